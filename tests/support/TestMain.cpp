@@ -1,0 +1,50 @@
+// Shared main of every test program: a QApplication on the offscreen
+// platform and temporary HOME, HARMONAUT_SHARED and HARMONAUT_PROGRAM_DIR,
+// so no test touches the user's real data.
+#include "TestEnv.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+
+namespace {
+QTemporaryDir* g_root = nullptr;
+}
+
+namespace hmtest {
+QString TempRoot() { return g_root ? g_root->path() : QDir::tempPath(); }
+
+QString SourceDir() {
+  const char* s = std::getenv("HM_SOURCE_DIR");
+  return s ? QString::fromLocal8Bit(s) : QString(HM_SOURCE_DIR_DEFAULT);
+}
+
+QString FreshDir(const QString& name) {
+  QDir d(TempRoot() + "/fresh/" + name);
+  d.removeRecursively();
+  QDir().mkpath(d.path());
+  return d.path();
+}
+}  // namespace hmtest
+
+int main(int argc, char** argv) {
+  if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  auto root = std::make_unique<QTemporaryDir>(QDir::tempPath() + "/hmtest-XXXXXX");
+  g_root = root.get();
+  const QString r = root->path();
+  for (const char* sub : {"/home", "/shared", "/program", "/xdg-data"}) QDir().mkpath(r + sub);
+  setenv("HOME", QString(r + "/home").toLocal8Bit().constData(), 1);
+  setenv("HARMONAUT_SHARED", QString(r + "/shared").toLocal8Bit().constData(), 1);
+  setenv("HARMONAUT_PROGRAM_DIR", QString(r + "/program").toLocal8Bit().constData(), 1);
+  setenv("XDG_DATA_HOME", QString(r + "/xdg-data").toLocal8Bit().constData(), 1);
+
+  QApplication app(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  const int rc = RUN_ALL_TESTS();
+  g_root = nullptr;
+  return rc;
+}
