@@ -1,5 +1,6 @@
 #include "theory/ScrGuitarTuner.h"
 
+#include "theory/NoteUtils.h"
 #include "theory/ToneAudition.h"
 
 #include <QApplication>
@@ -31,10 +32,7 @@ bool g_created = false;
 std::function<int(TGuitarCustomTuner&)> g_runHook;
 
 // Name with octave number in sharp spelling (60 = "C3").
-QString PitchName(int pitch) {
-  static const char* const names[12] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
-  return QString::fromLatin1(names[((pitch % 12) + 12) % 12]) + QString::number(pitch / 12 - 2);
-}
+QString PitchName(int pitch) { return MidiToneName(pitch, true); }
 
 // An up-down that shows its pitch by name.
 class TPitchSpin : public QSpinBox {
