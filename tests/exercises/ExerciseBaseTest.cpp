@@ -223,7 +223,7 @@ TEST_F(ExerciseBaseTest, AnswerTimingStoppedTwiceAddsNothing) {
   EXPECT_NEAR(ex.AnswerTime * kDay, 2500, 0.01);
 }
 
-TEST_F(ExerciseBaseTest, ListenAgainRespectsThePlayLimitAndGrading) {
+TEST_F(ExerciseBaseTest, ListenAgainObeysThePlayLimitAndGrading) {
   struct Case { int maxPlay; int playCount; bool answered; bool plays; };
   const Case cases[] = {
       {0, 0, false, true}, {0, 7, false, true},
