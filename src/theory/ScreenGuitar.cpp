@@ -1,6 +1,8 @@
 // Tunings, fretboard geometry, hit test and string assignment.
 #include "theory/ScreenGuitar.h"
 
+#include "theory/NoteUtils.h"
+
 #include <QWidget>
 #include <cfenv>
 #include <cmath>
@@ -44,10 +46,7 @@ int UsableStringCount() { return std::clamp(CurrentStringTuning.StringCount, 1, 
 
 // Name of an open string for the tuning captions: a black key is named as the
 // flat of the letter above.
-QString OpenStringName(int pitch) {
-  static const char* const names[12] = {"C", "Db", "D", "Eb", "E", "F", "Gb", "G", "Ab", "A", "Bb", "B"};
-  return QString::fromLatin1(names[PositiveMod(pitch, 12)]);
-}
+QString OpenStringName(int pitch) { return ToneNameOf(pitch, SharpSpelling[PositiveMod(pitch, 12)].Count); }
 
 }  // namespace
 

@@ -170,8 +170,9 @@ TEST_F(TuningTable, Captions) {
   EXPECT_EQ(StringTuningCaption(9), "xCello (xStandard - ADGC)");
   EXPECT_EQ(StringTuningCaption(13), "");
   // An open string on a black key is named as the flat of the letter above.
-  StringTunings[10].Pitches[1] = 70;
-  EXPECT_EQ(StringTuningCaption(10), "xBanjo (xTenor - BbDGC)");
+  StringTunings[10].Pitches[1] = 61;
+  StringTunings[10].Pitches[2] = 63;
+  EXPECT_EQ(StringTuningCaption(10), "xBanjo (xTenor - DbEbGC)");
 }
 
 TEST_F(StringAssignment, ChordsOnStandardGuitar) {
