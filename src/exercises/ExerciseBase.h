@@ -15,7 +15,7 @@
 #include <string>
 
 #include "data/HmTypes.h"
-#include "exercises/ExPermissions.h"
+#include "data/DataAxs_Records.h"
 
 class IExerciseScreen;
 class tClapRhythm;
