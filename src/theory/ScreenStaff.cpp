@@ -7,6 +7,7 @@
 #include <QScrollArea>
 #include <cstdlib>
 
+#include "data/TextRoutines.h"
 #include "theory/NoteUtils.h"
 #include "theory/PaintBox.h"
 #include "theory/PictureRegistry.h"
@@ -122,7 +123,10 @@ int TSheet::DrawStaves(QPainter& canvas, int y0, int right) {
       const int mode = KeyMode == 1 ? 1 : 0;
       const int pc = KeyTonic(mode, KeyFifths);
       const int spelling = KeyFifths < 0 ? FlatSpelling[pc].Count : -SharpSpelling[pc].Count;
-      const QString text = FormatWithString(KeyNameFormat(mode), ToneNameOf(pc, spelling));
+      const QString name = ToneNameOf(pc, spelling);
+      bool ok = false;
+      QString text = FormatChecked(KeyNameFormat(mode), {name}, &ok);
+      if (!ok) text = name;  // a language format that does not take one text
       QFont font = canvas.font();
       font.setPointSize(10);
       canvas.setFont(font);
