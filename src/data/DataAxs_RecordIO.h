@@ -99,12 +99,10 @@ class TDataFile {
 
   bool OpenForWriting(const std::string& path, const std::string& context);
   bool OpenForReading(const std::string& path);
-  bool IsOpen() const { return fd_ >= 0; }
+  bool IsOpen() const { return fork_ >= 1; }
   const std::string& Path() const { return path_; }
 
   int64_t Size() const;
-  // Bytes read at Offset (fewer at the end of the file, -1 on error).
-  int64_t ReadAt(int64_t offset, void* buffer, size_t count) const;
   // Reads the whole file; false on a read error.
   bool ReadAll(std::vector<uint8_t>& bytes) const;
   // Writes all Count bytes at Offset; false (and reported) when not all went.
@@ -114,7 +112,7 @@ class TDataFile {
   void Close();
 
  private:
-  int fd_ = -1;
+  int32_t fork_ = -1;
   std::string path_;
   std::string context_;
 };

@@ -152,7 +152,9 @@ TEST(DataAxsResults, AFailedAppendLeavesNoHalfResult) {
   ASSERT_TRUE(AppendResult(Head(5, 1, 45000, 3, 4), {Item(1, 1, "a")}));
   const auto before = ReadBytes(ResultsFolderPath() + "Res005.da5");
   SetDataWriteFault([](const std::string&, size_t n) { return n / 2; });
+  TScriptedMessageBoxes boxes;
   EXPECT_FALSE(AppendResult(Head(5, 1, 45001, 3, 4), {Item(1, 1, "b")}));
+  EXPECT_EQ(boxes.Shown.size(), 1u);
   SetDataWriteFault(nullptr);
   EXPECT_EQ(ReadBytes(ResultsFolderPath() + "Res005.da5"), before);
 }
@@ -295,8 +297,11 @@ TEST(DataAxsResults, DeleteBeforeLosesNothingWhenTheDiskFailsHalfWay) {
   const auto before = ReadBytes(path);
   SetDataWriteFault([](const std::string& p, size_t n) { return p.find(".tmp") != std::string::npos ? n / 2 : n; });
   int deleted = -1;
+  TScriptedMessageBoxes boxes;
   EXPECT_FALSE(DeleteResultsBefore(13, deleted, 45002));
   SetDataWriteFault(nullptr);
+  ASSERT_EQ(boxes.Shown.size(), 1u);  // the failure is reported
+  EXPECT_TRUE(boxes.Shown[0].Caption.contains("13"));
   EXPECT_EQ(deleted, 0);
   EXPECT_EQ(ReadBytes(path), before);
   EXPECT_FALSE(DataFileExists(ResultsFolderPath() + "Res13.tmp"));
