@@ -70,7 +70,7 @@ void LoadClassList() {
       obj = std::make_shared<TClassInfo>();
     }
     obj->Class = rec;
-    loaded.push_back({rec.ClassName.Get(), obj});
+    loaded.push_back({rec.ClassName.Str(), obj});
     return true;
   });
   std::stable_sort(loaded.begin(), loaded.end(), [](const TClassEntry& a, const TClassEntry& b) {

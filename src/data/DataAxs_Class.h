@@ -13,7 +13,7 @@
 #pragma pack(push, 1)
 // One class (44 bytes, stored).
 struct tFileClassV5 {
-  tStoredText<39> ClassName;
+  tString39 ClassName;
   uint16_t ClassId = 0;  // 0 marks a free record
   uint16_t Spare42 = 0;
 };
@@ -25,7 +25,7 @@ struct tFileChordV5 {
   uint16_t Index = 0;     // item 1..120 of the part
   uint16_t Spare4 = 0;
   tBasicChord Definition{};
-  tStoredText<51> Name;
+  tString51 Name;
 };
 #pragma pack(pop)
 

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "data/StoredString.h"
+
 // ---------------------------------------------------------------------------
 // Stored texts
 // ---------------------------------------------------------------------------
@@ -53,9 +55,9 @@ bool DataTextsAreUtf8();
 void StoredFieldToUtf8(uint8_t* field, size_t capacity);
 void StoredFieldToLegacy(uint8_t* field, size_t capacity);
 template <size_t N>
-void TextToUtf8(tStoredText<N>& t) { StoredFieldToUtf8(t.Bytes, N); }
+void TextToUtf8(tShortString<N>& t) { StoredFieldToUtf8(reinterpret_cast<uint8_t*>(&t), N); }
 template <size_t N>
-void TextToLegacy(tStoredText<N>& t) { StoredFieldToLegacy(t.Bytes, N); }
+void TextToLegacy(tShortString<N>& t) { StoredFieldToLegacy(reinterpret_cast<uint8_t*>(&t), N); }
 
 // ---------------------------------------------------------------------------
 // Reporting

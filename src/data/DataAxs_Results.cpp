@@ -60,7 +60,7 @@ void AppendStored(std::vector<uint8_t>& out, const TFileResultHeadV5& head,
   }
 }
 
-bool SameText(const tStoredText<51>& a, const tStoredText<51>& b) { return a.Get() == b.Get(); }
+bool SameText(const tString51& a, const tString51& b) { return a.Str() == b.Str(); }
 }  // namespace
 
 // ---------------------------------------------------------------------------

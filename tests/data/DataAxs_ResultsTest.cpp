@@ -16,8 +16,8 @@ TFileResultHeadV5 Head(int user, int ex, double date, int correct, int asked, in
   h.Date = date;
   h.Duration = 0.01;
   h.AnswerTime = 0.005;
-  h.Tutor.Set(tutor);
-  h.LessonName.Set(lessonName);
+  h.Tutor.Assign(tutor);
+  h.LessonName.Assign(lessonName);
   h.LessonNumber = uint16_t(lesson);
   h.LessonQuestions = int16_t(questions);
   h.Counts[0] = {uint16_t(correct), uint16_t(asked)};
@@ -28,7 +28,7 @@ tChordResultNameItem Item(int correct, int asked, const std::string& name) {
   tChordResultNameItem i;
   i.Correct = uint16_t(correct);
   i.Asked = uint16_t(asked);
-  i.Name.Set(name);
+  i.Name.Assign(name);
   return i;
 }
 }  // namespace
@@ -99,15 +99,15 @@ TEST(DataAxsResults, FixtureLoadsAndChainedCrcMatchesZlib) {
   EXPECT_EQ(r.Head.ExerciseId, 8);
   EXPECT_DOUBLE_EQ(r.Head.Date, 45123.75);
   EXPECT_DOUBLE_EQ(r.Head.Duration, 0.0125);
-  EXPECT_EQ(r.Head.Tutor.Get(), "Standard tutor");
-  EXPECT_EQ(r.Head.LessonName.Get(), "Major scales");
+  EXPECT_EQ(r.Head.Tutor.Str(), "Standard tutor");
+  EXPECT_EQ(r.Head.LessonName.Str(), "Major scales");
   EXPECT_EQ(r.Head.LessonNumber, 4);
   EXPECT_EQ(r.Head.LessonQuestions, 10);
   EXPECT_EQ(r.Head.Counts[0].Correct, 9);
   EXPECT_EQ(r.Head.Counts[0].Asked, 10);
   EXPECT_EQ(r.Head.Counts[1].Asked, 3);
   ASSERT_EQ(r.Items.size(), 2u);
-  EXPECT_EQ(r.Items[1].Name.Get(), "Dorian");
+  EXPECT_EQ(r.Items[1].Name.Str(), "Dorian");
   EXPECT_EQ(r.Items[0].Asked, 6);
   EXPECT_EQ(ResultCrc32(r.Head, r.Items), crc);
   EXPECT_TRUE(ResultCrcValid(r.Head, r.Items));
