@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "data/DataAxs_RecordIO.h"
+#include "data/DataAxs_Records.h"
 #include "data/HmTypes.h"
 
 #pragma pack(push, 1)
@@ -62,3 +63,17 @@ bool ClassExists(int classId);
 bool SaveClass(const tFileClassV5& rec);
 // Takes the class from every user first, then frees its record.
 bool DeleteClass(int classId);
+
+// Tone counts of the library parts as they were after the last
+// LoadCustomItems: chord types, intervals, chord inversions, scales,
+// progressions; [part][i - 1] = item i.
+extern uint8_t StoredItemCounts[5][kLibraryItems];
+
+// Merges the custom items of "Chord.da5" into Library (items from each
+// part's first custom item on; records of built-in items are ignored).
+bool LoadCustomItems(TToneDataV5& library);
+// Writes the custom items of Library: chord types, inversions, scales and
+// progressions (intervals are not written). An item emptied since loading is
+// written with tone count 0. Each item has one record; the file is replaced
+// as a whole only after the new one is safely written.
+bool SaveCustomItems(const TToneDataV5& library);
