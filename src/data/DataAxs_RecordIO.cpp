@@ -1,9 +1,11 @@
 #include "data/DataAxs_RecordIO.h"
 
 #include "data/Crc32.h"
+#include "data/DataAxs_TextConv.h"
 #include "data/DataFolders.h"
 #include "data/LanguageTexts.h"
 #include "data/MacPlatform.h"
+#include "data/MacPlatform_CodePages.h"
 #include "data/MessageBox.h"
 
 #include <cerrno>
@@ -183,15 +185,11 @@ bool RemoveDataFile(const std::string& path) { return ::unlink(path.c_str()) == 
 // Code pages and reporting
 // ---------------------------------------------------------------------------
 
-bool DataTextsAreUtf8() { return true; }
+bool DataTextsAreUtf8() { return !StoredTextsNeedConversion(); }
 
-void StoredFieldToUtf8(uint8_t* field, size_t capacity) {
-  StringToStoredText(field, capacity, StoredTextToString(field, capacity), true);
-}
+void StoredFieldToUtf8(uint8_t* field, size_t capacity) { LegacyFieldToUtf8(field, capacity); }
 
-void StoredFieldToLegacy(uint8_t* field, size_t capacity) {
-  StringToStoredText(field, capacity, StoredTextToString(field, capacity), false);
-}
+void StoredFieldToLegacy(uint8_t* field, size_t capacity) { Utf8FieldToLegacy(field, capacity); }
 
 std::string DataLanguageText(int number, std::string_view fallback) {
   const QString text = LanguageText(number);

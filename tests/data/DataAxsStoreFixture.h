@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "support/TestEnv.h"
+#include "data/DataAxs.h"
 #include "data/DataAxs_Class.h"
 #include "data/DataAxs_HighScore.h"
 #include "data/DataAxs_RecordIO.h"

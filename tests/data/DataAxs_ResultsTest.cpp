@@ -351,3 +351,42 @@ TEST(DataAxsResults, ConversionToLegacyNeverMakesADamagedResultValid) {
   EXPECT_TRUE(ResultCrcValid((*ResultList)[0].Object->Head, (*ResultList)[0].Object->Items));
   EXPECT_FALSE(ResultCrcValid((*ResultList)[1].Object->Head, (*ResultList)[1].Object->Items));
 }
+
+// A store carried over from an earlier version keeps its texts in the legacy
+// code page: results are written and read through it, and the whole-file
+// conversion turns such a file into UTF-8 with fresh CRCs.
+TEST(DataAxsResults, LegacyCodePageStore) {
+  FreshDataStore("legacy");
+  const auto savedCommon = CommonData;
+  const auto savedSettings = ProgramSettingsRec;
+  CommonData.Utf8Texts = 0;
+  ProgramSettingsRec.Language.Assign("english");  // code page 1252
+  ASSERT_TRUE(AppendResult(Head(17, 1, 45000, 1, 1, 0, 0, "Caf\u00E9"), {Item(1, 1, "\u00C5sa")}));
+  const std::string path = ResultsFolderPath() + "Res017.da5";
+  auto b = ReadBytes(path);
+  ASSERT_EQ(b.size(), 350u);
+  EXPECT_EQ(b[28], 4);
+  EXPECT_EQ(b[32], 0xE9);
+  EXPECT_EQ(b[299], 0xC5);
+  EXPECT_EQ(Get32(b, 290), ZContinue(ZCrc(b.data(), 290), b.data() + 294, 56));
+  ASSERT_TRUE(LoadResults(17));
+  EXPECT_EQ(ResultList->front().Object->Head.Tutor.Str(), "Caf\u00E9");
+  EXPECT_EQ(ResultList->front().Object->Items[0].Name.Str(), "\u00C5sa");
+
+  ASSERT_TRUE(ResultsFileToUtf8(path));
+  CommonData.Utf8Texts = 1;
+  b = ReadBytes(path);
+  EXPECT_EQ(b[28], 5);
+  EXPECT_EQ(b[32], 0xC3);
+  EXPECT_EQ(Get32(b, 290), ZContinue(ZCrc(b.data(), 290), b.data() + 294, 56));
+  ASSERT_TRUE(LoadResults(17));
+  EXPECT_EQ(ResultList->front().Object->Head.Tutor.Str(), "Caf\u00E9");
+  EXPECT_FALSE(DataFileExists(ResultsFolderPath() + "Res017.bak"));
+
+  ASSERT_TRUE(ResultsFileToLegacy(path));
+  b = ReadBytes(path);
+  EXPECT_EQ(b[32], 0xE9);
+  EXPECT_EQ(Get32(b, 290), ZContinue(ZCrc(b.data(), 290), b.data() + 294, 56));
+  CommonData = savedCommon;
+  ProgramSettingsRec = savedSettings;
+}

@@ -416,3 +416,29 @@ TEST(DataAxsUsers, RemoveClassFromUsers) {
   EXPECT_EQ(m[1248] | m[1249] << 8, 0);
   EXPECT_EQ(Get32(m, 1252), ZCrc(m.data(), 1252));
 }
+
+TEST(DataAxsUsers, LegacyCodePageStore) {
+  FreshDataStore("userlegacy");
+  const auto savedCommon = CommonData;
+  const auto savedSettings = ProgramSettingsRec;
+  CommonData.Utf8Texts = 0;
+  ProgramSettingsRec.Language.Assign("english");
+  TFileUserV5 u = User(1, "\u00E5sa", "\u00C5sa_\u00D6berg");
+  ScrambleText(u.Password, "p\u00E4");
+  ASSERT_TRUE(SaveUser(u, true));
+  const auto b = ReadBytes(UsersFilePath());
+  EXPECT_EQ(b[5], 0xE5);
+  EXPECT_EQ(b[69], 0xC5);
+  EXPECT_EQ(Get32(b, 1252), ZCrc(b.data(), 1252));
+  TFileUserV5 stored;
+  std::memcpy(&stored, b.data(), 1256);
+  EXPECT_EQ(UnscrambleText(stored.Password), "p\xE4");  // scrambled in the legacy page too
+
+  TFileUserV5 found;
+  ASSERT_TRUE(FindUser(0, "\u00C5SA", false, &found));
+  EXPECT_EQ(found.UserName.Str(), "\u00C5SA");
+  EXPECT_EQ(found.FullName.Str(), "\u00C5sa_\u00D6berg");
+  EXPECT_TRUE(CheckUserPassword("\u00E5sa", "p\u00E4"));
+  CommonData = savedCommon;
+  ProgramSettingsRec = savedSettings;
+}
