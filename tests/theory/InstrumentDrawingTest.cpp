@@ -490,3 +490,33 @@ TEST_F(ClapPad, PicturesAlternateBetweenClaps) {
   EXPECT_NE(first, second);
   EXPECT_TRUE((first == 0xFF0000u && second == 0x00FF00u) || (first == 0x00FF00u && second == 0xFF0000u));
 }
+
+TEST_F(PianoDrawing, NumberedMarksStopAtNine) {
+  Pictures::SetOverride("Image3", Solid(22, 160, kWhiteKey));
+  SolidMarks();
+  tPiano p = Piano();
+  // Eleven selected tones on white keys from C4 up, then one correct tone.
+  const int whites[12] = {60, 62, 64, 65, 67, 69, 71, 72, 74, 76, 77, 79};
+  tNoteEx notes[12];
+  for (int i = 0; i < 12; ++i) notes[i] = Tone(whites[i], i < 11 ? qrSelected : qrCorrect);
+  tPiano::DrawArgs a;
+  a.Notes = notes;
+  a.Last = 11;
+  a.ShowNumbers = true;
+  p.Draw(a);
+  const QImage& img = tPiano::Buffer();
+  auto hasText = [&](int pitch) {
+    bool black = false;
+    const int x = p.KeyMarkX(pitch, black);
+    const int y = p.WhiteMarkBottom - 18;
+    for (int yy = y + 1; yy < y + 17; ++yy)
+      for (int xx = x + 1; xx < x + 19; ++xx)
+        if (qGray(img.pixel(xx, yy)) < 16) return true;
+    return false;
+  };
+  EXPECT_TRUE(hasText(60));   // 1
+  EXPECT_TRUE(hasText(74));   // 9
+  EXPECT_FALSE(hasText(76));  // 10: no number
+  EXPECT_FALSE(hasText(77));  // 11
+  EXPECT_TRUE(hasText(79));   // a new mark run starts again at 1
+}
