@@ -21,7 +21,8 @@ extern bool LanguageDetected;
 inline bool& LanguageChosen = LanguageDetected;
 
 // Where LoadSettings takes the system's language when the record names none
-// (the start-up code installs the language detection; none: left empty), and
+// (none installed: the first candidate language that has a language file,
+// DetectLanguage), and
 // the routine that fits the default window places to the screen before a new
 // user's defaults are taken (none: the defaults as they are).
 using TSystemLanguageFn = std::string (*)();
@@ -30,7 +31,8 @@ void SetSystemLanguageSource(TSystemLanguageFn source);
 void SetDefaultWindowFitter(TWindowFitFn fitter);
 
 // Where LoadSettings takes the system's language when the record names none
-// (the start-up code installs the language detection; none: left empty), and
+// (none installed: the first candidate language that has a language file,
+// DetectLanguage), and
 // the routine that fits the default window places to the screen before a new
 // user's defaults are taken (none: the defaults as they are).
 using TSystemLanguageFn = std::string (*)();

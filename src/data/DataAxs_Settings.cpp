@@ -18,6 +18,7 @@
 #include "data/LanguageTexts.h"
 #include "data/MacPlatform.h"
 #include "data/MacPlatform_CodePages.h"
+#include "data/MacPlatform_Services.h"
 #include "data/MessageBox.h"
 
 TFileSettingsV5 ProgramSettingsRec = DefaultSettings();
@@ -186,7 +187,15 @@ bool LoadSettings(uint16_t userId) {
 
   LanguageDetected = !ProgramSettingsRec.Language.Empty();
   if (!LanguageDetected) {
-    const std::string system = gSystemLanguage ? gSystemLanguage() : std::string();
+    std::string system;
+    if (gSystemLanguage) {
+      system = gSystemLanguage();
+    } else {
+      QString language;
+      std::string helpFolder;
+      DetectLanguage(language, helpFolder);
+      system = language.toStdString();
+    }
     ProgramSettingsRec.Language.Assign(system);
     ProgramSettingsRec.Charset = LanguageCharset(ProgramSettingsRec.Language.View());
   }
