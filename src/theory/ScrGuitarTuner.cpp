@@ -1,5 +1,6 @@
 #include "theory/ScrGuitarTuner.h"
 
+#include "data/DialogLayout.h"
 #include "data/MessageBox.h"
 #include "theory/NoteUtils.h"
 #include "theory/ToneAudition.h"
@@ -113,6 +114,7 @@ TGuitarCustomTuner::TGuitarCustomTuner(QWidget* parent) : QDialog(parent) {
   Button_Cancel = new QPushButton(CustomTunerCancelCaption, this);
   Button_Cancel->setObjectName("Button_Cancel");
   Button_Cancel->setGeometry(212, 166, 85, 21);
+  SwapButtonPositions(Button_Ok, Button_Cancel);  // the platform's button order
   connect(Button_Ok, &QPushButton::clicked, this, &QDialog::accept);
   connect(Button_Cancel, &QPushButton::clicked, this, &QDialog::reject);
   connect(UpDown_Strings, &QSpinBox::valueChanged, this, [this](int) {
