@@ -177,6 +177,8 @@ TEST(DataAxsUsers, DeletedUserIsNeverFoundAgain) {
   FreshDataStore("deleted");
   ASSERT_TRUE(SaveUser(User(7, "olle", "Olle_Berg"), true));
   ASSERT_TRUE(SaveUser(User(8, "per", "Per_Ek"), true));
+  ASSERT_TRUE(AppendResult(Result(7, 1, 45000, 1, 1), {}));
+  ASSERT_TRUE(SaveSettings(7));
   LoadUserList();
   ASSERT_EQ(UserList->size(), 2u);
   auto held = (*UserList)[0].Object;  // Berg, Olle
@@ -185,6 +187,10 @@ TEST(DataAxsUsers, DeletedUserIsNeverFoundAgain) {
   ASSERT_TRUE(DeleteUser(7));
   EXPECT_FALSE(FindUser(7, "", false));
   EXPECT_FALSE(FindUser(0, "olle", false));
+  EXPECT_FALSE(DataFileExists(ResultsFolderPath() + "Res007.da5"));
+  const auto settings = ReadBytes(DataFolderPath() + "Setting.da5");
+  ASSERT_GE(settings.size(), 1782u);
+  EXPECT_EQ(settings[0] | settings[1] << 8, 0);  // the settings record is freed
   EXPECT_EQ(UserList->size(), 1u);
   // Whoever still holds the object can still read it; the selection moved on.
   EXPECT_EQ(held->User.FullName.Str(), "Olle_Berg");
@@ -465,4 +471,36 @@ TEST(DataAxsUsers, StatisticsNameTheClassAndTheTutor) {
   EXPECT_EQ(anna.DisplayName, "Anna Berg");
   EXPECT_EQ(anna.TutorTitle, "Tutor kind 0");
   EXPECT_EQ((*UserList)[1].Object->Calculated.ClassText, "");
+}
+
+TEST(DataAxsUsers, ReloadUserReadsByIdFromFileOrMirror) {
+  FreshDataStore("reload");
+  ASSERT_TRUE(SaveUser(User(3, "dag", "Dag_Berg"), true));
+  TFileUserV5 rec = User(3, "stale", "Stale_Name");
+  ASSERT_TRUE(ReloadUser(rec));
+  EXPECT_EQ(rec.FullName.Str(), "Dag_Berg");
+  EXPECT_EQ(rec.UserName.Str(), "dag");  // no upper-casing here
+  const auto good = ReadBytes(UsersFilePath());
+  auto b = good;
+  b[600] ^= 2;
+  WriteBytes(UsersFilePath(), b);
+  rec = User(3, "", "");
+  ASSERT_TRUE(ReloadUser(rec));  // from the mirror
+  EXPECT_EQ(rec.FullName.Str(), "Dag_Berg");
+  EXPECT_EQ(ReadBytes(UsersFilePath()), b);  // no write-back
+  TFileUserV5 none = User(9, "x", "X");
+  EXPECT_FALSE(ReloadUser(none));
+  EXPECT_EQ(none.FullName.Str(), "X");
+}
+
+TEST(DataAxsUsers, ResultsOfTheSelectedUser) {
+  FreshDataStore("selectedresults");
+  ASSERT_TRUE(SaveUser(User(4, "e", "Eva"), true));
+  ASSERT_TRUE(AppendResult(Result(4, 2, 45000, 1, 1), {}));
+  LoadUserList();
+  ASSERT_EQ(SelectedUserId(), 4);
+  ASSERT_TRUE(LoadResults(0));
+  EXPECT_EQ(ResultListOwner, 4);
+  EXPECT_EQ(ResultList->size(), 1u);
+  EXPECT_EQ(ResultFileName, "Results/Res004.da5");
 }
