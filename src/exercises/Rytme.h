@@ -1,0 +1,300 @@
+// Rhythm model of the rhythm exercises and of the rhythm of melodic
+// dictation: the time base (2688 ticks per whole note), the note-value and
+// time-signature tables, the event records of a rhythm and the four rhythm
+// classes with their beat-group queries. Generation, drawing, playback and
+// evaluation work on these structures (they live beside this module).
+#pragma once
+
+#include <array>
+#include <bitset>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+
+#include <QImage>
+
+#include "data/HmTypes.h"
+
+class IWavePlayer;
+class tBasicStaff;
+
+// ---------------------------------------------------------------------------
+// Time base
+
+inline constexpr int32_t kWholeNoteTicks = 2688;
+// At this tempo one tick lasts one millisecond (the sequencer's time unit).
+inline constexpr int kReferenceTempo = 90;
+
+enum tNoteValue : uint8_t { nvRubber = 0, nvWhole, nvHalf, nvQuarter, nvEighth, nv16th, nv32th };
+// Set of tNoteValue, bit n = value n.
+using tNoteValueSet = uint8_t;
+enum tNoteType : uint8_t { ntNormal = 0, ntDotted, ntTriplet };
+enum tHowClose : uint8_t { hcLate = 0, hcEarly, hcWrong, hcCorrect, hcNotEvaluated };
+enum tRhythmChangeType : uint8_t { rcRemove = 0, rcDivide };
+enum tUndoChangeType : uint8_t { ctInsertTone = 0, ctRemoveTone };
+enum tAllowUndo : uint8_t { auNoUndo = 0, auUndoFirstInGroup, auUndoNotFirstInGroup };
+
+// Written length in ticks of a note value 1..6 of a note type; a value
+// outside 1..6 or a type outside the three throws std::out_of_range.
+int32_t NoteTicks(tNoteType Type, int Value);
+
+// ms = ticks * 90 div T and ticks = ms * T div 90 (64-bit intermediates).
+// A tempo below 1 counts as the reference tempo 90.
+int32_t TicksToMs(int32_t Ticks, int Tempo);
+int32_t MsToTicks(int32_t Ms, int Tempo);
+
+// ---------------------------------------------------------------------------
+// Time signatures
+
+inline constexpr int kTimeSigCount = 14;
+
+struct tGroup {
+  uint8_t Units = 0;  // length of the beat group in denominator units
+  uint8_t Beats = 0;  // beats in that group
+};
+using TGroups = std::array<tGroup, 4>;
+
+// One time signature.
+struct TTaktart {
+  QImage Picture;  // from the picture registry (shared, not copied)
+  uint8_t Numerator = 0;
+  uint8_t Denominator = 0;
+  uint8_t GroupCount = 0;  // 1..4
+  bool BeamAcrossBeats = false;
+  TGroups Groups{};
+};
+
+// The fourteen signatures in set-up order (index 1..14; index 0 unused).
+const TTaktart& TimeSigTable(int Index);
+// Bar length in 32nd notes by signature index 1..14 (0 for other indexes).
+int BarLength32(int Index);
+// Note value of the beat unit by denominator 1..8 (1, 2, 0, 3, 0, 0, 0, 4).
+int MinTieValue(int Denominator);
+// Picture names of the rhythm glyphs in the picture registry.
+std::string NoteImageName(int Value);      // 1..6 whole..32nd
+std::string TimeSigImageName(int Index);   // 1..14
+
+// ---------------------------------------------------------------------------
+// The 23 note-value entries of a rhythm set-up
+
+inline constexpr int kSetupValueCount = 23;
+
+struct tSetupNote {
+  uint8_t Value = 0;  // 1..6
+  tNoteType NoteType = ntNormal;
+  bool Flag1 = false;
+  bool Flag2 = false;
+};
+
+// Length of entry 1..23 in 32nd notes (0 outside).
+int SetupValueLength32(int Entry);
+// Entries whose length carries a factor 3 (dotted values, patterns 2 and 4).
+bool IsTernaryValue(int Entry);
+// Rows of pattern p (1..8) of the eight beamed figures.
+std::span<const tSetupNote> RhythmPattern(int Pattern);
+
+// A set of small numbers as the stored set-up pages use them.
+using tByteSet = std::bitset<256>;
+
+// Drops the note-value entries that cannot be used with the chosen time
+// signatures and adds what a bar needs to be filled. An empty set becomes
+// {4} (entry 4 of the table, the eighth).
+void FilterRhythmNoteValues(tByteSet& Values, const tByteSet& TimeSigs, bool DropTernary);
+
+// ---------------------------------------------------------------------------
+// Event records
+
+// One event of a voice (52 bytes in memory, natural alignment).
+struct tQuestRhythm {
+  int32_t Ticks = 0;
+  uint8_t Value = 0;
+  tNoteType NoteType = ntNormal;
+  bool IsRest = false;
+  bool TiedToPrevious = false;
+  bool IsFiller = false;
+  int32_t OnsetMs = 0;
+  uint8_t TripletPos = 0;
+  uint8_t BarNo = 0;
+  uint8_t BarEnd = 0;     // 1 ends a bar, 2 last event of the voice
+  uint8_t BeamGroup = 0;  // 0 = not beamed
+  bool BeatBreak = false;
+  bool HookRight = false;
+  int32_t GlyphX = 0;
+  int32_t GlyphY = 0;
+  int32_t DisplayRow = 0;
+  int32_t PlayTicks = 0;
+  uint8_t Weight = 0;
+  tHowClose Verdict = hcLate;
+  tHowClose ReleaseVerdict = hcLate;
+  int32_t MatchedClap = 0;
+  int32_t DeviationMs = 0;
+};
+static_assert(sizeof(tQuestRhythm) == 52);
+
+// One clap of an answer.
+struct tAnswerRhythm {
+  int32_t PressMs = 0;
+  int32_t ReleaseMs = 0;
+  int32_t PressDX = 0;
+  int32_t ReleaseDX = 0;
+  int32_t PressEvent = 0;
+  int32_t ReleaseEvent = 0;  // -1 while the clap is held
+  int32_t MatchedNote = 0;   // -1 not evaluated, 0 not accepted, else the note
+};
+static_assert(sizeof(tAnswerRhythm) == 28);
+
+struct tRhythmChange {
+  uint16_t EventIndex = 0;
+  tRhythmChangeType Type = rcRemove;
+};
+
+struct tRhythmUndoItem {
+  tQuestRhythm Event;
+  tUndoChangeType Change = ctInsertTone;
+  int32_t Index = 0;
+  bool FirstInGroup = false;
+};
+
+struct tScreenRect {
+  int32_t Left = 0, Top = 0, Right = 0, Bottom = 0;
+};
+
+// ---------------------------------------------------------------------------
+// Rhythm objects
+
+inline constexpr int kVoiceEvents = 770;
+inline constexpr int kRhythmEvents = 1541;  // index 0 unused, two voices
+inline constexpr int kMaxSetupSteps = 200;
+
+class tBasicRhythm {
+ public:
+  // Takes the note and time-signature pictures from the picture registry;
+  // a failure on the note pictures shows "error reading noteimages" and
+  // construction goes on with the pictures read so far.
+  tBasicRhythm();
+  virtual ~tBasicRhythm() = default;
+  tBasicRhythm(const tBasicRhythm&) = delete;
+  tBasicRhythm& operator=(const tBasicRhythm&) = delete;
+
+  // Makes signature s (1..14) current: BeatTicks, BarTicks, GroupTicks.
+  // Outside 1..14 throws std::out_of_range.
+  void SetTimeSignature(int s);
+
+  // Beat-group queries on a tick position of the current signature. Before
+  // a signature is set the whole bar (BarTicks) counts as one group of one
+  // beat, so nothing divides by zero.
+  bool IsOnGroupStart(int32_t Pos) const;
+  bool IsOnBeat(int32_t Pos) const;
+  int32_t GroupLengthAt(int32_t Pos) const;
+  int32_t TicksToGroupEnd(int32_t Pos) const;
+
+  // Voice 1 from and to the note list of melodic dictation.
+  void LoadFromNotes(std::span<const tNoteEx> Notes, int Count);
+  void StoreToNotes(std::span<tNoteEx> Notes) const;
+
+  // Range-checked event access (0..1540).
+  tQuestRhythm& Event(int Index);
+  const tQuestRhythm& Event(int Index) const;
+
+  tScreenRect CursorRect;
+  std::array<QImage, 7> NoteImages{};  // 1..6, from the picture registry
+  std::array<tSetupNote, kMaxSetupSteps + 1> SetupNotes{};
+  std::array<int32_t, kMaxSetupSteps + 1> StepFirst{};
+  std::array<int32_t, kMaxSetupSteps + 1> StepTicks{};
+  int32_t StepCount = 0;
+  uint32_t SyncopeSteps = 0;  // set of 0..23
+  std::array<int32_t, kMaxSetupSteps + 1> PossibleSteps{};
+  int32_t PossibleCount = 0;
+  std::array<int32_t, kMaxSetupSteps + 1> AltSteps{};
+  int32_t AltCount = 0;
+  std::array<int32_t, 13> FillLengths{};
+  int32_t FillCount = 0;
+  std::array<uint8_t, kTimeSigCount + 1> TimeSigList{};  // 1..14
+  uint8_t TimeSigCount = 0;
+  bool TiesOn = false;
+  bool RestsOn = false;
+  int32_t SwingBits = 0;
+  std::array<tBasicStaff*, 2> StaffHolders{};  // lent by the exercise
+  std::array<TTaktart, kTimeSigCount + 1> TimeSigs{};  // 1..14
+  std::array<tQuestRhythm, kRhythmEvents> Events{};
+  std::array<uint16_t, 2> LastIndex{0, kVoiceEvents};
+  uint8_t CurTimeSig = 0;
+  int32_t BarTicks = kWholeNoteTicks;
+  int32_t BeatTicks = 0;
+  std::array<uint16_t, 5> GroupTicks{};  // 1..4
+  uint8_t NumBars = 0;
+  int32_t FinalValue = 0;
+  std::array<std::array<int32_t, 13>, 2> BarEndX{};  // [voice][1..12]
+  std::array<std::array<int32_t, 13>, 2> BarRow{};
+  bool CountInActive = false;
+  bool FirstIsBarRest = false;
+  bool EvaluateLength = false;
+  uint8_t Corrections = 0;
+  int32_t StrictnessLevel = 1;
+  bool FirstClapSeen = false;
+
+ private:
+  struct tGroupTable {
+    int n;
+    int32_t bar;
+    std::array<int32_t, 5> g;      // 1..4
+    std::array<int32_t, 5> beat;   // beat length per group 1..4
+  };
+  tGroupTable Groups() const;
+};
+
+class tClapRhythm : public tBasicRhythm {
+ public:
+  tClapRhythm();
+  // The release of the last press (0 = now): stores its time relative to
+  // the answer start; ignored when no clap is held.
+  void RecordRelease(int32_t TimeMs);
+
+  std::array<tAnswerRhythm, kVoiceEvents + 1> Answers{};
+  uint16_t AnswerCount = 0;
+  int16_t CurrentTempo = kReferenceTempo;
+  int16_t RecordTempo = kReferenceTempo;
+};
+
+class tCorrectionRhythm : public tBasicRhythm {
+ public:
+  std::array<tRhythmChange, 6> Changes{};  // 1..5, sorted by event index
+  uint8_t ChangeCount = 0;
+};
+
+class tNotationRhythm : public tBasicRhythm {
+ public:
+  tNotationRhythm();
+  std::array<tRhythmUndoItem, 24> UndoItems{};
+  int32_t UndoCount = 0;
+};
+
+// Pending marks of the rhythm display, read by the clap exercises' paint
+// handler.
+struct tRhythmMarkState {
+  bool ClapPending = false;
+  int32_t X1 = 0, Y1 = 0, X2 = 0, Y2 = 0, RowEnd = 0;
+  bool Accepted = false;
+  bool CursorErase = false;
+  bool CursorDraw = false;
+  int32_t CursorLeft = 0, CursorRight = 0, CursorY = 0;
+  void* CursorTarget = nullptr;
+};
+extern tRhythmMarkState RhythmMarkState;
+
+// ---------------------------------------------------------------------------
+// Clap sound of the rhythm exercises (program-wide)
+
+// 0 short, 1 held.
+uint8_t ClapSoundKind();
+// Stores the kind; with a sound-card delay (wave clap) the sound of a
+// changed kind is loaded.
+void SetClapSoundKind(uint8_t Kind);
+// Loads the wave clap of the current kind from the media folder, or frees
+// it when that kind has no file name. Exceptions are passed on.
+void LoadClapSound();
+// The loaded wave clap (nullptr when none).
+IWavePlayer* ClapSoundPlayer();
+// Frees the clap player and sets the kind back to 0 (shutdown, tests).
+void ResetClapSound();

@@ -1,0 +1,52 @@
+#include "theory/PaintBox.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+TPaintBox::TPaintBox(QWidget* parent) : QWidget(parent) {
+  setAttribute(Qt::WA_OpaquePaintEvent, false);
+}
+
+void TPaintBox::SetPicture(const QImage& picture) {
+  Picture_ = picture;
+  update();
+}
+
+void TPaintBox::DrawOnPicture(const std::function<void(QPainter&)>& fn) {
+  if (Picture_.isNull() || !fn) return;
+  {
+    QPainter p(&Picture_);
+    fn(p);
+  }
+  update();
+}
+
+void TPaintBox::PaintTo(QPainter& canvas) {
+  if (!Picture_.isNull()) canvas.drawImage(0, 0, Picture_);
+  if (OnPaint) OnPaint(*this, canvas);
+}
+
+QImage TPaintBox::Render() {
+  QImage img(std::max(1, width()), std::max(1, height()), QImage::Format_ARGB32_Premultiplied);
+  img.fill(Qt::transparent);
+  QPainter p(&img);
+  PaintTo(p);
+  return img;
+}
+
+void TPaintBox::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  PaintTo(p);
+}
+
+void TPaintBox::mousePressEvent(QMouseEvent* event) {
+  if (OnMouseDown) OnMouseDown(*this, *event);
+}
+
+void TPaintBox::mouseMoveEvent(QMouseEvent* event) {
+  if (OnMouseMove) OnMouseMove(*this, *event);
+}
+
+void TPaintBox::mouseReleaseEvent(QMouseEvent* event) {
+  if (OnMouseUp) OnMouseUp(*this, *event);
+}

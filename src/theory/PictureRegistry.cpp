@@ -1,0 +1,126 @@
+#include "theory/PictureRegistry.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QHash>
+#include <QMutex>
+#include <QPainter>
+#include <QSvgRenderer>
+#include <QtDebug>
+
+// The resources live in a static library: make sure the linker keeps them.
+static void InitPictureResources() { Q_INIT_RESOURCE(pictures); }
+
+namespace {
+
+const QString kPrefix = QStringLiteral(":/pictures/");
+
+struct TRegistry {
+  QMutex Lock;
+  QHash<QString, QImage> Cache;
+  QHash<QString, QImage> Overrides;
+  bool Initialised = false;
+
+  void Init() {
+    if (Initialised) return;
+    InitPictureResources();
+    Initialised = true;
+  }
+};
+
+TRegistry& Registry() {
+  static TRegistry r;
+  return r;
+}
+
+QImage LoadPicture(const QString& path) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) return {};
+  const QByteArray data = f.readAll();
+  if (data.trimmed().startsWith("<")) {  // SVG source
+    QSvgRenderer svg(data);
+    if (!svg.isValid()) return {};
+    const QSize size = svg.defaultSize();
+    if (size.isEmpty()) return {};
+    QImage img(size, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    QPainter p(&img);
+    svg.render(&p, QRectF(0, 0, size.width(), size.height()));
+    return img;
+  }
+  QImage img;
+  img.loadFromData(data);
+  if (!img.isNull()) img = img.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  return img;
+}
+
+}  // namespace
+
+EPictureMissing::EPictureMissing(const QString& name)
+    : std::runtime_error(("Missing picture: " + name).toStdString()), Name(name) {}
+
+namespace Pictures {
+
+QImage Get(const QString& name) {
+  TRegistry& r = Registry();
+  QMutexLocker guard(&r.Lock);
+  r.Init();
+  auto o = r.Overrides.constFind(name);
+  if (o != r.Overrides.constEnd()) return *o;
+  auto c = r.Cache.constFind(name);
+  if (c != r.Cache.constEnd()) return *c;
+  QImage img = LoadPicture(kPrefix + name);
+  if (img.isNull()) {
+    qCritical("Missing picture: %s", qPrintable(name));
+    throw EPictureMissing(name);
+  }
+  r.Cache.insert(name, img);
+  return img;
+}
+
+bool Exists(const QString& name) {
+  TRegistry& r = Registry();
+  {
+    QMutexLocker guard(&r.Lock);
+    r.Init();
+    if (r.Overrides.contains(name) || r.Cache.contains(name)) return true;
+  }
+  return QFile::exists(kPrefix + name);
+}
+
+QImage ListItem(const QString& name, int index, QSize itemSize) {
+  const QImage strip = Get(name);
+  const int count = itemSize.width() > 0 ? strip.width() / itemSize.width() : 0;
+  if (index < 0 || index >= count)
+    throw std::out_of_range(QString("Image %1 of %2 does not exist").arg(index).arg(name).toStdString());
+  return strip.copy(index * itemSize.width(), 0, itemSize.width(), itemSize.height());
+}
+
+QStringList Names() {
+  Registry().Lock.lock();
+  Registry().Init();
+  Registry().Lock.unlock();
+  QStringList names;
+  QDirIterator it(kPrefix, QDir::Files);
+  while (it.hasNext()) names << QFileInfo(it.next()).fileName();
+  names.sort();
+  return names;
+}
+
+void SetOverride(const QString& name, const QImage& image) {
+  TRegistry& r = Registry();
+  QMutexLocker guard(&r.Lock);
+  if (image.isNull())
+    r.Overrides.remove(name);
+  else
+    r.Overrides.insert(name, image.convertToFormat(QImage::Format_ARGB32_Premultiplied));
+}
+
+void ClearOverrides() {
+  TRegistry& r = Registry();
+  QMutexLocker guard(&r.Lock);
+  r.Overrides.clear();
+}
+
+}  // namespace Pictures

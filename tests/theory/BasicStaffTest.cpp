@@ -1,0 +1,193 @@
+#include "theory/CommonModule.h"
+#include "theory/PaintBox.h"
+#include "theory/PictureRegistry.h"
+#include "theory/ScreenInstrument.h"
+
+#include <QPainter>
+#include <QScrollArea>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+namespace {
+
+const char* kEdgeNames[] = {"StaffedgeNW",     "StaffedgeN",  "StaffedgeNE",  "StaffedgeNsmall",
+                            "StaffedgeWN",     "StaffedgeW",  "StaffedgeWS",  "StaffedgeEN",
+                            "StaffedgeE",      "StaffedgeES", "StaffedgeEsmall", "StaffedgeSW",
+                            "StaffedgeS",      "StaffedgeSE", "StaffedgeSsmall"};
+
+QRgb EdgeColour(int i) { return qRgb(10 + 15 * i, 250 - 12 * i, (37 * i) % 256); }
+
+// Every edge tile a solid 32 x 32 square of its own colour.
+struct TSolidEdges {
+  TSolidEdges() {
+    for (int i = 0; i < 15; ++i) {
+      QImage img(32, 32, QImage::Format_ARGB32);
+      img.fill(EdgeColour(i));
+      Pictures::SetOverride(kEdgeNames[i], img);
+    }
+  }
+  ~TSolidEdges() { Pictures::ClearOverrides(); }
+  static QString At(const QImage& img, int x, int y) {
+    const QRgb c = img.pixel(x, y);
+    if (qAlpha(c) == 0) return "none";
+    for (int i = 0; i < 15; ++i)
+      if ((c & 0xFFFFFF) == (EdgeColour(i) & 0xFFFFFF)) return kEdgeNames[i];
+    return "?";
+  }
+};
+
+QImage Paint(int w, int h, const std::function<void(QPainter&)>& fn) {
+  QImage img(w, h, QImage::Format_ARGB32);
+  img.fill(Qt::transparent);
+  QPainter p(&img);
+  fn(p);
+  return img;
+}
+
+struct TArea {
+  QWidget Parent;
+  TPaintBox *Box, *Top, *Left, *Right, *Bottom;
+  tBasicStaff Staff;
+  TArea() {
+    Parent.resize(800, 600);
+    Box = new TPaintBox(&Parent);
+    Top = new TPaintBox(&Parent);
+    Left = new TPaintBox(&Parent);
+    Right = new TPaintBox(&Parent);
+    Bottom = new TPaintBox(&Parent);
+    for (TPaintBox* e : {Top, Left, Bottom}) e->move(5, 0);
+    Staff.PaintBox = Box;
+    Staff.TopEdge = Top;
+    Staff.LeftEdge = Left;
+    Staff.RightEdge = Right;
+    Staff.BottomEdge = Bottom;
+  }
+};
+
+}  // namespace
+
+TEST(BasicStaff, LayoutWithoutScrollBox) {
+  TArea a;
+  a.Staff.AreaTop = 20;
+  a.Staff.AreaHeight = 200;
+  a.Staff.AreaWidth = 495;
+  a.Staff.LayoutEdges();
+  EXPECT_EQ(a.Top->geometry(), QRect(5, 20, 500, 3));
+  EXPECT_EQ(a.Left->geometry(), QRect(5, 23, 8, 187));
+  EXPECT_EQ(a.Right->geometry(), QRect(5 + 500 - 16, 23, 16, 187));
+  EXPECT_EQ(a.Bottom->geometry(), QRect(5, 210, 500, 10));
+  EXPECT_EQ(a.Box->geometry(), QRect(13, 23, 476, 187));
+}
+
+TEST(BasicStaff, LayoutInScrollBoxKeepsOrSetsPaintBoxHeight) {
+  struct TCase {
+    int BoxHeight, Tag, Expected;
+  };
+  // Scroll box height is 187 (area height 200 - 13).
+  const TCase cases[] = {
+      {187, 0, 187},    // already the scroll box's height: kept
+      {400, 100, 169},  // scroll box taller than Tag: scroll height - 18
+      {400, 500, 482},  // Tag taller: Tag - 18 (the staff scrolls)
+  };
+  for (const TCase& c : cases) {
+    TArea a;
+    auto* scroll = new QScrollArea(&a.Parent);
+    scroll->setWidget(a.Box);
+    a.Staff.ScrollBox = scroll;
+    a.Box->resize(300, c.BoxHeight);
+    a.Box->Tag = c.Tag;
+    a.Staff.AreaTop = 20;
+    a.Staff.AreaHeight = 200;
+    a.Staff.AreaWidth = 495;
+    a.Staff.LayoutEdges();
+    EXPECT_EQ(scroll->geometry().size(), QSize(476, 187));
+    EXPECT_EQ(scroll->y(), 23);
+    EXPECT_EQ(a.Box->geometry(), QRect(0, 0, 476 - 18, c.Expected)) << c.BoxHeight << " " << c.Tag;
+  }
+}
+
+TEST(BasicStaff, TopAndBottomEdgeTiles) {
+  TSolidEdges solid;
+  tBasicStaff staff;
+  // Width 150: NW 0..31, N at 32 and 64, the small tile from 96 to 117, NE 118..149.
+  QImage top = Paint(150, 3, [&](QPainter& p) { staff.PaintTopEdge(p, 150); });
+  EXPECT_EQ(TSolidEdges::At(top, 0, 1), "StaffedgeNW");
+  EXPECT_EQ(TSolidEdges::At(top, 31, 1), "StaffedgeNW");
+  EXPECT_EQ(TSolidEdges::At(top, 40, 1), "StaffedgeN");
+  EXPECT_EQ(TSolidEdges::At(top, 95, 1), "StaffedgeN");
+  EXPECT_EQ(TSolidEdges::At(top, 100, 1), "StaffedgeNsmall");
+  EXPECT_EQ(TSolidEdges::At(top, 117, 1), "StaffedgeNsmall");
+  EXPECT_EQ(TSolidEdges::At(top, 118, 1), "StaffedgeNE");
+  EXPECT_EQ(TSolidEdges::At(top, 149, 1), "StaffedgeNE");
+
+  QImage bottom = Paint(150, 10, [&](QPainter& p) { staff.PaintBottomEdge(p, 150); });
+  EXPECT_EQ(TSolidEdges::At(bottom, 5, 5), "StaffedgeSW");
+  EXPECT_EQ(TSolidEdges::At(bottom, 70, 5), "StaffedgeS");
+  EXPECT_EQ(TSolidEdges::At(bottom, 100, 5), "StaffedgeSsmall");
+  EXPECT_EQ(TSolidEdges::At(bottom, 140, 5), "StaffedgeSE");
+}
+
+TEST(BasicStaff, NarrowEdgeDrawsOnlyOverlappingCorners) {
+  TSolidEdges solid;
+  tBasicStaff staff;
+  QImage top = Paint(50, 3, [&](QPainter& p) { staff.PaintTopEdge(p, 50); });
+  EXPECT_EQ(TSolidEdges::At(top, 0, 1), "StaffedgeNW");
+  EXPECT_EQ(TSolidEdges::At(top, 17, 1), "StaffedgeNW");
+  EXPECT_EQ(TSolidEdges::At(top, 18, 1), "StaffedgeNE");
+  QImage left = Paint(8, 50, [&](QPainter& p) { staff.PaintLeftEdge(p, 50); });
+  EXPECT_EQ(TSolidEdges::At(left, 4, 0), "StaffedgeWN");
+  EXPECT_EQ(TSolidEdges::At(left, 4, 18), "StaffedgeWS");
+}
+
+TEST(BasicStaff, SideEdgeTiles) {
+  TSolidEdges solid;
+  tBasicStaff staff;
+  // Height 150: W at 32 and 64 and once more at 86; WS 118..149.
+  QImage left = Paint(8, 150, [&](QPainter& p) { staff.PaintLeftEdge(p, 150); });
+  EXPECT_EQ(TSolidEdges::At(left, 4, 10), "StaffedgeWN");
+  EXPECT_EQ(TSolidEdges::At(left, 4, 40), "StaffedgeW");
+  EXPECT_EQ(TSolidEdges::At(left, 4, 110), "StaffedgeW");
+  EXPECT_EQ(TSolidEdges::At(left, 4, 118), "StaffedgeWS");
+  QImage right = Paint(16, 150, [&](QPainter& p) { staff.PaintRightEdge(p, 150); });
+  EXPECT_EQ(TSolidEdges::At(right, 8, 10), "StaffedgeEN");
+  EXPECT_EQ(TSolidEdges::At(right, 8, 80), "StaffedgeE");
+  EXPECT_EQ(TSolidEdges::At(right, 8, 100), "StaffedgeEsmall");
+  EXPECT_EQ(TSolidEdges::At(right, 8, 118), "StaffedgeES");
+}
+
+TEST(BasicStaff, AssignedPaintersDrawTheEdgeBoxes) {
+  TSolidEdges solid;
+  TArea a;
+  a.Staff.AssignEdgePainters();
+  a.Top->resize(150, 3);
+  EXPECT_EQ(TSolidEdges::At(a.Top->Render(), 120, 1), "StaffedgeNE");
+  a.Right->resize(16, 150);
+  EXPECT_EQ(TSolidEdges::At(a.Right->Render(), 5, 140), "StaffedgeES");
+}
+
+TEST(BasicStaff, SetVisibleHidesScrollBoxNotPaintBox) {
+  TArea a;
+  auto* scroll = new QScrollArea(&a.Parent);
+  scroll->setWidget(a.Box);
+  a.Staff.ScrollBox = scroll;
+  a.Staff.SetVisible(false);
+  EXPECT_FALSE(a.Staff.Visible);
+  EXPECT_TRUE(scroll->isHidden());
+  EXPECT_FALSE(a.Box->isHidden());
+  for (TPaintBox* e : {a.Top, a.Left, a.Right, a.Bottom}) EXPECT_TRUE(e->isHidden());
+  a.Staff.SetVisible(true);
+  EXPECT_FALSE(scroll->isHidden());
+  for (TPaintBox* e : {a.Top, a.Left, a.Right, a.Bottom}) EXPECT_FALSE(e->isHidden());
+
+  TArea plain;
+  plain.Staff.SetVisible(false);
+  EXPECT_TRUE(plain.Box->isHidden());
+}
+
+TEST(BasicStaff, BackgroundCoversThePaintBox) {
+  TArea a;
+  a.Box->setGeometry(30, 40, 211, 97);
+  const QImage img = Paint(211, 97, [&](QPainter& p) { a.Staff.PaintBackground(p); });
+  for (int y = 0; y < img.height(); ++y)
+    for (int x = 0; x < img.width(); ++x) ASSERT_EQ(qAlpha(img.pixel(x, y)), 255) << x << "," << y;
+}
