@@ -9,6 +9,7 @@
 // platform/MidiPorts.h, so this header is cheap to include.
 #pragma once
 
+#include "data/DataAxs_Records.h"
 #include "data/HmTypes.h"
 
 #include <array>

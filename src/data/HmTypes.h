@@ -48,19 +48,6 @@ static_assert(sizeof(tBasicNote) == 4);
 using tBasicChord = std::array<tBasicNote, 12>;
 static_assert(sizeof(tBasicChord) == 48);
 
-#pragma pack(push, 1)
-// One MIDI voice of the settings (8 bytes, stored): channel from 0, program,
-// velocity and note number; the low byte of each word is used.
-struct tInstrumentSound {
-  uint16_t Channel = 0;
-  uint16_t Program = 0;
-  uint16_t Velocity = 0;
-  uint16_t Tone = 0;
-  friend bool operator==(const tInstrumentSound&, const tInstrumentSound&) = default;
-};
-#pragma pack(pop)
-static_assert(sizeof(tInstrumentSound) == 8);
-
 // Marking of a tone on the screen instruments.
 enum tNoteMark : uint8_t { qrPreselected = 0, qrSelected = 1, qrCorrect = 2, qrWrong = 3 };
 
