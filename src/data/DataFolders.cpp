@@ -1,0 +1,272 @@
+#include "data/DataFolders.h"
+
+#include "data/LanguageTexts.h"
+#include "data/MacPlatform.h"
+#include "data/MessageBox.h"
+#include "data/Seams.h"
+
+#include <QCoreApplication>
+#include <QThread>
+
+#include <cstdlib>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#ifndef HM_RESOURCE_DIR
+#define HM_RESOURCE_DIR ""
+#endif
+
+std::string ProgramFolder;
+std::string LanguageFolder;
+std::string MediaFolder;
+std::string DataRoot;
+std::string CommonFolder;
+std::string DocumentsFolder;
+
+namespace {
+void DefaultRetryPause(int milliseconds) {
+  const int64_t until = GetMilliseconds() + milliseconds;
+  for (;;) {
+    if (QCoreApplication::instance()) QCoreApplication::processEvents();
+    const int64_t left = until - GetMilliseconds();
+    if (left <= 0) break;
+    QThread::msleep(static_cast<unsigned long>(left < 20 ? left : 20));
+  }
+}
+
+TRetryPause g_pause = &DefaultRetryPause;
+
+std::string WithSlash(std::string p) {
+  if (p.empty() || p.back() != '/') p += '/';
+  return p;
+}
+
+std::string Env(const char* name) {
+  const char* v = std::getenv(name);
+  return v ? std::string(v) : std::string();
+}
+
+bool IsFolder(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool Exists(const std::string& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+std::string ExecutableFolder() {
+  if (QCoreApplication::instance())
+    return WithSlash(QCoreApplication::applicationDirPath().toStdString());
+  char buf[4096];
+  const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+  if (n <= 0) return "./";
+  std::string exe(buf, static_cast<size_t>(n));
+  return WithSlash(exe.substr(0, exe.rfind('/')));
+}
+
+std::string FindProgramFolder() {
+  const std::string env = Env("HARMONAUT_PROGRAM_DIR");
+  if (!env.empty()) return WithSlash(env);
+  const std::string installed = ExecutableFolder() + "../share/harmonaut/";
+  if (IsFolder(installed)) return installed;
+  const std::string resources = HM_RESOURCE_DIR;
+  if (!resources.empty() && IsFolder(resources)) return WithSlash(resources);
+  return ExecutableFolder();
+}
+}  // namespace
+
+std::string SharedBaseFolder() {
+  const std::string env = Env("HARMONAUT_SHARED");
+  if (!env.empty()) return WithSlash(env);
+  const std::string system = "/var/lib/harmonaut";
+  if (IsFolder(system) && ::access(system.c_str(), W_OK | X_OK) == 0) return WithSlash(system);
+  std::string xdg = Env("XDG_DATA_HOME");
+  if (xdg.empty()) xdg = WithSlash(Env("HOME")) + ".local/share";
+  return WithSlash(xdg) + "harmonaut/";
+}
+
+std::string SettingsStoreFolderPath() { return SharedBaseFolder() + ".harmonaut/"; }
+
+std::string DataFolder() { return DataRoot + kDataFolderName; }
+
+std::string ResultsFolder() { return DataFolder() + kResultsFolderName; }
+
+void InitDataPaths() {
+  ProgramFolder = FindProgramFolder();
+  LanguageFolder = ProgramFolder + "Language/";
+  MediaFolder = ProgramFolder + "Media/";
+  const std::string shared = SharedBaseFolder();
+  AddSharedTreeRoot(shared);
+  DataRoot = shared + "Harmonaut/5.0/";
+  CommonFolder = DataRoot + "Common/";
+  DocumentsFolder = CommonFolder;
+}
+
+void InitDocumentsFolder() {
+  const std::string home = WithSlash(Env("HOME"));
+  const std::string direct = home + "Harmonaut/";
+  const std::string documents = home + "Documents/Harmonaut/";
+  if (IsFolder(direct)) {
+    DocumentsFolder = direct;
+  } else if (IsFolder(documents)) {
+    DocumentsFolder = documents;
+  } else if (::mkdir(documents.c_str(), 0777) == 0) {
+    DocumentsFolder = documents;
+  } else {
+    DocumentsFolder = home;
+  }
+}
+
+bool DataFilesExist(std::string& folder) {
+  folder = WithSlash(folder);
+  return Exists(folder + kDataFolderName + kUsersFileName);
+}
+
+void EnsureDataFiles() {
+  std::string root = DataRoot;
+  if (!DataFilesExist(root)) CreateDataFiles(root);
+}
+
+bool CreateEmptyFile(const std::string& name) {
+  const int32_t fork = MacFileCreate(name);
+  if (fork == kNoFork) return false;
+  MacFileClose(fork);
+  return true;
+}
+
+bool CreateDataFiles(const std::string& root) {
+  try {
+    const std::string r = WithSlash(root);
+    const std::string data = r + kDataFolderName;
+    const std::string results = data + kResultsFolderName;
+    if (!MacForceDirectories(data) || !MacForceDirectories(results) ||
+        !MacForceDirectories(r + "Common/")) {
+      ShowErrorBox("Unable to create data directories", "");
+      return false;
+    }
+    for (const std::string& file :
+         {data + kUsersFileName, data + kChordFileName, data + kCommonFileName,
+          data + kClassFileName, data + kSettingFileName, results + kUsersMirrorFileName}) {
+      if (!CreateEmptyFile(file)) {
+        ShowErrorBox("Unable to create Userdata files", "");
+        return false;
+      }
+    }
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+QString FileErrorMessage(int32_t lastFileError) {
+  switch (lastFileError) {
+    case feNone: return QStringLiteral("The operation completed successfully.");
+    case feOther: return QStringLiteral("The file operation failed.");
+    case feNotFound: return QStringLiteral("The file or a folder of its path cannot be found.");
+    case feBusy: return QStringLiteral("The file is in use by another program.");
+    case feEndOfFile: return QStringLiteral("The end of the file was reached.");
+    default: return QStringLiteral("File error %1.").arg(lastFileError);
+  }
+}
+
+void SetDataFileRetryPause(TRetryPause pause) { g_pause = pause ? pause : &DefaultRetryPause; }
+
+namespace {
+// Ten tries 200 ms apart, then Retry or Cancel; the last fork or -1.
+int32_t RetryBusy(const std::string& fileName, uint32_t mode, const QString& caption,
+                  const QString& text) {
+  for (;;) {
+    for (int i = 0; i < 10; ++i) {
+      g_pause(200);
+      const int32_t fork = MacFileOpen(fileName, mode);
+      if (fork >= 1) return fork;
+    }
+    if (ShowMessageBox(QCoreApplication::applicationName(), caption, text,
+                       MB_RETRYCANCEL_EXCLAMATION) != IDRETRY)
+      return kNoFork;
+  }
+}
+}  // namespace
+
+int32_t OpenDataFileWithRetry(const std::string& fileName, const QString& context) {
+  try {
+    int32_t fork = MacFileOpen(fileName, fmOpenReadWriteDenyWrite);
+    if (fork >= 1) return fork;
+    QString caption = context;
+    if (!caption.isEmpty()) caption += QStringLiteral("\r\n");
+    const QString name = QString::fromStdString(fileName);
+    switch (LastFileError) {
+      case feNotFound:
+        fork = MacFileCreate(fileName);
+        if (fork < 1) ShowErrorBox(caption, FileErrorMessage(LastFileError) + "\r\n" + name);
+        return fork;
+      case feBusy:
+        return RetryBusy(fileName, fmOpenReadWriteDenyWrite, caption,
+                         LanguageText(5032) + "\n\r" + name);
+      default:
+        ShowErrorBox(caption, FileErrorMessage(LastFileError) + "\r\n" + name);
+        return fork;
+    }
+  } catch (...) {
+    return kNoFork;
+  }
+}
+
+int32_t OpenDataFileForReading(const std::string& fileName) {
+  try {
+    int32_t fork = MacFileOpen(fileName, fmOpenRead);
+    if (fork >= 1) return fork;
+    const QString name = QString::fromStdString(fileName);
+    switch (LastFileError) {
+      case feNotFound:
+        fork = MacFileCreate(fileName);
+        if (fork < 1) {
+          ShowErrorBox(FileErrorMessage(LastFileError), "Unable to create:\r\n" + name);
+          return fork;
+        }
+        // Created empty; readers hold it without denying writers.
+        MacFileClose(fork);
+        return MacFileOpen(fileName, fmOpenRead);
+      case feBusy:
+        return RetryBusy(fileName, fmOpenRead, LanguageText(5032), name);
+      default:
+        ShowErrorBox(FileErrorMessage(LastFileError), name);
+        return fork;
+    }
+  } catch (...) {
+    return kNoFork;
+  }
+}
+
+std::string ExpandCommonFolderMark(const std::string& name) {
+  const std::string mark = kCommonFolderMark;
+  if (name.compare(0, mark.size(), mark) == 0) return CommonFolder + name.substr(mark.size());
+  return name;
+}
+
+bool FileInUse(const std::string& name) {
+  const std::string path = ExpandCommonFolderMark(name);
+  const int32_t saved = LastFileError;
+  const std::string savedName = CurrentFileName;
+  const int32_t fork = MacFileOpen(path, fmOpenShared);
+  const bool inUse = fork == kNoFork;
+  MacFileClose(fork);
+  LastFileError = saved;
+  CurrentFileName = savedName;
+  return inUse;
+}
+
+std::string CleanFileNameText(const std::string& text, int maxLength) {
+  static const QString kLeftOut = QStringLiteral(" \"'*+,-./:;<>?\\^`|") + QChar(0x00B4);
+  const QString in = QString::fromStdString(text);
+  QString out;
+  for (int i = 0; i < in.size() && out.size() < maxLength; ++i) {
+    const QChar c = in.at(i);
+    if (kLeftOut.contains(c)) continue;
+    out += c;
+    if (c.isHighSurrogate() && i + 1 < in.size()) out += in.at(++i);
+  }
+  return out.toStdString();
+}

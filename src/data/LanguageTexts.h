@@ -1,0 +1,10 @@
+// The numbered interface texts of the language file. The language loader
+// fills them at start-up; every text is empty until then. Lower layers read
+// them by number (for example 5032, the message that a file is in use).
+#pragma once
+
+#include <QString>
+
+QString LanguageText(int number);
+void SetLanguageText(int number, const QString& text);
+void ClearLanguageTexts();

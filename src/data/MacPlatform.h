@@ -1,0 +1,127 @@
+// The fork file layer: every data file, set-up file and tutor file is read
+// and written through these calls (POSIX underneath). Unexpected failures
+// are shown at once in an error box naming the call and the file; expected
+// ones (busy, missing at open, end of file) are silent. The outcome of the
+// last open, read, write or seek is left in LastFileError.
+//
+// Sharing: a writer opened with fmOpenReadWriteDenyWrite holds an
+// open-file-description lock, so a second such writer (in this or another
+// process) finds the file busy (LastFileError 32) until the first closes.
+// Shared writers (fmOpenShared, fmOpenOrCreate) are refused while a
+// deny-write writer holds the file; read-only opens never wait.
+//
+// Files below a registered shared tree (AddSharedTreeRoot) are opened with
+// O_NOFOLLOW; folders created there get 01777 (the sticky bit), files 0666.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// A fork reference: 1 or more is an open fork, -1 none.
+constexpr int32_t kNoFork = -1;
+
+// Open modes of MacFileOpen (the classic file-mode numbers).
+enum : uint32_t {
+  fmOpenOrCreate = 0xFFFF,            // create when missing, then shared read and write
+  fmOpenRead = 0x40,                  // read only, never blocked
+  fmOpenReadWriteDenyWrite = 0x22,    // best access, writing denied to others
+  fmOpenShared = 0x42,                // any other value: shared read and write
+};
+
+// Values of LastFileError.
+enum : int32_t {
+  feNone = 0,
+  feOther = 1,        // read, write, seek: an error box was shown
+  feNotFound = 2,     // open: file or folder missing (silent), or any other open error (box)
+  feBusy = 32,        // held by another opener (silent)
+  feEndOfFile = 38,   // end of file reached (silent)
+};
+
+// Outcome of the last open, read, write or seek (main thread).
+extern int32_t LastFileError;
+// The path most recently passed to MacFileOpen; every error box after the
+// open names this file.
+extern std::string CurrentFileName;
+
+int32_t MacFileOpen(const std::string& path, uint32_t mode);
+// Creates the file empty (an existing one is emptied unless another writer
+// holds it), mode 0666, opened as fmOpenReadWriteDenyWrite. -1 without a box
+// when it cannot be created.
+int32_t MacFileCreate(const std::string& path);
+// Reads count bytes at the fork's mark; the count, or 0 on any error
+// (also when only part was read before the end of the file: LastFileError 38).
+int32_t MacFileRead(int32_t fork, void* buffer, int32_t count);
+// Writes count bytes at the fork's mark; the count, or 0 on any error.
+int32_t MacFileWrite(int32_t fork, const void* buffer, int32_t count);
+// Origin 0 from the start, 1 from the mark, 2 from the end. 0 or -1.
+// Positions past the end give LastFileError 38 and leave the mark at the end.
+int32_t MacFileSeek(int32_t fork, int32_t offset, int origin);
+// Closes the fork; -1 is ignored.
+void MacFileClose(int32_t fork);
+// Size of the file at path, -1 when there is none.
+int32_t MacFileSize(const std::string& path);
+// True only when the target is an exact copy of the source afterwards.
+bool MacCopyFile(const std::string& source, const std::string& target, bool failIfExists);
+// Copies the source (file or folder) into the folder of target under the
+// source's own name; reports nothing. False when that name exists there.
+bool MacCopyObject(const std::string& source, const std::string& target);
+// Mode 0666 (owner and group unchanged); never through a symbolic link.
+bool MacSetFilePermissions(const std::string& path);
+// Mode 0777 (01777 in a shared tree); a trailing "/" is ignored.
+bool MacSetFolderPermissions(const std::string& path);
+// Creates every missing folder of the path, each new one with the folder
+// mode; true when the whole path exists afterwards.
+bool MacForceDirectories(const std::string& path);
+
+// Additions of this platform (no box, LastFileError untouched unless noted):
+// the fork's size, -1 on error.
+int64_t MacForkSize(int32_t fork);
+// The fork's mark, -1 on error.
+int64_t MacForkPosition(int32_t fork);
+// Sets the fork's length (cuts or extends with zeros); box and false on error.
+bool MacForkSetSize(int32_t fork, int64_t size);
+// Flushes the fork to the disk; box and false on error.
+bool MacForkFlush(int32_t fork);
+// Whether the fork reference is one this layer opened and has not closed.
+bool MacForkIsOpen(int32_t fork);
+
+// English text of an operating-system result code; "Unknown error (N)".
+std::string MacErrorText(int16_t code);
+// A 16-bit result code widened for callers that keep codes as integers.
+inline int32_t MacResultToInt(int16_t code) { return code; }
+// The result code for a POSIX errno value.
+int16_t MacResultOfErrno(int err);
+
+// Result codes this layer produces.
+enum : int16_t {
+  noErr = 0,
+  dirFulErr = -33,
+  dskFulErr = -34,
+  nsvErr = -35,
+  ioErr = -36,
+  bdNamErr = -37,
+  fnOpnErr = -38,
+  eofErr = -39,
+  posErr = -40,
+  mFulErr = -41,
+  tmfoErr = -42,
+  fnfErr = -43,
+  wPrErr = -44,
+  fLckdErr = -45,
+  vLckdErr = -46,
+  fBsyErr = -47,
+  dupFNErr = -48,
+  opWrErr = -49,
+  paramErr = -50,
+  rfNumErr = -51,
+  permErr = -54,
+  wrPermErr = -61,
+  dirNFErr = -120,
+  notAFileErr = -1302,
+  diffVolErr = -1303,
+};
+
+// Folders below a shared root get the shared-tree treatment (see above).
+void AddSharedTreeRoot(const std::string& root);
+bool InSharedTree(const std::string& path);
+void ClearSharedTreeRoots();  // tests

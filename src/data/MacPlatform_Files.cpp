@@ -1,0 +1,478 @@
+// The fork file layer over POSIX: open/read/write/lseek with O_CLOEXEC,
+// open-file-description locks for the sharing modes, errno mapped to the
+// result codes the callers and the error texts know.
+#include "data/MacPlatform.h"
+
+#include "data/MessageBox.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <filesystem>
+#include <mutex>
+#include <set>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+int32_t LastFileError = 0;
+std::string CurrentFileName;
+
+namespace {
+std::mutex g_forksMutex;
+std::set<int> g_forks;  // descriptors opened by this layer
+std::vector<std::string> g_sharedRoots;
+
+void AddFork(int fd) {
+  std::lock_guard lock(g_forksMutex);
+  g_forks.insert(fd);
+}
+
+bool RemoveFork(int fd) {
+  std::lock_guard lock(g_forksMutex);
+  return g_forks.erase(fd) > 0;
+}
+
+bool IsFork(int fd) {
+  std::lock_guard lock(g_forksMutex);
+  return g_forks.count(fd) > 0;
+}
+
+void ShowCallError(const char* call, const std::string& file, int16_t code) {
+  ShowErrorBox(std::string(call) + " error on file: " + file, MacErrorText(code));
+}
+
+// After an open, read, write or seek: expected outcomes are silent.
+void MapTransferResult(const char* call, int16_t code) {
+  switch (code) {
+    case noErr: LastFileError = feNone; break;
+    case fBsyErr: LastFileError = feBusy; break;
+    case eofErr: LastFileError = feEndOfFile; break;
+    default:
+      ShowCallError(call, CurrentFileName, code);
+      LastFileError = feOther;
+      break;
+  }
+}
+
+std::string WithoutTrailingSlash(std::string p) {
+  while (p.size() > 1 && p.back() == '/') p.pop_back();
+  return p;
+}
+
+bool Exists(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0;
+}
+
+bool IsFolder(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// Keeps fork numbers at 1 or more (callers treat 0 as failure).
+int AboveZero(int fd) {
+  if (fd != 0) return fd;
+  const int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
+  ::close(fd);
+  return moved;
+}
+
+enum class TLockKind { None, Shared, Exclusive };
+
+// 0, or the errno of the failed lock. A file system without
+// open-file-description locks is used unlocked.
+int TakeLock(int fd, TLockKind kind) {
+  if (kind == TLockKind::None) return 0;
+  struct flock fl {};
+  fl.l_type = kind == TLockKind::Exclusive ? F_WRLCK : F_RDLCK;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = 0;
+  fl.l_len = 0;  // the whole file, however long it grows
+  if (::fcntl(fd, F_OFD_SETLK, &fl) == 0) return 0;
+  const int err = errno;
+  if (err == EAGAIN || err == EACCES) return err;
+  return 0;  // EINVAL, ENOLCK: no locks here
+}
+
+int16_t OpenResultOfErrno(int err) {
+  if (err == EAGAIN || err == EWOULDBLOCK || err == ETXTBSY) return fBsyErr;
+  return MacResultOfErrno(err);
+}
+
+// Opens a regular file; fd >= 1 or -1 with the result code in code.
+int OpenRegular(const std::string& path, int flags, TLockKind lock, int16_t& code) {
+  if (InSharedTree(path)) flags |= O_NOFOLLOW;
+  int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0666);
+  if (fd < 0 && (flags & O_ACCMODE) == O_RDWR && errno == EACCES && lock == TLockKind::Exclusive) {
+    // The best access available: read only, still denying writers.
+    fd = ::open(path.c_str(), (flags & ~O_ACCMODE & ~O_CREAT) | O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    lock = TLockKind::Shared;
+  }
+  if (fd < 0) {
+    code = OpenResultOfErrno(errno);
+    return -1;
+  }
+  fd = AboveZero(fd);
+  if (fd < 0) {
+    code = OpenResultOfErrno(errno);
+    return -1;
+  }
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    code = (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) ? notAFileErr : paramErr;
+    ::close(fd);
+    return -1;
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  const int lockErr = TakeLock(fd, lock);
+  if (lockErr != 0) {
+    ::close(fd);
+    code = fBsyErr;
+    return -1;
+  }
+  code = noErr;
+  return fd;
+}
+
+// Sets the mode without following a link; skips when it is set already, so
+// a file another user owns with the right mode is no failure.
+int16_t SetModeNoFollow(const std::string& path, mode_t mode) {
+  struct stat st;
+  if (::lstat(path.c_str(), &st) != 0) return MacResultOfErrno(errno);
+  if (S_ISLNK(st.st_mode)) return permErr;
+  if ((st.st_mode & 07777) == mode) return noErr;
+  if (::fchmodat(AT_FDCWD, path.c_str(), mode, AT_SYMLINK_NOFOLLOW) != 0)
+    return MacResultOfErrno(errno);
+  return noErr;
+}
+}  // namespace
+
+int16_t MacResultOfErrno(int err) {
+  switch (err) {
+    case 0: return noErr;
+    case ENOENT:
+    case ENOTDIR: return fnfErr;
+    case EACCES:
+    case EPERM:
+    case ELOOP: return permErr;  // ELOOP: a link where O_NOFOLLOW refuses one
+    case EBUSY:
+    case ETXTBSY:
+    case EAGAIN: return fBsyErr;
+    case EEXIST: return dupFNErr;
+    case ENOSPC:
+    case EDQUOT: return dskFulErr;
+    case EROFS: return vLckdErr;
+    case EIO: return ioErr;
+    case ENAMETOOLONG: return bdNamErr;
+    case EMFILE:
+    case ENFILE: return tmfoErr;
+    case ENOMEM:
+    case EFBIG: return mFulErr;
+    case EBADF: return rfNumErr;
+    case EINVAL:
+    case EFAULT: return paramErr;
+    case EISDIR: return notAFileErr;
+    case EXDEV: return diffVolErr;
+    case ENXIO:
+    case ENODEV: return nsvErr;
+    default: return ioErr;
+  }
+}
+
+void AddSharedTreeRoot(const std::string& root) {
+  std::string r = WithoutTrailingSlash(root);
+  if (r.empty()) return;
+  for (const auto& have : g_sharedRoots)
+    if (have == r) return;
+  g_sharedRoots.push_back(r);
+}
+
+bool InSharedTree(const std::string& path) {
+  for (const auto& r : g_sharedRoots) {
+    if (path == r) return true;
+    if (path.size() > r.size() && path.compare(0, r.size(), r) == 0 &&
+        (path[r.size()] == '/' || r == "/"))
+      return true;
+  }
+  return false;
+}
+
+void ClearSharedTreeRoots() { g_sharedRoots.clear(); }
+
+int32_t MacFileCreate(const std::string& path) {
+  CurrentFileName = path;
+  int16_t code = noErr;
+  const int fd = OpenRegular(path, O_RDWR | O_CREAT, TLockKind::Exclusive, code);
+  if (fd < 0) {
+    LastFileError = code == fBsyErr ? feBusy : feNotFound;
+    return kNoFork;
+  }
+  if (::ftruncate(fd, 0) != 0) {
+    ::close(fd);
+    LastFileError = feNotFound;
+    return kNoFork;
+  }
+  struct stat st;
+  if (::fstat(fd, &st) == 0 && (st.st_mode & 07777) != 0666) ::fchmod(fd, 0666);
+  AddFork(fd);
+  LastFileError = feNone;
+  return fd;
+}
+
+int32_t MacFileOpen(const std::string& path, uint32_t mode) {
+  CurrentFileName = path;
+  if ((mode & 0xFFFF) == fmOpenOrCreate && !Exists(path)) {
+    const int32_t created = MacFileCreate(path);
+    if (created != kNoFork) MacFileClose(created);
+    CurrentFileName = path;
+  }
+  int flags = O_RDWR;
+  TLockKind lock = TLockKind::Shared;
+  if ((mode & 0xFFFF) == fmOpenRead) {
+    flags = O_RDONLY;
+    lock = TLockKind::None;
+  } else if ((mode & 0xFFFF) == fmOpenReadWriteDenyWrite) {
+    lock = TLockKind::Exclusive;
+  }
+  int16_t code = noErr;
+  const int fd = OpenRegular(path, flags, lock, code);
+  if (fd >= 0) {
+    AddFork(fd);
+    LastFileError = feNone;
+    return fd;
+  }
+  switch (code) {
+    case fBsyErr: LastFileError = feBusy; break;
+    case fnfErr: LastFileError = feNotFound; break;
+    case eofErr: LastFileError = feEndOfFile; break;
+    default:
+      ShowCallError("FSOpenFork", path, code);
+      LastFileError = feNotFound;
+      break;
+  }
+  return kNoFork;
+}
+
+int32_t MacFileRead(int32_t fork, void* buffer, int32_t count) {
+  if (!IsFork(fork)) {
+    MapTransferResult("FSReadFork", rfNumErr);
+    return 0;
+  }
+  if (count < 0) {
+    MapTransferResult("FSReadFork", paramErr);
+    return 0;
+  }
+  auto* p = static_cast<char*>(buffer);
+  int32_t done = 0;
+  while (done < count) {
+    const ssize_t n = ::read(fork, p + done, static_cast<size_t>(count - done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      MapTransferResult("FSReadFork", MacResultOfErrno(errno));
+      return 0;
+    }
+    if (n == 0) {
+      MapTransferResult("FSReadFork", eofErr);
+      return 0;
+    }
+    done += static_cast<int32_t>(n);
+  }
+  LastFileError = feNone;
+  return done;
+}
+
+int32_t MacFileWrite(int32_t fork, const void* buffer, int32_t count) {
+  if (!IsFork(fork)) {
+    MapTransferResult("FSWriteFork", rfNumErr);
+    return 0;
+  }
+  if (count < 0) {
+    MapTransferResult("FSWriteFork", paramErr);
+    return 0;
+  }
+  const auto* p = static_cast<const char*>(buffer);
+  int32_t done = 0;
+  while (done < count) {
+    const ssize_t n = ::write(fork, p + done, static_cast<size_t>(count - done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      MapTransferResult("FSWriteFork", errno == EBADF ? static_cast<int16_t>(wrPermErr) : MacResultOfErrno(errno));
+      return 0;
+    }
+    done += static_cast<int32_t>(n);
+  }
+  LastFileError = feNone;
+  return done;
+}
+
+int32_t MacFileSeek(int32_t fork, int32_t offset, int origin) {
+  if (!IsFork(fork)) {
+    MapTransferResult("FSSetForkPosition", rfNumErr);
+    return -1;
+  }
+  struct stat st;
+  const off_t mark = ::lseek(fork, 0, SEEK_CUR);
+  if (mark < 0 || ::fstat(fork, &st) != 0) {
+    MapTransferResult("FSSetForkPosition", MacResultOfErrno(errno));
+    return -1;
+  }
+  int64_t target = 0;
+  switch (origin) {
+    case 0: target = offset; break;
+    case 1: target = static_cast<int64_t>(mark) + offset; break;
+    case 2: target = static_cast<int64_t>(st.st_size) + offset; break;
+    default: MapTransferResult("FSSetForkPosition", paramErr); return -1;
+  }
+  if (target < 0) {
+    MapTransferResult("FSSetForkPosition", posErr);
+    return -1;
+  }
+  if (target > st.st_size) {
+    ::lseek(fork, st.st_size, SEEK_SET);
+    MapTransferResult("FSSetForkPosition", eofErr);
+    return -1;
+  }
+  if (::lseek(fork, static_cast<off_t>(target), SEEK_SET) < 0) {
+    MapTransferResult("FSSetForkPosition", MacResultOfErrno(errno));
+    return -1;
+  }
+  LastFileError = feNone;
+  return 0;
+}
+
+void MacFileClose(int32_t fork) {
+  if (fork == kNoFork) return;
+  if (!RemoveFork(fork)) {
+    ShowCallError("FSCloseFork", CurrentFileName, rfNumErr);
+    return;
+  }
+  if (::close(fork) != 0 && errno != EINTR)
+    ShowCallError("FSCloseFork", CurrentFileName, MacResultOfErrno(errno));
+}
+
+int32_t MacFileSize(const std::string& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return -1;
+  if (S_ISDIR(st.st_mode)) return 0;
+  return st.st_size > INT32_MAX ? INT32_MAX : static_cast<int32_t>(st.st_size);
+}
+
+int64_t MacForkSize(int32_t fork) {
+  struct stat st;
+  if (!IsFork(fork) || ::fstat(fork, &st) != 0) return -1;
+  return st.st_size;
+}
+
+int64_t MacForkPosition(int32_t fork) {
+  if (!IsFork(fork)) return -1;
+  return ::lseek(fork, 0, SEEK_CUR);
+}
+
+bool MacForkSetSize(int32_t fork, int64_t size) {
+  if (!IsFork(fork)) {
+    ShowCallError("FSSetForkSize", CurrentFileName, rfNumErr);
+    return false;
+  }
+  if (::ftruncate(fork, static_cast<off_t>(size)) != 0) {
+    ShowCallError("FSSetForkSize", CurrentFileName,
+                  errno == EBADF || errno == EINVAL ? static_cast<int16_t>(wrPermErr) : MacResultOfErrno(errno));
+    return false;
+  }
+  return true;
+}
+
+bool MacForkFlush(int32_t fork) {
+  if (!IsFork(fork)) {
+    ShowCallError("FSFlushFork", CurrentFileName, rfNumErr);
+    return false;
+  }
+  if (::fsync(fork) != 0 && errno != EINVAL && errno != EROFS) {
+    ShowCallError("FSFlushFork", CurrentFileName, MacResultOfErrno(errno));
+    return false;
+  }
+  return true;
+}
+
+bool MacForkIsOpen(int32_t fork) { return IsFork(fork); }
+
+bool MacCopyFile(const std::string& source, const std::string& target, bool failIfExists) {
+  if (failIfExists && Exists(target)) return false;
+  if (!Exists(source)) return false;
+  const int32_t size = MacFileSize(source);
+  if (size < 0) return false;
+  const int32_t in = MacFileOpen(source, fmOpenRead);
+  if (in == kNoFork) return false;
+  std::vector<char> buffer(static_cast<size_t>(size));
+  const int32_t got = size > 0 ? MacFileRead(in, buffer.data(), size) : 0;
+  MacFileClose(in);
+  // A failed read leaves the target alone.
+  if (got != size) return false;
+
+  const int32_t out = MacFileOpen(target, fmOpenOrCreate);
+  if (out == kNoFork) return false;
+  int32_t written = 0;
+  if (size > 0) written = MacFileWrite(out, buffer.data(), size);
+  bool ok = written == size;
+  // The target ends as long as what was written: an exact copy.
+  if (!MacForkSetSize(out, written)) ok = false;
+  if (ok && !MacForkFlush(out)) ok = false;
+  MacFileClose(out);
+  return ok;
+}
+
+bool MacCopyObject(const std::string& source, const std::string& target) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const fs::path src(WithoutTrailingSlash(source));
+  fs::path folder = fs::path(target).parent_path();
+  if (!target.empty() && target.back() == '/') folder = fs::path(WithoutTrailingSlash(target));
+  const fs::path dest = folder / src.filename();
+  if (fs::exists(fs::symlink_status(dest, ec))) return false;
+  fs::copy(src, dest, fs::copy_options::recursive | fs::copy_options::copy_symlinks, ec);
+  return !ec;
+}
+
+bool MacSetFilePermissions(const std::string& path) {
+  struct stat st;
+  if (::lstat(path.c_str(), &st) != 0) return false;
+  const int16_t code = SetModeNoFollow(path, 0666);
+  if (code != noErr) {
+    ShowCallError("FSSetCatalogInfo", CurrentFileName, code);
+    return false;
+  }
+  return true;
+}
+
+bool MacSetFolderPermissions(const std::string& path) {
+  const std::string p = WithoutTrailingSlash(path);
+  struct stat st;
+  if (::lstat(p.c_str(), &st) != 0) return false;
+  const int16_t code = SetModeNoFollow(p, InSharedTree(p) ? 01777 : 0777);
+  if (code != noErr) {
+    ShowCallError("FSSetCatalogInfo", CurrentFileName, code);
+    return false;
+  }
+  return true;
+}
+
+bool MacForceDirectories(const std::string& path) {
+  const std::string p = WithoutTrailingSlash(path);
+  std::vector<std::string> missing;
+  if (!p.empty() && !IsFolder(p)) {
+    for (size_t i = 1; i <= p.size(); ++i) {
+      if (i < p.size() && p[i] != '/') continue;
+      const std::string part = p.substr(0, i);
+      if (part != "/" && !Exists(part)) missing.push_back(part);
+    }
+  }
+  bool ok = !p.empty();
+  for (const auto& folder : missing) {
+    if (::mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST) {
+      ok = false;
+      break;
+    }
+  }
+  for (const auto& folder : missing)
+    if (IsFolder(folder)) MacSetFolderPermissions(folder);
+  return ok && IsFolder(p);
+}

@@ -1,0 +1,43 @@
+#include "data/MessageBox.h"
+
+#include <QCoreApplication>
+#include <QTextStream>
+
+namespace {
+class TConsoleMessageBoxes final : public IMessageBoxes {
+ public:
+  int MessageBox(const QString&, const QString& caption, const QString& message,
+                 uint32_t flags) override {
+    QTextStream err(stderr);
+    err << caption;
+    if (!message.isEmpty()) err << ": " << message;
+    err << "\n";
+    err.flush();
+    return DefaultMessageBoxAnswer(flags);
+  }
+};
+
+TConsoleMessageBoxes g_console;
+IMessageBoxes* g_boxes = &g_console;
+}  // namespace
+
+void SetMessageBoxes(IMessageBoxes* boxes) { g_boxes = boxes ? boxes : &g_console; }
+
+IMessageBoxes* CurrentMessageBoxes() { return g_boxes; }
+
+int DefaultMessageBoxAnswer(uint32_t flags) {
+  switch (flags & 0xFF) {
+    case MB_OK: return IDOK;
+    case MB_YESNO_EXCLAMATION: return IDNO;
+    default: return IDCANCEL;
+  }
+}
+
+int ShowMessageBox(const QString& title, const QString& caption, const QString& message,
+                   uint32_t flags) {
+  return g_boxes->MessageBox(title, caption, message, flags);
+}
+
+void ShowErrorBox(const QString& caption, const QString& message) {
+  ShowMessageBox(QCoreApplication::applicationName(), caption, message, MB_OK);
+}
