@@ -2,6 +2,7 @@
 // Until the main window exists the program prepares the shared data folders
 // and data files and says where they are.
 #include "data/DataFolders.h"
+#include "data/SharedRegistry.h"
 #include "data/platform/QtMessageBoxes.h"
 
 #include <QApplication>
@@ -13,6 +14,7 @@ int main(int argc, char** argv) {
   const QString platform = QGuiApplication::platformName();
   if (platform != "offscreen" && platform != "minimal") InstallQtMessageBoxes();
 
+  CreateSharedRegistry();
   InitDataPaths();
   InitDocumentsFolder();
   EnsureDataFiles();
@@ -24,6 +26,7 @@ int main(int argc, char** argv) {
       << (DataFilesExist(root) ? "" : "  (could not be prepared)") << "\n";
   out << "Tutors:          " << QString::fromStdString(CommonFolder) << "\n";
   out << "Exercise files:  " << QString::fromStdString(DocumentsFolder) << "\n";
+  out << "Settings store:  " << QString::fromStdString(SettingsStoreFolder) << "reg.ini\n";
   out << "Program files:   " << QString::fromStdString(ProgramFolder) << "\n";
   return 0;
 }

@@ -1,0 +1,64 @@
+// Class file "Data/Class.da5" (the school classes users belong to) and the
+// custom-items file "Data/Chord.da5" (user-made library items).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "data/DataAxs_RecordIO.h"
+#include "data/HmTypes.h"
+
+#pragma pack(push, 1)
+// One class (44 bytes, stored).
+struct tFileClassV5 {
+  tStoredText<39> ClassName;
+  uint16_t ClassId = 0;  // 0 marks a free record
+  uint16_t Spare42 = 0;
+};
+
+// One custom library item (106 bytes, stored).
+struct tFileChordV5 {
+  uint8_t Kind = 0;       // library part by exercise: 1, 2, 7, 8, 10
+  uint8_t ToneCount = 0;  // 0 = empty slot
+  uint16_t Index = 0;     // item 1..120 of the part
+  uint16_t Spare4 = 0;
+  tBasicChord Definition{};
+  tStoredText<51> Name;
+};
+#pragma pack(pop)
+
+static_assert(sizeof(tFileClassV5) == 44);
+static_assert(sizeof(tFileChordV5) == 106);
+
+class TClassInfo {
+ public:
+  tFileClassV5 Class;
+};
+
+struct TClassEntry {
+  std::string Text;
+  std::shared_ptr<TClassInfo> Object;
+};
+using TClassEntries = std::vector<TClassEntry>;
+
+// The classes sorted by name (null until first loaded).
+extern std::unique_ptr<TClassEntries> ClassList;
+
+std::string ClassFilePath();
+std::string CustomItemsFilePath();
+
+void ClassRecordToUtf8(tFileClassV5& rec);
+void ClassRecordToLegacy(tFileClassV5& rec);
+void CustomItemToUtf8(tFileChordV5& rec);
+void CustomItemToLegacy(tFileChordV5& rec);
+
+void LoadClassList();
+// Name of a class ("" when there is none with that id).
+std::string ClassName(int classId);
+bool ClassExists(int classId);
+// Writes a class over its record (same ClassId) or appends it; ClassId 0 is refused.
+bool SaveClass(const tFileClassV5& rec);
+// Takes the class from every user first, then frees its record.
+bool DeleteClass(int classId);

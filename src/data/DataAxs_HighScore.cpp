@@ -1,0 +1,212 @@
+#include "data/DataAxs_HighScore.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "data/DataAxs_Class.h"
+#include "data/DataAxs_Results.h"
+#include "data/DataAxs_Users.h"
+
+std::unique_ptr<std::vector<std::shared_ptr<tHighScoreListObject>>> HighscoreList;
+
+namespace {
+constexpr size_t kHeaderSize = sizeof(tFileHighScoreHeader);
+constexpr size_t kEntrySize = sizeof(tFileHighScoreItem);
+constexpr size_t kHeaderCrcBytes = 96;
+constexpr size_t kEntryCrcBytes = 68;
+
+TTutorHeaderReader g_tutorReader;
+
+// The lessons [first, end) of exercise Ex, held inside 0..LessonCount.
+std::pair<int, int> LessonRange(const tFileHighScoreHeader& h, int ex) {
+  const int count = h.LessonCount;
+  const int first = std::clamp<int>(h.FirstLessons[ex - 1], 0, count);
+  const int end = std::clamp<int>(h.FirstLessons[ex], first, count);
+  return {first, end};
+}
+
+void ShowSaveError(int n) { ReportDataError("Error saving highscore (" + std::to_string(n) + ")", ""); }
+}  // namespace
+
+std::string HighscoreFileName(const std::string& tutorFile) {
+  std::string name = tutorFile;
+  const std::string tag = "$$COMMON$$";
+  const auto p = name.find(tag);
+  if (p != std::string::npos) {
+    const size_t rest = std::min(name.size(), p + tag.size() + 1);
+    name = CommonFolderPath() + name.substr(rest);
+  }
+  if (name.size() >= 4) name.resize(name.size() - 4);
+  return name + ".HiS";
+}
+
+uint32_t HighscoreHeaderCrc(const tFileHighScoreHeader& header) { return RecordCrc32(&header, kHeaderCrcBytes); }
+
+uint32_t HighscoreEntryCrc(const tFileHighScoreItem& entry, const uint8_t* points, size_t count) {
+  if (count == 0) return RecordCrc32(&entry, kEntryCrcBytes);
+  return ChainedRecordCrc32(&entry, kEntryCrcBytes, points, count);
+}
+
+void HighscoreHeaderToUtf8(tFileHighScoreHeader& header) { TextToUtf8(header.TutorTitle); }
+void HighscoreHeaderToLegacy(tFileHighScoreHeader& header) { TextToLegacy(header.TutorTitle); }
+void HighscoreItemToUtf8(tFileHighScoreItem& item) {
+  TextToUtf8(item.UserName);
+  TextToUtf8(item.ClassName);
+}
+void HighscoreItemToLegacy(tFileHighScoreItem& item) {
+  TextToLegacy(item.UserName);
+  TextToLegacy(item.ClassName);
+}
+
+void SetTutorHeaderReader(TTutorHeaderReader reader) { g_tutorReader = std::move(reader); }
+
+bool AddHighscoreEntry(const std::string& tutorFile, const TFileResultHeadV5& head,
+                       const std::vector<tChordResultNameItem>& items, int weight) {
+  if (!CurrentUser) return false;
+  const auto& total = head.Counts[0];
+  int percent = total.Asked == 0 ? 0 : ResultPercent(head.ExerciseId, total.Correct, total.Asked);
+  percent = std::clamp(percent, 0, 100);
+  const int points = percent == 0 ? 0 : percent * std::clamp(weight, 0, 255) / 100;
+  return SaveHighscore(tutorFile, CurrentUser->User, head.ExerciseId, points, head.LessonNumber);
+}
+
+bool SaveHighscore(const std::string& tutorFile, const TFileUserV5& user, int exerciseId, int points,
+                   int lessonNumber) {
+  TDataFile file;
+  if (!file.OpenForWriting(HighscoreFileName(tutorFile), "Error saving highscore (1)")) return false;
+  std::vector<uint8_t> bytes;
+  if (!file.ReadAll(bytes)) return false;
+
+  tFileHighScoreHeader header;
+  const bool headerSound =
+      bytes.size() >= kHeaderSize && (std::memcpy(&header, bytes.data(), kHeaderSize), HighscoreHeaderCrc(header) == header.Crc);
+  if (!headerSound) {
+    std::string title;
+    tFirstLessonIndexes first{};
+    if (!g_tutorReader || !g_tutorReader(tutorFile, title, first) || first[12] < 0) {
+      ShowSaveError(2);
+      return false;
+    }
+    header = tFileHighScoreHeader();
+    std::copy(first.begin(), first.end(), header.FirstLessons);
+    header.LessonCount = static_cast<uint16_t>(first[12]);
+    header.TutorTitle.Set(title);
+    if (!DataTextsAreUtf8()) HighscoreHeaderToLegacy(header);
+    header.Crc = HighscoreHeaderCrc(header);
+    if (!file.WriteAt(0, &header, kHeaderSize)) return false;
+    if (bytes.size() < kHeaderSize) bytes.resize(kHeaderSize);
+    std::memcpy(bytes.data(), &header, kHeaderSize);
+  }
+
+  // The point byte of the lesson must lie inside its exercise's lessons.
+  if (exerciseId < 1 || exerciseId > 12 || lessonNumber < 1) {
+    ShowSaveError(3);
+    return false;
+  }
+  const auto [first, end] = LessonRange(header, exerciseId);
+  const int index = first + lessonNumber - 1;
+  if (index >= end) {
+    ShowSaveError(3);
+    return false;
+  }
+
+  const size_t count = header.LessonCount;
+  const size_t stride = kEntrySize + count;
+  int64_t at = -1, damagedAt = -1;
+  size_t pos = kHeaderSize;
+  tFileHighScoreItem entry;
+  std::vector<uint8_t> pointBytes(count);
+  for (; pos + stride <= bytes.size(); pos += stride) {
+    std::memcpy(&entry, bytes.data() + pos, kEntrySize);
+    if (entry.UserId != user.UserId) continue;
+    if (HighscoreEntryCrc(entry, bytes.data() + pos + kEntrySize, count) == entry.Crc) {
+      at = int64_t(pos);
+      std::memcpy(pointBytes.data(), bytes.data() + pos + kEntrySize, count);
+      break;
+    }
+    if (damagedAt < 0) damagedAt = int64_t(pos);
+  }
+  if (at < 0 && pos < bytes.size() && pos + stride > bytes.size()) {
+    ShowSaveError(4);
+    return false;
+  }
+  if (at < 0) {
+    // A new entry, or a fresh one in place of this user's damaged entry.
+    at = damagedAt >= 0 ? damagedAt : int64_t(pos);
+    entry = tFileHighScoreItem();
+    entry.UserId = user.UserId;
+    entry.UserName.Set(UserDisplayName(user.FullName.Get()));
+    entry.ClassName.Set(ClassName(user.ClassId));
+    if (!DataTextsAreUtf8()) HighscoreItemToLegacy(entry);
+    std::fill(pointBytes.begin(), pointBytes.end(), 0);
+  }
+  const uint8_t p = static_cast<uint8_t>(std::clamp(points, 0, 255));
+  if (pointBytes[size_t(index)] < p) pointBytes[size_t(index)] = p;
+  entry.Crc = HighscoreEntryCrc(entry, pointBytes.data(), count);
+
+  std::vector<uint8_t> out(stride);
+  std::memcpy(out.data(), &entry, kEntrySize);
+  std::memcpy(out.data() + kEntrySize, pointBytes.data(), count);
+  return file.WriteAt(at, out.data(), out.size());
+}
+
+bool LoadHighscoreList(const std::string& fileName, std::string& title) {
+  if (!HighscoreList) HighscoreList = std::make_unique<std::vector<std::shared_ptr<tHighScoreListObject>>>();
+  if (!DataFileExists(fileName)) return false;
+  TDataFile file;
+  std::vector<uint8_t> bytes;
+  if (!file.OpenForReading(fileName) || !file.ReadAll(bytes)) return false;
+  auto& list = *HighscoreList;
+  if (bytes.size() < kHeaderSize) {
+    list.clear();
+    return false;
+  }
+  tFileHighScoreHeader header;
+  std::memcpy(&header, bytes.data(), kHeaderSize);
+  const bool convert = !DataTextsAreUtf8();
+  if (convert) HighscoreHeaderToUtf8(header);
+  title = header.TutorTitle.Get();
+
+  const size_t count = header.LessonCount;
+  const size_t stride = kEntrySize + count;
+  size_t n = 0;
+  tFileHighScoreItem entry;
+  for (size_t pos = kHeaderSize; pos + stride <= bytes.size(); pos += stride) {
+    std::memcpy(&entry, bytes.data() + pos, kEntrySize);
+    const uint8_t* points = bytes.data() + pos + kEntrySize;
+    if (HighscoreEntryCrc(entry, points, count) != entry.Crc) continue;
+    if (convert) HighscoreItemToUtf8(entry);
+    if (n == list.size()) list.push_back(std::make_shared<tHighScoreListObject>());
+    auto& item = list[n++]->Item;
+    item = tHighScoreListItem();
+    item.UserId = entry.UserId;
+    item.UserName = entry.UserName.Get();
+    item.ClassName = entry.ClassName.Get();
+    for (int e = 1; e <= 12; ++e) {
+      const auto [first, end] = LessonRange(header, e);
+      for (int l = first; l < end; ++l) item.Totals[e] += points[l];
+      item.Totals[0] += item.Totals[e];
+    }
+  }
+  list.resize(n);
+  return true;
+}
+
+bool ReadHighscoreHeader(const std::string& tutorFile, const tFirstLessonIndexes& firstLessons) {
+  const std::string name = HighscoreFileName(tutorFile);
+  if (!DataFileExists(name)) return false;
+  std::vector<uint8_t> bytes;
+  {
+    TDataFile file;
+    if (!file.OpenForReading(name) || !file.ReadAll(bytes)) return false;  // unreadable now: keep it
+  }
+  if (bytes.size() >= kHeaderSize) {
+    tFileHighScoreHeader header;
+    std::memcpy(&header, bytes.data(), kHeaderSize);
+    if (HighscoreHeaderCrc(header) == header.Crc &&
+        std::equal(firstLessons.begin(), firstLessons.end(), header.FirstLessons))
+      return true;
+  }
+  RemoveDataFile(name);
+  return false;
+}

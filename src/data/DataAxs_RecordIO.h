@@ -1,0 +1,130 @@
+// Shared plumbing of the users, results, class, custom-item and high-score
+// files: stored length-prefixed texts, whole-record file access with the
+// data-file open rules, the safe replacement of a whole file, the code-page
+// switch and the error reporting of these files.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// ---------------------------------------------------------------------------
+// Stored texts
+// ---------------------------------------------------------------------------
+
+// Reads a length-prefixed stored text (length byte, then up to Capacity bytes).
+std::string StoredTextToString(const uint8_t* field, size_t capacity);
+// Writes Text into a stored text field, cut to Capacity bytes and with the
+// unused tail zeroed. With Utf8 set a cut never splits a UTF-8 character.
+void StringToStoredText(uint8_t* field, size_t capacity, std::string_view text, bool utf8 = true);
+
+#pragma pack(push, 1)
+// A stored text of Capacity characters: Capacity + 1 bytes.
+template <size_t Capacity>
+struct tStoredText {
+  uint8_t Bytes[Capacity + 1] = {};
+  std::string Get() const { return StoredTextToString(Bytes, Capacity); }
+  void Set(std::string_view text, bool utf8 = true) { StringToStoredText(Bytes, Capacity, text, utf8); }
+  static constexpr size_t kCapacity = Capacity;
+};
+#pragma pack(pop)
+
+// ---------------------------------------------------------------------------
+// Check values
+// ---------------------------------------------------------------------------
+
+// Standard CRC-32 of a buffer (Count >= 0).
+uint32_t RecordCrc32(const void* buffer, size_t count);
+// CRC of a record in two parts: the CRC-32 of the first part, continued as a
+// register over the second part without a further inversion.
+uint32_t ChainedRecordCrc32(const void* first, size_t firstCount, const void* second, size_t secondCount);
+
+// ---------------------------------------------------------------------------
+// Code pages of stored texts
+// ---------------------------------------------------------------------------
+
+// True while the data store holds its texts in UTF-8 (nothing is converted).
+bool DataTextsAreUtf8();
+// Converts one stored text field in place to UTF-8 / to the legacy code page
+// (always: callers test DataTextsAreUtf8 where the switch applies).
+void StoredFieldToUtf8(uint8_t* field, size_t capacity);
+void StoredFieldToLegacy(uint8_t* field, size_t capacity);
+template <size_t N>
+void TextToUtf8(tStoredText<N>& t) { StoredFieldToUtf8(t.Bytes, N); }
+template <size_t N>
+void TextToLegacy(tStoredText<N>& t) { StoredFieldToLegacy(t.Bytes, N); }
+
+// ---------------------------------------------------------------------------
+// Reporting
+// ---------------------------------------------------------------------------
+
+// Language text Number (filled by the language loader), or Fallback while
+// the language file has not supplied it.
+std::string DataLanguageText(int number, std::string_view fallback);
+// Replaces the first "%s" (or "%0:s") of Format by Arg. No printf-style
+// processing: the format comes from a language file.
+std::string FormatDataText(std::string_view format, std::string_view arg);
+// Shows an error box (caption, message) through the program's message boxes.
+void ReportDataError(const std::string& caption, const std::string& message);
+
+// ---------------------------------------------------------------------------
+// Files
+// ---------------------------------------------------------------------------
+
+// DataRoot + "Data/" (ends in "/").
+std::string DataFolderPath();
+// DataRoot + "Data/" + "Results/" (ends in "/").
+std::string ResultsFolderPath();
+// DataRoot + "Common/" (ends in "/").
+std::string CommonFolderPath();
+
+// Test hook: decides how many bytes of a write may reach the disk. Returning
+// fewer than Requested makes that write fail after that many bytes, as a
+// full disk would. Empty: every write goes through.
+using TDataWriteFault = std::function<size_t(const std::string& path, size_t requested)>;
+void SetDataWriteFault(TDataWriteFault fault);
+
+// One open data file. Writers are opened with the data-file rules (writing
+// denied to others, retries while another user holds the file, a missing
+// file is created); failures have been reported when an open returns false.
+class TDataFile {
+ public:
+  TDataFile() = default;
+  ~TDataFile();
+  TDataFile(const TDataFile&) = delete;
+  TDataFile& operator=(const TDataFile&) = delete;
+
+  bool OpenForWriting(const std::string& path, const std::string& context);
+  bool OpenForReading(const std::string& path);
+  bool IsOpen() const { return fd_ >= 0; }
+  const std::string& Path() const { return path_; }
+
+  int64_t Size() const;
+  // Bytes read at Offset (fewer at the end of the file, -1 on error).
+  int64_t ReadAt(int64_t offset, void* buffer, size_t count) const;
+  // Reads the whole file; false on a read error.
+  bool ReadAll(std::vector<uint8_t>& bytes) const;
+  // Writes all Count bytes at Offset; false (and reported) when not all went.
+  bool WriteAt(int64_t offset, const void* buffer, size_t count);
+  bool Truncate(int64_t size);
+  bool Sync();
+  void Close();
+
+ private:
+  int fd_ = -1;
+  std::string path_;
+  std::string context_;
+};
+
+// Replaces the file Target by Bytes without ever leaving a half-written
+// Target: the bytes go to TempPath, are flushed to the disk, and only then is
+// TempPath renamed over Target. On any failure TempPath is removed, Target is
+// untouched, Error says what failed and the result is false.
+bool ReplaceFileContents(const std::string& target, const std::string& tempPath,
+                         const std::vector<uint8_t>& bytes, std::string& error);
+
+bool DataFileExists(const std::string& path);
+bool RemoveDataFile(const std::string& path);

@@ -1,0 +1,409 @@
+#include "data/DataAxs_Results.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include <sys/stat.h>
+
+std::unique_ptr<TResultEntries> ResultList;
+int ResultListOwner = -1;
+std::unique_ptr<TResultEntries> FilteredResults;
+std::string ResultFileName = "Results/User001.da5";
+
+namespace {
+constexpr size_t kHeadSize = sizeof(TFileResultHeadV5);
+constexpr size_t kItemSize = sizeof(tChordResultNameItem);
+
+std::string ResultsWriteContext() { return DataLanguageText(5027, "Could not write the results file"); }
+
+std::string DeleteContext(int userId) {
+  return FormatDataText(DataLanguageText(5042, "Could not delete the results of user %s"), std::to_string(userId));
+}
+
+// One result as it lies in a file.
+struct TStoredResult {
+  TFileResultHeadV5 Head;
+  std::vector<tChordResultNameItem> Items;
+  size_t Offset = 0;  // of the head
+  size_t Size = 0;    // head and items
+};
+
+// Walks the complete results of a file image. Returns the offset where an
+// incomplete result begins (the size of the image when there is none).
+template <typename F>
+size_t ForEachStoredResult(const std::vector<uint8_t>& bytes, F&& visit) {
+  size_t pos = 0;
+  TStoredResult r;
+  while (pos < bytes.size()) {
+    if (bytes.size() - pos < kHeadSize) return pos;
+    std::memcpy(&r.Head, bytes.data() + pos, kHeadSize);
+    const size_t itemBytes = size_t(r.Head.ItemCount) * kItemSize;
+    if (bytes.size() - pos - kHeadSize < itemBytes) return pos;
+    r.Items.resize(r.Head.ItemCount);
+    if (itemBytes) std::memcpy(r.Items.data(), bytes.data() + pos + kHeadSize, itemBytes);
+    r.Offset = pos;
+    r.Size = kHeadSize + itemBytes;
+    visit(r);
+    pos += r.Size;
+  }
+  return pos;
+}
+
+void AppendStored(std::vector<uint8_t>& out, const TFileResultHeadV5& head,
+                  const std::vector<tChordResultNameItem>& items) {
+  const auto* h = reinterpret_cast<const uint8_t*>(&head);
+  out.insert(out.end(), h, h + kHeadSize);
+  if (!items.empty()) {
+    const auto* i = reinterpret_cast<const uint8_t*>(items.data());
+    out.insert(out.end(), i, i + items.size() * kItemSize);
+  }
+}
+
+bool MakeFolder(const std::string& path) {
+  struct stat st{};
+  if (::lstat(path.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
+  if (::mkdir(path.c_str(), 0777) != 0) return false;
+  ::chmod(path.c_str(), 01777);
+  return true;
+}
+
+bool SameText(const tStoredText<51>& a, const tStoredText<51>& b) { return a.Get() == b.Get(); }
+}  // namespace
+
+// ---------------------------------------------------------------------------
+
+std::string ResultFileNameOf(int userId) {
+  std::string digits = std::to_string(userId);
+  if (digits.size() < 3) digits.insert(0, 3 - digits.size(), '0');
+  return "Results/Res" + digits + ".da5";
+}
+
+int SetResultFileName(int userId) {
+  if (userId == 0) userId = SelectedUserId();
+  if (userId <= 0) {
+    ResultFileName.clear();
+    return 0;
+  }
+  ResultFileName = ResultFileNameOf(userId);
+  MakeFolder(DataFolderPath());
+  MakeFolder(ResultsFolderPath());
+  return userId;
+}
+
+std::string ResultFilePath() { return ResultFileName.empty() ? std::string() : DataFolderPath() + ResultFileName; }
+
+uint32_t ResultCrc32(const TFileResultHeadV5& head, const std::vector<tChordResultNameItem>& items) {
+  const size_t count = std::min<size_t>(head.ItemCount, items.size());
+  if (count == 0) return RecordCrc32(&head, kResultHeadCrcBytes);
+  return ChainedRecordCrc32(&head, kResultHeadCrcBytes, items.data(), count * kItemSize);
+}
+
+bool ResultCrcValid(const TFileResultHeadV5& head, const std::vector<tChordResultNameItem>& items) {
+  return items.size() >= head.ItemCount && ResultCrc32(head, items) == head.Crc;
+}
+
+std::string ResultSortKey(int exerciseId, double date) {
+  const double scaled = std::trunc(date * 100000.0);
+  // Dates far outside the calendar are held at the ends of the 64-bit range.
+  int64_t number;
+  if (!(scaled == scaled)) number = 0;
+  else if (scaled >= 9.2e18) number = INT64_MAX;
+  else if (scaled <= -9.2e18) number = INT64_MIN;
+  else number = static_cast<int64_t>(scaled);
+  return std::to_string(number) + std::to_string(exerciseId);
+}
+
+void SortResultEntries(TResultEntries& list) {
+  std::stable_sort(list.begin(), list.end(),
+                   [](const TResultEntry& a, const TResultEntry& b) { return a.Text < b.Text; });
+}
+
+uint8_t ResultPercent(int exerciseId, int correct, int asked) {
+  switch (exerciseId) {
+    case 1: case 2: case 3: case 7: case 8: case 12:
+      if (asked == 0) return 100;
+      return static_cast<uint8_t>(std::clamp(correct * 100 / asked, 0, 255));
+    default:
+      return static_cast<uint8_t>(std::clamp(correct, 0, 255));
+  }
+}
+
+int MinAnswersForResult(bool tutorMode) { return tutorMode ? 1 : 5; }
+
+// ---------------------------------------------------------------------------
+// Code pages
+
+void ResultHeadToUtf8(TFileResultHeadV5& head) {
+  TextToUtf8(head.Tutor);
+  TextToUtf8(head.LessonName);
+}
+
+void ResultHeadToLegacy(TFileResultHeadV5& head) {
+  TextToLegacy(head.Tutor);
+  TextToLegacy(head.LessonName);
+}
+
+void ResultItemsToUtf8(std::vector<tChordResultNameItem>& items) {
+  for (auto& i : items) TextToUtf8(i.Name);
+}
+
+void ResultItemsToLegacy(std::vector<tChordResultNameItem>& items) {
+  for (auto& i : items) TextToLegacy(i.Name);
+}
+
+// ---------------------------------------------------------------------------
+// Appending, loading, saving
+
+bool AppendResult(TFileResultHeadV5 head, std::vector<tChordResultNameItem> items) {
+  if (SetResultFileName(head.UserId) == 0 || head.UserId == 0) return false;
+  if (items.size() > 0xFFFF) items.resize(0xFFFF);
+  head.ItemCount = static_cast<uint16_t>(items.size());
+  if (!DataTextsAreUtf8()) {
+    ResultHeadToLegacy(head);
+    ResultItemsToLegacy(items);
+  }
+  head.Crc = ResultCrc32(head, items);
+  std::vector<uint8_t> bytes;
+  bytes.reserve(kHeadSize + items.size() * kItemSize);
+  AppendStored(bytes, head, items);
+
+  TDataFile file;
+  if (!file.OpenForWriting(ResultFilePath(), ResultsWriteContext())) return false;
+  const int64_t end = file.Size();
+  if (end < 0) return false;
+  if (!file.WriteAt(end, bytes.data(), bytes.size())) {
+    // Never leave half a result behind: later results would follow it.
+    file.Truncate(end);
+    return false;
+  }
+  return true;
+}
+
+bool LoadResults(int userId) {
+  if (!ResultList) ResultList = std::make_unique<TResultEntries>();
+  const int owner = SetResultFileName(userId);
+  std::vector<uint8_t> bytes;
+  bool ok = false;
+  if (owner != 0) {
+    TDataFile file;
+    ok = file.OpenForReading(ResultFilePath()) && file.ReadAll(bytes);
+  }
+  const bool convert = !DataTextsAreUtf8();
+  TResultEntries loaded;
+  loaded.reserve(bytes.size() / kHeadSize);
+  ForEachStoredResult(bytes, [&](TStoredResult& r) {
+    auto info = std::make_shared<TResultInfo>();
+    info->Head = r.Head;
+    info->Items = std::move(r.Items);
+    r.Items.clear();
+    if (convert) {
+      ResultHeadToUtf8(info->Head);
+      ResultItemsToUtf8(info->Items);
+    }
+    info->Attempts = 1;
+    info->State = 2;
+    loaded.push_back({ResultSortKey(info->Head.ExerciseId, info->Head.Date), std::move(info)});
+  });
+  *ResultList = std::move(loaded);
+  ResultListOwner = owner;
+  return ok;
+}
+
+bool SaveResults(int userId) {
+  const int owner = SetResultFileName(userId);
+  if (owner == 0) return false;
+  const bool convert = !DataTextsAreUtf8();
+  std::vector<uint8_t> bytes;
+  if (ResultList) {
+    for (const auto& e : *ResultList) {
+      if (!e.Object) continue;
+      TFileResultHeadV5 head = e.Object->Head;  // its stored Crc goes out unchanged
+      std::vector<tChordResultNameItem> items = e.Object->Items;
+      if (items.size() > head.ItemCount) items.resize(head.ItemCount);
+      head.ItemCount = static_cast<uint16_t>(items.size());
+      if (convert) {
+        ResultHeadToLegacy(head);
+        ResultItemsToLegacy(items);
+      }
+      AppendStored(bytes, head, items);
+    }
+  }
+  TDataFile file;  // keeps other writers out while the file is replaced
+  if (!file.OpenForWriting(ResultFilePath(), ResultsWriteContext())) return false;
+  std::string error;
+  const std::string path = ResultFilePath();
+  if (!ReplaceFileContents(path, path.substr(0, path.size() - 4) + ".tmp", bytes, error)) {
+    ReportDataError(ResultsWriteContext(), error);
+    return false;
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// Filtering
+
+void FilterResults(int exerciseId, bool bestOnly, bool tutorOnly, double from) {
+  if (!ResultList) LoadResults(0);
+  if (!FilteredResults) FilteredResults = std::make_unique<TResultEntries>();
+  FilteredResults->clear();
+  for (const auto& entry : *ResultList) {
+    TResultInfo* info = entry.Object.get();
+    if (!info) continue;
+    info->Attempts = 1;
+    const auto& h = info->Head;
+    if (h.ExerciseId != exerciseId) continue;
+    if (from >= 0 && from > h.Date) continue;
+    if (tutorOnly && h.LessonNumber == 0) continue;
+
+    if (bestOnly) {
+      auto earlier = std::find_if(FilteredResults->begin(), FilteredResults->end(), [&](const TResultEntry& f) {
+        const auto& e = f.Object->Head;
+        if (h.LessonNumber != 0 && e.LessonNumber == h.LessonNumber && SameText(e.Tutor, h.Tutor)) return true;
+        return h.LessonNumber == 0 && SameText(e.LessonName, h.LessonName);
+      });
+      if (earlier != FilteredResults->end()) {
+        TResultInfo* prev = earlier->Object.get();
+        const auto& e = prev->Head;
+        const bool unfinished = h.LessonQuestions != 0 && h.Counts[0].Asked != h.LessonQuestions;
+        if (!unfinished && ResultPercent(e.ExerciseId, e.Counts[0].Correct, e.Counts[0].Asked) <
+                               ResultPercent(h.ExerciseId, h.Counts[0].Correct, h.Counts[0].Asked)) {
+          info->Attempts = static_cast<uint16_t>(prev->Attempts + 1);
+          FilteredResults->erase(earlier);
+        } else {
+          ++prev->Attempts;
+          continue;
+        }
+      }
+    }
+    FilteredResults->push_back(entry);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Deleting
+
+bool DeleteResultsBefore(int userId, int& deleted, double date) {
+  deleted = 0;
+  const double limit = std::trunc(date);
+  const int owner = SetResultFileName(userId);
+  if (owner == 0) return false;
+  const std::string path = ResultFilePath();
+
+  TDataFile file;  // held for writing: no other writer while the file is replaced
+  if (!file.OpenForWriting(path, ResultsWriteContext())) return false;
+  std::vector<uint8_t> bytes;
+  if (!file.ReadAll(bytes)) {
+    ReportDataError(ResultsWriteContext(), path);
+    return false;
+  }
+  std::vector<uint8_t> kept;
+  kept.reserve(bytes.size());
+  int removed = 0;
+  const size_t end = ForEachStoredResult(bytes, [&](const TStoredResult& r) {
+    if (r.Head.UserId != 0 && std::trunc(r.Head.Date) > limit)
+      kept.insert(kept.end(), bytes.begin() + long(r.Offset), bytes.begin() + long(r.Offset + r.Size));
+    else
+      ++removed;
+  });
+  if (end < bytes.size()) ++removed;  // an incomplete result at the end
+  if (removed == 0) return true;
+
+  std::string error;
+  const std::string temp = ResultsFolderPath() + "Res" + std::to_string(owner) + ".tmp";
+  if (!ReplaceFileContents(path, temp, kept, error)) {
+    ReportDataError(DeleteContext(owner), error);
+    return false;
+  }
+  deleted = removed;
+  return true;
+}
+
+bool DeleteResultsFile(int userId) {
+  const int owner = SetResultFileName(userId);
+  if (owner == 0) return false;
+  const std::string path = ResultFilePath();
+  if (!DataFileExists(path)) return true;
+  if (RemoveDataFile(path)) return true;
+  ReportDataError(DeleteContext(owner), path);
+  return false;
+}
+
+// ---------------------------------------------------------------------------
+// Whole-file conversion
+
+namespace {
+bool ConvertResultsFile(const std::string& fileName, bool toUtf8) {
+  if (!DataFileExists(fileName)) return false;
+  const std::string bak = [&] {
+    const auto dot = fileName.rfind('.');
+    const auto slash = fileName.rfind('/');
+    const bool hasExt = dot != std::string::npos && (slash == std::string::npos || dot > slash);
+    return (hasExt ? fileName.substr(0, dot) : fileName) + ".bak";
+  }();
+
+  TDataFile target;
+  if (!target.OpenForWriting(fileName, ResultsWriteContext())) return false;
+  std::vector<uint8_t> bytes;
+  std::string error;
+  if (!target.ReadAll(bytes)) {
+    ReportDataError(ResultsWriteContext(), fileName);
+    return false;
+  }
+  // The copy that survives anything that goes wrong below.
+  if (!ReplaceFileContents(bak, bak + ".tmp", bytes, error)) {
+    ReportDataError(ResultsWriteContext(), error);
+    return false;
+  }
+
+  std::vector<uint8_t> out;
+  out.reserve(bytes.size());
+  int converted = 0;
+  bool trouble = false;
+  bool stopped = false;
+  size_t pos = 0;
+  const size_t end = ForEachStoredResult(bytes, [&](TStoredResult& r) {
+    if (stopped) return;
+    const bool valid = ResultCrcValid(r.Head, r.Items);
+    if (toUtf8 && !valid) {
+      stopped = true;  // the rest of the file keeps its bytes
+      trouble = true;
+      return;
+    }
+    if (toUtf8) {
+      ResultHeadToUtf8(r.Head);
+      ResultItemsToUtf8(r.Items);
+    } else {
+      ResultHeadToLegacy(r.Head);
+      ResultItemsToLegacy(r.Items);
+    }
+    const uint32_t fresh = ResultCrc32(r.Head, r.Items);
+    if (valid) {
+      r.Head.Crc = fresh;
+    } else {
+      // A damaged result must stay recognisably damaged.
+      trouble = true;
+      if (r.Head.Crc == fresh) r.Head.Crc = ~fresh;
+    }
+    AppendStored(out, r.Head, r.Items);
+    pos = r.Offset + r.Size;
+    ++converted;
+  });
+  (void)end;
+  out.insert(out.end(), bytes.begin() + long(pos), bytes.end());
+
+  bool written = true;
+  if (converted > 0) {
+    written = ReplaceFileContents(fileName, fileName + ".tmp", out, error);
+    if (!written) ReportDataError(ResultsWriteContext(), error);
+  }
+  target.Close();
+  if (written && !trouble) RemoveDataFile(bak);
+  if (toUtf8) return written && !stopped && converted > 0;
+  return written && converted > 0;
+}
+}  // namespace
+
+bool ResultsFileToLegacy(const std::string& fileName) { return ConvertResultsFile(fileName, false); }
+
+bool ResultsFileToUtf8(const std::string& fileName) { return ConvertResultsFile(fileName, true); }

@@ -1,0 +1,604 @@
+#include "data/DataAxs_Users.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QPasswordDigestor>
+#include <QRandomGenerator>
+
+#include "data/DataAxs_Class.h"
+#include "data/DataAxs_Results.h"
+#include "data/Seams.h"
+
+std::unique_ptr<TUserEntries> UserList;
+std::shared_ptr<TUserInfo> SelectedUser;
+std::shared_ptr<TUserInfo> CurrentUser;
+int32_t StatisticsDays = 6;
+std::string AccessNames[6];
+
+namespace {
+constexpr size_t kUserSize = sizeof(TFileUserV5);
+
+IUserServices* g_services = nullptr;
+std::function<double()> g_now;
+
+std::string UpperText(const std::string& s) { return QString::fromStdString(s).toUpper().toStdString(); }
+
+// The records of a users file image (complete records only), with offsets.
+template <typename F>
+void ForEachUserRecord(const std::vector<uint8_t>& bytes, F&& visit) {
+  TFileUserV5 rec;
+  for (size_t pos = 0; pos + kUserSize <= bytes.size(); pos += kUserSize) {
+    std::memcpy(&rec, bytes.data() + pos, kUserSize);
+    if (!visit(rec, pos)) return;
+  }
+}
+
+// Stored (code page of the store) form of a record with its CRC set.
+TFileUserV5 StoredForm(TFileUserV5 rec) {
+  if (!DataTextsAreUtf8()) UserRecordToLegacy(rec);
+  rec.Crc = UserRecordCrc(rec);
+  return rec;
+}
+
+// The record's user name in UTF-8, upper-cased.
+std::string StoredNameUpper(const TFileUserV5& rec) {
+  TFileUserV5 copy = rec;
+  if (!DataTextsAreUtf8()) TextToUtf8(copy.UserName);
+  return UpperText(copy.UserName.Get());
+}
+
+void MakeCurrent(const TFileUserV5& rec) {
+  // The object may be shared with UserList: only the same user is updated in place.
+  if (CurrentUser && CurrentUser->User.UserId == rec.UserId) {
+    CurrentUser->User = rec;
+  } else {
+    CurrentUser = std::make_shared<TUserInfo>();
+    CurrentUser->User = rec;
+  }
+}
+
+std::string SaveUserContext(const TFileUserV5& rec) {
+  const std::string fmt = DataLanguageText(5033, "");
+  if (fmt.empty()) return "Could not save user " + rec.FullName.Get();
+  return FormatDataText(fmt, UserDisplayName(rec.FullName.Get()));
+}
+
+bool LessText(const std::string& a, const std::string& b) {
+  return QString::compare(QString::fromStdString(a), QString::fromStdString(b), Qt::CaseInsensitive) < 0;
+}
+
+// Password digest layout in the 32-byte field: a marker byte, 11 bytes of
+// salt, 20 bytes of PBKDF2-SHA256. The old scrambled form starts with its
+// length (0..31), so the marker tells the two apart.
+constexpr uint8_t kDigestMarker = 0xD1;
+constexpr int kSaltBytes = 11;
+constexpr int kKeyBytes = 20;
+constexpr int kIterations = 10000;
+
+QByteArray DeriveKey(const std::string& password, const uint8_t* salt) {
+  return QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, QByteArray::fromStdString(password),
+                                            QByteArray(reinterpret_cast<const char*>(salt), kSaltBytes),
+                                            kIterations, kKeyBytes);
+}
+
+bool FieldIsEmpty(const uint8_t field[32]) {
+  return std::all_of(field, field + 32, [](uint8_t b) { return b == 0; });
+}
+
+uint8_t ScrambleKey(int i) { return static_cast<uint8_t>(0x5A + 13 * i); }
+}  // namespace
+
+// ---------------------------------------------------------------------------
+
+void SetUserServices(IUserServices* services) { g_services = services; }
+
+double DataNow() {
+  if (g_now) return g_now();
+  const QDateTime now = QDateTime::currentDateTime();
+  const double localSecs = double(now.toMSecsSinceEpoch()) / 1000.0 + now.offsetFromUtc();
+  return 25569.0 + localSecs / 86400.0;
+}
+
+void SetDataNow(std::function<double()> now) { g_now = std::move(now); }
+
+TFileUserV5 DefaultUserRecord() {
+  TFileUserV5 r;
+  r.UserId = 1;
+  r.Access = xsStudent;
+  for (auto& kind : r.Tutor.Lessons)
+    for (auto& lesson : kind) lesson = 1;
+  return r;
+}
+
+std::string UsersFilePath() { return DataFolderPath() + "Users.da5"; }
+std::string UsersMirrorPath() { return ResultsFolderPath() + "Users.re5"; }
+
+uint32_t UserRecordCrc(const TFileUserV5& rec) { return RecordCrc32(&rec, kUserCrcBytes); }
+bool UserRecordValid(const TFileUserV5& rec) { return UserRecordCrc(rec) == rec.Crc; }
+
+// ---------------------------------------------------------------------------
+// Passwords
+
+void ScrambleText(uint8_t field[32], const std::string& text) {
+  std::memset(field, 0, 32);
+  const size_t len = std::min<size_t>(text.size(), 31);
+  field[0] = static_cast<uint8_t>(len);
+  for (size_t i = 0; i < len; ++i) field[1 + i] = static_cast<uint8_t>(text[i]) ^ ScrambleKey(int(i));
+}
+
+std::string UnscrambleText(const uint8_t field[32]) {
+  if (field[0] > 31) return std::string();
+  std::string s(field[0], '\0');
+  for (size_t i = 0; i < s.size(); ++i) s[i] = static_cast<char>(field[1 + i] ^ ScrambleKey(int(i)));
+  return s;
+}
+
+void SetUserPassword(TFileUserV5& rec, const std::string& password) {
+  std::memset(rec.Password, 0, sizeof rec.Password);
+  if (password.empty()) return;
+  rec.Password[0] = kDigestMarker;
+  uint8_t salt[kSaltBytes];
+  for (auto& b : salt) b = static_cast<uint8_t>(QRandomGenerator::system()->bounded(256));
+  std::memcpy(rec.Password + 1, salt, kSaltBytes);
+  const QByteArray key = DeriveKey(password, salt);
+  std::memcpy(rec.Password + 1 + kSaltBytes, key.constData(), kKeyBytes);
+}
+
+bool UserHasPassword(const TFileUserV5& rec) { return !FieldIsEmpty(rec.Password); }
+
+bool VerifyUserPassword(TFileUserV5& rec, const std::string& password, bool* upgraded) {
+  if (upgraded) *upgraded = false;
+  if (FieldIsEmpty(rec.Password)) return password.empty();
+  if (rec.Password[0] == kDigestMarker) {
+    const QByteArray key = DeriveKey(password, rec.Password + 1);
+    uint8_t diff = 0;
+    for (int i = 0; i < kKeyBytes; ++i) diff |= uint8_t(key[i]) ^ rec.Password[1 + kSaltBytes + i];
+    return diff == 0;
+  }
+  if (rec.Password[0] > 31) return false;
+  if (UnscrambleText(rec.Password) != password) return false;
+  SetUserPassword(rec, password);
+  if (upgraded) *upgraded = true;
+  return true;
+}
+
+bool CheckUserPassword(const std::string& name, const std::string& password) {
+  TFileUserV5 rec;
+  if (!FindUser(0, name, false, &rec)) return false;
+  bool upgraded = false;
+  if (!VerifyUserPassword(rec, password, &upgraded)) return false;
+  if (upgraded) SaveUser(rec, true);
+  MakeCurrent(rec);
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// Code pages
+
+void UserRecordToUtf8(TFileUserV5& rec) {
+  TextToUtf8(rec.UserName);
+  TextToUtf8(rec.FullName);
+  TextToUtf8(rec.EMail);
+  TextToUtf8(rec.Notes);
+  TextToUtf8(rec.LastSetupFile);
+  if (!FieldIsEmpty(rec.Password) && rec.Password[0] <= 31) {
+    uint8_t text[32];
+    StringToStoredText(text, 31, UnscrambleText(rec.Password), false);
+    StoredFieldToUtf8(text, 31);
+    ScrambleText(rec.Password, StoredTextToString(text, 31));
+  }
+}
+
+void UserRecordToLegacy(TFileUserV5& rec) {
+  TextToLegacy(rec.UserName);
+  TextToLegacy(rec.FullName);
+  TextToLegacy(rec.EMail);
+  TextToLegacy(rec.Notes);
+  TextToLegacy(rec.LastSetupFile);
+  if (!FieldIsEmpty(rec.Password) && rec.Password[0] <= 31) {
+    uint8_t text[32];
+    StringToStoredText(text, 31, UnscrambleText(rec.Password), true);
+    StoredFieldToLegacy(text, 31);
+    ScrambleText(rec.Password, StoredTextToString(text, 31));
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Names
+
+bool IsValidUserName(const std::string& text) {
+  static const std::string kBad = "\"*+/:;<=>?[\\]|";
+  for (unsigned char c : text) {
+    if (c >= 1 && c <= 31) return false;
+    if (kBad.find(char(c)) != std::string::npos) return false;
+  }
+  return true;
+}
+
+namespace {
+// Position and length of the separator of a two-part name.
+std::pair<size_t, size_t> NameSeparator(const std::string& name) {
+  auto p = name.find('_');
+  if (p != std::string::npos) return {p, 1};
+  p = name.find("\u00A7");
+  if (p != std::string::npos) return {p, 2};
+  return {std::string::npos, 0};
+}
+}  // namespace
+
+std::string FirstNamePart(const std::string& name) {
+  const auto [p, n] = NameSeparator(name);
+  return p == std::string::npos ? name : name.substr(0, p);
+}
+
+std::string SecondNamePart(const std::string& name) {
+  const auto [p, n] = NameSeparator(name);
+  return p == std::string::npos ? std::string() : name.substr(p + n);
+}
+
+std::string UserDisplayName(const std::string& fullName) {
+  return FirstNamePart(fullName) + " " + SecondNamePart(fullName);
+}
+
+std::string UserSortName(const std::string& fullName) {
+  const std::string second = SecondNamePart(fullName);
+  return second.empty() ? FirstNamePart(fullName) : second + ", " + FirstNamePart(fullName);
+}
+
+// ---------------------------------------------------------------------------
+// Lists
+
+void LoadUserList() {
+  if (!UserList) UserList = std::make_unique<TUserEntries>();
+  const int selectedId = SelectedUser ? SelectedUser->User.UserId : -1;
+  const int currentId = CurrentUser ? CurrentUser->User.UserId : -1;
+
+  TDataFile file;
+  if (!file.OpenForReading(UsersFilePath())) return;
+  std::vector<uint8_t> bytes;
+  if (!file.ReadAll(bytes)) return;
+  file.Close();
+
+  // Objects are kept per user, so whoever holds one keeps seeing its user.
+  std::vector<std::shared_ptr<TUserInfo>> spare;
+  for (auto& e : *UserList)
+    if (e.Object) spare.push_back(e.Object);
+  if (CurrentUser) spare.insert(spare.begin(), CurrentUser);
+  auto takeObject = [&](int id) {
+    auto it = std::find_if(spare.begin(), spare.end(), [&](const auto& o) { return o->User.UserId == id; });
+    if (it == spare.end()) return std::make_shared<TUserInfo>();
+    auto obj = *it;
+    spare.erase(std::remove(spare.begin(), spare.end(), obj), spare.end());
+    return obj;
+  };
+
+  TUserEntries loaded;
+  const bool convert = !DataTextsAreUtf8();
+  ForEachUserRecord(bytes, [&](TFileUserV5& rec, size_t) {
+    if (rec.UserId == 0) return true;
+    if (!UserRecordValid(rec)) {
+      ReportDataError(FormatDataText(DataLanguageText(5046, "The record of user %s is damaged"), rec.UserName.Get()),
+                      "");
+      return true;
+    }
+    if (convert) UserRecordToUtf8(rec);
+    auto obj = takeObject(rec.UserId);
+    obj->User = rec;
+    obj->Calculated.Valid = false;
+    loaded.push_back({UserSortName(rec.FullName.Get()), obj});
+    return true;
+  });
+
+  auto byId = [&](int id) -> std::shared_ptr<TUserInfo> {
+    for (auto& e : loaded)
+      if (e.Object->User.UserId == id) return e.Object;
+    return nullptr;
+  };
+  if (CurrentUser && !byId(currentId)) loaded.push_back({UserSortName(CurrentUser->User.FullName.Get()), CurrentUser});
+  std::stable_sort(loaded.begin(), loaded.end(), [](const TUserEntry& a, const TUserEntry& b) {
+    return LessText(a.Text, b.Text);
+  });
+  *UserList = std::move(loaded);
+
+  SelectedUser = byId(selectedId);
+  if (!SelectedUser && !UserList->empty()) SelectedUser = UserList->front().Object;
+  if (CurrentUser) {
+    if (auto same = byId(currentId)) CurrentUser = same;
+  }
+}
+
+void FillUserList(TUserEntries& list, int accessFilter, int classFilter) {
+  list.clear();
+  if (!UserList) return;
+  for (const auto& e : *UserList) {
+    const auto& u = e.Object->User;
+    if (accessFilter >= 0) {
+      const bool pass = ((accessFilter & 1) && (u.Access == 1 || u.Access == 5)) ||
+                        ((accessFilter & 2) && u.Access == 2) || ((accessFilter & 4) && u.Access == 3);
+      if (!pass) continue;
+    }
+    if (classFilter >= 0 && u.ClassId != classFilter) continue;
+    list.push_back(e);
+  }
+}
+
+int SelectedUserId() { return SelectedUser ? SelectedUser->User.UserId : 0; }
+
+// ---------------------------------------------------------------------------
+// Finding and saving
+
+namespace {
+// Searches the users file and then its mirror. Damaged is the offset of the
+// first matching record whose CRC failed (-1 when none).
+bool SearchUser(int userId, const std::string& upperName, TFileUserV5& out, int64_t& damaged, bool& fromMirror) {
+  damaged = -1;
+  fromMirror = false;
+  TDataFile file;
+  if (!file.OpenForReading(UsersFilePath())) return false;
+  std::vector<uint8_t> bytes;
+  if (!file.ReadAll(bytes)) return false;
+  file.Close();
+
+  auto matches = [&](const TFileUserV5& rec) {
+    if (rec.UserId == 0) return false;  // a deleted user is never found
+    if (userId != 0 && rec.UserId == userId) return true;
+    return !upperName.empty() && StoredNameUpper(rec) == upperName;
+  };
+  bool found = false;
+  ForEachUserRecord(bytes, [&](const TFileUserV5& rec, size_t pos) {
+    if (!matches(rec)) return true;
+    if (!UserRecordValid(rec)) {
+      if (damaged < 0) damaged = int64_t(pos);
+      return true;
+    }
+    out = rec;
+    found = true;
+    return false;
+  });
+  if (found) return true;
+
+  TDataFile mirror;
+  std::vector<uint8_t> mbytes;
+  if (DataFileExists(UsersMirrorPath()) && mirror.OpenForReading(UsersMirrorPath()) && mirror.ReadAll(mbytes)) {
+    ForEachUserRecord(mbytes, [&](const TFileUserV5& rec, size_t) {
+      if (!UserRecordValid(rec) || !matches(rec)) return true;
+      out = rec;
+      found = fromMirror = true;
+      return false;
+    });
+  }
+  return found;
+}
+
+// Writes a record in its stored form at Offset (or appended when Offset < 0).
+bool WriteUserAt(TDataFile& file, int64_t offset, const TFileUserV5& stored) {
+  if (offset < 0) {
+    const int64_t size = file.Size();
+    if (size < 0) return false;
+    offset = size - size % int64_t(kUserSize);
+  }
+  return file.WriteAt(offset, &stored, kUserSize);
+}
+}  // namespace
+
+bool FindUser(int userId, const std::string& name, bool makeCurrent, TFileUserV5* found) {
+  const std::string upperName = UpperText(name);
+  TFileUserV5 rec;
+  int64_t damaged;
+  bool fromMirror;
+  const bool ok = SearchUser(userId, upperName, rec, damaged, fromMirror);
+  TFileUserV5 stored = rec;
+  if (ok) {
+    if (!DataTextsAreUtf8()) UserRecordToUtf8(rec);
+    rec.UserName.Set(UpperText(rec.UserName.Get()));
+    if (makeCurrent) MakeCurrent(rec);
+    if (found) *found = rec;
+  }
+  if (damaged >= 0) {
+    if (ok && fromMirror) {
+      // Repair: the good mirror record goes back over the damaged one.
+      TDataFile file;
+      if (file.OpenForWriting(UsersFilePath(), SaveUserContext(rec))) {
+        stored.Crc = UserRecordCrc(stored);
+        WriteUserAt(file, damaged, stored);
+      }
+    } else if (!ok) {
+      ReportDataError(FormatDataText(DataLanguageText(5045, "The record of user %s is damaged"), name), "");
+    }
+  }
+  return ok;
+}
+
+bool ReloadUser(TFileUserV5& rec) {
+  TFileUserV5 out;
+  int64_t damaged;
+  bool fromMirror;
+  if (SearchUser(rec.UserId, std::string(), out, damaged, fromMirror)) {
+    if (!DataTextsAreUtf8()) UserRecordToUtf8(out);
+    rec = out;
+    return true;
+  }
+  if (damaged >= 0)
+    ReportDataError(FormatDataText(DataLanguageText(5045, "The record of user %s is damaged"), rec.UserName.Get()),
+                    "");
+  return false;
+}
+
+bool SaveUser(const TFileUserV5& rec, bool alsoMirror) {
+  TDataFile file;
+  if (!file.OpenForWriting(UsersFilePath(), SaveUserContext(rec))) return false;
+  std::vector<uint8_t> bytes;
+  if (!file.ReadAll(bytes)) return false;
+  int64_t at = -1;
+  ForEachUserRecord(bytes, [&](const TFileUserV5& r, size_t pos) {
+    if (r.UserId != rec.UserId) return true;
+    at = int64_t(pos);
+    return false;
+  });
+  const TFileUserV5 stored = StoredForm(rec);
+  if (!WriteUserAt(file, at, stored)) return false;
+  file.Close();
+  if (alsoMirror) SaveUserToMirror(stored);
+  return true;
+}
+
+bool SaveUserToMirror(const TFileUserV5& storedRec) {
+  TDataFile file;
+  if (!file.OpenForWriting(UsersMirrorPath(), SaveUserContext(storedRec))) return false;
+  std::vector<uint8_t> bytes;
+  if (!file.ReadAll(bytes)) return false;
+  int64_t at = -1;
+  ForEachUserRecord(bytes, [&](const TFileUserV5& r, size_t pos) {
+    if (r.UserId != storedRec.UserId || !UserRecordValid(r)) return true;
+    at = int64_t(pos);
+    return false;
+  });
+  return WriteUserAt(file, at, storedRec);
+}
+
+bool RemoveClassFromUsers(int classId) {
+  TDataFile file;
+  if (!file.OpenForWriting(UsersFilePath(), DataLanguageText(5036, "Could not change the users file"))) return false;
+  std::vector<uint8_t> bytes;
+  if (!file.ReadAll(bytes)) return false;
+  bool ok = true;
+  ForEachUserRecord(bytes, [&](TFileUserV5& rec, size_t pos) {
+    if (rec.ClassId != classId || rec.UserId == 0) return true;
+    if (!UserRecordValid(rec)) {
+      ReportDataError(FormatDataText(DataLanguageText(5047, "The record of user %s is damaged"), rec.UserName.Get()),
+                      "");
+      return true;
+    }
+    rec.ClassId = 0;
+    rec.Crc = UserRecordCrc(rec);
+    ok = WriteUserAt(file, int64_t(pos), rec);
+    if (ok) SaveUserToMirror(rec);
+    return true;
+  });
+  if (UserList)
+    for (auto& e : *UserList)
+      if (e.Object->User.ClassId == classId) e.Object->User.ClassId = 0;
+  if (CurrentUser && CurrentUser->User.ClassId == classId) CurrentUser->User.ClassId = 0;
+  return ok;
+}
+
+bool DeleteUser(int userId) {
+  if (userId <= 0) return false;
+  DeleteResultsFile(userId);
+  bool ok = true;
+  for (const std::string& path : {UsersFilePath(), UsersMirrorPath()}) {
+    TDataFile file;
+    if (!file.OpenForWriting(path, DataLanguageText(5034, "Could not delete the user"))) {
+      ok = false;
+      continue;
+    }
+    std::vector<uint8_t> bytes;
+    if (!file.ReadAll(bytes)) {
+      ok = false;
+      continue;
+    }
+    ForEachUserRecord(bytes, [&](TFileUserV5& rec, size_t pos) {
+      if (rec.UserId != userId) return true;
+      rec.UserId = 0;
+      rec.Crc = UserRecordCrc(rec);
+      ok = WriteUserAt(file, int64_t(pos), rec) && ok;
+      return true;
+    });
+  }
+  if (UserList) {
+    auto& list = *UserList;
+    list.erase(std::remove_if(list.begin(), list.end(),
+                              [&](const TUserEntry& e) { return e.Object->User.UserId == userId; }),
+               list.end());
+    if (SelectedUser && SelectedUser->User.UserId == userId)
+      SelectedUser = list.empty() ? nullptr : list.front().Object;
+  }
+  return ok;
+}
+
+int CountAdministrators() {
+  auto count = [](const std::string& path) {
+    int n = 0;
+    if (!DataFileExists(path)) return 0;
+    TDataFile file;
+    std::vector<uint8_t> bytes;
+    if (!file.OpenForReading(path) || !file.ReadAll(bytes)) return 0;
+    ForEachUserRecord(bytes, [&](const TFileUserV5& rec, size_t) {
+      if (rec.UserId != 0 && rec.Access == xsAdministrator && UserRecordValid(rec)) ++n;
+      return true;
+    });
+    return n;
+  };
+  const int n = count(UsersFilePath());
+  return n > 0 ? n : count(UsersMirrorPath());
+}
+
+// ---------------------------------------------------------------------------
+// Statistics
+
+void CalcUserStatistics(TUserInfo& user, bool recalculate) {
+  auto& calc = user.Calculated;
+  const int id = user.User.UserId;
+  if (recalculate) {
+    for (auto& item : calc.Items) item = TCalculateItem();
+    const double threshold = DataNow() - StatisticsDays;
+    if (!(ResultList && ResultListOwner == id && id != 0 && !ResultList->empty())) LoadResults(id);
+    if (ResultList && ResultListOwner == id) {
+      for (auto it = ResultList->rbegin(); it != ResultList->rend(); ++it) {
+        if (!it->Object) continue;
+        const auto& h = it->Object->Head;
+        if (!(h.Date > threshold)) continue;
+        if (h.ExerciseId < 1 || h.ExerciseId > 12) continue;
+        auto& item = calc.Items[h.ExerciseId];
+        item.Duration += h.Duration;
+        item.AnswerTime += h.AnswerTime;
+        item.Counts.Correct += h.Counts[0].Correct;
+        item.Counts.Asked += h.Counts[0].Asked;
+        ++item.ResultCount;
+        if (h.Date > item.LastDate) {
+          item.LastDate = h.Date;
+          item.LastLessonName = h.LessonName.Get();
+          item.LastTutor = h.Tutor.Get();
+          item.LastCounts = {h.Counts[0].Correct, h.Counts[0].Asked};
+        }
+      }
+    }
+    for (int e = 1; e <= 12; ++e) {
+      auto& item = calc.Items[e];
+      if (item.Counts.Asked != 0) item.AnswerTime /= item.Counts.Asked;
+      const bool percentExercise = e == 4 || e == 5 || e == 6 || e == 9 || e == 10 || e == 11;
+      if (percentExercise && item.ResultCount >= 1) item.Counts.Correct /= uint32_t(item.ResultCount);
+    }
+    calc.Valid = true;
+  }
+  calc.ClassText = ClassName(user.User.ClassId);
+  calc.DisplayName = UserDisplayName(user.User.FullName.Get());
+  calc.TutorTitle = g_services ? g_services->TutorTitleOf(user.User.Tutor) : std::string();
+}
+
+void CalcStatisticsOfUsers(bool force) {
+  if (!UserList) return;
+  const int64_t start = GetMilliseconds();
+  bool shown = false;
+  int position = 0;
+  // A copy: the list may be reloaded while window messages are processed.
+  const TUserEntries users = *UserList;
+  for (const auto& e : users) {
+    ++position;
+    if (shown && g_services) g_services->ProgressStep(position);
+    if (QCoreApplication::instance()) QCoreApplication::processEvents();
+    if (force || !e.Object->Calculated.Valid) {
+      if (!shown && g_services && GetMilliseconds() - start > 1000) {
+        g_services->ProgressStart(int(users.size()));
+        g_services->ProgressStep(position);
+        shown = true;
+      }
+      CalcUserStatistics(*e.Object, true);
+    }
+  }
+  if (shown && g_services) g_services->ProgressEnd();
+}

@@ -1,0 +1,83 @@
+// Helpers of the data-file tests: a fresh data store per test, raw file
+// access and little-endian fixture writing.
+#pragma once
+
+#include <QDir>
+#include <QFile>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+#include <zlib.h>
+#include <gtest/gtest.h>
+
+#include "support/TestEnv.h"
+#include "data/DataAxs_Class.h"
+#include "data/DataAxs_HighScore.h"
+#include "data/DataAxs_RecordIO.h"
+#include "data/DataAxs_Results.h"
+#include "data/DataAxs_Users.h"
+
+namespace hmdata {
+
+// Points the data root at a fresh folder and forgets every loaded list.
+inline void FreshDataStore(const char* name) {
+  const QString root = hmtest::FreshDir(QString("store-") + name);
+  qputenv("HARMONAUT_SHARED", root.toLocal8Bit());
+  QDir().mkpath(root + "/Harmonaut/5.0/Data/Results");
+  QDir().mkpath(root + "/Harmonaut/5.0/Common");
+  ResultList.reset();
+  FilteredResults.reset();
+  ResultListOwner = -1;
+  UserList.reset();
+  SelectedUser.reset();
+  CurrentUser.reset();
+  ClassList.reset();
+  HighscoreList.reset();
+  StatisticsDays = 6;
+  SetDataWriteFault(nullptr);
+  SetDataNow(nullptr);
+}
+
+inline std::vector<uint8_t> ReadBytes(const std::string& path) {
+  QFile f(QString::fromStdString(path));
+  if (!f.open(QIODevice::ReadOnly)) return {};
+  const QByteArray a = f.readAll();
+  return std::vector<uint8_t>(a.begin(), a.end());
+}
+
+inline void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
+  QFile f(QString::fromStdString(path));
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  f.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size()));
+}
+
+// Little-endian pokes into a fixture buffer.
+inline void Put16(std::vector<uint8_t>& b, size_t at, uint16_t v) {
+  b[at] = uint8_t(v);
+  b[at + 1] = uint8_t(v >> 8);
+}
+inline void Put32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
+  for (int i = 0; i < 4; ++i) b[at + i] = uint8_t(v >> (8 * i));
+}
+inline void PutDouble(std::vector<uint8_t>& b, size_t at, double v) {
+  uint64_t bits;
+  std::memcpy(&bits, &v, 8);
+  for (int i = 0; i < 8; ++i) b[at + i] = uint8_t(bits >> (8 * i));
+}
+inline void PutText(std::vector<uint8_t>& b, size_t at, const std::string& s) {
+  b[at] = uint8_t(s.size());
+  std::memcpy(b.data() + at + 1, s.data(), s.size());
+}
+inline uint32_t Get32(const std::vector<uint8_t>& b, size_t at) {
+  return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;
+}
+
+// The CRC-32 of zlib, independent of ours.
+inline uint32_t ZCrc(const uint8_t* p, size_t n) { return uint32_t(crc32(0L, p, uInt(n))); }
+// A register continued over further bytes without inversion, by zlib.
+inline uint32_t ZContinue(uint32_t reg, const uint8_t* p, size_t n) {
+  return ~uint32_t(crc32(uLong(~reg & 0xFFFFFFFFu), p, uInt(n)));
+}
+
+}  // namespace hmdata
