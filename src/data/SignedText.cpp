@@ -1,0 +1,5 @@
+#include "data/SignedText.h"
+
+QString SignedIntToStr(int value) {
+  return value > 0 ? QStringLiteral("+") + QString::number(value) : QString::number(value);
+}
