@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <limits>
 
+#include "data/DataAxs_Records.h"
 #include "data/Seams.h"
 #include "theory/NoteUtils.h"
 
@@ -124,6 +125,10 @@ int Spell(TWorkTone& t, int keyFifths, int mode) {
 }  // namespace
 
 const std::array<tVoicingOrder, 138> VoicingOrders = MakeVoicingOrders();
+
+tChordTypeTable ChordTypeTableOf(const TToneDataV5& library) {
+  return {library.ChordTypes.Defs, library.ChordTypes.Count};
+}
 
 void BuildVoicing(std::span<const tNoteEx> steps, int count, int refPitch, int keyFifths, int mode,
                   int progVoicing, bool addBass, bool dropFifth, const tChordTypeTable& chordTypes,

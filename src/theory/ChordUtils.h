@@ -7,6 +7,7 @@
 #include <span>
 #include <vector>
 
+#include "data/DataAxs_Records.h"
 #include "data/HmTypes.h"
 
 // The chord-type part of an item library: Defs[t] and Counts[t] are the
@@ -16,10 +17,8 @@ struct tChordTypeTable {
   const tBasicChord* Defs = nullptr;
   const uint8_t* Counts = nullptr;
 };
-
-// Progression voicing (set-up option) and chord voicing of the inversions.
-enum tChordProgVoicingV5 : uint8_t { cpvAllRoot = 0, cpvLastIsRoot = 1, cpvRandomInversion = 2 };
-enum tChordVoicingV5 : uint8_t { cvRoot = 0, cvClosed = 1, cvOpen = 2 };
+// The chord-type part of a library (ToneData or DefaultItemLibrary()).
+tChordTypeTable ChordTypeTableOf(const TToneDataV5& library);
 
 // Chord type marking a progression step that is a single tone.
 inline constexpr uint8_t kSingleToneStep = 255;

@@ -2,6 +2,10 @@
 
 #include <string>
 
+#include "data/DataAxs_Records.h"
+#include "data/LanguageTexts.h"
+#include "data/MessageBox.h"
+
 uint8_t ToneNamingSetting = 0;
 
 namespace {
@@ -33,9 +37,16 @@ struct TLanguageTables {
   std::array<QString, 12> SolfegeFlat;
   std::array<QString, 19> ChordSymbols;
   std::array<QString, 5> Fractions;  // 1..4 used
-  std::array<QString, 2> KeyNameFormats;
-  std::array<QString, 2> IntervalNameFormats;  // 0 ascending, 1 descending
 };
+
+// Used until the language file gives its own formats.
+const char* const kKeyNameFormats[2] = {"%s major", "%s minor"};
+const char* const kIntervalNameFormats[2] = {"%s up", "%s down"};
+
+QString FormatText(int number, const char* builtIn) {
+  const QString text = LanguageText(number);
+  return text.isEmpty() ? QString::fromLatin1(builtIn) : text;
+}
 
 TLanguageTables BuiltInTables() {
   TLanguageTables t;
@@ -46,19 +57,12 @@ TLanguageTables BuiltInTables() {
                     "mi7",   "maj7",     "mi,maj7", "dim7",     "7(b5)",  "mi7(b5)",
                     "7(#5)", "sus4,7",   "6",      "mi6",       "7(b9)",  "7(#9)"};
   t.Fractions = {"", QString::fromUtf8("\u00BD"), "1", QString::fromUtf8("1\u00BD"), "2"};
-  t.KeyNameFormats = {"%s major", "%s minor"};
-  t.IntervalNameFormats = {"%s up", "%s down"};
   return t;
 }
 
 TLanguageTables& Tables() {
   static TLanguageTables tables = BuiltInTables();
   return tables;
-}
-
-tToneErrorReporter& ErrorReporter() {
-  static tToneErrorReporter reporter;
-  return reporter;
 }
 
 int CheckedKeyIndex(int keyFifths, int mode) {
@@ -130,7 +134,7 @@ int DegreeInKey(const tNoteEx& tone, int keyFifths, int mode) {
 int ToneLetter(const tBasicNote& note) {
   const int npc = FloorMod(note.Tone + note.Spelling, 12);
   if (IsBlackKey(npc)) {
-    if (auto& report = ErrorReporter()) report(QStringLiteral("Error in tone definition"), QString());
+    ShowErrorBox(QStringLiteral("Error in tone definition"), QString());
   }
   return FlatSpelling[npc].Letter;
 }
@@ -208,8 +212,14 @@ QString IntervalItemName(int item, const std::function<QString(int)>& nameOf) {
   if (item < 1 || item > 120 + 24) throw ETheoryRangeError("interval item out of range");
   if (!nameOf) throw ETheoryRangeError("no interval names");
   if (item == 1) return nameOf(1);
-  if (item <= 25) return FormatWithString(Tables().IntervalNameFormats[0], nameOf(item));
-  return FormatWithString(Tables().IntervalNameFormats[1], nameOf(item - 24));
+  if (item <= 25) return FormatWithString(IntervalNameFormat(false), nameOf(item));
+  return FormatWithString(IntervalNameFormat(true), nameOf(item - 24));
+}
+
+QString IntervalItemName(int item, const TToneDataV5& library) {
+  return IntervalItemName(item, [&library](int i) {
+    return QString::fromStdString(library.Intervals.Names[i - 1].Str());
+  });
 }
 
 QString RemoveSpaces(const QString& s) {
@@ -271,9 +281,11 @@ QString FractionTexts(int semitones) {
 }
 QString KeyNameFormat(int mode) {
   if (mode < 0 || mode > 1) throw ETheoryRangeError("mode out of range");
-  return Tables().KeyNameFormats[mode];
+  return FormatText(mode == 0 ? 3001 : 3003, kKeyNameFormats[mode]);
 }
-QString IntervalNameFormat(bool descending) { return Tables().IntervalNameFormats[descending ? 1 : 0]; }
+QString IntervalNameFormat(bool descending) {
+  return descending ? FormatText(3192, kIntervalNameFormats[1]) : FormatText(3190, kIntervalNameFormats[0]);
+}
 
 bool SetNoteName(int pc, const QString& text) {
   if (pc < 0 || pc > 11 || (IsBlackKey(pc) && pc != 10)) return false;
@@ -300,15 +312,6 @@ bool SetFractionText(int semitones, const QString& text) {
   Tables().Fractions[semitones] = text;
   return true;
 }
-bool SetKeyNameFormat(int mode, const QString& text) {
-  if (mode < 0 || mode > 1) return false;
-  Tables().KeyNameFormats[mode] = text;
-  return true;
-}
-bool SetIntervalNameFormat(bool descending, const QString& text) {
-  Tables().IntervalNameFormats[descending ? 1 : 0] = text;
-  return true;
-}
 
 bool ApplyNoteLanguageText(int number, const QString& text) {
   if (number >= 3400 && number <= 3406) return SetNoteName(LetterPitch[number - 3400], text);
@@ -327,10 +330,6 @@ bool ApplyNoteLanguageText(int number, const QString& text) {
     return SetSolfegeSharpName(kChromatic[number - 3520], text);
   if (number == 322) return SetChordSymbol(1, text);
   if (number >= 3581 && number <= 3584) return SetFractionText(number - 3580, text);
-  if (number == 3001) return SetKeyNameFormat(0, text);
-  if (number == 3003) return SetKeyNameFormat(1, text);
-  if (number == 3190) return SetIntervalNameFormat(false, text);
-  if (number == 3192) return SetIntervalNameFormat(true, text);
   return false;
 }
 
@@ -339,10 +338,11 @@ void RefreshChordSymbols(const std::function<QString(int)>& nameOfType) {
   for (int i = 2; i <= 18; ++i) Tables().ChordSymbols[i] = nameOfType(SuffixChordType[i]);
 }
 
-void ResetNoteLanguageTables() { Tables() = BuiltInTables(); }
-
-tToneErrorReporter SetToneErrorReporter(tToneErrorReporter reporter) {
-  tToneErrorReporter old = std::move(ErrorReporter());
-  ErrorReporter() = std::move(reporter);
-  return old;
+void RefreshChordSymbols(const TToneDataV5& library) {
+  RefreshChordSymbols([&library](int type) {
+    return type >= 0 && type < kLibraryItems ? QString::fromStdString(library.ChordTypes.Names[type].Str())
+                                             : QString();
+  });
 }
+
+void ResetNoteLanguageTables() { Tables() = BuiltInTables(); }

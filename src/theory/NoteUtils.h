@@ -20,6 +20,8 @@
 
 #include "data/HmTypes.h"
 
+struct TToneDataV5;
+
 // An argument outside a table's index range: ends the calling operation.
 class ETheoryRangeError : public std::out_of_range {
  public:
@@ -113,8 +115,9 @@ QString StepSymbolInKey(const tNoteEx& step, int tonicPc);
 QString ProgressionText(const tBasicChord& steps, int count);
 // Name of an interval item as offered for singing: 1 unison, 2..25 ascending
 // items, 26..49 descending items 2..25. nameOf gives the library name of an
-// interval item (1-based).
+// interval item (1-based); the second form takes the names of a library.
 QString IntervalItemName(int item, const std::function<QString(int)>& nameOf);
+QString IntervalItemName(int item, const TToneDataV5& library);
 QString RemoveSpaces(const QString& s);
 
 // Text with every "%s" (or "%0:s") of fmt replaced by arg and "%%" by "%";
@@ -134,7 +137,9 @@ QString SolfegeSharpNames(int idx);     // 12
 QString SolfegeFlatNames(int idx);      // 12
 QString ChordSymbols(int idx);          // 0..18
 QString FractionTexts(int semitones);   // 1..4
-QString KeyNameFormat(int mode);        // one string placeholder
+// Formats with one string placeholder, from the language texts 3001/3003
+// and 3190/3192; built-in English ones until a language is loaded.
+QString KeyNameFormat(int mode);
 QString IntervalNameFormat(bool descending);
 
 // Setters; an index the table does not offer for replacement is ignored and
@@ -144,22 +149,15 @@ bool SetSolfegeSharpName(int idx, const QString& text);
 bool SetSolfegeFlatName(int idx, const QString& text);
 bool SetChordSymbol(int idx, const QString& text);  // 1..18
 bool SetFractionText(int semitones, const QString& text);
-bool SetKeyNameFormat(int mode, const QString& text);
-bool SetIntervalNameFormat(bool descending, const QString& text);
 
 // The language loader's single entry: assigns the text of language text
 // number `number` to the table entry it belongs to (3400..3406, 3416,
-// 3500..3506, 3511..3516, 3520..3525, 322, 3581..3584, 3001, 3003, 3190,
-// 3192). Returns false when the number is not one of these tables'.
+// 3500..3506, 3511..3516, 3520..3525, 322, 3581..3584). Returns false when
+// the number is not one of these tables'.
 bool ApplyNoteLanguageText(int number, const QString& text);
 // After every load: chord suffixes 2..18 := names of chord types
 // SuffixChordType[2..18] (0-based chord-type number given to nameOfType).
 void RefreshChordSymbols(const std::function<QString(int)>& nameOfType);
+void RefreshChordSymbols(const TToneDataV5& library);
 // Restore every language-set table to its built-in values.
 void ResetNoteLanguageTables();
-
-// ---------------------------------------------------------------------------
-// Where "Error in tone definition" goes: the program installs its error box;
-// without one nothing is shown. Returns the previous reporter.
-using tToneErrorReporter = std::function<void(const QString& message, const QString& detail)>;
-tToneErrorReporter SetToneErrorReporter(tToneErrorReporter reporter);

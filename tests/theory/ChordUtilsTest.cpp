@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "QStringPrinter.h"
+#include "data/DataAxs_Records.h"
 #include "data/Seams.h"
 #include "theory/NoteUtils.h"
 
@@ -82,12 +83,13 @@ struct Built {
 };
 
 Built Voice(const std::vector<tNoteEx>& steps, int ref, int progVoicing, bool addBass = false,
-            bool dropFifth = false, int keyFifths = 0, int mode = 0) {
+            bool dropFifth = false, int keyFifths = 0, int mode = 0,
+            const tChordTypeTable& lib = Library().Table()) {
   Built b;
   b.Tones.resize(37);
   b.Starts.resize(13);
-  BuildVoicing(steps, int(steps.size()), ref, keyFifths, mode, progVoicing, addBass, dropFifth,
-               Library().Table(), b.Tones, b.Starts);
+  BuildVoicing(steps, int(steps.size()), ref, keyFifths, mode, progVoicing, addBass, dropFifth, lib,
+               b.Tones, b.Starts);
   b.Starts.resize(steps.size() + 1);
   b.Tones.resize(b.Count());
   return b;
@@ -311,8 +313,13 @@ TEST(BuildVoicing, InvalidArgumentsAreErrors) {
 }
 
 // Diatonic triads and seventh chords on every degree of every key are spelled
-// on the letters of the key's scale.
-TEST(BuildVoicing, DiatonicChordsOfAllKeysAreSpelledOnTheScaleLetters) {
+// on the letters of the key's scale, with our chord types and with those of
+// the built-in library.
+class DiatonicChords : public ::testing::TestWithParam<bool> {};
+INSTANTIATE_TEST_SUITE_P(Libraries, DiatonicChords, ::testing::Values(false, true));
+
+TEST_P(DiatonicChords, OfAllKeysAreSpelledOnTheScaleLetters) {
+  const tChordTypeTable lib = GetParam() ? ChordTypeTableOf(DefaultItemLibrary()) : Library().Table();
   ResetNoteLanguageTables();
   ApplyNoteLanguageText(3416, "Bb");
   struct Key {
@@ -349,7 +356,7 @@ TEST(BuildVoicing, DiatonicChordsOfAllKeysAreSpelledOnTheScaleLetters) {
                                  : (key.mode ? minorTriads[d] : majorTriads[d]);
         steps.push_back(Chord(root, type, d));
       }
-      const Built b = Voice(steps, 0, cpvAllRoot, false, false, key.fifths, key.mode);
+      const Built b = Voice(steps, 0, cpvAllRoot, false, false, key.fifths, key.mode, lib);
       for (int d = 0; d < 7; ++d) {
         QStringList names, expected;
         for (int i = b.Starts[d]; i < b.Starts[d + 1]; ++i) names << ToneName(b.Tones[i].Note);

@@ -5,6 +5,9 @@
 #include <QStringList>
 
 #include "QStringPrinter.h"
+#include "data/DataAxs_Records.h"
+#include "data/LanguageTexts.h"
+#include "data/MessageBox.h"
 
 namespace {
 
@@ -28,10 +31,12 @@ class NoteNaming : public ::testing::Test {
  protected:
   void SetUp() override {
     ResetNoteLanguageTables();
+    ClearLanguageTexts();
     ToneNamingSetting = 0;
   }
   void TearDown() override {
     ResetNoteLanguageTables();
+    ClearLanguageTexts();
     ToneNamingSetting = 0;
   }
   // The English language file names B flat "Bb" (text 3416).
@@ -236,24 +241,26 @@ TEST(DegreeInKey, CountsLettersFromTheTonic) {
   EXPECT_EQ(DegreeInKey(t, 4, 1), 6);     // leading letter of c sharp minor
 }
 
+struct TRecordedBoxes : IMessageBoxes {
+  TRecordedBoxes() { SetMessageBoxes(this); }
+  ~TRecordedBoxes() override { SetMessageBoxes(nullptr); }
+  int MessageBox(const QString&, const QString& caption, const QString& message, uint32_t) override {
+    Shown << caption + "|" + message;
+    return IDOK;
+  }
+  QStringList Shown;
+};
+
 TEST_F(NoteNaming, ToneLetterReportsTonesOffTheNaturalLetters) {
-  int reports = 0;
-  QString message;
-  auto old = SetToneErrorReporter([&](const QString& m, const QString& detail) {
-    ++reports;
-    message = m;
-    EXPECT_TRUE(detail.isEmpty());
-  });
+  TRecordedBoxes boxes;
   EXPECT_EQ(ToneLetter(Note(67)), ltG);
   EXPECT_EQ(ToneLetter(Note(63, +1)), ltE);   // E flat
   EXPECT_EQ(ToneLetter(Note(68, -1)), ltG);   // G sharp
   EXPECT_EQ(ToneLetter(Note(74)), ltD);       // ninth above C
   EXPECT_EQ(ToneLetter(Note(57, +2)), ltB);   // B double flat
-  EXPECT_EQ(reports, 0);
+  EXPECT_TRUE(boxes.Shown.isEmpty());
   EXPECT_EQ(ToneLetter(Note(61, 0)), ltD);    // a black key without spelling
-  EXPECT_EQ(reports, 1);
-  EXPECT_EQ(message, "Error in tone definition");
-  SetToneErrorReporter(old);
+  EXPECT_EQ(boxes.Shown, QStringList{"Error in tone definition|"});
 }
 
 // ---------------------------------------------------------------------------
@@ -367,11 +374,19 @@ TEST_F(NoteNaming, IntervalItemNames) {
   EXPECT_EQ(IntervalItemName(25, nameOf), "iv25 up");
   EXPECT_EQ(IntervalItemName(26, nameOf), "iv2 down");
   EXPECT_EQ(IntervalItemName(49, nameOf), "iv25 down");
-  ASSERT_TRUE(ApplyNoteLanguageText(3190, "%s ascending"));
-  ASSERT_TRUE(ApplyNoteLanguageText(3192, "descending %s (100%%)"));
+  SetLanguageText(3190, "%s ascending");
+  SetLanguageText(3192, "descending %s (100%%)");
   EXPECT_EQ(IntervalItemName(13, nameOf), "iv13 ascending");
   EXPECT_EQ(IntervalItemName(37, nameOf), "descending iv13 (100%)");
   EXPECT_THROW(IntervalItemName(0, nameOf), ETheoryRangeError);
+
+  // Names from a library.
+  TToneDataV5 lib = DefaultItemLibrary();
+  lib.Intervals.Names[0] = "Unison";
+  lib.Intervals.Names[1] = "Minor second";
+  EXPECT_EQ(IntervalItemName(1, lib), "Unison");
+  EXPECT_EQ(IntervalItemName(2, lib), "Minor second ascending");
+  EXPECT_EQ(IntervalItemName(26, lib), "descending Minor second (100%)");
 }
 
 TEST(TextRoutines, RemoveSpacesAndCheckedFormat) {
@@ -395,8 +410,7 @@ TEST_F(NoteNaming, LanguageTextsReplaceTheirEntries) {
     bool taken;
   } numbers[] = {{3400, true}, {3406, true}, {3407, false}, {3416, true}, {3500, true}, {3506, true},
                  {3511, true}, {3513, false}, {3516, true}, {3520, true}, {3522, false}, {3525, true},
-                 {322, true},  {3581, true}, {3584, true}, {3585, false}, {3001, true}, {3003, true},
-                 {3190, true}, {3192, true}, {3002, false}};
+                 {322, true},  {3581, true}, {3584, true}, {3585, false}, {3001, false}, {3190, false}};
   for (const auto& n : numbers) EXPECT_EQ(ApplyNoteLanguageText(n.number, "x"), n.taken) << n.number;
 
   ResetNoteLanguageTables();
@@ -421,8 +435,10 @@ TEST_F(NoteNaming, LanguageTextsReplaceTheirEntries) {
   ApplyNoteLanguageText(3583, "1.5");
   EXPECT_EQ(FractionTexts(3), "1.5");
   EXPECT_EQ(FractionTexts(1), QString::fromUtf8("\u00BD"));
-  ApplyNoteLanguageText(3003, "%s-moll");
+  EXPECT_EQ(KeyNameFormat(1), "%s minor");  // built-in until the language gives one
+  SetLanguageText(3003, "%s-moll");
   EXPECT_EQ(KeyNameFormat(1), "%s-moll");
+  EXPECT_EQ(KeyNameFormat(0), "%s major");
 
   // Black keys other than B flat have no language name.
   EXPECT_FALSE(SetNoteName(1, "x"));
@@ -442,6 +458,14 @@ TEST_F(NoteNaming, ChordSymbolsFollowTheLibraryNamesAfterALoad) {
   EXPECT_EQ(ChordSymbols(18), "t25");
   EXPECT_EQ(ChordStepSymbol(Note(7, 0, 23)), "V t23");
   EXPECT_EQ(ChordStepSymbol(Note(0, 0, 0)), "I");
+  // From a library: suffixes 2..18 are the names of chord types 2..16, 23, 25.
+  TToneDataV5 lib = DefaultItemLibrary();
+  lib.ChordTypes.Names[6] = "dom7";
+  lib.ChordTypes.Names[25] = "alt";
+  RefreshChordSymbols(lib);
+  EXPECT_EQ(ChordStepSymbol(Note(7, 0, 6)), "V dom7");
+  EXPECT_EQ(ChordStepSymbol(Note(7, 0, 25)), "V alt");
+  EXPECT_EQ(ChordStepSymbol(Note(7, 0, 1)), "V mi");
   // An empty name leaves the step without suffix.
   RefreshChordSymbols([](int) { return QString(); });
   EXPECT_EQ(ChordStepSymbol(Note(7, 0, 6)), "V");
