@@ -3,6 +3,9 @@
 #include <chrono>
 #include <mutex>
 
+#include "data/DataFolders.h"
+#include "data/LanguageTexts.h"
+#include "data/MessageBox.h"
 #include "data/Seams.h"
 
 namespace {
@@ -20,6 +23,18 @@ bool g_anchored = false;
 double g_anchorDate = 0;
 int64_t g_anchorMs = 0;
 }  // namespace
+
+std::string IExerciseKernel::LanguageText(int Number) const { return ::LanguageText(Number).toStdString(); }
+
+void IExerciseKernel::ShowErrorBox(const std::string& Caption, const std::string& Message) {
+  ::ShowErrorBox(Caption, Message);
+}
+
+std::string IExerciseKernel::MediaFolder() const {
+  std::string folder = ::MediaFolder;
+  if (!folder.empty() && folder.back() != '/') folder += '/';
+  return folder;
+}
 
 QImage IPictureSource::Picture(const std::string&) { return QImage(); }
 

@@ -2,8 +2,9 @@
 // kernel, the common module and the sound layer implement and hand down at
 // start-up: the kernel's services and the user's settings, the sequencer and
 // the sound players, the picture registry, and the shared exercise screen.
-// Every service has a harmless default (nothing shown, nothing sounds), so an
-// exercise never dereferences nothing before start-up has wired it.
+// Every service has a harmless default (nothing shown, nothing sounds; texts,
+// error boxes and the media folder from the data layer), so an exercise never
+// dereferences nothing before start-up has wired it.
 #pragma once
 
 #include <cstdint>
@@ -46,8 +47,8 @@ class IExerciseKernel {
   virtual void UpdateNoteInputActions() {}
   virtual void UpdateNoteCursor() {}
   // Language text by number; empty until a language file is loaded.
-  virtual std::string LanguageText(int Number) const { return {}; }
-  virtual void ShowErrorBox(const std::string& Caption, const std::string& Message) {}
+  virtual std::string LanguageText(int Number) const;
+  virtual void ShowErrorBox(const std::string& Caption, const std::string& Message);
 
   // From the user's settings record.
   virtual int PassThreshold() const { return 90; }
@@ -63,7 +64,7 @@ class IExerciseKernel {
   virtual tSoundVoice ClapVoice(int Kind) const { return Kind == 1 ? tSoundVoice{8, 0, 110, 60} : tSoundVoice{}; }
   virtual tSoundVoice RhythmVoice() const { return tSoundVoice{9, 0, 110, 37}; }
   // The program's "Media" folder, ending in a separator.
-  virtual std::string MediaFolder() const { return {}; }
+  virtual std::string MediaFolder() const;
 };
 
 // A loaded sound file that can be started and stopped.

@@ -153,3 +153,117 @@ class ServiceScope {
 };
 
 }  // namespace exercisetest
+
+#include "exercises/ExerciseBase.h"
+#include "exercises/ExerciseScreen.h"
+
+namespace exercisetest {
+
+// An exercise screen that records every label, button state and timer.
+class TestScreen : public IExerciseScreen {
+ public:
+  struct Button {
+    bool Enabled = false;
+    std::string Caption;
+    int Image = -1;
+    tScreenRect CaptionArea;
+    int Left = 0;
+    int Width = 150;
+  };
+
+  void SetControlAction(int i, bool enabled, const std::string& caption) override {
+    Buttons.at(i).Enabled = enabled;
+    Buttons.at(i).Caption = caption;
+  }
+  void SetControlActionEnabled(int i, bool enabled) override { Buttons.at(i).Enabled = enabled; }
+  bool ControlActionEnabled(int i) const override { return Buttons.at(i).Enabled; }
+  void ExecuteControlAction(int i) override {
+    Executed.push_back(i);
+    if (i == 4 && Attached) {
+      StoppedByUser = true;
+      Attached->StopPlaying(true, true);
+    }
+  }
+  void SetControlButtonPicture(int i, int image, const tScreenRect& area) override {
+    Buttons.at(i).Image = image;
+    Buttons.at(i).CaptionArea = area;
+  }
+  int ControlButtonLeft(int i) const override { return Buttons.at(i).Left; }
+  int ControlButtonWidth(int i) const override { return Buttons.at(i).Width; }
+  void SetControlButtonLeft(int i, int left) override { Buttons.at(i).Left = left; }
+  void FocusControlButton(int i) override { Focused = i; }
+  int MainClientWidth() const override { return ClientWidth; }
+  void SetUndoEnabled(bool e) override { Undo = e; }
+  bool UndoActionEnabled() const override { return Undo; }
+
+  void SetScoreLabel(const std::string& t) override { ScoreLabel = t; }
+  bool ScoreLabelVisible() const override { return ScoreVisible; }
+  void SetCorrectTotalLabel(const std::string& t) override { CorrectTotal = t; }
+  void SetProgressValue(int p) override { Progress = p; }
+  int ProgressValue() const override { return Progress; }
+
+  void ShowInfoIcon(tInfoIconState s) override { Icon = s; }
+  void PlaceInfoLabel(bool clapPad) override { InfoRightOfClapPad = clapPad; }
+  void SetInfoLabel(const std::string& t) override { Info = t; }
+  void SetInfoLabel2(const std::string& t) override { Info2 = t; }
+  void SetInfoLabel2Visible(bool v) override { Info2Visible = v; }
+  void LayoutAnswerArea() override { ++Layouts; }
+  void SetStaffVisible(int which, bool v) override { StaffVisible[which & 3] = v; }
+  void ScrollStaff(int pos) override { StaffScroll = pos; }
+  void UpdateExerciseTime() override { ++TimeUpdates; }
+
+  void BindAutoRepeatQuestion(TExerciseBaseClass* e) override { AutoRepeatTarget = e; }
+  bool QuestionTimeLimitRunning() const override { return TimeLimitSeconds > 0; }
+  void StartQuestionTimeLimit(int s) override { TimeLimitSeconds = s; }
+  void EnableAutoRepeatTimer() override { AutoRepeatEnabled = true; }
+
+  void SetStaffClef(int c) override { Clef = c; }
+  void SetStaffKey(bool chord, int mode, int key) override {
+    ChordLayout = chord;
+    StaffMode = mode;
+    StaffKey = key;
+  }
+  int FretboardLowestPitch() const override { return FretLowest; }
+  void HookClapArea(tClapExercise* e) override { ClapTarget = e; }
+  void SetClapPadActive(bool a) override { ClapPadActive = a; }
+  void StopClapAnimationTimer() override { ClapTimerOn = false; }
+
+  // Attaches E to this screen as the kernel does.
+  void Attach(TExerciseBaseClass& e) {
+    e.ExState = esSelectedNotActive;
+    Attached = &e;
+    e.AttachScreen(*this);
+    e.ExState = esActive;
+  }
+
+  TExerciseBaseClass* Attached = nullptr;
+  std::array<Button, 5> Buttons{};
+  std::vector<int> Executed;
+  bool StoppedByUser = false;
+  int Focused = -1;
+  int ClientWidth = 800;
+  bool Undo = false;
+  std::string ScoreLabel = "?", CorrectTotal = "?";
+  bool ScoreVisible = true;
+  int Progress = -1;
+  tInfoIconState Icon = iiNothing;
+  bool InfoRightOfClapPad = false;
+  std::string Info, Info2;
+  bool Info2Visible = false;
+  int Layouts = 0;
+  bool StaffVisible[4] = {};
+  int StaffScroll = -1;
+  int TimeUpdates = 0;
+  TExerciseBaseClass* AutoRepeatTarget = nullptr;
+  int TimeLimitSeconds = 0;
+  bool AutoRepeatEnabled = false;
+  int Clef = -1;
+  bool ChordLayout = false;
+  int StaffMode = -1, StaffKey = -99;
+  int FretLowest = 40;
+  tClapExercise* ClapTarget = nullptr;
+  bool ClapPadActive = true;
+  bool ClapTimerOn = true;
+};
+
+}  // namespace exercisetest

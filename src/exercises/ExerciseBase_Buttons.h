@@ -1,0 +1,42 @@
+// The two button classes of the exercise screen: tMyButton, one
+// multiple-choice answer button, and tMYhlSkinButton, one of the five control
+// buttons, which moves the keyboard focus between the control buttons and
+// into the answer area. Both receive the arrow and Tab keys themselves.
+#pragma once
+
+#include <QPushButton>
+#include <functional>
+
+#include "exercises/ExerciseBase.h"
+
+class tMyButton : public QPushButton {
+ public:
+  explicit tMyButton(QWidget* Owner);
+  int Tag = 0;  // answer number 1..120
+  // Key handler of the answer area (arrow keys, Tab); true = handled.
+  std::function<bool(tMyButton& Button, QKeyEvent& Key)> OnKeyDown;
+
+ protected:
+  bool event(QEvent* e) override;
+  void focusInEvent(QFocusEvent* e) override;
+  void keyPressEvent(QKeyEvent* e) override;
+};
+
+// Applies a focus target of ControlButtonKeyTarget on the real screen.
+class IControlButtonFocusScreen : public IControlButtonFocus {
+ public:
+  virtual void ApplyFocus(const tFocusTarget& Target) = 0;
+};
+
+class tMYhlSkinButton : public QPushButton {
+ public:
+  explicit tMYhlSkinButton(QWidget* Owner);
+  int Tag = 0;  // control-button index 0..4
+  // The screen whose buttons the arrow keys move between (not owned).
+  IControlButtonFocusScreen* FocusScreen = nullptr;
+
+ protected:
+  bool event(QEvent* e) override;
+  void focusInEvent(QFocusEvent* e) override;
+  void keyPressEvent(QKeyEvent* e) override;
+};
