@@ -1,0 +1,106 @@
+// Real MIDI ports through a private JACK server: a chord queued on the
+// sequencer leaves through our MIDI output and arrives at our MIDI input with
+// the right bytes and spacing. Skips (never fails) where jackd can't start.
+#include "AudioTestSupport.h"
+
+#include "audio/platform/MidiPorts.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QProcess>
+#include <gtest/gtest.h>
+#include <rtmidi/RtMidi.h>
+
+#include <chrono>
+#include <thread>
+
+namespace {
+
+struct JackServer {
+  QProcess Process;
+  bool Up = false;
+  std::unique_ptr<RtMidiIn> Sink;  // a destination for our output to open
+
+  JackServer() {
+    if (!QFileInfo("/usr/bin/jackd").isExecutable()) return;
+    const QString name = QString("hmtest%1").arg(QCoreApplication::applicationPid());
+    qputenv("JACK_DEFAULT_SERVER", name.toLocal8Bit());
+    qputenv("JACK_NO_AUDIO_RESERVATION", "1");
+    qputenv("HARMONAUT_MIDI_API", "jack");
+    Process.setProcessChannelMode(QProcess::MergedChannels);
+    Process.start("/usr/bin/jackd", {"-r", "-n", name, "-d", "dummy", "-r", "48000", "-p", "128"});
+    if (!Process.waitForStarted(3000)) return;
+    for (int i = 0; i < 50 && !Up; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      if (Process.state() != QProcess::Running) return;
+      try {
+        auto sink = std::make_unique<RtMidiIn>(RtMidi::UNIX_JACK, "hmtest sink");
+        bool failed = false;
+        sink->setErrorCallback([](RtMidiError::Type t, const std::string&, void* f) {
+          if (t != RtMidiError::WARNING && t != RtMidiError::DEBUG_WARNING) *static_cast<bool*>(f) = true;
+        }, &failed);
+        sink->openVirtualPort("TestSink");
+        if (!failed && sink->isPortOpen()) {
+          Sink = std::move(sink);
+          Up = true;
+        }
+      } catch (const RtMidiError&) {
+      }
+    }
+  }
+  ~JackServer() {
+    Sink.reset();
+    if (Process.state() == QProcess::Running) {
+      Process.terminate();
+      if (!Process.waitForFinished(3000)) Process.kill();
+      Process.waitForFinished(1000);
+    }
+    qunsetenv("HARMONAUT_MIDI_API");
+  }
+};
+
+TEST(JackMidiTest, QueuedChordArrivesAtOurInputWithBytesAndSpacing) {
+  JackServer jack;
+  if (!jack.Up) GTEST_SKIP() << "a private JACK server (jackd -d dummy) could not be started";
+
+  TTimerThread timer;
+  timer.Start();
+  TSequencer seq(timer);
+  TRecordingPoster window;
+  TMidiOut out(CreateSystemMidiOutPort(), std::make_unique<TRecordingSynthPort>(), &seq, &window);
+  ASSERT_TRUE(out.ChangeDeviceByName("hmtest sink:TestSink"));
+  ASSERT_FALSE(out.SynthSelected());
+
+  TMidiIn in(&window, CreateSystemMidiInPort());
+  ASSERT_TRUE(in.ChangeDeviceByName("Harmonaut out:HmtMIDIOut"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));  // connections settle
+
+  std::vector<tNoteEx> chord(3);
+  const int pitches[3] = {60, 64, 67};
+  for (int i = 0; i < 3; ++i) chord[size_t(i)].Note.Tone = int8_t(pitches[i]);
+  out.Settings.PianoSound = {2, 0, 100, 60};
+  out.Settings.InstrumentTranspose = 0;
+  seq.SetPlayTempo(180);  // 622 + 50 units last 336 ms
+  out.QueueTones(chord, 0, 2, ArpUp, false);
+  out.Play();
+  for (int i = 0; i < 300 && seq.Playing(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_FALSE(seq.Playing());
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+
+  std::vector<TPosted> got;
+  for (const TPosted& p : window.Posted())
+    if (p.Msg == LM_MIDIIN) got.push_back(p);
+  ASSERT_EQ(got.size(), 6u);
+  const int64_t expected[6] = {0x643C92, 0x3C82, 0x644092, 0x4082, 0x644392, 0x4382};
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(got[size_t(i)].LParam, expected[i]) << i;
+  for (int i = 0; i < 3; ++i) {
+    const int64_t held = got[size_t(2 * i + 1)].Time - got[size_t(2 * i)].Time;
+    EXPECT_NEAR(double(held), 311.0, 25.0) << "note " << i;
+    if (i > 0) {
+      const int64_t step = got[size_t(2 * i)].Time - got[size_t(2 * i - 2)].Time;
+      EXPECT_NEAR(double(step), 336.0, 25.0) << "note " << i;
+    }
+  }
+}
+
+}  // namespace
