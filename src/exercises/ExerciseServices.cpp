@@ -7,6 +7,7 @@
 #include "data/LanguageTexts.h"
 #include "data/MessageBox.h"
 #include "data/Seams.h"
+#include "theory/PictureRegistry.h"
 
 namespace {
 IExerciseKernel g_nullKernel;
@@ -36,7 +37,14 @@ std::string IExerciseKernel::MediaFolder() const {
   return folder;
 }
 
-QImage IPictureSource::Picture(const std::string&) { return QImage(); }
+// The rhythm glyphs live in this static library: make sure the linker keeps them.
+static void InitRhythmPictures() { Q_INIT_RESOURCE(rhythm); }
+
+QImage IPictureSource::Picture(const std::string& Name) {
+  static const bool initialised = (InitRhythmPictures(), true);
+  (void)initialised;
+  return Pictures::Get(QString::fromStdString(Name));
+}
 
 void SetExerciseKernel(IExerciseKernel* Kernel) { g_kernel = Kernel ? Kernel : &g_nullKernel; }
 void SetExerciseSound(IExerciseSound* Sound) { g_sound = Sound ? Sound : &g_nullSound; }

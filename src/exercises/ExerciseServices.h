@@ -95,7 +95,8 @@ class IExerciseSound {
   virtual std::unique_ptr<IWavePlayer> CreatePlayer(const std::string& FileName) { return nullptr; }
 };
 
-// Named pictures (the registry fails loudly: a missing name throws).
+// Named pictures; the default is the program's picture registry, which fails
+// loudly: a missing name throws.
 class IPictureSource {
  public:
   virtual ~IPictureSource() = default;

@@ -339,3 +339,27 @@ TEST(RytmeClapSound, KindAndWaveFile) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(RytmeGlyphs, NoteAndTimeSignaturePicturesComeFromTheRegistry) {
+  tBasicRhythm rhythm;  // the program's own picture registry
+  for (int v = 1; v <= 6; ++v) {
+    ASSERT_FALSE(rhythm.NoteImages[v].isNull()) << v;
+    EXPECT_EQ(rhythm.NoteImages[v].size(), QSize(20, 30)) << v;
+  }
+  for (int s = 1; s <= 14; ++s) {
+    ASSERT_FALSE(rhythm.TimeSigs[s].Picture.isNull()) << s;
+    EXPECT_EQ(rhythm.TimeSigs[s].Picture.height(), 50) << s;
+  }
+  // The quarter's head sits where the drawing puts the staff line (row y + 42
+  // with the picture at y + 17): a filled head at 25, a stem above it; the
+  // half note's head is open.
+  const QImage quarter = rhythm.NoteImages[nvQuarter];
+  EXPECT_GT(qAlpha(quarter.pixel(7, 25)), 200);
+  EXPECT_GT(qAlpha(quarter.pixel(11, 10)), 100);
+  EXPECT_LT(qAlpha(rhythm.NoteImages[nvHalf].pixel(7, 25)), 60);
+  EXPECT_EQ(qAlpha(rhythm.NoteImages[nvWhole].pixel(11, 10)), 0);  // no stem
+}
+
+}  // namespace
