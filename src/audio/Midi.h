@@ -253,8 +253,8 @@ extern TMidiOut* MidiOut;
 
 // Test chord: progression 11, 13 or 15 of the built-in item library voiced
 // around refPitch in C major (progression voicing 2, bass added). Fills the
-// tones and the start index of each step (steps + 1 entries). Installed by
-// the layer that owns the item library; without one a plain cadence plays.
+// tones and the start index of each step (steps + 1 entries). By default the
+// built-in item library and BuildVoicing; tests may install another.
 using TTestChordVoicing = std::function<bool(int progression, int refPitch,
                                              std::vector<tNoteEx>& tones,
                                              std::vector<int>& stepStart)>;

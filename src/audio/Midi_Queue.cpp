@@ -1,7 +1,10 @@
 // Turning tones, notes and rhythm notes into sequencer events.
 #include "audio/Midi.h"
 
+#include "data/DataAxs_Records.h"
 #include "data/Seams.h"
+#include "theory/ChordUtils.h"
+#include "theory/NoteUtils.h"
 
 #include <algorithm>
 
@@ -15,28 +18,34 @@ TTestChordVoicing& TestChordVoicing() {
   return v;
 }
 
-// Without the item library: I - IV - V7 - I in close position over a bass.
-bool PlainCadence(int /*progression*/, int refPitch, std::vector<tNoteEx>& tones,
-                  std::vector<int>& stepStart) {
-  static const int kChords[4][4] = {{0, 4, 7, 12}, {5, 9, 12, 17}, {7, 11, 14, 17}, {0, 4, 7, 12}};
-  const int top = std::clamp(refPitch, 60, 84);
-  tones.clear();
-  stepStart.clear();
-  for (const auto& chord : kChords) {
-    stepStart.push_back(int(tones.size()));
-    const int root = 48 + chord[0];
-    const int shift = ((top - 12 - 48) / 12) * 12;  // keep the upper voices near refPitch
-    tNoteEx bass;
-    bass.Note.Tone = int8_t(root - 12);
-    tones.push_back(bass);
-    for (int i = 1; i < 4; ++i) {
-      tNoteEx n;
-      n.Note.Tone = int8_t(48 + shift + chord[i]);
-      tones.push_back(n);
-    }
-    tones.back().EndMark = 1;
+// Progression k of the built-in item library, voiced around refPitch in
+// C major with progression voicing 2 and a bass tone.
+bool LibraryTestChord(int progression, int refPitch, std::vector<tNoteEx>& tones,
+                      std::vector<int>& stepStart) {
+  const TToneDataV5& library = DefaultItemLibrary();
+  if (progression < 1 || progression > kLibraryItems) return false;
+  const tBasicChord& def = library.Progressions.Defs[progression - 1];
+  const int n = library.Progressions.Count[progression - 1];
+  if (n < 1 || n > kMaxVoicingSteps) return false;
+  std::vector<tNoteEx> steps(static_cast<size_t>(n));
+  for (int j = 0; j < n; ++j) {
+    tNoteEx& s = steps[size_t(j)];
+    s.Note.Tone = def[size_t(j)].Tone;
+    s.Note.ChordType = def[size_t(j)].ChordType;
+    s.Letter = int8_t(ToneLetter(def[size_t(j)]));
+    s.Step = s.Letter;
+    s.Note.Spelling = int8_t(SpellInKey(s, 0, 0, false));
+    s.EndMark = 1;
   }
-  stepStart.push_back(int(tones.size()));
+  tones.assign(37, tNoteEx{});
+  std::vector<int32_t> start(static_cast<size_t>(n) + 1);
+  try {
+    BuildVoicing(steps, n, refPitch, 0, 0, 2, true, false, ChordTypeTableOf(library), tones, start);
+  } catch (const std::exception&) {
+    return false;
+  }
+  tones.resize(size_t(start[size_t(n)]));
+  stepStart.assign(start.begin(), start.end());
   return true;
 }
 }  // namespace
@@ -157,7 +166,7 @@ void PlayTestChord(TMidiOut& out) {
   std::vector<int> start;
   const TTestChordVoicing& voicing = TestChordVoicing();
   if (!(voicing ? voicing(progression, refPitch, tones, start)
-                : PlainCadence(progression, refPitch, tones, start)))
+                : LibraryTestChord(progression, refPitch, tones, start)))
     return;
   out.Stop();
   for (size_t i = 0; i + 1 < start.size(); ++i)

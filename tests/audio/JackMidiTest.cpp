@@ -10,6 +10,10 @@
 #include <QProcess>
 #include <gtest/gtest.h>
 #include <rtmidi/RtMidi.h>
+#include <jack/jack.h>
+
+#include <csignal>
+#include <sys/prctl.h>
 
 #include <chrono>
 #include <thread>
@@ -28,25 +32,43 @@ struct JackServer {
     qputenv("JACK_NO_AUDIO_RESERVATION", "1");
     qputenv("HARMONAUT_MIDI_API", "jack");
     Process.setProcessChannelMode(QProcess::MergedChannels);
+    Process.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGKILL); });  // never outlives the test
     Process.start("/usr/bin/jackd", {"-r", "-n", name, "-d", "dummy", "-r", "48000", "-p", "128"});
     if (!Process.waitForStarted(3000)) return;
-    for (int i = 0; i < 50 && !Up; ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    for (int i = 0; i < 50 && !ServerAnswers(); ++i) {
       if (Process.state() != QProcess::Running) return;
-      try {
-        auto sink = std::make_unique<RtMidiIn>(RtMidi::UNIX_JACK, "hmtest sink");
-        bool failed = false;
-        sink->setErrorCallback([](RtMidiError::Type t, const std::string&, void* f) {
-          if (t != RtMidiError::WARNING && t != RtMidiError::DEBUG_WARNING) *static_cast<bool*>(f) = true;
-        }, &failed);
-        sink->openVirtualPort("TestSink");
-        if (!failed && sink->isPortOpen()) {
-          Sink = std::move(sink);
-          Up = true;
-        }
-      } catch (const RtMidiError&) {
-      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
+    if (!ServerAnswers()) return;
+    try {
+      auto sink = std::make_unique<RtMidiIn>(RtMidi::UNIX_JACK, "hmtest sink");
+      sink->setErrorCallback([](RtMidiError::Type, const std::string&, void*) {}, nullptr);
+      sink->openVirtualPort("TestSink");
+      if (Lists("hmtest sink:TestSink")) {
+        Sink = std::move(sink);
+        Up = true;
+      }
+    } catch (const RtMidiError&) {
+    }
+  }
+  // RtMidi must never see a missing server: it would register a port on no
+  // client. Ask libjack first.
+  static bool ServerAnswers() {
+    jack_set_error_function([](const char*) {});
+    jack_set_info_function([](const char*) {});
+    jack_status_t status;
+    jack_client_t* c = jack_client_open("hmtest probe", JackNoStartServer, &status);
+    if (!c) return false;
+    jack_client_close(c);
+    return true;
+  }
+  // Whether the server shows a MIDI input port of that name.
+  static bool Lists(const std::string& name) {
+    RtMidiOut probe(RtMidi::UNIX_JACK, "hmtest probe");
+    probe.setErrorCallback([](RtMidiError::Type, const std::string&, void*) {}, nullptr);
+    for (unsigned i = 0; i < probe.getPortCount(); ++i)
+      if (probe.getPortName(i) == name) return true;
+    return false;
   }
   ~JackServer() {
     Sink.reset();

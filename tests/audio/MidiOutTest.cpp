@@ -447,10 +447,36 @@ TEST_F(MidiOutQueue, TestChordPlaysEachStepAsAChordAtTempo150) {
   EXPECT_EQ(notes[9].first, 2 * 1344 * 90 / 150);
 }
 
-TEST_F(MidiOutQueue, TestChordWithoutItemLibraryStillPlays) {
-  PlayTestChord(*Out);
-  EXPECT_TRUE(Seq.Playing());
-  EXPECT_GT(Seq.Written(1), 8);
+TEST_F(MidiOutQueue, TestChordVoicesABuiltInProgressionStepByStep) {
+  for (int pick = 0; pick < 3; ++pick) {
+    SCOPED_TRACE(pick);
+    TScriptedRandom random;
+    random.Answers = {pick, 10};
+    SetRandomSource(&random);
+    PlayTestChord(*Out);
+    SetRandomSource(nullptr);
+    ASSERT_TRUE(Seq.Playing());
+    // Every step is one Simul chord: note-ons, a wait of 1344, note-offs.
+    const auto events = Track();
+    int chords = 0;
+    size_t i = 0;
+    while (i < events.size()) {
+      size_t ons = 0;
+      while (i < events.size() && events[i].first == dtMidi && (events[i].second & 0xF0) == 0x90) ++ons, ++i;
+      ASSERT_GE(ons, 2u);
+      ASSERT_LT(i, events.size());
+      EXPECT_EQ(events[i], W(1344));
+      ++i;
+      for (size_t k = 0; k < ons; ++k, ++i) {
+        ASSERT_LT(i, events.size());
+        EXPECT_EQ(events[i].second & 0xF0, 0x80);
+      }
+      ++chords;
+    }
+    EXPECT_GE(chords, 2);
+    EXPECT_LE(chords, 8);
+    Out->Stop();
+  }
 }
 
 }  // namespace
