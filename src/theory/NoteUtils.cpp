@@ -5,6 +5,7 @@
 #include "data/DataAxs_Records.h"
 #include "data/LanguageTexts.h"
 #include "data/MessageBox.h"
+#include "data/TextRoutines.h"
 
 uint8_t ToneNamingSetting = 0;
 
@@ -212,8 +213,11 @@ QString IntervalItemName(int item, const std::function<QString(int)>& nameOf) {
   if (item < 1 || item > 120 + 24) throw ETheoryRangeError("interval item out of range");
   if (!nameOf) throw ETheoryRangeError("no interval names");
   if (item == 1) return nameOf(1);
-  if (item <= 25) return FormatWithString(IntervalNameFormat(false), nameOf(item));
-  return FormatWithString(IntervalNameFormat(true), nameOf(item - 24));
+  const bool descending = item > 25;
+  const QString name = nameOf(descending ? item - 24 : item);
+  bool ok = false;
+  const QString text = FormatChecked(IntervalNameFormat(descending), {name}, &ok);
+  return ok ? text : name;
 }
 
 QString IntervalItemName(int item, const TToneDataV5& library) {
@@ -228,32 +232,6 @@ QString RemoveSpaces(const QString& s) {
   for (QChar c : s)
     if (c != QLatin1Char(' ')) r += c;
   return r;
-}
-
-QString FormatWithString(const QString& fmt, const QString& arg) {
-  QString out;
-  out.reserve(fmt.size() + arg.size());
-  for (qsizetype i = 0; i < fmt.size(); ++i) {
-    const QChar c = fmt[i];
-    if (c != QLatin1Char('%') || i + 1 >= fmt.size()) {
-      out += c;
-      continue;
-    }
-    if (fmt[i + 1] == QLatin1Char('%')) {
-      out += QLatin1Char('%');
-      ++i;
-    } else if (fmt[i + 1] == QLatin1Char('s')) {
-      out += arg;
-      ++i;
-    } else if (i + 3 < fmt.size() && fmt[i + 1] == QLatin1Char('0') &&
-               fmt[i + 2] == QLatin1Char(':') && fmt[i + 3] == QLatin1Char('s')) {
-      out += arg;
-      i += 3;
-    } else {
-      out += c;
-    }
-  }
-  return out;
 }
 
 // ---------------------------------------------------------------------------

@@ -115,14 +115,11 @@ QString StepSymbolInKey(const tNoteEx& step, int tonicPc);
 QString ProgressionText(const tBasicChord& steps, int count);
 // Name of an interval item as offered for singing: 1 unison, 2..25 ascending
 // items, 26..49 descending items 2..25. nameOf gives the library name of an
-// interval item (1-based); the second form takes the names of a library.
+// interval item (1-based); the second form takes the names of a library. A
+// language format that does not take one text gives the plain name.
 QString IntervalItemName(int item, const std::function<QString(int)>& nameOf);
 QString IntervalItemName(int item, const TToneDataV5& library);
 QString RemoveSpaces(const QString& s);
-
-// Text with every "%s" (or "%0:s") of fmt replaced by arg and "%%" by "%";
-// any other '%' sequence stays as it is. Safe for formats from files.
-QString FormatWithString(const QString& fmt, const QString& arg);
 
 // ---------------------------------------------------------------------------
 // User choice and language-set tables

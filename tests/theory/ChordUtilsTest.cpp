@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "KeyScaleTable.h"
 #include "QStringPrinter.h"
 #include "data/DataAxs_Records.h"
 #include "data/Seams.h"
@@ -322,46 +323,26 @@ TEST_P(DiatonicChords, OfAllKeysAreSpelledOnTheScaleLetters) {
   const tChordTypeTable lib = GetParam() ? ChordTypeTableOf(DefaultItemLibrary()) : Library().Table();
   ResetNoteLanguageTables();
   ApplyNoteLanguageText(3416, "Bb");
-  struct Key {
-    int fifths, mode, tonicPitch;
-    const char* scale;
-  } keys[] = {
-      {-6, 0, 66, "Gb Ab Bb Cb Db Eb F"},  {-5, 0, 61, "Db Eb F Gb Ab Bb C"},
-      {-4, 0, 56, "Ab Bb C Db Eb F G"},    {-3, 0, 63, "Eb F G Ab Bb C D"},
-      {-2, 0, 58, "Bb C D Eb F G A"},      {-1, 0, 65, "F G A Bb C D E"},
-      {0, 0, 60, "C D E F G A B"},         {1, 0, 55, "G A B C D E F#"},
-      {2, 0, 62, "D E F# G A B C#"},       {3, 0, 57, "A B C# D E F# G#"},
-      {4, 0, 64, "E F# G# A B C# D#"},     {5, 0, 59, "B C# D# E F# G# A#"},
-      {6, 0, 54, "F# G# A# B C# D# E#"},   {7, 0, 61, "C# D# E# F# G# A# B#"},
-      {-7, 1, 56, "Ab Bb Cb Db Eb Fb Gb"}, {-6, 1, 63, "Eb F Gb Ab Bb Cb Db"},
-      {-5, 1, 58, "Bb C Db Eb F Gb Ab"},   {-4, 1, 65, "F G Ab Bb C Db Eb"},
-      {-3, 1, 60, "C D Eb F G Ab Bb"},     {-2, 1, 55, "G A Bb C D Eb F"},
-      {-1, 1, 62, "D E F G A Bb C"},       {0, 1, 57, "A B C D E F G"},
-      {1, 1, 64, "E F# G A B C D"},        {2, 1, 59, "B C# D E F# G A"},
-      {3, 1, 54, "F# G# A B C# D E"},      {4, 1, 61, "C# D# E F# G# A B"},
-      {5, 1, 56, "G# A# B C# D# E F#"},    {6, 1, 63, "D# E# F# G# A# B C#"},
-      {7, 1, 58, "A# B# C# D# E# F# G#"},
-  };
-  const int majorSteps[7] = {0, 2, 4, 5, 7, 9, 11}, minorSteps[7] = {0, 2, 3, 5, 7, 8, 10};
   // Chord types (0-based) of the triads and sevenths on each degree.
   const int majorTriads[7] = {0, 1, 1, 0, 0, 1, 2}, minorTriads[7] = {1, 2, 0, 1, 1, 0, 0};
   const int majorSevenths[7] = {8, 7, 7, 8, 6, 7, 12}, minorSevenths[7] = {7, 12, 8, 7, 7, 8, 6};
-  for (const auto& key : keys) {
-    const QStringList scale = QString(key.scale).split(' ');
+  for (const keytable::TKey& key : keytable::kKeys) {
+    if (!key.Scale) continue;
+    const QStringList scale = QString(key.Scale).split(' ');
     for (int seventh = 0; seventh <= 1; ++seventh) {
       std::vector<tNoteEx> steps;
       for (int d = 0; d < 7; ++d) {
-        const int root = key.tonicPitch + (key.mode ? minorSteps[d] : majorSteps[d]);
-        const int type = seventh ? (key.mode ? minorSevenths[d] : majorSevenths[d])
-                                 : (key.mode ? minorTriads[d] : majorTriads[d]);
+        const int root = keytable::DegreePitch(key, d);
+        const int type = seventh ? (key.Mode ? minorSevenths[d] : majorSevenths[d])
+                                 : (key.Mode ? minorTriads[d] : majorTriads[d]);
         steps.push_back(Chord(root, type, d));
       }
-      const Built b = Voice(steps, 0, cpvAllRoot, false, false, key.fifths, key.mode, lib);
+      const Built b = Voice(steps, 0, cpvAllRoot, false, false, key.Fifths, key.Mode, lib);
       for (int d = 0; d < 7; ++d) {
         QStringList names, expected;
         for (int i = b.Starts[d]; i < b.Starts[d + 1]; ++i) names << ToneName(b.Tones[i].Note);
         for (int j = 0; j < 3 + seventh; ++j) expected << scale[(d + 2 * j) % 7];
-        EXPECT_EQ(names, expected) << key.scale << " degree " << d + 1 << (seventh ? " seventh" : " triad");
+        EXPECT_EQ(names, expected) << key.Scale << " degree " << d + 1 << (seventh ? " seventh" : " triad");
       }
     }
   }

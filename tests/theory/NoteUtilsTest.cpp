@@ -4,6 +4,7 @@
 
 #include <QStringList>
 
+#include "KeyScaleTable.h"
 #include "QStringPrinter.h"
 #include "data/DataAxs_Records.h"
 #include "data/LanguageTexts.h"
@@ -157,62 +158,24 @@ TEST(SpellInKey, KeyOutsideTheTablesIsAnError) {
 // their diatonic steps, named, and given their key name.
 TEST_F(NoteNaming, ScalesOfAllKeysAreSpelledAndNamed) {
   UseEnglishBFlat();
-  struct Key {
-    int fifths, mode, tonicPitch;
-    const char* scale;  // nullptr: the key cannot be spelled
-    const char* name;
-  } keys[] = {
-      {-7, 0, 71, nullptr, "B"},  // C flat major lies outside the spelling tables
-      {-6, 0, 66, "Gb Ab Bb Cb Db Eb F", "Gb"},
-      {-5, 0, 61, "Db Eb F Gb Ab Bb C", "Db"},
-      {-4, 0, 68, "Ab Bb C Db Eb F G", "Ab"},
-      {-3, 0, 63, "Eb F G Ab Bb C D", "Eb"},
-      {-2, 0, 70, "Bb C D Eb F G A", "Bb"},
-      {-1, 0, 65, "F G A Bb C D E", "F"},
-      {0, 0, 60, "C D E F G A B", "C"},
-      {1, 0, 67, "G A B C D E F#", "G"},
-      {2, 0, 62, "D E F# G A B C#", "D"},
-      {3, 0, 69, "A B C# D E F# G#", "A"},
-      {4, 0, 64, "E F# G# A B C# D#", "E"},
-      {5, 0, 71, "B C# D# E F# G# A#", "B"},
-      {6, 0, 66, "F# G# A# B C# D# E#", "F#"},
-      {7, 0, 61, "C# D# E# F# G# A# B#", "C#"},
-      {-7, 1, 68, "Ab Bb Cb Db Eb Fb Gb", "ab"},
-      {-6, 1, 63, "Eb F Gb Ab Bb Cb Db", "eb"},
-      {-5, 1, 70, "Bb C Db Eb F Gb Ab", "bb"},
-      {-4, 1, 65, "F G Ab Bb C Db Eb", "f"},
-      {-3, 1, 60, "C D Eb F G Ab Bb", "c"},
-      {-2, 1, 67, "G A Bb C D Eb F", "g"},
-      {-1, 1, 62, "D E F G A Bb C", "d"},
-      {0, 1, 69, "A B C D E F G", "a"},
-      {1, 1, 64, "E F# G A B C D", "e"},
-      {2, 1, 71, "B C# D E F# G A", "b"},
-      {3, 1, 66, "F# G# A B C# D E", "f#"},
-      {4, 1, 61, "C# D# E F# G# A B", "c#"},
-      {5, 1, 68, "G# A# B C# D# E F#", "g#"},
-      {6, 1, 63, "D# E# F# G# A# B C#", "d#"},
-      {7, 1, 70, "A# B# C# D# E# F# G#", "a#"},
-  };
-  const int majorSteps[7] = {0, 2, 4, 5, 7, 9, 11};
-  const int minorSteps[7] = {0, 2, 3, 5, 7, 8, 10};
-  for (const auto& key : keys) {
-    SCOPED_TRACE(std::string(key.name) + (key.mode ? " minor" : " major"));
-    EXPECT_EQ(KeyName(key.fifths, key.mode), key.name);
-    EXPECT_EQ(KeyTonic(key.mode, key.fifths), key.tonicPitch % 12);
-    if (!key.scale) {
-      tNoteEx t = ToneOnStep(key.tonicPitch, 0);
-      EXPECT_THROW(SpellInKey(t, key.fifths, key.mode, false), ETheoryRangeError);
+  for (const keytable::TKey& key : keytable::kKeys) {
+    SCOPED_TRACE(std::string(key.Name) + (key.Mode ? " minor" : " major"));
+    EXPECT_EQ(KeyName(key.Fifths, key.Mode), key.Name);
+    EXPECT_EQ(KeyTonic(key.Mode, key.Fifths), key.TonicPitch % 12);
+    if (!key.Scale) {
+      tNoteEx t = ToneOnStep(key.TonicPitch, 0);
+      EXPECT_THROW(SpellInKey(t, key.Fifths, key.Mode, false), ETheoryRangeError);
       continue;
     }
     QStringList names;
     for (int d = 0; d < 7; ++d) {
-      const int pitch = key.tonicPitch + (key.mode ? minorSteps[d] : majorSteps[d]);
+      const int pitch = keytable::DegreePitch(key, d);
       tNoteEx t = ToneOnStep(pitch, d);
-      t.Note.Spelling = int8_t(SpellInKey(t, key.fifths, key.mode, false));
+      t.Note.Spelling = int8_t(SpellInKey(t, key.Fifths, key.Mode, false));
       names << ToneName(t.Note);
-      EXPECT_EQ(DegreeInKey(t, key.fifths, key.mode), d);
+      EXPECT_EQ(DegreeInKey(t, key.Fifths, key.Mode), d);
     }
-    EXPECT_EQ(names.join(' '), key.scale);
+    EXPECT_EQ(names.join(' '), key.Scale);
   }
 }
 
@@ -220,9 +183,8 @@ TEST(KeyTables, SignatureLettersAreTheAlteredLettersOfTheMajorScale) {
   for (int k = -6; k <= 6; ++k) {
     uint8_t altered = 0;
     const int tonic = KeyTonic(0, k);
-    const int majorSteps[7] = {0, 2, 4, 5, 7, 9, 11};
     for (int d = 0; d < 7; ++d) {
-      tNoteEx t = ToneOnStep(60 + tonic + majorSteps[d], d);
+      tNoteEx t = ToneOnStep(60 + tonic + keytable::kMajorSteps[d], d);
       if (SpellInKey(t, k, 0, false) != 0) altered |= uint8_t(1u << ((KeyTonicLetter(k) + d) % 7));
     }
     EXPECT_EQ(KeySignatureLetters(k), altered) << k;
@@ -378,6 +340,9 @@ TEST_F(NoteNaming, IntervalItemNames) {
   SetLanguageText(3192, "descending %s (100%%)");
   EXPECT_EQ(IntervalItemName(13, nameOf), "iv13 ascending");
   EXPECT_EQ(IntervalItemName(37, nameOf), "descending iv13 (100%)");
+  SetLanguageText(3190, "%d semitones");  // a damaged format: the plain name
+  EXPECT_EQ(IntervalItemName(13, nameOf), "iv13");
+  SetLanguageText(3190, "%s ascending");
   EXPECT_THROW(IntervalItemName(0, nameOf), ETheoryRangeError);
 
   // Names from a library.
@@ -389,16 +354,9 @@ TEST_F(NoteNaming, IntervalItemNames) {
   EXPECT_EQ(IntervalItemName(26, lib), "descending Minor second (100%)");
 }
 
-TEST(TextRoutines, RemoveSpacesAndCheckedFormat) {
+TEST(TextRoutines, RemoveSpaces) {
   EXPECT_EQ(RemoveSpaces(" I - V 7\t- I "), "I-V7\t-I");
   EXPECT_EQ(RemoveSpaces(""), "");
-  struct Case {
-    const char* fmt;
-    const char* out;
-  } cases[] = {{"%s", "X"},          {"in %s", "in X"},   {"%0:s!", "X!"},   {"%d %s", "%d X"},
-               {"100%%", "100%"},    {"%", "%"},          {"%s/%s", "X/X"},  {"%n%x%p", "%n%x%p"},
-               {"", ""}};
-  for (const auto& c : cases) EXPECT_EQ(FormatWithString(c.fmt, "X"), c.out) << c.fmt;
 }
 
 // ---------------------------------------------------------------------------
