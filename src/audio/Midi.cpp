@@ -8,6 +8,20 @@
 
 const char* const kBuiltInSynthName = "Built-in synthesizer (FluidSynth)";
 TMidiOut* MidiOut = nullptr;
+bool MidiVolumeByController = false;
+
+bool SetMidiOutVolume(uint16_t, int device) { return device >= 0; }
+bool GetMidiOutVolume(uint16_t&, int device) { return device >= 0; }
+
+TMidiOutSettings MidiOutSettingsOf(const TFileSettingsV5& settings) {
+  TMidiOutSettings s;
+  s.PianoSound = settings.MidiOptions.PianoSound;
+  s.GuitarSound = settings.MidiOptions.GuitarSound;
+  s.GuitarOctaveTransposing = settings.MidiOptions.GuitarOctaveTransposing != 0;
+  s.InstrumentTranspose = settings.InstrumentTranspose;
+  s.MidiVolume = settings.MidiOptions.MidiVolume;
+  return s;
+}
 
 std::string MidiDeviceName(const TMidiPortName& port) {
   std::string name = port.Name;

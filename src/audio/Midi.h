@@ -173,6 +173,9 @@ struct TMidiOutSettings {
   uint16_t MidiVolume = 0xF000;    // sent when the synthesizer first starts
 };
 
+// The MIDI values of a user's settings record.
+TMidiOutSettings MidiOutSettingsOf(const TFileSettingsV5& settings);
+
 class TMidiOut final : public IMidiSink {
  public:
   // Null ports mean the real ones (RtMidi, FluidSynth); a null sequencer the
@@ -250,6 +253,15 @@ class TMidiOut final : public IMidiSink {
 
 // The kernel's output object (may be null before start-up).
 extern TMidiOut* MidiOut;
+
+// False at start; when true the settings code sends the MIDI volume as
+// controller 7 through TMidiOut::SetVolume, else through SetMidiOutVolume.
+extern bool MidiVolumeByController;
+// A device-level MIDI volume is not supported: the device number is -1, so
+// SetMidiOutVolume and GetMidiOutVolume change nothing and return false.
+inline constexpr int MidiOutVolumeDevice = -1;
+bool SetMidiOutVolume(uint16_t volume, int device = MidiOutVolumeDevice);
+bool GetMidiOutVolume(uint16_t& volume, int device = MidiOutVolumeDevice);
 
 // Test chord: progression 11, 13 or 15 of the built-in item library voiced
 // around refPitch in C major (progression voicing 2, bass added). Fills the

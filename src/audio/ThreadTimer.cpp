@@ -133,6 +133,12 @@ TTimerThread& TimerThread() {
   return *t;
 }
 
+void ShutdownTimerThread() {
+  TTimerThread& t = TimerThread();
+  t.ClearTimerEvents();
+  t.Terminate();
+}
+
 int AddTimerEvent(int64_t delayMs, int64_t param, TTagTimerCallback callback, void* context) {
   return TimerThread().AddTimerEvent(delayMs, param, callback, context);
 }

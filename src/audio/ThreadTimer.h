@@ -81,6 +81,8 @@ class TTimerThread final : public TTimerQueue {
 
 // The program's scheduler, created and started at first use.
 TTimerThread& TimerThread();
+// Module end: stops the program's scheduler (nothing is dispatched after it).
+void ShutdownTimerThread();
 // The program's scheduler's queue operations.
 int AddTimerEvent(int64_t delayMs, int64_t param, TTagTimerCallback callback, void* context);
 void ClearTimerEvents();

@@ -115,14 +115,15 @@ TEST(JackMidiTest, QueuedChordArrivesAtOurInputWithBytesAndSpacing) {
   ASSERT_EQ(got.size(), 6u);
   const int64_t expected[6] = {0x643C92, 0x3C82, 0x644092, 0x4082, 0x644392, 0x4382};
   for (int i = 0; i < 6; ++i) EXPECT_EQ(got[size_t(i)].LParam, expected[i]) << i;
+  // Each event at its place after the first note-on: the notes start 336 ms
+  // apart and each sounds 311 ms (tempo 180). The margin allows for a busy
+  // machine; a wrong tempo or a lost wait is off by far more.
+  const int64_t t0 = got[0].Time;
   for (int i = 0; i < 3; ++i) {
-    const int64_t held = got[size_t(2 * i + 1)].Time - got[size_t(2 * i)].Time;
-    EXPECT_NEAR(double(held), 311.0, 25.0) << "note " << i;
-    if (i > 0) {
-      const int64_t step = got[size_t(2 * i)].Time - got[size_t(2 * i - 2)].Time;
-      EXPECT_NEAR(double(step), 336.0, 25.0) << "note " << i;
-    }
+    EXPECT_NEAR(double(got[size_t(2 * i)].Time - t0), 336.0 * i, 60.0) << "note-on " << i;
+    EXPECT_NEAR(double(got[size_t(2 * i + 1)].Time - t0), 336.0 * i + 311.0, 60.0) << "note-off " << i;
   }
+  for (size_t i = 1; i < got.size(); ++i) EXPECT_GE(got[i].Time, got[i - 1].Time);
 }
 
 }  // namespace

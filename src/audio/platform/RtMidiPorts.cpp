@@ -3,6 +3,9 @@
 #include "audio/platform/MidiPorts.h"
 
 #include <rtmidi/RtMidi.h>
+#ifdef HM_HAVE_JACK
+#include <jack/jack.h>
+#endif
 
 #include <QDebug>
 #include <cstdlib>
@@ -10,15 +13,33 @@
 #include <unistd.h>
 
 namespace {
-RtMidi::Api ChooseApi() {
-  if (const char* env = std::getenv("HARMONAUT_MIDI_API")) {
-    const std::string v = env;
-    if (v == "jack") return RtMidi::UNIX_JACK;
-    if (v == "alsa") return RtMidi::LINUX_ALSA;
-    if (v == "none") return RtMidi::RTMIDI_DUMMY;
+// RtMidi's JACK layer must not meet a missing server (it would register a
+// port on no client); without one there are simply no MIDI devices.
+bool JackServerRuns() {
+#ifdef HM_HAVE_JACK
+  jack_set_error_function([](const char*) {});
+  jack_set_info_function([](const char*) {});
+  jack_status_t status;
+  jack_client_t* c = jack_client_open("Harmonaut probe", JackNoStartServer, &status);
+  if (!c) return false;
+  jack_client_close(c);
+  return true;
+#else
+  return true;
+#endif
+}
+
+// False when there is no MIDI system to use.
+bool ChooseApi(RtMidi::Api& api) {
+  std::string v;
+  if (const char* env = std::getenv("HARMONAUT_MIDI_API")) v = env;
+  if (v == "none") return false;
+  if (v == "alsa" || (v != "jack" && access("/dev/snd/seq", R_OK | W_OK) == 0)) {
+    api = RtMidi::LINUX_ALSA;
+    return true;
   }
-  if (access("/dev/snd/seq", R_OK | W_OK) == 0) return RtMidi::LINUX_ALSA;
-  return RtMidi::UNIX_JACK;
+  api = RtMidi::UNIX_JACK;
+  return JackServerRuns();
 }
 
 // "Client:Port 20:0" -> "Client:Port": the numbers change from run to run.
@@ -44,8 +65,10 @@ std::vector<TMidiPortName> ListPorts(T* midi) {
 class TRtMidiOutPort final : public IMidiOutPort {
  public:
   TRtMidiOutPort() {
+    RtMidi::Api api;
+    if (!ChooseApi(api)) return;
     try {
-      out_ = std::make_unique<RtMidiOut>(ChooseApi(), "Harmonaut out");
+      out_ = std::make_unique<RtMidiOut>(api, "Harmonaut out");
       out_->setErrorCallback(&QuietErrors, nullptr);
     } catch (const RtMidiError& e) {
       qWarning("MIDI output unavailable: %s", e.getMessage().c_str());
@@ -89,8 +112,10 @@ class TRtMidiOutPort final : public IMidiOutPort {
 class TRtMidiInPort final : public IMidiInPort {
  public:
   TRtMidiInPort() {
+    RtMidi::Api api;
+    if (!ChooseApi(api)) return;
     try {
-      in_ = std::make_unique<RtMidiIn>(ChooseApi(), "Harmonaut in");
+      in_ = std::make_unique<RtMidiIn>(api, "Harmonaut in");
       in_->setErrorCallback(&QuietErrors, nullptr);
     } catch (const RtMidiError& e) {
       qWarning("MIDI input unavailable: %s", e.getMessage().c_str());
