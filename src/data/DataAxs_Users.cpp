@@ -9,6 +9,7 @@
 #include <QPasswordDigestor>
 #include <QRandomGenerator>
 
+#include "data/DataAxs.h"
 #include "data/DataAxs_Class.h"
 #include "data/DataAxs_Results.h"
 #include "data/Seams.h"

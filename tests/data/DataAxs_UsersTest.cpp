@@ -442,3 +442,27 @@ TEST(DataAxsUsers, LegacyCodePageStore) {
   CommonData = savedCommon;
   ProgramSettingsRec = savedSettings;
 }
+
+TEST(DataAxsUsers, StatisticsNameTheClassAndTheTutor) {
+  FreshDataStore("statsnames");
+  struct TServices : IUserServices {
+    std::string TutorTitleOf(const tTutorSelection& s) override { return "Tutor kind " + std::to_string(s.TutorKind); }
+  } services;
+  SetUserServices(&services);
+  tFileClassV5 c;
+  c.ClassId = 2;
+  c.ClassName.Assign("Choir");
+  ASSERT_TRUE(SaveClass(c));
+  ASSERT_TRUE(SaveUser(User(1, "a", "Anna_Berg", xsStudent, 2), true));
+  ASSERT_TRUE(SaveUser(User(2, "b", "Bo", xsStudent, 0), true));
+  LoadUserList();
+  CalcStatisticsOfUsers(false);
+  SetUserServices(nullptr);
+  ASSERT_EQ(UserList->size(), 2u);
+  const auto& anna = (*UserList)[0].Object->Calculated;
+  EXPECT_TRUE(anna.Valid);
+  EXPECT_EQ(anna.ClassText, "Choir");
+  EXPECT_EQ(anna.DisplayName, "Anna Berg");
+  EXPECT_EQ(anna.TutorTitle, "Tutor kind 0");
+  EXPECT_EQ((*UserList)[1].Object->Calculated.ClassText, "");
+}
