@@ -2,6 +2,7 @@
 // is PortAudio; TTestMicStream lets tests push samples through the same path.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -20,6 +21,21 @@ class IMicStream {
   virtual void Close() = 0;
   // The input latency the device reports, in ms (0 when it reports none).
   virtual double InputLatencyMs() const = 0;
+};
+
+// Converts the device's rate to the analysis rate: a moving average over one
+// output period, then linear interpolation. Keeps its state across calls.
+class TMicResampler {
+ public:
+  void SetRates(double from, double to);
+  // Returns the number of samples written to out (at most capacity).
+  int Process(const int16_t* in, int frames, int16_t* out, int capacity);
+
+ private:
+  static constexpr int kMaxTaps = 16;
+  double step_ = 1.0, pos_ = 0.0, last_ = 0.0;
+  int taps_ = 1, histPos_ = 0, filled_ = 0;
+  std::array<int16_t, kMaxTaps> history_{};
 };
 
 // PortAudio's default input; opens the device's own rate and resamples when
