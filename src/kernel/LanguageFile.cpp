@@ -94,8 +94,9 @@ QString LanguageFormatArgs(int number) {
     case 220: case 222: case 224: case 243: case 244: case 1810: return QStringLiteral("dd");
     case 238: return QStringLiteral("ddd");
     case 235: return QStringLiteral("ss");
-    case 234: case 269: return QStringLiteral("s");
-    case 241: case 242: case 3700: case 4326: case 4328: case 4330: case 4528: case 4529:
+    case 234: case 269: case 840: case 4028: case 4032: case 4112: case 4359: case 4522: case 5262:
+      return QStringLiteral("s");
+    case 241: case 242: case 420: case 3700: case 4523: case 4326: case 4328: case 4330: case 4528: case 4529:
     case 5186: case 5605:
       return QStringLiteral("d");
     case 3194: case 3196: case 5320: return QStringLiteral("s");
