@@ -10,15 +10,7 @@
 #include <vector>
 
 #include "data/DataAxs_RecordIO.h"
-
-enum tUserAccess : uint8_t {
-  xsGuest = 0,
-  xsStudent,
-  xsTeacher,
-  xsAdministrator,
-  xsNotLocked,
-  xsStudioUser,
-};
+#include "data/DataAxs_Records.h"  // tUserAccess
 
 #pragma pack(push, 1)
 // The lesson reached in each of 20 exercise slots of one tutor kind.
