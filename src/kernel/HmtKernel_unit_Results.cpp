@@ -57,7 +57,7 @@ bool tHmtKernel::BuildResult(int n, bool tutor, TFileResultHeadV5& head, std::ve
   head.Duration = std::max(0.0, ExerciseNow() - ex->FirstStartTime);
   head.AnswerTime = ex->AnswerTime;
   if (tutor) {
-    head.Tutor.Set(TutorTitle);
+    head.Tutor.Assign(TutorTitle);
     const int lesson = LessonOfUser(n);
     std::optional<tLessonInfo> info;
     try {
@@ -65,13 +65,13 @@ bool tHmtKernel::BuildResult(int n, bool tutor, TFileResultHeadV5& head, std::ve
     } catch (...) {
     }
     if (info) {
-      head.LessonName.Set(info->Title);
+      head.LessonName.Assign(info->Title);
       head.LessonQuestions = int16_t(info->Questions);
     }
     head.LessonNumber = uint16_t(std::max(lesson, 0));
   } else {
     std::string caption = std::filesystem::path(SetupFileName).stem().string();
-    head.LessonName.Set(caption.substr(0, 51));
+    head.LessonName.Assign(caption.substr(0, 51));
   }
   if (ex->Questions > 65535) throw std::runtime_error("too many questions to store");
   head.Counts[0].Asked = uint16_t(ex->Questions);
@@ -93,7 +93,7 @@ bool tHmtKernel::BuildResult(int n, bool tutor, TFileResultHeadV5& head, std::ve
       tChordResultNameItem item;
       item.Correct = c.Correct;
       item.Asked = c.Asked;
-      item.Name.Set(c.Name.size() > 51 ? WithoutSpaces(c.Name).substr(0, 51) : c.Name);
+      item.Name.Assign(c.Name.size() > 51 ? WithoutSpaces(c.Name).substr(0, 51) : c.Name);
       items.push_back(item);
     }
   }
@@ -183,11 +183,11 @@ void tHmtKernel::OpenDocumentFile(const std::string& fileName) {
     const std::string ext = std::filesystem::path(fileName).extension().string();
     TFileUserV5& user = CurrentUser->User;
     if (ext == ".hmt") {
-      user.LastSetupFile.Set(fileName.substr(0, 255));
+      user.LastSetupFile.Assign(fileName.substr(0, 255));
       ProgramSettingsRec.TutorModeOn = 0;
     } else if (ext == ".tut") {
-      if (user.Tutor.CustomTutorFile.Get() != fileName) {
-        user.Tutor.CustomTutorFile.Set(fileName.substr(0, 255));
+      if (user.Tutor.CustomTutorFile.Str() != fileName) {
+        user.Tutor.CustomTutorFile.Assign(fileName.substr(0, 255));
         user.Tutor.TutorKind = 2;
         const TFileUserV5 def = DefaultUserRecord();
         std::copy(std::begin(def.Tutor.Lessons[2]), std::end(def.Tutor.Lessons[2]), std::begin(user.Tutor.Lessons[2]));

@@ -133,12 +133,12 @@ bool tHmtKernel::InitKernel() {
       ShowErrorBox("Error creating the first user", "No user id could be drawn from the common data file.");
       return false;
     }
-    if (!systemName.empty()) rec.UserName.Set(systemName.substr(0, 31));
+    if (!systemName.empty()) rec.UserName.Assign(systemName.substr(0, 31));
     if (!LoadSettings(rec.UserId)) ProgramSettingsRec = DefaultSettings();
     std::string fullName = !systemFullName.empty() ? systemFullName : systemName;
     if (fullName.empty()) Windows().InputBox(Text(5030), fullName);
-    rec.FullName.Set(fullName.substr(0, 31));
-    if (!SaveUser(rec, true)) ShowErrorBox("Error saving the new user", rec.UserName.Get());
+    rec.FullName.Assign(fullName.substr(0, 31));
+    if (!SaveUser(rec, true)) ShowErrorBox("Error saving the new user", rec.UserName.Str());
   }
 
   SetFullRights();
@@ -181,7 +181,7 @@ bool tHmtKernel::CloseQuery() {
 
     if (CurrentUser) {
       if (!SetupFileName.empty() && SetupFileName.find("CustomAutosave.hmt") == std::string::npos)
-        CurrentUser->User.LastSetupFile.Set(SetupFileName.substr(0, 255));
+        CurrentUser->User.LastSetupFile.Assign(SetupFileName.substr(0, 255));
       if (!SaveUser(CurrentUser->User, true) && !AskCloseAfterError("The user record could not be saved."))
         return false;
     }

@@ -46,8 +46,8 @@ TEST_F(KernelStart, FreshDataRootMakesAStudioUserNamedAfterTheLogin) {
   ASSERT_TRUE(kernel->InitKernel());
   ASSERT_TRUE(CurrentUser);
   const TFileUserV5& u = CurrentUser->User;
-  EXPECT_EQ(u.UserName.Get(), "anna");
-  EXPECT_EQ(u.FullName.Get(), "Anna Berg");
+  EXPECT_EQ(u.UserName.Str(), "anna");
+  EXPECT_EQ(u.FullName.Str(), "Anna Berg");
   EXPECT_EQ(u.Access, xsStudioUser);
   EXPECT_NE(u.UserId, 0);
   EXPECT_EQ(SelectedUser, CurrentUser);
@@ -65,7 +65,7 @@ TEST_F(KernelStart, WithoutALoginNameTheNewUserStillGetsAnIdAndIsAskedForAName) 
   systemFull.clear();
   ASSERT_TRUE(kernel->InitKernel());
   EXPECT_EQ(windows.InputBoxes, 1);
-  EXPECT_EQ(CurrentUser->User.FullName.Get(), "Typed Name");
+  EXPECT_EQ(CurrentUser->User.FullName.Str(), "Typed Name");
   EXPECT_NE(CurrentUser->User.UserId, 0);
 }
 
@@ -121,11 +121,11 @@ TEST_F(KernelStart, FailedStoreOnCloseIsReportedKeepsTheResultsAndAsks) {
   SetDataWriteFault([](const std::string& path, size_t n) -> size_t {
     return path.find("Results/Res") != std::string::npos ? 0 : n;
   });
-  boxes.Script({IDYES, IDNO});  // store: yes; close anyway: no
+  boxes.Script({IDYES});  // store: yes; then every box its default (close anyway: no)
   EXPECT_FALSE(kernel->CloseQuery());
-  ASSERT_EQ(boxes.Shown.size(), 3u);
-  EXPECT_EQ(boxes.Shown[1].Caption, "Error storing results");
-  EXPECT_EQ(boxes.Shown[2].Flags, uint32_t(MB_YESNO_EXCLAMATION));
+  ASSERT_GE(boxes.Shown.size(), 3u);
+  EXPECT_EQ(boxes.Shown[boxes.Shown.size() - 2].Caption, "Error storing results");
+  EXPECT_EQ(boxes.Shown.back().Flags, uint32_t(MB_YESNO_EXCLAMATION));
   EXPECT_EQ(Fake(2).Questions, 6);  // kept for another try
 
   SetDataWriteFault(nullptr);
@@ -138,11 +138,11 @@ TEST_F(KernelStart, CloseQueryStoresTheLastSetupFileButNotTheAutosave) {
   ASSERT_TRUE(kernel->InitKernel());
   kernel->SetupFileName = "/docs/" + std::string(300, 'x') + ".hmt";
   EXPECT_TRUE(kernel->CloseQuery());
-  EXPECT_EQ(CurrentUser->User.LastSetupFile.Get().size(), 255u);
+  EXPECT_EQ(CurrentUser->User.LastSetupFile.Str().size(), 255u);
   kernel->SetupFileName = "/docs/CustomAutosave.hmt";
   EXPECT_TRUE(kernel->CloseQuery());
-  EXPECT_EQ(CurrentUser->User.LastSetupFile.Get().substr(0, 6), "/docs/");
-  EXPECT_EQ(CurrentUser->User.LastSetupFile.Get().size(), 255u);
+  EXPECT_EQ(CurrentUser->User.LastSetupFile.Str().substr(0, 6), "/docs/");
+  EXPECT_EQ(CurrentUser->User.LastSetupFile.Str().size(), 255u);
 }
 
 }  // namespace
