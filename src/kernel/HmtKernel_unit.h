@@ -115,6 +115,11 @@ class tHmtKernel final : public IKernelServices, public IExerciseKernel {
   bool BuildResult(int n, bool tutor, TFileResultHeadV5& head, std::vector<tChordResultNameItem>& items);
   bool CheckTutorLessonEnd() override;
   void OpenDocumentFile(const std::string& fileName);
+#ifndef NDEBUG
+  // Test data for the results displays: made-up tutor results of exercise 1
+  // for a number of lessons asked for in an input box. Debug builds only.
+  void AddCustomLessons();
+#endif
 
   // --- IKernelServices / IExerciseKernel
   int CurrentExercise() const override { return currentExercise; }

@@ -6,6 +6,7 @@
 
 #include "data/DataAxs.h"
 #include "data/DataAxs_Users.h"
+#include "data/Seams.h"
 #include "data/MessageBox.h"
 #include "exercises/ExerciseBase.h"
 #include "kernel/ExerciseFactory.h"
@@ -197,3 +198,38 @@ void tHmtKernel::OpenDocumentFile(const std::string& fileName) {
   } catch (...) {
   }
 }
+
+#ifndef NDEBUG
+void tHmtKernel::AddCustomLessons() {
+  try {
+    std::string answer = "10";
+    if (!Windows().InputBox("Please enter the number of lessons to add", answer)) return;
+    const int lessons = std::stoi(answer);
+    if (!CurrentUser || lessons <= 0 || lessons > 1000) return;
+    const double now = ExerciseNow();
+    for (int lesson = 1; lesson <= lessons; ++lesson) {
+      const int runs = Random(3);
+      for (int run = 1; run <= runs; ++run) {
+        std::optional<tLessonInfo> info;
+        if (LessonLookup) info = LessonLookup(1, lesson);
+        const int questions = info ? info->Questions : 0;
+        TFileResultHeadV5 head{};
+        head.UserId = CurrentUser->User.UserId;
+        head.ExerciseId = 1;
+        head.Tutor.Assign(TutorTitle);
+        if (info) head.LessonName.Assign(info->Title);
+        head.LessonNumber = uint16_t(lesson);
+        head.LessonQuestions = int16_t(questions);
+        head.Date = now - 3.0 * (lessons - lesson) + 0.31 + 0.12 * run + 0.01 * lesson;
+        head.Duration = (Random(20) / 100000.0 + 0.00025) * questions;
+        head.AnswerTime = head.Duration / 2;
+        const int correct = std::max(0, questions * (100 - 10 * (runs - run) - Random(60)) / 100);
+        head.Counts[0].Correct = uint16_t(correct);
+        head.Counts[0].Asked = uint16_t(questions);
+        AppendResult(head, {});
+      }
+    }
+  } catch (...) {
+  }
+}
+#endif

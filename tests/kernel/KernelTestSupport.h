@@ -16,6 +16,7 @@
 #include "data/DataAxs_Results.h"
 #include "data/DataAxs_Users.h"
 #include "data/DataFolders.h"
+#include "data/LanguageTexts.h"
 #include "data/platform/ScriptedMessageBoxes.h"
 #include "exercises/ExerciseBase.h"
 #include "kernel/ExerciseFactory.h"
@@ -177,6 +178,7 @@ class KernelFixture : public ::testing::Test {
   void TearDown() override {
     kernel.reset();
     ClearExerciseClasses();
+    ClearLanguageTexts();
     SetDataWriteFault(nullptr);
     CurrentUser.reset();
     SelectedUser.reset();
