@@ -2,6 +2,7 @@
 // Until the main window exists the program prepares the shared data folders
 // and data files and says where they are.
 #include "data/DataFolders.h"
+#include "data/LocaleDates.h"
 #include "data/SharedRegistry.h"
 #include "data/platform/QtMessageBoxes.h"
 
@@ -14,6 +15,7 @@ int main(int argc, char** argv) {
   const QString platform = QGuiApplication::platformName();
   if (platform != "offscreen" && platform != "minimal") InstallQtMessageBoxes();
 
+  FillLocaleNames();
   CreateSharedRegistry();
   InitDataPaths();
   InitDocumentsFolder();

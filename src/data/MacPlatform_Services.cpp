@@ -163,7 +163,6 @@ bool IsNetworkFileSystem(unsigned long type) {
     case 0x73757245:  // Coda
     case 0x47504653:  // GPFS
     case 0x013111A8:  // IBRIX
-    case 0x65735546:  // FUSE (sshfs and the like)
       return true;
     default:
       return false;
@@ -190,6 +189,12 @@ bool CurrentUserName(std::string& name, bool fullName) {
     }
   }
   return !name.empty();
+}
+
+std::string CurrentUserName(bool fullName) {
+  std::string name;
+  CurrentUserName(name, fullName);
+  return name;
 }
 
 QString HelpPageName(int helpContext) {

@@ -45,6 +45,8 @@ void SetDesktopLauncher(IDesktopLauncher* launcher);
 // The logged-in user's account name, or full name when fullName; true when
 // it is not empty.
 bool CurrentUserName(std::string& name, bool fullName);
+// The same as a text; empty when the system gives none.
+std::string CurrentUserName(bool fullName);
 
 QString HelpPageName(int helpContext);
 // Opens HelpFolder + the page; nothing while HelpFolder is empty.

@@ -61,6 +61,11 @@ inline int ShowMessageBox(const std::string& title, const std::string& caption,
 inline void ShowErrorBox(const std::string& caption, const std::string& message) {
   ShowErrorBox(QString::fromStdString(caption), QString::fromStdString(message));
 }
+inline int ShowMessageBox(const char* title, const char* caption, const char* message,
+                          uint32_t flags) {
+  return ShowMessageBox(QString::fromUtf8(title), QString::fromUtf8(caption),
+                        QString::fromUtf8(message), flags);
+}
 inline void ShowErrorBox(const char* caption, const char* message) {
   ShowErrorBox(QString::fromUtf8(caption), QString::fromUtf8(message));
 }

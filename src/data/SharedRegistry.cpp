@@ -201,6 +201,11 @@ void TIniFile::EraseSection(const QString& section) {
   Save(lines.isEmpty() ? QString() : lines.join('\n') + '\n');
 }
 
+TIniFile& RequireSettingsStore() {
+  if (!SettingsStore) throw TIniFileError("The settings store is not available");
+  return *SettingsStore;
+}
+
 bool CreateSharedRegistry() {
   AddSharedTreeRoot(SharedBaseFolder());
   SettingsStoreFolder = SettingsStoreFolderPath();

@@ -43,6 +43,11 @@ extern std::string SettingsStoreFolder;
 // The store; nullptr when its folder could not be made.
 extern std::unique_ptr<TIniFile> SettingsStore;
 
+// The store for callers that may find none: raises TIniFileError
+// ("The settings store is not available") when it is absent, so a caller
+// that reports store errors handles a missing store the same way.
+TIniFile& RequireSettingsStore();
+
 // Makes sure the folder exists (new folders get the shared folder mode) and
 // creates SettingsStore on it; shows "Error creating registry data" and
 // leaves the store absent when the folder cannot be made.

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <mutex>
 
+#include "data/DataAxs.h"
 #include "data/DataFolders.h"
 #include "data/LanguageTexts.h"
 #include "data/MessageBox.h"
@@ -30,6 +31,26 @@ std::string IExerciseKernel::LanguageText(int Number) const { return ::LanguageT
 void IExerciseKernel::ShowErrorBox(const std::string& Caption, const std::string& Message) {
   ::ShowErrorBox(Caption, Message);
 }
+
+namespace {
+tSoundVoice Voice(const tInstrumentSound& s) {
+  return tSoundVoice{s.Channel, s.Program, s.Velocity, s.Tone};
+}
+}  // namespace
+
+int IExerciseKernel::PassThreshold() const { return ProgramSettingsRec.PassThreshold; }
+bool IExerciseKernel::FeedbackSoundsOn() const { return ProgramSettingsRec.Wave.SoundEffects != 0; }
+std::string IExerciseKernel::FeedbackSoundName(bool Right) const {
+  return Right ? ProgramSettingsRec.Wave.CorrectSound.Str() : ProgramSettingsRec.Wave.WrongSound.Str();
+}
+int IExerciseKernel::SoundCardDelay() const { return ProgramSettingsRec.SoundCardDelay; }
+// The settings keep one clap sound file for both kinds.
+std::string IExerciseKernel::ClapSoundFileName(int) const { return ProgramSettingsRec.Wave.ClapSoundFile.Str(); }
+bool IExerciseKernel::SendProgramChangeOn() const { return ProgramSettingsRec.MidiOptions.SendProgramChange != 0; }
+tSoundVoice IExerciseKernel::ClapVoice(int Kind) const {
+  return Voice(ProgramSettingsRec.MidiOptions.ExtraSounds[Kind == 1 ? 1 : 0]);
+}
+tSoundVoice IExerciseKernel::RhythmVoice() const { return Voice(ProgramSettingsRec.MidiOptions.RhythmSound); }
 
 std::string IExerciseKernel::MediaFolder() const {
   std::string folder = ::MediaFolder;

@@ -53,19 +53,19 @@ class IExerciseKernel {
   virtual std::string LanguageText(int Number) const;
   virtual void ShowErrorBox(const std::string& Caption, const std::string& Message);
 
-  // From the user's settings record.
-  virtual int PassThreshold() const { return 90; }
-  virtual bool FeedbackSoundsOn() const { return false; }
-  virtual std::string FeedbackSoundName(bool Right) const { return {}; }
+  // From the user's settings record (the defaults read ProgramSettingsRec).
+  virtual int PassThreshold() const;
+  virtual bool FeedbackSoundsOn() const;
+  virtual std::string FeedbackSoundName(bool Right) const;
   // Clef choice of group 1 (item exercises), 2 (melodic dictation), 3 (progressions).
   virtual int ClefChoice(int Group) const { return 1; }
   // Sound-card delay compensation in ms; nonzero = the clap is a wave file.
-  virtual int SoundCardDelay() const { return 0; }
+  virtual int SoundCardDelay() const;
   // Wave file of the clap of kind 0 or 1 (empty = the MIDI clap voice).
-  virtual std::string ClapSoundFileName(int Kind) const { return {}; }
-  virtual bool SendProgramChangeOn() const { return false; }
-  virtual tSoundVoice ClapVoice(int Kind) const { return Kind == 1 ? tSoundVoice{8, 0, 110, 60} : tSoundVoice{}; }
-  virtual tSoundVoice RhythmVoice() const { return tSoundVoice{9, 0, 110, 37}; }
+  virtual std::string ClapSoundFileName(int Kind) const;
+  virtual bool SendProgramChangeOn() const;
+  virtual tSoundVoice ClapVoice(int Kind) const;
+  virtual tSoundVoice RhythmVoice() const;
   // The program's "Media" folder, ending in a separator.
   virtual std::string MediaFolder() const;
 };

@@ -59,7 +59,7 @@ constexpr int kPatternStart[9] = {0, 2, 5, 7, 10, 14, 16, 20, 23};
 
 constexpr int kMinTieValue[9] = {0, 1, 2, 0, 3, 0, 0, 0, 4};
 
-int EffectiveTempo(int Tempo) { return Tempo < 1 ? kReferenceTempo : Tempo; }
+int EffectiveTempo(int Tempo) { return Tempo < 1 ? kRhythmBaseTempo : Tempo; }
 
 // Clap sound state.
 uint8_t g_clapKind = 0;
@@ -76,11 +76,11 @@ int32_t NoteTicks(tNoteType Type, int Value) {
 }
 
 int32_t TicksToMs(int32_t Ticks, int Tempo) {
-  return static_cast<int32_t>(int64_t(Ticks) * kReferenceTempo / EffectiveTempo(Tempo));
+  return static_cast<int32_t>(int64_t(Ticks) * kRhythmBaseTempo / EffectiveTempo(Tempo));
 }
 
 int32_t MsToTicks(int32_t Ms, int Tempo) {
-  return static_cast<int32_t>(int64_t(Ms) * EffectiveTempo(Tempo) / kReferenceTempo);
+  return static_cast<int32_t>(int64_t(Ms) * EffectiveTempo(Tempo) / kRhythmBaseTempo);
 }
 
 const TTaktart& TimeSigTable(int Index) {

@@ -24,7 +24,7 @@ class tBasicStaff;
 
 inline constexpr int32_t kWholeNoteTicks = 2688;
 // At this tempo one tick lasts one millisecond (the sequencer's time unit).
-inline constexpr int kReferenceTempo = 90;
+inline constexpr int kRhythmBaseTempo = 90;
 
 enum tNoteValue : uint8_t { nvRubber = 0, nvWhole, nvHalf, nvQuarter, nvEighth, nv16th, nv32th };
 // Set of tNoteValue, bit n = value n.
@@ -253,8 +253,8 @@ class tClapRhythm : public tBasicRhythm {
 
   std::array<tAnswerRhythm, kVoiceEvents + 1> Answers{};
   uint16_t AnswerCount = 0;
-  int16_t CurrentTempo = kReferenceTempo;
-  int16_t RecordTempo = kReferenceTempo;
+  int16_t CurrentTempo = kRhythmBaseTempo;
+  int16_t RecordTempo = kRhythmBaseTempo;
 };
 
 class tCorrectionRhythm : public tBasicRhythm {

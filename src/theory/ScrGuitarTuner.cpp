@@ -1,5 +1,6 @@
 #include "theory/ScrGuitarTuner.h"
 
+#include "data/MessageBox.h"
 #include "theory/NoteUtils.h"
 #include "theory/ToneAudition.h"
 
@@ -243,7 +244,7 @@ void ShowCustomTuningEditor(tStringTones& Tones, bool& OctaveUp) {
       g_created = true;
     } catch (const std::exception& ex) {
       QApplication::restoreOverrideCursor();
-      qCritical("Error initializing Custom string tuner form: %s", ex.what());
+      ShowErrorBox(QStringLiteral("Error initializing Custom string tuner form"), QString::fromLocal8Bit(ex.what()));
       return;
     }
     QApplication::restoreOverrideCursor();

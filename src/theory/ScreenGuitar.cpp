@@ -3,7 +3,7 @@
 
 #include "theory/NoteUtils.h"
 
-#include <QWidget>
+#include "theory/PaintBox.h"
 #include <cfenv>
 #include <cmath>
 

@@ -12,8 +12,8 @@
 #include <vector>
 
 class QPainter;
-class QWidget;
 class QImage;
+class TPaintBox;
 
 // Open pitches (or weights) of strings 1..8; index 0 carries the string count
 // where a tuning is stored, else 0.
@@ -120,10 +120,10 @@ class tGuitar : public tGuitarBase {
  public:
   tGuitar();
 
-  QWidget* PaintBox = nullptr;
-  QWidget* LeftBox = nullptr;
-  QWidget* RightBox = nullptr;
-  QWidget* BottomBox = nullptr;
+  TPaintBox* PaintBox = nullptr;
+  TPaintBox* LeftBox = nullptr;
+  TPaintBox* RightBox = nullptr;
+  TPaintBox* BottomBox = nullptr;
   int FretsSetting = 0;  // 0 = by width
   int AreaTop = 0, AreaWidth = 0, AreaHeight = 0, TotalHeight = 0;
 
@@ -147,10 +147,12 @@ class tGuitar : public tGuitarBase {
     int Key = 0;
     bool MinorNumerals = false;
   };
-  // Draws the board into Buffer() (sized Width x Height) and, when given,
-  // copies it onto Target at (0, 0).
-  void Draw(const DrawArgs& a, QPainter* Target = nullptr);
-  const QImage& Buffer() const;
+  // Draws the board into the shared off-screen buffer (Width x Height) and
+  // hands it to the paint box.
+  void Draw(const DrawArgs& a);
+  static const QImage& Buffer();
+  // x moved Offset pixels toward the nut.
+  int TowardNut(int X, int Offset) const;
 };
 
 class tMicroGuitar : public tGuitarBase {

@@ -2,7 +2,7 @@
 // Drawing lives in ScreenPiano_Draw.cpp.
 #include "theory/ScreenPiano.h"
 
-#include <QWidget>
+#include "theory/PaintBox.h"
 
 int PianoPressedButton = 0;
 bool PianoStripHover = false;
@@ -26,6 +26,13 @@ bool InBlackBand(int x) {
 }  // namespace
 
 void SetPianoSoundHost(IPianoSoundHost* Host) { g_host = Host; }
+
+QString PianoStripCaption() {
+  if (!g_host) return {};
+  const QString name = g_host->ProgramName(std::clamp(g_host->PianoProgram(), 0, 127));
+  const int dash = name.indexOf('-');
+  return dash < 0 ? name : name.mid(dash + 2);
+}
 
 tPiano::tPiano() = default;
 tPiano::~tPiano() = default;

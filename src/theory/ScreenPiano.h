@@ -9,8 +9,8 @@
 #include <array>
 
 class QPainter;
-class QWidget;
 class QImage;
+class TPaintBox;
 
 // What the keyboard's sound-program strip needs of the rest of the program:
 // the piano sound's program number in the settings, the MIDI output and the
@@ -25,6 +25,9 @@ class IPianoSoundHost {
   virtual QString ProgramName(int Program) = 0;   // "0 - Piano 1" style entry
 };
 void SetPianoSoundHost(IPianoSoundHost* Host);  // nullptr: no strip actions
+// The strip's text: the program's name from the second character after its
+// first "-" on ("0 - Piano 1" shows "Piano 1"); empty without a host.
+QString PianoStripCaption();
 
 // Module-wide state of the sound-program strip, shared by every keyboard.
 extern int PianoPressedButton;     // 0 none, 1 down, 2 up
@@ -51,11 +54,11 @@ class tPiano {
   int BlackKeyBottom = 132;
   int WhiteMarkBottom = 186;
   int TopLetter = 0;
-  QWidget* PaintBox = nullptr;
-  QWidget* TopBox = nullptr;
-  QWidget* LeftBox = nullptr;
-  QWidget* RightBox = nullptr;
-  QWidget* BottomBox = nullptr;
+  TPaintBox* PaintBox = nullptr;
+  TPaintBox* TopBox = nullptr;
+  TPaintBox* LeftBox = nullptr;
+  TPaintBox* RightBox = nullptr;
+  TPaintBox* BottomBox = nullptr;
   int MiddleCX = 0;
   int ButtonStripX = 0;
   int AreaTop = 0, AreaHeight = 0, AreaWidth = 0;
@@ -78,9 +81,11 @@ class tPiano {
     int Key = 0;
     bool MinorNumerals = false;
   };
-  // Draws into Buffer() (sized as the paint box) and copies it onto Target.
-  void Draw(const DrawArgs& a, QPainter* Target = nullptr);
-  const QImage& Buffer() const;
+  // Draws the keyboard into the shared off-screen buffer (sized as the
+  // paint box) and hands it to the paint box.
+  void Draw(const DrawArgs& a);
+  // The off-screen buffer as the last Draw left it.
+  static const QImage& Buffer();
 
   // Hit test of a press: true with Note.Tone = key pitch + Transposition.
   bool MouseDown(tBasicNote& Note, int X, int Y);

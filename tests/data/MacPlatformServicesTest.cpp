@@ -279,6 +279,7 @@ TEST(PlatformServices, VolumesUsersAndRights) {
   std::string account, full;
   EXPECT_TRUE(CurrentUserName(account, false));
   EXPECT_FALSE(account.empty());
+  EXPECT_EQ(CurrentUserName(false), account);
   CurrentUserName(full, true);
   EXPECT_EQ(full.find(','), std::string::npos);
   EXPECT_EQ(KeyboardUIMode() & 2, 2);

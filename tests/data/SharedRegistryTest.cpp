@@ -123,6 +123,7 @@ TEST(SharedRegistry, CreateMakesTheHiddenSharedFolderOrReports) {
   ::setenv("HARMONAUT_SHARED", (dir + "shared").c_str(), 1);
   EXPECT_TRUE(CreateSharedRegistry());
   ASSERT_TRUE(SettingsStore);
+  EXPECT_EQ(&RequireSettingsStore(), SettingsStore.get());
   EXPECT_EQ(SettingsStoreFolder, dir + "shared/.harmonaut/");
   EXPECT_EQ(SettingsStore->FileName(), dir + "shared/.harmonaut/reg.ini");
   struct stat st {};
@@ -135,6 +136,7 @@ TEST(SharedRegistry, CreateMakesTheHiddenSharedFolderOrReports) {
   ::setenv("HARMONAUT_SHARED", (dir + "plain").c_str(), 1);
   EXPECT_FALSE(CreateSharedRegistry());
   EXPECT_FALSE(SettingsStore);
+  EXPECT_THROW(RequireSettingsStore().ReadString(kMain, "Firsttime", "TRUE"), TIniFileError);
   ASSERT_EQ(boxes.Shown.size(), 1u);
   EXPECT_EQ(boxes.Shown[0].Caption, "Error creating registry data");
   EXPECT_EQ(boxes.Shown[0].Message, "");

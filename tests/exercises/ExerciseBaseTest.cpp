@@ -773,3 +773,31 @@ TEST(ExerciseFormatText, LanguageTextPlaceholders) {
 }
 
 }  // namespace
+
+#include "data/DataAxs.h"
+
+namespace {
+
+TEST(ExerciseServicesDefaults, SettingsComeFromTheLoadedSettingsRecord) {
+  const TFileSettingsV5 saved = ProgramSettingsRec;
+  ProgramSettingsRec = DefaultSettings();
+  IExerciseKernel kernel;  // the default services
+  EXPECT_EQ(kernel.PassThreshold(), 90);
+  EXPECT_TRUE(kernel.FeedbackSoundsOn());
+  EXPECT_EQ(kernel.FeedbackSoundName(true), "Correct.wav");
+  EXPECT_EQ(kernel.FeedbackSoundName(false), "Wrong.wav");
+  EXPECT_EQ(kernel.ClapSoundFileName(0), "TapClap.wav");
+  EXPECT_TRUE(kernel.SendProgramChangeOn());
+  const tSoundVoice shortClap = kernel.ClapVoice(0), heldClap = kernel.ClapVoice(1), click = kernel.RhythmVoice();
+  EXPECT_EQ(std::make_tuple(shortClap.Channel, shortClap.Program, shortClap.Velocity, shortClap.Note),
+            std::make_tuple(9, 0, 110, 39));
+  EXPECT_EQ(std::make_tuple(heldClap.Channel, heldClap.Note), std::make_tuple(8, 60));
+  EXPECT_EQ(std::make_tuple(click.Channel, click.Note), std::make_tuple(9, 37));
+  ProgramSettingsRec.PassThreshold = 75;
+  ProgramSettingsRec.SoundCardDelay = 120;
+  EXPECT_EQ(kernel.PassThreshold(), 75);
+  EXPECT_EQ(kernel.SoundCardDelay(), 120);
+  ProgramSettingsRec = saved;
+}
+
+}  // namespace

@@ -1,0 +1,25 @@
+// Layout routines the windows' creation handlers use to give their stored
+// layouts the platform's look: buttons in the platform's order, single-line
+// edit boxes of the platform's height, a page control with one page shown
+// as a plain panel. The button routines change only left edges.
+#pragma once
+
+class QTabWidget;
+class QWidget;
+
+// B takes A's left edge; A moves so that its right edge is where B's was.
+void SwapButtonPositions(QWidget* a, QWidget* b);
+// A's right edge goes where C's right edge was; B (may be null) goes to A's
+// left with the gap it had to A's right before; C moves to left edge x.
+void ArrangeDialogButtons(QWidget* a, QWidget* b, QWidget* c, int x);
+// A's right edge goes where C's was; C moves to x; B to x + C's width + 7.
+void ArrangeThreeButtons(QWidget* b, QWidget* a, QWidget* c, int x);
+// ArrangeThreeButtons(P, A, C, x), then Q to P's left + P's width + 7.
+void ArrangeFourButtons(QWidget* p, QWidget* q, QWidget* a, QWidget* c, int x);
+// A new panel in the page control's place showing its active page's
+// controls (each 4 pixels further right); the page control is hidden.
+QWidget* PageControlToPanel(QTabWidget* pageControl);
+// Every single-line edit box inside the container, at any depth: height
+// font size + 5 (17 for the default font), centred on its old height,
+// 8 pixels narrower and 4 further right.
+void FitEditControls(QWidget* container);

@@ -1,0 +1,87 @@
+#include "data/MessageBox.h"
+#include "data/platform/QtMessageBoxes.h"
+#include "data/platform/ScriptedMessageBoxes.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+TEST(MessageBoxes, ScriptedAnswersAndRecordedBoxes) {
+  TScriptedMessageBoxes boxes;
+  boxes.Script({IDRETRY, IDCANCEL, IDYES, IDNO, IDCANCEL});
+  EXPECT_EQ(ShowMessageBox("t", "c", "m", MB_RETRYCANCEL_EXCLAMATION), 4);
+  EXPECT_EQ(ShowMessageBox("t", "c", "m", MB_RETRYCANCEL_EXCLAMATION), 2);
+  for (int expected : {6, 7, 2})
+    EXPECT_EQ(ShowMessageBox("t", "c", "m", MB_YESNOCANCEL_QUESTION), expected);
+  // Out of script: the default button of each kind.
+  const std::pair<uint32_t, int> defaults[] = {{MB_OK, IDOK},
+                                               {MB_YESNOCANCEL_QUESTION, IDCANCEL},
+                                               {MB_YESNO_EXCLAMATION, IDNO},
+                                               {MB_RETRYCANCEL_EXCLAMATION, IDCANCEL}};
+  for (const auto& [flags, answer] : defaults)
+    EXPECT_EQ(ShowMessageBox("t", "c", "m", flags), answer) << flags;
+
+  boxes.Shown.clear();
+  QCoreApplication::setApplicationName("Harmonaut");
+  ShowErrorBox("Error loading file", "Bad header");
+  ASSERT_EQ(boxes.Shown.size(), 1u);
+  EXPECT_EQ(boxes.Shown[0].Title, "Harmonaut");
+  EXPECT_EQ(boxes.Shown[0].Caption, "Error loading file");
+  EXPECT_EQ(boxes.Shown[0].Message, "Bad header");
+  EXPECT_EQ(boxes.Shown[0].Flags, 0u);
+}
+
+TEST(MessageBoxes, DefaultNeverBlocksAndScriptsNest) {
+  EXPECT_EQ(ShowMessageBox("t", "c", "m", MB_YESNO_EXCLAMATION), IDNO);
+  {
+    TScriptedMessageBoxes outer;
+    {
+      TScriptedMessageBoxes inner;
+      ShowErrorBox("inner", "");
+      EXPECT_EQ(inner.Shown.size(), 1u);
+    }
+    ShowErrorBox("outer", "");
+    EXPECT_EQ(outer.Shown.size(), 1u);
+  }
+  EXPECT_EQ(dynamic_cast<TScriptedMessageBoxes*>(CurrentMessageBoxes()), nullptr);
+}
+
+// The Qt boxes: buttons by flags, arrow cursor while up, old cursor after.
+TEST(MessageBoxes, QtBoxesShowTheButtonsAndTheArrowCursor) {
+  TQtMessageBoxes qt;
+  struct Case {
+    uint32_t flags;
+    QMessageBox::StandardButton press;
+    int result;
+    int buttons;
+  };
+  const Case cases[] = {
+      {MB_OK, QMessageBox::Ok, IDOK, 1},
+      {MB_RETRYCANCEL_EXCLAMATION, QMessageBox::Retry, IDRETRY, 2},
+      {MB_RETRYCANCEL_EXCLAMATION, QMessageBox::Cancel, IDCANCEL, 2},
+      {MB_YESNOCANCEL_QUESTION, QMessageBox::No, IDNO, 3},
+      {MB_YESNO_EXCLAMATION, QMessageBox::Yes, IDYES, 2},
+  };
+  for (const auto& c : cases) {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    int shape = -1, buttons = -1;
+    QString text;
+    QTimer::singleShot(0, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (!box) return;
+      shape = QApplication::overrideCursor() ? QApplication::overrideCursor()->shape() : -1;
+      buttons = static_cast<int>(box->buttons().size());
+      text = box->text();
+      box->button(c.press)->click();
+    });
+    EXPECT_EQ(qt.MessageBox("title", "Caption", "Message", c.flags), c.result);
+    EXPECT_EQ(shape, Qt::ArrowCursor);
+    EXPECT_EQ(buttons, c.buttons);
+    EXPECT_EQ(text, "Caption");
+    ASSERT_TRUE(QApplication::overrideCursor());
+    EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+    QApplication::restoreOverrideCursor();
+  }
+}
