@@ -149,6 +149,9 @@ bool CreateDataFiles(const std::string& root) {
     for (const std::string& file :
          {data + kUsersFileName, data + kChordFileName, data + kCommonFileName,
           data + kClassFileName, data + kSettingFileName, results + kUsersMirrorFileName}) {
+      // A file that is there already keeps its records: a lost users file
+      // must not take the mirror, the settings or the id counters with it.
+      if (Exists(file)) continue;
       if (!CreateEmptyFile(file)) {
         ShowErrorBox("Unable to create Userdata files", "");
         return false;
@@ -199,7 +202,8 @@ int32_t OpenDataFileWithRetry(const std::string& fileName, const QString& contex
     const QString name = QString::fromStdString(fileName);
     switch (LastFileError) {
       case feNotFound:
-        fork = MacFileCreate(fileName);
+        // Only a file that is really missing is created (never emptied).
+        fork = Exists(fileName) ? kNoFork : MacFileCreate(fileName);
         if (fork < 1) ShowErrorBox(caption, FileErrorMessage(LastFileError) + "\r\n" + name);
         return fork;
       case feBusy:
@@ -221,7 +225,7 @@ int32_t OpenDataFileForReading(const std::string& fileName) {
     const QString name = QString::fromStdString(fileName);
     switch (LastFileError) {
       case feNotFound:
-        fork = MacFileCreate(fileName);
+        fork = Exists(fileName) ? kNoFork : MacFileCreate(fileName);
         if (fork < 1) {
           ShowErrorBox(FileErrorMessage(LastFileError), "Unable to create:\r\n" + name);
           return fork;

@@ -398,6 +398,7 @@ void tClapExercise::AttachScreen(IExerciseScreen& Screen) {
       // The wave clap stays silent; the exercise goes on.
     }
   }
+  ClapRhythm->StaffHolders[0] = Screen.Staff(1);
   Screen.HookClapArea(this);
   TExerciseBaseClass::AttachScreen(Screen);
 }

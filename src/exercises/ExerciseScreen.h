@@ -58,7 +58,9 @@ class IExerciseScreen {
   virtual void StartQuestionTimeLimit(int Seconds) = 0;
   virtual void EnableAutoRepeatTimer() = 0;
 
-  // Staff sheet and fretboard.
+  // Staff sheet and fretboard. Staff(1) is the answer staff sheet, Staff(2)
+  // the second staff (nullptr where the screen has none).
+  virtual tBasicStaff* Staff(int Which) const = 0;
   virtual void SetStaffClef(int Clef) = 0;
   virtual void SetStaffKey(bool ChordLayout, int Mode, int Key) = 0;
   virtual int FretboardLowestPitch() const = 0;

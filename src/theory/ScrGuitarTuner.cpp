@@ -1,5 +1,6 @@
 #include "theory/ScrGuitarTuner.h"
 
+#include "data/DialogLayout.h"
 #include "data/MessageBox.h"
 #include "theory/NoteUtils.h"
 #include "theory/ToneAudition.h"
@@ -35,23 +36,15 @@ std::function<int(TGuitarCustomTuner&)> g_runHook;
 // Name with octave number in sharp spelling (60 = "C3").
 QString PitchName(int pitch) { return MidiToneName(pitch, true); }
 
-// An up-down that shows its pitch by name.
+// An up-down without a text of its own: the label above names the pitch.
 class TPitchSpin : public QSpinBox {
  public:
   using QSpinBox::QSpinBox;
 
  protected:
-  QString textFromValue(int v) const override { return PitchName(v); }
-  int valueFromText(const QString& text) const override {
-    for (int p = minimum(); p <= maximum(); ++p)
-      if (PitchName(p).compare(text.trimmed(), Qt::CaseInsensitive) == 0) return p;
-    return value();
-  }
-  QValidator::State validate(QString& text, int&) const override {
-    for (int p = minimum(); p <= maximum(); ++p)
-      if (PitchName(p).compare(text.trimmed(), Qt::CaseInsensitive) == 0) return QValidator::Acceptable;
-    return QValidator::Intermediate;
-  }
+  QString textFromValue(int) const override { return QString(); }
+  int valueFromText(const QString&) const override { return value(); }
+  QValidator::State validate(QString&, int&) const override { return QValidator::Acceptable; }
 };
 
 }  // namespace
@@ -99,7 +92,7 @@ TGuitarCustomTuner::TGuitarCustomTuner(QWidget* parent) : QDialog(parent) {
     c.Label->setCursor(Qt::PointingHandCursor);
     c.UpDown = new TPitchSpin(group);
     c.UpDown->setObjectName(QString("UpDown%1").arg(k));
-    c.UpDown->setGeometry(2 + 36 * (k - 1), 28, 35, 25);
+    c.UpDown->setGeometry(9 + 36 * (k - 1), 28, 21, 25);
     c.UpDown->setRange(TunerLowestPitch, TunerHighestPitch);
     c.UpDown->setValue(TunerLowestPitch);
     c.UpDown->setButtonSymbols(QAbstractSpinBox::UpDownArrows);
@@ -121,6 +114,7 @@ TGuitarCustomTuner::TGuitarCustomTuner(QWidget* parent) : QDialog(parent) {
   Button_Cancel = new QPushButton(CustomTunerCancelCaption, this);
   Button_Cancel->setObjectName("Button_Cancel");
   Button_Cancel->setGeometry(212, 166, 85, 21);
+  SwapButtonPositions(Button_Ok, Button_Cancel);  // the platform's button order
   connect(Button_Ok, &QPushButton::clicked, this, &QDialog::accept);
   connect(Button_Cancel, &QPushButton::clicked, this, &QDialog::reject);
   connect(UpDown_Strings, &QSpinBox::valueChanged, this, [this](int) {

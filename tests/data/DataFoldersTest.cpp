@@ -12,7 +12,9 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 namespace {
 mode_t Mode(const std::string& path) {
@@ -143,6 +145,21 @@ TEST_F(DataFolders, ExistingRootIsLeftAlone) {
   EXPECT_FALSE(DataFilesExist(empty));
 }
 
+TEST_F(DataFolders, LostUsersFileKeepsTheOtherFiles) {
+  // The users file is gone but the mirror and the counters are not: only
+  // the missing files are made, the others keep their records.
+  const std::string root = dir_ + "root/";
+  ASSERT_TRUE(MacForceDirectories(root + "Data/Results"));
+  std::ofstream(root + "Data/Results/Users.re5") << "mirror";
+  std::ofstream(root + "Data/Common.da5") << "counters";
+  EXPECT_TRUE(CreateDataFiles(root));
+  EXPECT_EQ(MacFileSize(root + "Data/Results/Users.re5"), 6);
+  EXPECT_EQ(MacFileSize(root + "Data/Common.da5"), 8);
+  EXPECT_EQ(MacFileSize(root + "Data/Users.da5"), 0);
+  EXPECT_EQ(Mode(root + "Data/Users.da5"), 0666u);
+  EXPECT_TRUE(boxes_.Shown.empty());
+}
+
 TEST_F(DataFolders, UncreatableRootIsReported) {
   std::ofstream(dir_ + "plainfile") << "x";
   EXPECT_FALSE(CreateDataFiles(dir_ + "plainfile/root/"));
@@ -150,15 +167,26 @@ TEST_F(DataFolders, UncreatableRootIsReported) {
   EXPECT_EQ(boxes_.Shown[0].Caption, "Unable to create data directories");
   EXPECT_EQ(boxes_.Shown[0].Message, "");
 
-  // Folders fine but a data file name taken by a folder.
+  // Folders fine, but no file can be opened (a child process out of
+  // descriptors): reported once, stopping at the first file.
   const std::string root = dir_ + "root/";
-  ASSERT_TRUE(MacForceDirectories(root + "Data/Chord.da5"));
-  boxes_.Shown.clear();
-  EXPECT_FALSE(CreateDataFiles(root));
-  ASSERT_FALSE(boxes_.Shown.empty());
-  EXPECT_EQ(boxes_.Shown.back().Caption, "Unable to create Userdata files");
-  EXPECT_TRUE(Exists(root + "Data/Users.da5"));
-  EXPECT_FALSE(Exists(root + "Data/Common.da5"));  // stops at the first failure
+  ASSERT_TRUE(MacForceDirectories(root + "Data/Results") && MacForceDirectories(root + "Common"));
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    boxes_.Shown.clear();
+    struct rlimit lim {3, 3};
+    ::setrlimit(RLIMIT_NOFILE, &lim);
+    const bool created = CreateDataFiles(root);
+    const bool reported = boxes_.Shown.size() == 1 &&
+                          boxes_.Shown[0].Caption == "Unable to create Userdata files";
+    ::_exit(!created && reported ? 0 : 1);
+  }
+  int status = -1;
+  ::waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_TRUE(Exists(root + "Data/Results"));
+  EXPECT_FALSE(Exists(root + "Data/Users.da5"));
 }
 
 TEST_F(DataFolders, WriterCreatesAMissingFileAndReaderToo) {

@@ -323,3 +323,30 @@ TEST(MacErrorTexts, ErrnoMapping) {
       {EMFILE, -42},  {EBADF, -51},   {EINVAL, -50},   {EISDIR, -1302}, {EXDEV, -1303}};
   for (const auto& [err, code] : cases) EXPECT_EQ(MacResultOfErrno(err), code) << err;
 }
+
+TEST_F(MacFiles, CopyObjectKeepsTheSourceName) {
+  const std::string src = Path("lesson.tut");
+  Write(src, "tutor");
+  ASSERT_TRUE(MacForceDirectories(Path("target/sub")));
+  EXPECT_TRUE(MacCopyObject(src, Path("target/whatever.tut")));
+  EXPECT_EQ(Read(Path("target/lesson.tut")), "tutor");
+  EXPECT_FALSE(MacCopyObject(src, Path("target/other.tut")));  // the name is taken there
+  Write(Path("target/sub/a.txt"), "a");
+  EXPECT_FALSE(MacCopyObject(Path("target/sub"), Path("copy/")));  // no such folder
+  ASSERT_TRUE(MacForceDirectories(Path("copy")));
+  EXPECT_TRUE(MacCopyObject(Path("target/sub"), Path("copy/")));
+  EXPECT_EQ(Read(Path("copy/sub/a.txt")), "a");
+  EXPECT_TRUE(boxes_.Shown.empty());
+}
+
+TEST_F(MacFiles, SpecialFilesAreRefusedWithoutWaiting) {
+  // A pipe planted where a data file belongs must not hang the program.
+  const std::string fifo = Path("Users.da5");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0666), 0);
+  for (uint32_t mode : {uint32_t(fmOpenRead), uint32_t(fmOpenShared)}) {
+    EXPECT_EQ(MacFileOpen(fifo, mode), kNoFork);
+    EXPECT_EQ(LastFileError, feNotFound);
+  }
+  EXPECT_EQ(MacFileCreate(fifo), kNoFork);
+  EXPECT_EQ(boxes_.Shown.size(), 2u);
+}

@@ -8,6 +8,7 @@
 #include "exercises/ExerciseBase.h"
 #include "exercises/ExerciseScreen.h"
 #include "exercises/Rytme.h"
+#include "theory/ScreenInstrument.h"
 
 using namespace exercisetest;
 
@@ -692,7 +693,10 @@ TEST_F(ExerciseBaseTest, TwoStaffClicksRecordTwoClapsAndReleaseTheFirst) {
 TEST_F(ExerciseBaseTest, MicrophoneClapIsReleasedSilentlyByTheAnimationTimer) {
   kernel.Delay = 50;  // wave clap
   TClapProbe ex;
+  tBasicStaff staff;
+  screen.Staff1 = &staff;
   screen.Attach(ex);
+  EXPECT_EQ(ex.ClapRhythm->StaffHolders[0], screen.Staff1);  // the rhythm draws on the staff
   ex.ClapDown(true, 5000, 0);
   ex.ClapAnimationTimer();
   EXPECT_FALSE(ex.ClapIsDown);

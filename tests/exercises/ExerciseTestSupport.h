@@ -224,6 +224,7 @@ class TestScreen : public IExerciseScreen {
     StaffKey = key;
   }
   int FretboardLowestPitch() const override { return FretLowest; }
+  tBasicStaff* Staff(int which) const override { return which == 1 ? Staff1 : nullptr; }
   void HookClapArea(tClapExercise* e) override { ClapTarget = e; }
   void SetClapPadActive(bool a) override { ClapPadActive = a; }
   void StopClapAnimationTimer() override { ClapTimerOn = false; }
@@ -261,6 +262,7 @@ class TestScreen : public IExerciseScreen {
   bool ChordLayout = false;
   int StaffMode = -1, StaffKey = -99;
   int FretLowest = 40;
+  tBasicStaff* Staff1 = nullptr;
   tClapExercise* ClapTarget = nullptr;
   bool ClapPadActive = true;
   bool ClapTimerOn = true;

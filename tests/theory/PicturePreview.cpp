@@ -17,3 +17,7 @@ QString SavePreview(const QImage& img, const QString& fileName, int zoom) {
   out.save(path);
   return path;
 }
+
+QString SaveCrop(const QImage& img, const QRect& area, const QString& fileName, int zoom) {
+  return SavePreview(img.copy(area), fileName, zoom);
+}

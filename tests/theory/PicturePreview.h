@@ -8,3 +8,5 @@
 QString PreviewPath(const QString& fileName);
 // Saves Img (scaled by Zoom) and returns the path written.
 QString SavePreview(const QImage& img, const QString& fileName, int zoom = 1);
+// Saves the part Area of Img, enlarged Zoom times.
+QString SaveCrop(const QImage& img, const QRect& area, const QString& fileName, int zoom = 4);

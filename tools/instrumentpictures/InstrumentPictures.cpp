@@ -313,25 +313,39 @@ void FretboardPictures() {
 
 void Hands(QPainter& p, int x0, QColor fill, QColor rim, QColor glow) {
   if (glow.alpha() > 0) {
-    QRadialGradient g(QPointF(x0 + 24, 24), 24);
+    QRadialGradient g(QPointF(x0 + 24, 22), 24);
     g.setColorAt(0, glow);
     g.setColorAt(1, QColor(glow.red(), glow.green(), glow.blue(), 0));
     p.setPen(Qt::NoPen);
     p.setBrush(g);
     p.drawEllipse(QRectF(x0, 0, 48, 48));
   }
-  p.setPen(QPen(rim, 1.4));
-  p.setBrush(fill);
-  // Two palms meeting in the middle, tilted towards each other.
+  // Two open hands, fingers up, leaning together so the fingertips meet.
   for (int side : {-1, 1}) {
     p.save();
-    p.translate(x0 + 24 + side * 6, 27);
-    p.rotate(side * 14);
-    QPainterPath hand;
-    hand.addRoundedRect(QRectF(-7, -16, 14, 30), 6, 6);
-    p.drawPath(hand);
-    p.drawRoundedRect(QRectF(side < 0 ? -12 : 5, -3, 7, 12), 3, 3);  // thumb
+    p.translate(x0 + 24 + side * 8, 30);
+    p.rotate(-side * 18);
+    p.setPen(QPen(rim, 1.3));
+    p.setBrush(fill);
+    // thumb on the outer side, pointing up and out
+    p.save();
+    p.translate(side * 6, 2);
+    p.rotate(side * 35);
+    p.drawRoundedRect(QRectF(-2.5, -9, 5, 11), 2.5, 2.5);
     p.restore();
+    // palm with four fingers
+    QPainterPath hand;
+    hand.addRoundedRect(QRectF(-6.5, -19, 13, 30), 5.5, 5.5);
+    p.drawPath(hand);
+    p.setPen(QPen(rim, 1));
+    for (double fx : {-3.2, 0.0, 3.2}) p.drawLine(QPointF(fx, -18), QPointF(fx, -9));
+    p.restore();
+  }
+  if (glow.alpha() > 0) {  // the clap's spark above the fingertips
+    p.setPen(QPen(rim, 1.6, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(x0 + 24, 4), QPointF(x0 + 24, 1));
+    p.drawLine(QPointF(x0 + 16, 6), QPointF(x0 + 13, 3));
+    p.drawLine(QPointF(x0 + 32, 6), QPointF(x0 + 35, 3));
   }
 }
 

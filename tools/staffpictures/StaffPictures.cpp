@@ -184,14 +184,15 @@ QPainterPath FontGlyph(char32_t code) {
   return g_font.pathForGlyph(idx[0]);
 }
 
-// The glyph scaled to Height pixels, its box's left edge at Left and its
-// vertical centre at CentreY (or, with a reference point, that point there).
-QPainterPath Fit(QPainterPath p, double height, double left, double top) {
+// The glyph scaled to Height pixels (and to Width, when given), its box's
+// top-left corner at (Left, Top).
+QPainterPath Fit(QPainterPath p, double height, double left, double top, double width = 0) {
   const QRectF b = p.boundingRect();
   const double k = height / b.height();
+  const double kx = width > 0 ? width / b.width() : k;
   QTransform t;
   t.translate(left, top);
-  t.scale(k, k);
+  t.scale(kx, k);
   t.translate(-b.left(), -b.top());
   return t.map(p);
 }
@@ -224,6 +225,74 @@ QPainterPath Flag(double x, double y) {
   return p;
 }
 
+// A slanted bar from (x1, y1) to (x2, y2), Thick pixels high.
+QPainterPath Bar(double x1, double y1, double x2, double y2, double thick) {
+  QPainterPath p;
+  p.moveTo(x1, y1 - thick / 2);
+  p.lineTo(x2, y2 - thick / 2);
+  p.lineTo(x2, y2 + thick / 2);
+  p.lineTo(x1, y1 + thick / 2);
+  p.closeSubpath();
+  return p;
+}
+
+QPainterPath Stroke(double x, double y1, double y2, double width = 1.2) {
+  QPainterPath p;
+  p.addRect(QRectF(x, y1, width, y2 - y1));
+  return p;
+}
+
+// Sharp 7 x 21 centred on row Cy, left edge at X.
+QPainterPath Sharp(double x, double cy) {
+  QPainterPath p;
+  p.setFillRule(Qt::WindingFill);
+  p.addPath(Stroke(x + 1.5, cy - 9, cy + 10.5));
+  p.addPath(Stroke(x + 4.5, cy - 10.5, cy + 9));
+  p.addPath(Bar(x, cy - 2.2, x + 7, cy - 4.2, 2.3));
+  p.addPath(Bar(x, cy + 4.2, x + 7, cy + 2.2, 2.3));
+  return p;
+}
+
+// Natural 5.5 x 21 centred on row Cy.
+QPainterPath Natural(double x, double cy) {
+  QPainterPath p;
+  p.setFillRule(Qt::WindingFill);
+  p.addPath(Stroke(x, cy - 10, cy + 4.5));
+  p.addPath(Stroke(x + 4.3, cy - 4.5, cy + 10.5));
+  p.addPath(Bar(x, cy - 2.6, x + 5.5, cy - 4.2, 2.3));
+  p.addPath(Bar(x, cy + 4.2, x + 5.5, cy + 2.6, 2.3));
+  return p;
+}
+
+// Flat: stem at X, the bowl's middle on row Cy.
+QPainterPath FlatSign(double x, double cy) {
+  QPainterPath p;
+  p.setFillRule(Qt::WindingFill);
+  p.addPath(Stroke(x, cy - 16, cy + 4, 1.3));
+  QPainterPath bowl;
+  bowl.moveTo(x + 1, cy - 1.5);
+  bowl.cubicTo(x + 3.5, cy - 4.5, x + 7, cy - 3.5, x + 6.3, cy - 0.8);
+  bowl.cubicTo(x + 5.8, cy + 1.2, x + 3.5, cy + 3, x + 1, cy + 4);
+  bowl.lineTo(x + 1, cy + 2.4);
+  bowl.cubicTo(x + 3, cy + 1.4, x + 4.8, cy - 0.2, x + 4.8, cy - 1.2);
+  bowl.cubicTo(x + 4.8, cy - 2.8, x + 3, cy - 2.6, x + 1, cy - 0.4);
+  bowl.closeSubpath();
+  p.addPath(bowl);
+  return p;
+}
+
+// Double sharp: an x of 7 x 7 with square ends, centred on row Cy.
+QPainterPath DoubleSharp(double x, double cy) {
+  QPainterPath p;
+  p.setFillRule(Qt::WindingFill);
+  const double cx = x + 3.5;
+  p.addPath(Bar(cx - 3, cy - 3, cx + 3, cy + 3, 1.4));
+  p.addPath(Bar(cx - 3, cy + 3, cx + 3, cy - 3, 1.4));
+  for (int dx : {-1, 1})
+    for (int dy : {-1, 1}) p.addRect(QRectF(cx + dx * 3 - 1.3, cy + dy * 3 - 1.3, 2.6, 2.6));
+  return p;
+}
+
 void GlyphStrip() {
   // ImageList_Staff: ten items of 17 x 38.
   //   0 double sharp, 1 sharp, 2 natural, 3 flat: the staff code puts the
@@ -236,21 +305,12 @@ void GlyphStrip() {
   //   8, 9 eighth and sixteenth flag: the stem is item column 1, its top row 0.
   TSvg svg{170, 38, {}};
   auto item = [](int i) { return 17.0 * i; };
-  // accidentals, ending at item column 10 (the head's left edge is at 12..13)
-  svg.Path(Fit(FontGlyph(0x1D12A), 8, item(0) + 3, 5 - 4));     // double sharp centred on row 5
-  svg.Path(Fit(FontGlyph(0x266F), 24, item(1) + 3, 13 - 12));   // sharp centred on row 13
-  svg.Path(Fit(FontGlyph(0x266E), 24, item(2) + 3, 14 - 12));   // natural centred on row 14
-  {
-    // flat: the bowl's centre on row 17
-    QPainterPath flat = FontGlyph(0x266D);
-    const QRectF b = flat.boundingRect();
-    const double k = 21.0 / b.height();
-    QTransform t;
-    t.translate(item(3) + 3, 17 + 4 - 21);  // bottom of the bowl 4 below the line
-    t.scale(k, k);
-    t.translate(-b.left(), -b.top());
-    svg.Path(t.map(flat));
-  }
+  // accidentals, drawn to the pixel grid: at most 8 pixels wide (chord
+  // accidental columns are 9 apart), ending two pixels left of the head
+  svg.Path(DoubleSharp(item(0) + 4, 5));
+  svg.Path(Sharp(item(1) + 3, 13));
+  svg.Path(Natural(item(2) + 4, 14));
+  svg.Path(FlatSign(item(3) + 4, 17));
   // note heads
   svg.Path(WholeHead(item(4) + 8, 4.5, 6.5, 4.6));
   QPainterPath half = Ellipse(item(5) + 7, 32, 5.8, 4.2, -22).subtracted(Ellipse(item(5) + 7, 32, 4.4, 1.9, -35));
