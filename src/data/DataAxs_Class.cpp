@@ -6,6 +6,7 @@
 #include "data/DataAxs_Users.h"
 
 std::unique_ptr<TClassEntries> ClassList;
+uint8_t StoredItemCounts[5][kLibraryItems] = {};
 
 namespace {
 constexpr size_t kClassSize = sizeof(tFileClassV5);
@@ -70,7 +71,7 @@ void LoadClassList() {
       obj = std::make_shared<TClassInfo>();
     }
     obj->Class = rec;
-    loaded.push_back({rec.ClassName.Get(), obj});
+    loaded.push_back({rec.ClassName.Str(), obj});
     return true;
   });
   std::stable_sort(loaded.begin(), loaded.end(), [](const TClassEntry& a, const TClassEntry& b) {
@@ -127,4 +128,105 @@ bool DeleteClass(int classId) {
                list.end());
   }
   return written;
+}
+
+// ---------------------------------------------------------------------------
+// Custom items
+
+namespace {
+constexpr size_t kItemRecordSize = sizeof(tFileChordV5);
+
+struct TCustomPart {
+  uint8_t Kind;
+  tLibraryPart Part;
+  int FirstIndex;   // first custom item
+  int StoredSlot;   // row of StoredItemCounts
+  bool Saved;       // written by SaveCustomItems
+  bool LoadsName;   // the name goes into the library on loading
+};
+
+// In the order SaveCustomItems writes them; intervals are read only.
+constexpr TCustomPart kCustomParts[] = {
+    {1, lpChordTypes, 28, 0, true, true},    {7, lpInversions, 27, 2, true, false},
+    {8, lpScales, 32, 3, true, true},        {10, lpProgressions, 1, 4, true, false},
+    {2, lpIntervals, 38, 1, false, true},
+};
+
+const TCustomPart* PartOfKind(int kind) {
+  for (const auto& p : kCustomParts)
+    if (p.Kind == kind) return &p;
+  return nullptr;
+}
+
+void RememberCounts(const TToneDataV5& lib) {
+  auto& l = const_cast<TToneDataV5&>(lib);
+  for (const auto& p : kCustomParts) std::memcpy(StoredItemCounts[p.StoredSlot], l.Counts(p.Part), kLibraryItems);
+}
+}  // namespace
+
+bool LoadCustomItems(TToneDataV5& library) {
+  std::vector<uint8_t> bytes;
+  TDataFile file;
+  const bool ok = file.OpenForReading(CustomItemsFilePath()) && file.ReadAll(bytes);
+  file.Close();
+  const bool convert = !DataTextsAreUtf8();
+  tFileChordV5 rec;
+  for (size_t pos = 0; pos + kItemRecordSize <= bytes.size(); pos += kItemRecordSize) {
+    std::memcpy(&rec, bytes.data() + pos, kItemRecordSize);
+    const TCustomPart* part = PartOfKind(rec.Kind);
+    if (!part || rec.Index < part->FirstIndex || rec.Index > kLibraryItems) continue;
+    if (rec.ToneCount > rec.Definition.size()) continue;  // a damaged record
+    if (convert) CustomItemToUtf8(rec);
+    const int i = rec.Index - 1;
+    library.Counts(part->Part)[i] = rec.ToneCount;
+    library.Defs(part->Part)[i] = rec.Definition;
+    if (part->LoadsName) library.Names(part->Part)[i] = rec.Name;
+  }
+  RememberCounts(library);
+  return ok;
+}
+
+bool SaveCustomItems(const TToneDataV5& library) {
+  auto& lib = const_cast<TToneDataV5&>(library);
+  TDataFile file;  // held for writing while the file is replaced
+  if (!file.OpenForWriting(CustomItemsFilePath(), DataLanguageText(5031, "Could not write the data file")))
+    return false;
+  std::vector<uint8_t> bytes;
+  if (!file.ReadAll(bytes)) return false;
+  bytes.resize(bytes.size() - bytes.size() % kItemRecordSize);  // a short record at the end is dropped
+
+  // Each item is written over its last record (the one loading uses), else appended.
+  auto findRecord = [&](int kind, int index) -> int64_t {
+    int64_t at = -1;
+    for (size_t pos = 0; pos + kItemRecordSize <= bytes.size(); pos += kItemRecordSize)
+      if (bytes[pos] == kind && (bytes[pos + 2] | bytes[pos + 3] << 8) == index) at = int64_t(pos);
+    return at;
+  };
+  const bool convert = !DataTextsAreUtf8();
+  for (const auto& part : kCustomParts) {
+    if (!part.Saved) continue;
+    const uint8_t* counts = lib.Counts(part.Part);
+    for (int index = part.FirstIndex; index <= kLibraryItems; ++index) {
+      const int i = index - 1;
+      if (counts[i] == 0 && StoredItemCounts[part.StoredSlot][i] == 0) continue;
+      tFileChordV5 rec;
+      rec.Kind = part.Kind;
+      rec.ToneCount = counts[i];
+      rec.Index = uint16_t(index);
+      rec.Definition = lib.Defs(part.Part)[i];
+      if (const tString51* names = lib.Names(part.Part)) rec.Name = names[i];
+      if (convert) CustomItemToLegacy(rec);
+      const int64_t at = findRecord(part.Kind, index);
+      const auto* raw = reinterpret_cast<const uint8_t*>(&rec);
+      if (at >= 0) std::memcpy(bytes.data() + at, raw, kItemRecordSize);
+      else bytes.insert(bytes.end(), raw, raw + kItemRecordSize);
+    }
+  }
+  std::string error;
+  const std::string path = CustomItemsFilePath();
+  if (!ReplaceFileContents(path, path + ".tmp", bytes, error)) {
+    ReportDataError(DataLanguageText(5031, "Could not write the data file"), error);
+    return false;
+  }
+  return true;
 }

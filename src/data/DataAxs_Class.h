@@ -8,12 +8,13 @@
 #include <vector>
 
 #include "data/DataAxs_RecordIO.h"
+#include "data/DataAxs_Records.h"
 #include "data/HmTypes.h"
 
 #pragma pack(push, 1)
 // One class (44 bytes, stored).
 struct tFileClassV5 {
-  tStoredText<39> ClassName;
+  tString39 ClassName;
   uint16_t ClassId = 0;  // 0 marks a free record
   uint16_t Spare42 = 0;
 };
@@ -25,7 +26,7 @@ struct tFileChordV5 {
   uint16_t Index = 0;     // item 1..120 of the part
   uint16_t Spare4 = 0;
   tBasicChord Definition{};
-  tStoredText<51> Name;
+  tString51 Name;
 };
 #pragma pack(pop)
 
@@ -62,3 +63,17 @@ bool ClassExists(int classId);
 bool SaveClass(const tFileClassV5& rec);
 // Takes the class from every user first, then frees its record.
 bool DeleteClass(int classId);
+
+// Tone counts of the library parts as they were after the last
+// LoadCustomItems: chord types, intervals, chord inversions, scales,
+// progressions; [part][i - 1] = item i.
+extern uint8_t StoredItemCounts[5][kLibraryItems];
+
+// Merges the custom items of "Chord.da5" into Library (items from each
+// part's first custom item on; records of built-in items are ignored).
+bool LoadCustomItems(TToneDataV5& library);
+// Writes the custom items of Library: chord types, inversions, scales and
+// progressions (intervals are not written). An item emptied since loading is
+// written with tone count 0. Each item has one record; the file is replaced
+// as a whole only after the new one is safely written.
+bool SaveCustomItems(const TToneDataV5& library);

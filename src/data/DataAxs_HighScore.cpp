@@ -90,7 +90,7 @@ bool SaveHighscore(const std::string& tutorFile, const TFileUserV5& user, int ex
     header = tFileHighScoreHeader();
     std::copy(first.begin(), first.end(), header.FirstLessons);
     header.LessonCount = static_cast<uint16_t>(first[12]);
-    header.TutorTitle.Set(title);
+    header.TutorTitle.Assign(title);
     if (!DataTextsAreUtf8()) HighscoreHeaderToLegacy(header);
     header.Crc = HighscoreHeaderCrc(header);
     if (!file.WriteAt(0, &header, kHeaderSize)) return false;
@@ -135,8 +135,8 @@ bool SaveHighscore(const std::string& tutorFile, const TFileUserV5& user, int ex
     at = damagedAt >= 0 ? damagedAt : int64_t(pos);
     entry = tFileHighScoreItem();
     entry.UserId = user.UserId;
-    entry.UserName.Set(UserDisplayName(user.FullName.Get()));
-    entry.ClassName.Set(ClassName(user.ClassId));
+    entry.UserName.Assign(UserDisplayName(user.FullName.Str()));
+    entry.ClassName.Assign(ClassName(user.ClassId));
     if (!DataTextsAreUtf8()) HighscoreItemToLegacy(entry);
     std::fill(pointBytes.begin(), pointBytes.end(), 0);
   }
@@ -165,7 +165,7 @@ bool LoadHighscoreList(const std::string& fileName, std::string& title) {
   std::memcpy(&header, bytes.data(), kHeaderSize);
   const bool convert = !DataTextsAreUtf8();
   if (convert) HighscoreHeaderToUtf8(header);
-  title = header.TutorTitle.Get();
+  title = header.TutorTitle.Str();
 
   const size_t count = header.LessonCount;
   const size_t stride = kEntrySize + count;
@@ -180,8 +180,8 @@ bool LoadHighscoreList(const std::string& fileName, std::string& title) {
     auto& item = list[n++]->Item;
     item = tHighScoreListItem();
     item.UserId = entry.UserId;
-    item.UserName = entry.UserName.Get();
-    item.ClassName = entry.ClassName.Get();
+    item.UserName = entry.UserName.Str();
+    item.ClassName = entry.ClassName.Str();
     for (int e = 1; e <= 12; ++e) {
       const auto [first, end] = LessonRange(header, e);
       for (int l = first; l < end; ++l) item.Totals[e] += points[l];

@@ -26,7 +26,7 @@ using tFirstLessonIndexes = std::array<int16_t, 20>;
 struct tFileHighScoreHeader {
   uint16_t LessonCount = 0;       // lessons of the tutor = point bytes per entry
   int16_t FirstLessons[20] = {};  // tFirstLessonIndexes
-  tStoredText<51> TutorTitle;
+  tString51 TutorTitle;
   uint16_t Padding = 0;
   uint32_t Crc = 0;               // CRC-32 of bytes 0..95
 };
@@ -34,8 +34,8 @@ struct tFileHighScoreHeader {
 // Entry of a high-score file (72 bytes, then LessonCount point bytes).
 struct tFileHighScoreItem {
   uint16_t UserId = 0;
-  tStoredText<31> UserName;   // display name when the entry was made
-  tStoredText<31> ClassName;  // class name when the entry was made
+  tString31 UserName;   // display name when the entry was made
+  tString31 ClassName;  // class name when the entry was made
   uint16_t Padding = 0;
   uint32_t Crc = 0;           // CRC-32 of bytes 0..67 continued over the points
 };

@@ -1,10 +1,16 @@
 #include "data/DataAxs_RecordIO.h"
 
-#include <array>
+#include "data/Crc32.h"
+#include "data/DataAxs_TextConv.h"
+#include "data/DataFolders.h"
+#include "data/LanguageTexts.h"
+#include "data/MacPlatform.h"
+#include "data/MacPlatform_CodePages.h"
+#include "data/MessageBox.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <map>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -34,27 +40,14 @@ void StringToStoredText(uint8_t* field, size_t capacity, std::string_view text, 
 // Check values
 // ---------------------------------------------------------------------------
 
-namespace {
-uint32_t CrcRegister(uint32_t reg, const void* buffer, size_t count) {
-  static const auto table = [] {
-    std::array<uint32_t, 256> t{};
-    for (uint32_t n = 0; n < 256; ++n) {
-      uint32_t c = n;
-      for (int k = 0; k < 8; ++k) c = (c & 1) ? (c >> 1) ^ 0xEDB88320u : c >> 1;
-      t[n] = c;
-    }
-    return t;
-  }();
-  const auto* p = static_cast<const uint8_t*>(buffer);
-  for (size_t i = 0; i < count; ++i) reg = table[(reg ^ p[i]) & 0xFF] ^ (reg >> 8);
-  return reg;
+uint32_t RecordCrc32(const void* buffer, size_t count) {
+  return count ? Crc32OfBuffer(buffer, int64_t(count)) : 0u;
 }
-}  // namespace
-
-uint32_t RecordCrc32(const void* buffer, size_t count) { return ~CrcRegister(0xFFFFFFFFu, buffer, count); }
 
 uint32_t ChainedRecordCrc32(const void* first, size_t firstCount, const void* second, size_t secondCount) {
-  return CrcRegister(RecordCrc32(first, firstCount), second, secondCount);
+  uint32_t reg = RecordCrc32(first, firstCount);
+  if (secondCount) Crc32Update(second, reg, int64_t(secondCount));
+  return reg;
 }
 
 // ---------------------------------------------------------------------------
@@ -64,21 +57,29 @@ uint32_t ChainedRecordCrc32(const void* first, size_t firstCount, const void* se
 namespace {
 TDataWriteFault g_writeFault;
 
-std::string SharedRoot() {
-  const char* s = std::getenv("HARMONAUT_SHARED");
-  std::string root = s && *s ? s : "/var/lib/harmonaut";
-  if (root.back() != '/') root += '/';
-  return root + "Harmonaut/5.0/";
+size_t AllowedBytes(const std::string& path, size_t count) {
+  if (!g_writeFault) return count;
+  const size_t allowed = g_writeFault(path, count);
+  return allowed < count ? allowed : count;
 }
 
-std::string ErrnoText(int err) { return std::strerror(err); }
+// Writes at the fork's mark in pieces the fork layer takes.
+bool WriteFork(int32_t fork, const uint8_t* p, size_t count) {
+  while (count > 0) {
+    const int32_t piece = int32_t(count < (1u << 30) ? count : (1u << 30));
+    if (MacFileWrite(fork, p, piece) != piece) return false;
+    p += piece;
+    count -= size_t(piece);
+  }
+  return true;
+}
 }  // namespace
 
 void SetDataWriteFault(TDataWriteFault fault) { g_writeFault = std::move(fault); }
 
-std::string DataFolderPath() { return SharedRoot() + "Data/"; }
-std::string ResultsFolderPath() { return DataFolderPath() + "Results/"; }
-std::string CommonFolderPath() { return SharedRoot() + "Common/"; }
+std::string DataFolderPath() { return DataFolder(); }
+std::string ResultsFolderPath() { return ResultsFolder(); }
+std::string CommonFolderPath() { return CommonFolder; }
 
 TDataFile::~TDataFile() { Close(); }
 
@@ -86,128 +87,86 @@ bool TDataFile::OpenForWriting(const std::string& path, const std::string& conte
   Close();
   path_ = path;
   context_ = context;
-  fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
-  if (fd_ < 0) {
-    ReportDataError(context, ErrnoText(errno) + "\r\n" + path);
-    return false;
-  }
-  return true;
+  const int32_t f = OpenDataFileWithRetry(path, QString::fromStdString(context));
+  fork_ = f >= 1 ? f : kNoFork;
+  return fork_ != kNoFork;
 }
 
 bool TDataFile::OpenForReading(const std::string& path) {
   Close();
   path_ = path;
-  fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-  if (fd_ < 0 && errno == ENOENT) {
-    int c = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
-    if (c >= 0) ::close(c);
-    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-  }
-  if (fd_ < 0) {
-    ReportDataError(ErrnoText(errno), path);
-    return false;
-  }
-  return true;
+  const int32_t f = OpenDataFileForReading(path);
+  fork_ = f >= 1 ? f : kNoFork;
+  return fork_ != kNoFork;
 }
 
-int64_t TDataFile::Size() const {
-  struct stat st{};
-  if (fd_ < 0 || ::fstat(fd_, &st) != 0) return -1;
-  return st.st_size;
-}
-
-int64_t TDataFile::ReadAt(int64_t offset, void* buffer, size_t count) const {
-  if (fd_ < 0) return -1;
-  size_t done = 0;
-  auto* p = static_cast<uint8_t*>(buffer);
-  while (done < count) {
-    ssize_t n = ::pread(fd_, p + done, count - done, offset + int64_t(done));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return -1;
-    }
-    if (n == 0) break;
-    done += size_t(n);
-  }
-  return int64_t(done);
-}
+int64_t TDataFile::Size() const { return fork_ == kNoFork ? -1 : MacForkSize(fork_); }
 
 bool TDataFile::ReadAll(std::vector<uint8_t>& bytes) const {
   const int64_t size = Size();
-  if (size < 0) return false;
+  if (size < 0 || size > INT32_MAX) return false;
   bytes.resize(size_t(size));
-  const int64_t n = size ? ReadAt(0, bytes.data(), bytes.size()) : 0;
-  if (n < 0) return false;
-  bytes.resize(size_t(n));
-  return true;
+  if (size == 0) return true;
+  if (MacFileSeek(fork_, 0, 0) != 0) return false;
+  return MacFileRead(fork_, bytes.data(), int32_t(size)) == int32_t(size);
 }
 
 bool TDataFile::WriteAt(int64_t offset, const void* buffer, size_t count) {
-  if (fd_ < 0) return false;
-  size_t allowed = g_writeFault ? g_writeFault(path_, count) : count;
-  if (allowed > count) allowed = count;
-  size_t done = 0;
-  const auto* p = static_cast<const uint8_t*>(buffer);
-  while (done < allowed) {
-    ssize_t n = ::pwrite(fd_, p + done, allowed - done, offset + int64_t(done));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      ReportDataError(context_, ErrnoText(errno) + "\r\n" + path_);
-      return false;
-    }
-    done += size_t(n);
+  if (fork_ == kNoFork || offset > INT32_MAX) return false;
+  if (MacFileSeek(fork_, int32_t(offset), 0) != 0) {
+    // A mark past the end: extend the file first.
+    if (!MacForkSetSize(fork_, offset) || MacFileSeek(fork_, int32_t(offset), 0) != 0) return false;
   }
-  if (done < count) {
-    ReportDataError(context_, ErrnoText(ENOSPC) + "\r\n" + path_);
+  const size_t allowed = AllowedBytes(path_, count);
+  const auto* p = static_cast<const uint8_t*>(buffer);
+  if (!WriteFork(fork_, p, allowed)) return false;
+  if (allowed < count) {
+    ReportDataError(context_, MacErrorText(dskFulErr) + "\r\n" + path_);
     return false;
   }
   return true;
 }
 
-bool TDataFile::Truncate(int64_t size) { return fd_ >= 0 && ::ftruncate(fd_, size) == 0; }
+bool TDataFile::Truncate(int64_t size) { return fork_ != kNoFork && MacForkSetSize(fork_, size); }
 
-bool TDataFile::Sync() { return fd_ >= 0 && ::fsync(fd_) == 0; }
+bool TDataFile::Sync() { return fork_ != kNoFork && MacForkFlush(fork_); }
 
 void TDataFile::Close() {
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = -1;
+  if (fork_ != kNoFork) MacFileClose(fork_);
+  fork_ = kNoFork;
 }
 
 bool ReplaceFileContents(const std::string& target, const std::string& tempPath,
                          const std::vector<uint8_t>& bytes, std::string& error) {
-  ::unlink(tempPath.c_str());  // a leftover of an interrupted run
-  int fd = ::open(tempPath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-  if (fd < 0) {
-    error = ErrnoText(errno) + "\r\n" + tempPath;
+  const int32_t fork = MacFileCreate(tempPath);  // empties a leftover of an interrupted run
+  if (fork < 1) {
+    error = MacErrorText(MacResultOfErrno(errno)) + "\r\n" + tempPath;
     return false;
   }
-  ::fchmod(fd, 0666);
-  size_t allowed = g_writeFault ? g_writeFault(tempPath, bytes.size()) : bytes.size();
-  if (allowed > bytes.size()) allowed = bytes.size();
-  size_t done = 0;
-  int err = 0;
-  while (done < allowed) {
-    ssize_t n = ::pwrite(fd, bytes.data() + done, allowed - done, int64_t(done));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      err = errno;
-      break;
-    }
-    done += size_t(n);
+  const size_t allowed = AllowedBytes(tempPath, bytes.size());
+  bool ok = WriteFork(fork, bytes.data(), allowed);
+  if (ok && allowed < bytes.size()) {
+    ok = false;
+    error = MacErrorText(dskFulErr) + "\r\n" + tempPath;
   }
-  if (!err && done < bytes.size()) err = ENOSPC;
-  if (!err && ::fsync(fd) != 0) err = errno;
-  if (::close(fd) != 0 && !err) err = errno;
-  if (!err && ::rename(tempPath.c_str(), target.c_str()) != 0) err = errno;
-  if (err) {
+  if (ok && !MacForkFlush(fork)) {
+    ok = false;
+    error = MacErrorText(ioErr) + "\r\n" + tempPath;
+  }
+  MacFileClose(fork);
+  if (ok && ::rename(tempPath.c_str(), target.c_str()) != 0) {
+    ok = false;
+    error = MacErrorText(MacResultOfErrno(errno)) + "\r\n" + target;
+  }
+  if (!ok) {
+    if (error.empty()) error = MacErrorText(ioErr) + "\r\n" + tempPath;
     ::unlink(tempPath.c_str());
-    error = ErrnoText(err) + "\r\n" + tempPath;
     return false;
   }
   // Make the rename itself durable.
   const auto slash = target.rfind('/');
   const std::string dir = slash == std::string::npos ? "." : target.substr(0, slash + 1);
-  int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dfd >= 0) {
     ::fsync(dfd);
     ::close(dfd);
@@ -226,17 +185,16 @@ bool RemoveDataFile(const std::string& path) { return ::unlink(path.c_str()) == 
 // Code pages and reporting
 // ---------------------------------------------------------------------------
 
-bool DataTextsAreUtf8() { return true; }
+bool DataTextsAreUtf8() { return !StoredTextsNeedConversion(); }
 
-void StoredFieldToUtf8(uint8_t* field, size_t capacity) {
-  StringToStoredText(field, capacity, StoredTextToString(field, capacity), true);
+void StoredFieldToUtf8(uint8_t* field, size_t capacity) { LegacyFieldToUtf8(field, capacity); }
+
+void StoredFieldToLegacy(uint8_t* field, size_t capacity) { Utf8FieldToLegacy(field, capacity); }
+
+std::string DataLanguageText(int number, std::string_view fallback) {
+  const QString text = LanguageText(number);
+  return text.isEmpty() ? std::string(fallback) : text.toStdString();
 }
-
-void StoredFieldToLegacy(uint8_t* field, size_t capacity) {
-  StringToStoredText(field, capacity, StoredTextToString(field, capacity), false);
-}
-
-std::string DataLanguageText(int number, std::string_view fallback) { return std::string(fallback); }
 
 std::string FormatDataText(std::string_view format, std::string_view arg) {
   std::string out(format);
@@ -247,4 +205,4 @@ std::string FormatDataText(std::string_view format, std::string_view arg) {
   return out;
 }
 
-void ReportDataError(const std::string& caption, const std::string& message) {}
+void ReportDataError(const std::string& caption, const std::string& message) { ShowErrorBox(caption, message); }

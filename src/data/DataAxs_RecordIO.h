@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "data/StoredString.h"
+
 // ---------------------------------------------------------------------------
 // Stored texts
 // ---------------------------------------------------------------------------
@@ -53,9 +55,9 @@ bool DataTextsAreUtf8();
 void StoredFieldToUtf8(uint8_t* field, size_t capacity);
 void StoredFieldToLegacy(uint8_t* field, size_t capacity);
 template <size_t N>
-void TextToUtf8(tStoredText<N>& t) { StoredFieldToUtf8(t.Bytes, N); }
+void TextToUtf8(tShortString<N>& t) { StoredFieldToUtf8(reinterpret_cast<uint8_t*>(&t), N); }
 template <size_t N>
-void TextToLegacy(tStoredText<N>& t) { StoredFieldToLegacy(t.Bytes, N); }
+void TextToLegacy(tShortString<N>& t) { StoredFieldToLegacy(reinterpret_cast<uint8_t*>(&t), N); }
 
 // ---------------------------------------------------------------------------
 // Reporting
@@ -99,12 +101,10 @@ class TDataFile {
 
   bool OpenForWriting(const std::string& path, const std::string& context);
   bool OpenForReading(const std::string& path);
-  bool IsOpen() const { return fd_ >= 0; }
+  bool IsOpen() const { return fork_ >= 1; }
   const std::string& Path() const { return path_; }
 
   int64_t Size() const;
-  // Bytes read at Offset (fewer at the end of the file, -1 on error).
-  int64_t ReadAt(int64_t offset, void* buffer, size_t count) const;
   // Reads the whole file; false on a read error.
   bool ReadAll(std::vector<uint8_t>& bytes) const;
   // Writes all Count bytes at Offset; false (and reported) when not all went.
@@ -114,7 +114,7 @@ class TDataFile {
   void Close();
 
  private:
-  int fd_ = -1;
+  int32_t fork_ = -1;
   std::string path_;
   std::string context_;
 };

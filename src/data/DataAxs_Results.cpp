@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include <sys/stat.h>
+#include "data/MacPlatform.h"
 
 std::unique_ptr<TResultEntries> ResultList;
 int ResultListOwner = -1;
@@ -60,15 +60,7 @@ void AppendStored(std::vector<uint8_t>& out, const TFileResultHeadV5& head,
   }
 }
 
-bool MakeFolder(const std::string& path) {
-  struct stat st{};
-  if (::lstat(path.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
-  if (::mkdir(path.c_str(), 0777) != 0) return false;
-  ::chmod(path.c_str(), 01777);
-  return true;
-}
-
-bool SameText(const tStoredText<51>& a, const tStoredText<51>& b) { return a.Get() == b.Get(); }
+bool SameText(const tString51& a, const tString51& b) { return a.Str() == b.Str(); }
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -86,8 +78,7 @@ int SetResultFileName(int userId) {
     return 0;
   }
   ResultFileName = ResultFileNameOf(userId);
-  MakeFolder(DataFolderPath());
-  MakeFolder(ResultsFolderPath());
+  MacForceDirectories(ResultsFolderPath());
   return userId;
 }
 

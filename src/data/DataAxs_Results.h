@@ -25,8 +25,8 @@ struct TFileResultHeadV5 {
   double Date = 0;        // TDateTime of the result
   double Duration = 0;    // TDateTime span of the practice
   double AnswerTime = 0;  // TDateTime span of answering
-  tStoredText<51> Tutor;       // tutor title, or the set-up caption in free practice
-  tStoredText<51> LessonName;  // lesson name in tutor mode
+  tString51 Tutor;       // tutor title, or the set-up caption in free practice
+  tString51 LessonName;  // lesson name in tutor mode
   uint16_t LessonNumber = 0;   // 0 = free practice
   int16_t LessonQuestions = 0; // questions the lesson asks, 0 in free practice
   tChordResultItemV5 Counts[38] = {};  // [0] totals, [1..37] built-in items
@@ -38,7 +38,7 @@ struct TFileResultHeadV5 {
 struct tChordResultNameItem {
   uint16_t Correct = 0;
   uint16_t Asked = 0;
-  tStoredText<51> Name;
+  tString51 Name;
 };
 #pragma pack(pop)
 

@@ -1,6 +1,349 @@
 // Program settings file "Data/Setting.da5" and common file "Data/Common.da5".
 #include "data/DataAxs.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <QString>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "data/DataAxs_TextConv.h"
+#include "data/DataFolders.h"
+#include "data/LanguageTexts.h"
+#include "data/MacPlatform.h"
+#include "data/MacPlatform_CodePages.h"
+#include "data/MacPlatform_Services.h"
+#include "data/MessageBox.h"
+
 TFileSettingsV5 ProgramSettingsRec = DefaultSettings();
 TFileCommonV5 CommonData = DefaultCommonData();
 bool LanguageDetected = false;
+
+namespace {
+
+constexpr int32_t kSettingsSize = int32_t(sizeof(TFileSettingsV5));
+constexpr int32_t kCommonSize = int32_t(sizeof(TFileCommonV5));
+
+// Stored record sizes of the other data files, for the id scan.
+constexpr std::size_t kUserRecordSize = 1256;   // user id: Word at 0
+constexpr std::size_t kClassRecordSize = 44;    // class id: Word at 40
+constexpr std::size_t kClassIdOffset = 40;
+
+TSystemLanguageFn gSystemLanguage = nullptr;
+TWindowFitFn gWindowFitter = nullptr;
+
+QString TextOr(int number, const char* fallback) {
+  const QString t = LanguageText(number);
+  return t.isEmpty() ? QString::fromUtf8(fallback) : t;
+}
+
+// "Español" in the legacy page the Spanish language uses (1252).
+const std::string kEspanolLegacy = "Espa\xF1ol";
+
+uint16_t RoundToWord(double v) {
+  v = std::nearbyint(v);  // round half to even
+  if (v < 0) return 0;
+  if (v > 65535) return 65535;
+  return uint16_t(v);
+}
+
+// The stored (Windows) form of a record -> this system's form.
+void FromStoredForm(TFileSettingsV5& rec) {
+  if (rec.Language.View() == kEspanolLegacy) rec.Language.AssignBytes("Espanol");
+  SettingsRecordToUtf8(rec);
+  rec.FontName.Assign("Lucida Grande");
+  rec.FontSize += 1;
+  rec.Wave.WaveVolume = RoundToWord(rec.Wave.WaveVolume / 65535.0 * 100.0);
+}
+
+// This system's form -> the stored (Windows) form.
+void ToStoredForm(TFileSettingsV5& rec) {
+  if (rec.FontName.View() == "Lucida Grande") {
+    rec.FontName.Assign("Tahoma");
+    rec.FontSize -= 1;
+  }
+  rec.Wave.WaveVolume = RoundToWord(rec.Wave.WaveVolume * 65535.0 / 100.0);
+  SettingsRecordToLegacy(rec);
+  if (rec.Language.View() == "Espanol") rec.Language.AssignBytes(kEspanolLegacy);
+}
+
+bool ReadRecordAt(int32_t fork, int64_t offset, void* rec, int32_t size) {
+  if (MacFileSeek(fork, int32_t(offset), 0) != 0) return false;
+  return MacFileRead(fork, rec, size) == size;
+}
+
+bool WriteRecordAt(int32_t fork, int64_t offset, const void* rec, int32_t size) {
+  if (MacFileSeek(fork, int32_t(offset), 0) != 0) return false;
+  if (MacFileWrite(fork, rec, size) != size) return false;
+  return MacForkFlush(fork);
+}
+
+// Offset of the user's settings record in an open file, or -1. With
+// appendAt, the place for a new record: after the last whole record (a
+// damaged partial record at the end is overwritten).
+int64_t FindSettingsRecord(int32_t fork, uint16_t userId, int64_t* appendAt = nullptr) {
+  const int64_t size = std::max<int64_t>(0, MacForkSize(fork));
+  const int64_t whole = size / kSettingsSize;
+  uint16_t id = 0;
+  for (int64_t i = 0; i < whole; ++i) {
+    if (!ReadRecordAt(fork, i * kSettingsSize, &id, 2)) break;
+    if (id == userId) return i * kSettingsSize;
+  }
+  if (appendAt) *appendAt = whole * kSettingsSize;
+  return -1;
+}
+
+bool AppendDefaultRecord(const TFileSettingsV5& rec) {
+  const int32_t fork = OpenDataFileWithRetry(SettingsFilePath(), "Need to write to settings file");
+  if (fork < 1) return false;
+  int64_t at = 0;
+  FindSettingsRecord(fork, 0xFFFF, &at);
+  TFileSettingsV5 copy = rec;
+  if (StoredTextsNeedConversion()) ToStoredForm(copy);
+  const bool ok = WriteRecordAt(fork, at, &copy, kSettingsSize);
+  MacFileClose(fork);
+  return ok;
+}
+
+// All bytes of a file, read without following a link; empty when unreadable.
+std::vector<uint8_t> ReadWholeFile(const std::string& path) {
+  std::vector<uint8_t> bytes;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return bytes;
+  uint8_t buf[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n <= 0) break;
+    bytes.insert(bytes.end(), buf, buf + n);
+  }
+  ::close(fd);
+  return bytes;
+}
+
+uint16_t MaxWordInRecords(const std::vector<uint8_t>& bytes, std::size_t recordSize, std::size_t offset) {
+  uint16_t best = 0;
+  for (std::size_t at = 0; at + recordSize <= bytes.size(); at += recordSize) {
+    const uint16_t v = uint16_t(bytes[at + offset] | bytes[at + offset + 1] << 8);
+    best = std::max(best, v);
+  }
+  return best;
+}
+
+// Counters that lie past every id in use and never below the first ids.
+void RaiseCounters(TFileCommonV5& rec, const tUsedIds& used) {
+  if (used.MaxUserId == 0xFFFF) rec.NextUserId = 0xFFFF;
+  rec.NextUserId = std::max<uint16_t>({rec.NextUserId, uint16_t(used.MaxUserId + (used.MaxUserId < 0xFFFF)), 1});
+  rec.NextOtherId =
+      std::max<uint16_t>({rec.NextOtherId, uint16_t(used.MaxOtherId + (used.MaxOtherId < 0xFFFF)), 2});
+}
+
+void KeepCountersAhead(TFileCommonV5& rec, const TFileCommonV5& other) {
+  rec.NextUserId = std::max(rec.NextUserId, other.NextUserId);
+  rec.NextOtherId = std::max(rec.NextOtherId, other.NextOtherId);
+}
+
+bool CountersValid(const TFileCommonV5& rec) { return rec.NextUserId != 0 && rec.NextOtherId != 0; }
+
+}  // namespace
+
+void SetSystemLanguageSource(TSystemLanguageFn source) { gSystemLanguage = source; }
+void SetDefaultWindowFitter(TWindowFitFn fitter) { gWindowFitter = fitter; }
+
+std::string SettingsFilePath() { return DataFolder() + kSettingFileName; }
+std::string CommonFilePath() { return DataFolder() + kCommonFileName; }
+
+// ---------------------------------------------------------------------------
+// Settings
+
+bool LoadSettings(uint16_t userId) {
+  bool found = false;
+  TFileSettingsV5 rec{};
+  const int32_t fork = OpenDataFileForReading(SettingsFilePath());
+  if (fork >= 1) {
+    int64_t at = FindSettingsRecord(fork, userId);
+    if (at < 0 && userId != 1) at = FindSettingsRecord(fork, 1);
+    found = at >= 0 && ReadRecordAt(fork, at, &rec, kSettingsSize);
+    if (at >= 0 && !found)
+      ShowErrorBox("Error loading program settings", FileErrorMessage(LastFileError).toStdString());
+    MacFileClose(fork);
+  }
+
+  if (found) {
+    if (StoredTextsNeedConversion()) FromStoredForm(rec);
+    ProgramSettingsRec = rec;
+  } else {
+    TFileSettingsV5 defaults = DefaultSettings();
+    if (gWindowFitter) gWindowFitter(defaults);
+    ProgramSettingsRec = defaults;
+    // Only a readable file gets the defaults appended as user 1's record.
+    if (fork >= 1) AppendDefaultRecord(defaults);
+  }
+
+  LanguageDetected = !ProgramSettingsRec.Language.Empty();
+  if (!LanguageDetected) {
+    std::string system;
+    if (gSystemLanguage) {
+      system = gSystemLanguage();
+    } else {
+      QString language;
+      std::string helpFolder;
+      DetectLanguage(language, helpFolder);
+      system = language.toStdString();
+    }
+    ProgramSettingsRec.Language.Assign(system);
+    ProgramSettingsRec.Charset = LanguageCharset(ProgramSettingsRec.Language.View());
+  }
+  return found;
+}
+
+bool SaveSettings(uint16_t userId) {
+  const int32_t fork = OpenDataFileWithRetry(SettingsFilePath(), TextOr(5039, "Could not save the program settings"));
+  if (fork < 1) return false;
+  ProgramSettingsRec.UserId = userId;
+  TFileSettingsV5 copy = ProgramSettingsRec;
+  if (!LanguageDetected) copy.Language.Assign("");
+  if (StoredTextsNeedConversion()) ToStoredForm(copy);
+  int64_t appendAt = 0;
+  int64_t at = FindSettingsRecord(fork, userId, &appendAt);
+  if (at < 0) at = appendAt;
+  const bool ok = WriteRecordAt(fork, at, &copy, kSettingsSize);
+  MacFileClose(fork);
+  return ok;
+}
+
+bool DeleteSettingsRecord(uint16_t userId) {
+  const int32_t fork = OpenDataFileWithRetry(SettingsFilePath(), TextOr(5040, "Could not update the data files"));
+  if (fork < 1) return false;
+  bool ok = true;
+  const int64_t at = FindSettingsRecord(fork, userId);
+  if (at >= 0) {
+    const uint16_t freeId = 0;
+    ok = WriteRecordAt(fork, at, &freeId, 2);
+  }
+  MacFileClose(fork);
+  return ok;
+}
+
+// ---------------------------------------------------------------------------
+// Common record and ids
+
+tUsedIds ScanUsedIds() {
+  tUsedIds used;
+  const std::string data = DataFolder();
+  const std::string results = ResultsFolder();
+  for (const std::string& users : {data + kUsersFileName, results + kUsersMirrorFileName})
+    used.MaxUserId = std::max(used.MaxUserId, MaxWordInRecords(ReadWholeFile(users), kUserRecordSize, 0));
+  used.MaxUserId =
+      std::max(used.MaxUserId, MaxWordInRecords(ReadWholeFile(SettingsFilePath()), sizeof(TFileSettingsV5), 0));
+  // Results files "Res" + user id + ".da5".
+  if (DIR* dir = ::opendir(results.c_str())) {
+    while (const dirent* e = ::readdir(dir)) {
+      const std::string name = e->d_name;
+      if (name.size() < 8 || name.compare(0, 3, "Res") != 0 || name.compare(name.size() - 4, 4, ".da5") != 0)
+        continue;
+      const std::string digits = name.substr(3, name.size() - 7);
+      if (digits.empty() || digits.size() > 5 ||
+          !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        continue;
+      const unsigned long id = std::stoul(digits);
+      if (id <= 0xFFFF) used.MaxUserId = std::max(used.MaxUserId, uint16_t(id));
+    }
+    ::closedir(dir);
+  }
+  used.MaxOtherId =
+      MaxWordInRecords(ReadWholeFile(data + kClassFileName), kClassRecordSize, kClassIdOffset);
+  return used;
+}
+
+bool OpenCommonData() {
+  const std::string path = CommonFilePath();
+  int32_t fork = MacFileOpen(path, fmOpenRead);
+  if (fork < 1 && LastFileError == feNotFound) fork = MacFileCreate(path);
+  if (fork < 1) {
+    ShowErrorBox("Error: could not open Common.dat", "Harmonaut will not work correct");
+    return false;
+  }
+  const int64_t size = MacForkSize(fork);
+  TFileCommonV5 rec{};
+  const bool complete = ReadRecordAt(fork, 0, &rec, kCommonSize);
+  MacFileClose(fork);
+
+  // Counters never go back behind an id that is already in use.
+  const TFileCommonV5 before = complete ? rec : DefaultCommonData();
+  TFileCommonV5 repaired = before;
+  if (complete && !CountersValid(rec)) {
+    const TFileCommonV5& d = DefaultCommonData();
+    if (!repaired.NextUserId) repaired.NextUserId = d.NextUserId;
+    if (!repaired.NextOtherId) repaired.NextOtherId = d.NextOtherId;
+  }
+  RaiseCounters(repaired, ScanUsedIds());
+  CommonData = repaired;
+
+  const bool countersMoved =
+      repaired.NextUserId != before.NextUserId || repaired.NextOtherId != before.NextOtherId;
+  // A new store starts with an empty file; anything else short is damage.
+  const bool damaged = (!complete && size > 0) || (complete && !CountersValid(rec));
+  if (damaged || countersMoved) {
+    ShowErrorBox("The common data file \"Common.da5\" was damaged and has been repaired.",
+                 "The id counters were recovered from the data files: next user id " +
+                     std::to_string(repaired.NextUserId) + ", next class id " +
+                     std::to_string(repaired.NextOtherId) + ".");
+  }
+  if (!complete || damaged || countersMoved) WriteCommonData(true);
+  return true;
+}
+
+bool WriteCommonData(bool overwrite) {
+  const int32_t fork = OpenDataFileWithRetry(CommonFilePath(), TextOr(5040, "Could not update the data files"));
+  if (fork < 1) return false;
+  TFileCommonV5 stored{};
+  const bool complete = ReadRecordAt(fork, 0, &stored, kCommonSize);
+  TFileCommonV5 rec = CommonData;
+  if (complete) {
+    if (!overwrite) {
+      rec.NextUserId = stored.NextUserId;
+      rec.NextOtherId = stored.NextOtherId;
+    }
+    // Ids handed out meanwhile by another program are never handed out again.
+    KeepCountersAhead(rec, stored);
+  }
+  const bool ok = WriteRecordAt(fork, 0, &rec, kCommonSize);
+  MacFileClose(fork);
+  return ok;
+}
+
+uint16_t NewUniqueId(uint8_t kind) {
+  const char* caption = "Error assigning unique ID for user";
+  const int32_t fork = OpenDataFileWithRetry(CommonFilePath(), TextOr(5031, "Could not assign a unique id"));
+  if (fork < 1) return 0;
+  TFileCommonV5 rec{};
+  const bool read = ReadRecordAt(fork, 0, &rec, kCommonSize) && CountersValid(rec);
+  if (!read) {
+    // Never restart the counters: continue past every id in use.
+    ShowErrorBox(caption, "The common data file could not be read; the id counters were recovered "
+                          "from the data files.");
+    rec = CommonData;
+    RaiseCounters(rec, ScanUsedIds());
+  }
+  // Never behind what this program has already handed out.
+  KeepCountersAhead(rec, CommonData);
+
+  uint16_t& counter = kind == idKindUser ? rec.NextUserId : rec.NextOtherId;
+  if (counter == 0xFFFF) {
+    MacFileClose(fork);
+    ShowErrorBox(caption, "All ids are in use.");
+    return 0;
+  }
+  const uint16_t id = counter;
+  ++counter;
+  const bool ok = WriteRecordAt(fork, 0, &rec, kCommonSize);
+  MacFileClose(fork);
+  KeepCountersAhead(CommonData, rec);
+  return ok ? id : 0;
+}

@@ -9,6 +9,7 @@
 #include <QPasswordDigestor>
 #include <QRandomGenerator>
 
+#include "data/DataAxs.h"
 #include "data/DataAxs_Class.h"
 #include "data/DataAxs_Results.h"
 #include "data/Seams.h"
@@ -48,7 +49,7 @@ TFileUserV5 StoredForm(TFileUserV5 rec) {
 std::string StoredNameUpper(const TFileUserV5& rec) {
   TFileUserV5 copy = rec;
   if (!DataTextsAreUtf8()) TextToUtf8(copy.UserName);
-  return UpperText(copy.UserName.Get());
+  return UpperText(copy.UserName.Str());
 }
 
 void MakeCurrent(const TFileUserV5& rec) {
@@ -63,8 +64,8 @@ void MakeCurrent(const TFileUserV5& rec) {
 
 std::string SaveUserContext(const TFileUserV5& rec) {
   const std::string fmt = DataLanguageText(5033, "");
-  if (fmt.empty()) return "Could not save user " + rec.FullName.Get();
-  return FormatDataText(fmt, UserDisplayName(rec.FullName.Get()));
+  if (fmt.empty()) return "Could not save user " + rec.FullName.Str();
+  return FormatDataText(fmt, UserDisplayName(rec.FullName.Str()));
 }
 
 bool LessText(const std::string& a, const std::string& b) {
@@ -281,7 +282,7 @@ void LoadUserList() {
   ForEachUserRecord(bytes, [&](TFileUserV5& rec, size_t) {
     if (rec.UserId == 0) return true;
     if (!UserRecordValid(rec)) {
-      ReportDataError(FormatDataText(DataLanguageText(5046, "The record of user %s is damaged"), rec.UserName.Get()),
+      ReportDataError(FormatDataText(DataLanguageText(5046, "The record of user %s is damaged"), rec.UserName.Str()),
                       "");
       return true;
     }
@@ -289,25 +290,25 @@ void LoadUserList() {
     auto obj = takeObject(rec.UserId);
     obj->User = rec;
     obj->Calculated.Valid = false;
-    loaded.push_back({UserSortName(rec.FullName.Get()), obj});
+    loaded.push_back({UserSortName(rec.FullName.Str()), obj});
     return true;
   });
 
-  auto byId = [&](int id) -> std::shared_ptr<TUserInfo> {
-    for (auto& e : loaded)
+  auto byId = [](const TUserEntries& list, int id) -> std::shared_ptr<TUserInfo> {
+    for (auto& e : list)
       if (e.Object->User.UserId == id) return e.Object;
     return nullptr;
   };
-  if (CurrentUser && !byId(currentId)) loaded.push_back({UserSortName(CurrentUser->User.FullName.Get()), CurrentUser});
+  if (CurrentUser && !byId(loaded, currentId)) loaded.push_back({UserSortName(CurrentUser->User.FullName.Str()), CurrentUser});
   std::stable_sort(loaded.begin(), loaded.end(), [](const TUserEntry& a, const TUserEntry& b) {
     return LessText(a.Text, b.Text);
   });
   *UserList = std::move(loaded);
 
-  SelectedUser = byId(selectedId);
+  SelectedUser = byId(*UserList, selectedId);
   if (!SelectedUser && !UserList->empty()) SelectedUser = UserList->front().Object;
   if (CurrentUser) {
-    if (auto same = byId(currentId)) CurrentUser = same;
+    if (auto same = byId(*UserList, currentId)) CurrentUser = same;
   }
 }
 
@@ -394,7 +395,7 @@ bool FindUser(int userId, const std::string& name, bool makeCurrent, TFileUserV5
   TFileUserV5 stored = rec;
   if (ok) {
     if (!DataTextsAreUtf8()) UserRecordToUtf8(rec);
-    rec.UserName.Set(UpperText(rec.UserName.Get()));
+    rec.UserName.Assign(UpperText(rec.UserName.Str()));
     if (makeCurrent) MakeCurrent(rec);
     if (found) *found = rec;
   }
@@ -423,7 +424,7 @@ bool ReloadUser(TFileUserV5& rec) {
     return true;
   }
   if (damaged >= 0)
-    ReportDataError(FormatDataText(DataLanguageText(5045, "The record of user %s is damaged"), rec.UserName.Get()),
+    ReportDataError(FormatDataText(DataLanguageText(5045, "The record of user %s is damaged"), rec.UserName.Str()),
                     "");
   return false;
 }
@@ -469,7 +470,7 @@ bool RemoveClassFromUsers(int classId) {
   ForEachUserRecord(bytes, [&](TFileUserV5& rec, size_t pos) {
     if (rec.ClassId != classId || rec.UserId == 0) return true;
     if (!UserRecordValid(rec)) {
-      ReportDataError(FormatDataText(DataLanguageText(5047, "The record of user %s is damaged"), rec.UserName.Get()),
+      ReportDataError(FormatDataText(DataLanguageText(5047, "The record of user %s is damaged"), rec.UserName.Str()),
                       "");
       return true;
     }
@@ -561,8 +562,8 @@ void CalcUserStatistics(TUserInfo& user, bool recalculate) {
         ++item.ResultCount;
         if (h.Date > item.LastDate) {
           item.LastDate = h.Date;
-          item.LastLessonName = h.LessonName.Get();
-          item.LastTutor = h.Tutor.Get();
+          item.LastLessonName = h.LessonName.Str();
+          item.LastTutor = h.Tutor.Str();
           item.LastCounts = {h.Counts[0].Correct, h.Counts[0].Asked};
         }
       }
@@ -576,7 +577,7 @@ void CalcUserStatistics(TUserInfo& user, bool recalculate) {
     calc.Valid = true;
   }
   calc.ClassText = ClassName(user.User.ClassId);
-  calc.DisplayName = UserDisplayName(user.User.FullName.Get());
+  calc.DisplayName = UserDisplayName(user.User.FullName.Str());
   calc.TutorTitle = g_services ? g_services->TutorTitleOf(user.User.Tutor) : std::string();
 }
 

@@ -10,15 +10,7 @@
 #include <vector>
 
 #include "data/DataAxs_RecordIO.h"
-
-enum tUserAccess : uint8_t {
-  xsGuest = 0,
-  xsStudent,
-  xsTeacher,
-  xsAdministrator,
-  xsNotLocked,
-  xsStudioUser,
-};
+#include "data/DataAxs_Records.h"
 
 #pragma pack(push, 1)
 // The lesson reached in each of 20 exercise slots of one tutor kind.
@@ -28,7 +20,7 @@ using TTutorSteps = int32_t[20];
 struct tTutorSelection {
   int32_t TutorKind = 0;         // 0 standard, 1 jazz, 2 custom
   int32_t Lessons[3][20] = {};   // per tutor kind: current lesson (from 1) of each slot
-  tStoredText<255> CustomTutorFile;
+  tString255 CustomTutorFile;
 };
 
 // One user (1,256 bytes, stored).
@@ -36,11 +28,11 @@ struct TFileUserV5 {
   uint16_t UserId = 0;           // 0 marks a free record
   uint8_t Access = xsStudent;    // tUserAccess
   uint8_t Spare3 = 0;
-  tStoredText<31> UserName;      // log-in name
+  tString31 UserName;      // log-in name
   uint8_t Password[32] = {};     // password digest (see SetUserPassword)
-  tStoredText<31> FullName;      // first part, "_" or "§", second part
-  tStoredText<127> EMail;
-  tStoredText<255> Notes;
+  tString31 FullName;      // first part, "_" or "§", second part
+  tString127 EMail;
+  tString255 Notes;
   uint8_t Flag1 = 1;
   uint8_t MaySkipLessons = 1;
   uint8_t Flag3 = 0;
@@ -49,7 +41,7 @@ struct TFileUserV5 {
   uint8_t Spare490 = 0;
   uint8_t NamedSetup = 0;        // 1: LastSetupFile is a named set-up file
   tTutorSelection Tutor;
-  tStoredText<255> LastSetupFile;
+  tString255 LastSetupFile;
   uint16_t ClassId = 0;          // 0 = no class
   uint16_t Spare1250 = 0;
   uint32_t Crc = 0;              // CRC-32 of bytes 0..1251 as stored

@@ -182,12 +182,15 @@ TEST(CodePages, SettingsRecordConvertsClapSoundFileAsOneText) {
   rec.Language.Assign("english");
   // A 45-character legacy name: with two 31-character texts the byte at 1203
   // would be taken for a length.
-  const std::string legacyName = std::string(44, 'a') + "\xE9";
+  std::string legacyName(44, 'a');
+  legacyName.push_back('\xE9');
   rec.Wave.ClapSoundFile.AssignBytes(legacyName);
   rec.FontName.AssignBytes("Caf\xE9");
   rec.UserFolder.AssignBytes("/home/j\xF6rg");
   SettingsRecordToUtf8(rec);
-  EXPECT_EQ(rec.Wave.ClapSoundFile.Str(), std::string(44, 'a') + "\xC3\xA9");
+  std::string utf8Name(44, 'a');
+  utf8Name.append("\xC3\xA9");
+  EXPECT_EQ(rec.Wave.ClapSoundFile.Str(), utf8Name);
   EXPECT_EQ(rec.FontName.Str(), "Caf\xC3\xA9");
   EXPECT_EQ(rec.UserFolder.Str(), "/home/j\xC3\xB6rg");
   EXPECT_EQ(rec.Wave.CorrectSound.Str(), "Correct.wav");
@@ -195,7 +198,9 @@ TEST(CodePages, SettingsRecordConvertsClapSoundFileAsOneText) {
   EXPECT_EQ(rec.Wave.ClapSoundFile.Str(), legacyName);
   EXPECT_EQ(rec.FontName.Str(), "Caf\xE9");
   // A 63-byte UTF-8 name that no longer fits is cut at a character boundary.
-  rec.Wave.ClapSoundFile.AssignBytes(std::string(62, 'b') + "\xE9");
+  std::string longName(62, 'b');
+  longName.push_back('\xE9');
+  rec.Wave.ClapSoundFile.AssignBytes(longName);
   SettingsRecordToUtf8(rec);
   EXPECT_EQ(rec.Wave.ClapSoundFile.Str(), std::string(62, 'b'));
 }

@@ -12,11 +12,14 @@
 #include <gtest/gtest.h>
 
 #include "support/TestEnv.h"
+#include "data/DataAxs.h"
 #include "data/DataAxs_Class.h"
 #include "data/DataAxs_HighScore.h"
 #include "data/DataAxs_RecordIO.h"
 #include "data/DataAxs_Results.h"
 #include "data/DataAxs_Users.h"
+#include "data/DataFolders.h"
+#include "data/platform/ScriptedMessageBoxes.h"
 
 namespace hmdata {
 
@@ -24,6 +27,7 @@ namespace hmdata {
 inline void FreshDataStore(const char* name) {
   const QString root = hmtest::FreshDir(QString("store-") + name);
   qputenv("HARMONAUT_SHARED", root.toLocal8Bit());
+  InitDataPaths();
   QDir().mkpath(root + "/Harmonaut/5.0/Data/Results");
   QDir().mkpath(root + "/Harmonaut/5.0/Common");
   ResultList.reset();

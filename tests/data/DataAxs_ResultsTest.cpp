@@ -16,8 +16,8 @@ TFileResultHeadV5 Head(int user, int ex, double date, int correct, int asked, in
   h.Date = date;
   h.Duration = 0.01;
   h.AnswerTime = 0.005;
-  h.Tutor.Set(tutor);
-  h.LessonName.Set(lessonName);
+  h.Tutor.Assign(tutor);
+  h.LessonName.Assign(lessonName);
   h.LessonNumber = uint16_t(lesson);
   h.LessonQuestions = int16_t(questions);
   h.Counts[0] = {uint16_t(correct), uint16_t(asked)};
@@ -28,7 +28,7 @@ tChordResultNameItem Item(int correct, int asked, const std::string& name) {
   tChordResultNameItem i;
   i.Correct = uint16_t(correct);
   i.Asked = uint16_t(asked);
-  i.Name.Set(name);
+  i.Name.Assign(name);
   return i;
 }
 }  // namespace
@@ -99,15 +99,15 @@ TEST(DataAxsResults, FixtureLoadsAndChainedCrcMatchesZlib) {
   EXPECT_EQ(r.Head.ExerciseId, 8);
   EXPECT_DOUBLE_EQ(r.Head.Date, 45123.75);
   EXPECT_DOUBLE_EQ(r.Head.Duration, 0.0125);
-  EXPECT_EQ(r.Head.Tutor.Get(), "Standard tutor");
-  EXPECT_EQ(r.Head.LessonName.Get(), "Major scales");
+  EXPECT_EQ(r.Head.Tutor.Str(), "Standard tutor");
+  EXPECT_EQ(r.Head.LessonName.Str(), "Major scales");
   EXPECT_EQ(r.Head.LessonNumber, 4);
   EXPECT_EQ(r.Head.LessonQuestions, 10);
   EXPECT_EQ(r.Head.Counts[0].Correct, 9);
   EXPECT_EQ(r.Head.Counts[0].Asked, 10);
   EXPECT_EQ(r.Head.Counts[1].Asked, 3);
   ASSERT_EQ(r.Items.size(), 2u);
-  EXPECT_EQ(r.Items[1].Name.Get(), "Dorian");
+  EXPECT_EQ(r.Items[1].Name.Str(), "Dorian");
   EXPECT_EQ(r.Items[0].Asked, 6);
   EXPECT_EQ(ResultCrc32(r.Head, r.Items), crc);
   EXPECT_TRUE(ResultCrcValid(r.Head, r.Items));
@@ -152,7 +152,9 @@ TEST(DataAxsResults, AFailedAppendLeavesNoHalfResult) {
   ASSERT_TRUE(AppendResult(Head(5, 1, 45000, 3, 4), {Item(1, 1, "a")}));
   const auto before = ReadBytes(ResultsFolderPath() + "Res005.da5");
   SetDataWriteFault([](const std::string&, size_t n) { return n / 2; });
+  TScriptedMessageBoxes boxes;
   EXPECT_FALSE(AppendResult(Head(5, 1, 45001, 3, 4), {Item(1, 1, "b")}));
+  EXPECT_EQ(boxes.Shown.size(), 1u);
   SetDataWriteFault(nullptr);
   EXPECT_EQ(ReadBytes(ResultsFolderPath() + "Res005.da5"), before);
 }
@@ -295,8 +297,11 @@ TEST(DataAxsResults, DeleteBeforeLosesNothingWhenTheDiskFailsHalfWay) {
   const auto before = ReadBytes(path);
   SetDataWriteFault([](const std::string& p, size_t n) { return p.find(".tmp") != std::string::npos ? n / 2 : n; });
   int deleted = -1;
+  TScriptedMessageBoxes boxes;
   EXPECT_FALSE(DeleteResultsBefore(13, deleted, 45002));
   SetDataWriteFault(nullptr);
+  ASSERT_EQ(boxes.Shown.size(), 1u);  // the failure is reported
+  EXPECT_TRUE(boxes.Shown[0].Caption.contains("13"));
   EXPECT_EQ(deleted, 0);
   EXPECT_EQ(ReadBytes(path), before);
   EXPECT_FALSE(DataFileExists(ResultsFolderPath() + "Res13.tmp"));
@@ -345,4 +350,43 @@ TEST(DataAxsResults, ConversionToLegacyNeverMakesADamagedResultValid) {
   ASSERT_EQ(ResultList->size(), 2u);
   EXPECT_TRUE(ResultCrcValid((*ResultList)[0].Object->Head, (*ResultList)[0].Object->Items));
   EXPECT_FALSE(ResultCrcValid((*ResultList)[1].Object->Head, (*ResultList)[1].Object->Items));
+}
+
+// A store carried over from an earlier version keeps its texts in the legacy
+// code page: results are written and read through it, and the whole-file
+// conversion turns such a file into UTF-8 with fresh CRCs.
+TEST(DataAxsResults, LegacyCodePageStore) {
+  FreshDataStore("legacy");
+  const auto savedCommon = CommonData;
+  const auto savedSettings = ProgramSettingsRec;
+  CommonData.Utf8Texts = 0;
+  ProgramSettingsRec.Language.Assign("english");  // code page 1252
+  ASSERT_TRUE(AppendResult(Head(17, 1, 45000, 1, 1, 0, 0, "Caf\u00E9"), {Item(1, 1, "\u00C5sa")}));
+  const std::string path = ResultsFolderPath() + "Res017.da5";
+  auto b = ReadBytes(path);
+  ASSERT_EQ(b.size(), 350u);
+  EXPECT_EQ(b[28], 4);
+  EXPECT_EQ(b[32], 0xE9);
+  EXPECT_EQ(b[299], 0xC5);
+  EXPECT_EQ(Get32(b, 290), ZContinue(ZCrc(b.data(), 290), b.data() + 294, 56));
+  ASSERT_TRUE(LoadResults(17));
+  EXPECT_EQ(ResultList->front().Object->Head.Tutor.Str(), "Caf\u00E9");
+  EXPECT_EQ(ResultList->front().Object->Items[0].Name.Str(), "\u00C5sa");
+
+  ASSERT_TRUE(ResultsFileToUtf8(path));
+  CommonData.Utf8Texts = 1;
+  b = ReadBytes(path);
+  EXPECT_EQ(b[28], 5);
+  EXPECT_EQ(b[32], 0xC3);
+  EXPECT_EQ(Get32(b, 290), ZContinue(ZCrc(b.data(), 290), b.data() + 294, 56));
+  ASSERT_TRUE(LoadResults(17));
+  EXPECT_EQ(ResultList->front().Object->Head.Tutor.Str(), "Caf\u00E9");
+  EXPECT_FALSE(DataFileExists(ResultsFolderPath() + "Res017.bak"));
+
+  ASSERT_TRUE(ResultsFileToLegacy(path));
+  b = ReadBytes(path);
+  EXPECT_EQ(b[32], 0xE9);
+  EXPECT_EQ(Get32(b, 290), ZContinue(ZCrc(b.data(), 290), b.data() + 294, 56));
+  CommonData = savedCommon;
+  ProgramSettingsRec = savedSettings;
 }

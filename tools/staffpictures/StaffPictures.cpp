@@ -253,14 +253,14 @@ QPainterPath Sharp(double x, double cy) {
   return p;
 }
 
-// Natural 5.5 x 21 centred on row Cy.
+// Natural 6 x 21 centred on row Cy.
 QPainterPath Natural(double x, double cy) {
   QPainterPath p;
   p.setFillRule(Qt::WindingFill);
-  p.addPath(Stroke(x, cy - 10, cy + 4.5));
-  p.addPath(Stroke(x + 4.3, cy - 4.5, cy + 10.5));
-  p.addPath(Bar(x, cy - 2.6, x + 5.5, cy - 4.2, 2.3));
-  p.addPath(Bar(x, cy + 4.2, x + 5.5, cy + 2.6, 2.3));
+  p.addPath(Stroke(x, cy - 10, cy + 4.2, 1.3));
+  p.addPath(Stroke(x + 4.7, cy - 4.2, cy + 10.5, 1.3));
+  p.addPath(Bar(x, cy - 2.4, x + 6, cy - 3.6, 2.2));
+  p.addPath(Bar(x, cy + 3.6, x + 6, cy + 2.4, 2.2));
   return p;
 }
 
@@ -307,10 +307,10 @@ void GlyphStrip() {
   auto item = [](int i) { return 17.0 * i; };
   // accidentals, drawn to the pixel grid: at most 8 pixels wide (chord
   // accidental columns are 9 apart), ending two pixels left of the head
-  svg.Path(DoubleSharp(item(0) + 4, 5));
-  svg.Path(Sharp(item(1) + 3, 13));
-  svg.Path(Natural(item(2) + 4, 14));
-  svg.Path(FlatSign(item(3) + 4, 17));
+  svg.Path(DoubleSharp(item(0) + 3, 5));
+  svg.Path(Sharp(item(1) + 2, 13));
+  svg.Path(Natural(item(2) + 3, 14));
+  svg.Path(FlatSign(item(3) + 2.5, 17));
   // note heads
   svg.Path(WholeHead(item(4) + 8, 4.5, 6.5, 4.6));
   QPainterPath half = Ellipse(item(5) + 7, 32, 5.8, 4.2, -22).subtracted(Ellipse(item(5) + 7, 32, 4.4, 1.9, -35));

@@ -1,0 +1,142 @@
+#include <gtest/gtest.h>
+
+#include <cstddef>
+
+#include "DataAxsStoreFixture.h"
+
+using namespace hmdata;
+
+namespace {
+tFileClassV5 Class(int id, const std::string& name) {
+  tFileClassV5 c;
+  c.ClassId = uint16_t(id);
+  c.ClassName.Assign(name);
+  return c;
+}
+
+std::unique_ptr<TToneDataV5> Library() { return std::make_unique<TToneDataV5>(DefaultItemLibrary()); }
+}  // namespace
+
+TEST(DataAxsClass, RecordSizesAndOffsets) {
+  EXPECT_EQ(sizeof(tFileClassV5), 44u);
+  EXPECT_EQ(offsetof(tFileClassV5, ClassId), 40u);
+  EXPECT_EQ(offsetof(tFileClassV5, Spare42), 42u);
+  EXPECT_EQ(sizeof(tFileChordV5), 106u);
+  EXPECT_EQ(offsetof(tFileChordV5, ToneCount), 1u);
+  EXPECT_EQ(offsetof(tFileChordV5, Index), 2u);
+  EXPECT_EQ(offsetof(tFileChordV5, Definition), 6u);
+  EXPECT_EQ(offsetof(tFileChordV5, Name), 54u);
+}
+
+TEST(DataAxsClass, FixtureClassesLoadSortedWithoutFreeRecords) {
+  FreshDataStore("classfixture");
+  std::vector<uint8_t> b(3 * 44, 0);
+  PutText(b, 0, "9b");
+  Put16(b, 40, 4);
+  PutText(b, 44, "gone");
+  Put16(b, 84, 0);
+  PutText(b, 88, "7a");
+  Put16(b, 128, 2);
+  b.push_back(1);  // a short record at the end
+  WriteBytes(ClassFilePath(), b);
+  LoadClassList();
+  ASSERT_EQ(ClassList->size(), 2u);
+  EXPECT_EQ((*ClassList)[0].Text, "7a");
+  EXPECT_EQ((*ClassList)[1].Object->Class.ClassId, 4);
+  EXPECT_EQ(ClassName(4), "9b");
+  EXPECT_EQ(ClassName(3), "");
+  EXPECT_EQ(ClassName(0), "");
+  EXPECT_TRUE(ClassExists(2));
+  EXPECT_FALSE(ClassExists(5));
+}
+
+TEST(DataAxsClass, SaveOverwritesByIdAndDeleteFreesTheSlotAfterUsers) {
+  FreshDataStore("classsave");
+  ASSERT_TRUE(SaveClass(Class(2, "Choir")));
+  ASSERT_TRUE(SaveClass(Class(3, "Band")));
+  ASSERT_TRUE(SaveClass(Class(2, "Big choir")));
+  EXPECT_FALSE(SaveClass(Class(0, "No id")));
+  auto b = ReadBytes(ClassFilePath());
+  ASSERT_EQ(b.size(), 88u);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(&b[1]), b[0]), "Big choir");
+
+  TFileUserV5 u = DefaultUserRecord();
+  u.ClassId = 2;
+  ASSERT_TRUE(SaveUser(u, true));
+  ASSERT_TRUE(DeleteClass(2));
+  b = ReadBytes(ClassFilePath());
+  ASSERT_EQ(b.size(), 88u);
+  EXPECT_EQ(b[40] | b[41] << 8, 0);  // freed in place
+  EXPECT_EQ(b[84] | b[85] << 8, 3);
+  TFileUserV5 back;
+  ASSERT_TRUE(FindUser(1, "", false, &back));
+  EXPECT_EQ(back.ClassId, 0);
+  EXPECT_FALSE(ClassExists(2));
+}
+
+TEST(DataAxsClass, CustomItemsLoadOnlyFromTheFirstCustomItemOn) {
+  FreshDataStore("customfixture");
+  auto rec = [](int kind, int count, int index, const std::string& name, int firstTone) {
+    std::vector<uint8_t> r(106, 0);
+    r[0] = uint8_t(kind);
+    r[1] = uint8_t(count);
+    Put16(r, 2, uint16_t(index));
+    for (int t = 0; t < count; ++t) r[6 + 4 * t] = uint8_t(firstTone + t);
+    PutText(r, 54, name);
+    return r;
+  };
+  std::vector<uint8_t> b;
+  for (auto r : {rec(1, 3, 27, "built-in", 10),   // ignored: a built-in chord type
+                 rec(1, 3, 28, "Mine", 20),       // chord type 28
+                 rec(8, 4, 32, "My scale", 30),   // scale 32
+                 rec(7, 2, 27, "no name", 40),    // inversion 27: no name taken
+                 rec(10, 2, 1, "", 50),           // progression 1 overridden
+                 rec(1, 3, 28, "Mine again", 60), // a later record wins
+                 rec(1, 3, 121, "beyond", 70),    // outside the library
+                 rec(5, 3, 40, "rhythm", 80)})    // no library part
+    b.insert(b.end(), r.begin(), r.end());
+  WriteBytes(CustomItemsFilePath(), b);
+
+  auto lib = Library();
+  const TToneDataV5 before = *lib;
+  ASSERT_TRUE(LoadCustomItems(*lib));
+  EXPECT_EQ(lib->ChordTypes.Count[26], before.ChordTypes.Count[26]);
+  EXPECT_EQ(lib->ChordTypes.Names[26], before.ChordTypes.Names[26]);
+  EXPECT_EQ(lib->ChordTypes.Count[27], 3);
+  EXPECT_EQ(lib->ChordTypes.Defs[27][0].Tone, 60);
+  EXPECT_EQ(lib->ChordTypes.Names[27].Str(), "Mine again");
+  EXPECT_EQ(lib->Scales.Count[31], 4);
+  EXPECT_EQ(lib->Scales.Names[31].Str(), "My scale");
+  EXPECT_EQ(lib->Inversions.Count[26], 2);
+  EXPECT_EQ(lib->Inversions.Names[26], before.Inversions.Names[26]);
+  EXPECT_EQ(lib->Progressions.Count[0], 2);
+  EXPECT_EQ(lib->Progressions.Defs[0][1].Tone, 51);
+  EXPECT_EQ(StoredItemCounts[0][27], 3);  // chord types
+  EXPECT_EQ(StoredItemCounts[3][31], 4);  // scales
+}
+
+TEST(DataAxsClass, DeletedCustomScaleIsOverwrittenWithCountZero) {
+  FreshDataStore("customsave");
+  auto lib = Library();
+  ASSERT_TRUE(LoadCustomItems(*lib));  // empty file
+  lib->Scales.Count[40] = 5;
+  lib->Scales.Names[40].Assign("Bright");
+  lib->ChordTypes.Count[29] = 3;
+  ASSERT_TRUE(SaveCustomItems(*lib));
+  const size_t progressions = size_t(std::count_if(lib->Progressions.Count, lib->Progressions.Count + 120,
+                                                   [](uint8_t c) { return c != 0; }));
+  EXPECT_EQ(ReadBytes(CustomItemsFilePath()).size(), (2 + progressions) * 106);
+
+  auto again = Library();
+  ASSERT_TRUE(LoadCustomItems(*again));
+  EXPECT_EQ(again->Scales.Count[40], 5);
+  EXPECT_EQ(again->Scales.Names[40].Str(), "Bright");
+  again->Scales.Count[40] = 0;
+  ASSERT_TRUE(SaveCustomItems(*again));
+  EXPECT_EQ(ReadBytes(CustomItemsFilePath()).size(), (2 + progressions) * 106);  // overwritten, not appended
+
+  auto third = Library();
+  ASSERT_TRUE(LoadCustomItems(*third));
+  EXPECT_EQ(third->Scales.Count[40], 0);
+  EXPECT_EQ(third->ChordTypes.Count[29], 3);
+}

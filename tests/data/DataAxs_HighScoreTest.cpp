@@ -1,0 +1,181 @@
+#include <gtest/gtest.h>
+
+#include <cstddef>
+
+#include "DataAxsStoreFixture.h"
+
+using namespace hmdata;
+
+namespace {
+// A tutor of 10 lessons: exercise 1 owns lessons 0..3, exercise 2 lessons
+// 4..5, exercise 3 none, exercise 4 lessons 6..9.
+tFirstLessonIndexes Layout() {
+  tFirstLessonIndexes f{};
+  const int16_t first[13] = {0, 4, 6, 6, 10, 10, 10, 10, 10, 10, 10, 10, 10};
+  for (int i = 0; i < 13; ++i) f[size_t(i)] = first[i];
+  return f;
+}
+
+struct TTutorFixture {
+  TTutorFixture() {
+    SetTutorHeaderReader([this](const std::string& file, std::string& title, tFirstLessonIndexes& first) {
+      ++Reads;
+      if (file.find("missing") != std::string::npos) return false;
+      title = "Ear basics";
+      first = Layout();
+      return true;
+    });
+  }
+  ~TTutorFixture() { SetTutorHeaderReader(nullptr); }
+  int Reads = 0;
+};
+
+TFileUserV5 Student(int id, const std::string& fullName) {
+  TFileUserV5 u = DefaultUserRecord();
+  u.UserId = uint16_t(id);
+  u.FullName.Assign(fullName);
+  return u;
+}
+
+TFileResultHeadV5 LessonResult(int ex, int lesson, int correct, int asked) {
+  TFileResultHeadV5 h;
+  h.ExerciseId = uint16_t(ex);
+  h.LessonNumber = uint16_t(lesson);
+  h.Counts[0] = {uint16_t(correct), uint16_t(asked)};
+  return h;
+}
+
+std::string Tutor() { return CommonFolderPath() + "Basics.tut"; }
+std::string HiS() { return CommonFolderPath() + "Basics.HiS"; }
+}  // namespace
+
+TEST(DataAxsHighScore, RecordSizesAndOffsets) {
+  EXPECT_EQ(sizeof(tFileHighScoreHeader), 100u);
+  EXPECT_EQ(offsetof(tFileHighScoreHeader, FirstLessons), 2u);
+  EXPECT_EQ(offsetof(tFileHighScoreHeader, TutorTitle), 42u);
+  EXPECT_EQ(offsetof(tFileHighScoreHeader, Crc), 96u);
+  EXPECT_EQ(sizeof(tFileHighScoreItem), 72u);
+  EXPECT_EQ(offsetof(tFileHighScoreItem, UserName), 2u);
+  EXPECT_EQ(offsetof(tFileHighScoreItem, ClassName), 34u);
+  EXPECT_EQ(offsetof(tFileHighScoreItem, Crc), 68u);
+}
+
+TEST(DataAxsHighScore, FileNames) {
+  FreshDataStore("hisnames");
+  EXPECT_EQ(HighscoreFileName("/x/Stdtut_English.tut"), "/x/Stdtut_English.HiS");
+  EXPECT_EQ(HighscoreFileName("$$COMMON$$/Mine.tut"), CommonFolderPath() + "Mine.HiS");
+}
+
+TEST(DataAxsHighScore, BestPointsStay) {
+  FreshDataStore("hisbest");
+  TTutorFixture tutor;
+  CurrentUser = std::make_shared<TUserInfo>();
+  CurrentUser->User = Student(3, "Ola_Nord");
+  // 80 % with weight 20 gives 16; a later 70 % leaves the 16; 100 % with weight 20 gives 20.
+  ASSERT_TRUE(AddHighscoreEntry(Tutor(), LessonResult(1, 2, 8, 10), {}, 20));
+  ASSERT_TRUE(AddHighscoreEntry(Tutor(), LessonResult(1, 2, 7, 10), {}, 20));
+  ASSERT_TRUE(AddHighscoreEntry(Tutor(), LessonResult(4, 1, 95, 4), {}, 20));  // rhythm: percent as correct
+  ASSERT_TRUE(AddHighscoreEntry(Tutor(), LessonResult(2, 2, 0, 0), {}, 20));   // nothing asked: 0 points
+
+  const auto b = ReadBytes(HiS());
+  ASSERT_EQ(b.size(), 100u + 72u + 10u);
+  EXPECT_EQ(b[0] | b[1] << 8, 10);
+  EXPECT_EQ(Get32(b, 96), ZCrc(b.data(), 96));
+  const uint8_t expect[10] = {0, 16, 0, 0, 0, 0, 19, 0, 0, 0};
+  EXPECT_TRUE(std::equal(expect, expect + 10, b.begin() + 172));
+  EXPECT_EQ(Get32(b, 168), ZContinue(ZCrc(b.data() + 100, 68), b.data() + 172, 10));
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(&b[103]), b[102]), "Ola Nord");
+  EXPECT_EQ(tutor.Reads, 1);  // the header was built once
+
+  std::string title;
+  ASSERT_TRUE(LoadHighscoreList(HiS(), title));
+  EXPECT_EQ(title, "Ear basics");
+  ASSERT_EQ(HighscoreList->size(), 1u);
+  const auto& item = HighscoreList->front()->Item;
+  EXPECT_EQ(item.UserId, 3);
+  EXPECT_EQ(item.Totals[1], 16u);
+  EXPECT_EQ(item.Totals[4], 19u);
+  EXPECT_EQ(item.Totals[0], 35u);
+}
+
+TEST(DataAxsHighScore, LessonOutsideItsExerciseWritesNoPoints) {
+  FreshDataStore("hisrange");
+  TTutorFixture tutor;
+  const TFileUserV5 u = Student(4, "Liv_Ås");
+  ASSERT_TRUE(SaveHighscore(Tutor(), u, 2, 5, 1));
+  const auto before = ReadBytes(HiS());
+  TScriptedMessageBoxes boxes;
+  // Lesson 0 would point at the last lesson of exercise 1; lesson 3 of
+  // exercise 2 lies in exercise 3; exercise 3 owns no lessons at all.
+  EXPECT_FALSE(SaveHighscore(Tutor(), u, 2, 9, 0));
+  EXPECT_FALSE(SaveHighscore(Tutor(), u, 2, 9, 3));
+  EXPECT_FALSE(SaveHighscore(Tutor(), u, 3, 9, 1));
+  EXPECT_FALSE(SaveHighscore(Tutor(), u, 13, 9, 1));
+  EXPECT_EQ(ReadBytes(HiS()), before);
+  ASSERT_EQ(boxes.Shown.size(), 4u);
+  EXPECT_EQ(boxes.Shown[0].Caption, "Error saving highscore (3)");
+}
+
+TEST(DataAxsHighScore, EntriesWithFailingCrcAreIgnoredOnLoad) {
+  FreshDataStore("hiscrc");
+  TTutorFixture tutor;
+  ASSERT_TRUE(SaveHighscore(Tutor(), Student(1, "A_A"), 1, 10, 1));
+  ASSERT_TRUE(SaveHighscore(Tutor(), Student(2, "B_B"), 1, 12, 1));
+  auto b = ReadBytes(HiS());
+  b[100 + 82 + 72 + 1] ^= 0xFF;  // a point byte of the second entry
+  WriteBytes(HiS(), b);
+  std::string title;
+  ASSERT_TRUE(LoadHighscoreList(HiS(), title));
+  ASSERT_EQ(HighscoreList->size(), 1u);
+  EXPECT_EQ(HighscoreList->front()->Item.UserId, 1);
+
+  // Saving again for that user replaces the damaged entry in place.
+  ASSERT_TRUE(SaveHighscore(Tutor(), Student(2, "B_B"), 1, 7, 1));
+  EXPECT_EQ(ReadBytes(HiS()).size(), b.size());
+  ASSERT_TRUE(LoadHighscoreList(HiS(), title));
+  ASSERT_EQ(HighscoreList->size(), 2u);
+  EXPECT_EQ((*HighscoreList)[1]->Item.Totals[0], 7u);
+}
+
+TEST(DataAxsHighScore, DamagedHeaderIsRebuiltFromTheTutor) {
+  FreshDataStore("hisheader");
+  TTutorFixture tutor;
+  ASSERT_TRUE(SaveHighscore(Tutor(), Student(1, "A_A"), 1, 10, 1));
+  auto b = ReadBytes(HiS());
+  b[50] ^= 1;
+  WriteBytes(HiS(), b);
+  ASSERT_TRUE(SaveHighscore(Tutor(), Student(1, "A_A"), 1, 12, 2));
+  EXPECT_EQ(tutor.Reads, 2);
+  b = ReadBytes(HiS());
+  EXPECT_EQ(Get32(b, 96), ZCrc(b.data(), 96));
+  EXPECT_EQ(b[173], 12);
+  EXPECT_EQ(b[172], 10);
+
+  TScriptedMessageBoxes boxes;
+  EXPECT_FALSE(SaveHighscore(CommonFolderPath() + "missing.tut", Student(1, "A_A"), 1, 1, 1));
+  ASSERT_EQ(boxes.Shown.size(), 1u);
+  EXPECT_EQ(boxes.Shown[0].Caption, "Error saving highscore (2)");
+}
+
+TEST(DataAxsHighScore, ChangedLessonLayoutDropsTheFile) {
+  FreshDataStore("hislayout");
+  TTutorFixture tutor;
+  EXPECT_FALSE(ReadHighscoreHeader(Tutor(), Layout()));
+  ASSERT_TRUE(SaveHighscore(Tutor(), Student(1, "A_A"), 1, 10, 1));
+  EXPECT_TRUE(ReadHighscoreHeader(Tutor(), Layout()));
+  tFirstLessonIndexes changed = Layout();
+  changed[1] = 5;
+  EXPECT_FALSE(ReadHighscoreHeader(Tutor(), changed));
+  EXPECT_FALSE(DataFileExists(HiS()));
+}
+
+TEST(DataAxsHighScore, OneEntryPerUserInEachTutor) {
+  FreshDataStore("histwo");
+  TTutorFixture tutor;
+  const TFileUserV5 u = Student(1, "A_A");
+  ASSERT_TRUE(SaveHighscore(Tutor(), u, 1, 10, 1));
+  ASSERT_TRUE(SaveHighscore(CommonFolderPath() + "Other.tut", u, 1, 11, 1));
+  ASSERT_TRUE(SaveHighscore(Tutor(), u, 1, 12, 3));
+  EXPECT_EQ(ReadBytes(HiS()).size(), 182u);
+  EXPECT_EQ(ReadBytes(CommonFolderPath() + "Other.HiS").size(), 182u);
+}

@@ -1,0 +1,468 @@
+#include <gtest/gtest.h>
+
+#include <cstddef>
+
+#include "DataAxsStoreFixture.h"
+
+using namespace hmdata;
+
+namespace {
+TFileUserV5 User(int id, const std::string& login, const std::string& fullName, uint8_t access = xsStudent,
+                 int classId = 0) {
+  TFileUserV5 u = DefaultUserRecord();
+  u.UserId = uint16_t(id);
+  u.UserName.Assign(login);
+  u.FullName.Assign(fullName);
+  u.Access = access;
+  u.ClassId = uint16_t(classId);
+  return u;
+}
+
+TFileResultHeadV5 Result(int user, int ex, double date, int correct, int asked) {
+  TFileResultHeadV5 h;
+  h.UserId = uint16_t(user);
+  h.ExerciseId = uint16_t(ex);
+  h.Date = date;
+  h.Duration = 0.5;
+  h.AnswerTime = 2.0;
+  h.Counts[0] = {uint16_t(correct), uint16_t(asked)};
+  h.LessonName.Assign("L" + std::to_string(int(date)));
+  return h;
+}
+}  // namespace
+
+TEST(DataAxsUsers, RecordSizesAndOffsets) {
+  EXPECT_EQ(sizeof(TFileUserV5), 1256u);
+  EXPECT_EQ(sizeof(tTutorSelection), 500u);
+  EXPECT_EQ(offsetof(TFileUserV5, Access), 2u);
+  EXPECT_EQ(offsetof(TFileUserV5, UserName), 4u);
+  EXPECT_EQ(offsetof(TFileUserV5, Password), 36u);
+  EXPECT_EQ(offsetof(TFileUserV5, FullName), 68u);
+  EXPECT_EQ(offsetof(TFileUserV5, EMail), 100u);
+  EXPECT_EQ(offsetof(TFileUserV5, Notes), 228u);
+  EXPECT_EQ(offsetof(TFileUserV5, Flag1), 484u);
+  EXPECT_EQ(offsetof(TFileUserV5, MaySkipLessons), 485u);
+  EXPECT_EQ(offsetof(TFileUserV5, NamedSetup), 491u);
+  EXPECT_EQ(offsetof(TFileUserV5, Tutor), 492u);
+  EXPECT_EQ(offsetof(TFileUserV5, LastSetupFile), 992u);
+  EXPECT_EQ(offsetof(TFileUserV5, ClassId), 1248u);
+  EXPECT_EQ(offsetof(TFileUserV5, Crc), 1252u);
+  EXPECT_EQ(offsetof(tTutorSelection, Lessons), 4u);
+  EXPECT_EQ(offsetof(tTutorSelection, CustomTutorFile), 244u);
+}
+
+TEST(DataAxsUsers, DefaultRecord) {
+  const TFileUserV5 d = DefaultUserRecord();
+  EXPECT_EQ(d.UserId, 1);
+  EXPECT_EQ(d.Access, xsStudent);
+  EXPECT_TRUE(d.Flag1 && d.MaySkipLessons && d.Flag4);
+  EXPECT_FALSE(d.Flag3);
+  EXPECT_EQ(d.Tutor.TutorKind, 0);
+  for (const auto& kind : d.Tutor.Lessons)
+    for (int lesson : kind) EXPECT_EQ(lesson, 1);
+  EXPECT_FALSE(UserHasPassword(d));
+}
+
+// A record written byte by byte from the table, CRC by zlib, is found.
+TEST(DataAxsUsers, FixtureRecordIsFoundWithItsFields) {
+  FreshDataStore("userfixture");
+  std::vector<uint8_t> b(1256, 0);
+  Put16(b, 0, 23);
+  b[2] = xsTeacher;
+  PutText(b, 4, "mlarsen");
+  PutText(b, 68, "Mia_Larsen");
+  PutText(b, 100, "mia@example.org");
+  b[484] = 1;
+  b[485] = 0;
+  b[487] = 1;
+  b[491] = 1;
+  Put32(b, 492, 2);          // custom tutor
+  Put32(b, 496 + 4 * 3, 7);  // standard tutor, slot 4: lesson 7
+  Put32(b, 496 + 80 * 2, 3); // custom tutor, slot 1: lesson 3
+  PutText(b, 736, "$$COMMON$$/Mine.tut");
+  PutText(b, 992, "/home/mia/Ears.hmt");
+  Put16(b, 1248, 4);
+  Put32(b, 1252, ZCrc(b.data(), 1252));
+  WriteBytes(UsersFilePath(), b);
+
+  TFileUserV5 u;
+  ASSERT_TRUE(FindUser(23, "", false, &u));
+  EXPECT_EQ(u.Access, xsTeacher);
+  EXPECT_EQ(u.UserName.Str(), "MLARSEN");
+  EXPECT_EQ(u.FullName.Str(), "Mia_Larsen");
+  EXPECT_EQ(u.EMail.Str(), "mia@example.org");
+  EXPECT_FALSE(u.MaySkipLessons);
+  EXPECT_EQ(u.NamedSetup, 1);
+  EXPECT_EQ(u.Tutor.TutorKind, 2);
+  EXPECT_EQ(u.Tutor.Lessons[0][3], 7);
+  EXPECT_EQ(u.Tutor.Lessons[2][0], 3);
+  EXPECT_EQ(u.Tutor.CustomTutorFile.Str(), "$$COMMON$$/Mine.tut");
+  EXPECT_EQ(u.LastSetupFile.Str(), "/home/mia/Ears.hmt");
+  EXPECT_EQ(u.ClassId, 4);
+  EXPECT_FALSE(CurrentUser);  // not asked to make it current
+}
+
+TEST(DataAxsUsers, SavedRecordCarriesPlainCrcOfItsFirst1252Bytes) {
+  FreshDataStore("usercrc");
+  ASSERT_TRUE(SaveUser(User(3, "bo", "Bo_Ek"), true));
+  ASSERT_TRUE(SaveUser(User(4, "al", "Al_Ek"), true));
+  for (const std::string& path : {UsersFilePath(), UsersMirrorPath()}) {
+    const auto b = ReadBytes(path);
+    ASSERT_EQ(b.size(), 2u * 1256u) << path;
+    for (size_t r = 0; r < 2; ++r) EXPECT_EQ(Get32(b, r * 1256 + 1252), ZCrc(b.data() + r * 1256, 1252));
+  }
+  // A changed record is written over itself.
+  TFileUserV5 bo = User(3, "bo", "Bo_Eklund");
+  ASSERT_TRUE(SaveUser(bo, true));
+  EXPECT_EQ(ReadBytes(UsersFilePath()).size(), 2u * 1256u);
+  TFileUserV5 found;
+  ASSERT_TRUE(FindUser(3, "", false, &found));
+  EXPECT_EQ(found.FullName.Str(), "Bo_Eklund");
+}
+
+TEST(DataAxsUsers, DamagedRecordIsRepairedFromMirrorAndOnlyMainFileRewritten) {
+  FreshDataStore("repair");
+  ASSERT_TRUE(SaveUser(User(1, "ann", "Anna_Berg"), true));
+  ASSERT_TRUE(SaveUser(User(2, "carl", "Carl_Dahl"), true));
+  const auto goodMain = ReadBytes(UsersFilePath());
+  const auto mirror = ReadBytes(UsersMirrorPath());
+  auto damaged = goodMain;
+  damaged[1256 + 80] ^= 0x20;  // Carl's full name
+  WriteBytes(UsersFilePath(), damaged);
+
+  TScriptedMessageBoxes boxes;
+  TFileUserV5 u;
+  ASSERT_TRUE(FindUser(2, "", true, &u));
+  EXPECT_EQ(u.FullName.Str(), "Carl_Dahl");
+  ASSERT_TRUE(CurrentUser);
+  EXPECT_EQ(CurrentUser->User.UserId, 2);
+  // The good record went back over the damaged one (upper-cased login name).
+  const auto repaired = ReadBytes(UsersFilePath());
+  ASSERT_EQ(repaired.size(), goodMain.size());
+  TFileUserV5 back;
+  std::memcpy(&back, repaired.data() + 1256, 1256);
+  EXPECT_TRUE(UserRecordValid(back));
+  EXPECT_EQ(back.FullName.Str(), "Carl_Dahl");
+  EXPECT_TRUE(std::equal(goodMain.begin(), goodMain.begin() + 1256, repaired.begin()));
+  EXPECT_EQ(ReadBytes(UsersMirrorPath()), mirror);
+  EXPECT_TRUE(boxes.Shown.empty());
+}
+
+TEST(DataAxsUsers, RecordDamagedInBothFilesIsNotFoundAndReported) {
+  FreshDataStore("bothdamaged");
+  ASSERT_TRUE(SaveUser(User(5, "eva", "Eva_Holm"), true));
+  for (const std::string& path : {UsersFilePath(), UsersMirrorPath()}) {
+    auto b = ReadBytes(path);
+    b[300] ^= 1;
+    WriteBytes(path, b);
+  }
+  TScriptedMessageBoxes boxes;
+  EXPECT_FALSE(FindUser(0, "eva", true));
+  EXPECT_FALSE(CurrentUser);
+  EXPECT_EQ(boxes.Shown.size(), 1u);
+}
+
+TEST(DataAxsUsers, FoundByNameInAnyLetterCase) {
+  FreshDataStore("case");
+  ASSERT_TRUE(SaveUser(User(6, "Ingrid", "Ingrid_Lund"), true));
+  TFileUserV5 u;
+  ASSERT_TRUE(FindUser(0, "iNGRID", true, &u));
+  EXPECT_EQ(u.UserId, 6);
+  EXPECT_EQ(u.UserName.Str(), "INGRID");
+  EXPECT_EQ(CurrentUser->User.UserName.Str(), "INGRID");
+  EXPECT_FALSE(FindUser(0, "ingri", false));
+}
+
+TEST(DataAxsUsers, DeletedUserIsNeverFoundAgain) {
+  FreshDataStore("deleted");
+  ASSERT_TRUE(SaveUser(User(7, "olle", "Olle_Berg"), true));
+  ASSERT_TRUE(SaveUser(User(8, "per", "Per_Ek"), true));
+  LoadUserList();
+  ASSERT_EQ(UserList->size(), 2u);
+  auto held = (*UserList)[0].Object;  // Berg, Olle
+  ASSERT_EQ(held->User.UserId, 7);
+  SelectedUser = held;
+  ASSERT_TRUE(DeleteUser(7));
+  EXPECT_FALSE(FindUser(7, "", false));
+  EXPECT_FALSE(FindUser(0, "olle", false));
+  EXPECT_EQ(UserList->size(), 1u);
+  // Whoever still holds the object can still read it; the selection moved on.
+  EXPECT_EQ(held->User.FullName.Str(), "Olle_Berg");
+  ASSERT_TRUE(SelectedUser);
+  EXPECT_EQ(SelectedUser->User.UserId, 8);
+  // The freed record stays in place with id 0 and a valid CRC, in both files.
+  for (const std::string& path : {UsersFilePath(), UsersMirrorPath()}) {
+    const auto b = ReadBytes(path);
+    EXPECT_EQ(b[0] | b[1] << 8, 0);
+    EXPECT_EQ(Get32(b, 1252), ZCrc(b.data(), 1252));
+  }
+}
+
+TEST(DataAxsUsers, ListIsSortedSkipsDamagedRecordsAndKeepsSelection) {
+  FreshDataStore("list");
+  ASSERT_TRUE(SaveUser(User(1, "a", "Anna_Berg"), true));
+  ASSERT_TRUE(SaveUser(User(2, "b", "Carl_Adams"), true));
+  ASSERT_TRUE(SaveUser(User(3, "c", "Zoe"), true));
+  ASSERT_TRUE(SaveUser(User(4, "d", "Dan_Cole"), true));
+  auto b = ReadBytes(UsersFilePath());
+  b[3 * 1256 + 70] ^= 4;  // Dan's record
+  WriteBytes(UsersFilePath(), b);
+
+  TScriptedMessageBoxes boxes;
+  LoadUserList();
+  EXPECT_EQ(boxes.Shown.size(), 1u);
+  ASSERT_EQ(UserList->size(), 3u);
+  EXPECT_EQ((*UserList)[0].Text, "Adams, Carl");
+  EXPECT_EQ((*UserList)[1].Text, "Berg, Anna");
+  EXPECT_EQ((*UserList)[2].Text, "Zoe");
+  ASSERT_TRUE(SelectedUser);
+  EXPECT_EQ(SelectedUser->User.UserId, 2);  // the first entry
+
+  SelectedUser = (*UserList)[1].Object;
+  ASSERT_TRUE(FindUser(3, "", true));
+  ASSERT_TRUE(SaveUser(User(5, "e", "Ada_Aas"), true));
+  LoadUserList();
+  ASSERT_EQ(UserList->size(), 4u);
+  EXPECT_EQ(SelectedUser->User.UserId, 1);
+  // CurrentUser is the list's object for that user: one object, not two.
+  auto it = std::find_if(UserList->begin(), UserList->end(), [](const TUserEntry& e) { return e.Object == CurrentUser; });
+  ASSERT_NE(it, UserList->end());
+  EXPECT_EQ(CurrentUser->User.UserId, 3);
+
+  // Making another user current leaves the list's object for user 3 intact.
+  auto three = CurrentUser;
+  ASSERT_TRUE(FindUser(1, "", true));
+  EXPECT_EQ(three->User.UserId, 3);
+  EXPECT_EQ(CurrentUser->User.UserId, 1);
+}
+
+TEST(DataAxsUsers, CurrentUserMissingFromFileIsAddedToList) {
+  FreshDataStore("current");
+  ASSERT_TRUE(SaveUser(User(1, "a", "Anna_Berg"), true));
+  CurrentUser = std::make_shared<TUserInfo>();
+  CurrentUser->User = User(9, "x", "Xena_Zed");
+  LoadUserList();
+  ASSERT_EQ(UserList->size(), 2u);
+  EXPECT_EQ((*UserList)[1].Object, CurrentUser);
+}
+
+TEST(DataAxsUsers, FillUserListFilters) {
+  FreshDataStore("fill");
+  ASSERT_TRUE(SaveUser(User(1, "g", "G", xsGuest, 0), true));
+  ASSERT_TRUE(SaveUser(User(2, "s", "S", xsStudent, 7), true));
+  ASSERT_TRUE(SaveUser(User(3, "t", "T", xsTeacher, 7), true));
+  ASSERT_TRUE(SaveUser(User(4, "a", "A", xsAdministrator, 0), true));
+  ASSERT_TRUE(SaveUser(User(5, "u", "U", xsStudioUser, 0), true));
+  LoadUserList();
+  struct {
+    int access, cls;
+    std::vector<int> ids;
+  } cases[] = {{-1, -1, {1, 2, 3, 4, 5}}, {1, -1, {2, 5}}, {2, -1, {3}},       {4, -1, {4}},
+               {3, -1, {2, 3, 5}},     {-1, 7, {2, 3}},   {-1, 0, {1, 4, 5}}, {1, 7, {2}}};
+  for (const auto& c : cases) {
+    TUserEntries list;
+    FillUserList(list, c.access, c.cls);
+    std::vector<int> ids;
+    for (auto& e : list) ids.push_back(e.Object->User.UserId);
+    std::sort(ids.begin(), ids.end());
+    EXPECT_EQ(ids, c.ids) << c.access << " " << c.cls;
+  }
+}
+
+TEST(DataAxsUsers, CountAdministratorsFallsBackToMirror) {
+  FreshDataStore("admins");
+  ASSERT_TRUE(SaveUser(User(1, "a", "A", xsAdministrator), true));
+  ASSERT_TRUE(SaveUser(User(2, "b", "B", xsAdministrator), true));
+  ASSERT_TRUE(SaveUser(User(3, "c", "C", xsStudent), true));
+  EXPECT_EQ(CountAdministrators(), 2);
+  WriteBytes(UsersFilePath(), {});
+  EXPECT_EQ(CountAdministrators(), 2);
+}
+
+TEST(DataAxsUsers, NameParts) {
+  struct {
+    const char* full;
+    const char* first;
+    const char* second;
+    const char* display;
+    const char* sort;
+  } cases[] = {
+      {"Anna_Berg", "Anna", "Berg", "Anna Berg", "Berg, Anna"},
+      {"Solo", "Solo", "", "Solo ", "Solo"},
+      {"Anna\u00A7Berg", "Anna", "Berg", "Anna Berg", "Berg, Anna"},
+      {"A_B_C", "A", "B_C", "A B_C", "B_C, A"},
+      {"", "", "", " ", ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(FirstNamePart(c.full), c.first) << c.full;
+    EXPECT_EQ(SecondNamePart(c.full), c.second) << c.full;
+    EXPECT_EQ(UserDisplayName(c.full), c.display) << c.full;
+    EXPECT_EQ(UserSortName(c.full), c.sort) << c.full;
+  }
+}
+
+TEST(DataAxsUsers, ValidUserNames) {
+  for (const char* ok : {"", "anna", "Anna Berg", "o'neil", "\u00E5sa"}) EXPECT_TRUE(IsValidUserName(ok)) << ok;
+  for (const char* bad : {"a\"b", "a*", "a+b", "a/b", "a:b", "a;b", "a<b", "a=b", "a>b", "a?b", "a[b", "a\\b",
+                          "a]b", "a|b", "a\tb", "\x1f"})
+    EXPECT_FALSE(IsValidUserName(bad)) << bad;
+}
+
+TEST(DataAxsUsers, PasswordIsASaltedDigest) {
+  TFileUserV5 a = User(1, "a", "A"), b = User(2, "b", "B");
+  SetUserPassword(a, "s3cret");
+  SetUserPassword(b, "s3cret");
+  EXPECT_TRUE(UserHasPassword(a));
+  EXPECT_NE(std::memcmp(a.Password, b.Password, 32), 0);  // salted
+  const std::string field(reinterpret_cast<const char*>(a.Password), 32);
+  EXPECT_EQ(field.find("s3cret"), std::string::npos);
+  EXPECT_EQ(UnscrambleText(a.Password), "");  // the digest is not reversible
+  EXPECT_TRUE(VerifyUserPassword(a, "s3cret"));
+  EXPECT_FALSE(VerifyUserPassword(a, "s3cret "));
+  EXPECT_FALSE(VerifyUserPassword(a, ""));
+  SetUserPassword(a, "");
+  EXPECT_FALSE(UserHasPassword(a));
+  EXPECT_TRUE(VerifyUserPassword(a, ""));
+}
+
+TEST(DataAxsUsers, WrongPasswordMakesNobodyCurrent) {
+  FreshDataStore("password");
+  TFileUserV5 u = User(1, "kim", "Kim_Ro");
+  SetUserPassword(u, "pw");
+  ASSERT_TRUE(SaveUser(u, true));
+  EXPECT_FALSE(CheckUserPassword("kim", "PW"));
+  EXPECT_FALSE(CurrentUser);
+  EXPECT_FALSE(CheckUserPassword("nobody", ""));
+  EXPECT_TRUE(CheckUserPassword("KIM", "pw"));
+  ASSERT_TRUE(CurrentUser);
+  EXPECT_EQ(CurrentUser->User.UserId, 1);
+}
+
+TEST(DataAxsUsers, OldScrambledPasswordIsAcceptedOnceAndReplacedByItsDigest) {
+  FreshDataStore("upgrade");
+  TFileUserV5 u = User(1, "kim", "Kim_Ro");
+  ScrambleText(u.Password, "old pw");
+  EXPECT_EQ(UnscrambleText(u.Password), "old pw");
+  ASSERT_TRUE(SaveUser(u, true));
+  EXPECT_FALSE(CheckUserPassword("kim", "old"));
+  EXPECT_TRUE(CheckUserPassword("kim", "old pw"));
+  for (const std::string& path : {UsersFilePath(), UsersMirrorPath()}) {
+    const auto b = ReadBytes(path);
+    TFileUserV5 stored;
+    std::memcpy(&stored, b.data(), 1256);
+    EXPECT_TRUE(UserRecordValid(stored));
+    EXPECT_NE(UnscrambleText(stored.Password), "old pw") << path;
+    bool upgraded = true;
+    EXPECT_TRUE(VerifyUserPassword(stored, "old pw", &upgraded));
+    EXPECT_FALSE(upgraded) << path;
+  }
+}
+
+TEST(DataAxsUsers, StatisticsSumCountsSeparately) {
+  FreshDataStore("stats");
+  SetDataNow([] { return 45100.5; });
+  StatisticsDays = 6;
+  // Exercise 1: two results of 65,535 correct answers must not carry into the asked count.
+  ASSERT_TRUE(AppendResult(Result(1, 1, 45099.0, 65535, 65535), {}));
+  ASSERT_TRUE(AppendResult(Result(1, 1, 45100.0, 65535, 65535), {}));
+  // Exercise 5 stores percentages: 80 and 90 average to 85.
+  ASSERT_TRUE(AppendResult(Result(1, 5, 45097.0, 80, 10), {}));
+  ASSERT_TRUE(AppendResult(Result(1, 5, 45098.0, 90, 10), {}));
+  // Outside the period.
+  ASSERT_TRUE(AppendResult(Result(1, 1, 45094.4, 1, 1), {}));
+  // A damaged exercise number is skipped, not used as an index.
+  ASSERT_TRUE(AppendResult(Result(1, 40, 45100.0, 1, 1), {}));
+
+  TUserInfo info;
+  info.User = User(1, "a", "Anna_Berg");
+  CalcUserStatistics(info, true);
+  const auto& c = info.Calculated;
+  EXPECT_TRUE(c.Valid);
+  EXPECT_EQ(c.DisplayName, "Anna Berg");
+  EXPECT_EQ(c.Items[1].Counts.Correct, 131070u);
+  EXPECT_EQ(c.Items[1].Counts.Asked, 131070u);
+  EXPECT_EQ(c.Items[1].ResultCount, 2);
+  EXPECT_DOUBLE_EQ(c.Items[1].Duration, 1.0);
+  EXPECT_DOUBLE_EQ(c.Items[1].AnswerTime, 4.0 / 131070.0);
+  EXPECT_DOUBLE_EQ(c.Items[1].LastDate, 45100.0);
+  EXPECT_EQ(c.Items[1].LastLessonName, "L45100");
+  EXPECT_EQ(c.Items[5].Counts.Correct, 85u);
+  EXPECT_EQ(c.Items[5].Counts.Asked, 20u);
+  EXPECT_EQ(c.Items[5].LastCounts.Correct, 90u);
+  EXPECT_EQ(c.Items[2].ResultCount, 0);
+
+  // A one-day period counts only the last 24 hours.
+  StatisticsDays = 1;
+  CalcUserStatistics(info, true);
+  EXPECT_EQ(info.Calculated.Items[1].ResultCount, 1);
+  EXPECT_EQ(info.Calculated.Items[5].ResultCount, 0);
+  SetDataNow(nullptr);
+}
+
+TEST(DataAxsUsers, RemoveClassFromUsers) {
+  FreshDataStore("removeclass");
+  ASSERT_TRUE(SaveUser(User(1, "a", "A", xsStudent, 5), true));
+  ASSERT_TRUE(SaveUser(User(2, "b", "B", xsStudent, 6), true));
+  LoadUserList();
+  ASSERT_TRUE(RemoveClassFromUsers(5));
+  TFileUserV5 a, b;
+  ASSERT_TRUE(FindUser(1, "", false, &a));
+  ASSERT_TRUE(FindUser(2, "", false, &b));
+  EXPECT_EQ(a.ClassId, 0);
+  EXPECT_EQ(b.ClassId, 6);
+  EXPECT_EQ(UserList->front().Object->User.ClassId, 0);
+  // The mirror follows.
+  const auto m = ReadBytes(UsersMirrorPath());
+  EXPECT_EQ(m[1248] | m[1249] << 8, 0);
+  EXPECT_EQ(Get32(m, 1252), ZCrc(m.data(), 1252));
+}
+
+TEST(DataAxsUsers, LegacyCodePageStore) {
+  FreshDataStore("userlegacy");
+  const auto savedCommon = CommonData;
+  const auto savedSettings = ProgramSettingsRec;
+  CommonData.Utf8Texts = 0;
+  ProgramSettingsRec.Language.Assign("english");
+  TFileUserV5 u = User(1, "\u00E5sa", "\u00C5sa_\u00D6berg");
+  ScrambleText(u.Password, "p\u00E4");
+  ASSERT_TRUE(SaveUser(u, true));
+  const auto b = ReadBytes(UsersFilePath());
+  EXPECT_EQ(b[5], 0xE5);
+  EXPECT_EQ(b[69], 0xC5);
+  EXPECT_EQ(Get32(b, 1252), ZCrc(b.data(), 1252));
+  TFileUserV5 stored;
+  std::memcpy(&stored, b.data(), 1256);
+  EXPECT_EQ(UnscrambleText(stored.Password), "p\xE4");  // scrambled in the legacy page too
+
+  TFileUserV5 found;
+  ASSERT_TRUE(FindUser(0, "\u00C5SA", false, &found));
+  EXPECT_EQ(found.UserName.Str(), "\u00C5SA");
+  EXPECT_EQ(found.FullName.Str(), "\u00C5sa_\u00D6berg");
+  EXPECT_TRUE(CheckUserPassword("\u00E5sa", "p\u00E4"));
+  CommonData = savedCommon;
+  ProgramSettingsRec = savedSettings;
+}
+
+TEST(DataAxsUsers, StatisticsNameTheClassAndTheTutor) {
+  FreshDataStore("statsnames");
+  struct TServices : IUserServices {
+    std::string TutorTitleOf(const tTutorSelection& s) override { return "Tutor kind " + std::to_string(s.TutorKind); }
+  } services;
+  SetUserServices(&services);
+  tFileClassV5 c;
+  c.ClassId = 2;
+  c.ClassName.Assign("Choir");
+  ASSERT_TRUE(SaveClass(c));
+  ASSERT_TRUE(SaveUser(User(1, "a", "Anna_Berg", xsStudent, 2), true));
+  ASSERT_TRUE(SaveUser(User(2, "b", "Bo", xsStudent, 0), true));
+  LoadUserList();
+  CalcStatisticsOfUsers(false);
+  SetUserServices(nullptr);
+  ASSERT_EQ(UserList->size(), 2u);
+  const auto& anna = (*UserList)[0].Object->Calculated;
+  EXPECT_TRUE(anna.Valid);
+  EXPECT_EQ(anna.ClassText, "Choir");
+  EXPECT_EQ(anna.DisplayName, "Anna Berg");
+  EXPECT_EQ(anna.TutorTitle, "Tutor kind 0");
+  EXPECT_EQ((*UserList)[1].Object->Calculated.ClassText, "");
+}
