@@ -466,3 +466,35 @@ TEST(DataAxsUsers, StatisticsNameTheClassAndTheTutor) {
   EXPECT_EQ(anna.TutorTitle, "Tutor kind 0");
   EXPECT_EQ((*UserList)[1].Object->Calculated.ClassText, "");
 }
+
+TEST(DataAxsUsers, ReloadUserReadsByIdFromFileOrMirror) {
+  FreshDataStore("reload");
+  ASSERT_TRUE(SaveUser(User(3, "dag", "Dag_Berg"), true));
+  TFileUserV5 rec = User(3, "stale", "Stale_Name");
+  ASSERT_TRUE(ReloadUser(rec));
+  EXPECT_EQ(rec.FullName.Str(), "Dag_Berg");
+  EXPECT_EQ(rec.UserName.Str(), "dag");  // no upper-casing here
+  const auto good = ReadBytes(UsersFilePath());
+  auto b = good;
+  b[600] ^= 2;
+  WriteBytes(UsersFilePath(), b);
+  rec = User(3, "", "");
+  ASSERT_TRUE(ReloadUser(rec));  // from the mirror
+  EXPECT_EQ(rec.FullName.Str(), "Dag_Berg");
+  EXPECT_EQ(ReadBytes(UsersFilePath()), b);  // no write-back
+  TFileUserV5 none = User(9, "x", "X");
+  EXPECT_FALSE(ReloadUser(none));
+  EXPECT_EQ(none.FullName.Str(), "X");
+}
+
+TEST(DataAxsUsers, ResultsOfTheSelectedUser) {
+  FreshDataStore("selectedresults");
+  ASSERT_TRUE(SaveUser(User(4, "e", "Eva"), true));
+  ASSERT_TRUE(AppendResult(Result(4, 2, 45000, 1, 1), {}));
+  LoadUserList();
+  ASSERT_EQ(SelectedUserId(), 4);
+  ASSERT_TRUE(LoadResults(0));
+  EXPECT_EQ(ResultListOwner, 4);
+  EXPECT_EQ(ResultList->size(), 1u);
+  EXPECT_EQ(ResultFileName, "Results/Res004.da5");
+}

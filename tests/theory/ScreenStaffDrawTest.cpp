@@ -390,3 +390,60 @@ TEST(StaffDraw, FractionTextsBetweenNeighbours) {
   DrawFractionText(f.Sheet, notes.data(), 1, 0);
   EXPECT_EQ(f.Shown(), one);
 }
+
+TEST(StaffDraw, ClefsAndBracePlacedByTheirAnchors) {
+  struct TCase {
+    tClefType Clef;
+    int Spacing;
+    const char* Picture;
+    int X, Y;  // expected top-left corner (y relative to the top line 45)
+  };
+  const TCase cases[] = {
+      {ctDoubleG, 10, "Image22", 2, 0},        {ctDoubleG, 10, "Image12", 18, 30 - 44},
+      {ctDoubleG, 10, "Image13", 18, 50 + 43 - 9}, {ctSingleG, 10, "Image12", 18, 30 - 44},
+      {ctSingleF, 10, "Image13", 18, 10 - 9},  {ctSingleC, 10, "Image1", 18, 0},
+      {ctSingleC, 8, "Image2", 18, 1},
+  };
+  for (const TCase& c : cases) {
+    TSolidGlyphs solid;
+    const QColor mark(12, 200, 34);
+    QImage pic = Pictures::Get(c.Picture);
+    pic.fill(mark);
+    Pictures::SetOverride(c.Picture, pic);
+    TStaffFixture f(600, 260);
+    f.Sheet.Clef = c.Clef;
+    f.Sheet.ApplySpacing(c.Spacing);
+    std::vector<tNoteEx> none;
+    DrawList(f, none);
+    const QImage img = f.Shown();
+    const int y = 45 + c.Y;
+    SCOPED_TRACE(c.Picture);
+    // (row y itself may carry a staff line, drawn over the clef)
+    EXPECT_EQ(QColor(img.pixel(c.X, y + 2)), mark);
+    EXPECT_EQ(QColor(img.pixel(c.X + pic.width() - 1, y + 2)), mark);
+    EXPECT_NE(QColor(img.pixel(c.X, y - 1)), mark);
+    EXPECT_NE(QColor(img.pixel(c.X - 1, y + 1)), mark);
+  }
+  // The brace is stretched over both staves: 8s + g + 1 high.
+  TSolidGlyphs solid;
+  QImage brace(12, 124, QImage::Format_ARGB32);
+  brace.fill(QColor(12, 200, 34));
+  Pictures::SetOverride("Image22", brace);
+  TStaffFixture f(600, 260);
+  std::vector<tNoteEx> none;
+  DrawList(f, none);
+  const QImage img = f.Shown();
+  EXPECT_EQ(QColor(img.pixel(5, 45 + 123)), QColor(12, 200, 34));
+  EXPECT_NE(QColor(img.pixel(5, 45 + 124)), QColor(12, 200, 34));
+}
+
+TEST(StaffDraw, SignaturesBeyondSixAccidentalsDrawSix) {
+  TSolidGlyphs solid;
+  TStaffFixture f(600, 260);
+  f.Sheet.Clef = ctSingleG;
+  f.Sheet.ShowKeySignature = true;
+  f.Sheet.KeyFifths = 7;
+  std::vector<tNoteEx> notes = {Tone(65, 0, 1, 2)};
+  EXPECT_NO_THROW(DrawList(f, notes));
+  EXPECT_EQ(f.Sheet.FirstNoteX, 51 + 6 * 8 + 10 + f.Sheet.NoteSpacing);
+}
