@@ -489,6 +489,7 @@ bool RemoveClassFromUsers(int classId) {
 
 bool DeleteUser(int userId) {
   if (userId <= 0) return false;
+  DeleteSettingsRecord(uint16_t(userId));
   DeleteResultsFile(userId);
   bool ok = true;
   for (const std::string& path : {UsersFilePath(), UsersMirrorPath()}) {

@@ -177,6 +177,8 @@ TEST(DataAxsUsers, DeletedUserIsNeverFoundAgain) {
   FreshDataStore("deleted");
   ASSERT_TRUE(SaveUser(User(7, "olle", "Olle_Berg"), true));
   ASSERT_TRUE(SaveUser(User(8, "per", "Per_Ek"), true));
+  ASSERT_TRUE(AppendResult(Result(7, 1, 45000, 1, 1), {}));
+  ASSERT_TRUE(SaveSettings(7));
   LoadUserList();
   ASSERT_EQ(UserList->size(), 2u);
   auto held = (*UserList)[0].Object;  // Berg, Olle
@@ -185,6 +187,10 @@ TEST(DataAxsUsers, DeletedUserIsNeverFoundAgain) {
   ASSERT_TRUE(DeleteUser(7));
   EXPECT_FALSE(FindUser(7, "", false));
   EXPECT_FALSE(FindUser(0, "olle", false));
+  EXPECT_FALSE(DataFileExists(ResultsFolderPath() + "Res007.da5"));
+  const auto settings = ReadBytes(DataFolderPath() + "Setting.da5");
+  ASSERT_GE(settings.size(), 1782u);
+  EXPECT_EQ(settings[0] | settings[1] << 8, 0);  // the settings record is freed
   EXPECT_EQ(UserList->size(), 1u);
   // Whoever still holds the object can still read it; the selection moved on.
   EXPECT_EQ(held->User.FullName.Str(), "Olle_Berg");
