@@ -180,6 +180,8 @@ void tExTonesID::NewQuestion() {
   MatchedItem = 0;
   AnsweredDescending = false;
   if (CurrentNoteValue == nvRubber) CurrentNoteValue = nvWhole;
+  GivenTone = -1;
+  if (GivenToneState != psGrayedInvisible) GivenToneState = psNotShown;
   if (!BuildQuestion()) return;
   QuestionAsked = true;
   ShowQuestionInfo();
@@ -474,7 +476,7 @@ void tExTonesID::BuildProgressionQuestion() {
 }
 
 void tExTonesID::ShowQuestionInfo() {
-  std::string text = InfoText;
+  std::string text = InfoText.empty() ? ExKernel().LanguageText(200 * ExNo + 11) : InfoText;
   if (ShowFirstTone && AnswerInstruments != 1) {
     const int n = IsChordProg() ? 214 : CurrentPlayStyle == ptSimul ? 213 : 212;
     text += " - " + ExKernel().LanguageText(n);

@@ -75,6 +75,7 @@ void tExTonesID::InsertPendingTone() {
   if (PendingTone.Tone != 0) {
     if (IsChordProg()) {
       PendingStep_ = PendingTone;
+      PendingStep_.ChordType = 255;
       PendingTone = tBasicNote{};
       PendingSource = iiNone;
       SetStepChord(false, StepCursor, iiMidi, true, false, PendingStep_);
@@ -244,6 +245,7 @@ void tExTonesID::InstrumentMouseDown(tInputInstrument Source, int Pitch, int Spe
   tBasicNote n = DefaultSpelled(Pitch);
   if (Spelling != 0) n.Spelling = int8_t(Spelling);
   if (IsChordProg()) {
+    n.ChordType = 255;  // a root alone keeps the step's chord type
     PendingStep_ = n;
     PendingSource = Source;
     return;

@@ -79,7 +79,7 @@ int tExTonesID::MatchAnswerItem() const {
 
 void tExTonesID::CheckAnswer() {
   if (Answered) return;
-  if (!IsChordProg() && PendingTone.Tone != 0) CommitInputTone(false, false);
+  if (!IsChordProg() && PendingTone.Tone != 0 && PendingSource != iiNone) CommitInputTone(false, false);
   AnsweredDescending = false;
   if (ExNo == ex12IntvSing && AnswerCount == 1 && ToneCount == 2 &&
       (GivenTone < 0 || GivenToneState == psGrayedInvisible)) {
@@ -125,7 +125,7 @@ void tExTonesID::CheckAnswer() {
 }
 
 void tExTonesID::EvaluateAnswer(int Choice, int Right, int Second) {
-  if (!IsChordProg() && PendingTone.Tone != 0) CommitInputTone(false, false);
+  if (!IsChordProg() && PendingTone.Tone != 0 && PendingSource != iiNone) CommitInputTone(false, false);
   if (Answered) return;
   Answered = true;
   // The right answer follows the answer for display.
