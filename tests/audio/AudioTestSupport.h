@@ -27,6 +27,10 @@ class TRecordingPoster final : public IMessagePoster {
     std::lock_guard<std::mutex> g(lock_);
     return posted_;
   }
+  void Clear() {
+    std::lock_guard<std::mutex> g(lock_);
+    posted_.clear();
+  }
 
  private:
   mutable std::mutex lock_;
