@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 #include "data/HmTypes.h"
 #include "data/StoredString.h"
@@ -395,6 +396,10 @@ static_assert(sizeof(TFileCommonV5) == 272);
 
 #pragma pack(pop)
 
+// Records are copied to and from files byte for byte.
+static_assert(std::is_trivially_copyable_v<tExerciseSetupV5> && std::is_trivially_copyable_v<TToneDataV5> &&
+              std::is_trivially_copyable_v<TFileSettingsV5> && std::is_trivially_copyable_v<TFileCommonV5>);
+static_assert(std::is_standard_layout_v<TFileSettingsV5> && std::is_standard_layout_v<tExerciseSetupV5>);
 static_assert(offsetof(tExerciseSetupV5, Ex9) == 1095 && offsetof(tExerciseSetupV5, Ex12) == 1413);
 static_assert(offsetof(TToneDataV5, Progressions) == 48480);
 static_assert(offsetof(TFileSettingsV5, MidiOptions) == 971 && offsetof(TFileSettingsV5, Wave) == 1103);

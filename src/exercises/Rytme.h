@@ -18,6 +18,7 @@
 
 class IWavePlayer;
 class tBasicStaff;
+struct TRhythmExSetupV5;
 
 // ---------------------------------------------------------------------------
 // Time base
@@ -166,6 +167,10 @@ struct tScreenRect {
 inline constexpr int kVoiceEvents = 770;
 inline constexpr int kRhythmEvents = 1541;  // index 0 unused, two voices
 inline constexpr int kMaxSetupSteps = 200;
+// Longest rhythm: the set-up page offers up to 12 bars (the drawing keeps
+// bar ends for 12 bars); 12 bars of 4/2 are 64,512 ticks, so positions are
+// 32-bit and a voice of 32nds (768 events) still fits in its 770 slots.
+inline constexpr int kMaxRhythmBars = 12;
 
 class tBasicRhythm {
  public:
@@ -192,6 +197,19 @@ class tBasicRhythm {
   // Voice 1 from and to the note list of melodic dictation.
   void LoadFromNotes(std::span<const tNoteEx> Notes, int Count);
   void StoreToNotes(std::span<tNoteEx> Notes) const;
+
+  // Generator (Rytme_Generator.cpp). LoadSetup prepares the steps, fill
+  // lengths and options of a set-up (values out of range are clamped:
+  // bars 1..12, strictness 0..2, corrections 0..5); Generate builds voice 1.
+  void LoadSetup(const TRhythmExSetupV5& Setup);
+  void Generate();
+  // Beam groups / partial-beam directions and swing-adjusted PlayTicks of
+  // voice 0 or 1; neither touches an event outside the voice.
+  void ComputeBeams(int Voice);
+  void ComputePlayTicks(int Voice);
+  // First and last event index of a voice (last < first when empty).
+  static int FirstOfVoice(int Voice) { return Voice == 0 ? 1 : kVoiceEvents + 1; }
+  int LastOfVoice(int Voice) const { return LastIndex[Voice == 0 ? 0 : 1]; }
 
   // Range-checked event access (0..1540).
   tQuestRhythm& Event(int Index);
