@@ -46,7 +46,7 @@ struct Bytes {
   size_t size() const { return b.size(); }
 };
 
-struct TLessonSpec {
+struct TLessonBytes {
   std::string Title;
   uint8_t Exercise, Points, Pass, Lower;
   int16_t Questions;
@@ -59,7 +59,7 @@ struct TLessonSpec {
 // (title 0, exercise 52, reserved 53, pass 54, lower 55, questions 56,
 // options 58, text length 234) followed by the text.
 Bytes TutorV5(const std::string& title, const std::vector<int16_t>& first,
-              const std::vector<TLessonSpec>& lessons, const TToneDataV5* library = nullptr) {
+              const std::vector<TLessonBytes>& lessons, const TToneDataV5* library = nullptr) {
   Bytes f;
   f.U16(0, 24234);
   f.Str(2 + 0, title);
@@ -91,7 +91,7 @@ Bytes TutorV5(const std::string& title, const std::vector<int16_t>& first,
 // from 27,388: 448-byte record (title 0, first text part 52, pass 308,
 // lower 309, questions 310, options 316, rest length 446) then the rest.
 Bytes TutorV4(const std::string& title, const std::vector<int16_t>& first,
-              const std::vector<TLessonSpec>& lessons, const std::string& restOfFirst = "") {
+              const std::vector<TLessonBytes>& lessons, const std::string& restOfFirst = "") {
   Bytes f;
   f.Str(0, title);
   f.Str(52, "Old course");
@@ -141,8 +141,8 @@ std::vector<int16_t> Indexes(std::initializer_list<int16_t> head, int16_t tail) 
   return v;
 }
 
-std::vector<TLessonSpec> EightLessons() {
-  std::vector<TLessonSpec> l;
+std::vector<TLessonBytes> EightLessons() {
+  std::vector<TLessonBytes> l;
   for (int i = 0; i < 3; ++i)
     l.push_back({"Chords " + std::to_string(i + 1), 1, 0, 80, 50, 10, "Listen.", {{0, 1}, {1, 1}}});
   l[1].Text = std::string("Major\0junk", 10);  // the zero ends the text, not the record
@@ -204,13 +204,13 @@ TEST_F(TutorAxsTest, LessonTextsAndPointValue) {
 }
 
 TEST_F(TutorAxsTest, LineBreaksComeBackAsCrLf) {
-  std::vector<TLessonSpec> l = {{"L", 1, 0, 80, 50, 10, "one\r\ntwo\nthree", {}}};
+  std::vector<TLessonBytes> l = {{"L", 1, 0, 80, 50, 10, "one\r\ntwo\nthree", {}}};
   ASSERT_TRUE(LoadTutorLessons(Write("C.tut", TutorV5("C", Indexes({0}, 1), l))));
   EXPECT_EQ(Lesson(1, 0).Text, "one\r\ntwo\r\nthree");
 }
 
 TEST_F(TutorAxsTest, LongTextKeepsBufferAndStaysInStep) {
-  std::vector<TLessonSpec> l = {{"A", 1, 0, 80, 50, 10, std::string(3000, 'x'), {}},
+  std::vector<TLessonBytes> l = {{"A", 1, 0, 80, 50, 10, std::string(3000, 'x'), {}},
                                 {"B", 1, 0, 80, 50, 10, "b", {}}};
   ASSERT_TRUE(LoadTutorLessons(Write("C.tut", TutorV5("C", Indexes({0}, 2), l))));
   EXPECT_EQ(Lesson(1, 0).Text.size(), 2048u);
@@ -218,7 +218,7 @@ TEST_F(TutorAxsTest, LongTextKeepsBufferAndStaysInStep) {
 }
 
 TEST_F(TutorAxsTest, VersionFourLessons) {
-  std::vector<TLessonSpec> l = {{"Old chords", 0, 0, 75, 40, 12, "First part. ", {{0, 1}}},
+  std::vector<TLessonBytes> l = {{"Old chords", 0, 0, 75, 40, 12, "First part. ", {{0, 1}}},
                                 {"Old melody", 0, 0, 70, 30, 8, "Sing.", {{3, 40}}}};
   // Exercise 1 one lesson, exercise 9 one lesson; entries 11..13 equal.
   const auto first = Indexes({1, 2, 2, 2, 2, 2, 2, 2, 2, 3}, 3);
@@ -241,7 +241,7 @@ TEST_F(TutorAxsTest, VersionFourLessons) {
 }
 
 TEST_F(TutorAxsTest, VersionFourWithoutConverterKeepsDefaultOptions) {
-  std::vector<TLessonSpec> l = {{"R", 0, 0, 75, 40, 12, "", {}}};
+  std::vector<TLessonBytes> l = {{"R", 0, 0, 75, 40, 12, "", {}}};
   ASSERT_TRUE(LoadTutorLessons(Write("Old.tut", TutorV4("Old", Indexes({0, 0, 0, 0}, 1), l))));
   uint8_t expected[kOptionRecordSize];
   GetLessonSetup(4, DefaultExerciseSetup(), expected);
@@ -317,13 +317,13 @@ TEST_F(TutorAxsTest, CustomItemsInstallTheTutorsLibraryOnce) {
   SetTutorLibraryInstalled([&](const TToneDataV5&) { ++installed; });
 
   // Chords 1..27 only: the working library stays.
-  std::vector<TLessonSpec> plain = {{"C", 1, 0, 80, 50, 10, "", {{0, 1}, {26, 1}}}};
+  std::vector<TLessonBytes> plain = {{"C", 1, 0, 80, 50, 10, "", {{0, 1}, {26, 1}}}};
   ASSERT_TRUE(LoadTutorLessons(Write("P.tut", TutorV5("P", Indexes({0}, 1), plain, &tutorLib))));
   EXPECT_FALSE(TutorToneDataActive);
   EXPECT_EQ(Working.ChordTypes.Count[27], 0);
 
   // A progression lesson (exercise 10, any progression) installs it.
-  std::vector<TLessonSpec> prog = {{"P", 10, 0, 80, 50, 10, "", {{5, 1}}}};
+  std::vector<TLessonBytes> prog = {{"P", 10, 0, 80, 50, 10, "", {{5, 1}}}};
   const auto progFirst = Indexes({0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 1);
   ASSERT_TRUE(LoadTutorLessons(Write("Q.tut", TutorV5("Q", progFirst, prog, &tutorLib))));
   EXPECT_TRUE(TutorToneDataActive);
@@ -332,7 +332,7 @@ TEST_F(TutorAxsTest, CustomItemsInstallTheTutorsLibraryOnce) {
   EXPECT_EQ(installed, 1);
 
   // A second tutor with custom items keeps the user's library set aside.
-  std::vector<TLessonSpec> chord = {{"C", 1, 0, 80, 50, 10, "", {{27, 1}}}};
+  std::vector<TLessonBytes> chord = {{"C", 1, 0, 80, 50, 10, "", {{27, 1}}}};
   ASSERT_TRUE(LoadTutorLessons(Write("R.tut", TutorV5("R", Indexes({0}, 1), chord, &tutorLib))));
   EXPECT_EQ(0, std::memcmp(&SavedToneData, &users, sizeof(TToneDataV5)));
 
@@ -424,7 +424,7 @@ TEST_F(TutorAxsTest, SelectUserTutorChecksProgressAndIndexes) {
 }
 
 TEST_F(TutorAxsTest, VersionFourPassesTheCheckOnlyWithEqualLastEntries) {
-  std::vector<TLessonSpec> l = {{"Old", 0, 0, 75, 40, 12, "", {}}};
+  std::vector<TLessonBytes> l = {{"Old", 0, 0, 75, 40, 12, "", {}}};
   TFileUserV5 user = DefaultUserRecord();
   user.Tutor.Lessons[2][0] = 1;
   TutorKindOfFile(Write("Old.tut", TutorV4("Old", Indexes({0}, 1), l)), user.Tutor);
