@@ -1,5 +1,6 @@
 #include "exercises/Rytme.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "data/Seams.h"
@@ -304,6 +305,26 @@ void tClapRhythm::RecordRelease(int32_t TimeMs) {
   int64_t rel = now - Answers[0].PressMs;
   if (CountInActive) rel -= TicksToMs(BarTicks, RecordTempo);
   clap.ReleaseMs = static_cast<int32_t>(rel);
+  if (!EvaluateLength) return;
+  // The event the release falls in and its x offset from that glyph.
+  const int last = std::min<int>(LastIndex[0], kVoiceEvents - 1);
+  if (last < 1) return;
+  const int32_t R = clap.ReleaseMs;
+  int k = std::clamp<int>(clap.PressEvent, 1, last);
+  while (k < last && Events[k + 1].OnsetMs < R) ++k;
+  int32_t W = NoteSpace(Events[k].Ticks);
+  if (R < 0) {
+    clap.ReleaseDX = R * NoteSpace(Events[1].Ticks) / std::max(1, ExpectedMs(1));
+  } else {
+    const bool barGap = Events[k].BarEnd == 1 && k < last;
+    if (barGap) W += 4;
+    clap.ReleaseDX = (R - Events[k].OnsetMs) * W / std::max(1, ExpectedMs(k));
+    if (barGap && clap.ReleaseDX > W) {
+      ++k;
+      clap.ReleaseDX -= W;
+    }
+  }
+  clap.ReleaseEvent = k;
 }
 
 tNotationRhythm::tNotationRhythm() { UndoCount = 0; }

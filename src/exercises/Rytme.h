@@ -207,6 +207,26 @@ class tBasicRhythm {
   // voice 0 or 1; neither touches an event outside the voice.
   void ComputeBeams(int Voice);
   void ComputePlayTicks(int Voice);
+  // Playback (Rytme_Playback.cpp): the options of the main window's menu
+  // (clicks while a rhythm plays, clicks while the user claps, a lead-in
+  // bar before a clapped answer), set by the exercise.
+  struct tPlayOptions {
+    bool MetronomeWhilePlaying = true;
+    bool MetronomeWhileClapping = true;
+    bool LeadIn = false;
+  };
+  tPlayOptions PlayOptions;
+  // One bar of clicks (track 2) of the current signature; CodeAfter and
+  // MidCode call events go to exercise ExNo; EndTimer holds track 1 a bar.
+  void QueueMetronomeBar(int ExNo, int CodeAfter, int MidCode, bool EndTimer, bool Sounding);
+  // Count < 0 = NumBars bars of clapping clicks, then call code 8.
+  void QueueAnswerBars(int ExNo, int Count);
+  // A voice on track 1 (ties merged into one note) with its bar clicks.
+  void QueueRhythm(int ExNo, int Voice, bool CountIn);
+  // Horizontal space of a duration by the spacing setting (0, 1, 2, else fixed).
+  int32_t NoteSpace(int32_t Ticks) const;
+  int NoteSpacing = 1;
+
   // First and last event index of a voice (last < first when empty).
   static int FirstOfVoice(int Voice) { return Voice == 0 ? 1 : kVoiceEvents + 1; }
   int LastOfVoice(int Voice) const { return LastIndex[Voice == 0 ? 0 : 1]; }
@@ -268,6 +288,20 @@ class tClapRhythm : public tBasicRhythm {
   // The release of the last press (0 = now): stores its time relative to
   // the answer start; ignored when no clap is held.
   void RecordRelease(int32_t TimeMs);
+  // With First the answer starts at TimeMs (0 = now): claps taken during a
+  // count-in are made relative to it. Otherwise a press at TimeMs.
+  // RecordTempo is taken from CurrentTempo (never below 1).
+  void RecordClap(bool First, int32_t TimeMs);
+  // Judges the claps against voice 1; the percent score and the result text.
+  uint8_t EvaluateClaps(std::string& ResultText);
+  // Plays the clapped answer back.
+  void QueueClaps(int ExNo);
+  // Expected onsets of voice 1 in ms at RecordTempo; EndOnsetMs is the end.
+  void ComputeOnsets();
+  int32_t ExpectedMs(int Event) const;
+  int32_t OnsetOf(int Event) const;
+  void PlaceClap(int k);
+  int32_t EndOnsetMs = 0;
 
   std::array<tAnswerRhythm, kVoiceEvents + 1> Answers{};
   uint16_t AnswerCount = 0;
@@ -277,6 +311,10 @@ class tClapRhythm : public tBasicRhythm {
 
 class tCorrectionRhythm : public tBasicRhythm {
  public:
+  // Chooses Corrections (1..5) changes, never two on neighbouring events,
+  // and builds voice 2 with them. False (and a message) when voice 1 offers
+  // no place for a change; voice 2 is then left as it was.
+  bool MakeChanges();
   std::array<tRhythmChange, 6> Changes{};  // 1..5, sorted by event index
   uint8_t ChangeCount = 0;
 };
@@ -284,9 +322,26 @@ class tCorrectionRhythm : public tBasicRhythm {
 class tNotationRhythm : public tBasicRhythm {
  public:
   tNotationRhythm();
+  // Editing voice 2 (Rytme_Notation.cpp). Index > 0 inserts before that
+  // event, 0 appends; a delete outside the voice takes the last event.
+  void InsertEvent(int32_t Index, const tQuestRhythm& Event, tAllowUndo AllowUndo);
+  void DeleteEvent(int32_t Index, tAllowUndo AllowUndo);
+  void InsertFillerRest(int32_t Index, uint8_t Value, tNoteType NoteType);
+  void AddUndo(tUndoChangeType Change, int32_t Index, bool FirstInGroup, const tQuestRhythm& Event);
+  // Makes every bar of voice 2 one bar long with filler rests by beat group.
+  void CompleteBars();
+  // Bar numbers, weights, bar ends, beat breaks, beams and PlayTicks of voice 2.
+  void Relayout();
+  // Percent of voice 1's notes the answer got right (extra notes count
+  // against them) and the result text.
+  uint8_t EvaluateNotation(std::string& ResultText);
+  void AddRests(int32_t Len, bool DotOK, int Value, int32_t& At);
   std::array<tRhythmUndoItem, 24> UndoItems{};
   int32_t UndoCount = 0;
 };
+
+// NoteSpace of one spacing setting.
+int32_t RhythmNoteSpace(int32_t Ticks, int Spacing);
 
 // Pending marks of the rhythm display, read by the clap exercises' paint
 // handler.

@@ -1,0 +1,307 @@
+#include "audio/AUUtils.h"
+
+#include "audio/platform/AudioOutput.h"
+
+#include <QString>
+#include <sndfile.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <sys/stat.h>
+
+namespace {
+std::atomic<uint8_t> g_waveVolume{10};
+std::atomic<bool> g_stopAllSounds{false};
+
+// Guards the player list and every player's position and data while the
+// audio thread mixes. Never held while a player is destroyed.
+std::mutex& PlayersLock() {
+  static std::mutex* m = new std::mutex;
+  return *m;
+}
+std::vector<TAudioFile*>& AllPlayers() {
+  static auto* v = new std::vector<TAudioFile*>;
+  return *v;
+}
+
+// Main thread and reaper: the cache and the one-shot list.
+std::mutex g_listLock;
+std::map<std::string, std::unique_ptr<TAudioFile>> g_cache;  // key: lower-case name
+std::vector<std::unique_ptr<TAudioFile>> g_oneShots;
+
+bool FileExists(const std::string& p) {
+  struct stat st {};
+  return !p.empty() && stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+std::string CacheKey(const std::string& name) { return QString::fromStdString(name).toLower().toStdString(); }
+
+bool LoadWave(const std::string& path, int outRate, std::vector<float>& out) {
+  SF_INFO info{};
+  SNDFILE* f = sf_open(path.c_str(), SFM_READ, &info);
+  if (!f) return false;
+  const bool sane = info.channels >= 1 && info.channels <= 16 && info.samplerate >= 1000 &&
+                    info.samplerate <= 384000 && info.frames > 0 && info.frames < int64_t(1) << 26;
+  if (!sane) {
+    sf_close(f);
+    return false;
+  }
+  std::vector<float> raw(size_t(info.frames) * size_t(info.channels));
+  const sf_count_t got = sf_readf_float(f, raw.data(), info.frames);
+  sf_close(f);
+  if (got <= 0) return false;
+  const int ch = info.channels;
+  // Resample (linear) into stereo at the output's rate.
+  const double step = double(info.samplerate) / outRate;
+  const auto outFrames = size_t(std::floor(double(got - 1) / step)) + 1;
+  out.assign(outFrames * 2, 0.0f);
+  for (size_t i = 0; i < outFrames; ++i) {
+    const double src = double(i) * step;
+    const auto a = size_t(src);
+    const size_t b = std::min(a + 1, size_t(got - 1));
+    const float t = float(src - double(a));
+    for (int c = 0; c < 2; ++c) {
+      const int sc = std::min(c, ch - 1);
+      const float va = raw[a * size_t(ch) + size_t(sc)], vb = raw[b * size_t(ch) + size_t(sc)];
+      out[i * 2 + size_t(c)] = va + (vb - va) * t;
+    }
+  }
+  return true;
+}
+
+class TReaper {
+ public:
+  ~TReaper() { Stop(); }
+  void Kick() {
+    std::lock_guard<std::mutex> g(lock_);
+    if (running_) return;
+    if (thread_.joinable()) thread_.join();  // an earlier run that has ended
+    running_ = true;
+    quit_ = false;
+    thread_ = std::thread([this] { Run(); });
+  }
+  void Stop() {
+    {
+      std::lock_guard<std::mutex> g(lock_);
+      quit_ = true;
+    }
+    wake_.notify_all();
+    if (thread_.joinable()) thread_.join();
+    running_ = false;
+  }
+
+ private:
+  void Run() {
+    for (;;) {
+      {
+        std::unique_lock<std::mutex> l(lock_);
+        if (wake_.wait_for(l, std::chrono::milliseconds(100), [&] { return quit_; })) {
+          running_ = false;
+          return;
+        }
+      }
+      std::vector<std::unique_ptr<TAudioFile>> finished;
+      bool empty;
+      {
+        std::lock_guard<std::mutex> g(g_listLock);
+        if (!g_stopAllSounds)
+          for (size_t i = g_oneShots.size(); i-- > 0;)
+            if (!g_oneShots[i]->Playing()) {
+              finished.push_back(std::move(g_oneShots[i]));
+              g_oneShots.erase(g_oneShots.begin() + long(i));
+            }
+        empty = g_oneShots.empty();
+        if (empty) {
+          std::lock_guard<std::mutex> g2(lock_);
+          running_ = false;  // under the list lock: a new one-shot kicks a new run
+        }
+      }
+      finished.clear();
+      if (empty) return;
+    }
+  }
+  std::mutex lock_;
+  std::condition_variable wake_;
+  std::thread thread_;
+  bool running_ = false;
+  bool quit_ = false;
+};
+
+TReaper& Reaper() {
+  static TReaper* r = new TReaper;
+  return *r;
+}
+}  // namespace
+
+struct TPlayerMixer final : IAudioRenderer {
+  void RenderAdd(float* out, int frames) override {
+    std::lock_guard<std::mutex> g(PlayersLock());
+    if (g_stopAllSounds) return;
+    for (TAudioFile* p : AllPlayers()) {
+      if (!p->playing_) continue;
+      const float gain = p->gain_;
+      const size_t total = p->data_.size() / 2;
+      const size_t n = std::min(size_t(frames), total - std::min(p->pos_, total));
+      const float* src = p->data_.data() + p->pos_ * 2;
+      for (size_t i = 0; i < n * 2; ++i) out[i] += src[i] * gain;
+      p->pos_ += n;
+      if (p->pos_ >= total) p->playing_ = false;  // the sound has ended
+    }
+  }
+};
+
+namespace {
+void EnsureMixer() {
+  static TPlayerMixer* mixer = [] {
+    auto* m = new TPlayerMixer;  // mixed by the audio thread until exit
+    TAudioOutput::Instance().Start();
+    TAudioOutput::Instance().AddRenderer(m);
+    return m;
+  }();
+  (void)mixer;
+}
+}  // namespace
+
+TAudioFile::TAudioFile(const std::string& fileName) : fileName_(fileName) {
+  std::lock_guard<std::mutex> g(PlayersLock());
+  AllPlayers().push_back(this);
+}
+
+TAudioFile::~TAudioFile() {
+  std::lock_guard<std::mutex> g(PlayersLock());
+  std::erase(AllPlayers(), this);
+}
+
+bool TAudioFile::Open() {
+  EnsureMixer();
+  std::vector<float> data;
+  if (!LoadWave(fileName_, TAudioOutput::Instance().SampleRate(), data)) return false;
+  std::lock_guard<std::mutex> g(PlayersLock());
+  data_ = std::move(data);
+  pos_ = 0;
+  loaded_ = true;
+  return true;
+}
+
+void TAudioFile::Close() {
+  std::lock_guard<std::mutex> g(PlayersLock());
+  playing_ = false;
+  data_.clear();
+  data_.shrink_to_fit();
+  pos_ = 0;
+  loaded_ = false;
+}
+
+bool TAudioFile::Play() {
+  if (!loaded_ && !Open()) {
+    playing_ = false;
+    return false;
+  }
+  SetVolume(g_waveVolume);
+  std::lock_guard<std::mutex> g(PlayersLock());
+  pos_ = 0;
+  playing_ = !data_.empty();
+  return playing_;
+}
+
+void TAudioFile::Stop() { playing_ = false; }
+
+void TAudioFile::SetVolume(uint8_t volume) { gain_ = float(std::min<int>(volume, 100)) / 100.0f; }
+
+void TAudioFile::SetFileName(const std::string& name) {
+  if (name != fileName_) Close();
+  fileName_ = name;
+}
+
+void SetWaveVolume(uint16_t volume) {
+  g_waveVolume = volume <= 100 ? uint8_t(volume) : uint8_t(std::lround(volume / 65535.0 * 100.0));
+}
+
+uint8_t GetWaveVolume() { return g_waveVolume; }
+
+bool PlayCachedSound(const std::string& fileName) {
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    std::unique_ptr<TAudioFile> failed;
+    {
+      std::lock_guard<std::mutex> g(g_listLock);
+      const std::string key = CacheKey(fileName);
+      auto it = g_cache.find(key);
+      bool fresh = false;
+      if (it == g_cache.end()) {
+        if (!FileExists(fileName)) return false;
+        it = g_cache.emplace(key, std::make_unique<TAudioFile>(fileName)).first;
+        fresh = true;
+      }
+      g_stopAllSounds = false;
+      if (it->second->Play()) return true;
+      // A player that fails is freed; an old one gets one fresh try.
+      failed = std::move(it->second);
+      g_cache.erase(it);
+      if (fresh) attempt = 1;
+    }
+  }
+  return false;
+}
+
+bool PlayOneShotSound(const std::string& fileName) {
+  if (fileName.empty()) {
+    std::vector<std::unique_ptr<TAudioFile>> freed;
+    {
+      std::lock_guard<std::mutex> g(g_listLock);
+      g_stopAllSounds = true;
+      {
+        std::lock_guard<std::mutex> g2(PlayersLock());
+        auto& all = AllPlayers();
+        for (auto it = all.rbegin(); it != all.rend(); ++it) (*it)->Stop();
+      }
+      freed.swap(g_oneShots);
+    }
+    return true;  // the one-shot players are freed here, outside the locks
+  }
+  if (!FileExists(fileName)) return false;
+  bool ok;
+  {
+    std::lock_guard<std::mutex> g(g_listLock);
+    g_stopAllSounds = false;
+    g_oneShots.push_back(std::make_unique<TAudioFile>(fileName));
+    ok = g_oneShots.back()->Play();
+  }
+  Reaper().Kick();
+  return ok;
+}
+
+void ShutdownSounds() {
+  Reaper().Stop();
+  std::map<std::string, std::unique_ptr<TAudioFile>> cache;
+  std::vector<std::unique_ptr<TAudioFile>> oneShots;
+  {
+    std::lock_guard<std::mutex> g(g_listLock);
+    {
+      std::lock_guard<std::mutex> g2(PlayersLock());
+      for (TAudioFile* p : AllPlayers()) p->Stop();
+    }
+    cache.swap(g_cache);
+    oneShots.swap(g_oneShots);
+  }
+}
+
+int CachedPlayerCount() {
+  std::lock_guard<std::mutex> g(g_listLock);
+  return int(g_cache.size());
+}
+
+int OneShotPlayerCount() {
+  std::lock_guard<std::mutex> g(g_listLock);
+  return int(g_oneShots.size());
+}
+
+int PlayerCount() {
+  std::lock_guard<std::mutex> g(PlayersLock());
+  return int(AllPlayers().size());
+}

@@ -1,0 +1,18 @@
+// How the sound and MIDI layer tells the user something: an error box
+// (caption and text) or a one-line notice ("plays silently"). The kernel
+// installs handlers that show them on the main thread; until then, and in
+// tests that install none, they go to the log. Callable from any thread; the
+// handlers must not block.
+#pragma once
+
+#include <functional>
+#include <string>
+
+using TAudioErrorHandler = std::function<void(const std::string& caption, const std::string& text)>;
+using TAudioNoticeHandler = std::function<void(const std::string& text)>;
+
+void SetAudioErrorHandler(TAudioErrorHandler handler);
+void SetAudioNoticeHandler(TAudioNoticeHandler handler);
+
+void AudioErrorBox(const std::string& caption, const std::string& text);
+void AudioNotice(const std::string& text);

@@ -1,0 +1,88 @@
+// The 1 ms scheduler: a small queue of timed callbacks (TTimerQueue) and the
+// thread that dispatches it (TTimerThread). The sequencer keeps its next step
+// here. Due times are on the program clock (GetMilliseconds), so a test can
+// drive a queue in virtual time with DispatchDue and a manual clock.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+
+using TTagTimerCallback = void (*)(void* context, int64_t param);
+
+struct TTimerEvent {
+  int64_t Due = 0;  // program clock, milliseconds
+  int64_t Param = 0;
+  int32_t Seq = 0;
+  TTagTimerCallback Callback = nullptr;
+  void* Context = nullptr;
+};
+
+class TTimerQueue {
+ public:
+  static constexpr int kCapacity = 16;
+
+  TTimerQueue() = default;
+  TTimerQueue(const TTimerQueue&) = delete;
+  TTimerQueue& operator=(const TTimerQueue&) = delete;
+  virtual ~TTimerQueue() = default;
+
+  // Queues callback(context, param) to run delayMs from now; entries with equal
+  // due times run in the order they were added. Returns the entry's sequence
+  // number, or -1 when the queue is full (the overflow is counted and logged).
+  int AddTimerEvent(int64_t delayMs, int64_t param, TTagTimerCallback callback, void* context);
+  // Removes every entry and stops dispatching until the next SetActive(true).
+  void ClearTimerEvents();
+
+  // Runs every entry due at or before nowMs, in order, while Active. Each
+  // callback runs without the queue's lock held, so it may add entries.
+  // Returns how many ran.
+  int DispatchDue(int64_t nowMs);
+
+  void SetActive(bool active);
+  bool Active() const { return active_.load(std::memory_order_acquire); }
+  int Count() const;
+  int Overflows() const { return overflows_.load(); }
+
+ protected:
+  // Called after SetActive(true) so that a sleeping thread can wake up.
+  virtual void Activated() {}
+
+ private:
+  mutable std::mutex lock_;
+  TTimerEvent ring_[kCapacity];
+  int head_ = 0;
+  int count_ = 0;
+  int32_t seq_ = 0;
+  std::atomic<bool> active_{false};
+  std::atomic<int> overflows_{0};
+};
+
+// A queue with its own thread that wakes every millisecond while Active and
+// sleeps while idle. After an idle spell it resumes at the present moment; it
+// never runs a burst of missed steps.
+class TTimerThread final : public TTimerQueue {
+ public:
+  TTimerThread();
+  ~TTimerThread() override;  // terminates and joins
+
+  void Start();
+  void Terminate();
+  bool Running() const;
+
+ protected:
+  void Activated() override;
+
+ private:
+  struct TImpl;
+  std::unique_ptr<TImpl> impl_;
+};
+
+// The program's scheduler, created and started at first use.
+TTimerThread& TimerThread();
+// Module end: stops the program's scheduler (nothing is dispatched after it).
+void ShutdownTimerThread();
+// The program's scheduler's queue operations.
+int AddTimerEvent(int64_t delayMs, int64_t param, TTagTimerCallback callback, void* context);
+void ClearTimerEvents();

@@ -1,0 +1,47 @@
+// The program's one audio output: a PortAudio stream whose callback renders
+// the built-in synthesizer and mixes the sound-file players. With no output
+// device a null driver runs the same callback at real-time pace, so playing
+// flags and timing behave the same; the program then says once that it plays
+// silently. Tests drive the callback themselves (StartManual + Render).
+#pragma once
+
+#include <memory>
+
+// Something that adds sound into the output: interleaved stereo floats.
+class IAudioRenderer {
+ public:
+  virtual ~IAudioRenderer() = default;
+  // Called on the audio thread; must add into out (never overwrite) and
+  // must not block for long.
+  virtual void RenderAdd(float* out, int frames) = 0;
+};
+
+class TAudioOutput {
+ public:
+  static constexpr int kDefaultRate = 44100;
+  static constexpr int kBlockFrames = 256;
+
+  static TAudioOutput& Instance();
+  ~TAudioOutput();
+
+  // Opens the default output device, else the null driver. Does nothing when
+  // already running. HARMONAUT_AUDIO=null forces the null driver.
+  void Start();
+  // No driver: the caller renders (tests, offline use).
+  void StartManual(int sampleRate = kDefaultRate);
+  void Stop();
+  bool Started() const;
+  bool Silent() const;  // running on the null driver
+  int SampleRate() const;
+
+  void AddRenderer(IAudioRenderer* renderer);
+  void RemoveRenderer(IAudioRenderer* renderer);  // waits for a callback in progress
+
+  // The callback body: clears out and lets every renderer add into it.
+  void Render(float* out, int frames);
+
+ private:
+  TAudioOutput();
+  struct TImpl;
+  std::unique_ptr<TImpl> impl_;
+};

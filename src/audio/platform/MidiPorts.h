@@ -1,0 +1,132 @@
+// The MIDI port layer under TMidiOut and TMidiIn: lists the computer's MIDI
+// destinations and sources, opens one and moves bytes. The real one is RtMidi
+// (RtMidiPorts.h); tests use the recording and scripted ports below.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+// One destination or source as the port layer names it. Name never holds the
+// volatile client:port numbers of the system, so it can be stored.
+struct TMidiPortName {
+  std::string Name;
+  std::string Model;  // empty when the system gives none
+};
+
+class IMidiOutPort {
+ public:
+  virtual ~IMidiOutPort() = default;
+  virtual std::vector<TMidiPortName> ListDestinations() = 0;
+  // Opens destination index (0-based), closing whatever was open.
+  virtual bool Open(unsigned index, std::string* error) = 0;
+  virtual void Close() = 0;
+  virtual bool IsOpen() const = 0;
+  // One short message of 1..3 bytes, sent at once.
+  virtual void Send(const uint8_t* bytes, size_t count) = 0;
+};
+
+// Receives the bytes of one packet; called on the port's own thread.
+using TMidiPacketHandler = std::function<void(const uint8_t* bytes, size_t count)>;
+
+class IMidiInPort {
+ public:
+  virtual ~IMidiInPort() = default;
+  virtual std::vector<TMidiPortName> ListSources() = 0;
+  // Connects source index (0-based), closing the previous connection first.
+  virtual bool Open(unsigned index, TMidiPacketHandler handler, std::string* error) = 0;
+  virtual void Close() = 0;
+  virtual bool IsOpen() const = 0;
+};
+
+// The built-in synthesizer as the MIDI output sees it.
+class ISynthPort {
+ public:
+  virtual ~ISynthPort() = default;
+  // Starts the synthesizer and its audio output; true when it runs. Called
+  // once, by the first message routed to it.
+  virtual bool Start() = 0;
+  virtual void Send(uint8_t status, uint8_t data1, uint8_t data2) = 0;
+};
+
+// --- Test ports -----------------------------------------------------------
+
+// Records every message sent, with the program clock's time.
+struct TRecordedMidi {
+  int64_t Time = 0;
+  std::vector<uint8_t> Bytes;
+};
+
+class TRecordingMidiOutPort final : public IMidiOutPort {
+ public:
+  std::vector<TMidiPortName> Destinations;
+  std::vector<std::string> FailOpen;  // names whose opening fails
+
+  std::vector<TMidiPortName> ListDestinations() override { return Destinations; }
+  bool Open(unsigned index, std::string* error) override;
+  void Close() override { open_ = -1; }
+  bool IsOpen() const override { return open_ >= 0; }
+  void Send(const uint8_t* bytes, size_t count) override;
+
+  int OpenIndex() const { return open_; }
+  int OpenCount() const { return opens_; }
+  std::vector<TRecordedMidi> Sent() const;
+  void ClearSent();
+
+ private:
+  mutable std::mutex lock_;
+  std::vector<TRecordedMidi> sent_;
+  int open_ = -1;
+  int opens_ = 0;
+};
+
+class TRecordingSynthPort final : public ISynthPort {
+ public:
+  bool StartResult = true;
+  bool Start() override;
+  void Send(uint8_t status, uint8_t data1, uint8_t data2) override;
+  int Starts() const { return starts_; }
+  std::vector<TRecordedMidi> Sent() const;
+  void ClearSent();
+
+ private:
+  mutable std::mutex lock_;
+  std::vector<TRecordedMidi> sent_;
+  int starts_ = 0;
+};
+
+// A source list and a way to feed packets into whatever is connected.
+class TScriptedMidiInPort final : public IMidiInPort {
+ public:
+  std::vector<TMidiPortName> Sources;
+
+  std::vector<TMidiPortName> ListSources() override { return Sources; }
+  bool Open(unsigned index, TMidiPacketHandler handler, std::string* error) override;
+  void Close() override;
+  bool IsOpen() const override { return open_ >= 0; }
+
+  // Delivers one packet as the port thread would; false when nothing is open.
+  bool Feed(const std::vector<uint8_t>& packet);
+  int OpenIndex() const { return open_; }
+  int OpenConnections() const { return connections_; }  // ports open now
+  int Closes() const { return closes_; }
+
+ private:
+  TMidiPacketHandler handler_;
+  int open_ = -1;
+  int connections_ = 0;
+  int closes_ = 0;
+};
+
+// --- Real ports -------------------------------------------------------------
+
+// RtMidi on the ALSA sequencer, or on JACK where there is no ALSA sequencer
+// (HARMONAUT_MIDI_API=alsa|jack chooses). Never null: a port layer whose
+// system is missing lists nothing.
+std::unique_ptr<IMidiOutPort> CreateSystemMidiOutPort();
+std::unique_ptr<IMidiInPort> CreateSystemMidiInPort();
+// The FluidSynth engine of the program's audio output (FluidSynthEngine.h).
+std::unique_ptr<ISynthPort> CreateBuiltInSynthPort();

@@ -1,0 +1,34 @@
+// Exercise set-up files (".hmt"): loading versions 5.0, 4.0 and 2.0 (the
+// older ones converted), saving as version 5 or 4, and the small
+// operations on stored file names ("$$COMMON$$", the autosave set-up).
+#pragma once
+
+#include <string>
+
+#include "data/DataAxs_Records.h"
+
+inline constexpr int kSetupV5Size = 1579;
+
+// Loads a set-up file into Setup. False when the name is empty, the file is
+// missing (reported unless Silent) or holds no valid set-up (language text
+// 5015 unless Silent; a cut-off version-5 file leaves the version text
+// "##"). A read error reports "Error loading file" and gives the default
+// set-up. Every loaded value is range-checked.
+bool LoadExerciseFile(const std::string& FileName, tExerciseSetupV5& Setup, bool Silent);
+
+// Writes the set-up (as version 4 when AsVersion4) to a temporary file
+// beside the target and moves it into place only when every byte was
+// written: the file then holds exactly the record, and a failed save leaves
+// the old file whole. False when nothing could be written.
+bool SaveExerciseFile(const std::string& FileName, const tExerciseSetupV5& Setup, bool AsVersion4);
+
+// "$$COMMON$$" and one separator at the start of Name stand for the common
+// folder. The expansion never leaves that folder ("..", an absolute rest):
+// such a name gives an empty result. Names without the mark come back as
+// they are; a mark anywhere else is not expanded.
+std::string ExpandCommonPath(const std::string& Name);
+std::string DisplayFileName(const std::string& Name);
+// Empty (after trimming blanks and control characters) or "CustomAutosave.hmt".
+bool IsAutosaveFile(const std::string& Name);
+// "Customized" for the autosave set-up, else the file-name part of Name.
+std::string SetupFileCaption(const std::string& Name);

@@ -1,0 +1,235 @@
+// The sequencer and the timer queue in virtual time, plus one run on the real
+// timer thread for Stop racing a step.
+#include "AudioTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+namespace {
+
+struct SequencerTest : ::testing::Test {
+  TVirtualTime Time;
+  TTimerQueue Timer;
+  TRecordingSink Sink;
+  TRecordingPoster Window;
+  TSequencer Seq{Timer};
+  void SetUp() override {
+    Seq.SetSink(&Sink);
+    Seq.InitPlayBuffer(&Window);
+  }
+  void QueueNote(int track, int wait, int note = 60) {
+    Seq.AddPlayEvent(track, int32_t(Msg(0x90, note, 100)), 0, dtMidi);
+    Seq.AddPlayEvent(track, wait, 0, dtTimer);
+    Seq.AddPlayEvent(track, int32_t(Msg(0x80, note, 0)), 0, dtMidi);
+  }
+};
+
+TEST_F(SequencerTest, WaitsScaleWithTempoAndPlaybackEndsAfterLastEvent) {
+  struct Case {
+    int Tempo;
+    int64_t Expected;
+  } cases[] = {{90, 1344}, {180, 672}, {45, 2688}, {120, 1008}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Tempo);
+    Seq.ClearPlayBuffer();
+    Seq.SetPlayTempo(c.Tempo);
+    QueueNote(1, 1344);
+    const int64_t start = Time.Clock.Now;
+    const size_t before = Sink.Size();
+    Seq.StartPlayBuffer();
+    Time.Drain(Timer, Seq);
+    const auto got = Sink.Got();
+    ASSERT_EQ(got.size(), before + 2);
+    EXPECT_EQ(got[before].Time - start, 0);
+    EXPECT_EQ(got[before + 1].Time - start, c.Expected);
+    EXPECT_EQ(got[before + 1].Packed, Msg(0x80, 60));
+    EXPECT_FALSE(Seq.Playing());
+    EXPECT_FALSE(Timer.Active());
+    EXPECT_EQ(Time.Clock.Now - start, c.Expected);  // ended right after the note-off
+  }
+}
+
+TEST_F(SequencerTest, TempoChangeHalfwayStretchesOnlyTheRest) {
+  QueueNote(1, 1000);
+  Seq.StartPlayBuffer();
+  Time.Run(Timer, 500);
+  Seq.SetPlayTempo(180);
+  Time.Drain(Timer, Seq);
+  const auto got = Sink.Got();
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_EQ(got[1].Time, 750);
+  EXPECT_EQ(Seq.PlayTempo(), 180);
+}
+
+TEST_F(SequencerTest, EqualDueTimesGoToTrackOneExceptAtTheStart) {
+  Seq.SetMetronomeSound(true);
+  // Controller messages tell the events apart.
+  Seq.AddPlayEvent(1, int32_t(Msg(0xB0, 1, 1)), 0, dtMidi);
+  Seq.AddPlayEvent(1, 100, 0, dtTimer);
+  Seq.AddPlayEvent(1, int32_t(Msg(0xB0, 1, 2)), 0, dtMidi);
+  Seq.AddPlayEvent(2, int32_t(Msg(0xB1, 2, 1)), 0, dtMidi);
+  Seq.AddPlayEvent(2, 100, 0, dtTimer);
+  Seq.AddPlayEvent(2, int32_t(Msg(0xB1, 2, 2)), 0, dtMidi);
+  Seq.StartPlayBuffer();
+  Time.Drain(Timer, Seq);
+  const auto got = Sink.Got();
+  ASSERT_EQ(got.size(), 4u);
+  EXPECT_EQ(got[0].Packed, Msg(0xB1, 2, 1));  // track 2's leading events first
+  EXPECT_EQ(got[1].Packed, Msg(0xB0, 1, 1));
+  EXPECT_EQ(got[2].Packed, Msg(0xB0, 1, 2));  // then equal times: track 1 first
+  EXPECT_EQ(got[3].Packed, Msg(0xB1, 2, 2));
+  EXPECT_EQ(got[2].Time, 100);
+  EXPECT_EQ(got[3].Time, 100);
+}
+
+TEST_F(SequencerTest, CallEventsCarryValueAndParam) {
+  Seq.AddPlayEvent(1, 3, 255, dtCall);
+  Seq.AddPlayEvent(1, 40, 0, dtTimer);
+  Seq.AddPlayEvent(1, 7, 12, dtCall);
+  Seq.StartPlayBuffer();
+  Time.Drain(Timer, Seq);
+  const auto posted = Window.Posted();
+  ASSERT_EQ(posted.size(), 2u);
+  EXPECT_EQ(posted[0].Msg, LM_PLAYCALL);
+  EXPECT_EQ(posted[0].WParam, 255u);
+  EXPECT_EQ(posted[0].LParam, 3);
+  EXPECT_EQ(posted[1].WParam, 12u);
+  EXPECT_EQ(posted[1].LParam, 7);
+  EXPECT_EQ(posted[1].Time, 40);
+}
+
+TEST_F(SequencerTest, SilentMetronomeSkipsOnlyTrackTwoNoteOns) {
+  Seq.AddPlayEvent(2, 1, 5, dtCall);
+  QueueNote(2, 10, 37);
+  QueueNote(1, 10, 60);
+  Seq.StartPlayBuffer();
+  Time.Drain(Timer, Seq);
+  std::vector<uint32_t> packed;
+  for (const auto& m : Sink.Got()) packed.push_back(m.Packed);
+  EXPECT_EQ(packed, (std::vector<uint32_t>{Msg(0x90, 60, 100), Msg(0x80, 60), Msg(0x80, 37)}));
+  EXPECT_EQ(Window.Posted().size(), 1u);
+}
+
+TEST_F(SequencerTest, StartWhilePlayingDoesNothingAndEmptyStartEndsAtOnce) {
+  QueueNote(1, 100);
+  Seq.StartPlayBuffer();
+  Time.Run(Timer, 50);
+  Seq.StartPlayBuffer();  // ignored: no second note-on
+  Time.Drain(Timer, Seq);
+  EXPECT_EQ(Sink.Size(), 2u);
+  EXPECT_EQ(Sink.Got()[1].Time, 100);
+
+  Seq.ClearPlayBuffer();
+  Seq.StartPlayBuffer();
+  EXPECT_FALSE(Seq.Playing());
+  EXPECT_EQ(Sink.Size(), 2u);
+}
+
+TEST_F(SequencerTest, StopDropsThePendingStep) {
+  QueueNote(1, 100);
+  Seq.StartPlayBuffer();
+  Time.Run(Timer, 50);
+  Seq.ClearPlayBuffer();
+  Timer.SetActive(true);  // even a re-activated queue has nothing stale left
+  Time.Run(Timer, 200);
+  EXPECT_EQ(Sink.Size(), 1u);
+  EXPECT_EQ(Timer.Count(), 0);
+}
+
+TEST_F(SequencerTest, FullTrackRefusesAndReportsInsteadOfOverwriting) {
+  for (int i = 0; i < kPlayTrackCapacity; ++i)
+    ASSERT_TRUE(Seq.AddPlayEvent(1, int32_t(Msg(0xB0, 7, i & 127)), 0, dtMidi)) << i;
+  EXPECT_FALSE(Seq.AddPlayEvent(1, int32_t(Msg(0xB0, 7, 1)), 0, dtMidi));
+  EXPECT_EQ(Seq.Overflows(), 1);
+  EXPECT_TRUE(Seq.AddPlayEvent(2, 5, 0, dtTimer));  // the other track is unaffected
+  TPlayBuffArray copy;
+  Seq.CopyPlayBuffer(copy);
+  EXPECT_EQ(copy.Track[0][0].Value, kPlayTrackCapacity);  // event 0 = Write index
+  EXPECT_EQ(copy.Track[0][1].Value, int32_t(Msg(0xB0, 7, 0)));  // first event intact
+  EXPECT_EQ(copy.Track[1][0].Value, 1);
+  Seq.StartPlayBuffer();
+  Time.Drain(Timer, Seq);
+  EXPECT_EQ(Sink.Size(), size_t(kPlayTrackCapacity));
+}
+
+TEST_F(SequencerTest, DueTimesBeyondThirtyTwoBits) {
+  Time.Clock.Now = int64_t(1) << 33;  // about 99 days of uptime
+  QueueNote(1, 1344);
+  Seq.StartPlayBuffer();
+  Time.Drain(Timer, Seq);
+  const auto got = Sink.Got();
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_EQ(got[1].Time - got[0].Time, 1344);
+}
+
+TEST(TimerQueueTest, EqualDueTimesRunInOrderAddedAndEarlierFirst) {
+  TVirtualTime time;
+  TTimerQueue q;
+  std::vector<int64_t> order;
+  auto cb = [](void* ctx, int64_t p) { static_cast<std::vector<int64_t>*>(ctx)->push_back(p); };
+  q.AddTimerEvent(10, 1, cb, &order);
+  q.AddTimerEvent(10, 2, cb, &order);
+  q.AddTimerEvent(5, 0, cb, &order);
+  q.AddTimerEvent(10, 3, cb, &order);
+  q.SetActive(true);
+  EXPECT_EQ(q.DispatchDue(4), 0);
+  EXPECT_EQ(q.DispatchDue(10), 4);
+  EXPECT_EQ(order, (std::vector<int64_t>{0, 1, 2, 3}));
+  EXPECT_EQ(q.Count(), 0);
+}
+
+TEST(TimerQueueTest, FullQueueRefusesAndCounts) {
+  TVirtualTime time;
+  TTimerQueue q;
+  auto cb = [](void*, int64_t) {};
+  for (int i = 0; i < TTimerQueue::kCapacity; ++i) ASSERT_GT(q.AddTimerEvent(i, i, cb, nullptr), 0);
+  EXPECT_EQ(q.AddTimerEvent(1, 99, cb, nullptr), -1);
+  EXPECT_EQ(q.Overflows(), 1);
+  EXPECT_EQ(q.Count(), TTimerQueue::kCapacity);
+}
+
+TEST(TimerQueueTest, InactiveQueueDispatchesNothing) {
+  TVirtualTime time;
+  TTimerQueue q;
+  int runs = 0;
+  q.AddTimerEvent(0, 0, [](void* c, int64_t) { ++*static_cast<int*>(c); }, &runs);
+  EXPECT_EQ(q.DispatchDue(100), 0);
+  q.SetActive(true);
+  EXPECT_EQ(q.DispatchDue(100), 1);
+  EXPECT_EQ(runs, 1);
+}
+
+// Real timer thread: the main thread stops, refills and restarts while steps
+// are running. Nothing may arrive after the last Stop, and nothing crashes.
+TEST(SequencerThreadTest, StopFromMainThreadDuringDispatchIsSafe) {
+  TTimerThread timer;
+  timer.Start();
+  TRecordingSink sink;
+  TRecordingPoster window;
+  TSequencer seq(timer);
+  seq.SetSink(&sink);
+  seq.InitPlayBuffer(&window);
+  for (int round = 0; round < 60; ++round) {
+    seq.ClearPlayBuffer();
+    for (int i = 0; i < 40; ++i) {
+      seq.AddPlayEvent(1 + (i & 1), int32_t(Msg(0xB0, 1, i)), 0, dtMidi);
+      seq.AddPlayEvent(1 + (i & 1), 5, uint16_t(i), dtTimer);
+      seq.AddPlayEvent(1 + (i & 1), 1, uint16_t(i), dtCall);
+    }
+    seq.StartPlayBuffer();
+    std::this_thread::sleep_for(std::chrono::microseconds(300 * (round % 7)));
+    ASSERT_GE(timer.Count(), 0);
+  }
+  seq.ClearPlayBuffer();
+  const size_t after = sink.Size();
+  const size_t postedAfter = window.Posted().size();
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  EXPECT_EQ(sink.Size(), after);
+  EXPECT_EQ(window.Posted().size(), postedAfter);
+  EXPECT_FALSE(seq.Playing());
+  EXPECT_EQ(timer.Count(), 0);
+}
+
+}  // namespace

@@ -1,0 +1,426 @@
+// Exercise set-up files of versions 5.0, 4.0 and 2.0 read from fixtures
+// written byte by byte, saving, stored names and the version conversions.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cstring>
+#include <vector>
+
+#include "support/TestEnv.h"
+#include "data/DataAxs_Convert.h"
+#include "data/DataAxs_SetupFiles.h"
+#include "data/DataFolders.h"
+#include "data/MessageBox.h"
+
+namespace {
+
+class RecordedBoxes : public IMessageBoxes {
+ public:
+  RecordedBoxes() { SetMessageBoxes(this); }
+  ~RecordedBoxes() override { SetMessageBoxes(nullptr); }
+  int MessageBox(const QString&, const QString& caption, const QString& message, uint32_t flags) override {
+    Shown.push_back({caption.toStdString(), message.toStdString(), flags});
+    return IDOK;
+  }
+  struct Box { std::string caption, message; uint32_t flags; };
+  std::vector<Box> Shown;
+};
+
+using Bytes = std::vector<uint8_t>;
+
+std::string Dir(const std::string& name) { return hmtest::FreshDir(QString::fromStdString(name)).toStdString(); }
+
+void PutVersion(Bytes& b, const char* text) {
+  b[0] = uint8_t(std::strlen(text));
+  std::memcpy(b.data() + 1, text, std::strlen(text));
+}
+
+std::string WriteFixture(const std::string& name, const Bytes& b) {
+  const std::string path = Dir("fx-" + name) + "/" + name;
+  QFile f(QString::fromStdString(path));
+  EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(reinterpret_cast<const char*>(b.data()), qint64(b.size()));
+  return path;
+}
+
+int64_t FileSize(const std::string& path) { return QFileInfo(QString::fromStdString(path)).size(); }
+
+class SetupFiles : public ::testing::Test {
+ protected:
+  RecordedBoxes boxes;
+  tExerciseSetupV5 setup{};
+};
+
+// A version-5 file from the record table: the rhythm record of exercise 4
+// lies at 846 and its fields at 0 signatures, 20 values, 26 triplets,
+// 32 dotted, 38 patterns, 54 bars, 55 rests, 56 ties, 58 changes,
+// 59 strictness, 64 swing, 65 tempo (16-bit).
+Bytes V5Fixture() {
+  Bytes b(1579, 0);
+  std::memcpy(b.data(), &DefaultExerciseSetup(), 1579);
+  const int r = 846;
+  std::memset(b.data() + r, 0, 54);
+  b[r + 8] = 1;        // 9/8
+  b[r + 20 + 3] = 1;   // eighths
+  b[r + 26 + 2] = 1;   // quarter triplets
+  b[r + 32 + 2] = 1;   // dotted quarter
+  b[r + 38 + 7] = 1;   // syncope
+  b[r + 54] = 12;
+  b[r + 55] = 1;
+  b[r + 56] = 1;
+  b[r + 58] = 3;
+  b[r + 59] = 2;
+  b[r + 64] = 1;
+  b[r + 65] = 0x2C;    // 300
+  b[r + 66] = 0x01;
+  return b;
+}
+
+TEST_F(SetupFiles, VersionFiveFromTheTable) {
+  ASSERT_TRUE(LoadExerciseFile(WriteFixture("v5.hmt", V5Fixture()), setup, false));
+  const TRhythmExSetupV5& r = setup.Ex4;
+  EXPECT_EQ(r.TimeSignatures[8], 1);
+  EXPECT_EQ(r.NoteValues[3], 1);
+  EXPECT_EQ(r.NoteValues2[2], 1);
+  EXPECT_EQ(r.DottedValues[2], 1);
+  EXPECT_EQ(r.Patterns[7], 1);
+  EXPECT_EQ(r.NumBars, 12);
+  EXPECT_EQ(r.Rests, 1);
+  EXPECT_EQ(r.Ties, 1);
+  EXPECT_EQ(r.Corrections, 3);
+  EXPECT_EQ(r.Strictness, 2);
+  EXPECT_EQ(r.Swing, 1);
+  EXPECT_EQ(r.Tempo, 300);
+  EXPECT_TRUE(boxes.Shown.empty());
+}
+
+TEST_F(SetupFiles, OutOfRangeValuesGetTheDefaults) {
+  Bytes b = V5Fixture();
+  b[846 + 54] = 40;   // bars
+  b[846 + 59] = 7;    // strictness
+  b[846 + 65] = 5;    // tempo 261 -> fine; make it 5
+  b[846 + 66] = 0;
+  b[846 + 20] = 9;    // a Boolean of 9
+  b[1095 + 0] = 99;   // melody tones
+  ASSERT_TRUE(LoadExerciseFile(WriteFixture("bad.hmt", b), setup, true));
+  const TRhythmExSetupV5& d = DefaultExerciseSetup().Ex4;
+  EXPECT_EQ(setup.Ex4.NumBars, d.NumBars);
+  EXPECT_EQ(setup.Ex4.Strictness, d.Strictness);
+  EXPECT_EQ(setup.Ex4.Tempo, d.Tempo);
+  EXPECT_EQ(setup.Ex4.NoteValues[0], 1);
+  EXPECT_EQ(setup.Ex9.NumTones, DefaultExerciseSetup().Ex9.NumTones);
+  EXPECT_EQ(setup.Ex4.TimeSignatures[8], 1);  // what was in range stays
+}
+
+TEST_F(SetupFiles, ShortOrUnknownFilesAreInvalid) {
+  Bytes cut = V5Fixture();
+  cut.resize(1000);
+  EXPECT_FALSE(LoadExerciseFile(WriteFixture("cut.hmt", cut), setup, false));
+  EXPECT_EQ(setup.Version, "##");
+  ASSERT_EQ(boxes.Shown.size(), 1u);  // language text 5015
+
+  Bytes v2(387, 0);
+  PutVersion(v2, "Harmonaut 2.0");
+  EXPECT_FALSE(LoadExerciseFile(WriteFixture("v2.hmt", v2), setup, true));
+  EXPECT_EQ(setup.Version, "x");
+
+  EXPECT_FALSE(LoadExerciseFile("", setup, false));
+  EXPECT_FALSE(LoadExerciseFile(Dir("none") + "/missing.hmt", setup, false));
+  EXPECT_EQ(boxes.Shown.back().caption, "File does not exist:");
+  EXPECT_EQ(boxes.Shown.back().flags, 16u);
+}
+
+// Version 4 (670 bytes): item part of exercise 1 at 16, rhythm part of
+// exercise 4 at 426, melody part at 558.
+Bytes V4Fixture() {
+  Bytes b(670, 0);
+  PutVersion(b, "Harmonaut 4.0");
+  uint8_t* i = b.data() + 16;
+  i[0] = 1;
+  i[59] = 1;
+  i[60] = 1;          // simultaneous
+  i[66] = 0x80 | 2;   // piano forced
+  i[67] = 1;          // tone on click
+  i[69] = 1;          // automatic answer
+  i[70] = 1;
+  i[71] = 14;         // root tone, pitch class 3
+  i[80] = 70;
+  i[81] = 50;
+  uint8_t* r = b.data() + 426;
+  r[2] = 1;           // 3/4
+  r[20 + 2] = 1;      // quarter
+  r[26] = 120;
+  r[27] = 3;
+  r[28] = 1;
+  r[29] = 2;
+  r[30] = 2;
+  r[32] = 1;
+  r[34] = 1;          // dotted values
+  r[38] = 1 << 2;     // quarter triplets (entry 3)
+  uint8_t* m = b.data() + 558;
+  m[0] = 7;
+  m[1] = 2;
+  m[2] = 3;
+  m[3] = 11;          // a custom scale
+  m[4 + 6] = 1;       // C major
+  m[18] = 1;
+  m[27] = 72;
+  m[28] = 55;
+  return b;
+}
+
+TEST_F(SetupFiles, VersionFourIsConverted) {
+  ASSERT_TRUE(LoadExerciseFile(WriteFixture("v4.hmt", V4Fixture()), setup, false));
+  EXPECT_EQ(setup.Version, "Harmonaut 5.0");
+  const tChordExSetupV5& c = setup.Ex1;
+  EXPECT_EQ(c.Items[0], 1);
+  EXPECT_EQ(c.Items[59], 1);
+  for (int k = 60; k < 120; ++k) EXPECT_EQ(c.Items[k], 0) << k;
+  EXPECT_EQ(c.RootsNkeys.ChooseRootTone, 1);
+  for (int e = 0; e < 13; ++e) EXPECT_EQ(c.RootsNkeys.Keys[e], e == 3) << e;
+  EXPECT_EQ(c.RootsNkeys.HighestTone, 70);
+  EXPECT_EQ(c.RootsNkeys.LowestTone, 50);
+  EXPECT_EQ(c.RangeAndRoot, 16);
+  EXPECT_EQ(c.Permissions.UserSettings & 0x3F, SettingBit(lsMidiIn) | SettingBit(lsWave));
+  EXPECT_EQ(c.Permissions.ForcedOn & 0x3F, SettingBit(lsMidiIn) | SettingBit(lsWave) | SettingBit(lsPiano));
+  EXPECT_TRUE(c.Permissions.ForcedOn & SettingBit(lsPlayToneOnClick));
+  EXPECT_EQ(c.Permissions.AutoAnswer, aaCorrectAnswer);
+  EXPECT_FALSE(c.Permissions.UserSettings & SettingBit(lsAutoAnswer));
+
+  const TRhythmExSetupV5& r = setup.Ex4;
+  EXPECT_EQ(r.TimeSignatures[2], 1);
+  EXPECT_EQ(r.NoteValues[2], 1);
+  EXPECT_EQ(r.DottedValues[2], 1);
+  EXPECT_EQ(r.NoteValues2[2], 1);
+  EXPECT_EQ(r.Tempo, 120);
+  EXPECT_EQ(r.NumBars, 3);
+  EXPECT_EQ(r.Corrections, 2);
+  EXPECT_EQ(r.Strictness, 2);
+  EXPECT_EQ(r.Ties, 1);
+  EXPECT_EQ(r.Swing, 0);
+
+  EXPECT_EQ(setup.Ex9.NumTones, 7);
+  EXPECT_EQ(setup.Ex9.NumBars, 2);
+  EXPECT_EQ(setup.Ex9.ScaleNo, 11);  // the same library item
+  EXPECT_EQ(setup.Ex9.RangeAndRoot, 16);
+  // No version-4 parts for 11 and 12.
+  EXPECT_EQ(std::memcmp(&setup.Ex11, &DefaultExerciseSetup().Ex11, sizeof setup.Ex11), 0);
+  EXPECT_EQ(std::memcmp(&setup.Ex12, &DefaultExerciseSetup().Ex12, sizeof setup.Ex12), 0);
+}
+
+// Version 2: 385 bytes by the field table (16 + 5 x 50 + 3 x 30 + 29);
+// item part of exercise 1 at 16, rhythm of exercise 4 at 266, melody at 356.
+Bytes V2Fixture() {
+  Bytes b(385, 0);
+  PutVersion(b, "Harmonaut 2.0");
+  uint8_t* i = b.data() + 16;
+  i[0] = 1;            // item 1 -> 1
+  i[4] = 1;            // item 5 -> 6
+  i[14] = 1;           // item 15 -> 28
+  i[28] = 1;           // play style simultaneous (block byte 0 = v4 byte 60)
+  i[28 + 6] = 0x82;    // forced: piano
+  i[48] = 76;
+  i[49] = 48;
+  uint8_t* r = b.data() + 266;
+  r[3] = 1;            // 4/4
+  r[6 + 3] = 1;        // eighths
+  r[12] = 100;         // tempo
+  r[13] = 2;           // bars
+  r[16] = 1;           // strictness
+  uint8_t* m = b.data() + 356;
+  m[0] = 5;
+  m[1] = 2;
+  m[2] = 3;
+  m[4 + 6] = 1;
+  m[18] = 1;
+  m[27] = 72;
+  m[28] = 55;
+  return b;
+}
+
+void ExpectV2Content(const tExerciseSetupV5& s) {
+  EXPECT_EQ(s.Version, "Harmonaut 5.0");
+  EXPECT_EQ(s.Ex1.Items[0], 1);
+  EXPECT_EQ(s.Ex1.Items[5], 1);
+  EXPECT_EQ(s.Ex1.Items[4], 0);
+  EXPECT_EQ(s.Ex1.Items[27], 1);
+  EXPECT_EQ(s.Ex1.PlayStyle[0], 1);
+  EXPECT_EQ(s.Ex1.RootsNkeys.HighestTone, 76);
+  EXPECT_EQ(s.Ex1.RootsNkeys.LowestTone, 48);
+  EXPECT_EQ(s.Ex1.Permissions.ForcedOn & 0x0F, SettingBit(lsPiano));
+  EXPECT_EQ(s.Ex4.TimeSignatures[3], 1);
+  EXPECT_EQ(s.Ex4.NoteValues[3], 1);
+  EXPECT_EQ(s.Ex4.Tempo, 100);
+  EXPECT_EQ(s.Ex4.NumBars, 2);
+  EXPECT_EQ(s.Ex4.Strictness, 1);
+  EXPECT_EQ(s.Ex9.NumTones, 5);
+  EXPECT_EQ(s.Ex9.TonicOptions, 17);  // tonic played, root tones
+}
+
+TEST_F(SetupFiles, VersionTwoPackedAndAligned) {
+  const Bytes packed = V2Fixture();
+  ASSERT_TRUE(LoadExerciseFile(WriteFixture("v2.hmt", packed), setup, false));
+  ExpectV2Content(setup);
+
+  Bytes padded = packed;
+  padded.push_back(0);  // 386: one filler byte at the end
+  tExerciseSetupV5 s2{};
+  ASSERT_TRUE(LoadExerciseFile(WriteFixture("v2p.hmt", padded), s2, false));
+  ExpectV2Content(s2);
+
+  Bytes aligned(packed.begin(), packed.begin() + 266);
+  for (int blk = 0; blk < 3; ++blk) {
+    aligned.insert(aligned.end(), packed.begin() + 266 + 30 * blk, packed.begin() + 296 + 30 * blk);
+    aligned.push_back(0xEE);
+  }
+  aligned.insert(aligned.end(), packed.begin() + 356, packed.end());
+  ASSERT_EQ(aligned.size(), 388u);
+  tExerciseSetupV5 s3{};
+  ASSERT_TRUE(LoadExerciseFile(WriteFixture("v2a.hmt", aligned), s3, false));
+  ExpectV2Content(s3);
+}
+
+TEST_F(SetupFiles, SavedFileHoldsExactlyTheRecord) {
+  const std::string path = Dir("save") + "/mine.hmt";
+  {
+    QFile f(QString::fromStdString(path));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(5000, 'z'));  // an older, longer file
+  }
+  tExerciseSetupV5 s = DefaultExerciseSetup();
+  s.Ex4.NumBars = 7;
+  ASSERT_TRUE(SaveExerciseFile(path, s, false));
+  EXPECT_EQ(FileSize(path), 1579);
+  ASSERT_TRUE(LoadExerciseFile(path, setup, false));
+  EXPECT_EQ(std::memcmp(&setup, &s, sizeof s), 0);
+
+  s.Ex4.Tempo = 300;
+  ASSERT_TRUE(SaveExerciseFile(path, s, true));
+  EXPECT_EQ(FileSize(path), 670);
+  ASSERT_TRUE(LoadExerciseFile(path, setup, false));
+  EXPECT_EQ(setup.Ex4.Tempo, 250);
+  EXPECT_EQ(setup.Ex4.NumBars, 7);
+
+  EXPECT_FALSE(SaveExerciseFile("", s, false));
+  EXPECT_FALSE(SaveExerciseFile(Dir("save2") + "/no/such/folder/x.hmt", s, false));
+}
+
+TEST(SetupFileNames, CommonMarkExpandsOnlyAsAPrefixInsideTheFolder) {
+  if (CommonFolder.empty()) InitDataPaths();
+  ASSERT_FALSE(CommonFolder.empty());
+  const std::string common = QDir::cleanPath(QString::fromStdString(CommonFolder)).toStdString();
+  struct Case { std::string in, out; };
+  const Case cases[] = {
+      {"$$COMMON$$/Basics.hmt", common + "/Basics.hmt"},
+      {"$$COMMON$$/sub/a.hmt", common + "/sub/a.hmt"},
+      {"/home/x/$$COMMON$$/a.hmt", "/home/x/$$COMMON$$/a.hmt"},
+      {"plain.hmt", "plain.hmt"},
+      {"$$COMMON$$/../../etc/passwd", ""},
+      {"$$COMMON$$/sub/../../x", ""},
+      {"$$COMMON$$//etc/passwd", ""},
+      {"$$COMMON$$", ""},
+      {"$$COMMON$$/", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ExpandCommonPath(c.in), c.out) << c.in;
+}
+
+TEST(SetupFileNames, AutosaveAndCaptions) {
+  EXPECT_TRUE(IsAutosaveFile(""));
+  EXPECT_TRUE(IsAutosaveFile(" \t"));
+  EXPECT_TRUE(IsAutosaveFile("/x/CustomAutosave.hmt"));
+  EXPECT_FALSE(IsAutosaveFile("/x/Mine.hmt"));
+  EXPECT_EQ(SetupFileCaption("/x/CustomAutosave.hmt"), "Customized");
+  EXPECT_EQ(SetupFileCaption("/x/y/Mine.hmt"), "Mine.hmt");
+  EXPECT_EQ(DisplayFileName("$$COMMON$$/a"), "$$COMMON$$/a");
+}
+
+TEST(SetupConversion, EveryKeySurvivesARoundTrip) {
+  for (int root = 0; root <= 1; ++root)
+    for (int e = 0; e <= 12; ++e) {
+      tRootsNkeySettings k{};
+      k.Keys[e] = 1;
+      k.ChooseRootTone = uint8_t(root);
+      const uint8_t code = KeyCodeV4(k);
+      tRootsNkeySettings back{};
+      KeysFromCodeV4(code, back);
+      EXPECT_EQ(back.ChooseRootTone, root) << e;
+      int got = -1;
+      for (int i = 0; i < 13; ++i)
+        if (back.Keys[i]) {
+          EXPECT_EQ(got, -1) << "one key only, code " << int(code);
+          got = i;
+        }
+      if (root) {
+        // The same root pitch class (entries 0 and 12 are one pitch class).
+        EXPECT_EQ((7 * (got - 6) % 12 + 12) % 12, (7 * (e - 6) % 12 + 12) % 12) << e;
+      } else {
+        EXPECT_EQ(got, e) << "code " << int(code);
+      }
+    }
+}
+
+TEST(SetupConversion, KeyCodesFromTheTable) {
+  tRootsNkeySettings k{};
+  KeysFromCodeV4(14, k);
+  EXPECT_TRUE(k.ChooseRootTone);
+  EXPECT_EQ(k.Keys[3], 1);
+  KeysFromCodeV4(30, k);
+  EXPECT_FALSE(k.ChooseRootTone);
+  for (int e = 0; e < 13; ++e) EXPECT_EQ(k.Keys[e], e == 5) << e;
+  KeysFromCodeV4(0, k);
+  for (int e = 0; e < 13; ++e) EXPECT_EQ(k.Keys[e], 1);
+  EXPECT_EQ(k.KeyCycle, ksRandom);
+  KeysFromCodeV4(5, k);
+  EXPECT_EQ(k.KeyCycle, ksCyclicCCW);
+  EXPECT_EQ(k.Keys[0] + k.Keys[3] + k.Keys[6] + k.Keys[9], 4);
+
+  tRootsNkeySettings two{};
+  two.Keys[2] = two.Keys[7] = 1;
+  EXPECT_EQ(KeyCodeV4(two), 0);
+  tRootsNkeySettings r3{};
+  r3.Keys[3] = 1;
+  r3.ChooseRootTone = 1;
+  EXPECT_EQ(KeyCodeV4(r3), 14);
+}
+
+TEST(SetupConversion, ToneRangesAndMelodyScales) {
+  SetDefaultToneRange(0x12);
+  EXPECT_EQ(RandomRootsNkeys().HighestTone, 83);
+  EXPECT_EQ(RandomRootsNkeys().LowestTone, 48);
+  SetDefaultToneRange(5);
+  EXPECT_EQ(RandomRootsNkeys().HighestTone, 83);
+  SetDefaultToneRange(0);
+  EXPECT_EQ(RandomRootsNkeys().HighestTone, 66);
+
+  struct Case { uint8_t v5, v4, back; };
+  const Case cases[] = {{20, 20, 20}, {3, 3, 3}, {50, 0, 0}, {55, 0, 0}};
+  for (const Case& c : cases) {
+    tExerciseSetupV5 s = DefaultExerciseSetup();
+    s.Ex9.ScaleNo = c.v5;
+    tExerciseSetupV4 v4;
+    ConvertSetupV5ToV4(s, v4);
+    EXPECT_EQ(v4.Bytes[558 + 3], c.v4) << int(c.v5);
+    tExerciseSetupV5 back;
+    ConvertSetupV4ToV5(v4, back);
+    EXPECT_EQ(back.Ex9.ScaleNo, c.back) << int(c.v5);
+  }
+}
+
+TEST(SetupConversion, LessonPartResetsOnlyThatExercise) {
+  const Bytes fx = V4Fixture();
+  tExerciseSetupV4 v4;
+  std::memcpy(v4.Bytes, fx.data(), 670);
+  tExerciseSetupV5 s = DefaultExerciseSetup();
+  s.Ex5.NumBars = 9;
+  s.Ex4.NumBars = 11;
+  ConvertLessonSetupV4(3, v4, s);  // exercise 4
+  EXPECT_EQ(s.Ex4.NumBars, 3);
+  EXPECT_EQ(s.Ex5.NumBars, 9);
+  ConvertLessonSetupV4(10, v4, s);  // nothing
+  EXPECT_EQ(s.Ex5.NumBars, 9);
+}
+
+}  // namespace
