@@ -8,14 +8,19 @@
 #include "data/LanguageTexts.h"
 #include "data/MessageBox.h"
 #include "data/Seams.h"
+#include "exercises/ExerciseSound.h"
 #include "theory/PictureRegistry.h"
 
 namespace {
 IExerciseKernel g_nullKernel;
-IExerciseSound g_nullSound;
+#ifdef HM_EXERCISE_SOUND_LAYER
+TProgramExerciseSound g_defaultSound;  // the program's sound layer
+#else
+IExerciseSound g_defaultSound;
+#endif
 IPictureSource g_nullPictures;
 IExerciseKernel* g_kernel = &g_nullKernel;
-IExerciseSound* g_sound = &g_nullSound;
+IExerciseSound* g_sound = &g_defaultSound;
 IPictureSource* g_pictures = &g_nullPictures;
 
 constexpr double kMsPerDay = 86400000.0;
@@ -68,7 +73,7 @@ QImage IPictureSource::Picture(const std::string& Name) {
 }
 
 void SetExerciseKernel(IExerciseKernel* Kernel) { g_kernel = Kernel ? Kernel : &g_nullKernel; }
-void SetExerciseSound(IExerciseSound* Sound) { g_sound = Sound ? Sound : &g_nullSound; }
+void SetExerciseSound(IExerciseSound* Sound) { g_sound = Sound ? Sound : &g_defaultSound; }
 void SetPictureSource(IPictureSource* Pictures) { g_pictures = Pictures ? Pictures : &g_nullPictures; }
 IExerciseKernel& ExKernel() { return *g_kernel; }
 IExerciseSound& ExSound() { return *g_sound; }

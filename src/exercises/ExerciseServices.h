@@ -9,9 +9,12 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 
 #include <QImage>
+
+#include "data/HmTypes.h"
 
 class TExerciseBaseClass;
 class tClapExercise;
@@ -87,6 +90,13 @@ class IExerciseSound {
   virtual void SendProgramChange(int Program, int Channel) {}
   virtual void SendNoteOn(int Channel, int Note, int Velocity) {}
   virtual void SendNoteOff(int Channel, int Note) {}
+  // Queue Tones[First..Last] on track 1 in a playing style (the sequencer's
+  // numbering: 0 simultaneous, 1 up, 2 down, 4 melodic, 5/6 up/down held)
+  // with Sound; and one metronome click on track 2 (CallValue 0 = none).
+  virtual void QueueTones(std::span<const tNoteEx> Tones, int First, int Last, uint8_t PlayStyle,
+                          const tSoundVoice& Sound) {}
+  virtual void QueueRhythmNote(uint16_t Duration, uint8_t AccentSteps, bool IsRest, const tSoundVoice& Sound,
+                               uint16_t CallValue) {}
   // Plays a file through its cached player; false when it can't.
   virtual bool PlayCachedSound(const std::string& FileName) { return false; }
   // Stops every sound player (the one-shot players are freed).

@@ -1,0 +1,347 @@
+#include "audio/AudioAnalysis.h"
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+#include <numbers>
+
+const std::array<int, 7> kClapThresholds = {4, 10, 25, 50, 100, 180, 260};
+const std::array<int, 7> kPitchThresholds = {3, 10, 20, 40, 70, 105, 145};
+
+namespace {
+// Round half to even, as the original arithmetic did.
+int64_t RoundI(double x) { return static_cast<int64_t>(std::nearbyint(x)); }
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// FFT
+
+TRadix2Fft::TRadix2Fft(int log2Size) { Resize(log2Size); }
+
+void TRadix2Fft::Resize(int log2Size) {
+  log2_ = log2Size;
+  n_ = 1 << log2Size;
+  rev_.assign(static_cast<size_t>(n_), 0);
+  for (int i = 0; i < n_; ++i) {
+    int r = 0;
+    for (int b = 0; b < log2_; ++b)
+      if (i & (1 << b)) r |= 1 << (log2_ - 1 - b);
+    rev_[static_cast<size_t>(i)] = r;
+  }
+}
+
+void TRadix2Fft::Transform(double* re, double* im) const {
+  for (int half = 1; half < n_; half *= 2) {
+    const int step = 2 * half;
+    const double theta = -std::numbers::pi / half;
+    const double s = std::sin(0.5 * theta);
+    const double wpr = -2.0 * s * s;
+    const double wpi = std::sin(theta);
+    double wr = 1.0, wi = 0.0;
+    for (int m = 0; m < half; ++m) {
+      for (int i = m; i < n_; i += step) {
+        const int j = i + half;
+        const double tr = wr * re[j] - wi * im[j];
+        const double ti = wr * im[j] + wi * re[j];
+        re[j] = re[i] - tr;
+        im[j] = im[i] - ti;
+        re[i] += tr;
+        im[i] += ti;
+      }
+      const double t = wr;
+      wr += wr * wpr - wi * wpi;
+      wi += wi * wpr + t * wpi;
+    }
+  }
+}
+
+void TRadix2Fft::Magnitudes(const double* re, const double* im, double* out) const {
+  for (int k = 0; k <= n_ / 2; ++k) out[k] = std::sqrt(re[k] * re[k] + im[k] * im[k]);
+}
+
+// ---------------------------------------------------------------------------
+// Clap detection
+
+TClapDetector::TClapDetector() = default;
+
+void TClapDetector::Open() {
+  armed_ = true;
+  levelSum_ = 0;
+}
+
+void TClapDetector::StartSampling() {
+  noiseFloor_ = 65535;
+  quietCount_ = 0;
+}
+
+int TClapDetector::HalfBlockEnergy(const int16_t* samples) {
+  for (int n = 0; n < 64; ++n) {
+    re_[static_cast<size_t>(fft_.BitReverse(n))] = samples[n];
+    im_[static_cast<size_t>(n)] = 0.0;
+  }
+  fft_.Transform(re_.data(), im_.data());
+  fft_.Magnitudes(re_.data(), im_.data(), spectrum_.data());
+  double sum = 0.0;
+  for (int k = 5; k <= 30; ++k) sum += spectrum_[static_cast<size_t>(k)];
+  return static_cast<int>(RoundI(sum) >> 14);
+}
+
+int64_t TClapDetector::ClapTime(int64_t timeMs, int half) const {
+  // The middle of the half block lies (96 - 64 * half) samples before the
+  // block's arrival, plus the time the input path took to deliver it.
+  const double before = InputLatencyMs() + (96.0 - 64.0 * half) * 1000.0 / kMicSampleRate;
+  return timeMs - RoundI(before);
+}
+
+void TClapDetector::ProcessHalf(int e, int blockNo, int half, int64_t timeMs, IMicEvents& ev) {
+  const int threshold = Threshold();
+  levelSum_ += e;
+  if (blockNo % 8 == 0 && half == 0) {
+    try {
+      levelSum_ = std::max(levelSum_, 26);
+      ev.PeakLevel(0, static_cast<int32_t>(RoundI(12.0 * std::log2(levelSum_) - 55.0)));
+      levelSum_ = 0;
+    } catch (const std::exception&) {
+      ev.AnalysisError("FindClap Peak Exception", half ? "[N=1]" : "[N=0]");
+    }
+  }
+  noiseFloor_ = std::min(noiseFloor_, e);
+  try {
+    if (armed_ && e > noiseFloor_ + threshold) {
+      ev.Clap(static_cast<int32_t>(ClapTime(timeMs, half)));
+      quietCount_ = 0;
+      armed_ = false;
+    }
+    if (!armed_) {
+      if (e < noiseFloor_ + 2 + threshold / 2)
+        ++quietCount_;
+      else
+        quietCount_ = 0;
+      armed_ = quietCount_ > 4;
+    }
+  } catch (const std::exception&) {
+    ev.AnalysisError("FindClap NewClaps Exception", half ? "[N=1]" : "[N=0]");
+  }
+}
+
+void TClapDetector::FindClap(const int16_t* block, int blockNo, int64_t timeMs, IMicEvents& ev) {
+  for (int half = 0; half < 2; ++half) {
+    int e = 0;
+    try {
+      e = HalfBlockEnergy(block + 64 * half);
+    } catch (const std::exception&) {
+      ev.AnalysisError("FindClap FFT Exception", half ? "[N=1]" : "[N=0]");
+    }
+    ProcessHalf(e, blockNo, half, timeMs, ev);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Pitch detection
+
+TPitchDetector::TPitchDetector() {
+  SetAnalysisSize(false, 20.0 * 65536);
+  SetHarmonicWeights(1.0, 0.75, 0.5, 0.3);
+}
+
+void TPitchDetector::SetAnalysisSize(bool highResolution, double pitchThreshold) {
+  pitchThreshold_ = pitchThreshold;
+  sizeMult_ = highResolution ? 2 : 1;
+  lastBin_ = highResolution ? 2047 : 1023;
+  const int n = kRecBufSamples * sizeMult_;
+  fft_.Resize(highResolution ? 12 : 11);
+  window_.resize(static_cast<size_t>(n));
+  for (int i = 0; i < n; ++i)
+    window_[static_cast<size_t>(i)] = 0.54 - 0.46 * std::cos(2.0 * std::numbers::pi * i / (n - 1));
+  re_.assign(static_cast<size_t>(n), 0.0);
+  im_.assign(static_cast<size_t>(n), 0.0);
+  spectrum_.assign(static_cast<size_t>(n / 2 + 1), 0.0);
+  harmonicSum_.assign(static_cast<size_t>(3 * lastBin_ / 2 + 1), 0.0);
+}
+
+void TPitchDetector::SetHarmonicWeights(double w1, double w2, double w3, double w4) {
+  const double sum = w1 + w2 + w3 + w4;
+  if (sum == 0.0)
+    weights_ = {1.0, w2, w3, w4};
+  else
+    weights_ = {w1 / sum, w2 / sum, w3 / sum, w4 / sum};
+}
+
+void TPitchDetector::SetHarmonicsConfig(int config) {
+  switch (config) {
+    case 1: SetHarmonicWeights(1.0, 0.1, 1.0, 0.0); break;
+    case 2: SetHarmonicWeights(0.5, 1.0, 0.3, 0.7); break;
+    default: SetHarmonicWeights(1.0, 0.7, 0.4, 0.15); break;
+  }
+}
+
+int TPitchDetector::FreqToMidi(double f, int& cents) const {
+  if (!(f > 9.0) || f >= 12500.0) {
+    cents = 0;
+    return 0;
+  }
+  const int note = static_cast<int>(RoundI((std::log2(f) - std::log2(concertPitch_) + 5.75) * 12.0));
+  const double exact = concertPitch_ * std::pow(1.059463, note - 69);
+  if (f > exact)
+    cents = static_cast<int>(RoundI(100.0 * (f - exact) / (exact * 0.0594631)));
+  else
+    cents = static_cast<int>(RoundI(-100.0 * (exact - f) / (exact * 0.0561257)));
+  return note;
+}
+
+void TPitchDetector::ClearToneFilter() {
+  toneHistory_ = {};
+  historyIndex_ = 0;
+  lastTone_ = 0;
+}
+
+int TPitchDetector::FilterDetectedTone(int tone) {
+  int near = 0;
+  for (int h : toneHistory_)
+    if (h == 0 || std::abs(h - tone) <= 4) ++near;
+  toneHistory_[static_cast<size_t>(historyIndex_)] = tone;
+  historyIndex_ = (historyIndex_ + 1) & 3;
+  if (near < 2 && tone > 0) return lastTone_;
+  lastTone_ = tone;
+  return tone;
+}
+
+void TPitchDetector::AnalyseFrame(const int16_t* frame) {
+  const int n = FrameSize();
+  for (int i = 0; i < n; ++i) {
+    const auto r = static_cast<size_t>(fft_.BitReverse(i));
+    re_[r] = frame[i] * window_[static_cast<size_t>(i)];
+    im_[r] = 0.0;
+  }
+  fft_.Transform(re_.data(), im_.data());
+  fft_.Magnitudes(re_.data(), im_.data(), spectrum_.data());
+}
+
+void TPitchDetector::FindHarmonicPeak(double& peak, int& peakBin) {
+  const auto& s = spectrum_;
+  auto S = [&](int k) { return s[static_cast<size_t>(k)]; };
+  const auto [w1, w2, w3, w4] = weights_;
+  std::fill(harmonicSum_.begin(), harmonicSum_.begin() + 20, 0.0);
+  for (int e = 20; e <= lastBin_; ++e)
+    harmonicSum_[static_cast<size_t>(e)] = w1 * S(e / 4) + w2 * S(e / 2) + w3 * S(3 * e / 4) + w4 * S(e);
+  for (int e = lastBin_; e <= 3 * lastBin_ / 2; ++e)
+    harmonicSum_[static_cast<size_t>(e)] = (w1 + w3) * S(e / 4) + (w2 + w4) * S(e / 2);
+  peak = 0.0;
+  peakBin = 0;
+  for (size_t e = 0; e < harmonicSum_.size(); ++e)
+    if (harmonicSum_[e] > peak) {
+      peak = harmonicSum_[e];
+      peakBin = static_cast<int>(e);
+    }
+}
+
+double TPitchDetector::SpectrumLevel() const {
+  double sum = 0.0;
+  for (int k = 5; k <= lastBin_; ++k) sum += spectrum_[static_cast<size_t>(k)];
+  return sum / (lastBin_ - 5);
+}
+
+double TPitchDetector::PeakCentroid(int p) const {
+  auto S = [&](int k) { return spectrum_[static_cast<size_t>(k)]; };
+  const double floor = S(p) / 16.0;
+  double sum = p * S(p), weight = S(p);
+  for (int k = p - 1; k > 0 && S(k) > floor; --k) {
+    sum += k * S(k);
+    weight += S(k);
+  }
+  for (int k = p + 1; k < lastBin_ && S(k) > floor; ++k) {
+    sum += k * S(k);
+    weight += S(k);
+  }
+  return weight > 0.0 ? sum / weight : p;
+}
+
+double TPitchDetector::FundamentalFrequency(int peakBin) const {
+  // A harmonic-sum peak at bin e stands for a fundamental at bin e / 4. Each
+  // harmonic h that is present is found near h times that bin; its centroid
+  // divided by h estimates the fundamental, and the estimates are averaged
+  // by the harmonics' strength. The fundamental itself always takes part, so
+  // a pure tone is measured where it is.
+  auto S = [&](int k) { return spectrum_[static_cast<size_t>(k)]; };
+  auto localPeak = [&](double centre) {
+    int best = std::clamp(static_cast<int>(std::lround(centre)), 1, lastBin_ - 1);
+    const int lo = std::max(1, best - 1), hi = std::min(lastBin_ - 1, best + 1);
+    for (int k = lo; k <= hi; ++k)
+      if (S(k) > S(best)) best = k;
+    return best;
+  };
+  const int k1 = localPeak(peakBin / 4.0);
+  const double f1 = PeakCentroid(k1);
+  double strongest = S(k1);
+  std::array<int, 5> bins{};
+  bins[1] = k1;
+  for (int h = 2; h <= 4; ++h) {
+    if (h * f1 >= lastBin_ - 2) break;
+    bins[static_cast<size_t>(h)] = localPeak(h * f1);
+    strongest = std::max(strongest, S(bins[static_cast<size_t>(h)]));
+  }
+  double sum = f1 * S(k1), weight = S(k1);
+  for (int h = 2; h <= 4; ++h) {
+    const int k = bins[static_cast<size_t>(h)];
+    if (k == 0 || S(k) < strongest / 8.0) continue;
+    const double est = PeakCentroid(k) / h;
+    if (std::abs(est - f1) > 0.5) continue;  // not this tone's harmonic
+    sum += est * S(k);
+    weight += S(k);
+  }
+  const double bin = weight > 0.0 ? sum / weight : f1;
+  return bin * kMicSampleRate / FrameSize();
+}
+
+bool TPitchDetector::FindSpectrumPeak(double& frequency) const {
+  int best = 5;
+  for (int k = 6; k <= lastBin_; ++k)
+    if (spectrum_[static_cast<size_t>(k)] > spectrum_[static_cast<size_t>(best)]) best = k;
+  if (!(spectrum_[static_cast<size_t>(best)] > pitchThreshold_)) return false;
+  frequency = static_cast<double>((best * kMicSampleRate) / FrameSize());
+  return true;
+}
+
+void TPitchDetector::ClearBelowLevel(double a, double b) {
+  const double level = a / b;
+  for (int k = 5; k <= lastBin_; ++k)
+    if (spectrum_[static_cast<size_t>(k)] < level) spectrum_[static_cast<size_t>(k)] = 0.0;
+}
+
+double TPitchDetector::PhaseFrequencyEstimate(int bin) {
+  const double pi = std::numbers::pi;
+  double total = 0.0;
+  for (int k = bin - 1; k <= bin + 1; ++k) {
+    const double p = std::atan2(im_[static_cast<size_t>(k)], re_[static_cast<size_t>(k)]);
+    double d = p - storedPhase_;
+    storedPhase_ = p;
+    d -= k * pi;
+    auto m = static_cast<int64_t>(std::trunc(d / pi));
+    if (m % 2 != 0) m += m > 0 ? 1 : -1;
+    d -= static_cast<double>(m) * pi;
+    total += (k + d / pi) * kMicSampleRate / FrameSize();
+  }
+  return total / 3.0;
+}
+
+int TPitchDetector::GetMidiTone(const int16_t* frame, int& cents, double& frequency, IMicEvents& ev) {
+  try {
+    AnalyseFrame(frame);
+    double peak = 0.0;
+    int peakBin = 0;
+    FindHarmonicPeak(peak, peakBin);
+    const double lv = std::max(SpectrumLevel(), 1934.0);
+    ev.PeakLevel(1, static_cast<int32_t>(RoundI(12.0 * std::log2(lv) - 130.0)));
+    if (!(peak > pitchThreshold_)) return 0;
+    const double f = FundamentalFrequency(peakBin);
+    int c = 0;
+    const int note = FreqToMidi(f, c);
+    if (note == 0) return 0;
+    cents = c;
+    frequency = f;
+    return note;
+  } catch (const std::exception&) {
+    ev.AnalysisError("GetMidiTone", "Error in FFT or FreqToMidi");
+    return 0;
+  }
+}

@@ -1,0 +1,89 @@
+#include "audio/AudioAnalysis_Mic.h"
+
+#include <algorithm>
+
+#include "audio/platform/MicStream.h"
+#include "data/MessageBox.h"
+#include "data/Seams.h"
+
+TMicInput::TMicInput(IMicStream& stream, IMicEvents& events)
+    : stream_(stream), events_(events), wave_(claps_, events), frame_(new int16_t[2 * kRecBufSamples]) {
+  wave_.SetClock([] { return GetMilliseconds(); });
+}
+
+TMicInput::~TMicInput() { CloseMicInput(); }
+
+void TMicInput::ReportError(const std::string& step) {
+  // Main thread only: the failing step is shown to the user.
+  lastError_ = step;
+  ShowMessageBox(std::string("PortAudio"), std::string(), step, 0);
+}
+
+int TMicInput::OpenMicInput() {
+  SetAnalysisSize(23, true, 1.2);
+  claps_.Open();
+  pitch_.SetHarmonicWeights(1.0, 0.75, 0.5, 0.3);
+  pitch_.SetConcertPitch(440.0);
+  pitch_.ClearToneFilter();
+  std::string error;
+  if (!wave_.InitWave(stream_, error)) {
+    ReportError(error.empty() ? "InitWave OpenWInDevice" : error);
+    return 0;
+  }
+  return 1;
+}
+
+void TMicInput::CloseMicInput() {
+  wave_.CloseWave();
+  micOpened_ = false;
+  triedOpen_ = false;
+  micInputMode_ = 0;
+}
+
+void TMicInput::SetAnalysisSize(int clapThreshold, bool highResolution, double pitchThreshold) {
+  claps_.SetThreshold(clapThreshold);
+  pitch_.SetAnalysisSize(highResolution, pitchThreshold);
+}
+
+void TMicInput::SetMicSensitivity(int clapLevel, int pitchLevel, bool highResolution) {
+  clapLevel = std::clamp(clapLevel, 0, 6);
+  pitchLevel = std::clamp(pitchLevel, 0, 6);
+  SetAnalysisSize(kClapThresholds[static_cast<size_t>(clapLevel)], highResolution,
+                  kPitchThresholds[static_cast<size_t>(pitchLevel)] * 65536.0);
+}
+
+bool TMicInput::StartMicInput(int mode, int clapLevel, int pitchLevel, bool highResolution) {
+  if (!triedOpen_) {
+    triedOpen_ = true;
+    micOpened_ = OpenMicInput() > 0;
+    if (micOpened_) SetMicSensitivity(clapLevel, pitchLevel, highResolution);
+  }
+  if (!micOpened_) return false;
+  if (wave_.InputMode() != TWaveInput::imIdle) wave_.WSampleStop();
+  micInputMode_ = mode;
+  claps_.StartSampling();
+  std::string error;
+  const bool rhythm = IsRhythmMode(mode);
+  const bool ok = rhythm ? wave_.WR_SampleStart(error) : wave_.WSampleStart(error);
+  if (!ok) ReportError(rhythm ? "WR_SampleStart StartStream" : "WSampleStart StartStream");
+  return micOpened_;
+}
+
+void TMicInput::StopMicInput() {
+  if (micInputMode_ == 0) return;
+  micInputMode_ = 0;
+  wave_.WSampleStop();
+}
+
+int TMicInput::GetMidiTone(int bufferIndex, int& cents, double& frequency) {
+  if (bufferIndex < 0 || bufferIndex > 3) return 0;
+  int16_t* f = frame_.get();
+  bool ok = true;
+  if (pitch_.SizeMult() == 2) {
+    ok = wave_.CopyRecordBuffer((bufferIndex + 3) & 3, f) && wave_.CopyRecordBuffer(bufferIndex, f + kRecBufSamples);
+  } else {
+    ok = wave_.CopyRecordBuffer(bufferIndex, f);
+  }
+  if (!ok) return 0;  // overwritten while read: this frame is skipped, the input goes on
+  return pitch_.GetMidiTone(f, cents, frequency, events_);
+}

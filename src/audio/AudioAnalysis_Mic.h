@@ -1,0 +1,56 @@
+// The program's use of the microphone (main thread): which mode it runs in
+// (MicInputMode), the sensitivity, and pitch detection on announced buffers.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "audio/AudioAnalysis.h"
+#include "audio/WaveInput.h"
+
+class IMicStream;
+
+class TMicInput {
+ public:
+  // stream: the input to open at first use (kept, not owned).
+  TMicInput(IMicStream& stream, IMicEvents& events);
+  ~TMicInput();
+
+  // MicInputMode: 0 off; 1..12 exercises; 20, 21 wizard tones/claps; 22 tuner.
+  static bool IsRhythmMode(int mode) { return mode == 4 || mode == 5 || mode == 6 || mode == 21; }
+
+  // Opens the input on first use (applying the given sensitivity), then starts
+  // rhythm or record mode. False (microphone off) when the input can't open.
+  bool StartMicInput(int mode, int clapLevel = 2, int pitchLevel = 2, bool highResolution = false);
+  void StopMicInput();
+  int OpenMicInput();
+  void CloseMicInput();
+  void SetMicSensitivity(int clapLevel, int pitchLevel, bool highResolution);
+  void SetAnalysisSize(int clapThreshold, bool highResolution, double pitchThreshold);
+  int MicInputMode() const { return micInputMode_; }
+  bool MicOpened() const { return micOpened_; }
+
+  // Pitch detection on the announced record buffer (and, at high resolution,
+  // the one before it). 0 when there is no tone or the buffer was overwritten.
+  int GetMidiTone(int bufferIndex, int& cents, double& frequency);
+
+  TPitchDetector& Pitch() { return pitch_; }
+  TClapDetector& Claps() { return claps_; }
+  TWaveInput& Wave() { return wave_; }
+  // The last error of the input, for the user ("" when none).
+  const std::string& LastError() const { return lastError_; }
+
+ private:
+  void ReportError(const std::string& step);
+  IMicStream& stream_;
+  IMicEvents& events_;
+  TClapDetector claps_;
+  TPitchDetector pitch_;
+  TWaveInput wave_;
+  int micInputMode_ = 0;
+  bool micOpened_ = false;
+  bool triedOpen_ = false;
+  std::string lastError_;
+  std::unique_ptr<int16_t[]> frame_;
+};

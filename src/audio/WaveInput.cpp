@@ -1,0 +1,140 @@
+#include "audio/WaveInput.h"
+
+#include <algorithm>
+#include <string>
+
+#include "audio/platform/MicStream.h"
+
+TWaveInput::TWaveInput(TClapDetector& claps, IMicEvents& events) : claps_(claps), events_(events) {}
+
+TWaveInput::~TWaveInput() { CloseWave(); }
+
+bool TWaveInput::InitWave(IMicStream& stream, std::string& error) {
+  CloseWave();
+  closing_ = false;
+  mode_ = imIdle;
+  recordIndex_ = recordFill_ = 0;
+  recordPending_ = false;
+  rhythmIndex_ = rhythmFill_ = 0;
+  const bool ok = stream.Open(
+      [this](const int16_t* s, int frames) {
+        return MicrophoneCallBack(s, frames, clock_ ? clock_() : 0);
+      },
+      error);
+  if (ok) {
+    stream_ = &stream;
+    claps_.SetInputLatencyMs(stream.InputLatencyMs());
+  }
+  return ok;
+}
+
+void TWaveInput::CloseWave() {
+  if (!stream_) return;
+  closing_ = true;
+  std::string ignored;
+  if (mode_ != imIdle) stream_->Stop(ignored);
+  mode_ = imIdle;
+  stream_->Close();
+  stream_ = nullptr;
+}
+
+void TWaveInput::BeginRecordBuffer() {
+  auto& seq = sequence_[static_cast<size_t>(recordIndex_)];
+  seq.store(seq.load(std::memory_order_relaxed) | 1u, std::memory_order_relaxed);
+  std::atomic_thread_fence(std::memory_order_release);
+  recordFill_ = 0;
+  recordPending_ = false;
+}
+
+bool TWaveInput::WSampleStart(std::string& error) {
+  if (!stream_ || mode_ != imIdle) return false;
+  closing_ = false;
+  BeginRecordBuffer();  // the index continues from the last run
+  mode_.store(imRecord, std::memory_order_release);
+  if (!stream_->Start(error)) {
+    mode_ = imIdle;
+    return false;
+  }
+  return true;
+}
+
+bool TWaveInput::WR_SampleStart(std::string& error) {
+  if (!stream_ || mode_ != imIdle) return false;
+  closing_ = false;
+  rhythmFill_ = 0;
+  mode_.store(imRhythm, std::memory_order_release);
+  if (!stream_->Start(error)) {
+    mode_ = imIdle;
+    return false;
+  }
+  return true;
+}
+
+void TWaveInput::WSampleStop() {
+  if (mode_ == imIdle) return;
+  closing_ = true;
+  mode_ = imIdle;
+  std::string ignored;
+  if (stream_) stream_->Stop(ignored);
+}
+
+bool TWaveInput::MicrophoneCallBack(const int16_t* samples, int frames, int64_t timeMs) {
+  if (closing_.load(std::memory_order_acquire)) return false;
+  if (!samples || frames <= 0) return true;
+  switch (mode_.load(std::memory_order_acquire)) {
+    case imRecord: RecordSamples(samples, frames); break;
+    case imRhythm: RhythmSamples(samples, frames, timeMs); break;
+    default: break;
+  }
+  return true;
+}
+
+void TWaveInput::RecordSamples(const int16_t* s, int frames) {
+  int pos = 0;
+  while (pos < frames) {
+    if (recordPending_) {
+      // The full buffer is announced when the next samples arrive; they start the next buffer.
+      const int done = recordIndex_;
+      auto& seq = sequence_[static_cast<size_t>(done)];
+      seq.store(seq.load(std::memory_order_relaxed) + 1, std::memory_order_release);
+      recordIndex_ = (recordIndex_ + 1) & 3;
+      BeginRecordBuffer();
+      events_.WaveBuffer(done);
+    }
+    const int n = std::min(frames - pos, kRecBufSamples - recordFill_);
+    auto& buf = record_[static_cast<size_t>(recordIndex_)];
+    for (int i = 0; i < n; ++i)
+      buf[static_cast<size_t>(recordFill_ + i)].store(s[pos + i], std::memory_order_relaxed);
+    recordFill_ += n;
+    pos += n;
+    if (recordFill_ == kRecBufSamples) recordPending_ = true;
+  }
+}
+
+void TWaveInput::RhythmSamples(const int16_t* s, int frames, int64_t timeMs) {
+  int pos = 0;
+  while (pos < frames) {
+    const int n = std::min(frames - pos, kRhythmBlockSamples - rhythmFill_);
+    std::copy_n(s + pos, n, rhythm_[static_cast<size_t>(rhythmIndex_)].begin() + rhythmFill_);
+    rhythmFill_ += n;
+    pos += n;
+    if (rhythmFill_ == kRhythmBlockSamples) {
+      // A block completed inside a longer callback arrived before its end.
+      const int64_t arrived = timeMs - ((frames - pos) * 1000 + kMicSampleRate / 2) / kMicSampleRate;
+      claps_.FindClap(rhythm_[static_cast<size_t>(rhythmIndex_)].data(), rhythmIndex_, arrived, events_);
+      rhythmIndex_ = (rhythmIndex_ + 1) & 15;
+      rhythmFill_ = 0;
+    }
+  }
+}
+
+bool TWaveInput::CopyRecordBuffer(int index, int16_t* dest) const {
+  if (index < 0 || index > 3) return false;
+  const auto& seq = sequence_[static_cast<size_t>(index)];
+  const uint32_t before = seq.load(std::memory_order_acquire);
+  if (before & 1u) return false;
+  const auto& buf = record_[static_cast<size_t>(index)];
+  for (int i = 0; i < kRecBufSamples; ++i) dest[i] = buf[static_cast<size_t>(i)].load(std::memory_order_relaxed);
+  std::atomic_thread_fence(std::memory_order_acquire);
+  return seq.load(std::memory_order_relaxed) == before;
+}

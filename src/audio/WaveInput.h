@@ -1,0 +1,69 @@
+// Microphone capture. Record mode fills a ring of four 2048-sample buffers and
+// announces each full one (IMicEvents::WaveBuffer) for pitch detection on the
+// main thread; rhythm mode hands every 128-sample block to clap detection on
+// the audio thread. Callbacks of any size are cut into buffers and blocks.
+//
+// The record buffers are shared without a lock: each carries a sequence
+// number that is odd while the audio thread writes it, and CopyRecordBuffer
+// only returns data that was not overwritten while it was copied.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+
+#include "audio/AudioAnalysis.h"
+
+class IMicStream;
+
+class TWaveInput {
+ public:
+  enum TMode : int { imIdle = 0, imRecord = 1, imRhythm = 2 };
+  TWaveInput(TClapDetector& claps, IMicEvents& events);
+  ~TWaveInput();
+
+  // Opens the stream (kept, not owned). False with error text on failure.
+  bool InitWave(IMicStream& stream, std::string& error);
+  void CloseWave();
+  bool StreamOpen() const { return stream_ != nullptr; }
+  bool WSampleStart(std::string& error);   // record mode
+  bool WR_SampleStart(std::string& error); // rhythm mode
+  void WSampleStop();
+  int InputMode() const { return mode_.load(std::memory_order_acquire); }
+
+  // The audio callback: samples of one callback, the clock when they arrived.
+  // Returns false when the stream is closing (the stream then stops).
+  bool MicrophoneCallBack(const int16_t* samples, int frames, int64_t timeMs);
+
+  // Copies the 2048 samples of record buffer index (0..3) into dest. False
+  // when the buffer was being written while it was copied (the reader fell
+  // behind by the whole ring); dest then holds no usable frame.
+  bool CopyRecordBuffer(int index, int16_t* dest) const;
+  int RecordIndex() const { return recordIndex_; }
+
+  // Where the clock comes from in the real callback (GetMilliseconds).
+  void SetClock(std::function<int64_t()> clock) { clock_ = std::move(clock); }
+
+ private:
+  void RecordSamples(const int16_t* s, int frames);
+  void RhythmSamples(const int16_t* s, int frames, int64_t timeMs);
+  void BeginRecordBuffer();
+
+  TClapDetector& claps_;
+  IMicEvents& events_;
+  IMicStream* stream_ = nullptr;
+  std::function<int64_t()> clock_;
+  std::atomic<int> mode_{imIdle};
+  std::atomic<bool> closing_{false};
+
+  std::array<std::array<std::atomic<int16_t>, kRecBufSamples>, 4> record_{};
+  std::array<std::atomic<uint32_t>, 4> sequence_{};
+  int recordIndex_ = 0;
+  int recordFill_ = 0;
+  bool recordPending_ = false;  // the buffer is full and is announced with the next sample
+
+  std::array<std::array<int16_t, kRhythmBlockSamples>, 16> rhythm_{};
+  int rhythmIndex_ = 0;
+  int rhythmFill_ = 0;
+};

@@ -1,0 +1,741 @@
+// tExTonesID: selection, question pool, question building and playback.
+#include "exercises/ExTonesID.h"
+
+#include <algorithm>
+
+#include "exercises/ExerciseScreen.h"
+#include "theory/NoteUtils.h"
+
+namespace {
+
+constexpr std::array<int, 12> kMajorKeyOfClass = {0, -5, 2, -3, 4, -1, -6, 1, -4, 3, -2, 5};
+constexpr bool InMajorScale(int pc) {
+  pc = FloorMod(pc, 12);
+  return pc == 0 || pc == 2 || pc == 4 || pc == 5 || pc == 7 || pc == 9 || pc == 11;
+}
+
+int32_t MidiValue(int status, int data1, int data2) {
+  return int32_t(status & 0xFF) | int32_t(data1 & 0xFF) << 8 | int32_t(data2 & 0xFF) << 16;
+}
+
+bool IsDownStyle(uint8_t s) { return s == ptArpDown || s == ptArpDownKling; }
+
+}  // namespace
+
+int KeyTonicClass(int KeyFifths, int Mode) { return FloorMod(7 * KeyFifths + (Mode == 1 ? 9 : 0), 12); }
+int MajorKeyOfClass(int Pc) { return kMajorKeyOfClass[size_t(FloorMod(Pc, 12))]; }
+int ChordQualityType(int Tag) { return Tag >= 0 && Tag <= 18 ? SuffixChordType[size_t(Tag)] : 255; }
+
+tExTonesID::tExTonesID(uint8_t ExerciseNo, int MaxToneCount, bool ChordLayout, int LibraryItemCount,
+                       int SamePitch) {
+  ExNo = ExerciseNo;
+  MaxTones = uint8_t(MaxToneCount);
+  ChordMode = ChordLayout ? 1 : 0;
+  LibraryItems = LibraryItemCount;
+  MaxSamePitch = uint8_t(SamePitch);
+  KeyIndex = 1;
+  Item = 0;
+  GivenTone = -1;
+  QuestionTones.assign(MaxTones, tNoteEx{});
+  AnswerTones.assign(size_t(2) * MaxTones, tNoteEx{});
+  if (ExNo == ex10ChordProg) {
+    ProgAnswer.assign(size_t(kMaxVoicingSteps) * kMaxStepTones, tNoteEx{});
+    VoicedChords.assign(size_t(kMaxVoicingSteps) * kMaxStepTones, tNoteEx{});
+  }
+  AnswerButtons.resize(1);
+}
+
+tExTonesID::~tExTonesID() = default;
+
+const tExerciseSetupV5& tExTonesID::CurrentSetup() const {
+  return SetupSource ? *SetupSource : DefaultExerciseSetup();
+}
+const TToneDataV5& tExTonesID::Library() const { return LibrarySource ? *LibrarySource : DefaultItemLibrary(); }
+
+int tExTonesID::NoteIdentification() const {
+  const int p = Permissions.NoteIdentification;
+  return p >= niAbsolute && p <= niRelative ? p : Settings.NoteID;
+}
+
+// ---------------------------------------------------------------------------
+// Selection
+
+void tExTonesID::LoadRootsAndKeys(const tRootsNkeySettings& S) {
+  KeyCount = 0;
+  for (int k = -6; k <= 6; ++k)
+    if (S.Keys[k + 6]) Keys[size_t(++KeyCount)] = k;
+  KeyCycle = S.KeyCycle <= ksCyclicCCW ? S.KeyCycle : ksRandom;
+  KeyIndex = 1;
+  ChooseRootTone = S.ChooseRootTone != 0;
+  RootPosition = S.RootPosition <= crDiatonicTriad ? S.RootPosition : crAllTones;
+  if (ChooseRootTone) RootPosition = crRootOfKey;
+  LowestRoot = S.LowestTone;
+  RootRange = uint8_t(std::max(0, int(S.HighestTone) - int(S.LowestTone)));
+}
+
+void tExTonesID::LoadSelection(const tChordExSetupV5& Options, int Count, const tString51* Names,
+                               const tBasicChord* Defs, const uint8_t* ToneCounts) {
+  Count = std::clamp(Count, 0, kLibraryItems);
+  CurrentNoteValue = nvWhole;
+  StyleCount = 0;
+  for (int s = 1; s <= 3; ++s)
+    if (Options.PlayStyle[s - 1]) Styles[++StyleCount] = uint8_t(s - 1);
+  if (StyleCount == 0) {
+    StyleCount = 1;
+    Styles[1] = ptSimul;
+  }
+  KeyCount = 0;
+  RootToGuitar = (Options.RangeAndRoot & 0x10) == 0;
+  if (RootToGuitar) {
+    tRootsNkeySettings r{};
+    for (auto& k : r.Keys) k = 1;
+    r.KeyCycle = ksRandom;
+    r.ChooseRootTone = 0;
+    r.RootPosition = crDiatonicInterval;
+    static constexpr uint8_t hi[3] = {66, 73, 83}, lo[3] = {55, 50, 48};
+    const int n = std::min(Options.RangeAndRoot & 0x0F, 2);
+    r.HighestTone = hi[n];
+    r.LowestTone = lo[n];
+    LoadRootsAndKeys(r);
+  } else {
+    LoadRootsAndKeys(Options.RootsNkeys);
+  }
+  PlayTonic = (Options.TonicOptions & 0x0F) != 0;
+  TonicKind = uint8_t(Options.TonicOptions >> 4);
+  if (TonicKind < 1 || TonicKind > 3) TonicKind = 1;
+  ProgVoicing = Options.ProgVoicing <= cpvRandomInversion ? Options.ProgVoicing : cpvAllRoot;
+  AddBassRoot = Options.AddBassRoot != 0;
+  Remove5thInDom7 = Options.Remove5thInDom7 != 0;
+  ChordVoicing = Options.ChordVoicing <= cvOpen ? Options.ChordVoicing : cvRoot;
+
+  ItemCount = 0;
+  WinState.AnswerButtonWidth = 99;
+  for (int i = 1; i <= kLibraryItems; ++i) {
+    TSessionRec& rec = ItemRecs[size_t(i)];
+    rec.Button = 0;
+    if (i > Count) {
+      rec.Variants.clear();
+      rec.Name.clear();
+      continue;
+    }
+    const int tones = std::min<int>(ToneCounts[i - 1], 12);
+    if (Options.Items[i - 1] && tones > 0) {
+      const int n = ++ItemCount;
+      ButtonItem[size_t(n)] = uint8_t(i);
+      rec.Button = n;
+      WinState.AnswerButtonWidth =
+          std::max<int32_t>(WinState.AnswerButtonWidth, int32_t(Names[i - 1].Str().size() * 7 + 34));
+    }
+    tChordItem v0;
+    for (int j = 0; j < tones; ++j) {
+      v0.Tones[size_t(j)] = Defs[i - 1][size_t(j)];
+      v0.Tones[size_t(j)].Tone = int8_t(Defs[i - 1][size_t(j)].Tone - 60);
+    }
+    v0.Count = uint8_t(tones);
+    rec.Variants.assign(1, v0);
+    if ((ChordVoicing == cvClosed || ChordVoicing == cvOpen) && tones >= 3 && tones <= 7) {
+      try {
+        BuildChordInversions(rec.Variants, ChordVoicing);
+      } catch (const std::exception&) {
+        rec.Variants.resize(1);
+      }
+    }
+    rec.Name = Names ? Names[i - 1].Str() : std::string();
+  }
+  const int k = LessonQuestions == 0 ? 2 : (ItemCount == 0 ? 0 : (LessonQuestions - 1) / ItemCount + 1);
+  Pool.clear();
+  for (int n = 1; n <= ItemCount; ++n)
+    for (int c = 0; c < k; ++c) Pool.push_back(ButtonItem[size_t(n)]);
+  PoolCount = int32_t(Pool.size());
+  RefreshAnswerButtons();
+}
+
+int tExTonesID::DrawPoolItem() {
+  if (PoolCount <= 0) return ItemCount > 0 ? ButtonItem[1] : 0;
+  const int j = Random(PoolCount);
+  const int item = Pool[size_t(j)];
+  Pool[size_t(j)] = Pool[size_t(PoolCount - 1)];
+  --PoolCount;
+  Pool.resize(size_t(PoolCount));
+  if (LessonQuestions == 0 && PoolCount <= ItemCount) {
+    for (int n = 1; n <= ItemCount; ++n) Pool.push_back(ButtonItem[size_t(n)]);
+    PoolCount = int32_t(Pool.size());
+  }
+  return item;
+}
+
+// ---------------------------------------------------------------------------
+// New question
+
+void tExTonesID::NewQuestion() {
+  if (ItemCount == 0 && ExNo != ex9MeloDict) return;
+  if (QuestionAsked) WinState.RightFrameButton = WinState.WrongFrameButton = 0;
+  FlashButtonTag = 0;
+  AnswerCount = 0;
+  UndoCount = 0;
+  UndoEnabled = false;
+  if (OnScreen()) Screen()->SetUndoEnabled(false);
+  Answered = false;
+  PlayCount = 0;
+  MatchedItem = 0;
+  AnsweredDescending = false;
+  if (CurrentNoteValue == nvRubber) CurrentNoteValue = nvWhole;
+  GivenTone = -1;
+  if (GivenToneState != psGrayedInvisible) GivenToneState = psNotShown;
+  if (!BuildQuestion()) return;
+  QuestionAsked = true;
+  ShowQuestionInfo();
+  ChordQualityPressed = -1;
+  ChordQualityPanelEnabled = IsChordProg();
+  ExKernel().UpdateNoteInputActions();
+  SetControlButton(0, !ExKernel().TutorMode());
+  SetControlButton(3, true);
+  PlayTones(1);
+  TExerciseBaseClass::NewQuestion();
+}
+
+bool tExTonesID::BuildQuestion() {
+  if (KeyCount > 0) {
+    switch (KeyCycle) {
+      case ksRandom: KeyIndex = Random(KeyCount) + 1; break;
+      case ksCyclicCW: KeyIndex = KeyIndex + 1 > KeyCount ? 1 : KeyIndex + 1; break;
+      case ksCyclicCCW: KeyIndex = KeyIndex - 1 < 1 ? KeyCount : KeyIndex - 1; break;
+    }
+    KeyIndex = std::clamp(KeyIndex, 1, KeyCount);
+    StaffKey = Keys[size_t(KeyIndex)];
+  } else if (ExNo != ex9MeloDict) {
+    StaffKey = 0;
+  }
+  BuildFailed_ = false;
+  ChooseQuestionItem();
+  if (BuildFailed_) return false;
+
+  if (IsChordProg()) {
+    const int total = StepStart[ToneCount];
+    HighestTone = LowestTone = total > 0 ? VoicedChords[0].Note.Tone : 60;
+    bool firstSeen = false;
+    for (int j = 0; j < ToneCount; ++j)
+      for (int i = StepStart[size_t(j)] + (AddBassRoot ? 1 : 0); i < StepStart[size_t(j + 1)]; ++i) {
+        const int p = VoicedChords[size_t(i)].Note.Tone;
+        if (!firstSeen) HighestTone = LowestTone = p;
+        firstSeen = true;
+        HighestTone = std::max<int32_t>(HighestTone, p);
+        LowestTone = std::min<int32_t>(LowestTone, p);
+      }
+  } else if (ToneCount > 0) {
+    HighestTone = LowestTone = QuestionTones[0].Note.Tone;
+    for (int i = 1; i < ToneCount; ++i) {
+      HighestTone = std::max<int32_t>(HighestTone, QuestionTones[size_t(i)].Note.Tone);
+      LowestTone = std::min<int32_t>(LowestTone, QuestionTones[size_t(i)].Note.Tone);
+    }
+  }
+  ChooseClef();
+
+  if (!IsChordProg()) {
+    for (int i = 0; i < ToneCount; ++i) {
+      tNoteEx& t = QuestionTones[size_t(i)];
+      try {
+        t.Note.Spelling = int8_t(SpellInKey(t, StaffKey, StaffMode, false));
+      } catch (const std::exception&) {
+        t.Note.Spelling = 0;
+      }
+    }
+    SetShowFirstTone(ShowFirstTone);
+  } else {
+    for (int j = 0; j < ToneCount; ++j) {
+      tNoteEx& a = AnswerTones[size_t(j)];
+      a = tNoteEx{};
+      a.Note.ChordType = 255;
+      a.EndMark = 1;
+      QuestionTones[size_t(j)].EndMark = 1;
+      StepChord[size_t(j)] = j;
+    }
+    for (int i = 0; i < int(ProgAnswer.size()); ++i) ProgAnswer[size_t(i)] = tNoteEx{};
+    AnswerCount = uint8_t(ToneCount);
+    if (ToneCount > 0) {
+      AnswerTones[size_t(ToneCount - 1)].EndMark = 2;
+      QuestionTones[size_t(ToneCount - 1)].EndMark = 2;
+    }
+    StepChord[ToneCount] = ToneCount;
+    StepCursor = 0;
+  }
+  if (OnScreen()) Screen()->SetStaffKey(ChordMode != 0, StaffMode, StaffKey);
+  return true;
+}
+
+std::vector<int> tExTonesID::CollectRootCandidates(tChordRootOptions Rule) const {
+  std::vector<int> out;
+  const TSessionRec& rec = ItemRecs[Item];
+  if (rec.Variants.empty() || Variant < 0 || Variant >= int(rec.Variants.size())) return out;
+  const tChordItem& v = rec.Variants[size_t(Variant)];
+  const int shift = const_cast<tExTonesID*>(this)->RangeShift(v.Tones, std::max<int>(v.Count, 1), RefOffset);
+  const int tonic = KeyTonicClass(StaffKey, StaffMode);
+  const int majorTonic = KeyTonicClass(StaffKey, 0);
+  const int from = LowestRoot - RefOffset + shift;
+  const int to = LowestRoot + RootRange - RefOffset + shift;  // inclusive
+  auto inScale = [&](int pc) { return InMajorScale(pc + (StaffMode == 1 ? 9 : 0)); };
+  auto keyTone = [&](int pitch) { return InMajorScale(pitch - majorTonic); };
+  auto nextIndex = [&](int after) {
+    if (Variant == 0) return v.Count > 0 ? (after + 1) % v.Count : 0;
+    return after + 1;  // tone 2, tone 3 of the other variants (0-based 1, 2)
+  };
+  for (int r = from; r <= to; ++r) {
+    if (r + RefOffset < 0) continue;
+    const int p = FloorMod(r + 24 + RefOffset - tonic, 12);
+    bool ok = false;
+    switch (Rule) {
+      case crAllTones: ok = true; break;
+      case crScaleTones: ok = inScale(p); break;
+      case crStep145: ok = p == 0 || p == 5 || p == 7; break;
+      case crRootOfKey: ok = p == 0; break;
+      case crDiatonicInterval:
+      case crDiatonicTriad: {
+        ok = inScale(p);
+        if (!ok) break;
+        const int n1 = Variant == 0 ? nextIndex(RefIndex) : 1;
+        if (n1 < v.Count) ok = keyTone(r + v.Tones[size_t(n1)].Tone);
+        if (ok && Rule == crDiatonicTriad && v.Count > 2) {
+          const int n2 = Variant == 0 ? nextIndex(n1) : 2;
+          if (n2 < v.Count) ok = keyTone(r + v.Tones[size_t(n2)].Tone);
+        }
+        break;
+      }
+    }
+    if (ok) out.push_back(r);
+  }
+  if (out.empty() && Rule == crDiatonicTriad) return CollectRootCandidates(crDiatonicInterval);
+  return out;
+}
+
+void tExTonesID::ChooseQuestionItem() {
+  PrevItem = Item;
+  Item = uint8_t(DrawPoolItem());
+  TSessionRec& rec = ItemRecs[Item];
+  if (Item == 0 || rec.Variants.empty()) {
+    BuildFailed_ = true;
+    return;
+  }
+  // Style.
+  if (ExNo == ex12IntvSing)
+    CurrentPlayStyle = Item <= 25 ? Styles[1] : Styles[std::min<int>(2, StyleCount)];
+  else
+    CurrentPlayStyle = Styles[size_t(Random(StyleCount) + 1)];
+  // Variant.
+  const int variants = int(rec.Variants.size());
+  switch (ChordVoicing) {
+    case cvClosed: Variant = Random(variants); break;
+    case cvOpen: Variant = variants <= 1 ? 0 : Random(variants - 1) + 1; break;
+    default: Variant = 0; break;
+  }
+  const tChordItem& v = rec.Variants[size_t(Variant)];
+  ToneCount = v.Count;
+  // Mode.
+  const tChordItem& def = rec.Variants[0];
+  if (IsChordProg()) {
+    int vote = 10;
+    auto minorType = [](int t) { return t == 1 || t == 2 || t == 7 || t == 9 || t == 10 || t == 12 || t == 16; };
+    for (int j = 0; j < def.Count; ++j) {
+      const int r = FloorMod(def.Tones[size_t(j)].Tone, 12);
+      const bool mi = minorType(def.Tones[size_t(j)].ChordType);
+      if (r == 2 || r == 4 || r == 9) vote += mi ? 1 : -1;
+      if (r == 0 || r == 3) vote += mi ? -1 : 1;
+    }
+    if (def.Count > 0) {
+      const tBasicNote& last = def.Tones[size_t(def.Count - 1)];
+      if (FloorMod(last.Tone, 12) == 0) vote += minorType(last.ChordType) ? -1 : 1;
+    }
+    StaffMode = vote < 10 ? 1 : 0;
+    if (StaffMode == 1 && ChooseRootTone) {
+      StaffKey -= 3;
+      if (StaffKey < -6) StaffKey += 12;
+    }
+  } else {
+    StaffMode = 0;
+    if (ExNo == ex1ChordID && def.Count >= 3) {
+      const int first = def.Tones[0].Tone;
+      StaffMode = (def.Tones[1].Tone - first == 3 || def.Tones[2].Tone - first == 3) ? 1 : 0;
+    }
+    if (ChooseRootTone)
+      StaffKey = MajorKeyOfClass(KeyTonicClass(StaffKey, 0) + 24 + 3 * StaffMode - def.Tones[0].Tone);
+  }
+  // Reference tone.
+  RefIndex = 0;
+  RefOffset = 0;
+  if ((ExNo == ex2IntvID || ExNo == ex12IntvSing) && IsDownStyle(CurrentPlayStyle) && v.Count >= 2) {
+    RefIndex = 1;
+    RefOffset = v.Tones[1].Tone;
+  } else if (ExNo == ex7ChordInv && def.Tones[0].ChordType != 255 && v.Count > 0) {
+    RefIndex = FloorMod(v.Count - def.Tones[1].ChordType, v.Count);
+    RefOffset = v.Tones[size_t(RefIndex)].Tone;
+  } else if (ExNo == ex1ChordID) {
+    for (int j = 0; j < v.Count; ++j)
+      if (FloorMod(v.Tones[size_t(j)].Tone, 12) == 0) {
+        RefIndex = j;
+        break;
+      }
+  }
+  // Root.
+  std::vector<int> roots = CollectRootCandidates(RootPosition);
+  if (roots.empty()) {
+    ExKernel().ShowErrorBox("Error: unable to choose a root tone with current limitations on tone range",
+                            std::string());
+    BuildFailed_ = true;
+    return;
+  }
+  if (Item == PrevItem && roots.size() > 1) {
+    auto it = std::find(roots.begin(), roots.end(), int(PrevRoot));
+    if (it != roots.end()) {
+      *it = roots.back();
+      roots.pop_back();
+    }
+  }
+  RootBase = uint8_t(std::clamp(roots[size_t(Random(int(roots.size())))], 0, 127));
+  PrevRoot = RootBase;
+  if (IsChordProg()) {
+    BuildProgressionQuestion();
+    return;
+  }
+  // Diatonic step of the definition's C in the key.
+  const int refPc = FloorMod(RootBase + RefOffset, 12);
+  const int refLetter = StaffKey > 0 ? SharpSpelling[size_t(refPc)].Letter : FlatSpelling[size_t(refPc)].Letter;
+  int tonicLetter = 0;
+  try {
+    tonicLetter = KeyTonicLetter(StaffKey + 3 * StaffMode);
+  } catch (const std::exception&) {
+  }
+  RootStep = FloorMod(refLetter + 7 - tonicLetter, 7);
+  if (RefIndex > 0) {
+    tBasicNote refDef = v.Tones[size_t(RefIndex)];
+    refDef.Tone = int8_t(refDef.Tone + 60);
+    RootStep = FloorMod(RootStep - ToneLetter(refDef), 7);
+  }
+  Reversed = IsDownStyle(CurrentPlayStyle) && ChordMode == 0;
+  if (Reversed) CurrentPlayStyle = ptArpUp;
+  int count = 0;
+  BuildItemTones(Item, Reversed ? 0 : Variant, Reversed, QuestionTones, count);
+  ToneCount = uint16_t(count);
+}
+
+void tExTonesID::BuildItemTones(int ItemNo, int VariantNo, bool Reverse, std::vector<tNoteEx>& Out,
+                                int& Count) const {
+  Count = 0;
+  const TSessionRec& rec = ItemRecs[size_t(std::clamp(ItemNo, 0, kLibraryItems))];
+  if (rec.Variants.empty()) return;
+  VariantNo = std::clamp(VariantNo, 0, int(rec.Variants.size()) - 1);
+  const tChordItem& v = rec.Variants[size_t(VariantNo)];
+  const int n = std::min<int>(v.Count, int(Out.size()));
+  for (int j = 0; j < n; ++j) {
+    tNoteEx t{};
+    t.Note = v.Tones[size_t(j)];
+    t.Note.Tone = int8_t(std::clamp(RootBase + v.Tones[size_t(j)].Tone, 0, 127));
+    t.Note.ChordType = 0;
+    tBasicNote def = v.Tones[size_t(j)];
+    def.Tone = int8_t(def.Tone + 60);
+    t.Letter = int8_t(ToneLetter(def));
+    t.Step = int8_t(FloorMod(t.Letter + 7 + RootStep, 7));
+    t.NoteValue = uint8_t(CurrentNoteValue == nvRubber ? nvWhole : CurrentNoteValue);
+    t.EndMark = 0;
+    t.Mark = qrCorrect;
+    Out[size_t(Reverse ? n - 1 - j : j)] = t;
+  }
+  Count = n;
+}
+
+void tExTonesID::BuildProgressionQuestion() {
+  const tChordItem& def = ItemRecs[Item].Variants[0];
+  for (int n = 1; n <= ItemCount && n < int(AnswerButtons.size()); ++n)
+    AnswerButtons[size_t(n)].Enabled = ItemRecs[ButtonItem[size_t(n)]].Variants.size() > 0 &&
+                                       ItemRecs[ButtonItem[size_t(n)]].Variants[0].Count == def.Count;
+  ToneCount = std::min<uint16_t>(def.Count, kMaxVoicingSteps);
+  for (int j = 0; j < ToneCount; ++j) {
+    tNoteEx& q = QuestionTones[size_t(j)];
+    q = tNoteEx{};
+    q.Note = def.Tones[size_t(j)];
+    q.Note.Tone = int8_t(std::clamp(RootBase + def.Tones[size_t(j)].Tone, 0, 127));
+    tBasicNote d = def.Tones[size_t(j)];
+    d.Tone = int8_t(d.Tone + 60);
+    d.ChordType = 0;
+    q.Letter = int8_t(ToneLetter(d));
+    q.Step = q.Letter;
+    try {
+      q.Note.Spelling = int8_t(SpellInKey(q, StaffKey, StaffMode, true));
+    } catch (const std::exception&) {
+    }
+    q.Mark = qrCorrect;
+  }
+  std::array<int32_t, kMaxVoicingSteps + 1> starts{};
+  try {
+    BuildVoicing(std::span<const tNoteEx>(QuestionTones.data(), ToneCount), ToneCount, 0, StaffKey, StaffMode,
+                 ProgVoicing, AddBassRoot, Remove5thInDom7, ChordTypeTableOf(Library()), VoicedChords, starts);
+  } catch (const std::exception& e) {
+    ExKernel().ShowErrorBox("Error voicing chord progression", e.what());
+    BuildFailed_ = true;
+    return;
+  }
+  for (int j = 0; j <= ToneCount; ++j) StepStart[size_t(j)] = starts[size_t(j)];
+}
+
+void tExTonesID::ShowQuestionInfo() {
+  std::string text = InfoText.empty() ? ExKernel().LanguageText(200 * ExNo + 11) : InfoText;
+  if (ShowFirstTone && AnswerInstruments != 1) {
+    const int n = IsChordProg() ? 214 : CurrentPlayStyle == ptSimul ? 213 : 212;
+    text += " - " + ExKernel().LanguageText(n);
+  }
+  SetInfoText(text);
+}
+
+void tExTonesID::SetShowFirstTone(bool Show) {
+  ShowFirstTone = Show;
+  if (!OnScreen() || Answered || ToneCount == 0) return;
+  if (Show) {
+    if (GivenTone >= 0) return;
+    GivenTone = IsDownStyle(CurrentPlayStyle) || Reversed ? ToneCount - 1 : 0;
+    GivenToneState = Settings.GreyGivenTone ? psGrayedVisible : psInserted;
+    tNoteEx t = QuestionTones[size_t(GivenTone)];
+    t.Mark = qrPreselected;
+    InsertAnswerTone(0, t, auNoUndo);
+  } else {
+    if (GivenTone >= 0 && (GivenToneState == psInserted || GivenToneState == psGrayedVisible) && AnswerCount > 0)
+      RemoveAnswerTone(0, auNoUndo);
+    if (GivenToneState == psGrayedVisible) GivenToneState = psGrayedInvisible;
+    GivenTone = -1;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Playback
+
+void tExTonesID::PlayTones(int Mode) {
+  IExerciseSound& snd = ExSound();
+  SetControlButton(1, false);
+  SetControlButton(2, false);
+  AutoReplayStopped = false;
+  snd.Stop();
+  tSoundVoice voice = Settings.GuitarSoundOn ? Settings.GuitarSound : Settings.PianoSound;
+  if (ExNo == ex9MeloDict && voice.Velocity > 20) voice.Velocity -= 15;
+  const int ch = voice.Channel & 0x0F;
+  auto on = [&](int p) { snd.AddPlayEvent(1, MidiValue(0x90 + ch, std::clamp(p, 0, 127), voice.Velocity), 0, kPlayEventMidi); };
+  auto off = [&](int p) { snd.AddPlayEvent(1, MidiValue(0x80 + ch, std::clamp(p, 0, 127), 0), 0, kPlayEventMidi); };
+  auto wait = [&](int t) { snd.AddPlayEvent(1, t, 0, kPlayEventTimer); };
+  auto call = [&](int code) { snd.AddPlayEvent(1, ExNo, uint16_t(code), kPlayEventCall); };
+  auto chord = [&](std::initializer_list<int> ps, int len) {
+    for (int p : ps) on(p);
+    wait(len);
+    for (int p : ps) off(p);
+  };
+
+  int tonicLength = 0;
+  const bool tonic = (Mode == 1 && PlayTonic) || Mode == 4;
+  if (tonic) {
+    int base = 60;
+    if (IsChordProg() ? StepStart[ToneCount] > 0 : ToneCount > 0) {
+      base = 127;
+      if (IsChordProg())
+        for (int i = 0; i < StepStart[ToneCount]; ++i) base = std::min<int>(base, VoicedChords[size_t(i)].Note.Tone);
+      else
+        for (int i = 0; i < ToneCount; ++i) base = std::min<int>(base, QuestionTones[size_t(i)].Note.Tone);
+    }
+    int pc = KeyTonicClass(StaffKey, StaffMode);
+    if (ExNo == ex9MeloDict && RefOffset != 0) pc = FloorMod(KeyTonicClass(StaffKey, 0) + RefOffset, 12);
+    int r = pc + 12 * (base / 12);
+    if (r > base)
+      r -= 12;
+    else if (r <= base - 12)
+      r += 12;
+    if (Settings.GuitarSoundOn && Settings.GuitarOctave) r -= 12;
+    if (TonicKind == 2 || TonicKind == 3)
+      while (r < 40) r += 12;
+    RefTonePitch = r;
+    const int m = StaffMode;
+    switch (TonicKind) {
+      case 2:
+        chord({r, r + 4 - m, r + 7, r + 12}, 1344);
+        chord({r - 7, r + 5, r + 9 - m, r + 12}, 672);
+        chord({r - 5, r + 2, r + 5, r + 11}, 672);
+        chord({r, r + 4 - m, r + 7, r + 12}, 1344);
+        wait(1344);
+        tonicLength = 5376;
+        break;
+      case 3:
+        chord({r, r + 4 - m, r + 7}, 1344);
+        wait(1344);
+        tonicLength = 2688;
+        break;
+      default:
+        on(r);
+        wait(1344);
+        off(r);
+        call(1);
+        on(r + 12);
+        wait(1344);
+        off(r + 12);
+        snd.AddPlayEvent(1, MidiValue(0xB0 + ch, 123, 0), 0, kPlayEventMidi);
+        call(2);
+        wait(1344);
+        tonicLength = 4032;
+        TonicPlaying = true;
+        break;
+    }
+  }
+  if (ShowFirstTone && Mode == 1) call(3);
+
+  // Metronome of melodic dictation with rhythm.
+  if (ExNo == ex9MeloDict && WithRhythm && (Mode == 1 || Mode == 2) &&
+      (Settings.MetronomeAudible || Settings.MetronomeShown)) {
+    int melodyTicks = 0;
+    for (int i = 0; i < ToneCount; ++i) {
+      const int nv = QuestionTones[size_t(i)].NoteValue;
+      melodyTicks += nv >= 1 && nv <= 6 ? NoteTicks(ntNormal, nv) : 0;
+    }
+    const int countInBars = Settings.CountIn ? (tonicLength > 0 ? (tonicLength - 1) / 2688 + 1 : 1) : 0;
+    const int bars = (Settings.MetronomeDuringMelody ? melodyTicks / 2688 : 0) + countInBars;
+    if (Settings.MetronomeDuringMelody && !Settings.CountIn && tonicLength > 0)
+      snd.AddPlayEvent(2, tonicLength, 0, kPlayEventTimer);
+    for (int b = 0; b < bars; ++b)
+      for (int beat = 1; beat <= 4; ++beat)
+        snd.QueueRhythmNote(672, beat == 1 ? 0 : 2, !Settings.MetronomeAudible,
+                            beat == 1 ? Settings.DownbeatSound : Settings.BeatSound, uint16_t(1024 + beat));
+    if (Settings.CountIn && !Settings.MetronomeDuringMelody) snd.AddPlayEvent(2, ExNo, 4, kPlayEventCall);
+    if (Settings.CountIn) {
+      if (tonicLength == 0)
+        wait(2688);
+      else if (tonicLength % 2688 != 0)
+        wait(tonicLength % 2688);
+    }
+    LastCountInBars = countInBars;
+  }
+
+  if (Mode == 1 || Mode == 2) {
+    ++PlayCount;
+    if (IsChordProg()) {
+      QueueStepChords(VoicedChords, StepStart.data(), ToneCount);
+    } else if (ExNo == ex12IntvSing && !Answered) {
+      if (RefIndex < ToneCount) snd.QueueTones(QuestionTones, RefIndex, RefIndex, CurrentPlayStyle, voice);
+    } else if (ToneCount > 0) {
+      int last = ToneCount - 1;
+      if (ExNo == ex2IntvID && CurrentPlayStyle == ptSimul && ToneCount == 2 &&
+          QuestionTones[0].Note.Tone == QuestionTones[1].Note.Tone)
+        last = 0;
+      snd.QueueTones(QuestionTones, 0, last, CurrentPlayStyle, voice);
+    }
+  } else if (Mode == 3 && AnswerCount > 0) {
+    if (IsChordProg()) {
+      QueueStepChords(ProgAnswer, StepChord.data(), AnswerCount);
+    } else {
+      int last = AnswerCount - 1;
+      if (ExNo == ex2IntvID && CurrentPlayStyle == ptSimul && AnswerCount == 2 &&
+          AnswerTones[0].Note.Tone == AnswerTones[1].Note.Tone)
+        last = 0;
+      snd.QueueTones(AnswerTones, 0, last, CurrentPlayStyle, voice);
+    }
+  }
+  call(5);
+  SetControlButton(4, true);
+  FocusControlButton(4);
+  snd.Play();
+}
+
+void tExTonesID::QueueStepChords(const std::vector<tNoteEx>& Tones, const int32_t* Starts, int Steps) {
+  tSoundVoice voice = Settings.GuitarSoundOn ? Settings.GuitarSound : Settings.PianoSound;
+  for (int j = 0; j < Steps; ++j) {
+    const int a = Starts[j], b = Starts[j + 1] - 1;
+    if (a >= 0 && b >= a && b < int(Tones.size()) && Tones[size_t(a)].Note.Tone != 0)
+      ExSound().QueueTones(Tones, a, b, CurrentPlayStyle, voice);
+  }
+}
+
+void tExTonesID::PlayQuestion() { PlayTones(2); }
+void tExTonesID::PlayAnswer() { PlayTones(3); }
+
+void tExTonesID::HandleMessage(int32_t Code) {
+  switch (Code) {
+    case 1: {
+      tBasicNote n{};
+      int p = RefTonePitch + 12 + (Settings.GuitarSoundOn && Settings.GuitarOctave ? 12 : 0);
+      n.Tone = int8_t(std::clamp(p, 21, 108));
+      PendingTone = n;
+      PendingSource = iiNone;
+      break;
+    }
+    case 2:
+      CommitInputTone(false, true);
+      if (!IsChordProg()) TonicPlaying = false;
+      break;
+    case 4: break;
+    case 5:
+      if (IsChordProg()) TonicPlaying = false;
+      StopPlaying(false, true);
+      break;
+    case 7: ArmAnswerTimers(); break;
+    default: break;
+  }
+}
+
+void tExTonesID::StopPlaying(bool UserStop, bool AllowAutoNext) {
+  ExSound().Stop();
+  if (UserStop && PlayLimit == 0) AutoReplayStopped = true;
+  if (!Answered && ((TimeLimitOn && !(OnScreen() && Screen()->QuestionTimeLimitRunning())) || AutoReplay))
+    ArmAnswerTimers();
+  if (PendingTone.Tone != 0 && PendingSource != iiNone && PendingSource != iiMicrophone &&
+      PendingSource != iiMidi) {
+    PendingTone = tBasicNote{};
+    PendingSource = iiNone;
+  }
+  SetControlButton(1, Answered || PlayLimit == 0 || PlayLimit > PlayCount);
+  SetControlButton(2, (Answered || Settings.PlayToneOnClick) && AnswerCount > 0);
+  SetControlButton(4, false);
+  FocusControlButton(Answered ? 0 : 3);
+  TonicPlaying = false;
+  AutoNewTimerStarted = AllowAutoNext && Answered && AutoNewQuestionOn && (LastCorrect || !AutoNewOnlyIfCorrect);
+}
+
+void tExTonesID::AutoNewQuestion() {
+  if (PendingTone.Tone == 0) NewQuestion();
+}
+
+void tExTonesID::ResetExercise(bool ClearResults) {
+  TExerciseBaseClass::ResetExercise(ClearResults);
+  SetControlButton(0, true);
+  for (int i = 1; i <= 3; ++i) SetControlButton(i, false);
+  FocusControlButton(0);
+  SetInfoText(ExKernel().LanguageText(txReset));
+  RootBase = 60;
+  HighestTone = LowestTone = 60;
+  StaffKey = 0;
+  CurrentPlayStyle = ptSimul;
+  Reversed = false;
+  ToneCount = 0;
+  AnswerCount = 0;
+  TonicPlaying = false;
+  WinState.RightFrameButton = WinState.WrongFrameButton = 0;
+  Answered = true;
+  LastCorrect = true;
+  PendingTone = tBasicNote{};
+  PendingSource = iiNone;
+  UndoCount = 0;
+  if (ClearResults) {
+    for (auto& r : ItemRecs) r.Asked = r.Correct = 0;
+    FirstQuestion = true;
+  }
+  StepCursor = 0;
+  for (int i = 0; i <= 10; ++i) StepChord[size_t(i)] = 0;
+}
+
+void tExTonesID::AttachScreen(IExerciseScreen& S) {
+  HeldKeys.clear();
+  IExerciseKernel& kernel = ExKernel();
+  if (kernel.SendProgramChangeOn()) {
+    ExSound().SendProgramChange(Settings.PianoSound.Program, Settings.PianoSound.Channel);
+    ExSound().SendProgramChange(Settings.GuitarSound.Program, Settings.GuitarSound.Channel);
+  }
+  tInstrumentExercise::AttachScreen(S);
+}
+
+int tExTonesID::StoreItemCounts(uint16_t* Asked, uint16_t* Correct, int Capacity) const {
+  const int n = std::clamp(std::min(LibraryItems, Capacity), 0, kLibraryItems);
+  for (int i = 1; i <= n; ++i) {
+    if (Asked) Asked[i - 1] = ItemRecs[size_t(i)].Asked;
+    if (Correct) Correct[i - 1] = ItemRecs[size_t(i)].Correct;
+  }
+  return n;
+}

@@ -1,0 +1,189 @@
+// The application kernel: the single tHmtKernel object that owns the twelve
+// exercise objects, switches the current exercise, keeps the windows' menus
+// and actions in line with it, pauses it around modal windows, dispatches
+// the events posted by the MIDI, sequencer and microphone threads, and turns
+// a practice into a stored result. It starts the program (InitKernel) and
+// ends it (CloseQuery, ShutdownKernel).
+//
+// The kernel implements the lower layers' views of it (IKernelServices,
+// IExerciseKernel) and reaches the windows and the devices only through
+// IKernelWindows and IKernelDevices (KernelWindows.h).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "data/DataAxs_Records.h"
+#include "data/DataAxs_Results.h"
+#include "data/KernelServices.h"
+#include "exercises/ExerciseServices.h"
+#include "kernel/KernelWindows.h"
+
+class TExerciseBaseClass;
+
+// What PauseExercise(true) stopped; the caller keeps it until the resume.
+struct tPauseData {
+  bool AutoNewWasOn = false;
+  bool TimingWasRunning = false;
+  int32_t MicMode = 0;
+  int32_t MidiTarget = 0;
+  int32_t Exercise = 0;
+};
+
+// One lesson of the loaded tutor as the kernel's results need it.
+struct tLessonInfo {
+  std::string Title;
+  int32_t Questions = 0;
+  int32_t Points = 0;
+};
+
+// Routing targets besides the exercises.
+enum : int { kTargetSettingsDialog = 15, kTargetChordEditor = 16 };
+enum : int { kCallSettingsDelayLoop = 254, kCallMetronome = 255 };
+
+// The thirteen exercise-selection actions (index 0 = the start dialog).
+extern const char* const kExerciseActionNames[13];
+// Clef group per exercise 0..12 (0 = no clef choice).
+extern const uint8_t kClefGroup[13];
+
+// Score of a practice in percent, rounded: item exercises 1, 2, 3, 7, 8, 12
+// (correct x 100 + questions div 2) div questions; others the score sum div
+// questions; 0 without questions.
+int PracticeScorePercent(int exNo, int32_t questions, int32_t scoreSum);
+// The remote code of a received short MIDI message (see the dispatch).
+uint32_t MidiRemoteCode(int32_t message, bool controllerSwitchedOn);
+// Whether a message's remote code matches a remote-control entry.
+bool RemoteCodeMatches(uint32_t entry, uint32_t code);
+
+class tHmtKernel final : public IKernelServices, public IExerciseKernel {
+ public:
+  tHmtKernel();
+  ~tHmtKernel() override;
+  tHmtKernel(const tHmtKernel&) = delete;
+  tHmtKernel& operator=(const tHmtKernel&) = delete;
+
+  // Wiring (the caller keeps ownership; nullptr = the silent default).
+  void SetWindows(IKernelWindows* windows);
+  void SetDevices(IKernelDevices* devices);
+  IKernelWindows& Windows() const { return *windows_; }
+  IKernelDevices& Devices() const { return *devices_; }
+
+  // --- start-up and shutdown
+  // Creates the twelve exercise objects in the start-up order from the
+  // registered classes. False (after an error box naming the exercise) when
+  // one could not be created; the objects made so far are dropped.
+  bool CreateExerciseObjects();
+  // The kernel's start-up; false when the program must not run its event loop.
+  bool InitKernel();
+  // True when the main window may close.
+  bool CloseQuery();
+  void ShutdownKernel();
+
+  // --- exercise switching
+  void SelectExercise(int n);
+  void ApplyControlledSettings() override;
+  void PauseExercise(bool pause, tPauseData& data);
+  void PauseExercise(bool pause) override;  // keeps its own pause record
+  void SetWindowCaption(const std::string& text);
+  void UpdateLimitLabels() override;
+  void ApplySetupTempo();
+  void SetTempo(int source, int tempo);
+  void SetTempo(int beatsPerMinute) override { SetTempo(0, beatsPerMinute); }
+  // The effective permissions of the current exercise.
+  tExPermissions CurrentPermissions() const;
+
+  // --- dispatch of posted messages (msg = LM_* number)
+  void DispatchMessage(int msg, uint32_t wParam, int64_t lParam);
+  void HandleMidiIn(int32_t message);
+  void HandlePlaybackEvent(int32_t target, int32_t value);
+  void HandleMicClap(int32_t time);
+  void HandleMicPitch(int32_t bufferIndex);
+  void HandleMicLevel(int32_t level);
+
+  // --- results
+  bool ExercisesWithAnswers(uint16_t mask, int32_t minCount, uint16_t& found) const;
+  // Stores the results of the exercises in mask; returns the mask of those
+  // that were stored (or previewed). A failed store is reported once.
+  uint16_t StoreResults(uint16_t mask, bool tutor, bool previewOnly);
+  // Fills the head and item list of exercise n's practice; false when the
+  // practice never started.
+  bool BuildResult(int n, bool tutor, TFileResultHeadV5& head, std::vector<tChordResultNameItem>& items);
+  bool CheckTutorLessonEnd() override;
+  void OpenDocumentFile(const std::string& fileName);
+#ifndef NDEBUG
+  // Test data for the results displays: made-up tutor results of exercise 1
+  // for a number of lessons asked for in an input box. Debug builds only.
+  void AddCustomLessons();
+#endif
+
+  // --- IKernelServices / IExerciseKernel
+  int CurrentExercise() const override { return currentExercise; }
+  TExerciseBaseClass* CurrentExerciseObject() const override;
+  bool TutorMode() const override { return tutorMode; }
+  uint8_t AnswerTimeLimit() const override { return TimeLimitSeconds; }
+  int AnswerTimeLimitSeconds() const override { return TimeLimitSeconds; }
+  bool ProgramSettingsOpen() const override { return SettingsDialogOpen; }
+  bool FirstStart() const override { return firstStart; }
+  bool FirstStartWizard() const override { return firstStartWizard; }
+
+  TExerciseBaseClass* Exercise(int n) const { return n >= 1 && n <= 12 ? Ex[n].get() : nullptr; }
+
+  // --- fields
+  std::array<std::unique_ptr<TExerciseBaseClass>, 13> Ex;  // [1..12]
+  int32_t currentExercise = -1;
+  bool tutorMode = false;
+  bool Switching = false;
+  bool TutorStepArmed = true;
+  int32_t ApplyCount = 0;
+  bool SettingsDialogOpen = false;
+  bool CustomItemsModified = false;
+  bool SetupModified = false;
+  bool SetupReloaded = false;
+  std::string SetupFileName;
+  bool RightsApplied = false;
+  bool RightSetupFiles = false, RightTutorOpen = false, RightCustomItems = false,
+       RightProgramSettings = false, RightResults = false, RightUserMaintenance = false,
+       RightTutor = false, RightTutorEdit = false, RightImportExport = false;
+  uint8_t TimeLimitSeconds = 0;
+  bool LessonFinished = false;
+  bool firstStart = false;
+  bool firstStartWizard = false;
+  uint16_t MetronomeExercises = 0;  // bit n = exercise n
+  bool MicAnswerChosen = false;
+  // Play-limit texts: no limit, once, twice, three times (set by the language loader).
+  std::array<std::string, 4> RepeatCountTexts{"", "once", "twice", "three times"};
+
+  // Tutor state the results use: the loaded tutor's title and its lessons.
+  std::string TutorTitle;
+  std::function<std::optional<tLessonInfo>(int exNo, int lesson)> LessonLookup;
+
+  // The logged-in system user's login name (false) or full name (true);
+  // empty when the system gives none.
+  std::function<std::string(bool fullName)> SystemUserName;
+
+  // The current exercise set-up (the built-in one until a set-up is loaded).
+  tExerciseSetupV5 ExerciseSetup;
+
+  // The running practice of each exercise as last previewed (index 1..12).
+  std::array<TResultInfo, 13> CurrentResults;
+
+  void SetFullRights();
+
+ private:
+  bool StoreExerciseResult(int n, bool tutor, bool previewOnly);
+  void ApplySwitchActions(int e, int old);
+  void LeaveExercise(int old);
+  int LessonOfUser(int exNo) const;
+
+  IKernelWindows* windows_;
+  IKernelDevices* devices_;
+  tPauseData ownPause_;
+};
+
+// The kernel while it exists (nullptr otherwise).
+tHmtKernel* Kernel();

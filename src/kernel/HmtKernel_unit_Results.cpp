@@ -1,0 +1,235 @@
+// Turning the running practice of an exercise into a stored result, the end
+// of a tutor lesson, and files handed to the program.
+#include <algorithm>
+#include <exception>
+#include <filesystem>
+
+#include "data/DataAxs.h"
+#include "data/DataAxs_Users.h"
+#include "data/Seams.h"
+#include "data/MessageBox.h"
+#include "exercises/ExerciseBase.h"
+#include "kernel/ExerciseFactory.h"
+#include "kernel/HmtKernel_unit.h"
+
+namespace {
+
+bool PairsItems(int n) { return n == 1 || n == 2 || n == 7 || n == 8 || n == 10 || n == 12; }
+
+std::string WithoutSpaces(const std::string& s) {
+  std::string r;
+  for (char c : s)
+    if (c != ' ') r += c;
+  return r;
+}
+
+}  // namespace
+
+int PracticeScorePercent(int exNo, int32_t questions, int32_t scoreSum) {
+  if (questions <= 0) return 0;
+  if (IsItemExercise(exNo)) return int((int64_t(scoreSum) * 100 + questions / 2) / questions);
+  return int(scoreSum / questions);
+}
+
+bool tHmtKernel::ExercisesWithAnswers(uint16_t mask, int32_t minCount, uint16_t& found) const {
+  found = 0;
+  for (int n = 1; n <= 12; ++n)
+    if (((mask >> (n - 1)) & 1) && Ex[n] && Ex[n]->Questions >= minCount) found |= uint16_t(1u << (n - 1));
+  return found != 0;
+}
+
+int tHmtKernel::LessonOfUser(int exNo) const {
+  if (!CurrentUser || exNo < 1 || exNo > 20) return 0;
+  const tTutorSelection& t = CurrentUser->User.Tutor;
+  if (t.TutorKind < 0 || t.TutorKind > 2) return 0;
+  return t.Lessons[t.TutorKind][exNo - 1];
+}
+
+bool tHmtKernel::BuildResult(int n, bool tutor, TFileResultHeadV5& head, std::vector<tChordResultNameItem>& items) {
+  TExerciseBaseClass* ex = Exercise(n);
+  if (!ex || ex->FirstStartTime < 1.0) return false;
+  if (ex->AnswerStart > 0) ex->StopAnswerTiming();
+
+  head = TFileResultHeadV5{};
+  items.clear();
+  head.UserId = CurrentUser ? CurrentUser->User.UserId : 0;
+  head.ExerciseId = uint16_t(n);
+  head.Date = ex->FirstStartTime;
+  head.Duration = std::max(0.0, ExerciseNow() - ex->FirstStartTime);
+  head.AnswerTime = ex->AnswerTime;
+  if (tutor) {
+    head.Tutor.Assign(TutorTitle);
+    const int lesson = LessonOfUser(n);
+    std::optional<tLessonInfo> info;
+    try {
+      if (LessonLookup) info = LessonLookup(n, lesson);
+    } catch (...) {
+    }
+    if (info) {
+      head.LessonName.Assign(info->Title);
+      head.LessonQuestions = int16_t(info->Questions);
+    }
+    head.LessonNumber = uint16_t(std::max(lesson, 0));
+  } else {
+    std::string caption = std::filesystem::path(SetupFileName).stem().string();
+    head.LessonName.Assign(caption.substr(0, 51));
+  }
+  if (ex->Questions > 65535) throw std::runtime_error("too many questions to store");
+  head.Counts[0].Asked = uint16_t(ex->Questions);
+  head.Counts[0].Correct =
+      IsItemExercise(n) ? uint16_t(ex->ScoreSum) : uint16_t(ex->Questions ? ex->ScoreSum / ex->Questions : 0);
+
+  const tExerciseClassEntry* cls = ExerciseClassOf(n);
+  if (PairsItems(n) && cls && cls->Items) {
+    int builtIn = 0;
+    const std::vector<tExerciseItemCount> counts = cls->Items(*ex, builtIn);
+    builtIn = std::clamp(builtIn, 0, 120);
+    for (int i = 1; i <= std::min<int>(builtIn, 37) && i <= int(counts.size()); ++i) {
+      head.Counts[i].Correct = counts[i - 1].Correct;
+      head.Counts[i].Asked = counts[i - 1].Asked;
+    }
+    for (int i = builtIn + 1; i <= 120 && i <= int(counts.size()); ++i) {
+      const tExerciseItemCount& c = counts[i - 1];
+      if (c.Asked == 0) continue;
+      tChordResultNameItem item;
+      item.Correct = c.Correct;
+      item.Asked = c.Asked;
+      item.Name.Assign(c.Name.size() > 51 ? WithoutSpaces(c.Name).substr(0, 51) : c.Name);
+      items.push_back(item);
+    }
+  }
+  return true;
+}
+
+bool tHmtKernel::StoreExerciseResult(int n, bool tutor, bool previewOnly) {
+  TFileResultHeadV5 head;
+  std::vector<tChordResultNameItem> items;
+  if (!BuildResult(n, tutor, head, items)) return true;  // nothing to store
+  if (previewOnly) {
+    head.Date -= static_cast<int64_t>(head.Date);
+    CurrentResults[n].Head = head;
+    CurrentResults[n].Items = items;
+    CurrentResults[n].State = 1;
+    return true;
+  }
+  if (!AppendResult(head, items)) return false;
+  if (ResultList && CurrentUser && ResultListOwner == CurrentUser->User.UserId) {
+    auto info = std::make_shared<TResultInfo>();
+    info->Head = head;
+    info->Items = items;
+    info->State = 2;
+    ResultList->push_back({ResultSortKey(n, head.Date), info});
+    SortResultEntries(*ResultList);
+  }
+  return true;
+}
+
+uint16_t tHmtKernel::StoreResults(uint16_t mask, bool tutor, bool previewOnly) {
+  uint16_t stored = 0;
+  std::string failed;
+  for (int n = 1; n <= 12; ++n) {
+    if (!((mask >> (n - 1)) & 1)) continue;
+    bool ok = false;
+    try {
+      ok = StoreExerciseResult(n, tutor, previewOnly);
+    } catch (const std::exception&) {
+      ok = false;
+    }
+    if (ok)
+      stored |= uint16_t(1u << (n - 1));
+    else
+      failed += (failed.empty() ? "" : ", ") + std::to_string(n);
+  }
+  if (!failed.empty())
+    ShowErrorBox("Error storing results", "The results of exercise " + failed +
+                                              " could not be stored. They are kept so you can try again.");
+  return stored;
+}
+
+bool tHmtKernel::CheckTutorLessonEnd() {
+  const int e = currentExercise;
+  TExerciseBaseClass* ex = Exercise(e);
+  if (!tutorMode || !ex || !CurrentUser || CurrentUser->User.Tutor.TutorKind < 0) return false;
+  try {
+    const int lesson = LessonOfUser(e);
+    int q = 25;
+    std::optional<tLessonInfo> info;
+    if (LessonLookup) info = LessonLookup(e, lesson);
+    if (info)
+      q = info->Questions;
+    else
+      ShowErrorBox("Error reading Tutor question count. Exercise=" + std::to_string(e) +
+                       " Lesson=" + std::to_string(lesson),
+                   std::string());
+    if (ex->Questions < q) return false;
+    LessonFinished = true;
+    ex->StopPlaying(false, false);
+    bool stored = true;
+    if (ex->Questions > 0) stored = StoreResults(uint16_t(1u << (e - 1)), true, false) != 0;
+    // The end-of-lesson window is not part of the kernel; the lesson's
+    // practice starts afresh once its result is safe.
+    if (stored) ex->ResetExercise(true);
+    LessonFinished = false;
+    return true;
+  } catch (...) {
+    LessonFinished = false;
+    return false;
+  }
+}
+
+void tHmtKernel::OpenDocumentFile(const std::string& fileName) {
+  try {
+    std::error_code ec;
+    if (fileName.empty() || !std::filesystem::is_regular_file(fileName, ec) || !CurrentUser) return;
+    const std::string ext = std::filesystem::path(fileName).extension().string();
+    TFileUserV5& user = CurrentUser->User;
+    if (ext == ".hmt") {
+      user.LastSetupFile.Assign(fileName.substr(0, 255));
+      ProgramSettingsRec.TutorModeOn = 0;
+    } else if (ext == ".tut") {
+      if (user.Tutor.CustomTutorFile.Str() != fileName) {
+        user.Tutor.CustomTutorFile.Assign(fileName.substr(0, 255));
+        user.Tutor.TutorKind = 2;
+        const TFileUserV5 def = DefaultUserRecord();
+        std::copy(std::begin(def.Tutor.Lessons[2]), std::end(def.Tutor.Lessons[2]), std::begin(user.Tutor.Lessons[2]));
+      }
+      ProgramSettingsRec.TutorModeOn = 1;
+    }
+  } catch (...) {
+  }
+}
+
+#ifndef NDEBUG
+void tHmtKernel::AddCustomLessons() {
+  try {
+    std::string answer = "10";
+    if (!Windows().InputBox("Please enter the number of lessons to add", answer)) return;
+    const int lessons = std::stoi(answer);
+    if (!CurrentUser || lessons <= 0 || lessons > 1000) return;
+    const double now = ExerciseNow();
+    for (int lesson = 1; lesson <= lessons; ++lesson) {
+      const int runs = Random(3);
+      for (int run = 1; run <= runs; ++run) {
+        std::optional<tLessonInfo> info;
+        if (LessonLookup) info = LessonLookup(1, lesson);
+        const int questions = info ? info->Questions : 0;
+        TFileResultHeadV5 head{};
+        head.UserId = CurrentUser->User.UserId;
+        head.ExerciseId = 1;
+        head.Tutor.Assign(TutorTitle);
+        if (info) head.LessonName.Assign(info->Title);
+        head.LessonNumber = uint16_t(lesson);
+        head.LessonQuestions = int16_t(questions);
+        head.Date = now - 3.0 * (lessons - lesson) + 0.31 + 0.12 * run + 0.01 * lesson;
+        head.Duration = (Random(20) / 100000.0 + 0.00025) * questions;
+        head.AnswerTime = head.Duration / 2;
+        const int correct = std::max(0, questions * (100 - 10 * (runs - run) - Random(60)) / 100);
+        head.Counts[0].Correct = uint16_t(correct);
+        head.Counts[0].Asked = uint16_t(questions);
+        AppendResult(head, {});
+      }
+    }
+  } catch (...) {
+  }
+}
+#endif

@@ -1,0 +1,210 @@
+// The kernel object, the exercise class table, start-up, the close query and
+// the teardown.
+#include <algorithm>
+#include <exception>
+#include <stdexcept>
+
+#include "data/DataAxs.h"
+#include "data/DataAxs_Users.h"
+#include "data/DataFolders.h"
+#include "data/LanguageTexts.h"
+#include "data/MacPlatform_Services.h"
+#include "data/MessageBox.h"
+#include "exercises/ExerciseBase.h"
+#include "kernel/ExerciseFactory.h"
+#include "kernel/HmtKernel_unit.h"
+
+namespace {
+
+tHmtKernel* gKernel = nullptr;
+std::array<tExerciseClassEntry, 13> gClasses;
+
+IKernelWindows& SilentWindows() {
+  static IKernelWindows windows;
+  return windows;
+}
+
+IKernelDevices& SilentDevices() {
+  static IKernelDevices devices;
+  return devices;
+}
+
+std::string Text(int number) { return LanguageText(number).toStdString(); }
+
+// Asks whether to close after something could not be saved; true = close.
+bool AskCloseAfterError(const std::string& detail) {
+  return ShowMessageBox(std::string(), "Your data could not be saved completely. Close anyway?", detail,
+                        MB_YESNO_EXCLAMATION) == IDYES;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Exercise class table
+
+void RegisterExerciseClass(int exNo, tExerciseClassEntry entry) {
+  if (exNo >= 1 && exNo <= 12) gClasses[exNo] = std::move(entry);
+}
+
+const tExerciseClassEntry* ExerciseClassOf(int exNo) {
+  if (exNo < 1 || exNo > 12 || !gClasses[exNo].Create) return nullptr;
+  return &gClasses[exNo];
+}
+
+void ClearExerciseClasses() {
+  for (auto& c : gClasses) c = {};
+}
+
+// ---------------------------------------------------------------------------
+
+tHmtKernel* Kernel() { return gKernel; }
+
+tHmtKernel::tHmtKernel()
+    : ExerciseSetup(DefaultExerciseSetup()), windows_(&SilentWindows()), devices_(&SilentDevices()) {
+  gKernel = this;
+}
+
+tHmtKernel::~tHmtKernel() {
+  if (gKernel == this) gKernel = nullptr;
+}
+
+void tHmtKernel::SetWindows(IKernelWindows* windows) { windows_ = windows ? windows : &SilentWindows(); }
+void tHmtKernel::SetDevices(IKernelDevices* devices) { devices_ = devices ? devices : &SilentDevices(); }
+
+TExerciseBaseClass* tHmtKernel::CurrentExerciseObject() const { return Exercise(currentExercise); }
+
+void tHmtKernel::SetFullRights() {
+  RightSetupFiles = RightTutorOpen = RightCustomItems = RightProgramSettings = RightResults = true;
+  RightUserMaintenance = false;
+  RightTutor = true;
+  RightTutorEdit = false;
+  RightImportExport = true;
+  RightsApplied = true;
+}
+
+bool tHmtKernel::CreateExerciseObjects() {
+  std::array<std::unique_ptr<TExerciseBaseClass>, 13> made;
+  for (int n : kExerciseCreationOrder) {
+    std::string error;
+    try {
+      const tExerciseClassEntry* entry = ExerciseClassOf(n);
+      if (!entry) throw std::runtime_error("no exercise class is registered for exercise " + std::to_string(n));
+      made[n] = entry->Create();
+      if (!made[n]) throw std::runtime_error("exercise " + std::to_string(n) + " could not be created");
+      made[n]->ExNo = uint8_t(n);
+    } catch (const std::exception& e) {
+      error = e.what();
+    } catch (...) {
+      error = "unknown error creating exercise " + std::to_string(n);
+    }
+    if (!error.empty()) {
+      ShowErrorBox("Error creating Kernel objects", error);
+      return false;
+    }
+  }
+  Ex = std::move(made);
+  return true;
+}
+
+bool tHmtKernel::InitKernel() {
+  // The exercise objects and the running results. Without all twelve
+  // objects the program cannot work: start-up stops here.
+  if (!CreateExerciseObjects()) return false;
+  for (auto& r : CurrentResults) r = TResultInfo{};
+  RightsApplied = false;
+
+  const std::string systemName = SystemUserName ? SystemUserName(false) : CurrentUserName(false);
+  const std::string systemFullName = SystemUserName ? SystemUserName(true) : CurrentUserName(true);
+
+  EnsureDataFiles();
+
+  // The user: the one named after the login, else user 1.
+  bool found = systemName.empty() ? FindUser(1, std::string(), true) : FindUser(0, systemName, true);
+  if (!found) {
+    if (!CurrentUser) CurrentUser = std::make_shared<TUserInfo>();
+    TFileUserV5& rec = CurrentUser->User;
+    rec = DefaultUserRecord();
+    rec.Access = xsStudioUser;
+    // Every new user takes its id from the common file, also when the
+    // system gives no login name.
+    OpenCommonData();
+    rec.UserId = NewUniqueId(idKindUser);
+    if (rec.UserId == 0) {
+      ShowErrorBox("Error creating the first user", "No user id could be drawn from the common data file.");
+      return false;
+    }
+    if (!systemName.empty()) rec.UserName.Assign(systemName.substr(0, 31));
+    if (!LoadSettings(rec.UserId)) ProgramSettingsRec = DefaultSettings();
+    std::string fullName = !systemFullName.empty() ? systemFullName : systemName;
+    if (fullName.empty()) Windows().InputBox(Text(5030), fullName);
+    rec.FullName.Assign(fullName.substr(0, 31));
+    if (!SaveUser(rec, true)) ShowErrorBox("Error saving the new user", rec.UserName.Str());
+  }
+
+  SetFullRights();
+  SelectedUser = CurrentUser;
+  if (found) {
+    // The common record read at start-up stays as it was loaded.
+    try {
+      if (!LoadSettings(CurrentUser->User.UserId)) ProgramSettingsRec = DefaultSettings();
+    } catch (const std::exception& e) {
+      ShowErrorBox("Error loading settings", e.what());
+      ProgramSettingsRec = DefaultSettings();
+    }
+  }
+
+  if (!IsLocalVolume(DataRoot)) {
+    ShowErrorBox(Text(5050), std::string());
+    return false;
+  }
+  if (!RightsApplied) SetFullRights();
+
+  SelectExercise(0);
+  return true;
+}
+
+bool tHmtKernel::CloseQuery() {
+  try {
+    const bool tutor = tutorMode;
+    uint16_t found = 0;
+    if (ExercisesWithAnswers(0x0FFF, MinAnswersForResult(tutor), found)) {
+      const int answer = tutor ? IDYES : ShowMessageBox(Text(5008), Text(98), std::string(), MB_YESNOCANCEL_QUESTION);
+      if (answer == IDCANCEL) return false;
+      if (answer == IDYES) {
+        const uint16_t stored = StoreResults(found, tutor, false);
+        for (int n = 1; n <= 12; ++n)
+          if ((stored >> (n - 1)) & 1) Ex[n]->ResetExercise(true);
+        // Results that could not be stored are kept in their exercises.
+        if (stored != found && !AskCloseAfterError("Some results could not be stored.")) return false;
+      }
+    }
+
+    if (CurrentUser) {
+      if (!SetupFileName.empty() && SetupFileName.find("CustomAutosave.hmt") == std::string::npos)
+        CurrentUser->User.LastSetupFile.Assign(SetupFileName.substr(0, 255));
+      if (!SaveUser(CurrentUser->User, true) && !AskCloseAfterError("The user record could not be saved."))
+        return false;
+    }
+    Windows().StopTimer("Timer_Stopwatch");
+    if (RightProgramSettings && CurrentUser && !SaveSettings(CurrentUser->User.UserId) &&
+        !AskCloseAfterError("The settings could not be saved."))
+      return false;
+    return true;
+  } catch (const std::exception& e) {
+    return AskCloseAfterError(e.what());
+  } catch (...) {
+    return AskCloseAfterError("Unknown error");
+  }
+}
+
+void tHmtKernel::ShutdownKernel() {
+  try {
+    Devices().CloseMicInput();
+  } catch (...) {
+  }
+  try {
+    CurrentUser.reset();
+  } catch (...) {
+  }
+  for (auto& r : CurrentResults) r = TResultInfo{};
+}

@@ -1,0 +1,368 @@
+// Exercise switching, the controlled settings of an exercise set-up, pause
+// and resume around modal windows, limit labels and tempo.
+#include <algorithm>
+#include <exception>
+
+#include "data/DataAxs.h"
+#include "data/DataAxs_Users.h"
+#include "data/LanguageTexts.h"
+#include "exercises/ExerciseBase.h"
+#include "exercises/ExerciseScreen.h"
+#include "kernel/HmtKernel_unit.h"
+
+const char* const kExerciseActionNames[13] = {
+    "Action_Overview",      "Action_Ex1_ChordID",    "Action_Ex2_IntvID",       "Action_Ex3_IntvComp",
+    "Action_Ex4_RhythmImit", "Action_Ex5_RhythmRead", "Action_Ex6_RhythmCorr",  "Action_Ex7_ChordINV",
+    "Action_Ex8_Scales",    "Action_Ex9_MelodyDict", "Action_Ex10_ChordProg",   "Action_Ex11_RhythmNotate",
+    "Action_Ex12_IntvSing"};
+
+const uint8_t kClefGroup[13] = {0, 1, 1, 1, 0, 0, 0, 1, 1, 2, 3, 0, 1};
+
+namespace {
+
+// Mask of exercise numbers: bit n = exercise n.
+constexpr uint16_t Set(std::initializer_list<int> list) {
+  uint16_t m = 0;
+  for (int n : list) m |= uint16_t(1u << n);
+  return m;
+}
+bool In(uint16_t set, int e) { return e >= 0 && e < 16 && ((set >> e) & 1); }
+
+constexpr uint16_t kToneExercises = Set({1, 2, 7, 8, 9, 10, 12});
+constexpr uint16_t kNamingExercises = Set({1, 2, 3, 7, 8, 9, 10, 12});
+constexpr uint16_t kRhythmExercises = Set({4, 5, 6, 9, 11});
+
+std::string Text(int number) { return LanguageText(number).toStdString(); }
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+
+void tHmtKernel::SetWindowCaption(const std::string& text) {
+  try {
+    Windows().SetMainCaption("Harmonaut Studio - " + text);
+  } catch (...) {
+  }
+}
+
+void tHmtKernel::LeaveExercise(int old) {
+  IKernelWindows& w = Windows();
+  if (old == 0) {
+    w.StopIntroMusic();
+    w.ShowStartPanel(false);
+    return;
+  }
+  TExerciseBaseClass* ex = Exercise(old);
+  if (!ex) return;
+  if (old >= 4 && old <= 6) ex->StopPlaying(false, true);
+  ex->DetachScreen();
+  ex->ExState = esNotActive;
+  w.ShowExerciseScreen(false);
+  if (w.Checked("Action_AnswerInput_Microphone")) {
+    w.SetChecked("Action_AnswerInput_Microphone", false);
+    w.Execute("Action_AnswerInput_Microphone");
+  }
+  Devices().StopMidiInput();
+  for (const char* t : {"Timer_AutoRepeatQuestion", "Timer_AnswerTimeLimit", "Timer_KeyLight", "Timer_ButtonFlash"})
+    w.StopTimer(t);
+}
+
+void tHmtKernel::ApplySwitchActions(int e, int old) {
+  IKernelWindows& w = Windows();
+  const bool tutorFlag = ProgramSettingsRec.TutorModeOn != 0;
+  w.SetEnabled("Action_ExSetup", RightSetupFiles && !tutorFlag && e > 0);
+  w.SetEnabled("Action_Tutor", RightTutor && e > 0);
+  w.SetEnabled("Action_Tutor_Open", RightTutorOpen && (e == 0 || tutorFlag));
+  const bool replay = In(Set({1, 2, 3, 4, 6, 7, 8, 9, 10, 11, 12}), e);
+  w.SetEnabled("Menub_ReplayQuestionLimit", replay);
+  w.SetEnabled("Menub_ReplayQuestion", replay);
+  w.SetVisible("Menub_PlayLeadIn", In(kRhythmExercises, e));
+  w.SetEnabled("Menub_PlayLeadIn", In(kRhythmExercises, e));
+  w.SetVisible("Menub_PlayRhythmwithmetronome", e == 0 || In(kRhythmExercises, e));
+  w.SetEnabled("Menub_PlayRhythmwithmetronome", In(kRhythmExercises, e));
+  w.SetVisible("Menub_ClapRhythmWithMetronome", In(Set({0, 4, 5}), e));
+  w.SetEnabled("Menub_ClapRhythmWithMetronome", In(Set({4, 5}), e));
+  w.SetVisible("Menub_EvaluateNoteLength", In(Set({4, 5, 11}), e));
+  w.SetVisible("Menub_AutoShowRhythm", In(Set({0, 4}), e));
+  w.SetEnabled("Menub_AutoShowRhythm", e == 4);
+  for (const char* m : {"Menub_NoteIdentification", "Menub_PlayToneOnClick", "Menub_ShowFirstTone", "Menu_PlayTonic"})
+    w.SetVisible(m, In(kToneExercises, e));
+  w.SetVisible("Menub_Autoanswer", In(kToneExercises, e));
+  w.SetEnabled("Menub_Autoanswer", In(kToneExercises, e));
+  for (const char* m : {"Menub_Tonenaming", "Menub_ShowKeySignature", "Menub_Showkeyname"})
+    w.SetVisible(m, In(kNamingExercises, e));
+  w.SetEnabled("Menu_AddInterval", In(Set({1, 2, 7, 8, 9}), e));
+  for (const char* a : {"Action_Clef_Double", "Action_Clef_Single", "Action_Clef_G", "Action_Clef_F", "Action_Clef_C"})
+    w.SetEnabled(a, In(kNamingExercises, e));
+  w.SetEnabled("Action_Clef_Text", e == 10);
+  w.SetVisible("Action_Playstyle_Harm", In(Set({1, 2, 3, 7, 10}), e));
+  w.SetVisible("Action_Playstyle_Up", In(Set({1, 2, 3, 7, 8, 10, 12}), e));
+  w.SetVisible("Action_Playstyle_Down", In(Set({1, 2, 3, 7, 8, 10, 12}), e));
+  w.SetVisible("ToolWin_Pitchtuner", In(kToneExercises, e) && Devices().MicInputMode() > 0);
+  if (e >= 0 && e <= 12) {
+    w.SetCaption("Label_ExerciseName", w.Caption(kExerciseActionNames[e]));
+    w.SetChecked(kExerciseActionNames[e], true);
+  }
+  // The program-wide controls change only between the start dialog and an exercise.
+  if (old == 0 || e == 0) {
+    const bool ex = e > 0;
+    w.SetEnabled("Action_MIDIremote", ex);
+    w.SetEnabled("Action_ResetResults", ex);
+    w.SetVisible("Menu_Control", ex);
+    w.SetEnabled("Menub_Speed", ex);
+    w.SetEnabled("Menub_AutoNewQuestion", ex);
+    w.SetEnabled("Menub_AnswerTimeLimit", ex);
+    w.SetVisible("Label_ExerciseTime", ex);
+    w.SetVisible("ToolWin_Results", ex);
+    w.SetVisible("ToolWin_Speed", ex);
+    w.SetVisible("ToolWin_AnswerInput", ex);
+  }
+}
+
+void tHmtKernel::SelectExercise(int n) {
+  ApplyCount = 0;
+  if (n == currentExercise || n < 0 || n > 12) return;
+  Switching = true;
+  try {
+    IKernelWindows& w = Windows();
+    const int old = currentExercise;
+    Devices().StopPlayback();
+    if (old >= 0) LeaveExercise(old);
+
+    currentExercise = n;
+    TExerciseBaseClass* ex = Exercise(n);
+    if (ex) {
+      ex->ExState = esSelectedNotActive;
+      ProgramSettingsRec.LastExercise = uint8_t(n);
+    }
+    ApplySwitchActions(n, old);
+
+    if (n == 0) {
+      if (tutorMode) {
+        w.SetChecked("Action_Tutor", false);
+        tutorMode = false;
+        ProgramSettingsRec.TutorModeOn = 1;
+      }
+      TutorStepArmed = false;
+      SetWindowCaption(w.Caption("Action_Overview"));
+      w.SetVisible("ToolWin_Metronome", false);
+      w.RefreshTrainingModes();
+      w.ShowStartPanel(true);
+    } else {
+      Devices().SetMidiVolume(ProgramSettingsRec.MidiOptions.MidiVolume);
+      w.UpdateExerciseTime();
+      if (IExerciseScreen* screen = w.ExerciseScreen()) ex->AttachScreen(*screen);
+      w.ShowExerciseScreen(true);
+      w.UpdateResultsWindow();
+    }
+    TutorStepArmed = true;
+    if (ApplyCount == 0) ApplyControlledSettings();
+
+    if (n == 0) {
+      w.SelectTrainingMode();
+    } else {
+      ex->StartAnswerTiming();
+      ex->ExState = esActive;
+      if (!ex->FocusControlButton(ex->WinState.SelectedButton) && !ex->FocusControlButton(0))
+        ex->FocusControlButton(1);
+      if (!tutorMode && ex->AutoNewQuestionOn) w.StartTimer("Timer_AutoNewQuestion");
+    }
+  } catch (const std::exception& e) {
+    ShowErrorBox("Error selecting exercise", e.what());
+  } catch (...) {
+  }
+  Switching = false;
+}
+
+// ---------------------------------------------------------------------------
+
+tExPermissions tHmtKernel::CurrentPermissions() const {
+  tExPermissions p{};
+  if (const tExPermissions* q = ExerciseSetup.Permissions(currentExercise)) return *q;
+  p.AutoReplayDelay = 6;
+  return p;
+}
+
+void tHmtKernel::ApplyControlledSettings() {
+  ++ApplyCount;
+  IKernelWindows& w = Windows();
+  const int e = currentExercise;
+  const tExPermissions p = CurrentPermissions();
+  const TFileSettingsV5& s = ProgramSettingsRec;
+  auto mayChoose = [&](tControlledSetting c) { return (p.UserSettings & SettingBit(c)) != 0; };
+  auto effective = [&](tControlledSetting c, bool user) {
+    return mayChoose(c) ? user : (p.ForcedOn & SettingBit(c)) != 0;
+  };
+
+  // Answer inputs.
+  const uint8_t userModes = e >= 1 && e <= 12 ? s.AnswerModes[e - 1] : 0;
+  static const struct { tControlledSetting s; uint8_t bit; const char* action; } inputs[] = {
+      {lsMultChoice, 1, "Action_AnswerInput_Buttons"}, {lsPiano, 2, "Action_AnswerInput_Piano"},
+      {lsGuitar, 4, "Action_AnswerInput_Guitar"}, {lsStaff, 8, "Action_AnswerInput_Staff"}};
+  uint8_t modes = 0;
+  for (const auto& in : inputs) {
+    const bool on = effective(in.s, (userModes & in.bit) != 0);
+    if (on) modes |= in.bit;
+    w.SetChecked(in.action, on);
+    w.SetEnabled(in.action, mayChoose(in.s));
+  }
+  auto toggleInput = [&](const char* action, tControlledSetting c, bool user) {
+    const bool on = effective(c, user);
+    if (w.Checked(action) != on) {
+      w.SetEnabled(action, true);
+      w.SetChecked(action, on);
+      w.Execute(action);
+    }
+    w.SetEnabled(action, mayChoose(c));
+  };
+  toggleInput("Action_AnswerInput_MidiIn", lsMidiIn, s.MidiOptions.AnswerMidiIn != 0);
+  toggleInput("Action_AnswerInput_Microphone", lsWave, MicAnswerChosen);
+
+  auto flag = [&](tControlledSetting c, bool user, tCommonSetter setter, const char* menu) {
+    w.CommonSetter(setter, effective(c, user) ? 1 : 0);
+    w.SetEnabled(menu, mayChoose(c));
+  };
+  flag(lsPlayToneOnClick, s.PlayToneOnClick != 0, tCommonSetter::PlayToneOnClick, "Menub_PlayToneOnClick");
+  flag(lsShowFirstTone, s.ShowFirstTone != 0, tCommonSetter::ShowFirstTone, "Menub_ShowFirstTone");
+  flag(lsShowKeySignature, s.ShowKeySignature != 0, tCommonSetter::ShowKeySignature, "Menub_ShowKeySignature");
+  w.CommonSetter(tCommonSetter::ShowKeyName, effective(lsShowKeyName, s.ShowKeyName != 0) ? 1 : 0);
+  w.SetEnabled("Menub_Showkeyname", mayChoose(lsShowKeyName) && mayChoose(lsShowKeySignature));
+  flag(lsEvaluateLength, s.EvaluateNoteLength != 0, tCommonSetter::EvaluateNoteLength, "Menub_EvaluateNoteLength");
+
+  const int autoAnswer = mayChoose(lsAutoAnswer) ? s.AutoAnswer : p.AutoAnswer;
+  w.CommonSetter(tCommonSetter::AutoAnswer, autoAnswer);
+  for (const char* m : {"Menub_AutoAnswer_Disabled", "Menub_AutoAnswer_ToneCount", "Menub_AutoAnswer_CorrectCount"})
+    w.SetEnabled(m, mayChoose(lsAutoAnswer));
+
+  if (mayChoose(lsToneNaming)) {
+    const int naming = p.ToneNaming == tnUserChoice ? s.ToneNaming : p.ToneNaming;
+    w.CommonSetter(tCommonSetter::ToneNaming, naming);
+  }
+  for (const char* m : {"Menub_Tonenaming_Standard", "Menub_Tonenaming_FixedDo", "Menub_Tonenaming_MovableDo"})
+    w.SetEnabled(m, p.ToneNaming == tnUserChoice);
+  w.SetEnabled("Menub_Tonenaming", mayChoose(lsToneNaming));
+  w.SetEnabled("Menub_NoteIDAbsolute", p.NoteIdentification == niUserChoice);
+  w.SetEnabled("Menub_NoteIDAnyoctave", p.NoteIdentification == niUserChoice);
+  w.SetEnabled("Menub_NoteIDRelative", p.NoteIdentification == niUserChoice && e != 12);
+
+  const int playLimit = p.MaxPlayQuestion ? p.MaxPlayQuestion : s.PlayQuestionLimit;
+  w.CommonSetter(tCommonSetter::PlayQuestionLimit, playLimit);
+  for (const char* m : {"Menub_PlayQuestionNoLimit", "Menub_PlayQuestionOnce", "Menub_PlayQuestion2times",
+                        "Menub_PlayQuestion3times"})
+    w.SetEnabled(m, p.MaxPlayQuestion == 0);
+
+  if (mayChoose(lsAutoNewQuestion)) {
+    w.CommonSetter(tCommonSetter::AutoNewQuestion, s.AutoNewQuestion ? (s.AutoNewOnlyIfCorrect ? 1 : 2) : 0);
+    w.CommonSetter(tCommonSetter::AutoNewQuestionDelay, s.AutoNewDelay);
+  } else {
+    w.CommonSetter(tCommonSetter::AutoNewQuestion, (p.ForcedOn & SettingBit(lsAutoNewQuestion)) ? 2 : 0);
+    w.CommonSetter(tCommonSetter::AutoNewQuestionDelay, p.AutoNewDelay);
+  }
+  for (const char* m : {"Menub_AutoNew_Disabled", "Menub_AutoNew_IfCorrect", "Menub_AutoNew_Always"})
+    w.SetEnabled(m, mayChoose(lsAutoNewQuestion));
+  w.SetEnabled("MenubSpin_AutoNewDelay", mayChoose(lsAutoNewQuestion) && e != 4);
+
+  w.CommonSetter(tCommonSetter::AutoReplayQuestion, effective(lsAutoReplayQuestion, s.AutoReplayQuestion != 0));
+  w.CommonSetter(tCommonSetter::AutoReplayDelay, mayChoose(lsAutoReplayQuestion) ? s.AutoReplayDelay : p.AutoReplayDelay);
+  w.SetEnabled("Menub_AutoReplayQuestion", mayChoose(lsAutoReplayQuestion));
+  w.SetEnabled("MenubSpin_AutoReplayDelay", mayChoose(lsAutoReplayQuestion));
+
+  const int timeLimit = p.AnswerTimeLimit ? p.AnswerTimeLimit : s.AnswerTimeLimit;
+  TimeLimitSeconds = uint8_t(timeLimit);
+  w.CommonSetter(tCommonSetter::AnswerTimeLimit, timeLimit);
+  w.SetEnabled("Menub_AnswerTimeLimit_Items", p.AnswerTimeLimit == 0);
+  w.SetEnabled("Action_TempoChange", effective(lsTempoChange, true));
+
+  // Metronome: exercise 9 only while its set-up plays a rhythm (byte 46).
+  MetronomeExercises = Set({4, 5, 6, 11});
+  if (ExerciseSetup.Ex9.Rhythms) MetronomeExercises |= Set({9});
+  const bool metronome = In(MetronomeExercises, e);
+  w.SetEnabled("Action_MetronomeVisible", metronome);
+  w.SetEnabled("Action_MetronomeSound", metronome);
+  w.SetVisible("ToolWin_Metronome", metronome && w.Checked("Action_MetronomeVisible"));
+
+  const bool evaluating = (In(Set({4, 5, 11}), e) && w.Checked("Menub_EvaluateNoteLength"));
+  Devices().SetClapSoundKind(evaluating ? 1 : 0);
+
+  ApplySetupTempo();
+  w.UpdateResultsWindow();
+  UpdateLimitLabels();
+  if (e > 0) w.CommonSetter(tCommonSetter::AnswerInputMode, modes);
+}
+
+// ---------------------------------------------------------------------------
+
+void tHmtKernel::PauseExercise(bool pause, tPauseData& data) {
+  IKernelWindows& w = Windows();
+  IKernelDevices& d = Devices();
+  if (pause) {
+    TExerciseBaseClass* ex = CurrentExerciseObject();
+    if (!ex) return;
+    if (w.Enabled("Action_ExCtrl_Stop")) w.Execute("Action_ExCtrl_Stop");
+    data.AutoNewWasOn = w.TimerRunning("Timer_AutoNewQuestion");
+    w.StopTimer("Timer_AutoNewQuestion");
+    if (!tutorMode) {
+      w.StopTimer("Timer_AutoRepeatQuestion");
+      w.StopTimer("Timer_AnswerTimeLimit");
+    }
+    data.MicMode = d.MicInputMode();
+    d.StopMicInput();
+    w.SetWavePeak(0);
+    data.MidiTarget = d.MidiInTarget();
+    d.StopMidiInput();
+    data.Exercise = currentExercise;
+    data.TimingWasRunning = ex->AnswerStart > 0;
+    if (data.TimingWasRunning) ex->StopAnswerTiming();
+    ex->ExState = esSelectedNotActive;
+    d.StopPlayback();
+    return;
+  }
+  if (data.AutoNewWasOn) w.StartTimer("Timer_AutoNewQuestion");
+  const tExPermissions p = CurrentPermissions();
+  auto allowed = [&](tControlledSetting c) { return ((p.UserSettings | p.ForcedOn) & SettingBit(c)) != 0; };
+  if (data.MicMode > 0 && allowed(lsWave)) d.StartMicInput(data.MicMode);
+  if (data.MidiTarget > 0 && allowed(lsMidiIn)) d.StartMidiInput(data.MidiTarget);
+  if (TExerciseBaseClass* ex = CurrentExerciseObject()) ex->ExState = esActive;
+  if (data.TimingWasRunning)
+    if (TExerciseBaseClass* ex = Exercise(data.Exercise)) ex->StartAnswerTiming();
+}
+
+void tHmtKernel::PauseExercise(bool pause) { PauseExercise(pause, ownPause_); }
+
+void tHmtKernel::UpdateLimitLabels() {
+  const int e = currentExercise;
+  if (e <= 0) return;
+  try {
+    IKernelWindows& w = Windows();
+    std::string text1, text2;
+    TExerciseBaseClass* ex = Exercise(e);
+    const int limit = ex ? ex->PlayLimit : 0;
+    if (e != 4 && e != 5 && limit >= 1 && limit <= 3) {
+      text1 = ::LanguageText(840).replace(QStringLiteral("%s"), QString::fromStdString(RepeatCountTexts[limit])).toStdString();
+    }
+    if (TimeLimitSeconds > 0) {
+      const std::string t = FormatText(Text(420), {TimeLimitSeconds});
+      (text1.empty() ? text1 : text2) = t;
+    }
+    w.SetCaption("Label_TimeInfo1", text1);
+    w.SetCaption("Label_TimeInfo2", text2);
+  } catch (...) {
+  }
+}
+
+void tHmtKernel::ApplySetupTempo() {
+  const int e = currentExercise;
+  int tempo = ProgramSettingsRec.Tempo();
+  if (const TRhythmExSetupV5* r = ExerciseSetup.RhythmSetup(e)) tempo = r->Tempo;
+  SetTempo(0, tempo);
+}
+
+void tHmtKernel::SetTempo(int source, int tempo) {
+  const int e = currentExercise;
+  if (source != 2) Windows().SetTempoSpin(tempo);
+  Devices().SetPlayTempo(tempo);
+  if (TRhythmExSetupV5* r = ExerciseSetup.RhythmSetup(e))
+    r->Tempo = int16_t(tempo);
+  else if (e > 0)
+    ProgramSettingsRec.SetTempo(int16_t(tempo));
+}

@@ -1,0 +1,121 @@
+// What the kernel needs of the windows above it: the main window, its hidden
+// common module (actions, menus, timers, the exercise screen panel) and the
+// dialogs that take input while they are open. The kernel reaches controls
+// by their object names; the main window implements this by looking up its
+// actions, menu items, labels, tool windows and timers by objectName and
+// hands it to the kernel at start-up (tHmtKernel::SetWindows). Until then a
+// silent default answers, so the kernel runs without a screen.
+//
+// The sound and MIDI layer is reached through IKernelDevices in the same way.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+class IExerciseScreen;
+
+// Setters of the common module for the options an exercise set-up controls.
+enum class tCommonSetter {
+  PlayToneOnClick, ShowFirstTone, AutoAnswer, ShowKeySignature, ShowKeyName, EvaluateNoteLength,
+  ToneNaming, PlayQuestionLimit, AutoNewQuestion, AutoNewQuestionDelay, AutoReplayQuestion,
+  AutoReplayDelay, AnswerTimeLimit, AnswerInputMode
+};
+
+class IKernelWindows {
+ public:
+  virtual ~IKernelWindows() = default;
+
+  // Controls (actions, menu items, labels, tool windows) by object name.
+  virtual void SetEnabled(const std::string& name, bool on) {}
+  virtual void SetVisible(const std::string& name, bool on) {}
+  virtual void SetChecked(const std::string& name, bool on) {}
+  virtual bool Checked(const std::string& name) const { return false; }
+  virtual bool Enabled(const std::string& name) const { return false; }
+  // Triggers an action (its handler runs).
+  virtual void Execute(const std::string& name) {}
+  virtual void SetCaption(const std::string& name, const std::string& text) {}
+  virtual std::string Caption(const std::string& name) const { return {}; }
+
+  // Timers of the common module by object name.
+  virtual void StartTimer(const std::string& name) {}
+  virtual void StopTimer(const std::string& name) {}
+  virtual bool TimerRunning(const std::string& name) const { return false; }
+
+  // The main window's caption as a whole.
+  virtual void SetMainCaption(const std::string& text) {}
+
+  // The shared exercise screen (Panel1 of the common module); nullptr until
+  // the common module exists.
+  virtual IExerciseScreen* ExerciseScreen() { return nullptr; }
+  // Moves the exercise screen into the main window (true) or back into the
+  // common module (false).
+  virtual void ShowExerciseScreen(bool inMainWindow) {}
+  // Moves the start dialog's panel into the main window (true) or back (false).
+  virtual void ShowStartPanel(bool inMainWindow) {}
+  virtual void StopIntroMusic() {}
+  virtual void RefreshTrainingModes() {}
+  virtual void SelectTrainingMode() {}
+
+  // Setters of the common module (show the value in the menus and hand it to
+  // the current exercise).
+  virtual void CommonSetter(tCommonSetter which, int value) {}
+  virtual void UpdateExerciseTime() {}
+  virtual void UpdateResultsWindow() {}
+  virtual void SetTempoSpin(int tempo) {}
+
+  // Displays fed by the dispatch.
+  virtual void SetMetronomeBeat(int beat, int beatsInBar) {}
+  virtual void SetPitchMeterReading(int cents, int tone) {}
+  virtual void SetWavePeak(int level) {}
+  // Lights the MIDI-in lamp and restarts its off timer.
+  virtual void LightMidiInLed() {}
+
+  // Dialogs that take input while open.
+  virtual void SettingsTakeMidiInput(int32_t message) {}
+  virtual void SettingsPreviewBeat(int32_t value) {}
+  virtual bool ChordEditorOpen() const { return false; }
+  virtual void ChordEditorMidiIn(int32_t message) {}
+  virtual void WizardShowClap() {}
+  virtual void WizardShowPitch(int tone, int cents, double frequency) {}
+  virtual void WizardSetLevel(int level) {}
+  virtual void TunerReading(int tone, int cents, double frequency) {}
+
+  // The input box of the first start (no caption, a prompt, empty default);
+  // false on Cancel.
+  virtual bool InputBox(const std::string& prompt, std::string& text) { return false; }
+};
+
+// The MIDI, sequencer and microphone services the kernel drives.
+class IKernelDevices {
+ public:
+  virtual ~IKernelDevices() = default;
+  // Sequencer and MIDI output.
+  virtual void StopPlayback() {}
+  virtual void SetMidiVolume(uint16_t volume) {}
+  virtual void SetPlayTempo(int tempo) {}
+  virtual void SetClapSoundKind(int kind) {}
+  // MIDI input routing (0 nobody, 1..12 an exercise, 15 settings, 16 chord editor).
+  virtual void StartMidiInput(int target) { midiTarget_ = target; }
+  virtual void StopMidiInput() { midiTarget_ = 0; }
+  virtual int MidiInTarget() const { return midiTarget_; }
+  virtual void AddHeldNote(uint8_t note) {}
+  virtual void RemoveHeldNote(uint8_t note) {}
+  // One on/off bit per controller: True only on the rising edge.
+  virtual bool ControllerSwitchOn(uint8_t controller, uint8_t value);
+  // Microphone (mode 0 = off).
+  virtual bool StartMicInput(int mode) { micMode_ = mode; return true; }
+  virtual void StopMicInput() { micMode_ = 0; }
+  virtual int MicInputMode() const { return micMode_; }
+  // Pitch of a filled microphone buffer (below 36 = no pitch).
+  virtual int GetMidiTone(int bufferIndex, int32_t& cents, double& frequency) {
+    cents = 0;
+    frequency = 0;
+    return 0;
+  }
+  virtual void CloseMicInput() {}
+
+ protected:
+  int midiTarget_ = 0;
+  int micMode_ = 0;
+  uint8_t controllerBits_[16] = {};
+};

@@ -1,0 +1,255 @@
+#include "audio/AudioAnalysis.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <complex>
+
+#include "MicTestSupport.h"
+
+namespace {
+
+TEST(AudioAnalysisFft, MatchesDirectDft) {
+  for (int log2n : {3, 6, 11}) {
+    TRadix2Fft fft(log2n);
+    const int n = fft.Size();
+    std::mt19937 rng(log2n);
+    std::uniform_real_distribution<double> u(-1000.0, 1000.0);
+    std::vector<double> x(static_cast<size_t>(n)), re(x.size()), im(x.size(), 0.0), mag(x.size() / 2 + 1);
+    for (auto& v : x) v = u(rng);
+    for (int i = 0; i < n; ++i) re[static_cast<size_t>(fft.BitReverse(i))] = x[static_cast<size_t>(i)];
+    fft.Transform(re.data(), im.data());
+    fft.Magnitudes(re.data(), im.data(), mag.data());
+    for (int k = 0; k < n; ++k) {
+      std::complex<double> sum;
+      for (int t = 0; t < n; ++t)
+        sum += x[static_cast<size_t>(t)] * std::polar(1.0, -2.0 * std::numbers::pi * k * t / n);
+      ASSERT_NEAR(re[static_cast<size_t>(k)], sum.real(), 1e-6 * n) << "N=" << n << " k=" << k;
+      ASSERT_NEAR(im[static_cast<size_t>(k)], sum.imag(), 1e-6 * n) << "N=" << n << " k=" << k;
+      if (k <= n / 2) {
+        ASSERT_NEAR(mag[static_cast<size_t>(k)], std::abs(sum), 1e-6 * n);
+      }
+    }
+  }
+}
+
+TEST(AudioAnalysisFft, BitReversalOfSixBitIndexes) {
+  TRadix2Fft fft(6);
+  EXPECT_EQ(fft.BitReverse(1), 32);
+  EXPECT_EQ(fft.BitReverse(6), 24);
+  EXPECT_EQ(fft.BitReverse(63), 63);
+}
+
+TEST(AudioAnalysisTables, SensitivityTables) {
+  EXPECT_EQ(kClapThresholds, (std::array<int, 7>{4, 10, 25, 50, 100, 180, 260}));
+  EXPECT_EQ(kPitchThresholds, (std::array<int, 7>{3, 10, 20, 40, 70, 105, 145}));
+}
+
+TEST(AudioAnalysisWindow, HammingOverTheFrame) {
+  TPitchDetector p;
+  for (bool hr : {false, true}) {
+    p.SetAnalysisSize(hr, 1.0);
+    const auto& w = p.AnalysisWindow();
+    const size_t n = hr ? 4096 : 2048;
+    ASSERT_EQ(w.size(), n);
+    EXPECT_NEAR(w.front(), 0.08, 1e-12);
+    EXPECT_NEAR(w.back(), 0.08, 1e-12);
+    EXPECT_NEAR(w[(n - 1) / 2], 1.0, 1e-5);
+    EXPECT_EQ(p.LastBin(), hr ? 2047 : 1023);
+  }
+}
+
+// ---------------------------------------------------------------------------
+
+TEST(PitchFreqToMidi, Examples) {
+  struct Case {
+    double concert, f;
+    int note, cents;
+  } cases[] = {
+      {440, 440.0, 69, 0}, {440, 452.0, 69, 46}, {440, 430.0, 69, -40}, {440, 9.0, 0, 0},
+      {440, 12500.0, 0, 0}, {440, 9.01, 2, -32}, {430, 430.0, 69, 0},   {440, 261.63, 60, 0},
+  };
+  TPitchDetector p;
+  for (const auto& c : cases) {
+    p.SetConcertPitch(c.concert);
+    int cents = 99;
+    EXPECT_EQ(p.FreqToMidi(c.f, cents), c.note) << c.f;
+    EXPECT_EQ(cents, c.cents) << c.f;
+  }
+}
+
+TEST(PitchWeights, NormalisedSetsAndZeroSum) {
+  TPitchDetector p;
+  p.SetHarmonicWeights(1, 1, 1, 1);
+  EXPECT_EQ(p.HarmonicWeights(), (std::array<double, 4>{0.25, 0.25, 0.25, 0.25}));
+  p.SetHarmonicWeights(0, 0, 0, 0);
+  EXPECT_EQ(p.HarmonicWeights(), (std::array<double, 4>{1, 0, 0, 0}));
+  struct Set {
+    int config;
+    std::array<double, 4> w;
+  } sets[] = {{0, {1.0, 0.7, 0.4, 0.15}}, {1, {1.0, 0.1, 1.0, 0.0}}, {2, {0.5, 1.0, 0.3, 0.7}}, {7, {1.0, 0.7, 0.4, 0.15}}};
+  for (const auto& s : sets) {
+    p.SetHarmonicsConfig(s.config);
+    const double sum = s.w[0] + s.w[1] + s.w[2] + s.w[3];
+    for (size_t i = 0; i < 4; ++i) EXPECT_DOUBLE_EQ(p.HarmonicWeights()[i], s.w[i] / sum) << s.config;
+  }
+}
+
+TEST(PitchStabiliser, JumpAcceptedOnlyWhenTwoHistoryEntriesAgree) {
+  TPitchDetector p;
+  p.ClearToneFilter();
+  std::vector<int> out;
+  for (int t : {60, 60, 60, 72, 72, 72}) out.push_back(p.FilterDetectedTone(t));
+  EXPECT_EQ(out, (std::vector<int>{60, 60, 60, 60, 60, 72}));
+  // A neighbour within four semitones passes at once; silence always passes.
+  EXPECT_EQ(p.FilterDetectedTone(75), 75);
+  EXPECT_EQ(p.FilterDetectedTone(0), 0);
+}
+
+TEST(PitchDetection, SilenceReportsLevelOneAndNoTone) {
+  TPitchDetector p;
+  p.SetAnalysisSize(false, 20 * 65536.0);
+  TRecordedMicEvents ev;
+  std::vector<int16_t> silence(2048, 0);
+  int cents = 123;
+  double f = -1;
+  EXPECT_EQ(p.GetMidiTone(silence.data(), cents, f, ev), 0);
+  EXPECT_EQ(cents, 123);
+  EXPECT_EQ(f, -1);
+  ASSERT_EQ(ev.levels.size(), 1u);
+  EXPECT_EQ(ev.levels[0], std::make_pair(1, 1));
+}
+
+// The harmonic sum finds the tone; its note and cents must come from the true
+// fundamental, also for a pure tone whose second harmonic holds only noise.
+struct TDetectionStats {
+  int frames = 0, right = 0;
+  std::vector<double> errors;  // cents
+};
+
+TDetectionStats DetectAcross(TWave wave, bool highResolution) {
+  TPitchDetector p;
+  p.SetAnalysisSize(highResolution, 20 * 65536.0);
+  TRecordedMicEvents ev;
+  TDetectionStats st;
+  const int n = p.FrameSize();
+  unsigned seed = 7;
+  for (int note = 40; note <= 84; ++note) {
+    for (double detune : {0.0, 23.0, -31.0}) {
+      const double hz = MidiToHz(note + detune / 100.0);
+      const auto sig = MakeTone(wave, hz, 4 * n, 12000.0, 20.0, seed++);
+      for (int start = 0; start + n <= static_cast<int>(sig.size()); start += n / 2) {
+        int cents = 0;
+        double f = 0;
+        const int got = p.GetMidiTone(sig.data() + start, cents, f, ev);
+        ++st.frames;
+        if (got == note) ++st.right;
+        if (got != 0) st.errors.push_back(std::abs(1200.0 * std::log2(f / hz)));
+      }
+    }
+  }
+  return st;
+}
+
+TEST(PitchDetection, RightNoteAndCentsOnMadeSignalsWithNoise) {
+  for (bool hr : {false, true}) {
+    for (TWave w : {TWave::Sine, TWave::Sawtooth, TWave::Square}) {
+      auto st = DetectAcross(w, hr);
+      const double rate = static_cast<double>(st.right) / st.frames;
+      ASSERT_FALSE(st.errors.empty());
+      std::nth_element(st.errors.begin(), st.errors.begin() + st.errors.size() / 2, st.errors.end());
+      const double median = st.errors[st.errors.size() / 2];
+      EXPECT_GE(rate, 0.99) << "wave " << static_cast<int>(w) << " hr " << hr;
+      EXPECT_LT(median, 5.0) << "wave " << static_cast<int>(w) << " hr " << hr;
+    }
+  }
+}
+
+TEST(PitchDetection, ReportedCentsFollowTheDetune) {
+  TPitchDetector p;
+  p.SetAnalysisSize(true, 20 * 65536.0);
+  TRecordedMicEvents ev;
+  for (double detune : {-40.0, -20.0, 0.0, 20.0, 40.0}) {
+    const auto sig = MakeTone(TWave::Sine, MidiToHz(69 + detune / 100.0), 4096, 12000.0, 0.0);
+    int cents = 0;
+    double f = 0;
+    ASSERT_EQ(p.GetMidiTone(sig.data(), cents, f, ev), 69) << detune;
+    EXPECT_NEAR(cents, detune, 4.0);
+  }
+}
+
+TEST(PitchDetection, BelowThresholdNoTone) {
+  TPitchDetector p;
+  p.SetAnalysisSize(false, 145 * 65536.0);
+  TRecordedMicEvents ev;
+  const auto quiet = MakeTone(TWave::Sine, 440.0, 2048, 300.0, 0.0);
+  int cents = 0;
+  double f = 0;
+  EXPECT_EQ(p.GetMidiTone(quiet.data(), cents, f, ev), 0);
+}
+
+// ---------------------------------------------------------------------------
+
+struct TClapFixture : ::testing::Test {
+  TClapDetector d;
+  TRecordedMicEvents ev;
+  void SetUp() override {
+    d.SetThreshold(25);
+    d.Open();
+    d.StartSampling();
+  }
+  void Half(int e, int64_t t = 1000) { d.ProcessHalf(e, 1, 0, t, ev); }
+};
+
+TEST_F(TClapFixture, FirstHalfBlockOnlySetsTheFloor) {
+  Half(5000);
+  EXPECT_TRUE(ev.claps.empty());
+  EXPECT_EQ(d.NoiseFloor(), 5000);
+}
+
+TEST_F(TClapFixture, ThresholdAndReArming) {
+  Half(10);
+  Half(35);
+  EXPECT_TRUE(ev.claps.empty()) << "35 is not above 10 + 25";
+  Half(36);
+  ASSERT_EQ(ev.claps.size(), 1u);
+  EXPECT_FALSE(d.Armed());
+  // Quiet means below 10 + 2 + 12 = 24; a loud half block restarts the count.
+  for (int e : {23, 23, 23, 24, 23, 23, 23, 23}) {
+    Half(e);
+    EXPECT_FALSE(d.Armed());
+  }
+  Half(100);  // disarmed: no second clap
+  EXPECT_EQ(ev.claps.size(), 1u);
+  for (int i = 0; i < 4; ++i) Half(20);
+  EXPECT_FALSE(d.Armed());
+  Half(20);
+  EXPECT_TRUE(d.Armed());
+  Half(36);
+  EXPECT_EQ(ev.claps.size(), 2u);
+}
+
+TEST_F(TClapFixture, ClapTimesWithinABlock) {
+  d.ProcessHalf(10, 1, 0, 10000, ev);
+  d.ProcessHalf(200, 1, 1, 10000, ev);
+  d.StartSampling();
+  d.Open();
+  d.ProcessHalf(10, 1, 1, 9990, ev);
+  for (int i = 0; i < 6; ++i) d.ProcessHalf(10, 1, 1, 9990, ev);
+  d.ProcessHalf(200, 2, 0, 10000, ev);
+  EXPECT_EQ(ev.claps, (std::vector<int32_t>{9997, 9991}));
+  // The device's reported input latency moves the times back.
+  d.SetInputLatencyMs(20.4);
+  EXPECT_EQ(d.ClapTime(10000, 0), 10000 - 29);
+  EXPECT_EQ(d.ClapTime(10000, 1), 10000 - 23);
+}
+
+TEST_F(TClapFixture, LevelMessagesOnBlocksZeroAndEight) {
+  std::vector<int16_t> quiet(128, 0);
+  for (int b = 0; b < 16; ++b) d.FindClap(quiet.data(), b, 0, ev);
+  ASSERT_EQ(ev.levels.size(), 2u);
+  EXPECT_EQ(ev.levels[0], std::make_pair(0, 1));  // Round(12 log2 26 - 55)
+  EXPECT_EQ(ev.levels[1], std::make_pair(0, 1));
+}
+
+}  // namespace

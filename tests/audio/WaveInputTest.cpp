@@ -1,0 +1,185 @@
+#include "audio/WaveInput.h"
+
+#include <gtest/gtest.h>
+
+#include "MicTestSupport.h"
+#include "audio/AudioAnalysis_Mic.h"
+#include "audio/platform/MicStream.h"
+#include "data/MessageBox.h"
+
+namespace {
+
+struct TScriptedBoxes final : IMessageBoxes {
+  std::vector<std::string> shown;
+  int MessageBox(const QString& title, const QString&, const QString& message, uint32_t) override {
+    shown.push_back(title.toStdString() + "|" + message.toStdString());
+    return 1;
+  }
+};
+
+struct TWaveFixture : ::testing::Test {
+  TTestMicStream stream;
+  TRecordedMicEvents ev;
+  TScriptedBoxes boxes;
+  std::unique_ptr<TMicInput> mic;
+  void SetUp() override {
+    SetMessageBoxes(&boxes);
+    mic = std::make_unique<TMicInput>(stream, ev);
+  }
+  void TearDown() override {
+    mic.reset();
+    SetMessageBoxes(nullptr);
+  }
+  void FeedSamples(const std::vector<int16_t>& s, int chunk) {
+    for (size_t pos = 0; pos < s.size(); pos += static_cast<size_t>(chunk))
+      stream.Feed(s.data() + pos, static_cast<int>(std::min<size_t>(static_cast<size_t>(chunk), s.size() - pos)));
+  }
+};
+
+TEST_F(TWaveFixture, RecordBufferSequenceWith128FrameCallbacks) {
+  ASSERT_TRUE(mic->StartMicInput(20));
+  std::vector<int16_t> block(128, 1);
+  std::vector<int> announcedAt;
+  for (int call = 1; call <= 17 + 16 * 4; ++call) {
+    const size_t before = ev.buffers.size();
+    stream.Feed(block.data(), 128);
+    if (ev.buffers.size() != before) announcedAt.push_back(call);
+  }
+  EXPECT_EQ(ev.buffers, (std::vector<int>{0, 1, 2, 3, 0}));
+  EXPECT_EQ(announcedAt, (std::vector<int>{17, 33, 49, 65, 81}));
+}
+
+TEST_F(TWaveFixture, AnyCallbackSizeFillsBuffersInOrder) {
+  // A ramp shows that every sample lands in its place across buffers.
+  for (int chunk : {1, 100, 128, 1000, 2048, 5000}) {
+    SCOPED_TRACE(chunk);
+    mic = std::make_unique<TMicInput>(stream, ev);
+    ev.buffers.clear();
+    ASSERT_TRUE(mic->StartMicInput(1));
+    std::vector<int16_t> ramp(2048 * 3 + 1);
+    for (size_t i = 0; i < ramp.size(); ++i) ramp[i] = static_cast<int16_t>(i % 30000);
+    FeedSamples(ramp, chunk);
+    ASSERT_EQ(ev.buffers, (std::vector<int>{0, 1, 2}));
+    std::vector<int16_t> buf(2048);
+    for (int b = 0; b < 3; ++b) {
+      ASSERT_TRUE(mic->Wave().CopyRecordBuffer(b, buf.data()));
+      EXPECT_EQ(buf.front(), ramp[static_cast<size_t>(2048 * b)]);
+      EXPECT_EQ(buf.back(), ramp[static_cast<size_t>(2048 * b + 2047)]);
+    }
+  }
+}
+
+TEST_F(TWaveFixture, BufferBeingWrittenIsNotHandedOut) {
+  ASSERT_TRUE(mic->StartMicInput(1));
+  std::vector<int16_t> s(2048 * 4 + 500, 3);
+  FeedSamples(s, 128);
+  // Buffers 0..3 are announced; buffer 0 is being refilled now.
+  ASSERT_EQ(ev.buffers, (std::vector<int>{0, 1, 2, 3}));
+  std::vector<int16_t> buf(2048);
+  EXPECT_FALSE(mic->Wave().CopyRecordBuffer(0, buf.data()));
+  EXPECT_TRUE(mic->Wave().CopyRecordBuffer(3, buf.data()));
+  int cents = 0;
+  double f = 0;
+  EXPECT_EQ(mic->GetMidiTone(0, cents, f), 0);
+  EXPECT_EQ(mic->GetMidiTone(9, cents, f), 0);
+}
+
+TEST_F(TWaveFixture, ModesFollowMicInputMode) {
+  struct Case {
+    int mode, inputMode;
+  } cases[] = {{5, TWaveInput::imRhythm}, {20, TWaveInput::imRecord}, {21, TWaveInput::imRhythm},
+               {4, TWaveInput::imRhythm}, {22, TWaveInput::imRecord}, {1, TWaveInput::imRecord}};
+  for (const auto& c : cases) {
+    ASSERT_TRUE(mic->StartMicInput(c.mode));
+    EXPECT_EQ(mic->MicInputMode(), c.mode);
+    EXPECT_EQ(mic->Wave().InputMode(), c.inputMode) << c.mode;
+    mic->StopMicInput();
+    EXPECT_EQ(mic->Wave().InputMode(), TWaveInput::imIdle);
+    EXPECT_FALSE(stream.IsStarted());
+  }
+  mic->StopMicInput();  // already off: nothing happens
+  EXPECT_EQ(mic->MicInputMode(), 0);
+  EXPECT_TRUE(boxes.shown.empty());
+}
+
+TEST_F(TWaveFixture, SensitivityTablesAndClampedLevels) {
+  ASSERT_TRUE(mic->StartMicInput(1));
+  mic->SetMicSensitivity(2, 2, false);
+  EXPECT_EQ(mic->Claps().Threshold(), 25);
+  EXPECT_EQ(mic->Pitch().PitchThreshold(), 1310720.0);
+  EXPECT_EQ(mic->Pitch().FrameSize(), 2048);
+  EXPECT_EQ(mic->Pitch().LastBin(), 1023);
+  mic->SetMicSensitivity(8, 9, true);
+  EXPECT_EQ(mic->Claps().Threshold(), 260);
+  EXPECT_EQ(mic->Pitch().PitchThreshold(), 9502720.0);
+  EXPECT_EQ(mic->Pitch().FrameSize(), 4096);
+  EXPECT_EQ(mic->Pitch().LastBin(), 2047);
+}
+
+TEST_F(TWaveFixture, InputThatCannotOpenLeavesTheMicrophoneOff) {
+  stream.failOpen = true;
+  EXPECT_FALSE(mic->StartMicInput(1));
+  EXPECT_EQ(mic->MicInputMode(), 0);
+  ASSERT_EQ(boxes.shown.size(), 1u);
+  EXPECT_EQ(boxes.shown[0].rfind("PortAudio|", 0), 0u);
+}
+
+TEST_F(TWaveFixture, ClosingStreamAsksToStop) {
+  ASSERT_TRUE(mic->StartMicInput(1));
+  std::vector<int16_t> s(128, 0);
+  EXPECT_TRUE(stream.Feed(s.data(), 128));
+  mic->StopMicInput();
+  EXPECT_FALSE(mic->Wave().MicrophoneCallBack(s.data(), 128, 0));
+}
+
+TEST_F(TWaveFixture, SungToneThroughRecordModeGivesItsNote) {
+  ASSERT_TRUE(mic->StartMicInput(1, 2, 2, false));
+  const auto tone = MakeTone(TWave::Sawtooth, MidiToHz(57.1), 2048 * 3 + 1, 10000.0, 20.0);
+  FeedSamples(tone, 128);
+  ASSERT_EQ(ev.buffers.size(), 3u);
+  for (int b : ev.buffers) {
+    int cents = 0;
+    double f = 0;
+    EXPECT_EQ(mic->GetMidiTone(b, cents, f), 57);
+    EXPECT_NEAR(cents, 10, 5);
+  }
+}
+
+// Claps: noise bursts over quieter background noise, found once each within 10 ms.
+TEST_F(TWaveFixture, NoiseBurstClapsFoundOnceEachWithin10ms) {
+  for (int chunk : {128, 441, 1024}) {
+    SCOPED_TRACE(chunk);
+    mic = std::make_unique<TMicInput>(stream, ev);
+    ev.claps.clear();
+    int64_t clock = 0;
+    mic->Wave().SetClock([&] { return clock; });
+    ASSERT_TRUE(mic->StartMicInput(5));
+    const int total = 11025 * 4;
+    std::mt19937 rng(chunk);
+    std::normal_distribution<double> background(0.0, 60.0), burst(0.0, 9000.0);
+    std::vector<int16_t> s(static_cast<size_t>(total));
+    const std::vector<double> onsetsMs = {500.0, 1250.0, 1700.0, 2600.0, 3333.0};
+    for (int n = 0; n < total; ++n) {
+      double v = background(rng);
+      const double tms = n * 1000.0 / 11025;
+      for (double on : onsetsMs)
+        if (tms >= on && tms < on + 60.0) v += burst(rng) * std::exp(-(tms - on) / 15.0);
+      s[static_cast<size_t>(n)] = static_cast<int16_t>(std::clamp(v, -32768.0, 32767.0));
+    }
+    for (int pos = 0; pos < total; pos += chunk) {
+      const int n = std::min(chunk, total - pos);
+      clock = static_cast<int64_t>(std::llround((pos + n) * 1000.0 / 11025));
+      stream.Feed(s.data() + pos, n);
+    }
+    ASSERT_EQ(ev.claps.size(), onsetsMs.size());
+    for (size_t i = 0; i < onsetsMs.size(); ++i) EXPECT_NEAR(ev.claps[i], onsetsMs[i], 10.0) << i;
+  }
+}
+
+TEST_F(TWaveFixture, ReportedInputLatencyIsUsedForClapTimes) {
+  stream.latencyMs = 12.0;
+  ASSERT_TRUE(mic->StartMicInput(5));
+  EXPECT_EQ(mic->Claps().InputLatencyMs(), 12.0);
+}
+
+}  // namespace

@@ -1,0 +1,192 @@
+// One scripted practice run per item exercise of the tone family: new
+// question, playback drained in virtual time, an answer by buttons, piano,
+// staff, MIDI or microphone, the check, the score and the counters the
+// result record takes.
+#include <gtest/gtest.h>
+
+#include "ExTonesIDTestSupport.h"
+#include "exercises/ExcChords.h"
+#include "theory/NoteUtils.h"
+
+using namespace tonetest;
+
+namespace {
+
+template <class E>
+struct Practice : ToneFixture {
+  E Ex;
+  SeededRandom Rng;
+  RandomScope Rs{&Rng};
+  explicit Practice(uint32_t seed) : Rng(seed) { Ex.SetupSource = &Setup; }
+  void Start() {
+    Ex.LoadSettings();
+    Ex.SetupAnswerButtons();
+    Screen.Attach(Ex);
+  }
+  // A new question, played to its end.
+  void Ask() {
+    Ex.NewQuestion();
+    ASSERT_GT(Ex.ToneCount, 0);
+    ASSERT_FALSE(Sound.Events.empty());
+    Sound.Drain(Ex);
+    EXPECT_FALSE(Screen.Buttons[4].Enabled);  // stop button off after playback
+    EXPECT_TRUE(Screen.Buttons[3].Enabled);   // check on
+  }
+  void ExpectRight(int questions, int sum) {
+    EXPECT_TRUE(Ex.Answered);
+    EXPECT_TRUE(Ex.LastCorrect);
+    EXPECT_EQ(Ex.LastScore, 100);
+    EXPECT_EQ(Ex.Questions, questions);
+    EXPECT_EQ(Ex.ScoreSum, sum);
+    EXPECT_EQ(Screen.Icon, iiCorrect);
+  }
+};
+
+int AbsoluteLetter(int pitch) { return (pitch / 12) * 7 + FlatSpelling[size_t(pitch % 12)].Letter; }
+
+}  // namespace
+
+TEST(ToneExercisePractice, ChordIdentificationByButtons) {
+  Practice<tExChordID> r(11);
+  SelectItems(r.Setup.Ex1, {1, 2, 7}, {-1, 0, 1}, 50, 66, crScaleTones);
+  r.Start();
+  for (int q = 1; q <= 3; ++q) {
+    r.Ask();
+    r.Ex.AnswerButtonMouseUp(r.Ex.ItemRecs[r.Ex.Item].Button, false);
+    r.ExpectRight(q, q);
+  }
+  uint16_t asked[27] = {}, correct[27] = {};
+  ASSERT_EQ(r.Ex.StoreItemCounts(asked, correct, 27), 27);
+  EXPECT_EQ(asked[0] + asked[1] + asked[6], 3);
+  EXPECT_EQ(correct[0] + correct[1] + correct[6], 3);
+}
+
+TEST(ToneExercisePractice, IntervalIdentificationOnThePiano) {
+  Practice<tExIntervalID> r(12);
+  SelectItems(r.Setup.Ex2, {3, 5, 8, 13}, {0, 2}, 48, 67, crDiatonicInterval);
+  r.Start();
+  r.Ask();
+  for (int i = 0; i < r.Ex.ToneCount; ++i) {
+    const tNoteEx& t = r.Ex.QuestionTones[size_t(i)];
+    r.Ex.InstrumentMouseDown(iiPiano, t.Note.Tone, t.Note.Spelling);
+    r.Ex.InstrumentMouseUp(false);
+  }
+  r.Ex.CheckAnswer();
+  r.ExpectRight(1, 1);
+  EXPECT_EQ(r.Ex.ItemRecs[r.Ex.Item].Correct, 1);
+}
+
+TEST(ToneExercisePractice, ChordInversionsOnAMidiKeyboard) {
+  Practice<tExChordInvID> r(13);
+  SelectItems(r.Setup.Ex7, {1, 2, 3, 5}, {0}, 50, 66, crRootOfKey);
+  r.Start();
+  r.Ask();
+  for (int i = 0; i < r.Ex.ToneCount; ++i) r.Ex.MidiInput(NoteOn(r.Ex.QuestionTones[size_t(i)].Note.Tone));
+  for (int i = 0; i < r.Ex.ToneCount; ++i) r.Ex.MidiInput(NoteOff(r.Ex.QuestionTones[size_t(i)].Note.Tone));
+  ASSERT_EQ(r.Ex.AnswerCount, r.Ex.ToneCount);
+  r.Ex.CheckAnswer();
+  r.ExpectRight(1, 1);
+}
+
+TEST(ToneExercisePractice, ScaleIdentificationOnTheStaff) {
+  Practice<tExScaleID> r(14);
+  SelectItems(r.Setup.Ex8, {1, 6}, {0}, 52, 64, crRootOfKey);
+  r.Start();
+  for (int q = 1; q <= 2; ++q) {
+    r.Ask();
+    const int ref = r.Ex.QuestionTones[0].Note.Tone;
+    for (int i = 0; i < r.Ex.ToneCount; ++i)
+      r.Ex.InsertStaffTone(AbsoluteLetter(r.Ex.QuestionTones[size_t(i)].Note.Tone) - AbsoluteLetter(ref) + 14);
+    ASSERT_EQ(r.Ex.AnswerCount, r.Ex.ToneCount);
+    r.Ex.CheckAnswer();
+    r.ExpectRight(q, q);
+  }
+}
+
+TEST(ToneExercisePractice, ChordProgressionStepByStep) {
+  Practice<tExChordProgID> r(15);
+  SelectItems(r.Setup.Ex10, {1, 2, 8}, {0}, 48, 60, crRootOfKey);
+  r.Start();
+  r.Ask();
+  EXPECT_GT(r.Ex.StepStart[r.Ex.ToneCount], 0);
+  for (int j = 0; j < r.Ex.ToneCount; ++j) {
+    const tNoteEx& q = r.Ex.QuestionTones[size_t(j)];
+    r.Ex.StepCursor = j;
+    r.Ex.ChordQualityButtonClick(ChordSuffixIndex(q.Note.ChordType));
+    r.Ex.InstrumentMouseDown(iiPiano, q.Note.Tone + 12);  // any octave names the root
+    r.Ex.InstrumentMouseUp(false);
+  }
+  r.Ex.CheckAnswer();
+  EXPECT_TRUE(r.Ex.Answered);
+  EXPECT_TRUE(r.Ex.LastCorrect);
+  EXPECT_EQ(r.Ex.LastScore, 100);
+  EXPECT_EQ(r.Ex.ScoreSum, 100);
+  EXPECT_EQ(r.Ex.ItemRecs[r.Ex.Item].Correct, 1);
+  // Undo ends with the check.
+  EXPECT_EQ(r.Ex.UndoCount, 0);
+}
+
+TEST(ToneExercisePractice, ChordProgressionByButtonAndHalfRightSteps) {
+  Practice<tExChordProgID> r(16);
+  SelectItems(r.Setup.Ex10, {1, 2}, {0}, 48, 60, crRootOfKey);
+  r.Start();
+  r.Ask();
+  r.Ex.AnswerButtonMouseUp(r.Ex.ItemRecs[r.Ex.Item].Button, false);
+  EXPECT_EQ(r.Ex.LastScore, 100);
+  r.Ask();
+  // Roots right, chord types left empty: half the points.
+  for (int j = 0; j < r.Ex.ToneCount; ++j) {
+    r.Ex.StepCursor = j;
+    r.Ex.InstrumentMouseDown(iiPiano, r.Ex.QuestionTones[size_t(j)].Note.Tone);
+    r.Ex.InstrumentMouseUp(false);
+  }
+  r.Ex.CheckAnswer();
+  EXPECT_FALSE(r.Ex.LastCorrect);
+  EXPECT_EQ(r.Ex.LastScore, 50);
+  EXPECT_EQ(r.Ex.ScoreSum, 150);
+  EXPECT_EQ(r.Ex.Questions, 2);
+}
+
+TEST(ToneExercisePractice, IntervalSingingIntoTheMicrophone) {
+  Practice<tExIntervalSing> r(17);
+  SelectItems(r.Setup.Ex12, {5, 8, 29, 32}, {0}, 50, 64, crAllTones);
+  r.Start();
+  for (int q = 1; q <= 4; ++q) {
+    r.Ask();
+    // Only the reference tone sounds before the answer.
+    ASSERT_EQ(r.Sound.AllQueued.back().Pitches.size(), 1u);
+    EXPECT_EQ(r.Sound.AllQueued.back().Pitches[0], r.Ex.QuestionTones[size_t(r.Ex.RefIndex)].Note.Tone);
+    const int sung = r.Ex.QuestionTones[size_t(1 - r.Ex.RefIndex)].Note.Tone;
+    r.Ex.MicrophoneTone(sung);
+    uint16_t key = 45;
+    r.Ex.HandleKey(key, false);
+    r.Ex.CheckAnswer();
+    r.ExpectRight(q, q);
+    // After the answer both tones sound.
+    r.Ex.PlayQuestion();
+    EXPECT_EQ(r.Sound.AllQueued.back().Pitches.size(), 2u);
+  }
+  uint16_t asked[37] = {}, correct[37] = {};
+  EXPECT_EQ(r.Ex.StoreItemCounts(asked, correct, 37), 37);
+  EXPECT_EQ(asked[4] + asked[7] + asked[28] + asked[31], 4);
+}
+
+TEST(ToneExercisePractice, GivenFirstToneStandsInEveryQuestionsAnswer) {
+  Practice<tExIntervalID> r(21);
+  SelectItems(r.Setup.Ex2, {5, 8}, {0}, 50, 64, crAllTones);
+  r.Ex.ShowFirstTone = true;
+  r.Start();
+  for (int q = 1; q <= 3; ++q) {
+    r.Ask();
+    ASSERT_GE(r.Ex.GivenTone, 0);
+    ASSERT_EQ(r.Ex.AnswerCount, 1);
+    EXPECT_EQ(r.Ex.AnswerTones[0].Note.Tone, r.Ex.QuestionTones[size_t(r.Ex.GivenTone)].Note.Tone);
+    for (int i = 0; i < r.Ex.ToneCount; ++i)
+      if (i != r.Ex.GivenTone) {
+        r.Ex.InstrumentMouseDown(iiPiano, r.Ex.QuestionTones[size_t(i)].Note.Tone);
+        r.Ex.InstrumentMouseUp(false);
+      }
+    r.Ex.CheckAnswer();
+    r.ExpectRight(q, q);
+  }
+}

@@ -1,0 +1,192 @@
+// Exercise switching, controlled settings, pause and resume, limit labels, tempo.
+#include "KernelTestSupport.h"
+
+using namespace kerneltest;
+
+namespace {
+
+class KernelSwitch : public KernelFixture {
+ protected:
+  void SetUp() override {
+    KernelFixture::SetUp();
+    ASSERT_TRUE(kernel->CreateExerciseObjects());
+    kernel->SetFullRights();
+    kernel->SelectExercise(0);
+  }
+};
+
+TEST_F(KernelSwitch, SelectingTheCurrentExerciseDoesNothing) {
+  kernel->SelectExercise(3);
+  const int stops = devices.Stops;
+  const size_t executed = windows.Executed.size();
+  kernel->SelectExercise(3);
+  EXPECT_EQ(devices.Stops, stops);
+  EXPECT_EQ(windows.Executed.size(), executed);
+  EXPECT_FALSE(kernel->Switching);
+}
+
+TEST_F(KernelSwitch, SwitchMovesTheScreenAndTheStates) {
+  windows.Captions["Action_Ex3_IntvComp"] = "Interval comparison";
+  kernel->SelectExercise(3);
+  EXPECT_EQ(kernel->CurrentExercise(), 3);
+  EXPECT_EQ(Fake(3).ExState, esActive);
+  EXPECT_TRUE(windows.ExerciseScreenShown);
+  EXPECT_FALSE(windows.StartPanelShown);
+  EXPECT_EQ(windows.Captions["Label_ExerciseName"], "Interval comparison");
+  EXPECT_TRUE(windows.CheckedMap["Action_Ex3_IntvComp"]);
+  EXPECT_EQ(ProgramSettingsRec.LastExercise, 3);
+  EXPECT_GT(Fake(3).FirstStartTime, 1.0);  // answer timing runs
+
+  devices.StartMidiInput(3);
+  kernel->SelectExercise(5);
+  EXPECT_EQ(Fake(3).ExState, esNotActive);
+  EXPECT_EQ(devices.MidiInTarget(), 0);
+  EXPECT_EQ(Fake(3).StopPlays, 0);  // only rhythm exercises are stopped on leaving
+  kernel->SelectExercise(0);
+  EXPECT_EQ(Fake(5).StopPlays, 1);
+  EXPECT_TRUE(windows.StartPanelShown);
+  EXPECT_EQ(kernel->CurrentExercise(), 0);
+}
+
+TEST_F(KernelSwitch, ProgramWideControlsChangeOnlyBetweenStartDialogAndExercise) {
+  kernel->SelectExercise(3);
+  EXPECT_TRUE(windows.VisibleMap["Menu_Control"]);
+  EXPECT_TRUE(windows.VisibleMap["ToolWin_Results"]);
+  windows.VisibleMap.erase("Menu_Control");
+  windows.EnabledMap.erase("Action_MIDIremote");
+  kernel->SelectExercise(7);
+  EXPECT_EQ(windows.VisibleMap.count("Menu_Control"), 0u);
+  EXPECT_EQ(windows.EnabledMap.count("Action_MIDIremote"), 0u);
+  kernel->SelectExercise(0);
+  EXPECT_FALSE(windows.VisibleMap["Menu_Control"]);
+  EXPECT_FALSE(windows.EnabledMap["Action_MIDIremote"]);
+}
+
+TEST_F(KernelSwitch, MenusFollowTheExercise) {
+  struct Case {
+    int ex;
+    bool leadIn, noteId, clefs, clefText;
+  };
+  const Case cases[] = {{4, true, false, false, false}, {9, true, true, true, false},
+                        {10, false, true, true, true},  {3, false, false, true, false},
+                        {12, false, true, true, false}};
+  for (const Case& c : cases) {
+    kernel->SelectExercise(c.ex);
+    SCOPED_TRACE(c.ex);
+    EXPECT_EQ(windows.VisibleMap["Menub_PlayLeadIn"], c.leadIn);
+    EXPECT_EQ(windows.VisibleMap["Menub_NoteIdentification"], c.noteId);
+    EXPECT_EQ(windows.EnabledMap["Action_Clef_G"], c.clefs);
+    EXPECT_EQ(windows.EnabledMap["Action_Clef_Text"], c.clefText);
+  }
+}
+
+TEST_F(KernelSwitch, ControlledSettingsTakeTheUsersValueOnlyWhereTheSetupAllows) {
+  tExPermissions& p = *kernel->ExerciseSetup.Permissions(1);
+  p.UserSettings = SettingBit(lsPlayToneOnClick) | SettingBit(lsPiano);
+  p.ForcedOn = SettingBit(lsShowFirstTone) | SettingBit(lsMultChoice) | SettingBit(lsPlayToneOnClick);
+  p.MaxPlayQuestion = 2;
+  p.AnswerTimeLimit = 0;
+  p.NoteIdentification = niUserChoice;
+  ProgramSettingsRec.PlayToneOnClick = 0;  // the user's choice wins over "forced"
+  ProgramSettingsRec.ShowFirstTone = 0;    // forced on anyway
+  ProgramSettingsRec.AnswerModes[0] = 2 | 8;  // piano, staff
+  ProgramSettingsRec.PlayQuestionLimit = 3;
+  ProgramSettingsRec.AnswerTimeLimit = 20;
+  kernel->SelectExercise(1);
+
+  EXPECT_EQ(windows.Setters[tCommonSetter::PlayToneOnClick], 0);
+  EXPECT_TRUE(windows.EnabledMap["Menub_PlayToneOnClick"]);
+  EXPECT_EQ(windows.Setters[tCommonSetter::ShowFirstTone], 1);
+  EXPECT_FALSE(windows.EnabledMap["Menub_ShowFirstTone"]);
+  // Answer inputs: buttons forced on, piano the user's (on), staff forced off.
+  EXPECT_EQ(windows.Setters[tCommonSetter::AnswerInputMode], 1 | 2);
+  EXPECT_FALSE(windows.EnabledMap["Action_AnswerInput_Buttons"]);
+  EXPECT_TRUE(windows.EnabledMap["Action_AnswerInput_Piano"]);
+  EXPECT_EQ(windows.Setters[tCommonSetter::PlayQuestionLimit], 2);
+  EXPECT_FALSE(windows.EnabledMap["Menub_PlayQuestionOnce"]);
+  EXPECT_EQ(kernel->TimeLimitSeconds, 20);
+  EXPECT_TRUE(windows.EnabledMap["Menub_NoteIDRelative"]);
+  kernel->SelectExercise(12);
+  EXPECT_FALSE(windows.EnabledMap["Menub_NoteIDRelative"]);  // never for interval singing
+}
+
+TEST_F(KernelSwitch, ForcedOffMicrophoneIsSwitchedOff) {
+  windows.CheckedMap["Action_AnswerInput_Microphone"] = true;
+  kernel->MicAnswerChosen = true;
+  tExPermissions& p = *kernel->ExerciseSetup.Permissions(2);
+  p.UserSettings &= ~SettingBit(lsWave);
+  p.ForcedOn &= ~SettingBit(lsWave);
+  kernel->ApplyCount = 0;
+  kernel->currentExercise = 2;
+  kernel->ApplyControlledSettings();
+  EXPECT_FALSE(windows.CheckedMap["Action_AnswerInput_Microphone"]);
+  EXPECT_EQ(std::count(windows.Executed.begin(), windows.Executed.end(), "Action_AnswerInput_Microphone"), 1);
+}
+
+TEST_F(KernelSwitch, PauseAndResume) {
+  kernel->SelectExercise(1);
+  tExPermissions& p = *kernel->ExerciseSetup.Permissions(1);
+  p.UserSettings |= SettingBit(lsWave);
+  p.UserSettings &= ~SettingBit(lsMidiIn);
+  p.ForcedOn &= ~SettingBit(lsMidiIn);
+  devices.StartMidiInput(1);
+  devices.StartMicInput(1);
+  windows.StartTimer("Timer_AutoNewQuestion");
+  windows.EnabledMap["Action_ExCtrl_Stop"] = true;
+
+  tPauseData data;
+  kernel->PauseExercise(true, data);
+  EXPECT_EQ(windows.Executed.back(), "Action_ExCtrl_Stop");
+  EXPECT_TRUE(data.AutoNewWasOn && data.TimingWasRunning);
+  EXPECT_EQ(data.MicMode, 1);
+  EXPECT_EQ(data.MidiTarget, 1);
+  EXPECT_EQ(data.Exercise, 1);
+  EXPECT_EQ(devices.MicInputMode(), 0);
+  EXPECT_EQ(devices.MidiInTarget(), 0);
+  EXPECT_FALSE(windows.TimerRunning("Timer_AutoNewQuestion"));
+  EXPECT_EQ(Fake(1).AnswerStart, 0);
+  EXPECT_EQ(Fake(1).ExState, esSelectedNotActive);
+
+  kernel->PauseExercise(false, data);
+  EXPECT_TRUE(windows.TimerRunning("Timer_AutoNewQuestion"));
+  EXPECT_EQ(devices.MicInputMode(), 1);
+  EXPECT_EQ(devices.MidiInTarget(), 0);  // MIDI input neither allowed nor forced
+  EXPECT_GT(Fake(1).AnswerStart, 0);
+  EXPECT_EQ(Fake(1).ExState, esActive);
+}
+
+TEST_F(KernelSwitch, LimitLabels) {
+  SetLanguageText(840, "Play %s");
+  SetLanguageText(420, "Time %d s");
+  kernel->SelectExercise(2);
+  Fake(2).PlayLimit = 2;
+  kernel->TimeLimitSeconds = 0;
+  kernel->UpdateLimitLabels();
+  EXPECT_EQ(windows.Captions["Label_TimeInfo1"], "Play twice");
+  EXPECT_EQ(windows.Captions["Label_TimeInfo2"], "");
+  kernel->TimeLimitSeconds = 15;
+  kernel->UpdateLimitLabels();
+  EXPECT_EQ(windows.Captions["Label_TimeInfo1"], "Play twice");
+  EXPECT_EQ(windows.Captions["Label_TimeInfo2"], "Time 15 s");
+  Fake(2).PlayLimit = 0;
+  kernel->UpdateLimitLabels();
+  EXPECT_EQ(windows.Captions["Label_TimeInfo1"], "Time 15 s");
+}
+
+TEST_F(KernelSwitch, TempoGoesToTheRhythmSetupOrTheSettings) {
+  kernel->SelectExercise(4);
+  kernel->SetTempo(0, 132);
+  EXPECT_EQ(kernel->ExerciseSetup.Ex4.Tempo, 132);
+  EXPECT_EQ(devices.Tempo, 132);
+  EXPECT_EQ(windows.TempoSpin, 132);
+  kernel->SelectExercise(1);
+  windows.TempoSpin = 0;
+  kernel->SetTempo(2, 90);  // from the spin box itself
+  EXPECT_EQ(ProgramSettingsRec.Tempo(), 90);
+  EXPECT_EQ(windows.TempoSpin, 0);
+  EXPECT_EQ(kernel->ExerciseSetup.Ex4.Tempo, 132);
+  kernel->SelectExercise(4);
+  EXPECT_EQ(devices.Tempo, 132);  // the exercise's own tempo comes back
+}
+
+}  // namespace

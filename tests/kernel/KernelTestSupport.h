@@ -1,0 +1,203 @@
+// Test stand-ins for the kernel's surroundings: windows that record every
+// control change, devices with scripted microphone tones, small fake
+// exercises registered for all twelve numbers, and a fixture that wires them
+// to a fresh kernel over a fresh data store.
+#pragma once
+
+#include <QDir>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "data/DataAxs.h"
+#include "data/DataAxs_Results.h"
+#include "data/DataAxs_Users.h"
+#include "data/DataFolders.h"
+#include "data/LanguageTexts.h"
+#include "data/platform/ScriptedMessageBoxes.h"
+#include "exercises/ExerciseBase.h"
+#include "kernel/ExerciseFactory.h"
+#include "kernel/HmtKernel_unit.h"
+#include "support/TestEnv.h"
+
+namespace kerneltest {
+
+class TestWindows : public IKernelWindows {
+ public:
+  void SetEnabled(const std::string& n, bool on) override { EnabledMap[n] = on; }
+  void SetVisible(const std::string& n, bool on) override { VisibleMap[n] = on; }
+  void SetChecked(const std::string& n, bool on) override { CheckedMap[n] = on; }
+  bool Checked(const std::string& n) const override {
+    auto it = CheckedMap.find(n);
+    return it != CheckedMap.end() && it->second;
+  }
+  bool Enabled(const std::string& n) const override {
+    auto it = EnabledMap.find(n);
+    return it != EnabledMap.end() && it->second;
+  }
+  void Execute(const std::string& n) override { Executed.push_back(n); }
+  void SetCaption(const std::string& n, const std::string& t) override { Captions[n] = t; }
+  std::string Caption(const std::string& n) const override {
+    auto it = Captions.find(n);
+    return it == Captions.end() ? std::string() : it->second;
+  }
+  void StartTimer(const std::string& n) override { Timers.insert(n), ++TimerStarts[n]; }
+  void StopTimer(const std::string& n) override { Timers.erase(n); }
+  bool TimerRunning(const std::string& n) const override { return Timers.count(n) != 0; }
+  void SetMainCaption(const std::string& t) override { MainCaption = t; }
+  void ShowExerciseScreen(bool in) override { ExerciseScreenShown = in; }
+  void ShowStartPanel(bool in) override { StartPanelShown = in; }
+  void CommonSetter(tCommonSetter w, int v) override { Setters[w] = v; }
+  void SetTempoSpin(int t) override { TempoSpin = t; }
+  void SetMetronomeBeat(int beat, int count) override { Beats.push_back({beat, count}); }
+  void SetPitchMeterReading(int cents, int tone) override { PitchMeter.push_back(tone); }
+  void SetWavePeak(int level) override { WavePeak = level; }
+  void LightMidiInLed() override { ++LedFlashes; }
+  void SettingsTakeMidiInput(int32_t m) override { SettingsMidi.push_back(m); }
+  void SettingsPreviewBeat(int32_t v) override { PreviewBeats.push_back(v); }
+  bool ChordEditorOpen() const override { return EditorOpen; }
+  void ChordEditorMidiIn(int32_t m) override { EditorMidi.push_back(m); }
+  void WizardShowClap() override { ++WizardClaps; }
+  void WizardShowPitch(int tone, int, double) override { WizardTones.push_back(tone); }
+  void WizardSetLevel(int level) override { WizardLevel = level; }
+  void TunerReading(int tone, int, double) override { TunerTones.push_back(tone); }
+  bool InputBox(const std::string& prompt, std::string& text) override {
+    ++InputBoxes;
+    text = InputBoxAnswer;
+    return true;
+  }
+
+  std::map<std::string, bool> EnabledMap, VisibleMap, CheckedMap;
+  std::map<std::string, std::string> Captions;
+  std::vector<std::string> Executed;
+  std::set<std::string> Timers;
+  std::map<std::string, int> TimerStarts;
+  std::map<tCommonSetter, int> Setters;
+  std::string MainCaption;
+  bool ExerciseScreenShown = false, StartPanelShown = false, EditorOpen = false;
+  int TempoSpin = 0, WavePeak = -1, LedFlashes = 0, WizardClaps = 0, WizardLevel = -1, InputBoxes = 0;
+  std::vector<std::pair<int, int>> Beats;
+  std::vector<int> PitchMeter, WizardTones, TunerTones;
+  std::vector<int32_t> SettingsMidi, PreviewBeats, EditorMidi;
+  std::string InputBoxAnswer = "Typed Name";
+};
+
+class TestDevices : public IKernelDevices {
+ public:
+  void StopPlayback() override { ++Stops; }
+  void SetPlayTempo(int t) override { Tempo = t; }
+  void AddHeldNote(uint8_t n) override { Held.insert(n); }
+  void RemoveHeldNote(uint8_t n) override { Held.erase(n); }
+  int GetMidiTone(int, int32_t& cents, double& f) override {
+    cents = 7;
+    f = 440;
+    return NextTone;
+  }
+  void SetTarget(int t) { midiTarget_ = t; }
+  void SetMicMode(int m) { micMode_ = m; }
+  int Stops = 0, Tempo = 0, NextTone = 0;
+  std::set<uint8_t> Held;
+};
+
+// A fake exercise that records what the kernel asks of it.
+class FakeExercise : public tClapExercise {
+ public:
+  void AutoNewQuestion() override {}
+  void MidiInput(int32_t m) override { Midi.push_back(m); }
+  void HandleMessage(int32_t c) override { Calls.push_back(c); }
+  void PlayQuestion() override {}
+  void PlayAnswer() override {}
+  void CheckAnswer() override {}
+  void StopPlaying(bool u, bool a) override { ++StopPlays; }
+  void Undo() override { ++Undos; }
+  void ResetExercise(bool clear) override {
+    ++Resets;
+    if (clear) Questions = 0, ScoreSum = 0, FirstStartTime = 0, AnswerTime = 0;
+  }
+  void ClapDown(bool silent, int32_t time, uint8_t velocity) override { Claps.push_back({silent, time}); }
+
+  // Answers Count questions, Correct of them right (percent 100 / 0 for the
+  // non-item exercises).
+  void Answer(int count, int correct, double start = 46000.25) {
+    if (FirstStartTime < 1.0) FirstStartTime = start;
+    Questions += count;
+    ScoreSum += IsItemExercise(ExNo) ? correct : correct * 100;
+  }
+
+  std::vector<int32_t> Midi, Calls;
+  std::vector<std::pair<bool, int32_t>> Claps;
+  std::vector<int> MicTones;
+  int StopPlays = 0, Undos = 0, Resets = 0, PendingInserts = 0;
+  std::vector<tExerciseItemCount> ItemCounts;
+  int BuiltIn = 0;
+};
+
+inline void RegisterFakeExercises(std::vector<int>* creationLog = nullptr) {
+  for (int n = 1; n <= 12; ++n) {
+    tExerciseClassEntry e;
+    e.Create = [n, creationLog]() -> std::unique_ptr<TExerciseBaseClass> {
+      if (creationLog) creationLog->push_back(n);
+      return std::make_unique<FakeExercise>();
+    };
+    e.Items = [](const TExerciseBaseClass& ex, int& builtIn) {
+      const auto& f = static_cast<const FakeExercise&>(ex);
+      builtIn = f.BuiltIn;
+      return f.ItemCounts;
+    };
+    e.MicrophoneTone = [](TExerciseBaseClass& ex, int tone) { static_cast<FakeExercise&>(ex).MicTones.push_back(tone); };
+    e.InsertPendingTone = [](TExerciseBaseClass& ex) { ++static_cast<FakeExercise&>(ex).PendingInserts; };
+    RegisterExerciseClass(n, e);
+  }
+}
+
+// A kernel with fake exercises, test windows and devices over a fresh data
+// store. The kernel is created but not started.
+class KernelFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const QString root = hmtest::FreshDir(QString("kernel-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    qputenv("HARMONAUT_SHARED", root.toLocal8Bit());
+    InitDataPaths();
+    ResultList.reset();
+    FilteredResults.reset();
+    ResultListOwner = -1;
+    UserList.reset();
+    SelectedUser.reset();
+    CurrentUser.reset();
+    SetDataWriteFault(nullptr);
+    ProgramSettingsRec = DefaultSettings();
+    RegisterFakeExercises();
+    kernel = std::make_unique<tHmtKernel>();
+    kernel->SetWindows(&windows);
+    kernel->SetDevices(&devices);
+    kernel->SystemUserName = [this](bool full) { return full ? systemFull : systemLogin; };
+  }
+  void TearDown() override {
+    kernel.reset();
+    ClearExerciseClasses();
+    ClearLanguageTexts();
+    SetDataWriteFault(nullptr);
+    CurrentUser.reset();
+    SelectedUser.reset();
+    UserList.reset();
+    ResultList.reset();
+  }
+
+  // Creates the objects and a current user without the rest of start-up.
+  void CreateObjects() {
+    ASSERT_TRUE(kernel->CreateExerciseObjects());
+    kernel->currentExercise = 0;
+  }
+  FakeExercise& Fake(int n) { return static_cast<FakeExercise&>(*kernel->Exercise(n)); }
+
+  std::string systemLogin = "anna", systemFull = "Anna Berg";
+  TScriptedMessageBoxes boxes;
+  TestWindows windows;
+  TestDevices devices;
+  std::unique_ptr<tHmtKernel> kernel;
+};
+
+}  // namespace kerneltest
