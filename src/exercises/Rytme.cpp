@@ -6,6 +6,10 @@
 #include "data/Seams.h"
 #include "exercises/ExerciseServices.h"
 
+bool NoteInputRest = false;
+tNoteType NoteInputType = ntNormal;
+bool NoteInputTie = false;
+
 namespace {
 
 constexpr int32_t kNoteTicks[3][7] = {

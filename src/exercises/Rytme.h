@@ -31,6 +31,13 @@ enum tNoteValue : uint8_t { nvRubber = 0, nvWhole, nvHalf, nvQuarter, nvEighth, 
 // Set of tNoteValue, bit n = value n.
 using tNoteValueSet = uint8_t;
 enum tNoteType : uint8_t { ntNormal = 0, ntDotted, ntTriplet };
+
+// Program-wide note-input state beside CurrentNoteValue, set by the note-tool
+// actions of the common module and read by the staff sheet and the exercises:
+// rest toggle, dotted/triplet toggle (exclusive), tie toggle.
+extern bool NoteInputRest;
+extern tNoteType NoteInputType;
+extern bool NoteInputTie;
 enum tHowClose : uint8_t { hcLate = 0, hcEarly, hcWrong, hcCorrect, hcNotEvaluated };
 enum tRhythmChangeType : uint8_t { rcRemove = 0, rcDivide };
 enum tUndoChangeType : uint8_t { ctInsertTone = 0, ctRemoveTone };
