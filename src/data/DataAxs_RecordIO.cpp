@@ -198,9 +198,9 @@ std::string DataLanguageText(int number, std::string_view fallback) {
 
 std::string FormatDataText(std::string_view format, std::string_view arg) {
   std::string out(format);
-  for (std::string_view spec : {"%0:s", "%s"}) {
-    const auto pos = out.find(spec);
-    if (pos != std::string::npos) return out.replace(pos, spec.size(), arg);
+  for (std::string_view placeholder : {"%0:s", "%s"}) {
+    const auto pos = out.find(placeholder);
+    if (pos != std::string::npos) return out.replace(pos, placeholder.size(), arg);
   }
   return out;
 }
