@@ -10,13 +10,20 @@ tMyButton::tMyButton(QWidget* Owner) : QPushButton(Owner) {
   setFocusPolicy(Qt::StrongFocus);
 }
 
+namespace {
+// Tab and Backtab would move the focus before the button sees them; the
+// exercise buttons navigate themselves, so those keys go to keyPressEvent.
+QKeyEvent* TabKeyPress(QEvent* e) {
+  if (e->type() != QEvent::KeyPress) return nullptr;
+  auto* key = static_cast<QKeyEvent*>(e);
+  return key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab ? key : nullptr;
+}
+}  // namespace
+
 bool tMyButton::event(QEvent* e) {
-  if (e->type() == QEvent::KeyPress) {
-    auto* key = static_cast<QKeyEvent*>(e);
-    if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) {
-      keyPressEvent(key);
-      return true;
-    }
+  if (QKeyEvent* key = TabKeyPress(e)) {
+    keyPressEvent(key);
+    return true;
   }
   return QPushButton::event(e);
 }
@@ -37,12 +44,9 @@ void tMyButton::keyPressEvent(QKeyEvent* e) {
 tMYhlSkinButton::tMYhlSkinButton(QWidget* Owner) : QPushButton(Owner) { setFocusPolicy(Qt::StrongFocus); }
 
 bool tMYhlSkinButton::event(QEvent* e) {
-  if (e->type() == QEvent::KeyPress) {
-    auto* key = static_cast<QKeyEvent*>(e);
-    if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) {
-      keyPressEvent(key);
-      return true;
-    }
+  if (QKeyEvent* key = TabKeyPress(e)) {
+    keyPressEvent(key);
+    return true;
   }
   return QPushButton::event(e);
 }
