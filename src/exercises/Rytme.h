@@ -233,7 +233,9 @@ class tBasicRhythm {
   void QueueRhythm(int ExNo, int Voice, bool CountIn);
   // Horizontal space of a duration by the spacing setting (0, 1, 2, else fixed).
   int32_t NoteSpace(int32_t Ticks) const;
-  int NoteSpacing = 1;
+  // The spacing setting: NoteSpacing when set (0 or more), else the user's.
+  int Spacing() const;
+  int NoteSpacing = -1;
 
   // Drawing (Rytme_Layout.h / Rytme_Draw.cpp). ApplyLayout stores the glyph
   // positions of a voice laid out at Width and the bar ends; Draw lays the

@@ -32,6 +32,7 @@ class tLayouter {
     int32_t x = 37, y = 0, row = 0;
     int bar = 1;
     const bool acrossBeats = L.ShowTimeSig && R.TimeSigs[R.CurTimeSig].BeamAcrossBeats;
+    const int spacing = R.Spacing();
 
     for (int i = first; i <= last; ++i) {
       const tQuestRhythm& E = R.Event(i);
@@ -98,7 +99,7 @@ class tLayouter {
       if (E.BeamGroup != 0) Beam(i, x, y, acrossBeats);
 
       // Advance.
-      if (R.NoteSpacing >= 2 && Dotted(E)) x += 3;
+      if (spacing >= 2 && Dotted(E)) x += 3;
       if (E.BarEnd > 0) {
         x += w + 4;
         L.BarLines.push_back({x, y + 12, x, y + 57});

@@ -6,6 +6,7 @@
 #include <random>
 
 #include "ExerciseTestSupport.h"
+#include "data/DataAxs.h"
 #include "data/DataAxs_Records.h"
 #include "data/Seams.h"
 #include "exercises/Rytme.h"
@@ -30,7 +31,7 @@ struct Ev {
 // numbers, bar ends, beat breaks and beams.
 class RytmeLayout : public ::testing::Test {
  protected:
-  RytmeLayout() : scope(&kernel, &sound, &pictures) {}
+  RytmeLayout() : scope(&kernel, &sound, &pictures) { r.NoteSpacing = 1; }
   void Voice(int sig, std::initializer_list<Ev> evs) {
     r.SetTimeSignature(sig);
     r.LastIndex[1] = kVoiceEvents;
@@ -104,6 +105,16 @@ TEST_F(RytmeLayout, SpacingSettingsGiveTheQuarterItsWidth) {
     const tRhythmLayout L = LayoutRhythmVoice(r, 1, 900);
     EXPECT_EQ(L.Events[1].GlyphX - L.Events[0].GlyphX, c.space) << c.spacing;
   }
+}
+
+TEST_F(RytmeLayout, WithoutItsOwnSpacingTheRhythmFollowsTheUsersSetting) {
+  Voice(4, {{3}, {3}, {3}, {3}});
+  r.NoteSpacing = -1;
+  const uint8_t saved = ProgramSettingsRec.RhythmNotation;
+  ProgramSettingsRec.RhythmNotation = 2;
+  const tRhythmLayout L = LayoutRhythmVoice(r, 1, 900);
+  ProgramSettingsRec.RhythmNotation = saved;
+  EXPECT_EQ(L.Events[1].GlyphX - L.Events[0].GlyphX, 29);
 }
 
 TEST_F(RytmeLayout, StoredPositionsMatchTheLayout) {
