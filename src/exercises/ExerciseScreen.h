@@ -10,6 +10,9 @@
 #include "exercises/ExerciseBase.h"
 #include "exercises/Rytme.h"
 
+class tPiano;
+class tGuitar;
+
 // Receiver of the clicks on the large A and B buttons (interval comparison).
 class IABButtonsTarget {
  public:
@@ -72,6 +75,10 @@ class IExerciseScreen {
   virtual void SetStaffClef(int Clef) = 0;
   virtual void SetStaffKey(bool ChordLayout, int Mode, int Key) = 0;
   virtual int FretboardLowestPitch() const = 0;
+  // The screen's piano and fretboard (nullptr where the screen has none).
+  // The attached tone exercise draws its answer on them (DrawInstruments).
+  virtual tPiano* Piano() const { return nullptr; }
+  virtual tGuitar* Fretboard() const { return nullptr; }
 
   // Clap area: the staff paint box's mouse and paint handlers and
   // Timer_ClapAni go to Exercise.
