@@ -132,6 +132,11 @@ class tHmtKernel final : public IKernelServices, public IExerciseKernel {
   bool FirstStartWizard() const override { return firstStartWizard; }
 
   TExerciseBaseClass* Exercise(int n) const { return n >= 1 && n <= 12 ? Ex[n].get() : nullptr; }
+  // Whether exercise n (1..12) has an object (its class is part of the build).
+  bool ExerciseAvailable(int n) const;
+  // Exercises left out at creation because their class is not registered
+  // (bit n-1 = exercise n).
+  uint16_t MissingExercises = 0;
 
   // --- fields
   std::array<std::unique_ptr<TExerciseBaseClass>, 13> Ex;  // [1..12]
@@ -168,6 +173,9 @@ class tHmtKernel final : public IKernelServices, public IExerciseKernel {
 
   // The current exercise set-up (the built-in one until a set-up is loaded).
   tExerciseSetupV5 ExerciseSetup;
+  // The working item library the exercises read (the user's, or a tutor's
+  // while one is active).
+  TToneDataV5 ToneData;
 
   // The running practice of each exercise as last previewed (index 1..12).
   std::array<TResultInfo, 13> CurrentResults;
