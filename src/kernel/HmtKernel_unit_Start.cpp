@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "data/DataAxs.h"
+#include "data/DataAxs_SetupFiles.h"
 #include "data/DataAxs_Users.h"
 #include "data/DataFolders.h"
 #include "data/LanguageTexts.h"
@@ -197,8 +198,10 @@ bool tHmtKernel::CloseQuery() {
       }
     }
 
+    if (!AskSaveChangedSetup()) return false;
+
     if (CurrentUser) {
-      if (!SetupFileName.empty() && SetupFileName.find("CustomAutosave.hmt") == std::string::npos)
+      if (!IsAutosaveFile(SetupFileName))
         CurrentUser->User.LastSetupFile.Assign(SetupFileName.substr(0, 255));
       if (!SaveUser(CurrentUser->User, true) && !AskCloseAfterError("The user record could not be saved."))
         return false;
