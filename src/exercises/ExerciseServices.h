@@ -66,8 +66,19 @@ class IExerciseKernel {
   virtual bool SendProgramChangeOn() const;
   virtual tSoundVoice ClapVoice(int Kind) const;
   virtual tSoundVoice RhythmVoice() const;
+  // Rhythm options of the main window's menu.
+  virtual bool PlayRhythmWithMetronome() const;
+  virtual bool ClapRhythmWithMetronome() const;
+  virtual bool PlayLeadIn() const;
+  virtual bool AutoShowRhythm() const;
+  virtual bool EvaluateNoteLength() const;
+  // Sound of the piano (interval comparison).
+  virtual tSoundVoice PianoVoice() const;
   // The program's "Media" folder, ending in a separator.
   virtual std::string MediaFolder() const;
+  // Spacing of drawn rhythms (the user's setting: 0 time-proportional,
+  // 1, 2, 3 fixed space).
+  virtual int RhythmSpacing() const;
 };
 
 // A loaded sound file that can be started and stopped.

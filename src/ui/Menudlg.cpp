@@ -23,7 +23,7 @@
 #include "kernel/HmtKernel_unit.h"
 #include "theory/PaintBox.h"
 #include "ui/AMCbRb.h"
-#include "ui/SkinPictures.h"
+#include "ui/SkinFallback.h"
 
 TMenuDialog* MenuDialog = nullptr;
 std::array<QString, 11> InfoBoardTexts;
@@ -80,13 +80,13 @@ TMenuDialog::TMenuDialog(QWidget* parent) : QWidget(parent) {
   PaintBox_RigthShaddow->setAttribute(Qt::WA_OpaquePaintEvent, false);
   PaintBox_RigthShaddow->resize(8, kBoxHeight + 8);
   PaintBox_RigthShaddow->OnPaint = [](TPaintBox& b, QPainter& c) {
-    c.drawImage(0, 0, SkinPictures::Get("WelcomeWindow_RigthShaddow", b.size()));
+    c.drawImage(0, 0, SkinFallback::Get("WelcomeWindow_RigthShaddow", b.size()));
   };
   PaintBox_BottomShaddow = paintBox("PaintBox_BottomShaddow", Panel1);
   PaintBox_BottomShaddow->setAttribute(Qt::WA_OpaquePaintEvent, false);
   PaintBox_BottomShaddow->resize(kBoxWidth, 8);
   PaintBox_BottomShaddow->OnPaint = [](TPaintBox& b, QPainter& c) {
-    c.drawImage(0, 0, SkinPictures::Get("WelcomeWindow_BottomShaddow", b.size()));
+    c.drawImage(0, 0, SkinFallback::Get("WelcomeWindow_BottomShaddow", b.size()));
   };
 
   auto label = [this](const char* name, const QString& text) {
@@ -108,7 +108,7 @@ TMenuDialog::TMenuDialog(QWidget* parent) : QWidget(parent) {
   AMCbRbHost1 = new TAMCbRbHost(this);
   AMCbRbHost1->setObjectName("AMCbRbHost1");
   AMCbRbHost1->SetNumGlyphs(7);
-  AMCbRbHost1->SetGlyph(SkinPictures::Get("AMCbRbRadioGlyphs", QSize(7 * 16, 26)));
+  AMCbRbHost1->SetGlyph(SkinFallback::Get("AMCbRbRadioGlyphs", QSize(7 * 16, 26)));
   AMCbRbHost1->SetMargin(6);
   AMCbRbHost1->FontActive().SetColor(0x993300);
   Panel_TrainingMode = new QWidget(Panel1);
@@ -170,7 +170,7 @@ TMenuDialog::TMenuDialog(QWidget* parent) : QWidget(parent) {
     b->setAutoRaise(false);
     b->setGeometry((i % 4) * 58, (i / 4) * 58, 54, 54);
     b->setIconSize(QSize(40, 40));
-    b->setIcon(QPixmap::fromImage(SkinPictures::ListItem("MenudlgPngImages", exercise - 1, QSize(40, 40))));
+    b->setIcon(QPixmap::fromImage(SkinFallback::ListItem("MenudlgPngImages", exercise - 1, QSize(40, 40))));
     b->setMouseTracking(true);
     b->installEventFilter(this);
     connect(b, &QToolButton::clicked, this, [this, b] { Speed1Click(b); });
@@ -393,7 +393,7 @@ void TMenuDialog::PaintBox_InfoBoardPaint(QPainter& canvas) {
     InfoBoardBitmap.fill(Qt::white);
     QPainter p(&InfoBoardBitmap);
     p.setRenderHint(QPainter::TextAntialiasing);
-    p.drawImage(0, 0, SkinPictures::Get("WelcomeWindow_InfoPaneBackground", InfoBoardBitmap.size()));
+    p.drawImage(0, 0, SkinFallback::Get("WelcomeWindow_InfoPaneBackground", InfoBoardBitmap.size()));
     p.setPen(Qt::black);
     const int bottom = InfoBoardBitmap.height();
     auto hoverLines = [&](int y) {
@@ -416,15 +416,15 @@ void TMenuDialog::PaintBox_InfoBoardPaint(QPainter& canvas) {
       }
     } else if (HoverItem <= 12) {
       p.drawImage(20, HoverItem == 7 ? 6 : 10,
-                  SkinPictures::ListItem("MenudlgPngImages", HoverItem - 1, QSize(48, 48)));
+                  SkinFallback::ListItem("MenudlgPngImages", HoverItem - 1, QSize(48, 48)));
       p.setFont(BoardFont(true));
       p.drawText(80, 34, ExerciseName(HoverItem));
       hoverLines(84);
     } else if (HoverItem >= 100 && HoverItem <= 104) {
       if (HoverItem <= 102)
-        p.drawImage(20, 12, SkinPictures::Get("Tutorface_smile53x50", QSize(53, 50)));
+        p.drawImage(20, 12, SkinFallback::Get("Tutorface_smile53x50", QSize(53, 50)));
       else
-        p.drawImage(20, 24, SkinPictures::ListItem("ImageList24x24", 18, QSize(24, 24)));
+        p.drawImage(20, 24, SkinFallback::ListItem("ImageList24x24", 18, QSize(24, 24)));
       p.setFont(BoardFont(true));
       p.drawText(84, 40, TrainingModeButtons[size_t(HoverItem - 100)]->Caption().remove(QLatin1Char('&')));
       hoverLines(84);
@@ -439,8 +439,8 @@ void TMenuDialog::PaintBox_InfoBoardPaint(QPainter& canvas) {
 
 void TMenuDialog::PaintBox_BackgroundboxPaint(QPainter& canvas) {
   const QSize size = PaintBox_Backgroundbox->size();
-  canvas.drawImage(0, 0, SkinPictures::Get("WelcomeWindow_EmptyInfoPanenoalpha", size));
-  const QImage frame = SkinPictures::Get("WelcomeWindow_TextFrame", QSize(85, 30));
+  canvas.drawImage(0, 0, SkinFallback::Get("WelcomeWindow_EmptyInfoPanenoalpha", size));
+  const QImage frame = SkinFallback::Get("WelcomeWindow_TextFrame", QSize(85, 30));
   if (TrainingModeHeadingWidth > 130) canvas.drawImage(std::min(170, size.width() - 85), 23, frame);
   if (ExerciseAreaHeadingWidth > 130) canvas.drawImage(std::min(479, size.width() + 272), 23, frame);
 }

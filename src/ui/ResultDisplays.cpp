@@ -16,7 +16,7 @@
 #include "exercises/ExerciseBase.h"
 #include "kernel/HmtKernel_unit.h"
 #include "theory/PaintBox.h"
-#include "ui/SkinPictures.h"
+#include "ui/SkinFallback.h"
 
 namespace ResultDisplays {
 
@@ -76,7 +76,7 @@ int PaintMetronome(QPainter& canvas, QSize size, int tag, bool stopPressed, cons
 }
 
 void PaintPitchMeter(QPainter& canvas, int tag) {
-  canvas.drawImage(0, 0, SkinPictures::Get("PitchMeter72x50", QSize(72, 50)));
+  canvas.drawImage(0, 0, SkinFallback::Get("PitchMeter72x50", QSize(72, 50)));
   const int tone = PitchMeterTone(tag);
   const int d = PitchMeterDeviation(tag);
   if (tone < 36) return;
@@ -96,10 +96,10 @@ void PaintPitchMeter(QPainter& canvas, int tag) {
 void PaintProgress(QPainter& canvas, QSize size, int tag) {
   const int w = size.width();
   const int x = ProgressFillX(w, tag);
-  canvas.drawImage(0, 0, SkinPictures::Get("Progressbar_Left", QSize(2, 15)));
-  canvas.drawImage(w - 2, 0, SkinPictures::Get("Progressbar_Right", QSize(2, 15)));
-  const QImage fill = SkinPictures::Get(tag >= 50 ? "Progressbar_green" : "Progressbar_orange", QSize(1, 15));
-  const QImage white = SkinPictures::Get("Progressbar_white", QSize(1, 15));
+  canvas.drawImage(0, 0, SkinFallback::Get("Progressbar_Left", QSize(2, 15)));
+  canvas.drawImage(w - 2, 0, SkinFallback::Get("Progressbar_Right", QSize(2, 15)));
+  const QImage fill = SkinFallback::Get(tag >= 50 ? "Progressbar_green" : "Progressbar_orange", QSize(1, 15));
+  const QImage white = SkinFallback::Get("Progressbar_white", QSize(1, 15));
   if (w - 4 > 0) canvas.drawImage(QRect(2, 0, w - 4, 15), fill);
   if (w - 2 - x > 0) canvas.drawImage(QRect(x, 0, w - 2 - x, 15), white);
 }

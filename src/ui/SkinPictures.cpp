@@ -1,197 +1,116 @@
 #include "ui/SkinPictures.h"
 
-#include <QLinearGradient>
-#include <QPainter>
-#include <QPainterPath>
-#include <QRadialGradient>
-#include <cmath>
-
+#include "theory/InstrumentPictures.h"
 #include "theory/PictureRegistry.h"
 
-namespace {
+// The pictures live in this static library: make sure the linker keeps them.
+static void InitCommonPictureResources() { Q_INIT_RESOURCE(common); }
 
-QImage Blank(QSize size) {
-  QImage img(size.expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
-  img.fill(Qt::transparent);
-  return img;
+const std::array<tSkinPicture, kSkinPictureCount> SkinPictures = {{
+    // control-button faces
+    {"Button_New Question", "Image_NewQuestion", 600, 40, true},
+    {"Button_Stop", "Image_Stop", 600, 40, true},
+    {"Button_Evaluate", "Image_Evaluate", 600, 40, true},
+    {"Button_Play Question", "Image_PlayQuestion", 600, 40, true},
+    {"Button_Play Your Answer", "Image_PlayYourAnswer", 600, 40, true},
+    {"Button_Play A", "Image_PlayA", 600, 40, true},
+    {"Button_Play B", "Image_PlayB", 600, 40, true},
+    {"Button_Begin", "Image_BeginClap", 600, 40, true},
+    {"Button_Repeat", "Image_RepeatClap", 600, 40, true},
+    {"Button_Play Original", "Image_PlayOriginal", 600, 40, true},
+    {"Button_Play Changed", "Image_PlayChanged", 600, 40, true},
+    // screen background
+    {"Background exercise", "Image5", 64, 64, false},
+    // fretboard backgrounds
+    {"78", "Image6", 78, 78, false},
+    {"128", "Image7", 128, 128, false},
+    {"208-0fret", "Image10", 70, 208, false},
+    {"208", "Image8", 208, 208, false},
+    // fretboard frame
+    {"Guitar edge WN", "GuitaredgeWN", 3, 16, false},
+    {"Guitar edge WS", "GuitaredgeWS", 3, 13, false},
+    {"Guitar edge EN", "GuitaredgeEN", 10, 16, false},
+    {"Guitar edge E", "GuitaredgeE", 10, 16, false},
+    {"Guitar edge ES", "GuitaredgeES", 10, 13, false},
+    {"Guitar edge E small", "GuitaredgeEsmall", 10, 1, false},
+    {"Guitar edge SW", "GuitaredgeSW", 32, 10, false},
+    {"Guitar edge S", "GuitaredgeS", 32, 10, false},
+    {"Guitar edge SE", "GuitaredgeSE", 32, 10, false},
+    {"Guitar edge S small", "GuitaredgeSsmall", 1, 10, false},
+    // fretboard marks
+    {"Guitar fret dot", "Guitarfretdot", 14, 14, false},
+    {"Guitar Icon X", "GuitarIconX", 16, 16, false},
+    {"Guitar Icon Select", "GuitarIconSelect", 22, 18, false},
+    {"Guitar Icon PreSelect", "GuitarIconPreSelect", 22, 18, false},
+    {"Guitar Icon Correct", "GuitarIconCorrect", 22, 18, false},
+    {"Guitar Icon Wrong", "GuitarIconWrong", 22, 18, false},
+    {"Guitar icon Drag", "GuitariconDrag", 22, 22, false},
+    // faces and icons
+    {"Hint lamp 2", "HintLamp2", 29, 45, false},
+    {"Tutorface30x30", "Tutorface27x29", 27, 29, false},
+    {"Tutorhead", "Tutorface55x52", 55, 52, false},
+    {"Tutorhead_smile", "Tutorface_smile53x50", 53, 50, false},
+    {"Note04", "TempoNote28x13", 28, 13, false},
+    {"Highscore", "Highscore59x56", 59, 56, false},
+    // meters
+    {"Tuner - small - with border line", "PitchMeter72x50", 72, 50, false},
+    {"Tuner - large - without border line", "PitchMeter194x287", 194, 287, false},
+    // progress bar
+    {"Progressbar_Left", "Progressbar_Left", 2, 15, false},
+    {"Progressbar_Right", "Progressbar_Right", 2, 15, false},
+    {"Progressbar_green", "Progressbar_green", 8, 15, false},
+    {"Progressbar_white", "Progressbar_white", 8, 15, false},
+    {"Progressbar_orange", "Progressbar_orange", 8, 15, false},
+    // piano frame
+    {"Piano edge NN", "PianoedgeNN", 177, 19, false},
+    {"Piano edge WNa", "PianoedgeWNa", 16, 25, false},
+    {"Piano edge WNb", "PianoedgeWNb", 16, 25, false},
+    {"Piano edge W", "PianoedgeW", 16, 25, false},
+    {"Piano edge WS", "PianoedgeWS", 16, 25, false},
+    {"Piano edge NW", "PianoedgeNW", 92, 34, false},
+    {"Piano edge N", "PianoedgeN", 92, 34, false},
+    {"Piano edge NEb", "PianoedgeNEb", 92, 34, false},
+    {"Piano edge NEa", "PianoedgeNEa", 92, 34, false},
+    {"Piano edge ENa", "PianoedgeENa", 23, 25, false},
+    {"Piano edge ENb", "PianoedgeENb", 23, 25, false},
+    {"Piano edge E", "PianoedgeE", 23, 25, false},
+    {"Piano edge ES", "PianoedgeES", 23, 25, false},
+    {"Piano edge SW", "PianoedgeSW", 32, 12, false},
+    {"Piano edge S", "PianoedgeS", 32, 12, false},
+    {"Piano edge SE", "PianoedgeSE", 32, 12, false},
+    {"Piano edge S small", "PianoedgeSsmall", 1, 12, false},
+    {"Piano keyhole", "Pianokeyhole", 14, 14, false},
+    {"Piano edge E small", "PianoedgeEsmall", 23, 1, false},
+    // staff frame
+    {"Staff edge NW", "StaffedgeNW", 32, 32, false},
+    {"Staff edge N", "StaffedgeN", 32, 32, false},
+    {"Staff edge NE", "StaffedgeNE", 32, 32, false},
+    {"Staff edge SW", "StaffedgeSW", 32, 32, false},
+    {"Staff edge S", "StaffedgeS", 32, 32, false},
+    {"Staff edge SE", "StaffedgeSE", 32, 32, false},
+    {"Staff edge N small", "StaffedgeNsmall", 32, 32, false},
+    {"Staff edge S small", "StaffedgeSsmall", 32, 32, false},
+    {"Staff edge WN", "StaffedgeWN", 32, 32, false},
+    {"Staff edge W", "StaffedgeW", 32, 32, false},
+    {"Staff edge WS", "StaffedgeWS", 32, 32, false},
+    {"Staff edge EN", "StaffedgeEN", 32, 32, false},
+    {"Staff edge E", "StaffedgeE", 32, 32, false},
+    {"Staff edge ES", "StaffedgeES", 32, 32, false},
+    {"Staff edge E small", "StaffedgeEsmall", 32, 32, false},
+    // start dialog
+    {"WelcomeWindow_EmptyInfoPane no alpha", "WelcomeWindow_EmptyInfoPanenoalpha", 674, 476, false},
+    {"WelcomeWindow_InfoPaneBackground", "WelcomeWindow_InfoPaneBackground", 606, 180, false},
+    {"WelcomeWindow_TextFrame", "WelcomeWindow_TextFrame", 85, 26, false},
+    {"WelcomeWindow_RigthShaddow", "WelcomeWindow_RigthShaddow", 8, 476, false},
+    {"WelcomeWindow_BottomShaddow", "WelcomeWindow_BottomShaddow", 682, 8, false},
+}};
+
+void LoadSkinPictures(std::span<const tSkinPicture> table) {
+  InitCommonPictureResources();
+  InstrumentPictures::Init();
+  for (const tSkinPicture& s : table) (void)Pictures::Get(QString::fromLatin1(s.Component));
 }
 
-void Face(QPainter& p, QRectF r, bool smile) {
-  p.setRenderHint(QPainter::Antialiasing);
-  QRadialGradient g(r.center() - QPointF(r.width() / 6, r.height() / 6), r.width() / 1.4);
-  g.setColorAt(0, QColor(255, 236, 190));
-  g.setColorAt(1, QColor(230, 176, 110));
-  p.setBrush(g);
-  p.setPen(QPen(QColor(120, 80, 40), 1));
-  p.drawEllipse(r.adjusted(1, 1, -1, -1));
-  const qreal ex = r.width() * 0.32, ey = r.height() * 0.38, er = std::max<qreal>(1.5, r.width() / 14);
-  p.setBrush(QColor(60, 40, 20));
-  p.drawEllipse(QPointF(r.left() + ex, r.top() + ey), er, er);
-  p.drawEllipse(QPointF(r.right() - ex, r.top() + ey), er, er);
-  p.setBrush(Qt::NoBrush);
-  QRectF mouth(r.left() + r.width() * 0.28, r.top() + r.height() * 0.42, r.width() * 0.44,
-               r.height() * (smile ? 0.36 : 0.22));
-  p.drawArc(mouth, 200 * 16, 140 * 16);
+QString SkinPictureMissingText(const QString& name) {
+  return QStringLiteral("The picture \"%1\" is missing from the program; it cannot start.").arg(name);
 }
-
-QImage StandIn(const QString& name, QSize size) {
-  QImage img = Blank(size);
-  QPainter p(&img);
-  const QRectF r(0, 0, img.width(), img.height());
-  if (name == "WelcomeWindow_EmptyInfoPanenoalpha") {
-    p.setRenderHint(QPainter::Antialiasing);
-    p.fillRect(r, QColor(0xF4, 0xF6, 0xF9));
-    p.setBrush(Qt::NoBrush);
-    p.setPen(QPen(QColor(150, 160, 175), 1));
-    p.drawRoundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
-    // Heading frames and the info board's frame.
-    p.setBrush(Qt::white);
-    p.setPen(QPen(QColor(180, 188, 200), 1));
-    p.drawRoundedRect(QRectF(37.5, 22.5, 140, 30), 6, 6);
-    p.drawRoundedRect(QRectF(399.5, 22.5, 140, 30), 6, 6);
-    p.drawRoundedRect(QRectF(29.5, 245.5, 350, 160), 6, 6);
-  } else if (name == "WelcomeWindow_RigthShaddow" || name == "WelcomeWindow_BottomShaddow") {
-    const bool right = name == "WelcomeWindow_RigthShaddow";
-    QLinearGradient g(0, 0, right ? r.width() : 0, right ? 0 : r.height());
-    g.setColorAt(0, QColor(0, 0, 0, 70));
-    g.setColorAt(1, QColor(0, 0, 0, 0));
-    p.fillRect(r, g);
-  } else if (name == "WelcomeWindow_InfoPaneBackground") {
-    QLinearGradient g(0, 0, 0, r.height());
-    g.setColorAt(0, QColor(255, 255, 255));
-    g.setColorAt(1, QColor(234, 242, 250));
-    p.fillRect(r, g);
-  } else if (name == "WelcomeWindow_TextFrame") {
-    // The right end of a heading frame: it continues a frame to its left.
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setBrush(Qt::white);
-    p.setPen(QPen(QColor(180, 188, 200), 1));
-    p.drawRoundedRect(QRectF(-20, 0.5, r.width() + 19.5, r.height() - 1), 6, 6);
-  } else if (name.startsWith("Tutorface")) {
-    Face(p, r, name.contains("smile"));
-  } else if (name == "PitchMeter72x50") {
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(QColor(90, 90, 90), 1));
-    p.setBrush(QColor(248, 246, 236));
-    p.drawRoundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
-    p.setPen(QPen(QColor(70, 70, 70), 1));
-    for (int d = -100; d <= 100; d += 25) {
-      const double a = d * 157 / 10000.0;
-      const double len = d == 0 ? 10 : 6;
-      p.drawLine(QPointF(36 + std::sin(a) * 46, 50 - std::cos(a) * 46),
-                 QPointF(36 + std::sin(a) * (46 - len), 50 - std::cos(a) * (46 - len)));
-    }
-    p.setPen(QPen(QColor(70, 160, 80), 3));
-    p.drawArc(QRectF(36 - 40, 50 - 40, 80, 80), 80 * 16, 20 * 16);
-  } else if (name.startsWith("Progressbar_")) {
-    QColor c = name.endsWith("green")    ? QColor(90, 190, 100)
-               : name.endsWith("orange") ? QColor(240, 150, 50)
-               : name.endsWith("white")  ? QColor(250, 250, 250)
-                                         : QColor(120, 120, 120);
-    QLinearGradient g(0, 0, 0, r.height());
-    g.setColorAt(0, c.lighter(125));
-    g.setColorAt(1, c.darker(110));
-    p.fillRect(r, g);
-    if (!name.endsWith("Left") && !name.endsWith("Right")) {
-      p.setPen(QColor(120, 120, 120));
-      p.drawLine(QPointF(0, 0), QPointF(r.width(), 0));
-      p.drawLine(QPointF(0, r.height() - 1), QPointF(r.width(), r.height() - 1));
-    }
-  } else if (name == "HintLamp2") {
-    p.setRenderHint(QPainter::Antialiasing);
-    QRadialGradient g(QPointF(14, 15), 14);
-    g.setColorAt(0, QColor(255, 250, 190));
-    g.setColorAt(1, QColor(245, 200, 40));
-    p.setBrush(g);
-    p.setPen(QPen(QColor(150, 110, 20), 1));
-    p.drawEllipse(QRectF(2, 1, 25, 27));
-    p.setBrush(QColor(160, 160, 160));
-    p.setPen(QPen(QColor(90, 90, 90), 1));
-    p.drawRect(QRectF(9, 28, 11, 12));
-    p.drawLine(QPointF(9, 32), QPointF(20, 32));
-    p.drawLine(QPointF(9, 36), QPointF(20, 36));
-  } else if (name == "Splashscreen background sml") {
-    QLinearGradient g(0, 0, r.width(), r.height());
-    g.setColorAt(0, QColor(28, 52, 92));
-    g.setColorAt(1, QColor(64, 118, 170));
-    p.fillRect(r, g);
-    p.setPen(QPen(QColor(255, 255, 255, 60), 1));
-    for (int i = 0; i < 5; ++i) p.drawLine(QPointF(150, 96 + i * 8), QPointF(r.width() - 12, 96 + i * 8));
-  } else if (name.startsWith("Edition")) {
-    p.setRenderHint(QPainter::Antialiasing);
-    QFont f("Sans", 15, QFont::Bold);
-    p.setFont(f);
-    p.setPen(Qt::white);
-    p.drawText(r, Qt::AlignLeft | Qt::AlignTop, QStringLiteral("Harmonaut"));
-    f.setPointSize(9);
-    f.setBold(false);
-    p.setFont(f);
-    p.setPen(QColor(200, 220, 255));
-    p.drawText(r, Qt::AlignLeft | Qt::AlignBottom, QStringLiteral("Studio edition"));
-  } else if (name == "AMCbRbRadioGlyphs") {
-    // Seven cells of 16 x 26 (the circle level with the caption):
-    // checked, unchecked, checked hovered, unchecked hovered, two spare,
-    // disabled.
-    p.setRenderHint(QPainter::Antialiasing);
-    for (int cell = 0; cell < 7; ++cell) {
-      const bool checked = cell == 0 || cell == 2;
-      const bool hover = cell == 2 || cell == 3;
-      const bool off = cell == 6;
-      const QRectF c(cell * 16 + 2, 10, 12, 12);
-      p.setPen(QPen(off ? QColor(170, 170, 170) : hover ? QColor(40, 100, 200) : QColor(90, 100, 115), 1.2));
-      p.setBrush(off ? QColor(235, 235, 235) : Qt::white);
-      p.drawEllipse(c);
-      if (checked) {
-        p.setPen(Qt::NoPen);
-        p.setBrush(hover ? QColor(40, 100, 200) : QColor(40, 70, 130));
-        p.drawEllipse(c.adjusted(3, 3, -3, -3));
-      }
-    }
-  } else {
-    p.setPen(QColor(150, 150, 150));
-    p.setBrush(QColor(230, 230, 230));
-    p.drawRect(r.adjusted(0, 0, -1, -1));
-  }
-  p.end();
-  return img;
-}
-
-}  // namespace
-
-namespace SkinPictures {
-
-QImage Get(const QString& name, QSize size) {
-  if (Pictures::Exists(name)) {
-    try {
-      return Pictures::Get(name);
-    } catch (const std::exception&) {
-    }
-  }
-  return StandIn(name, size);
-}
-
-QImage ListItem(const QString& name, int index, QSize itemSize) {
-  if (Pictures::Exists(name)) {
-    try {
-      return Pictures::ListItem(name, index, itemSize);
-    } catch (const std::exception&) {
-    }
-  }
-  QImage img = Blank(itemSize);
-  QPainter p(&img);
-  p.setRenderHint(QPainter::Antialiasing);
-  const QRectF r(1, 1, itemSize.width() - 2, itemSize.height() - 2);
-  p.setBrush(QColor::fromHsv((index * 37) % 360, 90, 230));
-  p.setPen(QPen(QColor(90, 100, 120), 1));
-  p.drawRoundedRect(r, 5, 5);
-  QFont f("Sans");
-  f.setPixelSize(std::max(8, itemSize.height() / 2));
-  f.setBold(true);
-  p.setFont(f);
-  p.setPen(QColor(40, 50, 70));
-  p.drawText(r, Qt::AlignCenter, QString::number(index + 1));
-  p.end();
-  return img;
-}
-
-}  // namespace SkinPictures

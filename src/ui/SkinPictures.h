@@ -1,22 +1,30 @@
-// Pictures of the skin that the windows of this folder draw (start dialog
-// panes, meter, progress bar, tutor faces, hint lamp, splash background).
-// Each is taken from the picture registry under its name; while a name is
-// not registered, a plain drawn stand-in of the documented size is used, so
-// a window never draws nothing where its picture belongs.
+// The skin of the exercise screen and the windows around it: the named
+// pictures the common module loads when it is created (control-button faces,
+// the frames of staff, piano and fretboard, fretboard backgrounds and marks,
+// tutor faces, meters, progress-bar pieces, the start dialog's panes).
+// Each is reached by its component name through the picture registry.
 #pragma once
 
 #include <QImage>
 #include <QSize>
 #include <QString>
+#include <array>
+#include <span>
 
-namespace SkinPictures {
+struct tSkinPicture {
+  const char* Resource;   // the stored resource name ("Button_New Question")
+  const char* Component;  // the name the program draws it by ("Image_NewQuestion")
+  int Width, Height;      // its pixel size
+  bool Bitmap;            // a control-button face (an opaque strip of four cells)
+};
 
-// The named picture, or the stand-in of that name at the given size (the
-// size is used only by the stand-in).
-QImage Get(const QString& name, QSize size);
+inline constexpr int kSkinPictureCount = 85;
+extern const std::array<tSkinPicture, kSkinPictureCount> SkinPictures;
 
-// Item Index of an image list of ItemSize items (registry first, then a
-// numbered stand-in tile).
-QImage ListItem(const QString& name, int index, QSize itemSize);
+// Loads every skin picture once, in table order. A missing or unreadable
+// one throws EPictureMissing with its name (the common module's creation
+// then fails and start-up stops with that message).
+void LoadSkinPictures(std::span<const tSkinPicture> table = SkinPictures);
 
-}  // namespace SkinPictures
+// The start-up message for a missing picture.
+QString SkinPictureMissingText(const QString& name);
