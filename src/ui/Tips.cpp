@@ -8,7 +8,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QUrl>
-#include <memory>
+#include <QPointer>
 
 #include "data/DataAxs.h"
 #include "data/LanguageTexts.h"
@@ -22,7 +22,9 @@ std::function<int(TTipform&)> TipDialogRunner;
 
 namespace {
 
-std::unique_ptr<TTipform> g_tipform;
+// Created on first use and kept for the whole run (it is never destroyed
+// from a static destructor, after the application object is gone).
+QPointer<TTipform> g_tipform;
 
 QString TextOr(int number, const char* fallback) {
   const QString t = LanguageText(number);
@@ -45,8 +47,8 @@ void LoadTipTexts(const QString& supportAddress) {
 }
 
 TTipform* Tipform() {
-  if (!g_tipform) g_tipform = std::make_unique<TTipform>();
-  return g_tipform.get();
+  if (!g_tipform) g_tipform = new TTipform;
+  return g_tipform.data();
 }
 
 TTipform::TTipform(QWidget* parent) : QDialog(parent) {
