@@ -180,7 +180,11 @@ TEST(RhythmCorrection, PracticeRunMarksTheChangesHeard) {
   OnlyValues(f.Setup.Ex6, 4, 3, 2);
   f.Kernel.Texts[1225] = "Changed version";
   f.Kernel.Texts[1230] = "Mark the changes";
+  f.Kernel.Texts[1220] = "Click the changed notes";
+  f.Kernel.Texts[1240] = "Original";
+  f.Kernel.Texts[1245] = "Changed";
   f.Start();
+  EXPECT_EQ(f.Scr.Info2, "Click the changed notes");
   for (int q = 1; q <= 3; ++q) {
     f.Ex.NewQuestion();
     EXPECT_EQ(f.Ex.PlayCount, 1);
@@ -205,6 +209,7 @@ TEST(RhythmCorrection, PracticeRunMarksTheChangesHeard) {
     // After the check the changed version plays on the second staff.
     f.Ex.PlayQuestion();
     EXPECT_EQ(f.Scr.MarkedBar[2], 1);
+    EXPECT_EQ(f.Scr.Info, "Changed");
     f.Sound.Drain(f.Ex);
     EXPECT_EQ(f.Scr.Info, "All found");
   }
