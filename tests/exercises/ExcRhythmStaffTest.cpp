@@ -408,3 +408,43 @@ TEST(RhythmDictation, HeldSoundFollowsTheRestsOption) {
   f.Ex.LoadSettings();
   EXPECT_FALSE(f.Ex.HeldClapSound);
 }
+
+// Every exercise asks and grades a question on the built-in set-up.
+#include "exercises/ExcIntervalSam.h"
+#include "exercises/ExcRhythmClap.h"
+
+TEST(ExercisesOnTheBuiltInSetup, EachAsksAndGradesAQuestion) {
+  exbasetest::RhythmKernel kernel;
+  TManualClock clock;
+  clock.Now = 500'000;
+  exbasetest::ClockScope cs(&clock);
+  exbasetest::Sequencer seq(clock);
+  exercisetest::TestPictures pictures;
+  exercisetest::ServiceScope services(&kernel, &seq, &pictures);
+  SeededRandom rng(9);
+  RandomScope rs(&rng);
+  TIntervalSam ex3;
+  TRhythmImitation ex4;
+  TRhythmReading ex5;
+  TRhythmCorrection ex6;
+  TRhythmNotate ex11;
+  for (TExerciseBaseClass* ex : std::initializer_list<TExerciseBaseClass*>{&ex3, &ex4, &ex5, &ex6, &ex11}) {
+    exbasetest::Screen screen;
+    seq.Stop();
+    seq.Target = ex;
+    ex->LoadSettings();
+    screen.Attach(*ex);
+    ex->ResetExercise(true);
+    ex->NewQuestion();
+    seq.RunFor(60'000);
+    if (ex == &ex3) ex3.EvaluateAnswer(0);
+    if (ex == &ex5) ex5.EvaluateAnswer();
+    if (!ex->Answered) ex->CheckAnswer();
+    if (ex == &ex4 && !ex4.Answered) ex4.EvaluateAnswer(true);
+    EXPECT_TRUE(ex->Answered) << int(ex->ExNo);
+    EXPECT_EQ(ex->Questions, 1) << int(ex->ExNo);
+    EXPECT_TRUE(kernel.ErrorBoxes.empty()) << int(ex->ExNo);
+    ex->StopPlaying(true, true);
+    ex->DetachScreen();
+  }
+}
