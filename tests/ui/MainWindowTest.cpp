@@ -1,4 +1,5 @@
 #include <QDir>
+#include <QFile>
 #include <QRegularExpression>
 #include <QKeySequence>
 #include <QMenu>
@@ -10,6 +11,7 @@
 #include <set>
 
 #include "audio/WindowMessages.h"
+#include "data/DataAxs_Users.h"
 #include "ui/MainTestSupport.h"
 
 using namespace maintest;
@@ -223,4 +225,27 @@ TEST_F(MainFixture, MainWindowPicture) {
   const QString dir = qEnvironmentVariable("HM_SCREENSHOT_DIR");
   if (!dir.isEmpty()) shot.save(QDir(dir).filePath("main-window.png"));
   Main().hide();
+}
+
+TEST_F(MainFixture, DroppedFilesOpenOnlyTheFirstAndRebuildTheStartDialog) {
+  const QString dir = hmtest::FreshDir("drop");
+  const QString first = QDir(dir).filePath("first.hmt"), second = QDir(dir).filePath("second.hmt");
+  for (const QString& name : {first, second}) {
+    QFile f(name);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("x");
+  }
+  CurrentUser = std::make_shared<TUserInfo>();
+  int rebuilt = 0;
+  windows->Hooks().RefreshTrainingModes = [&] { ++rebuilt; };
+  Main().DropFiles({first, second});
+  EXPECT_EQ(QString::fromStdString(CurrentUser->User.LastSetupFile.Str()), first);
+  EXPECT_EQ(rebuilt, 1);
+  EXPECT_EQ(kernel->CurrentExercise(), 0);
+  // With an exercise on the screen the dialog is left alone.
+  Current(1);
+  Main().DropFiles({second});
+  EXPECT_EQ(QString::fromStdString(CurrentUser->User.LastSetupFile.Str()), second);
+  EXPECT_EQ(rebuilt, 1);
+  CurrentUser.reset();
 }
