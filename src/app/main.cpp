@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "data/MessageBox.h"
 #include "data/platform/QtMessageBoxes.h"
 #include "kernel/HmtKernel_unit.h"
 #include "kernel/platform/ProgramStart.h"
@@ -35,7 +36,15 @@ int main(int argc, char** argv) {
   tHmtKernel& kernel = *program.Kernel;
   TKernelTutorAdapter tutor(kernel);
   kernel.SetTutor(&tutor);
-  std::unique_ptr<TMainWindows> windows = CreateMainWindows(kernel);
+  std::unique_ptr<TMainWindows> windows;
+  try {
+    windows = CreateMainWindows(kernel);
+  } catch (const std::exception& e) {
+    ShowErrorBox("The main window could not be created", e.what());
+    kernel.SetTutor(nullptr);
+    ShutdownProgram(program);
+    return 1;
+  }
   kernel.SetWindows(windows->Windows());
 
   int exitCode = 1;

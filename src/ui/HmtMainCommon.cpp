@@ -1,4 +1,5 @@
 #include "ui/HmtMainCommon.h"
+#include "ui/SkinPictures.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -407,6 +408,8 @@ tHmtMainCommon::tHmtMainCommon(tHmtKernel& kernel, QObject* parent)
   FillImageLists(*il24_, *il18_, *il16_, *il18Disabled_);
   CreateActions();
   timers_ = std::make_unique<tExerciseTimers>(*this);
+  // The skin the exercise screen draws from; a missing picture stops here.
+  LoadSkinPictures();
   // Panel1: the exercise screen, kept here while no exercise is active.
   panelHost_ = std::make_unique<tPanelHost>(*this);
   auto* panel = new TExerciseScreenPanel(nullptr);

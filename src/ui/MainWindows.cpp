@@ -1,5 +1,7 @@
 #include "ui/MainWindows.h"
 
+#include <QToolBar>
+
 #include <QAbstractButton>
 #include <QAction>
 #include <QActionGroup>
@@ -50,7 +52,23 @@ class TMainWindowsImpl final : public TMainWindows, public IKernelWindows {
     if (auto* a = qobject_cast<QAction*>(o)) a->setVisible(on);
     else if (auto* m = qobject_cast<QMenu*>(o)) m->menuAction()->setVisible(on);
     else if (auto* g = qobject_cast<QActionGroup*>(o)) g->setVisible(on);
-    else if (auto* w = qobject_cast<QWidget*>(o)) w->setVisible(on);
+    else if (auto* w = qobject_cast<QWidget*>(o)) SetWidgetVisible(w, on);
+  }
+  // A widget on a tool bar is shown and hidden through its action there, and
+  // showing it shows the tool bars it sits on (the bottom bar starts hidden).
+  static void SetWidgetVisible(QWidget* w, bool on) {
+    QWidget* child = w;
+    for (QWidget* p = w->parentWidget(); p && !child->isWindow(); child = p, p = p->parentWidget()) {
+      auto* bar = qobject_cast<QToolBar*>(p);
+      if (!bar) continue;
+      for (QAction* a : bar->actions())
+        if (bar->widgetForAction(a) == child) {
+          if (child == w) a->setVisible(on);
+          else if (on) a->setVisible(true);
+        }
+      if (on) bar->setVisible(true);
+    }
+    if (on || !qobject_cast<QToolBar*>(w->parentWidget())) w->setVisible(on);
   }
   void SetChecked(const std::string& name, bool on) override {
     QObject* o = Find(name);
