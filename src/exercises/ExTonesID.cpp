@@ -187,6 +187,7 @@ void tExTonesID::NewQuestion() {
   ShowQuestionInfo();
   ChordQualityPressed = -1;
   ChordQualityPanelEnabled = IsChordProg();
+  DrawInstruments();
   ExKernel().UpdateNoteInputActions();
   SetControlButton(0, !ExKernel().TutorMode());
   SetControlButton(3, true);
@@ -719,6 +720,7 @@ void tExTonesID::ResetExercise(bool ClearResults) {
   }
   StepCursor = 0;
   for (int i = 0; i <= 10; ++i) StepChord[size_t(i)] = 0;
+  DrawInstruments();
 }
 
 void tExTonesID::AttachScreen(IExerciseScreen& S) {
@@ -729,6 +731,7 @@ void tExTonesID::AttachScreen(IExerciseScreen& S) {
     ExSound().SendProgramChange(Settings.GuitarSound.Program, Settings.GuitarSound.Channel);
   }
   tInstrumentExercise::AttachScreen(S);
+  DrawInstruments();
 }
 
 int tExTonesID::StoreItemCounts(uint16_t* Asked, uint16_t* Correct, int Capacity) const {

@@ -39,7 +39,8 @@ enum : int {
   txFirstQuestionHint = 268, txToneLine = 269, txCorrect = 230, txWrongPattern = 236, txWrongNoMatch = 234,
   txWrongOther = 235, txSpellingHint = 237, txMelodyRhythmResult = 238, txMelodyResult = 1810,
   txRootsRight = 221, txRootsCount = 222, txTypesRight = 223, txTypesCount = 224, txSingUp = 455,
-  txSingDown = 456, txNoLastTone = 1945, txSingNow = 267, txReset = 406
+  txSingDown = 456, txNoLastTone = 1945, txSingNow = 267, txReset = 406, txMelodyYours = 1815,
+  txMelodyRight = 1816
 };
 
 struct tChordUndoItem {
@@ -79,7 +80,15 @@ struct tToneSettings {
   tSoundVoice GuitarSound{1, 24, 95, 60};
   tSoundVoice DownbeatSound{9, 0, 125, 56};
   tSoundVoice BeatSound{9, 0, 110, 37};
+  // Chord progressions on the staff: 6 = steps as boxes, else voiced chords.
+  uint8_t ProgressionDisplay = 1;
 };
+
+class TSheet;
+class tPiano;
+class tGuitar;
+class QPainter;
+class QColor;
 
 class tExTonesID : public tInstrumentExercise {
  public:
@@ -143,6 +152,14 @@ class tExTonesID : public tInstrumentExercise {
   void SetStepChord(bool Clear, int Step, tInputInstrument Source, bool WithUndo, bool Play, tBasicNote Note);
   void ChordQualityButtonClick(int Tag);
   bool StepComplete(int Step) const;
+
+  // --- displays
+  void DrawInstruments() override;
+  void DrawStaff(TSheet& Sheet);
+  void DrawPiano(tPiano& Piano);
+  void DrawFretboard(tGuitar& Guitar);
+  // Answer tones shown: the answer, and the right answer after a wrong check.
+  int DisplayedToneCount() const;
 
   // --- checking
   int CountRightTones() const;
@@ -242,6 +259,15 @@ class tExTonesID : public tInstrumentExercise {
   int32_t LastCountInBars = 0;       // count-in bars of the last melodic playback
 
  protected:
+  struct tStaffLabel {
+    int First, Last;  // the tones the text stands under
+    std::string Text;
+    const QColor& Color;
+  };
+  bool KeyRelativeNaming() const;
+  void DrawStaffLabels(TSheet& Sheet, QPainter& P, const std::vector<tStaffLabel>& Labels) const;
+  void DrawProgressionStaff(TSheet& Sheet);
+  void DrawStepTexts(QPainter& P, const std::vector<int>& Xs, int Top) const;
   int NoteIdentification() const;
   void RefreshAnswerButtons();
   void AfterAnswerChange();

@@ -49,6 +49,7 @@ void tExTonesID::SetPendingTone(tInputInstrument Source, tBasicNote Note) {
     SoundPending(Note, Source);
   PendingTone = Note;
   PendingSource = Source;
+  DrawInstruments();
 }
 
 void tExTonesID::CommitInputTone(bool Remove, bool Discard) {
@@ -69,6 +70,7 @@ void tExTonesID::CommitInputTone(bool Remove, bool Discard) {
     }
   }
   ReleasePendingSound();
+  DrawInstruments();
 }
 
 void tExTonesID::InsertPendingTone() {
@@ -144,6 +146,7 @@ void tExTonesID::EnterTone(tNoteEx Tone, bool Remove, tAllowUndo UndoMode, int P
 
 void tExTonesID::AfterAnswerChange() {
   if (ExNo == ex9MeloDict && WithRhythm) QuestionBuilt();
+  DrawInstruments();
   SetControlButton(2, (Answered || Settings.PlayToneOnClick) && AnswerCount > 0);
   if (AnswerCount == 0 || (AnswerCount == 1 && GivenTone >= 0 && GivenToneState == psInserted))
     ShowQuestionInfo();
@@ -230,6 +233,7 @@ void tExTonesID::Undo() {
   UndoEnabled = UndoCount > 0;
   if (OnScreen()) Screen()->SetUndoEnabled(UndoEnabled);
   SetControlButton(2, (Answered || Settings.PlayToneOnClick) && AnswerCount > 0);
+  DrawInstruments();
 }
 
 void tExTonesID::RemoveAllAnswerTones() {
@@ -464,6 +468,7 @@ void tExTonesID::SetStepChord(bool Clear, int Step, tInputInstrument Source, boo
   if (WithUndo) PushUndo(ctInsertTone, Step, true, old);
   AnswerTones[size_t(Step)] = now;
   VoiceAnswerSteps();
+  DrawInstruments();
   ChordQualityPressed = now.Note.ChordType == 255 ? -1 : ChordSuffixIndex(now.Note.ChordType);
   if (Play && StepChord[size_t(Step + 1)] > StepChord[size_t(Step)]) {
     ExSound().Stop();

@@ -231,7 +231,9 @@ void tExTonesID::EvaluateAnswer(int Choice, int Right, int Second) {
   }
   for (int j = 0; j < AnswerCount; ++j) AnswerTones[size_t(j)].Mark = right ? qrCorrect : qrWrong;
   FirstQuestion = false;
-  if (GradeAnswer(score, right)) return;
+  const bool ended = GradeAnswer(score, right);
+  DrawInstruments();
+  if (ended) return;
   AutoNewTimerStarted = AutoNewQuestionOn && (LastCorrect || !AutoNewOnlyIfCorrect);
 }
 

@@ -110,45 +110,38 @@ void tExMelodicDict::QuestionBuilt() {
 
 void tExMelodicDict::MakeRhythm(const TMelodyExSetupV5& S, uint16_t& Count, std::span<tNoteEx> Tones) {
   const int cap = int(Tones.size());
-  if (S.Rhythms) {
-    // Whole 4/4 bars of the chosen note values (no thirty-seconds), the
-    // melody ending on the longest chosen value where it fits.
-    std::vector<int> values;
-    for (int v = 1; v <= 5; ++v)
-      if (S.NoteValues[v - 1]) values.push_back(v);
-    const int finalValue = values.empty() ? 3 : values.front();
-    if (values.empty()) values.push_back(3);
-    if (Rhythm) Rhythm->FinalValue = finalValue;
-    const int bars = std::clamp<int>(S.NumBars, 1, 4);
-    int n = 0;
-    for (int b = 0; b < bars && n < cap; ++b) {
-      int left = kWholeNoteTicks;
-      while (left > 0 && n < cap) {
-        int v;
-        if (b == bars - 1 && left == ValueTicks(finalValue)) {
-          v = finalValue;
-        } else {
-          std::vector<int> fit;
-          for (int x : values)
-            if (ValueTicks(x) <= left) fit.push_back(x);
-          if (fit.empty()) {
-            v = 5;
-            while (v > 1 && ValueTicks(v - 1) <= left) --v;
-          } else {
-            v = fit[size_t(Random(int(fit.size())))];
-          }
-        }
-        tNoteEx& t = Tones[size_t(n++)];
-        const int pos = kWholeNoteTicks - left;
-        t.NoteValue = uint8_t(v);
-        t.Duration = ValueTicks(v);
-        t.Weight = uint8_t(pos == 0 ? 2 : pos % 672 == 0 ? 1 : 0);
-        left -= ValueTicks(v);
-        t.EndMark = uint8_t(left == 0 ? 1 : 0);
-      }
+  Count = 0;
+  if (S.Rhythms && Rhythm) {
+    // A generated rhythm of whole 4/4 bars made of the melody's note values
+    // (no thirty-seconds) and patterns, without rests or ties, ending on the
+    // longest chosen value where exactly that much is left.
+    TRhythmExSetupV5 r{};
+    r.TimeSignatures[4 - 1] = 1;
+    bool anyValue = false;
+    for (int v = 1; v <= 5; ++v) {
+      r.NoteValues[v - 1] = S.NoteValues[v - 1] ? 1 : 0;
+      anyValue = anyValue || r.NoteValues[v - 1];
     }
-    Count = uint16_t(n);
-  } else {
+    int finalValue = 3;
+    for (int v = 5; v >= 1; --v)
+      if (r.NoteValues[v - 1]) finalValue = v;
+    bool anyPattern = false;
+    for (size_t p = 0; p < sizeof r.Patterns; ++p) {
+      r.Patterns[p] = S.Patterns[p] ? 1 : 0;
+      anyPattern = anyPattern || r.Patterns[p];
+    }
+    // Nothing chosen at all: quarters, the value the melody would end on.
+    if (!anyValue && !anyPattern) r.NoteValues[3 - 1] = 1;
+    // Four bars of sixteenths are the most the tone list holds.
+    r.NumBars = uint8_t(std::clamp<int>(S.NumBars, 1, 4));
+    r.Swing = S.Swing;
+    Rhythm->FinalValue = finalValue;
+    Rhythm->LoadSetup(r);
+    Rhythm->Generate();
+    Rhythm->StoreToNotes(Tones);
+    Count = uint16_t(std::min<int>(Rhythm->LastOfVoice(0), cap));
+  }
+  if (Count == 0) {  // no rhythm asked for, or none could be made: even notes
     const int n = std::clamp<int>(S.NumTones, 1, cap);
     static constexpr uint8_t kWeights[4] = {2, 1, 0, 1};
     for (int i = 0; i < n; ++i) {

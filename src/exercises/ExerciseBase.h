@@ -213,6 +213,9 @@ class tInstrumentExercise : public TExerciseBaseClass {
   // Semitones (a multiple of 12 unless the fretboard moves it) that bring
   // Item, built on LowestRoot - Root, into the playable range.
   int32_t RangeShift(const tBasicChord& Item, int ToneCount, int32_t Root);
+  // Draws the answer state on the screen's staff, piano and fretboard. The
+  // exercise calls it after every change; the screen after a new layout.
+  virtual void DrawInstruments() {}
 
   uint8_t LowestRoot = 0;
   uint8_t RootRange = 0;

@@ -9,6 +9,9 @@
 #include "exercises/ExerciseBase.h"
 #include "exercises/Rytme.h"
 
+class tPiano;
+class tGuitar;
+
 class IExerciseScreen {
  public:
   virtual ~IExerciseScreen() = default;
@@ -64,6 +67,10 @@ class IExerciseScreen {
   virtual void SetStaffClef(int Clef) = 0;
   virtual void SetStaffKey(bool ChordLayout, int Mode, int Key) = 0;
   virtual int FretboardLowestPitch() const = 0;
+  // The screen's piano and fretboard (nullptr where the screen has none).
+  // The attached tone exercise draws its answer on them (DrawInstruments).
+  virtual tPiano* Piano() const { return nullptr; }
+  virtual tGuitar* Fretboard() const { return nullptr; }
 
   // Clap area: the staff paint box's mouse and paint handlers and
   // Timer_ClapAni go to Exercise.

@@ -84,6 +84,50 @@ TEST(MelodyGenerator, WithRhythmFillsWholeBarsAndEndsOnTheLongestValue) {
   }
 }
 
+// The melody's rhythm comes from the rhythm generator: its beams, a number
+// of bars the tone list can hold, and quarters when the set-up chose nothing.
+TEST(MelodyGenerator, RhythmComesFromTheRhythmGenerator) {
+  struct Case {
+    const char* what;
+    std::vector<int> values;  // note values 1..5 offered
+    int bars;
+    int expectBars;
+    bool expectBeams;
+    int onlyValue;  // every tone has this value (0 = not checked)
+  };
+  const Case cases[] = {
+      {"eighths are beamed", {4}, 2, 2, true, 4},
+      {"nothing chosen gives quarters", {}, 1, 1, false, 3},
+      {"a damaged bar count holds four bars", {5}, 200, 4, true, 5},
+  };
+  for (const Case& c : cases) {
+    for (uint32_t seed = 1; seed <= 5; ++seed) {
+      Melody m;
+      SeededRandom r(seed);
+      RandomScope rs(&r);
+      m.O.Rhythms = 1;
+      m.O.NumBars = uint8_t(c.bars);
+      for (auto& v : m.O.NoteValues) v = 0;
+      for (auto& p : m.O.Patterns) p = 0;
+      for (int v : c.values) m.O.NoteValues[size_t(v - 1)] = 1;
+      ASSERT_TRUE(m.Make()) << c.what;
+      int ticks = 0;
+      bool beamed = false;
+      for (int i = 0; i < m.Ex.ToneCount; ++i) {
+        const tNoteEx& t = m.Ex.QuestionTones[size_t(i)];
+        if (c.onlyValue) {
+          EXPECT_EQ(t.NoteValue, c.onlyValue) << c.what;
+        }
+        ticks += NoteTicks(ntNormal, t.NoteValue);
+        beamed = beamed || t.BeamGroup != 0;
+      }
+      EXPECT_EQ(ticks, c.expectBars * 2688) << c.what;
+      EXPECT_EQ(beamed, c.expectBeams) << c.what;
+      EXPECT_EQ(m.Ex.QuestionTones[size_t(m.Ex.ToneCount - 1)].EndMark, 1) << c.what;
+    }
+  }
+}
+
 TEST(MelodyGenerator, LastToneOfMajorScaleIsFirstThirdOrFifthDegree) {
   for (uint32_t seed = 1; seed <= 40; ++seed) {
     Melody m;
@@ -203,11 +247,14 @@ TEST(MelodyGenerator, PropertyStepAmbitusAndRange) {
     for (size_t i = 0; i < p.size(); ++i) {
       EXPECT_GE(p[i], m.Ex.MelodyLow) << seed;
       EXPECT_LE(p[i], m.Ex.MelodyHigh) << seed;
-      if (i > 0) EXPECT_LE(std::abs(p[i] - p[i - 1]), imax) << seed;
+      if (i > 0) {
+        EXPECT_LE(std::abs(p[i] - p[i - 1]), imax) << seed;
+      }
     }
     EXPECT_LE(*std::max_element(p.begin(), p.end()) - *std::min_element(p.begin(), p.end()), amax) << seed;
-    if (m.O.ScaleNo == 40)
+    if (m.O.ScaleNo == 40) {
       for (int x : p) EXPECT_TRUE(FloorMod(x - m.Ex.RootBase, 12) == 0 || FloorMod(x - m.Ex.RootBase, 12) == 7);
+    }
     if (m.O.ScaleNo == 41)
       for (int x : p) {
         const int c = FloorMod(x - m.Ex.RootBase, 12);

@@ -1,0 +1,203 @@
+// What the tone exercises show on the staff, the piano and the fretboard:
+// the answer tones, the right answer behind them after a wrong check, the
+// pending tone, and for chord progressions the answer's steps as voiced
+// chords or as labelled boxes.
+#include <QFontMetrics>
+#include <QPainter>
+#include <QPolygon>
+#include <algorithm>
+
+#include "exercises/ExTonesID.h"
+#include "exercises/ExerciseScreen.h"
+#include "theory/NoteUtils.h"
+#include "theory/PaintBox.h"
+#include "theory/ScreenGuitar.h"
+#include "theory/ScreenPiano.h"
+#include "theory/ScreenStaff.h"
+
+namespace {
+
+// Colours of the labels and step texts (RGB).
+const QColor kWrongColor(0xD6, 0x85, 0x85);
+const QColor kRightColor(0x7C, 0xD3, 0x7C);
+const QColor kOpenStepColor(0x80, 0x80, 0x00);
+const QColor kLabelFace(0xEC, 0xEC, 0xEC);
+
+inline constexpr int kStepBoxWidth = 90;
+inline constexpr int kStepCursorOffset = 16;
+
+}  // namespace
+
+int tExTonesID::DisplayedToneCount() const {
+  if (IsChordProg()) return AnswerCount;
+  int n = AnswerCount;
+  if (Answered && !LastCorrect) n += std::min<int>(ToneCount, int(AnswerTones.size()) - AnswerCount);
+  return std::clamp<int>(n, 0, int(AnswerTones.size()));
+}
+
+bool tExTonesID::KeyRelativeNaming() const { return Settings.ShowKeySignature || PlayTonic; }
+
+void tExTonesID::DrawInstruments() {
+  if (!OnScreen()) return;
+  IExerciseScreen& screen = *Screen();
+  if (auto* sheet = dynamic_cast<TSheet*>(screen.Staff(1)); sheet && sheet->PaintBox) DrawStaff(*sheet);
+  if (tPiano* piano = screen.Piano()) DrawPiano(*piano);
+  if (tGuitar* guitar = screen.Fretboard()) DrawFretboard(*guitar);
+}
+
+void tExTonesID::DrawPiano(tPiano& Piano) {
+  tPiano::DrawArgs a;
+  a.Notes = AnswerTones.data();
+  a.First = 0;
+  a.Last = DisplayedToneCount() - 1;
+  a.LitKey = PendingSource != iiNone ? PendingTone : tBasicNote{};
+  a.NumeralRoot = IsChordProg() ? RootBase : 0;
+  a.ShowNumbers = ExNo == ex9MeloDict || IsChordProg();
+  a.KeyFollows = KeyRelativeNaming();
+  a.Key = StaffKey;
+  a.MinorNumerals = StaffMode == 1;
+  Piano.Draw(a);
+}
+
+void tExTonesID::DrawFretboard(tGuitar& Guitar) {
+  tGuitar::DrawArgs a;
+  a.Notes = AnswerTones.data();
+  a.Count = std::min(DisplayedToneCount(), 255);
+  a.DragNote = PendingSource != iiNone ? PendingTone : tBasicNote{};
+  a.NumeralRoot = IsChordProg() ? RootBase : 0;
+  a.ShowNumbers = ExNo == ex9MeloDict || IsChordProg();
+  a.KeyFollows = KeyRelativeNaming();
+  a.Key = StaffKey;
+  a.MinorNumerals = StaffMode == 1;
+  Guitar.Draw(a);
+}
+
+void tExTonesID::DrawStaff(TSheet& Sheet) {
+  if (IsChordProg()) {
+    DrawProgressionStaff(Sheet);
+    return;
+  }
+  const int count = DisplayedToneCount();
+  const bool pending = PendingSource != iiNone && PendingTone.Tone != 0;
+  const bool hint = pending && PendingSource == iiStaff && NoteInputMouseAccidentals;
+  Sheet.Draw(AnswerTones.data(), count, Answered ? 0 : 1, pending ? PendingTone : tBasicNote{}, CurrentNoteValue, hint,
+             KeyRelativeNaming());
+  const int appended = count - AnswerCount;
+  if (ExNo == ex8ScaleID) DrawFractionText(Sheet, AnswerTones.data(), AnswerCount, appended);
+  if (!Answered || LastCorrect || AnswerCount == 0 || !Sheet.PaintBox) return;
+
+  // Under the user's tones what they form, under the right answer its name.
+  std::string mine;
+  if (MatchedItem > 0 && MatchedItem <= kLibraryItems) {
+    mine = ItemRecs[MatchedItem].Name;
+    if (ExNo == ex1ChordID || ExNo == ex8ScaleID || ExNo == ex12IntvSing)
+      mine = ToneLabel(StaffKey, KeyRelativeNaming(), AnswerTones[0].Note).toStdString() + " " + mine;
+  } else {
+    mine = ExNo == ex9MeloDict ? ExKernel().LanguageText(txMelodyYours) : "?";
+  }
+  const std::string right = ExNo == ex9MeloDict ? ExKernel().LanguageText(txMelodyRight) : AnswerText();
+  std::vector<tStaffLabel> labels;
+  labels.push_back({0, AnswerCount - 1, mine, kWrongColor});
+  if (appended > 0) labels.push_back({AnswerCount, count - 1, right, kRightColor});
+  Sheet.PaintBox->DrawOnPicture([&](QPainter& p) { DrawStaffLabels(Sheet, p, labels); });
+}
+
+void tExTonesID::DrawStaffLabels(TSheet& Sheet, QPainter& P, const std::vector<tStaffLabel>& Labels) const {
+  const QFontMetrics fm(P.font());
+  const int lineH = fm.height();
+  const int boxH = 2 * lineH + 2;
+  for (const tStaffLabel& l : Labels) {
+    if (l.First < 0 || l.Last < l.First || l.Text.empty()) continue;
+    const tNoteEx& a = AnswerTones[size_t(l.First)];
+    const tNoteEx& b = AnswerTones[size_t(l.Last)];
+    // Under the system the tones stand on (a run split over two systems is
+    // labelled under its first one).
+    const int system = a.SystemRow;
+    const int bottom = std::min(Sheet.StaffTop + (system + 1) * Sheet.SystemHeight, Sheet.PaintBox->height()) - 2;
+    const int right = b.SystemRow == system ? b.X + kStaffGlyphWidth : Sheet.PaintBox->width() - 4;
+    const int mid = (a.X + right) / 2;
+    const QString text = QString::fromStdString(l.Text);
+    const int width = std::clamp(fm.horizontalAdvance(text) + 8, 40, std::max(40, right - a.X + 60));
+    const QRect box(mid - width / 2, bottom - boxH, width, boxH);
+    P.fillRect(box, kLabelFace);
+    P.setPen(l.Color);
+    P.drawText(box, Qt::AlignCenter | Qt::TextWordWrap, text);
+  }
+}
+
+void tExTonesID::DrawProgressionStaff(TSheet& Sheet) {
+  // The answer's steps, and after a wrong answer the question's behind them.
+  const bool withQuestion = Answered && !LastCorrect;
+  const int steps = ToneCount + (withQuestion ? ToneCount : 0);
+  const bool asNotes = Sheet.HasRoom() && Settings.ProgressionDisplay != 6;
+  if (asNotes) {
+    std::vector<tNoteEx> tones;
+    const int answerEnd = std::clamp<int>(StepChord[size_t(ToneCount)], 0, int(ProgAnswer.size()));
+    tones.insert(tones.end(), ProgAnswer.begin(), ProgAnswer.begin() + answerEnd);
+    if (withQuestion) {
+      const int questionEnd = std::clamp<int>(StepStart[size_t(ToneCount)], 0, int(VoicedChords.size()));
+      tones.insert(tones.end(), VoicedChords.begin(), VoicedChords.begin() + questionEnd);
+    }
+    if (!tones.empty()) tones.back().EndMark = 2;
+    Sheet.Draw(tones.data(), int(tones.size()), 0, tBasicNote{}, CurrentNoteValue, false, KeyRelativeNaming());
+    // Step texts under the voiced chords.
+    std::vector<int> xs;
+    int first = 0;
+    for (int i = 0; i < int(tones.size()); ++i)
+      if (tones[size_t(i)].EndMark > 0) {
+        xs.push_back(tones[size_t(first)].X + kStaffGlyphWidth / 2);
+        first = i + 1;
+      }
+    if (Sheet.PaintBox)
+      Sheet.PaintBox->DrawOnPicture([&](QPainter& p) {
+        DrawStepTexts(p, xs, std::max(0, Sheet.PaintBox->height() - 2 * QFontMetrics(p.font()).height() - 4));
+      });
+    return;
+  }
+  // Boxes: each step a box of at most 90 pixels.
+  Sheet.FirstNoteX = 5;
+  Sheet.Draw(nullptr, 0, 0, tBasicNote{}, CurrentNoteValue, false, KeyRelativeNaming());
+  if (!Sheet.PaintBox || steps == 0) return;
+  const int w = Sheet.PaintBox->width(), h = Sheet.PaintBox->height();
+  const int box = std::min(kStepBoxWidth, w / std::max(1, steps));
+  const int top = h < 100 ? 10 : (h - 80) / 2;
+  std::vector<int> xs;
+  for (int j = 0; j < steps; ++j) xs.push_back(Sheet.FirstNoteX + j * box + box / 2);
+  Sheet.PaintBox->DrawOnPicture([&](QPainter& p) {
+    p.fillRect(QRect(0, 0, w, h), Qt::white);
+    DrawStepTexts(p, xs, top);
+    if (!Answered && StepCursor >= 0 && StepCursor < int(xs.size())) {
+      // The step cursor: a small triangle left of the step, pointing at it.
+      const int x = xs[size_t(StepCursor)] - kStepCursorOffset;
+      const int y = Sheet.Clef == ctDoubleG ? top : top + 2 * QFontMetrics(p.font()).height();
+      p.setBrush(kOpenStepColor);
+      p.setPen(Qt::NoPen);
+      p.drawPolygon(QPolygon({QPoint(x - 5, y), QPoint(x + 3, y + 5), QPoint(x - 5, y + 10)}));
+    }
+  });
+}
+
+void tExTonesID::DrawStepTexts(QPainter& P, const std::vector<int>& Xs, int Top) const {
+  const QFontMetrics fm(P.font());
+  const int tonicPc = RootBase % 12;
+  for (int j = 0; j < int(Xs.size()); ++j) {
+    const bool question = j >= ToneCount;
+    const tNoteEx& s = question ? QuestionTones[size_t(j - ToneCount)] : AnswerTones[size_t(j)];
+    if (s.Note.Tone == 0) continue;
+    QColor c = kOpenStepColor;
+    if (Answered) c = question || LastCorrect ? kRightColor : kWrongColor;
+    P.setPen(c);
+    QString lines[2];
+    try {
+      lines[0] = StepSymbolInKey(s, tonicPc);
+      lines[1] = ToneLabel(StaffKey, KeyRelativeNaming(), s.Note);
+      if (s.Note.ChordType < 120) lines[1] += ChordSymbols(ChordSuffixIndex(s.Note.ChordType));
+    } catch (const std::exception&) {
+      continue;  // a step the naming tables cannot spell is left blank
+    }
+    for (int k = 0; k < 2; ++k) {
+      const int tw = fm.horizontalAdvance(lines[k]);
+      P.drawText(Xs[size_t(j)] - tw / 2, Top + fm.ascent() + k * fm.height(), lines[k]);
+    }
+  }
+}

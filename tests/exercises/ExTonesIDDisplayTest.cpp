@@ -1,0 +1,112 @@
+// What the tone exercises draw on the staff: the answer, the right answer
+// behind it after a wrong check with the two labels, and the chord
+// progression's steps.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QWidget>
+
+#include "ExTonesIDTestSupport.h"
+#include "exercises/ExcChords.h"
+#include "theory/PaintBox.h"
+#include "theory/ScreenStaff.h"
+
+using namespace tonetest;
+
+namespace {
+
+// Pixels close to C (text is smoothed at its edges).
+int PixelsNear(const QImage& img, QColor c) {
+  int n = 0;
+  for (int y = 0; y < img.height(); ++y)
+    for (int x = 0; x < img.width(); ++x) {
+      const QColor p = img.pixelColor(x, y);
+      if (std::abs(p.red() - c.red()) + std::abs(p.green() - c.green()) + std::abs(p.blue() - c.blue()) < 24) ++n;
+    }
+  return n;
+}
+
+const QColor kRed(0xD6, 0x85, 0x85), kGreen(0x7C, 0xD3, 0x7C), kOlive(0x80, 0x80, 0x00);
+
+template <class E>
+struct OnStaff : ToneFixture {
+  QWidget Parent;
+  TPaintBox* Box = new TPaintBox(&Parent);
+  TSheet Sheet;
+  E Ex;
+  OnStaff() {
+    Parent.resize(700, 300);
+    Box->setGeometry(0, 0, 660, 260);
+    Sheet.PaintBox = Box;
+    Screen.Staff1 = &Sheet;
+    Ex.SetupSource = &Setup;
+  }
+  QImage Shown() { return Box->Render(); }
+};
+
+void Question(tExTonesID& e, std::initializer_list<int> pitches, int item) {
+  int i = 0;
+  for (int p : pitches) e.QuestionTones[size_t(i++)] = Tone(p);
+  e.ToneCount = uint16_t(i);
+  e.Item = uint8_t(item);
+  e.Answered = false;
+  e.QuestionAsked = true;
+  e.AnswerCount = 0;
+}
+
+}  // namespace
+
+TEST(ToneDisplay, WrongAnswerShowsTheRightAnswerBehindWithBothLabels) {
+  OnStaff<tExChordID> f;
+  SelectItems(f.Setup.Ex1, {1, 2}, {0}, 48, 72, crAllTones);
+  f.Ex.LoadSettings();
+  f.Screen.Attach(f.Ex);
+  Question(f.Ex, {60, 64, 67}, 1);
+  for (int p : {60, 63, 67}) f.Ex.InstrumentMouseDown(iiPiano, p), f.Ex.InstrumentMouseUp(false);
+  ASSERT_EQ(f.Ex.AnswerCount, 3);
+  EXPECT_EQ(f.Ex.DisplayedToneCount(), 3);
+  EXPECT_EQ(PixelsNear(f.Shown(), kRed), 0);
+
+  f.Ex.CheckAnswer();
+  ASSERT_FALSE(f.Ex.LastCorrect);
+  EXPECT_EQ(f.Ex.DisplayedToneCount(), 6);
+  const QImage shown = f.Shown();
+  if (qEnvironmentVariableIsSet("HM_SAVE_PICTURES")) shown.save("/tmp/tone-wrong.png");
+  EXPECT_GT(PixelsNear(shown, kRed), 10) << "the label under the answer";
+  EXPECT_GT(PixelsNear(shown, kGreen), 10) << "the label under the right answer";
+  // The appended tones were drawn right of the answer.
+  EXPECT_GT(f.Ex.AnswerTones[3].X, f.Ex.AnswerTones[2].X);
+}
+
+TEST(ToneDisplay, RightAnswerShowsOnlyTheAnswer) {
+  OnStaff<tExChordID> f;
+  SelectItems(f.Setup.Ex1, {1, 2}, {0}, 48, 72, crAllTones);
+  f.Ex.LoadSettings();
+  f.Screen.Attach(f.Ex);
+  Question(f.Ex, {60, 64, 67}, 1);
+  for (int p : {60, 64, 67}) f.Ex.InstrumentMouseDown(iiPiano, p), f.Ex.InstrumentMouseUp(false);
+  f.Ex.CheckAnswer();
+  ASSERT_TRUE(f.Ex.LastCorrect);
+  EXPECT_EQ(f.Ex.DisplayedToneCount(), 3);
+  EXPECT_EQ(PixelsNear(f.Shown(), kRed), 0);
+}
+
+TEST(ToneDisplay, ProgressionStepsAsBoxesChangeColourWithTheVerdict) {
+  OnStaff<tExChordProgID> f;
+  f.Ex.LoadSettings();
+  f.Ex.Settings.ProgressionDisplay = 6;  // steps as boxes
+  f.Screen.Attach(f.Ex);
+  f.Ex.NewQuestion();
+  ASSERT_GT(f.Ex.ToneCount, 1);
+  // Enter the first step's root and type as the question has them.
+  tBasicNote root = f.Ex.QuestionTones[0].Note;
+  f.Ex.SetStepChord(false, 0, iiPiano, true, false, root);
+  EXPECT_GT(PixelsNear(f.Shown(), kOlive), 10) << "an entered step before the check";
+  f.Ex.CheckAnswer();
+  if (!f.Ex.LastCorrect) {
+    const QImage shown = f.Shown();
+    if (qEnvironmentVariableIsSet("HM_SAVE_PICTURES")) shown.save("/tmp/prog-wrong.png");
+    EXPECT_GT(PixelsNear(shown, kRed), 10);
+    EXPECT_GT(PixelsNear(shown, kGreen), 10) << "the question's steps behind the answer";
+  }
+}
