@@ -156,6 +156,7 @@ void TPitchDetector::SetAnalysisSize(bool highResolution, double pitchThreshold)
   re_.assign(static_cast<size_t>(n), 0.0);
   im_.assign(static_cast<size_t>(n), 0.0);
   spectrum_.assign(static_cast<size_t>(n / 2 + 1), 0.0);
+  scratch_.reserve(spectrum_.size());
   harmonicSum_.assign(static_cast<size_t>(3 * lastBin_ / 2 + 1), 0.0);
 }
 
@@ -241,6 +242,14 @@ double TPitchDetector::SpectrumLevel() const {
   return sum / (lastBin_ - 5);
 }
 
+double TPitchDetector::NoiseFloor() const {
+  auto first = spectrum_.begin() + 5, last = spectrum_.begin() + lastBin_ + 1;
+  scratch_.assign(first, last);  // capacity kept from SetAnalysisSize: no allocation
+  auto mid = scratch_.begin() + static_cast<std::ptrdiff_t>(scratch_.size() / 2);
+  std::nth_element(scratch_.begin(), mid, scratch_.end());
+  return *mid;
+}
+
 double TPitchDetector::PeakCentroid(int p) const {
   auto S = [&](int k) { return spectrum_[static_cast<size_t>(k)]; };
   const double floor = S(p) / 16.0;
@@ -270,7 +279,36 @@ double TPitchDetector::FundamentalFrequency(int peakBin) const {
       if (S(k) > S(best)) best = k;
     return best;
   };
-  const int k1 = localPeak(peakBin / 4.0);
+  int k1 = localPeak(peakBin / 4.0);
+  // A tone whose fundamental has died away faster than its octave (a piano
+  // in its upper register) wins the harmonic sum an octave too high. When
+  // the bin half way down holds a clear peak of its own, well above the
+  // noise floor (the spectrum's median), and it is either no weaker than a
+  // sixteenth of the winner or joined by a clear peak at one and a half
+  // times the winner (the third harmonic of the lower tone), the tone is
+  // taken there: a pure or harmonic tone at the winner has only noise at
+  // those places.
+  if (k1 >= 12) {
+    auto clearPeak = [&](int k, double floor) {
+      return k > 1 && k < lastBin_ - 1 && S(k) >= S(k - 1) && S(k) >= S(k + 1) && S(k) >= 8.0 * floor;
+    };
+    const int kh = localPeak(k1 / 2.0);
+    if (S(kh) >= S(k1) / 64.0) {
+      const double floor = NoiseFloor();
+      if (clearPeak(kh, floor)) {
+        int k3 = 0;
+        if (3 * k1 / 2 < lastBin_ - 3) {
+          // The third harmonic of a slightly inharmonic string lies a little
+          // sharp: its peak is looked for two bins either way.
+          const int c = static_cast<int>(std::lround(1.5 * PeakCentroid(k1)));
+          k3 = c - 2;
+          for (int k = c - 1; k <= c + 2; ++k)
+            if (S(k) > S(k3)) k3 = k;
+        }
+        if (S(kh) >= S(k1) / 16.0 || (k3 > 0 && clearPeak(k3, floor) && S(k3) >= S(k1) / 16.0)) k1 = kh;
+      }
+    }
+  }
   const double f1 = PeakCentroid(k1);
   double strongest = S(k1);
   std::array<int, 5> bins{};

@@ -123,6 +123,7 @@ class TPitchDetector {
   // Steps of the detection, on the spectrum of the last frame.
   void FindHarmonicPeak(double& peak, int& peakBin);
   double SpectrumLevel() const;
+  double NoiseFloor() const;
   double PeakCentroid(int bin) const;
   // The fundamental's frequency in Hz for a harmonic-sum peak at peakBin.
   double FundamentalFrequency(int peakBin) const;
@@ -137,6 +138,7 @@ class TPitchDetector {
  private:
   TRadix2Fft fft_{11};
   std::vector<double> window_, re_, im_, spectrum_, harmonicSum_;
+  mutable std::vector<double> scratch_;  // noise-floor work space
   int sizeMult_ = 1;
   int lastBin_ = 1023;
   double pitchThreshold_ = 20.0 * 65536;

@@ -4,6 +4,7 @@
 // common module implements it and lends it to the current exercise.
 #pragma once
 
+#include <span>
 #include <string>
 
 #include "exercises/ExerciseBase.h"
@@ -11,6 +12,13 @@
 
 class tPiano;
 class tGuitar;
+
+// Receiver of the clicks on the large A and B buttons (interval comparison).
+class IABButtonsTarget {
+ public:
+  virtual ~IABButtonsTarget() = default;
+  virtual void ABButtonClick(int Which) = 0;  // 1 = A, 2 = B
+};
 
 class IExerciseScreen {
  public:
@@ -77,4 +85,39 @@ class IExerciseScreen {
   virtual void HookClapArea(tClapExercise* Exercise) = 0;
   virtual void SetClapPadActive(bool Active) = 0;
   virtual void StopClapAnimationTimer() = 0;
+
+  // --- Timers, repaints and displays the interval comparison and the rhythm
+  // exercises use. Each has a harmless default so that a screen without the
+  // element simply shows nothing.
+  // Automatic new question (with the set-up's delay) on or off.
+  virtual void SetAutoNewQuestionTimer(bool On) {}
+  virtual void StopAutoRepeatTimer() {}
+  // Timer_AutoRepeatQuestion's interval in milliseconds.
+  virtual void SetAutoRepeatInterval(int Ms) {}
+  virtual void StopQuestionTimeLimit() {}
+  // The timer that scrolls the staff page with a playing rhythm.
+  virtual void SetPageScrollTimer(bool On) {}
+  // Staff 1 or 2 repainted; the main window's metronome display repainted.
+  virtual void RepaintStaff(int Which) {}
+  virtual void RepaintMetronome() {}
+  // The bar cursor on staff Which at Bar (1..), 0 = no cursor.
+  virtual void MarkRhythmBar(int Which, int Bar) {}
+  // Bar display of the rhythm imitation: Cells cells, cell Lit (1..) lit.
+  virtual void SetBarLights(int Cells, int Lit) {}
+  virtual void SetBarDisplayVisible(bool Visible) {}
+  virtual void FocusClapPad() {}
+  virtual bool ClapPadHasFocus() const { return false; }
+  // Lets the application process pending window messages.
+  virtual void ProcessMessages() {}
+  // Interval comparison: captions and font size of buttons A and B, the
+  // frame around one of them, the button-flash timer with its Tag, the play
+  // style actions (enabled; the checked one: 0 harmonic, 1 up, 2 down), the
+  // tones staff, piano and fretboard show, and the A/B click receiver.
+  virtual void SetABButtons(const std::string& CaptionA, const std::string& CaptionB, int PointSize) {}
+  virtual void SetABFrame(bool IsA, tFrameState State) {}
+  virtual void StartButtonFlash(int Tag) {}
+  virtual void StopButtonFlash() {}
+  virtual void SetPlayStyleActions(bool Enabled, int Checked) {}
+  virtual void ShowInstrumentTones(std::span<const tNoteEx> Tones, int Highest, int Lowest) {}
+  virtual void HookABButtons(IABButtonsTarget* Target) {}
 };

@@ -56,6 +56,12 @@ tSoundVoice IExerciseKernel::ClapVoice(int Kind) const {
   return Voice(ProgramSettingsRec.MidiOptions.ExtraSounds[Kind == 1 ? 1 : 0]);
 }
 tSoundVoice IExerciseKernel::RhythmVoice() const { return Voice(ProgramSettingsRec.MidiOptions.RhythmSound); }
+bool IExerciseKernel::PlayRhythmWithMetronome() const { return ProgramSettingsRec.PlayRhythmWithMetronome != 0; }
+bool IExerciseKernel::ClapRhythmWithMetronome() const { return ProgramSettingsRec.ClapWithMetronome != 0; }
+bool IExerciseKernel::PlayLeadIn() const { return ProgramSettingsRec.PlayLeadIn != 0; }
+bool IExerciseKernel::AutoShowRhythm() const { return ProgramSettingsRec.AutoShowRhythm != 0; }
+bool IExerciseKernel::EvaluateNoteLength() const { return ProgramSettingsRec.EvaluateNoteLength != 0; }
+tSoundVoice IExerciseKernel::PianoVoice() const { return Voice(ProgramSettingsRec.MidiOptions.PianoSound); }
 
 std::string IExerciseKernel::MediaFolder() const {
   std::string folder = ::MediaFolder;

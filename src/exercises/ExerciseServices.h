@@ -66,6 +66,14 @@ class IExerciseKernel {
   virtual bool SendProgramChangeOn() const;
   virtual tSoundVoice ClapVoice(int Kind) const;
   virtual tSoundVoice RhythmVoice() const;
+  // Rhythm options of the main window's menu.
+  virtual bool PlayRhythmWithMetronome() const;
+  virtual bool ClapRhythmWithMetronome() const;
+  virtual bool PlayLeadIn() const;
+  virtual bool AutoShowRhythm() const;
+  virtual bool EvaluateNoteLength() const;
+  // Sound of the piano (interval comparison).
+  virtual tSoundVoice PianoVoice() const;
   // The program's "Media" folder, ending in a separator.
   virtual std::string MediaFolder() const;
 };

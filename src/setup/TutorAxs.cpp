@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "data/DataAxs.h"
+#include "data/DataAxs_Convert.h"
 #include "data/DataAxs_RecordIO.h"
 #include "data/DataAxs_TextConv.h"
 #include "data/DataAxs_Users.h"
@@ -30,7 +31,14 @@ constexpr int64_t kMaxTutorFileSize = 64 * 1024 * 1024;
 TToneDataV5* g_working = nullptr;
 std::function<void(const TToneDataV5&)> g_installed;
 std::function<void()> g_cleared;
-TLessonSetupV4Converter g_convertV4;
+// Version-4 option records go through the set-up conversion of the data
+// layer unless a caller installs another converter.
+void ConvertWithSetupConversion(int exercise, const uint8_t* setupV4, tExerciseSetupV5& setupV5) {
+  tExerciseSetupV4 v4{};
+  std::memcpy(v4.Bytes, setupV4, kExerciseSetupV4Size);
+  ConvertLessonSetupV4(exercise - 1, v4, setupV5);
+}
+TLessonSetupV4Converter g_convertV4 = ConvertWithSetupConversion;
 
 struct tTitleEntry {
   std::string FileName;
@@ -205,7 +213,9 @@ void SetTutorLibraryInstalled(std::function<void(const TToneDataV5&)> installed)
   g_installed = std::move(installed);
 }
 void SetTutorLessonsCleared(std::function<void()> cleared) { g_cleared = std::move(cleared); }
-void SetLessonSetupV4Converter(TLessonSetupV4Converter converter) { g_convertV4 = std::move(converter); }
+void SetLessonSetupV4Converter(TLessonSetupV4Converter converter) {
+  g_convertV4 = converter ? std::move(converter) : TLessonSetupV4Converter(ConvertWithSetupConversion);
+}
 
 void InstallTutorHeaderReader() {
   SetTutorHeaderReader([](const std::string& file, std::string& title, tFirstLessonIndexes& first) {

@@ -104,7 +104,9 @@ void SetTutorLibraryInstalled(std::function<void(const TToneDataV5&)> installed)
 void SetTutorLessonsCleared(std::function<void()> cleared);
 // Converts a version-4 option record (placed in a version-4 set-up) into
 // exercise n's slot of a version-5 set-up that already holds the exercise's
-// default option record. Without one, version-4 lessons keep the defaults.
+// default option record. The set-up conversion of the data layer
+// (ConvertLessonSetupV4) is installed from the start; an empty converter
+// puts it back.
 using TLessonSetupV4Converter =
     std::function<void(int exercise, const uint8_t* setupV4, tExerciseSetupV5& setupV5)>;
 void SetLessonSetupV4Converter(TLessonSetupV4Converter converter);

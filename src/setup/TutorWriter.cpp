@@ -13,6 +13,7 @@
 #include "data/DataAxs_TextConv.h"
 #include "data/MacPlatform_CodePages.h"
 #include "setup/TutorAxs.h"
+#include "setup/TutorLessonCheck.h"
 
 namespace {
 
@@ -82,6 +83,14 @@ void ChordOptions(tChordExSetupV5& s, const QJsonObject& o, const std::string& w
       {"highestTone", [&](auto& v, auto& w) { s.RootsNkeys.HighestTone = uint8_t(Int(v, w, 21, 108)); }},
       {"bothFromOneRoot", [&](auto& v, auto& w) { s.ExtraOption = Bool(v, w); }},
       {"playTonic", [&](auto& v, auto& w) { s.TonicOptions = uint8_t((s.TonicOptions & ~1) | Bool(v, w)); }},
+      {"tonicWay", [&](auto& v, auto& w) {
+         s.TonicOptions = uint8_t((s.TonicOptions & 0x0F) | ((Choice(v, w, {"rootTones", "cadence", "rootChord"}) + 1) << 4));
+       }},
+      {"rootsFromKeys", [&](auto& v, auto& w) { s.RangeAndRoot = uint8_t((s.RangeAndRoot & ~0x10) | (Bool(v, w) << 4)); }},
+      {"rootPosition", [&](auto& v, auto& w) {
+         s.RootsNkeys.RootPosition = tChordRootOptions(Choice(
+             v, w, {"allTones", "scaleTones", "step145", "diatonicInterval", "rootOfKey", "diatonicTriad"}));
+       }},
       {"voicing", [&](auto& v, auto& w) { s.ChordVoicing = tChordVoicingV5(Choice(v, w, {"root", "closed", "open"})); }},
       {"progressionVoicing", [&](auto& v, auto& w) {
          s.ProgVoicing = tChordProgVoicingV5(Choice(v, w, {"allRoot", "lastIsRoot", "randomInversion"}));
@@ -200,6 +209,8 @@ bool BuildTutorFile(const std::string& json, int charset, std::vector<uint8_t>& 
       else if (auto* r = setup.RhythmSetup(ex)) RhythmOptions(*r, options, where + ".options");
       else MelodyOptions(setup.Ex9, options, where + ".options");
       GetLessonSetup(ex, setup, rec.data() + 58);
+      std::string why;
+      if (!CheckLessonOptions(ex, rec.data() + 58, DefaultItemLibrary(), why)) Fail(where + ".options", why);
 
       std::string text = Utf8ToLegacy(Text(l, "text", where, false), charset);
       // Stored line breaks are CR LF.

@@ -7,7 +7,8 @@
 //                  "pass": 80, "lower": 50, "questions": 20, "points": 20,
 //                  "options": { named fields, see TutorWriter.cpp } }, ... ]
 // }
-// Lessons may come in any order; they are stored grouped by exercise in
+// A lesson whose options cannot run in its exercise (CheckLessonOptions)
+// is refused like a field out of range. Lessons may come in any order; they are stored grouped by exercise in
 // the order given. Texts are stored in the legacy page of the charset.
 #pragma once
 

@@ -11,6 +11,7 @@
 
 #include "support/TestEnv.h"
 #include "data/DataAxs.h"
+#include "data/DataAxs_Convert.h"
 #include "data/DataAxs_Users.h"
 #include "data/DataFolders.h"
 #include "data/MessageBox.h"
@@ -240,12 +241,43 @@ TEST_F(TutorAxsTest, VersionFourLessons) {
   EXPECT_EQ(TutorToneData.ChordTypes.Count[60], 0);
 }
 
-TEST_F(TutorAxsTest, VersionFourWithoutConverterKeepsDefaultOptions) {
-  std::vector<TLessonBytes> l = {{"R", 0, 0, 75, 40, 12, "", {}}};
+TEST_F(TutorAxsTest, VersionFourOptionsAreConverted) {
+  // Version-4 rhythm record (44 bytes): time signatures 0..19, note values
+  // 20..25 (whole..32nd), tempo 26, bars 27, rests 28. Signature 3 is 3/4.
+  std::vector<TLessonBytes> l = {
+      {"R", 0, 0, 75, 40, 12, "", {{2, 1}, {22, 1}, {23, 1}, {26, 100}, {27, 2}, {28, 1}}}};
   ASSERT_TRUE(LoadTutorLessons(Write("Old.tut", TutorV4("Old", Indexes({0, 0, 0, 0}, 1), l))));
-  uint8_t expected[kOptionRecordSize];
-  GetLessonSetup(4, DefaultExerciseSetup(), expected);
-  EXPECT_EQ(0, std::memcmp(Lesson(4, 0).Options.data(), expected, kOptionRecordSize));
+  tExerciseSetupV5 setup = DefaultExerciseSetup();
+  CopyLessonSetup(4, Lesson(4, 0).Options.data(), setup);
+  const TRhythmExSetupV5& r = setup.Ex4;
+  EXPECT_EQ(r.TimeSignatures[2], 1);
+  EXPECT_EQ(r.TimeSignatures[3], 0);  // the default's 4/4 is not kept
+  EXPECT_EQ(r.NoteValues[2], 1);
+  EXPECT_EQ(r.NoteValues[3], 1);
+  EXPECT_EQ(r.NoteValues[1], 0);
+  EXPECT_EQ(r.Tempo, 100);
+  EXPECT_EQ(r.NumBars, 2);
+  EXPECT_EQ(r.Rests, 1);
+  EXPECT_EQ(0, RangeCheckSetup(setup));
+}
+
+TEST_F(TutorAxsTest, InstalledVersionFourConverterIsUsedAndEmptyOneRestoresTheBuiltIn) {
+  std::vector<TLessonBytes> l = {{"R", 0, 0, 75, 40, 12, "", {{26, 100}}}};
+  const std::string path = Write("Old.tut", TutorV4("Old", Indexes({0, 0, 0, 0}, 1), l));
+  int calls = 0;
+  SetLessonSetupV4Converter([&](int exercise, const uint8_t*, tExerciseSetupV5&) {
+    EXPECT_EQ(exercise, 4);
+    ++calls;
+  });
+  ASSERT_TRUE(LoadTutorLessons(path));
+  EXPECT_EQ(calls, 1);
+  tExerciseSetupV5 setup = DefaultExerciseSetup();
+  CopyLessonSetup(4, Lesson(4, 0).Options.data(), setup);
+  EXPECT_EQ(setup.Ex4.Tempo, DefaultExerciseSetup().Ex4.Tempo);
+  SetLessonSetupV4Converter(nullptr);
+  ASSERT_TRUE(LoadTutorLessons(path));
+  CopyLessonSetup(4, Lesson(4, 0).Options.data(), setup);
+  EXPECT_EQ(setup.Ex4.Tempo, 100);
 }
 
 TEST_F(TutorAxsTest, TitleFromFileNameWhenEmpty) {

@@ -67,6 +67,9 @@ TEST(TutorWriter, FaultsAreNamed) {
       {R"({"title": "T", "lessons": [{"exercise": 1, "title": "x", "pass": 60, "lower": 70, "questions": 1}]})", "lesson 1.lower"},
       {R"({"title": "T", "lessons": [{"exercise": 9, "title": "x", "pass": 60, "questions": 1, "options": {"scale": 0}}]})", "lesson 1.options.scale"},
       {R"({"title": "T", "lesons": []})", "course.lesons"},
+      // Options that cannot run: one chord to choose from, a whole note in 3/4.
+      {R"({"title": "T", "lessons": [{"exercise": 1, "title": "x", "pass": 80, "questions": 1, "options": {"items": [1]}}]})", "lesson 1.options"},
+      {R"({"title": "T", "lessons": [{"exercise": 11, "title": "x", "pass": 80, "questions": 1, "options": {"timeSignatures": [3], "noteValues": [1, 3]}}]})", "lesson 1.options"},
       {R"({"title": "T", "lessons": [)", "course"},
   };
   for (const auto& c : cases) {
@@ -79,3 +82,20 @@ TEST(TutorWriter, FaultsAreNamed) {
 }
 
 }  // namespace
+
+TEST(TutorWriter, RootAndTonicFields) {
+  const char* json = R"({"title": "T", "lessons": [{"exercise": 2, "title": "x", "pass": 80, "questions": 1,
+    "options": {"items": [1, 8], "rootsFromKeys": true, "rootPosition": "rootOfKey", "tonicWay": "cadence",
+                "playTonic": true, "keys": [0, 1]}}]})";
+  std::vector<uint8_t> file;
+  std::string error;
+  ASSERT_TRUE(BuildTutorFile(json, 1, file, error)) << error;
+  // Option record of the first lesson at 54,808 + 58; tChordExSetupV5: RangeAndRoot at 123,
+  // keys and roots at 124 (keys 0..12, cycle, choose-root, root position at 139), tonic at 143.
+  const uint8_t* o = file.data() + 54808 + 58;
+  EXPECT_EQ(o[123] & 0x10, 0x10);
+  EXPECT_EQ(o[124 + 6], 1);
+  EXPECT_EQ(o[124 + 7], 1);
+  EXPECT_EQ(o[139], crRootOfKey);
+  EXPECT_EQ(o[143], 0x21);
+}

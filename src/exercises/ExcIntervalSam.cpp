@@ -1,0 +1,399 @@
+#include "exercises/ExcIntervalSam.h"
+
+#include <algorithm>
+#include <exception>
+
+#include "data/Seams.h"
+#include "exercises/ExTonesID.h"
+#include "theory/NoteUtils.h"
+
+namespace {
+constexpr int kIntervalItems = 37;
+constexpr int kToneTrack = 1;
+
+void DefaultRange(int size, int& low, int& high) {
+  switch (size) {
+    case 1: low = 50, high = 73; break;
+    case 2: low = 48, high = 83; break;
+    default: low = 55, high = 66; break;
+  }
+}
+}  // namespace
+
+TIntervalSam::TIntervalSam() {
+  ExNo = ex3IntvComp;
+  WinState.ControlButtons[1].ImageIndex = ciPlayQuestion;
+  WinState.ControlButtons[2].ImageIndex = ciPlayA;
+  WinState.ControlButtons[3].ImageIndex = ciPlayB;
+  WinState.VisibleElements = ElementBit(ewABbuttons);
+  ChordMode = 1;
+  StaffMode = 0;
+  StaffKey = 0;
+  TonesA[0].Weight = TonesA[1].Weight = 3;
+  TonesB[0].Weight = 3;
+  TonesB[1].Weight = 3;
+}
+
+const tExerciseSetupV5& TIntervalSam::CurrentSetup() const {
+  return SetupSource ? *SetupSource : DefaultExerciseSetup();
+}
+const TToneDataV5& TIntervalSam::Library() const { return LibrarySource ? *LibrarySource : DefaultItemLibrary(); }
+
+void TIntervalSam::LoadSettings() {
+  const tChordExSetupV5& o = CurrentSetup().Ex3;
+  PlayStyleCount = 0;
+  for (int s = 1; s <= 3; ++s) {
+    if (!o.PlayStyle[s - 1]) continue;
+    uint8_t style = uint8_t(s - 1);
+    if (style == ptArpUp) style = ptArpUpKling;
+    if (style == ptArpDown) style = ptArpDownKling;
+    PlayStyles[++PlayStyleCount] = style;
+  }
+  if (PlayStyleCount == 0) {
+    PlayStyleCount = 1;
+    PlayStyles[1] = ptSimul;
+  }
+  int low, high;
+  if ((o.RangeAndRoot & 0x10) == 0) {
+    DefaultRange(o.RangeAndRoot & 0x0F, low, high);
+    RootToGuitar = true;
+  } else {
+    low = o.RootsNkeys.LowestTone;
+    high = o.RootsNkeys.HighestTone;
+    RootToGuitar = false;
+  }
+  LowestRoot = uint8_t(std::clamp(low, 0, 127));
+  RootRange = uint8_t(std::max(0, high - low));
+  SameRoot = o.ExtraOption != 0;
+
+  const TToneDataPartV5& lib = Library().Intervals;
+  ItemCount = 0;
+  for (int i = 1; i <= kIntervalItems; ++i) {
+    if (!o.Items[i - 1] || lib.Count[i - 1] < 2) continue;
+    TSessionData& d = Items[size_t(++ItemCount)];
+    d.Count = std::min<uint8_t>(lib.Count[i - 1], 12);
+    d.Tones = lib.Defs[i - 1];
+    for (int t = 0; t < d.Count; ++t) d.Tones[size_t(t)].Tone = int8_t(d.Tones[size_t(t)].Tone - 60);
+    d.Name = lib.Names[i - 1].Str();
+  }
+  Permissions = o.Permissions;
+  TExerciseBaseClass::LoadSettings();
+}
+
+int TIntervalSam::ItemSize(int i) const {
+  const TSessionData& d = Items[size_t(std::clamp(i, 0, kIntervalItems))];
+  return d.Count >= 2 ? d.Tones[1].Tone - d.Tones[0].Tone : 0;
+}
+
+bool TIntervalSam::CanAsk() const {
+  for (int i = 2; i <= ItemCount; ++i)
+    if (ItemSize(i) != ItemSize(1)) return true;
+  return false;
+}
+
+void TIntervalSam::BuildTones(int item, int root, std::array<tNoteEx, 12>& out, uint8_t& count) const {
+  const TSessionData& d = Items[size_t(item)];
+  count = d.Count;
+  const int rootLetter = SharpSpelling[size_t(FloorMod(root, 12))].Letter;
+  for (int i = 0; i < count; ++i) {
+    tNoteEx t{};
+    t.Note = d.Tones[size_t(i)];
+    t.Note.Tone = int8_t(std::clamp(root + d.Tones[size_t(i)].Tone, 0, 127));
+    t.Note.ChordType = 0;
+    tBasicNote def = d.Tones[size_t(i)];
+    def.Tone = int8_t(def.Tone + 60);
+    def.ChordType = 0;
+    t.Letter = int8_t(ToneLetter(def));
+    t.Step = int8_t(rootLetter % 7 + t.Letter);
+    try {
+      t.Note.Spelling = int8_t(SpellInKey(t, 0, 0, true));
+    } catch (const std::exception&) {
+    }
+    t.NoteValue = nvWhole;
+    t.Mark = qrCorrect;
+    t.Weight = 3;
+    t.EndMark = i == count - 1 ? 2 : 0;
+    out[size_t(i)] = t;
+  }
+}
+
+void TIntervalSam::BuildQuestion() {
+  ItemA = uint8_t(1 + Random(ItemCount));
+  // Two intervals of one size have no larger one: B differs in size.
+  do {
+    ItemB = uint8_t(1 + Random(ItemCount));
+  } while (ItemB == ItemA || ItemSize(ItemB) == ItemSize(ItemA));
+
+  const int32_t shiftA = RangeShift(Items[ItemA].Tones, Items[ItemA].Count, 0);
+  const int32_t shiftB = RangeShift(Items[ItemB].Tones, Items[ItemB].Count, 0);
+  // A range of 0 has one root, the lowest.
+  auto drawRoot = [this] { return LowestRoot + (RootRange > 0 ? Random(RootRange) : 0); };
+  if (SameRoot) {
+    int32_t shift = 0;
+    if (shiftA < 0 || shiftB < 0)
+      shift = std::min(shiftA, shiftB);
+    else if (shiftA > 0 || shiftB > 0)
+      shift = std::max(shiftA, shiftB);
+    RootA = RootB = drawRoot() + shift;
+  } else {
+    RootA = drawRoot() + shiftA;
+    RootB = drawRoot() + shiftB;
+  }
+  PlayStyle = PlayStyles[size_t(1 + Random(PlayStyleCount))];
+  std::array<tNoteEx, 12> a{};
+  BuildTones(ItemA, RootA, a, CountA);
+  std::copy(a.begin(), a.end(), TonesA.begin());
+  BuildTones(ItemB, RootB, TonesB, CountB);
+  HighestTone = 0;
+  LowestTone = 127;
+  for (int i = 0; i < CountA; ++i) {
+    HighestTone = std::max<int32_t>(HighestTone, TonesA[size_t(i)].Note.Tone);
+    LowestTone = std::min<int32_t>(LowestTone, TonesA[size_t(i)].Note.Tone);
+  }
+  for (int i = 0; i < CountB; ++i) {
+    HighestTone = std::max<int32_t>(HighestTone, TonesB[size_t(i)].Note.Tone);
+    LowestTone = std::min<int32_t>(LowestTone, TonesB[size_t(i)].Note.Tone);
+  }
+  ChooseClef();
+  Answered = false;
+}
+
+void TIntervalSam::SetAB(const std::string& A, const std::string& B, int Size) {
+  CaptionA = A;
+  CaptionB = B;
+  ButtonFontSize = Size;
+  if (OnScreen()) Screen()->SetABButtons(A, B, Size);
+}
+
+void TIntervalSam::SetAutoNewTimer(bool On) {
+  AutoNewTimerOn = On;
+  if (OnScreen()) Screen()->SetAutoNewQuestionTimer(On);
+}
+
+void TIntervalSam::ShowTones() {
+  if (OnScreen())
+    Screen()->ShowInstrumentTones(std::span<const tNoteEx>(TonesA.data(), Answered ? CountA + CountB : 0),
+                                  HighestTone, LowestTone);
+}
+
+void TIntervalSam::QueueInterval(bool IsA) {
+  const tSoundVoice piano = ExKernel().PianoVoice();
+  if (IsA)
+    ExSound().QueueTones(std::span<const tNoteEx>(TonesA.data(), CountA), 0, CountA - 1, PlayStyle, piano);
+  else
+    ExSound().QueueTones(std::span<const tNoteEx>(TonesB.data(), CountB), 0, CountB - 1, PlayStyle, piano);
+}
+
+void TIntervalSam::NewQuestion() {
+  if (ItemCount <= 1 || !CanAsk()) {
+    SetControlButton(0, false);
+    return;
+  }
+  WinState.VisibleElements &= ~(ElementBit(ewButtonFrameA) | ElementBit(ewButtonFrameB));
+  const bool tutor = ExKernel().TutorMode();
+  if (OnScreen()) {
+    Screen()->StopButtonFlash();
+    Screen()->SetPlayStyleActions(!tutor, -1);
+  }
+  SetAutoNewTimer(false);
+  SetAB("&A", "&B", 36);
+  BuildQuestion();
+  AutoReplayStopped = false;
+  PlayCount = 1;
+  SetFrame(true, fsPlay);
+  SetFrame(false, fsHide);
+
+  IExerciseSound& snd = ExSound();
+  snd.Stop();
+  QueueInterval(true);
+  snd.AddPlayEvent(kToneTrack, 400, 0, kPlayEventTimer);
+  snd.AddPlayEvent(kToneTrack, ExNo, ccToneTonicIntro, kPlayEventCall);
+  QueueInterval(false);
+  snd.AddPlayEvent(kToneTrack, ExNo, ccToneTonicIntroOver, kPlayEventCall);
+  if (TimeLimitOn) snd.AddPlayEvent(kToneTrack, ExNo, ccArmTimers, kPlayEventCall);
+  snd.AddPlayEvent(kToneTrack, ExNo, ccTonePlaybackEnded, kPlayEventCall);
+  snd.Play();
+
+  const int checked = PlayStyle == ptSimul ? 0 : (PlayStyle == ptArpUp || PlayStyle == ptArpUpKling) ? 1 : 2;
+  if (OnScreen()) Screen()->SetPlayStyleActions(!tutor, checked);
+  SetInfoText(ExKernel().LanguageText(txIntvListen));
+  SetControlButton(0, !tutor);
+  for (int i = 1; i <= 3; ++i) SetControlButton(i, false);
+  SetControlButton(4, true);
+  FocusControlButton(4);
+  ShowTones();
+  TExerciseBaseClass::NewQuestion();
+}
+
+void TIntervalSam::StopTimersForPlay() {
+  SetAutoNewTimer(false);
+  ExSound().Stop();
+  if (OnScreen()) Screen()->StopAutoRepeatTimer();
+}
+
+void TIntervalSam::PlayQuestion() {
+  SetFrame(true, fsPlay);
+  SetFrame(false, fsHide);
+  SetAutoNewTimer(false);
+  AutoReplayStopped = false;
+  ++PlayCount;
+  ExSound().Stop();
+  if (OnScreen()) Screen()->StopAutoRepeatTimer();
+  IExerciseSound& snd = ExSound();
+  QueueInterval(true);
+  snd.AddPlayEvent(kToneTrack, 800, 0, kPlayEventTimer);
+  snd.AddPlayEvent(kToneTrack, ExNo, ccToneTonicIntro, kPlayEventCall);
+  QueueInterval(false);
+  snd.AddPlayEvent(kToneTrack, ExNo, ccToneTonicIntroOver, kPlayEventCall);
+  SetControlButton(4, true);
+  FocusControlButton(4);
+  snd.AddPlayEvent(kToneTrack, ExNo, ccTonePlaybackEnded, kPlayEventCall);
+  snd.Play();
+  for (int i = 1; i <= 3; ++i) SetControlButton(i, false);
+}
+
+void TIntervalSam::PlayAnswer() {
+  if (!Answered && PlayLimit != 0 && PlayCount >= PlayLimit) return;
+  for (int i = 1; i <= 3; ++i) SetControlButton(i, false);
+  SetControlButton(4, true);
+  FocusControlButton(4);
+  ++PlayCount;
+  StopTimersForPlay();
+  const bool timerIdle = OnScreen() ? !Screen()->QuestionTimeLimitRunning() : true;
+  if (!Answered && ((TimeLimitOn && timerIdle) || AutoReplay)) HandleMessage(ccArmTimers);
+  QueueInterval(true);
+  ExSound().AddPlayEvent(kToneTrack, ExNo, ccTonePlaybackEnded, kPlayEventCall);
+  ExSound().Play();
+}
+
+void TIntervalSam::CheckAnswer() {
+  if (!Answered && PlayLimit != 0 && PlayCount >= PlayLimit) return;
+  for (int i = 1; i <= 3; ++i) SetControlButton(i, false);
+  SetControlButton(4, true);
+  FocusControlButton(4);
+  ++PlayCount;
+  StopTimersForPlay();
+  const bool timerIdle = OnScreen() ? !Screen()->QuestionTimeLimitRunning() : true;
+  if (!Answered && ((TimeLimitOn && timerIdle) || AutoReplay)) HandleMessage(ccArmTimers);
+  QueueInterval(false);
+  ExSound().AddPlayEvent(kToneTrack, ExNo, ccTonePlaybackEnded, kPlayEventCall);
+  ExSound().Play();
+}
+
+void TIntervalSam::HandleMessage(int32_t Code) {
+  const tVisibleElements ve = WinState.VisibleElements;
+  switch (Code) {
+    case ccToneTonicIntro:
+      SetFrame(true, fsHide);
+      SetFrame(false, fsPlay);
+      break;
+    case ccToneTonicIntroOver:
+      SetControlButton(1, true);
+      SetFrame(true, (ve & ElementBit(ewButtonFrameA)) ? (RightAnswer == 1 ? fsCorrect : fsWrong) : fsHide);
+      SetFrame(false, (ve & ElementBit(ewButtonFrameB)) ? (RightAnswer == 1 ? fsWrong : fsCorrect) : fsHide);
+      break;
+    case ccTonePlaybackEnded: StopPlaying(false, true); break;
+    case ccArmTimers: ArmAnswerTimers(); break;
+    default: break;
+  }
+}
+
+void TIntervalSam::StopPlaying(bool UserStop, bool AllowAutoNext) {
+  ExSound().Stop();
+  if (OnScreen()) Screen()->StopAutoRepeatTimer();
+  if (UserStop && PlayLimit == 0) AutoReplayStopped = true;
+  const bool timerIdle = OnScreen() ? !Screen()->QuestionTimeLimitRunning() : true;
+  if (!Answered && ((TimeLimitOn && timerIdle) || AutoReplay)) HandleMessage(ccArmTimers);
+  const bool replay = Answered || PlayLimit == 0 || PlayLimit > PlayCount;
+  for (int i = 1; i <= 3; ++i) SetControlButton(i, replay);
+  SetControlButton(4, false);
+  if (Answered) {
+    FocusControlButton(0);
+  } else {
+    FocusControlButton(1);
+    SetFrame(true, fsHide);
+    SetFrame(false, fsHide);
+  }
+  SetAutoNewTimer(AllowAutoNext && Answered && AutoNewQuestionOn && (LastCorrect || !AutoNewOnlyIfCorrect));
+}
+
+void TIntervalSam::ButtonAClick() {
+  if (!Answered)
+    EvaluateAnswer(1);
+  else
+    PlayAnswer();
+}
+
+void TIntervalSam::ButtonBClick() {
+  if (!Answered)
+    EvaluateAnswer(2);
+  else
+    CheckAnswer();
+}
+
+void TIntervalSam::EvaluateAnswer(int Answer) {
+  if (Answered) return;
+  ExSound().Stop();
+  if (OnScreen()) {
+    Screen()->StopQuestionTimeLimit();
+    Screen()->StopAutoRepeatTimer();
+    Screen()->SetPlayStyleActions(true, -1);
+  }
+  for (int i = 0; i <= 3; ++i) SetControlButton(i, true);
+  FocusControlButton(0);
+  SetControlButton(4, false);
+
+  const int sizeA = TonesA[1].Note.Tone - TonesA[0].Note.Tone;
+  const int sizeB = TonesB[1].Note.Tone - TonesB[0].Note.Tone;
+  RightAnswer = sizeA > sizeB ? 1 : 2;
+  const bool right = RightAnswer == Answer;
+  SetInfoText(ExKernel().LanguageText(right ? txIntvRight : txIntvWrong));
+  const bool aRight = RightAnswer == 1;
+  SetFrame(aRight, fsCorrect);
+  SetFrame(!aRight, right ? fsHide : fsWrong);
+  for (int i = 0; i < CountA; ++i) TonesA[size_t(i)].Mark = aRight ? qrCorrect : qrWrong;
+  for (int i = 0; i < CountB; ++i) TonesB[size_t(i)].Mark = aRight ? qrWrong : qrCorrect;
+  if (OnScreen()) Screen()->StartButtonFlash(4);
+  for (int i = 0; i < CountB; ++i) TonesA[size_t(CountA + i)] = TonesB[size_t(i)];
+  SetAB(Items[ItemA].Name, Items[ItemB].Name, 14);
+  const bool lessonEnded = GradeAnswer(right ? 100 : 0, right);
+  ShowTones();
+  if (lessonEnded) return;
+  SetAutoNewTimer(AutoNewQuestionOn && (right || !AutoNewOnlyIfCorrect));
+}
+
+void TIntervalSam::SetFrame(bool IsA, tFrameState State) {
+  (IsA ? FrameA : FrameB) = State;
+  const tVisibleElements bit = ElementBit(IsA ? ewButtonFrameA : ewButtonFrameB);
+  if (State == fsWrong || State == fsCorrect)
+    WinState.VisibleElements |= bit;
+  else
+    WinState.VisibleElements &= ~bit;
+  if (OnScreen()) Screen()->SetABFrame(IsA, State);
+}
+
+void TIntervalSam::ResetExercise(bool ClearResults) {
+  TExerciseBaseClass::ResetExercise(ClearResults);
+  SetControlButton(0, true);
+  for (int i = 1; i <= 3; ++i) SetControlButton(i, false);
+  FocusControlButton(0);
+  SetInfoText(ExKernel().LanguageText(txIntvReset));
+  Answered = true;
+  HighestTone = LowestTone = 60;
+  CountA = CountB = 0;
+  ShowTones();
+}
+
+void TIntervalSam::AttachScreen(IExerciseScreen& Screen) {
+  Screen.HookABButtons(this);
+  tInstrumentExercise::AttachScreen(Screen);
+  IExerciseKernel& kernel = ExKernel();
+  if (kernel.SendProgramChangeOn()) {
+    const tSoundVoice p = kernel.PianoVoice();
+    ExSound().SendProgramChange(p.Program, p.Channel);
+  }
+  Screen.SetABButtons(CaptionA, CaptionB, Answered ? 14 : 36);
+  Screen.SetABFrame(true, FrameA);
+  Screen.SetABFrame(false, FrameB);
+  ShowTones();
+}

@@ -1,0 +1,90 @@
+// Pitch detection on real instrument sounds: the built-in synthesizer renders
+// a voice, a flute and a piano at MIDI 40..84 at the microphone's rate, white
+// noise 20 dB below the tone is added, and every steady frame is analysed as
+// the microphone would hand it over.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
+#include <random>
+#include <vector>
+
+#include "MicSignals.h"
+
+using namespace micsignals;
+
+TEST(PitchDetectionOnInstruments, VoiceFluteAndPianoAcrossTheSingingRange) {
+  const std::string sf = TFluidSynthEngine::FindSoundFont();
+  if (sf.empty()) GTEST_SKIP() << "no General MIDI SoundFont installed";
+  TFluidSynthEngine synth(kHiRate);
+  ASSERT_TRUE(synth.LoadNow(sf));
+  // The piano's upper strings lose their fundamental within half a second
+  // while the octave rings on; a few late frames are heard an octave high.
+  const TInstrument instruments[] = {{"voice", 53, 0.99}, {"flute", 73, 0.99}, {"piano", 0, 0.98}};
+  for (const TInstrument& ins : instruments) {
+    for (bool highResolution : {false, true}) {
+      TPitchDetector p;
+      p.SetAnalysisSize(highResolution, kPitchThresholds[1] * 65536.0);
+      TRecordedMicEvents ev;
+      const int n = p.FrameSize();
+      int frames = 0, right = 0;
+      std::vector<double> errors;
+      unsigned seed = 11;
+      for (int note = 40; note <= 84; ++note) {
+        // 0.8 s held; the first 0.15 s (the attack) is not a steady frame.
+        const auto sig = RenderTone(synth, ins.program, note, kRate * 8 / 10, 20.0, seed++);
+        const int held = HeldStart();
+        const double truth = MeasuredPitch(sig, held, note);
+        // Steady frames: the held part while it stays within 10 dB of its
+        // loudest frame (a piano tone dies away into the noise).
+        double loudest = 0;
+        for (int start = held; start + n <= int(sig.size()); start += n / 2)
+          loudest = std::max(loudest, FrameRms(sig.data() + start, n));
+        for (int start = held; start + n <= int(sig.size()); start += n / 2) {
+          if (FrameRms(sig.data() + start, n) < loudest / 3.16) continue;
+          int cents = 0;
+          double f = 0;
+          const int got = p.GetMidiTone(sig.data() + start, cents, f, ev);
+          ++frames;
+          if (got == note) {
+            ++right;
+            errors.push_back(std::abs(1200.0 * std::log2(f / truth)));
+          }
+        }
+      }
+      ASSERT_FALSE(errors.empty()) << ins.name;
+      std::nth_element(errors.begin(), errors.begin() + errors.size() / 2, errors.end());
+      const double rate = double(right) / frames, median = errors[errors.size() / 2];
+      RecordProperty(std::string(ins.name) + (highResolution ? "_hr" : "") + "_right_permille",
+                     int(rate * 1000));
+      RecordProperty(std::string(ins.name) + (highResolution ? "_hr" : "") + "_median_centicents",
+                     int(median * 100));
+      EXPECT_GE(rate, ins.minRight) << ins.name << " high resolution " << highResolution << ": " << right << "/" << frames;
+      EXPECT_LT(median, 5.0) << ins.name << " high resolution " << highResolution;
+    }
+  }
+}
+
+// Claps as a microphone hears them: a sharp burst of noise that dies away in
+// a few tens of milliseconds, over a room's background noise. Each is found
+// once, within 10 ms of its start.
+TEST(ClapDetectionOnBursts, EachClapOnceWithinTenMilliseconds) {
+  std::vector<double> onsetsMs;
+  const auto sig = ClapTrack(14, 5, onsetsMs);
+  const int total = int(sig.size());
+  for (int level : {1, 2, 3}) {
+    TClapDetector d;
+    d.SetThreshold(kClapThresholds[size_t(level)]);
+    d.Open();
+    d.StartSampling();
+    TRecordedMicEvents ev;
+    for (int b = 0; (b + 1) * 128 <= total; ++b) {
+      const int64_t arrived = std::lround((b + 1) * 128 * 1000.0 / kRate);  // the block's end
+      d.FindClap(sig.data() + b * 128, b % 16, arrived, ev);
+    }
+    ASSERT_EQ(ev.claps.size(), onsetsMs.size()) << "sensitivity " << level;
+    for (size_t i = 0; i < onsetsMs.size(); ++i)
+      EXPECT_NEAR(ev.claps[i], onsetsMs[i], 10.0) << "clap " << i << " sensitivity " << level;
+  }
+}

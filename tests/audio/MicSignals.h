@@ -1,0 +1,150 @@
+// Microphone test signals from real instrument sounds and claps: tones of
+// the built-in synthesizer rendered at four times the microphone's rate and
+// filtered down, with noise; the pitch a tone really has; noise-burst claps
+// over background noise. Used by the microphone tests and by the comparison
+// program in tools/miccompare.
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
+#include <random>
+#include <vector>
+
+#include "MicTestSupport.h"
+#include "audio/platform/FluidSynthEngine.h"
+
+namespace micsignals {
+
+constexpr int kRate = 11025;
+constexpr int kOversample = 4;
+constexpr int kHiRate = kRate * kOversample;
+
+// Windowed-sinc low pass for the 4:1 decimation, cut off at 4.8 kHz.
+inline const std::vector<double>& LowPass() {
+  static const std::vector<double> taps = [] {
+    const int n = 127;
+    std::vector<double> t(static_cast<size_t>(n));
+    const double fc = 4800.0 / kHiRate;
+    double sum = 0;
+    for (int i = 0; i < n; ++i) {
+      const double m = i - (n - 1) / 2.0;
+      const double sinc = m == 0 ? 2 * fc : std::sin(2 * M_PI * fc * m) / (M_PI * m);
+      const double blackman = 0.42 - 0.5 * std::cos(2 * M_PI * i / (n - 1)) + 0.08 * std::cos(4 * M_PI * i / (n - 1));
+      t[size_t(i)] = sinc * blackman;
+      sum += t[size_t(i)];
+    }
+    for (double& v : t) v /= sum;
+    return t;
+  }();
+  return taps;
+}
+
+struct TInstrument {
+  const char* name;
+  int program;
+  double minRight;  // share of steady frames named right
+};
+
+// One held tone rendered as 16-bit mono with noise snrDb below its power.
+inline std::vector<int16_t> RenderTone(TFluidSynthEngine& synth, int program, int note, int frames, double snrDb,
+                                unsigned seed) {
+  // Rendered at four times the microphone rate and filtered down, as a sound
+  // card's converter would (so that no harmonic folds back into the band).
+  const int hiFrames = frames * kOversample;
+  synth.Send(0xC0, uint8_t(program), 0);
+  synth.Send(0x90, uint8_t(note), 100);
+  std::vector<float> l(static_cast<size_t>(hiFrames)), r(static_cast<size_t>(hiFrames));
+  synth.Render(l.data(), r.data(), hiFrames);
+  synth.Send(0x80, uint8_t(note), 0);
+  // Let the release die away before the next tone.
+  std::vector<float> tail(static_cast<size_t>(kHiRate)), tail2(static_cast<size_t>(kHiRate));
+  synth.Render(tail.data(), tail2.data(), kHiRate);
+  std::vector<double> hi(static_cast<size_t>(hiFrames));
+  for (int i = 0; i < hiFrames; ++i) hi[size_t(i)] = 0.5 * (l[size_t(i)] + r[size_t(i)]);
+  const std::vector<double>& taps = LowPass();
+  const int half = int(taps.size()) / 2;
+  // Played at a steady level: the held part (after the attack) is brought
+  // to an RMS of 4000, as a tone sung or played near the microphone.
+  std::vector<double> x(static_cast<size_t>(frames));
+  double power = 0;
+  const int steady = frames * 15 / 80;
+  for (int i = 0; i < frames; ++i) {
+    double v = 0;
+    for (int k = 0; k < int(taps.size()); ++k) {
+      const int j = i * kOversample + k - half;
+      if (j >= 0 && j < hiFrames) v += taps[size_t(k)] * hi[size_t(j)];
+    }
+    x[size_t(i)] = v;
+    if (i >= steady) power += x[size_t(i)] * x[size_t(i)];
+  }
+  power = std::max(power / (frames - steady), 1e-12);
+  const double gain = 4000.0 / std::sqrt(power);
+  power = 4000.0 * 4000.0;
+  std::mt19937 rng(seed);
+  std::normal_distribution<double> noise(0.0, std::sqrt(power / std::pow(10.0, snrDb / 10.0)));
+  std::vector<int16_t> out(static_cast<size_t>(frames));
+  for (int i = 0; i < frames; ++i)
+    out[size_t(i)] = int16_t(std::clamp(std::lround(x[size_t(i)] * gain + noise(rng)), -32768L, 32767L));
+  return out;
+}
+
+// The tone's own pitch, measured over the whole held part: the harmonic
+// sum of a DFT scanned in half-cent steps within 40 cents of the note. Sound
+// fonts tune their samples a few cents off equal temperament; the detector
+// is judged against what sounds, not against the nominal pitch.
+inline double MeasuredPitch(const std::vector<int16_t>& sig, int from, int note) {
+  const double nominal = MidiToHz(note);
+  double best = nominal, bestMag = -1;
+  for (double c = -40; c <= 40; c += 0.5) {
+    const double f = nominal * std::pow(2.0, c / 1200.0);
+    double mag = 0;
+    for (int h = 1; h <= 2 && h * f < kRate / 2; ++h) {
+      // DFT at h * f by a rotating phasor.
+      const std::complex<double> step = std::polar(1.0, -2 * M_PI * h * f / kRate);
+      std::complex<double> w = std::polar(1.0, -2 * M_PI * h * f / kRate * from), acc = 0;
+      for (int i = from; i < int(sig.size()); ++i, w *= step) acc += double(sig[size_t(i)]) * w;
+      mag += std::abs(acc) / h;
+    }
+    if (mag > bestMag) {
+      bestMag = mag;
+      best = f;
+    }
+  }
+  return best;
+}
+
+inline double FrameRms(const int16_t* x, int n) {
+  double p = 0;
+  for (int i = 0; i < n; ++i) p += double(x[i]) * x[i];
+  return std::sqrt(p / n);
+}
+
+
+// Start of the held part of a rendered tone (the attack is not steady).
+inline int HeldStart() { return kRate * 15 / 100; }
+
+// A track of claps (sharp noise bursts dying away in about 15 ms) over a
+// room's background noise; the claps' starts in ms go to OnsetsMs.
+inline std::vector<int16_t> ClapTrack(int seconds, unsigned seed, std::vector<double>& OnsetsMs) {
+  std::mt19937 rng(seed);
+  std::normal_distribution<double> gauss(0.0, 1.0);
+  std::uniform_int_distribution<int> gap(kRate * 3 / 10, kRate * 8 / 10);
+  const int total = kRate * seconds;
+  std::vector<double> x(static_cast<size_t>(total));
+  for (double& v : x) v = 120.0 * gauss(rng);
+  OnsetsMs.clear();
+  for (int at = kRate / 2; at + kRate / 10 < total; at += gap(rng)) {
+    OnsetsMs.push_back(at * 1000.0 / kRate);
+    for (int i = 0; i < kRate / 10; ++i) {
+      const double t = double(i) / kRate;
+      const double env = std::min(1.0, t / 0.002) * std::exp(-t / 0.015);
+      x[size_t(at + i)] += 15000.0 * env * gauss(rng);
+    }
+  }
+  std::vector<int16_t> sig(x.size());
+  for (size_t i = 0; i < x.size(); ++i) sig[i] = int16_t(std::clamp(std::lround(x[i]), -32768L, 32767L));
+  return sig;
+}
+
+}  // namespace micsignals
