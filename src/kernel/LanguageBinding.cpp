@@ -381,11 +381,12 @@ void TLanguageBinder::Assign(const tLanguageTarget& t, int number, const QString
     case tLangKind::ChordName:
     case tLangKind::IntervalName:
     case tLangKind::ScaleName: {
-      if (!Library || t.Index < 1 || t.Index > kLibraryItems) return;
+      TToneDataV5* library = Library ? Library : LibraryOf ? LibraryOf() : nullptr;
+      if (!library || t.Index < 1 || t.Index > kLibraryItems) return;
       const tLibraryPart part = t.Kind == tLangKind::ChordName      ? lpChordTypes
                                 : t.Kind == tLangKind::IntervalName ? lpIntervals
                                                                     : lpScales;
-      Library->Names(part)[t.Index - 1] = Utf8Cut(text, 51).toStdString();
+      library->Names(part)[t.Index - 1] = Utf8Cut(text, 51).toStdString();
       return;
     }
     case tLangKind::NoteTable: {
@@ -534,6 +535,7 @@ void TLanguageBinder::Compose() {
       if (ok) SetLanguageText(5320, formatted);
     }
   }
+  TToneDataV5* Library = this->Library ? this->Library : LibraryOf ? LibraryOf() : nullptr;
   if (!Library) return;
   // 7. Inversion names: chord-type name + " (" + inversion text + ")".
   for (int i = 1; i <= 120; ++i) {

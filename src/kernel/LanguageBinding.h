@@ -91,6 +91,8 @@ class TLanguageBinder {
 
   // What the loader writes besides controls and variables.
   TToneDataV5* Library = nullptr;
+  // The library when Library is not set (the kernel's working library).
+  std::function<TToneDataV5*()> LibraryOf;
   std::function<void(int exercise, int button, const QString& caption)> ExerciseButtonCaption;
   std::function<void(int exercise, int field, const QString& text)> ExerciseInfoText;
   // The conditions of the settings-dialog and microphone-wizard groups.

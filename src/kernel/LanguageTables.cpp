@@ -577,8 +577,8 @@ const char* const kLanguageTableText = R"TABLE(
 4134 V
 4135 V
 4300 V
-4302 I.Label_Title.C
-4303 I.CheckBox_DontShow.C
+4302 I.Button_ChangeTutor.C+...
+4303 I.GroupBox1.C
 4304 V
 4306 V
 4312 V

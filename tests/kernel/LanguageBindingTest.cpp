@@ -301,7 +301,7 @@ std::map<int, std::string> NumbersAskedForInCode() {
   std::map<int, std::string> asked;
   static const QRegularExpression patterns[] = {
       QRegularExpression(R"(\bLanguageText\(\s*(\d+)\s*\))"),
-      QRegularExpression(R"(\bText\(\s*(\d+)\s*\))"),
+      QRegularExpression(R"(\b(?:Tutor|Format)?Text\(\s*(\d+)\s*[,)])"),
       QRegularExpression(R"(\btx[A-Z]\w*\s*=\s*(\d+))"),
       QRegularExpression(R"(\bk\w*Text\s*=\s*(\d+))"),
   };
