@@ -62,6 +62,8 @@ bool TWaveInput::WR_SampleStart(std::string& error) {
   if (!stream_ || mode_ != imIdle) return false;
   closing_ = false;
   rhythmFill_ = 0;
+  rhythmSamples_ = 0;
+  rhythmOffsetSet_ = false;
   mode_.store(imRhythm, std::memory_order_release);
   if (!stream_->Start(error)) {
     mode_ = imIdle;
@@ -112,6 +114,20 @@ void TWaveInput::RecordSamples(const int16_t* s, int frames) {
 }
 
 void TWaveInput::RhythmSamples(const int16_t* s, int frames, int64_t timeMs) {
+  // Sound servers hand samples over in bursts, so the clock at a callback
+  // jitters by tens of milliseconds. The samples themselves keep time: a
+  // sample's moment is the start of the stream plus its count at the
+  // device's rate. The start is the earliest one the callbacks allow (the
+  // least delayed callback shows it best), so clap times keep their spacing
+  // to the sample.
+  rhythmSamples_ += frames;
+  const int64_t start = timeMs * kMicSampleRate - rhythmSamples_ * 1000;  // in ms x rate
+  if (!rhythmOffsetSet_ || start < rhythmStart_) {
+    rhythmStart_ = start;
+    rhythmOffsetSet_ = true;
+  }
+  const int64_t endOfCallback = (rhythmStart_ + rhythmSamples_ * 1000 + kMicSampleRate / 2) / kMicSampleRate;
+  timeMs = endOfCallback;
   int pos = 0;
   while (pos < frames) {
     const int n = std::min(frames - pos, kRhythmBlockSamples - rhythmFill_);

@@ -66,4 +66,7 @@ class TWaveInput {
   std::array<std::array<int16_t, kRhythmBlockSamples>, 16> rhythm_{};
   int rhythmIndex_ = 0;
   int rhythmFill_ = 0;
+  int64_t rhythmSamples_ = 0;   // samples since rhythm mode started
+  int64_t rhythmStart_ = 0;     // its start on the clock, in ms x sample rate
+  bool rhythmOffsetSet_ = false;
 };

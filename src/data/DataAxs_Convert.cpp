@@ -6,6 +6,9 @@
 
 #include "data/Seams.h"
 
+#include <QGuiApplication>
+#include <QScreen>
+
 namespace {
 
 // Version-4 part offsets by exercise 1..10.
@@ -542,4 +545,107 @@ int RangeCheckSetup(tExerciseSetupV5& s) {
   Fix(m.Swing, dm.Swing, m.Swing <= 3, mended);
   CheckPermissions(m.Permissions, dm.Permissions, mended);
   return mended;
+}
+
+// ---------------------------------------------------------------------------
+// Item libraries
+
+namespace {
+
+constexpr tLibraryPart kPartsV4[5] = {lpChordTypes, lpInversions, lpIntervals, lpScales, lpProgressions};
+
+// A length-prefixed text of the given capacity, its length held to it.
+std::string_view StoredText(const uint8_t* p, size_t capacity) {
+  return std::string_view(reinterpret_cast<const char*>(p + 1), std::min<size_t>(p[0], capacity));
+}
+
+}  // namespace
+
+void ConvertToneDataV4(const uint8_t* v4, TToneDataV5& v5) {
+  for (int p = 0; p < 5; ++p) {
+    const uint8_t* base = v4 + p * 6000;
+    tBasicChord* defs = v5.Defs(kPartsV4[p]);
+    uint8_t* counts = v5.Counts(kPartsV4[p]);
+    std::memset(static_cast<void*>(defs), 0, sizeof(tBasicChord) * kLibraryItems);
+    std::memset(counts, 0, kLibraryItems);
+    std::memcpy(static_cast<void*>(defs), base, 60 * sizeof(tBasicChord));
+    std::memcpy(counts, base + 2880, 60);
+    if (tString51* names = v5.Names(kPartsV4[p])) {
+      for (int i = 0; i < kLibraryItems; ++i) names[i] = tString51();
+      for (int i = 0; i < 60; ++i) names[i].AssignBytes(StoredText(base + 2940 + i * 51, 50));
+    }
+  }
+}
+
+void ConvertToneDataV2(const uint8_t* v2, uint8_t* v4) {
+  // Per version-2 part: its first custom item, the last, and where item
+  // first goes in the version-4 part.
+  struct tMove {
+    int First, Last, To;
+  };
+  constexpr tMove kMoves[4] = {{15, 28, 28}, {15, 28, 27}, {21, 28, 26}, {12, 28, 32}};
+  for (int p = 0; p < 4; ++p) {
+    const uint8_t* part = v2 + p * kItemLibraryV2PartSize;
+    uint8_t* out = v4 + p * 6000;
+    for (int item = kMoves[p].First; item <= kMoves[p].Last; ++item) {
+      const int from = item - 1, to = kMoves[p].To + (item - kMoves[p].First) - 1;
+      const uint8_t* def = part + from * 24;
+      const int count = std::min<int>(part[672 + from], 12);
+      uint8_t* dst = out + to * 48;
+      std::memset(dst, 0, 48);
+      int low = 0;
+      for (int t = 0; t < count; ++t) {
+        const int8_t pitch = int8_t(def[t * 2]);
+        uint8_t* tone = dst + t * 4;
+        tone[0] = pitch > 52 ? uint8_t(pitch) : uint8_t(60 - ++low);
+        tone[1] = def[t * 2 + 1];  // spelling offset
+        tone[2] = 255;             // single tone
+        tone[3] = 0;               // no string
+      }
+      out[2880 + to] = uint8_t(count);
+      uint8_t* name = out + 2940 + to * 51;
+      std::memset(name, 0, 51);
+      const std::string_view text = StoredText(part + 700 + from * 25, 24);
+      name[0] = uint8_t(text.size());
+      std::memcpy(name + 1, text.data(), text.size());
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Default window places
+
+uint8_t& WindowFitByte(TFileSettingsV5& settings) { return reinterpret_cast<uint8_t*>(&settings)[1268]; }
+
+void FitDefaultWindowPositions(TFileSettingsV5& s, int W, int H) {
+  if (W < 1 || H < 1) return;
+  tWindowPosition* w = s.WindowPositions;
+  const int usableH = H - 128;
+  w[0].Width = W < 900 ? W : std::min(W * 9 / 10, 1050);
+  w[0].Height = usableH < 700 ? usableH : std::min(usableH * 9 / 10, 850);
+  w[1].Width = W < 770 ? W : 770;
+  w[1].Height = H < 820 ? 574 : 820;
+  for (int k : {2, 3}) {
+    w[k].Width = w[0].Width - 40;
+    w[k].Height = w[0].Height - 40;
+  }
+  w[4].Width = W < 960 ? 800 : 960;
+  WindowFitByte(s) = W < 960 ? 13 : 26;
+  w[4].Height = w[0].Height - 40;
+  w[7].Top = 0;
+  w[7].Height = usableH;
+  w[7].Width = std::max(W - 494, 600);
+  w[7].Left = W - w[7].Width;
+  for (int k = 0; k <= 4; ++k) {
+    w[k].Top = (usableH - w[k].Height) / 2;
+    w[k].Left = (W - w[k].Width) / 2;
+  }
+}
+
+void FitDefaultWindowsToScreen(TFileSettingsV5& defaults) {
+  if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return;
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  if (!screen) return;
+  const QRect area = screen->geometry();
+  FitDefaultWindowPositions(defaults, area.width(), area.height());
 }

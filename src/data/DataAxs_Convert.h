@@ -1,7 +1,8 @@
 // Conversion of older exercise set-ups: version 2 to 4, version 4 to 5 and
-// version 5 back to 4 (saving in the older format), the program-wide
-// keys-and-roots record of random roots, and the range check every loaded
-// set-up goes through. The older records are kept as raw bytes at their
+// version 5 back to 4 (saving in the older format), of older item libraries
+// (version 2 to 4, version 4 to 5), the program-wide keys-and-roots record of
+// random roots, the fitting of the default window places to the screen, and
+// the range check every loaded set-up goes through. The older records are kept as raw bytes at their
 // documented offsets; only the fields named here are interpreted.
 #pragma once
 
@@ -49,3 +50,43 @@ void SetDefaultToneRange(uint8_t rangeAndRoot);
 // Puts every field of a set-up that lies outside its range back to the
 // default's value; returns how many fields were mended.
 int RangeCheckSetup(tExerciseSetupV5& setup);
+
+// ---------------------------------------------------------------------------
+// Item libraries
+
+// Version-4 library: five parts of 60 items at 6,000-byte steps; in each
+// part the definitions (60 x 48 bytes), the tone counts (60) and, in the
+// first four parts, the names (60 x string[50], 51 bytes each).
+inline constexpr int kItemLibraryV4Size = 26940;
+// Version-2 library: four parts (chord types, inversions, intervals,
+// scales) of 28 items at 1,408-byte steps; in each part the definitions
+// (28 x 12 tones of pitch and spelling offset, 24 bytes), the tone counts
+// (28) and the names (28 x string[24], 25 bytes each). The 1,400 bytes of a
+// part's fields are padded to 1,408, which gives the library's 5,632 bytes.
+inline constexpr int kItemLibraryV2Size = 5632;
+inline constexpr int kItemLibraryV2PartSize = 1408;
+
+// Items 1..60 of every part copied (definition, tone count, name); items
+// 61..120 emptied.
+void ConvertToneDataV4(const uint8_t* libraryV4, TToneDataV5& libraryV5);
+// Moves the custom items of a version-2 library into a version-4 one:
+// chord types 15..28 to 28..41, inversions 15..28 to 27..40, intervals
+// 21..28 to 26..33, scales 12..28 to 32..48 (name, tone count, the first
+// tone-count tones). A pitch of 52 or below becomes 60 - m, m counting such
+// tones of the item from 1; tones past the count and past 12 are cleared.
+void ConvertToneDataV2(const uint8_t* libraryV2, uint8_t* libraryV4);
+
+// ---------------------------------------------------------------------------
+// Default window places
+
+// Fits the eight window places of the built-in default settings to a
+// screen of ScreenW x ScreenH pixels (the main window, the set-up and
+// results windows, the tool windows; places 5 and 6 stay) and sets the
+// settings byte that goes with the width of place 4. A screen smaller than
+// 1 x 1 leaves the places as they are.
+void FitDefaultWindowPositions(TFileSettingsV5& defaults, int ScreenW, int ScreenH);
+// The same for the primary screen's size (nothing without one);
+// the form SetDefaultWindowFitter takes.
+void FitDefaultWindowsToScreen(TFileSettingsV5& defaults);
+// The settings byte at offset 1268 of the record.
+uint8_t& WindowFitByte(TFileSettingsV5& settings);

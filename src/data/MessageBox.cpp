@@ -28,7 +28,8 @@ IMessageBoxes* CurrentMessageBoxes() { return g_boxes; }
 int DefaultMessageBoxAnswer(uint32_t flags) {
   switch (flags & 0xFF) {
     case MB_OK: return IDOK;
-    case MB_YESNO_EXCLAMATION: return IDNO;
+    case MB_YESNO_EXCLAMATION:
+    case MB_YESNO_QUESTION: return IDNO;
     default: return IDCANCEL;
   }
 }

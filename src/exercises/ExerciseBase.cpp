@@ -6,6 +6,8 @@
 #include "exercises/ExerciseScreen.h"
 #include "exercises/ExerciseServices.h"
 #include "exercises/Rytme.h"
+#include "theory/PaintBox.h"
+#include "theory/ScreenInstrument.h"
 
 namespace {
 
@@ -428,7 +430,17 @@ void tClapExercise::ClapAnimationTimer() {
   if (Screen()) Screen()->StopClapAnimationTimer();
 }
 
-void tClapExercise::PaintStaff(QPainter&) {}
+void tClapExercise::PaintStaff(QPainter& Painter) {
+  tClapRhythm& r = *ClapRhythm;
+  if (r.CurTimeSig == 0) return;
+  tBasicStaff* staff = r.StaffHolders[0];
+  const int32_t width = staff && staff->PaintBox ? staff->PaintBox->width() : (r.LaidWidth[0] > 0 ? r.LaidWidth[0] : 600);
+  r.Draw(0, Painter, width);
+  // Every mark is painted on each pass (the picture under them is redrawn).
+  if (Recording || Answered) r.DrawClaps(false, &Painter);
+  if (Answered) r.DrawVerdicts(Painter);
+  r.PaintPendingCursor(Painter);
+}
 
 // ---------------------------------------------------------------------------
 

@@ -244,8 +244,9 @@ class tClapExercise : public TExerciseBaseClass {
   void StaffMouseDown();
   void StaffMouseUp();
   void ClapAnimationTimer();
-  // Paints the rhythm on the staff paint box (the drawing of the rhythm
-  // fills this in).
+  // Paints the rhythm on the staff paint box: voice 1 at the box's width,
+  // the clap marks while recording and after the answer, the verdicts after
+  // the answer, and the bar cursor.
   virtual void PaintStaff(QPainter& Painter);
 
   bool ClapIsDown = false;

@@ -20,6 +20,15 @@ class IABButtonsTarget {
   virtual void ABButtonClick(int Which) = 0;  // 1 = A, 2 = B
 };
 
+// Receiver of the mouse on the first rhythm staff (rhythm correction and
+// dictation): Button 0 left, 1 right, 2 middle; coordinates of the paint box.
+class IRhythmStaffTarget {
+ public:
+  virtual ~IRhythmStaffTarget() = default;
+  virtual void RhythmStaffMouseDown(int Button, int X, int Y) = 0;
+  virtual void RhythmStaffMouseUp() {}
+};
+
 class IExerciseScreen {
  public:
   virtual ~IExerciseScreen() = default;
@@ -120,4 +129,6 @@ class IExerciseScreen {
   virtual void SetPlayStyleActions(bool Enabled, int Checked) {}
   virtual void ShowInstrumentTones(std::span<const tNoteEx> Tones, int Highest, int Lowest) {}
   virtual void HookABButtons(IABButtonsTarget* Target) {}
+  // Rhythm correction and dictation: the first staff's mouse goes to Target.
+  virtual void HookRhythmStaff(IRhythmStaffTarget* Target) {}
 };

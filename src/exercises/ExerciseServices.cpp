@@ -44,6 +44,7 @@ tSoundVoice Voice(const tInstrumentSound& s) {
 }  // namespace
 
 int IExerciseKernel::PassThreshold() const { return ProgramSettingsRec.PassThreshold; }
+int IExerciseKernel::RhythmSpacing() const { return ProgramSettingsRec.RhythmNotation; }
 bool IExerciseKernel::FeedbackSoundsOn() const { return ProgramSettingsRec.Wave.SoundEffects != 0; }
 std::string IExerciseKernel::FeedbackSoundName(bool Right) const {
   return Right ? ProgramSettingsRec.Wave.CorrectSound.Str() : ProgramSettingsRec.Wave.WrongSound.Str();

@@ -76,6 +76,9 @@ class IExerciseKernel {
   virtual tSoundVoice PianoVoice() const;
   // The program's "Media" folder, ending in a separator.
   virtual std::string MediaFolder() const;
+  // Spacing of drawn rhythms (the user's setting: 0 time-proportional,
+  // 1, 2, 3 fixed space).
+  virtual int RhythmSpacing() const;
 };
 
 // A loaded sound file that can be started and stopped.

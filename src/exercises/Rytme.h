@@ -17,6 +17,7 @@
 #include "data/HmTypes.h"
 
 class IWavePlayer;
+class QPainter;
 class tBasicStaff;
 struct TRhythmExSetupV5;
 
@@ -232,7 +233,32 @@ class tBasicRhythm {
   void QueueRhythm(int ExNo, int Voice, bool CountIn);
   // Horizontal space of a duration by the spacing setting (0, 1, 2, else fixed).
   int32_t NoteSpace(int32_t Ticks) const;
-  int NoteSpacing = 1;
+  // The spacing setting: NoteSpacing when set (0 or more), else the user's.
+  int Spacing() const;
+  int NoteSpacing = -1;
+
+  // Drawing (Rytme_Layout.h / Rytme_Draw.cpp). ApplyLayout stores the glyph
+  // positions of a voice laid out at Width and the bar ends; Draw lays the
+  // voice out at its staff's paint-box width, paints it off screen and hands
+  // the picture to the paint box (sized to the rows it needs). The second
+  // form paints onto a canvas inside a paint handler.
+  void ApplyLayout(int Voice, int32_t Width, int32_t MinHeight = 0);
+  void Draw(int Voice);
+  void Draw(int Voice, QPainter& Canvas, int32_t Width, int32_t MinHeight = 0);
+  // The voice as a picture of Width (height as the rows need), background white.
+  QImage RenderVoice(int Voice, int32_t Width);
+  // The verdict icon under each evaluated event of voice 1.
+  void DrawVerdicts();
+  void DrawVerdicts(QPainter& Canvas) const;
+  // Bar cursor under bar Bar of Voice (outside 1..NumBars: erase on every
+  // row); the request goes to RhythmMarkState and the paint box repaints.
+  void MarkBar(int Bar, int Voice);
+  void EraseCursor(QPainter& Canvas);
+  void DrawCursor(int32_t X1, int32_t X2, int32_t Y, QPainter& Canvas);
+  // Paints a pending cursor request of RhythmMarkState (paint handlers).
+  void PaintPendingCursor(QPainter& Canvas);
+  std::array<int32_t, 2> LaidWidth{};   // width of the last layout per voice
+  std::array<int32_t, 2> LaidHeight{};  // its paint-box height
 
   // First and last event index of a voice (last < first when empty).
   static int FirstOfVoice(int Voice) { return Voice == 0 ? 1 : kVoiceEvents + 1; }
@@ -309,6 +335,15 @@ class tClapRhythm : public tBasicRhythm {
   int32_t OnsetOf(int Event) const;
   void PlaceClap(int k);
   int32_t EndOnsetMs = 0;
+  // Clap marks under voice 1 (Rytme_Draw.cpp). Immediate stores the mark
+  // in RhythmMarkState and repaints its rectangle; otherwise (inside a
+  // paint handler) the mark is painted onto Canvas.
+  void DrawClaps(bool Immediate, QPainter* Canvas = nullptr);
+  void DrawClap(int k, bool Immediate, QPainter* Canvas = nullptr);
+  static void PaintClapMark(QPainter& Canvas, int32_t X1, int32_t Y1, bool Accepted, int32_t RowEnd, int32_t Y2,
+                            int32_t X2);
+  // Paints a pending clap mark of RhythmMarkState (paint handlers).
+  static void PaintPendingClapMark(QPainter& Canvas);
 
   std::array<tAnswerRhythm, kVoiceEvents + 1> Answers{};
   uint16_t AnswerCount = 0;

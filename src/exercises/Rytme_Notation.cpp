@@ -4,6 +4,9 @@
 
 #include "exercises/ExerciseServices.h"
 #include "exercises/Rytme.h"
+#include "exercises/Rytme_Layout.h"
+#include "theory/PaintBox.h"
+#include "theory/ScreenInstrument.h"
 
 namespace {
 constexpr int kUndoItems = 24;
@@ -144,6 +147,11 @@ void tNotationRhythm::Relayout() {
   if (last >= kFirstAnswer) Events[last].BarEnd = 2;
   ComputeBeams(1);
   ComputePlayTicks(1);
+  // Positions follow at once, so a click before the next paint finds the
+  // new glyphs; then the staff showing the answer repaints.
+  if (LaidWidth[1] > 0) ApplyLayout(1, LaidWidth[1]);
+  for (tBasicStaff* staff : StaffHolders)
+    if (staff && staff->PaintBox) staff->PaintBox->update();
 }
 
 uint8_t tNotationRhythm::EvaluateNotation(std::string& ResultText) {

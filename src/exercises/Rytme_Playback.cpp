@@ -53,7 +53,9 @@ int32_t RhythmNoteSpace(int32_t Ticks, int Spacing) {
   }
 }
 
-int32_t tBasicRhythm::NoteSpace(int32_t Ticks) const { return RhythmNoteSpace(Ticks, NoteSpacing); }
+int tBasicRhythm::Spacing() const { return NoteSpacing >= 0 ? NoteSpacing : ExKernel().RhythmSpacing(); }
+
+int32_t tBasicRhythm::NoteSpace(int32_t Ticks) const { return RhythmNoteSpace(Ticks, Spacing()); }
 
 void tBasicRhythm::QueueMetronomeBar(int ExNo, int CodeAfter, int MidCode, bool EndTimer, bool Sounding) {
   if (CurTimeSig < 1 || CurTimeSig > kTimeSigCount) SetTimeSignature(4);

@@ -11,6 +11,8 @@
 #include <vector>
 
 class TExerciseBaseClass;
+struct tExerciseSetupV5;
+struct TToneDataV5;
 
 // Counters of one item of an item exercise (item 1 first).
 struct tExerciseItemCount {
@@ -28,6 +30,9 @@ struct tExerciseClassEntry {
   // commits the pending one) and the remote command that enters the pending tone.
   std::function<void(TExerciseBaseClass&, int Tone)> MicrophoneTone;
   std::function<void(TExerciseBaseClass&)> InsertPendingTone;
+  // Points the exercise at the kernel's set-up and item library, which it
+  // then reads in LoadSettings (may be empty: the exercise keeps its own).
+  std::function<void(TExerciseBaseClass&, const tExerciseSetupV5& Setup, const TToneDataV5& Library)> UseSources;
 };
 
 // Registers (or, with an empty entry, removes) the class of exercise 1..12.

@@ -121,6 +121,23 @@ class tHmtKernel final : public IKernelServices, public IExerciseKernel {
   void AddCustomLessons();
 #endif
 
+  // --- exercise set-up files
+  // True when the two records differ in any byte.
+  static bool SetupsDiffer(const tExerciseSetupV5& a, const tExerciseSetupV5& b);
+  // True when the caller may replace the current set-up (a changed custom
+  // set-up is saved first; a named one after asking); false = cancelled.
+  bool AskSaveChangedSetup();
+  // Loads a set-up file (silent: from switching, no questions, the built-in
+  // set-up when the file can't be loaded). True when the file was loaded.
+  bool LoadExerciseSetup(const std::string& fileName, bool silent);
+  // Writes the current set-up; true when the file was written.
+  bool SaveExerciseSetup(const std::string& fileName, bool version4);
+  // Gives the exercises in mask (bit n-1 = exercise n) their part of the
+  // set-up and the lesson's question count (0 = free practice).
+  void ApplySetupToExercises(uint16_t mask, int32_t questionCount);
+  // The documents folder's "CustomAutosave.hmt".
+  static std::string AutosaveFileName();
+
   // --- IKernelServices / IExerciseKernel
   int CurrentExercise() const override { return currentExercise; }
   TExerciseBaseClass* CurrentExerciseObject() const override;
@@ -132,6 +149,11 @@ class tHmtKernel final : public IKernelServices, public IExerciseKernel {
   bool FirstStartWizard() const override { return firstStartWizard; }
 
   TExerciseBaseClass* Exercise(int n) const { return n >= 1 && n <= 12 ? Ex[n].get() : nullptr; }
+  // Whether exercise n (1..12) has an object (its class is part of the build).
+  bool ExerciseAvailable(int n) const;
+  // Exercises left out at creation because their class is not registered
+  // (bit n-1 = exercise n).
+  uint16_t MissingExercises = 0;
 
   // --- fields
   std::array<std::unique_ptr<TExerciseBaseClass>, 13> Ex;  // [1..12]
@@ -168,6 +190,9 @@ class tHmtKernel final : public IKernelServices, public IExerciseKernel {
 
   // The current exercise set-up (the built-in one until a set-up is loaded).
   tExerciseSetupV5 ExerciseSetup;
+  // The working item library the exercises read (the user's, or a tutor's
+  // while one is active).
+  TToneDataV5 ToneData;
 
   // The running practice of each exercise as last previewed (index 1..12).
   std::array<TResultInfo, 13> CurrentResults;

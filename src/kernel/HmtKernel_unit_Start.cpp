@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "data/DataAxs.h"
+#include "data/DataAxs_SetupFiles.h"
 #include "data/DataAxs_Users.h"
 #include "data/DataFolders.h"
 #include "data/LanguageTexts.h"
@@ -60,7 +61,7 @@ void ClearExerciseClasses() {
 tHmtKernel* Kernel() { return gKernel; }
 
 tHmtKernel::tHmtKernel()
-    : ExerciseSetup(DefaultExerciseSetup()), windows_(&SilentWindows()), devices_(&SilentDevices()) {
+    : ExerciseSetup(DefaultExerciseSetup()), ToneData(DefaultItemLibrary()), windows_(&SilentWindows()), devices_(&SilentDevices()) {
   gKernel = this;
 }
 
@@ -84,14 +85,22 @@ void tHmtKernel::SetFullRights() {
 
 bool tHmtKernel::CreateExerciseObjects() {
   std::array<std::unique_ptr<TExerciseBaseClass>, 13> made;
+  MissingExercises = 0;
   for (int n : kExerciseCreationOrder) {
+    const tExerciseClassEntry* entry = ExerciseClassOf(n);
+    if (!entry) {
+      // An exercise whose class is not part of this build is left out: its
+      // selection stays disabled. A class that fails to make its object
+      // stops start-up below.
+      MissingExercises |= uint16_t(1u << (n - 1));
+      continue;
+    }
     std::string error;
     try {
-      const tExerciseClassEntry* entry = ExerciseClassOf(n);
-      if (!entry) throw std::runtime_error("no exercise class is registered for exercise " + std::to_string(n));
       made[n] = entry->Create();
       if (!made[n]) throw std::runtime_error("exercise " + std::to_string(n) + " could not be created");
       made[n]->ExNo = uint8_t(n);
+      if (entry->UseSources) entry->UseSources(*made[n], ExerciseSetup, ToneData);
     } catch (const std::exception& e) {
       error = e.what();
     } catch (...) {
@@ -99,17 +108,27 @@ bool tHmtKernel::CreateExerciseObjects() {
     }
     if (!error.empty()) {
       ShowErrorBox("Error creating Kernel objects", error);
+      MissingExercises = 0;
       return false;
     }
+  }
+  if (MissingExercises == 0x0FFF) {
+    ShowErrorBox("Error creating Kernel objects", "No exercise class is registered.");
+    MissingExercises = 0;
+    return false;
   }
   Ex = std::move(made);
   return true;
 }
 
+bool tHmtKernel::ExerciseAvailable(int n) const { return Exercise(n) != nullptr; }
+
 bool tHmtKernel::InitKernel() {
   // The exercise objects and the running results. Without all twelve
   // objects the program cannot work: start-up stops here.
   if (!CreateExerciseObjects()) return false;
+  for (int n = 1; n <= 12; ++n)
+    if (!ExerciseAvailable(n)) Windows().SetEnabled(kExerciseActionNames[n], false);
   for (auto& r : CurrentResults) r = TResultInfo{};
   RightsApplied = false;
 
@@ -179,8 +198,10 @@ bool tHmtKernel::CloseQuery() {
       }
     }
 
+    if (!AskSaveChangedSetup()) return false;
+
     if (CurrentUser) {
-      if (!SetupFileName.empty() && SetupFileName.find("CustomAutosave.hmt") == std::string::npos)
+      if (!IsAutosaveFile(SetupFileName))
         CurrentUser->User.LastSetupFile.Assign(SetupFileName.substr(0, 255));
       if (!SaveUser(CurrentUser->User, true) && !AskCloseAfterError("The user record could not be saved."))
         return false;

@@ -122,6 +122,7 @@ void tHmtKernel::ApplySwitchActions(int e, int old) {
 void tHmtKernel::SelectExercise(int n) {
   ApplyCount = 0;
   if (n == currentExercise || n < 0 || n > 12) return;
+  if (n > 0 && !Exercise(n)) return;  // not part of this build
   Switching = true;
   try {
     IKernelWindows& w = Windows();

@@ -104,6 +104,9 @@ class IKernelWindows {
   virtual void WizardSetLevel(int level) {}
   virtual void TunerReading(int tone, int cents, double frequency) {}
 
+  // Shows tip number (the tips window); returns its "don't show again" state.
+  virtual bool ShowTip(int number, bool cancelButton, bool defaultValue) { return defaultValue; }
+
   // The input box of the first start (no caption, a prompt, empty default);
   // false on Cancel.
   virtual bool InputBox(const std::string& prompt, std::string& text) { return false; }

@@ -531,19 +531,3 @@ void PutLessonSetupV4(int exercise, const uint8_t* optionsV4, uint8_t* setupV4) 
   if (s.Size) std::memcpy(setupV4 + s.Offset, optionsV4, s.Size);
 }
 
-void ConvertToneDataV4(const uint8_t* v4, TToneDataV5& v5) {
-  const tLibraryPart parts[5] = {lpChordTypes, lpInversions, lpIntervals, lpScales, lpProgressions};
-  for (int p = 0; p < 5; ++p) {
-    const uint8_t* base = v4 + p * 6000;
-    tBasicChord* defs = v5.Defs(parts[p]);
-    uint8_t* counts = v5.Counts(parts[p]);
-    std::memset(static_cast<void*>(defs), 0, sizeof(tBasicChord) * kLibraryItems);
-    std::memset(counts, 0, kLibraryItems);
-    std::memcpy(static_cast<void*>(defs), base, 60 * sizeof(tBasicChord));
-    std::memcpy(counts, base + 2880, 60);
-    if (tString51* names = v5.Names(parts[p])) {
-      for (int i = 0; i < kLibraryItems; ++i) names[i] = tString51();
-      for (int i = 0; i < 60; ++i) names[i].AssignBytes(FieldBytes(base + 2940 + i * 51, 50));
-    }
-  }
-}

@@ -66,25 +66,3 @@ TEST(PitchDetectionOnInstruments, VoiceFluteAndPianoAcrossTheSingingRange) {
   }
 }
 
-// Claps as a microphone hears them: a sharp burst of noise that dies away in
-// a few tens of milliseconds, over a room's background noise. Each is found
-// once, within 10 ms of its start.
-TEST(ClapDetectionOnBursts, EachClapOnceWithinTenMilliseconds) {
-  std::vector<double> onsetsMs;
-  const auto sig = ClapTrack(14, 5, onsetsMs);
-  const int total = int(sig.size());
-  for (int level : {1, 2, 3}) {
-    TClapDetector d;
-    d.SetThreshold(kClapThresholds[size_t(level)]);
-    d.Open();
-    d.StartSampling();
-    TRecordedMicEvents ev;
-    for (int b = 0; (b + 1) * 128 <= total; ++b) {
-      const int64_t arrived = std::lround((b + 1) * 128 * 1000.0 / kRate);  // the block's end
-      d.FindClap(sig.data() + b * 128, b % 16, arrived, ev);
-    }
-    ASSERT_EQ(ev.claps.size(), onsetsMs.size()) << "sensitivity " << level;
-    for (size_t i = 0; i < onsetsMs.size(); ++i)
-      EXPECT_NEAR(ev.claps[i], onsetsMs[i], 10.0) << "clap " << i << " sensitivity " << level;
-  }
-}

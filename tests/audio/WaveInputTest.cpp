@@ -176,6 +176,36 @@ TEST_F(TWaveFixture, NoiseBurstClapsFoundOnceEachWithin10ms) {
   }
 }
 
+// A sound server delivers samples in bursts: callbacks arrive late by up to
+// 40 ms and several at once. Clap times follow the samples, not the bursts.
+TEST_F(TWaveFixture, BurstyDeliveryKeepsClapTimesToTheSample) {
+  int64_t clock = 0;
+  mic->Wave().SetClock([&] { return clock; });
+  ASSERT_TRUE(mic->StartMicInput(5));
+  std::mt19937 rng(3);
+  std::normal_distribution<double> background(0.0, 60.0), burst(0.0, 9000.0);
+  std::uniform_int_distribution<int> late(0, 40);
+  const int total = 11025 * 3;
+  const std::vector<double> onsetsMs = {400.0, 1111.0, 1900.0, 2500.0};
+  std::vector<int16_t> s(static_cast<size_t>(total));
+  for (int n = 0; n < total; ++n) {
+    double v = background(rng);
+    const double tms = n * 1000.0 / 11025;
+    for (double on : onsetsMs)
+      if (tms >= on && tms < on + 60.0) v += burst(rng) * std::exp(-(tms - on) / 15.0);
+    s[static_cast<size_t>(n)] = static_cast<int16_t>(std::clamp(v, -32768.0, 32767.0));
+  }
+  const int chunk = 256;
+  for (int pos = 0; pos < total; pos += chunk) {
+    const int n = std::min(chunk, total - pos);
+    // The first callback comes on time; the others up to 40 ms late.
+    clock = static_cast<int64_t>(std::llround((pos + n) * 1000.0 / 11025)) + (pos == 0 ? 0 : late(rng));
+    stream.Feed(s.data() + pos, n);
+  }
+  ASSERT_EQ(ev.claps.size(), onsetsMs.size());
+  for (size_t i = 0; i < onsetsMs.size(); ++i) EXPECT_NEAR(ev.claps[i], onsetsMs[i], 10.0) << i;
+}
+
 TEST_F(TWaveFixture, ReportedInputLatencyIsUsedForClapTimes) {
   stream.latencyMs = 12.0;
   ASSERT_TRUE(mic->StartMicInput(5));

@@ -114,6 +114,7 @@ class Sequencer : public tonetest::ToneSound {
       }
       if (best < 0 || bestTime > Until) break;
       Clock.Now = std::max(Clock.Now, bestTime);
+      LastCallTime = Clock.Now;
       const Ev call = Tracks[best].PopThroughCall(Tempo);
       if (call.Value == Target->ExNo) Target->HandleMessage(call.Param);
     }
@@ -164,6 +165,18 @@ class Sequencer : public tonetest::ToneSound {
   bool Running = false;
   TrackState Tracks[2];
   std::vector<int> AllCalls;
+  int64_t LastCallTime = 0;  // clock time of the last call delivered
+};
+
+// A kernel whose rhythm options of the main window's menu are set by the test.
+class RhythmKernel : public exercisetest::TestKernel {
+ public:
+  bool PlayRhythmWithMetronome() const override { return PlayMetro; }
+  bool ClapRhythmWithMetronome() const override { return ClapMetro; }
+  bool PlayLeadIn() const override { return Lead; }
+  bool AutoShowRhythm() const override { return AutoShow; }
+  bool EvaluateNoteLength() const override { return false; }
+  bool PlayMetro = true, ClapMetro = false, Lead = false, AutoShow = false;
 };
 
 class ClockScope {

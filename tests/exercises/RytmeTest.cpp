@@ -353,12 +353,15 @@ TEST(RytmeGlyphs, NoteAndTimeSignaturePicturesComeFromTheRegistry) {
     EXPECT_EQ(rhythm.TimeSigs[s].Picture.height(), 50) << s;
   }
   // The quarter's head sits where the drawing puts the staff line (row y + 42
-  // with the picture at y + 17): a filled head at 25, a stem above it; the
-  // half note's head is open.
+  // with the picture at y + 17): a filled head at 25, a stem above it in
+  // column 8, where beams drawn from x + 8 meet it; the half note's head is
+  // open.
   const QImage quarter = rhythm.NoteImages[nvQuarter];
-  EXPECT_GT(qAlpha(quarter.pixel(7, 25)), 200);
-  EXPECT_GT(qAlpha(quarter.pixel(11, 10)), 100);
-  EXPECT_LT(qAlpha(rhythm.NoteImages[nvHalf].pixel(7, 25)), 60);
+  EXPECT_GT(qAlpha(quarter.pixel(4, 25)), 200);
+  EXPECT_GT(qAlpha(quarter.pixel(8, 10)), 100);
+  EXPECT_GT(qAlpha(quarter.pixel(8, 1)), 100);
+  EXPECT_EQ(qAlpha(quarter.pixel(11, 10)), 0);
+  EXPECT_LT(qAlpha(rhythm.NoteImages[nvHalf].pixel(4, 25)), 60);
   EXPECT_EQ(qAlpha(rhythm.NoteImages[nvWhole].pixel(11, 10)), 0);  // no stem
 }
 

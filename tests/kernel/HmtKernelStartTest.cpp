@@ -7,6 +7,12 @@ namespace {
 
 class KernelStart : public KernelFixture {};
 
+tExerciseClassEntry Entry(std::function<std::unique_ptr<TExerciseBaseClass>()> create) {
+  tExerciseClassEntry e;
+  e.Create = std::move(create);
+  return e;
+}
+
 TEST_F(KernelStart, CreatesTheExerciseObjectsInStartUpOrderNumbered) {
   std::vector<int> log;
   RegisterFakeExercises(&log);
@@ -18,15 +24,14 @@ TEST_F(KernelStart, CreatesTheExerciseObjectsInStartUpOrderNumbered) {
   }
 }
 
-TEST_F(KernelStart, MissingOrFailingClassStopsStartUpWithAClearError) {
+TEST_F(KernelStart, FailingClassStopsStartUpWithAClearError) {
   struct Case {
     const char* name;
     tExerciseClassEntry entry;
   };
   const Case cases[] = {
-      {"missing", tExerciseClassEntry{}},
-      {"throws", tExerciseClassEntry{[]() -> std::unique_ptr<TExerciseBaseClass> { throw std::runtime_error("boom"); }}},
-      {"null", tExerciseClassEntry{[]() -> std::unique_ptr<TExerciseBaseClass> { return nullptr; }}},
+      {"throws", Entry([]() -> std::unique_ptr<TExerciseBaseClass> { throw std::runtime_error("boom"); })},
+      {"null", Entry([]() -> std::unique_ptr<TExerciseBaseClass> { return nullptr; })},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -40,6 +45,25 @@ TEST_F(KernelStart, MissingOrFailingClassStopsStartUpWithAClearError) {
     EXPECT_EQ(kernel->Exercise(1), nullptr);  // nothing half-made is kept
     EXPECT_EQ(kernel->CurrentExercise(), -1);
   }
+}
+
+TEST_F(KernelStart, ExerciseWithoutAClassIsLeftOutAndCannotBeSelected) {
+  RegisterExerciseClass(6, tExerciseClassEntry{});
+  ASSERT_TRUE(kernel->InitKernel());
+  EXPECT_TRUE(boxes.Shown.empty());
+  EXPECT_EQ(kernel->Exercise(6), nullptr);
+  EXPECT_EQ(kernel->MissingExercises, 1u << 5);
+  EXPECT_FALSE(windows.Enabled("Action_Ex6_RhythmCorr"));
+  kernel->SelectExercise(6);
+  EXPECT_EQ(kernel->CurrentExercise(), 0);
+  kernel->SelectExercise(5);
+  EXPECT_EQ(kernel->CurrentExercise(), 5);
+
+  // Without any class there is nothing to practise: start-up stops.
+  ClearExerciseClasses();
+  EXPECT_FALSE(kernel->CreateExerciseObjects());
+  ASSERT_EQ(boxes.Shown.size(), 1u);
+  EXPECT_EQ(boxes.Shown[0].Caption, "Error creating Kernel objects");
 }
 
 TEST_F(KernelStart, FreshDataRootMakesAStudioUserNamedAfterTheLogin) {

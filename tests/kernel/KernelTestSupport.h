@@ -64,6 +64,10 @@ class TestWindows : public IKernelWindows {
   void WizardShowPitch(int tone, int, double) override { WizardTones.push_back(tone); }
   void WizardSetLevel(int level) override { WizardLevel = level; }
   void TunerReading(int tone, int, double) override { TunerTones.push_back(tone); }
+  bool ShowTip(int number, bool, bool defaultValue) override {
+    Tips.push_back(number);
+    return defaultValue;
+  }
   bool InputBox(const std::string& prompt, std::string& text) override {
     ++InputBoxes;
     text = InputBoxAnswer;
@@ -80,7 +84,7 @@ class TestWindows : public IKernelWindows {
   bool ExerciseScreenShown = false, StartPanelShown = false, EditorOpen = false;
   int TempoSpin = 0, WavePeak = -1, LedFlashes = 0, WizardClaps = 0, WizardLevel = -1, InputBoxes = 0;
   std::vector<std::pair<int, int>> Beats;
-  std::vector<int> PitchMeter, WizardTones, TunerTones;
+  std::vector<int> PitchMeter, WizardTones, TunerTones, Tips;
   std::vector<int32_t> SettingsMidi, PreviewBeats, EditorMidi;
   std::string InputBoxAnswer = "Typed Name";
 };

@@ -368,11 +368,16 @@ TEST_F(TutorWindowsTest, IntroductionShowsTheUsersLesson) {
 
 TEST_F(TutorWindowsTest, IntroductionTextLinesAndHeight) {
   ClearTutorLessons();
-  ASSERT_TRUE(LoadTutorLessons(WriteTutor("Lines.tut", "Lines", "First line.\\nSecond line.\\nThird line.")));
+  ASSERT_TRUE(LoadTutorLessons(WriteTutor(
+      "Lines.tut", "Lines", "Listen for the <b>third</b>.\\nSing it <i>softly</i>.\\nMore: <link>https://example.org/ear</link>")));
   LessonOf(1) = 1;
   TTutorLessonIntro form;
   form.Prepare(true, 1);
   EXPECT_EQ(form.Label_Description->text().count("<br>"), 2);
+  EXPECT_TRUE(form.Label_Description->text().contains("<a href=\"https://example.org/ear\""));
+  form.show();
+  Shot(form, "TutorLessonIntro_lines");
+  form.hide();
   const int threeLines = form.height();
   EXPECT_GE(threeLines, 200);
 

@@ -23,6 +23,10 @@ int TQtMessageBoxes::MessageBox(const QString& title, const QString& caption,
       buttons = QMessageBox::Yes | QMessageBox::No;
       icon = QMessageBox::Warning;
       break;
+    case MB_YESNO_QUESTION:
+      buttons = QMessageBox::Yes | QMessageBox::No;
+      icon = QMessageBox::Question;
+      break;
     case MB_RETRYCANCEL_EXCLAMATION:
       buttons = QMessageBox::Retry | QMessageBox::Cancel;
       icon = QMessageBox::Warning;

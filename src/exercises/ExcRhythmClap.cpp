@@ -1,0 +1,733 @@
+#include "exercises/ExcRhythmClap.h"
+
+#include <algorithm>
+
+#include "data/Seams.h"
+#include "exercises/ExerciseScreen.h"
+#include "exercises/ExerciseServices.h"
+
+namespace {
+constexpr int kClickTrack = 2;
+
+int Status(int32_t m) { return m & 0xF0; }
+int Data1(int32_t m) { return (m >> 8) & 0x7F; }
+int Data2(int32_t m) { return (m >> 16) & 0x7F; }
+bool SustainPressed(int32_t m) { return Status(m) == 0xB0 && Data1(m) == 64 && Data2(m) == 127; }
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Shared parts
+
+const tExerciseSetupV5& tRhythmClapExercise::CurrentSetup() const {
+  return SetupSource ? *SetupSource : DefaultExerciseSetup();
+}
+
+bool tRhythmClapExercise::PlayMetronome() const { return ExKernel().PlayRhythmWithMetronome(); }
+bool tRhythmClapExercise::ClapMetronome() const { return ExKernel().ClapRhythmWithMetronome(); }
+bool tRhythmClapExercise::LeadIn() const { return ExKernel().PlayLeadIn(); }
+
+void tRhythmClapExercise::SyncPlayOptions() {
+  ClapRhythm->PlayOptions.MetronomeWhilePlaying = PlayMetronome();
+  ClapRhythm->PlayOptions.MetronomeWhileClapping = ClapMetronome();
+  ClapRhythm->PlayOptions.LeadIn = LeadIn();
+  ClapRhythm->EvaluateLength = ExKernel().EvaluateNoteLength();
+}
+
+int32_t tRhythmClapExercise::FirstRestTicks() const {
+  const tClapRhythm& r = *ClapRhythm;
+  if (r.LastIndex[0] < 1 || !r.Events[1].IsRest || r.FirstIsBarRest) return 0;
+  return r.Events[1].PlayTicks;
+}
+
+bool tRhythmClapExercise::RepeatRhythmChoosable() const {
+  return (Permissions.UserSettings & SettingBit(lsRepeatRhythm)) != 0;
+}
+
+std::string tRhythmClapExercise::TextOr(const std::string& Field, int N) {
+  return Field.empty() ? ExKernel().LanguageText(N) : Field;
+}
+
+void tRhythmClapExercise::ClapSound(uint8_t Velocity) {
+  IExerciseKernel& kernel = ExKernel();
+  if (kernel.SoundCardDelay() == 0) {
+    const tSoundVoice v = kernel.ClapVoice(ClapSoundKind());
+    ExSound().SendNoteOn(v.Channel, v.Note, Velocity > 0 ? Velocity : v.Velocity);
+  } else if (IWavePlayer* p = ClapSoundPlayer()) {
+    p->Play();
+  }
+}
+
+void tRhythmClapExercise::SetAutoNewTimer(bool On) {
+  AutoNewTimerOn_ = On;
+  if (OnScreen()) Screen()->SetAutoNewQuestionTimer(On);
+}
+void tRhythmClapExercise::StopTimeLimit() {
+  if (OnScreen()) Screen()->StopQuestionTimeLimit();
+}
+void tRhythmClapExercise::StopRepeatTimer() {
+  if (OnScreen()) Screen()->StopAutoRepeatTimer();
+}
+void tRhythmClapExercise::PageScroll(bool On) {
+  if (OnScreen()) Screen()->SetPageScrollTimer(On);
+}
+void tRhythmClapExercise::MarkBar(int Bar) {
+  if (OnScreen()) Screen()->MarkRhythmBar(1, Bar);
+}
+void tRhythmClapExercise::RepaintStaff() {
+  if (OnScreen()) Screen()->RepaintStaff(1);
+}
+void tRhythmClapExercise::RepaintMetronome() {
+  if (OnScreen()) Screen()->RepaintMetronome();
+}
+void tRhythmClapExercise::FocusClapPad() {
+  if (OnScreen()) Screen()->FocusClapPad();
+}
+bool tRhythmClapExercise::ClapPadHasFocus() const { return OnScreen() && Screen()->ClapPadHasFocus(); }
+void tRhythmClapExercise::Call(int Code) { ExSound().AddPlayEvent(kClickTrack, ExNo, uint16_t(Code), kPlayEventCall); }
+
+// ---------------------------------------------------------------------------
+// Rhythm imitation
+
+TRhythmImitation::TRhythmImitation() {
+  ExNo = ex4RhythmImit;
+  WinState.ControlButtons[1].ImageIndex = ciRepeatClap;
+  WinState.ControlButtons[2].ImageIndex = ciPlayYourAnswer;
+  WinState.ControlButtons[3].ImageIndex = ciEvaluate;
+  WinState.VisibleElements = ElementBit(ewClapControl) | ElementBit(ewBarLights);
+  BarCounter = -1;
+}
+
+void TRhythmImitation::LoadSettings() {
+  const TRhythmExSetupV5& o = CurrentSetup().Ex4;
+  Permissions = o.Permissions;
+  TExerciseBaseClass::LoadSettings();
+  ClapRhythm->LoadSetup(o);
+}
+
+void TRhythmImitation::AttachScreen(IExerciseScreen& Screen) {
+  tClapExercise::AttachScreen(Screen);
+  Screen.SetBarLights(ClapRhythm->NumBars + 2, BarLights);
+}
+
+void TRhythmImitation::SetBarLights(int Value) {
+  BarLights = uint8_t(std::max(0, Value));
+  if (OnScreen()) Screen()->SetBarLights(ClapRhythm->NumBars + 2, BarLights);
+}
+
+std::string TRhythmImitation::BarCellCaption(int i) const {
+  const int cells = ClapRhythm->NumBars + 2;
+  if (i <= 1) return TextOr(LeadInCellText, txLeadInCell);
+  if (i >= cells) return TextOr(LastCellText, txLastCell);
+  return FormatText(TextOr(BarCellFormat, txBarCell), {i - 1});
+}
+
+void TRhythmImitation::MakeNewRhythm() {
+  ClapRhythm->Generate();
+  Answered = false;
+  ClapRhythm->AnswerCount = 0;
+  ShowStaff(1, false);
+  RhythmShown = false;
+}
+
+void TRhythmImitation::NewQuestion() {
+  LastScore = 100;
+  MakeNewRhythm();
+  PlayQuestion();
+}
+
+void TRhythmImitation::PlayQuestion() {
+  tClapRhythm& r = *ClapRhythm;
+  SyncPlayOptions();
+  SetAutoNewTimer(false);
+  if (WinState.VisibleElements & ElementBit(ewStaff1)) MarkBar(0);
+  if (!AutoNextRunning) {
+    for (int i = 0; i <= 3; ++i) SetControlButton(i, false);
+    SetControlButton(4, !(ExKernel().TutorMode() && TimeLimitOn));
+    FocusClapPad();
+  }
+  ExSound().Stop();
+  const bool leadIn = LeadIn();
+  if (leadIn) {
+    SetInfoText(ExKernel().LanguageText(txLeadIn));
+    SetBarLights(1);
+  } else {
+    Call(ccClapRhythmStarts);
+  }
+  PlayCount = 1;
+  r.QueueRhythm(ExNo, 0, leadIn);
+  r.FirstClapSeen = false;
+  if (ClapMetronome() || PlayLimit > 1) r.QueueMetronomeBar(ExNo, ccClapWaitingBarEnded, ccClapMiddleOfWaitingBar, true, true);
+  ShowInfoText2(PlayLimit > 0);
+  TExerciseBaseClass::NewQuestion();
+}
+
+void TRhythmImitation::HandleMessage(int32_t Code) {
+  tClapRhythm& r = *ClapRhythm;
+  const int tempo = r.CurrentTempo;
+  switch (Code) {
+    case ccClapRhythmStarts:
+      if (!ClapFlag1) {
+        Answered = false;
+        r.AnswerCount = 0;
+        SetInfoText(TextOr(ListenText, txListen));
+      }
+      BarCounter = 0;
+      SetBarLights(2);
+      if (WinState.VisibleElements & ElementBit(ewStaff1)) RepaintStaff();
+      MarkBar(1);
+      if (!PlayMetronome()) RepaintMetronome();
+      break;
+
+    case ccClapBarEnded:
+      ++BarCounter;
+      if (PlayLimit == 0 || PlayLimit <= PlayCount) {
+        SetBarLights(BarCounter + 2);
+        MarkBar(BarCounter + 1);
+      } else {
+        SetBarLights(1);
+        MarkBar(0);
+      }
+      r.CountInActive = false;
+      if (BarCounter < r.NumBars) {
+        PageScroll(true);
+        break;
+      }
+      if (ClapFlag1) {
+        StopPlaying(false, true);
+      } else {
+        r.RecordClap(true, 0);
+        if (PlayLimit == 0 || PlayLimit <= PlayCount) SetInfoText(TextOr(ClapNowText, txClapNow));
+        if (!(ClapMetronome() || (PlayLimit > 1 && PlayLimit > PlayCount))) {
+          RepaintMetronome();
+          // Three bars at the current tempo (the bar is in ticks).
+          if (PlayLimit == 0 && OnScreen()) Screen()->SetAutoRepeatInterval(TicksToMs(3 * r.BarTicks, tempo));
+          if (TimeLimitOn) {
+            if (PlayLimit > PlayCount) {
+              if (OnScreen()) Screen()->EnableAutoRepeatTimer();
+            } else if (OnScreen()) {
+              Screen()->StartQuestionTimeLimit(ExKernel().AnswerTimeLimitSeconds());
+            }
+          } else if ((PlayLimit == 0 || PlayLimit > PlayCount) && OnScreen()) {
+            Screen()->EnableAutoRepeatTimer();
+          }
+        }
+      }
+      ScrollStaff(0);
+      BarCounter = -1;
+      break;
+
+    case ccClapRecordingBegins:
+      if (!ClapFlag1 && (PlayLimit == 0 || PlayLimit <= PlayCount)) {
+        r.CountInActive = true;
+        Recording = true;
+        ClapSoundOn = true;
+      }
+      break;
+
+    case ccClapAnswerBarEnded:
+      ++BarCounter;
+      MarkBar(BarCounter + 1);
+      PageScroll(true);
+      break;
+
+    case ccClapWaitingBarEnded:
+      if (r.FirstClapSeen) {
+        if (r.NumBars == 1 && !r.CountInActive) {
+          EvaluateAnswer(false);
+        } else {
+          MarkBar(BarCounter + 1);
+          if (r.CountInActive)
+            r.RecordClap(true, 0);
+          else if (BarCounter == 0)
+            BarCounter = (r.FirstIsBarRest ? 1 : 0) + 1;
+          MarkBar(BarCounter + 1);
+        }
+      } else {
+        // The waiting bars are in ticks; the time limit in seconds.
+        const bool timeUp = TimeLimitOn && int64_t(TicksToMs(std::max(0, BarCounter) * r.BarTicks, tempo)) >=
+                                               int64_t(ExKernel().AnswerTimeLimitSeconds()) * 1000;
+        if (timeUp) {
+          EvaluateAnswer(false);
+        } else {
+          if (BarLights == 1) {
+            SetBarLights(2);
+            MarkBar(1);
+            RepaintMetronome();
+          }
+          r.RecordClap(true, 0);
+        }
+      }
+      r.CountInActive = false;
+      break;
+
+    case ccClapAnswerOver:
+      EvaluateAnswer(false);
+      ScrollStaff(0);
+      break;
+
+    case ccClapMiddleOfWaitingBar:
+      if (r.FirstClapSeen) {
+        r.CountInActive = false;
+        if (r.NumBars > 1) {
+          BarCounter = (r.FirstIsBarRest ? 1 : 0) + 1;
+          r.QueueAnswerBars(ExNo, r.NumBars - BarCounter);
+        }
+      } else {
+        r.CountInActive = (r.LastIndex[0] >= 1 && !r.Events[1].IsRest) || r.FirstIsBarRest;
+        ++BarCounter;
+        if ((PlayLimit == 0 && BarCounter >= 4) || (PlayLimit > 0 && PlayLimit > PlayCount)) {
+          SetInfoText(TextOr(ListenText, txListen));
+          if (LeadIn())
+            SetBarLights(1);
+          else
+            Call(ccClapRhythmStarts);
+          ++PlayCount;
+          r.QueueRhythm(ExNo, 0, false);
+          BarCounter = 0;
+        }
+        if (ClapMetronome() || PlayLimit > PlayCount)
+          r.QueueMetronomeBar(ExNo, ccClapWaitingBarEnded, ccClapMiddleOfWaitingBar, true, true);
+      }
+      break;
+
+    default: break;
+  }
+}
+
+void TRhythmImitation::ClapDown(bool Silent, int32_t Time, uint8_t Velocity) {
+  tClapRhythm& r = *ClapRhythm;
+  if (ClapIsDown) ClapUp(false, 0);
+  ClapIsDown = true;
+  if (Recording) {
+    const int32_t t = Time != 0 ? Time : static_cast<int32_t>(GetMilliseconds());
+    if (!ClapMetronome() && !r.FirstClapSeen) {
+      if (BarLights < r.NumBars + 2) HandleMessage(ccClapBarEnded);
+      r.CountInActive = false;
+      const int32_t rest = FirstRestTicks();
+      // The answer starts a leading rest before the clap; the clap itself
+      // is recorded at its own time, on the rhythm's first note.
+      r.RecordClap(true, t - TicksToMs(rest, r.RecordTempo));
+      StopTimeLimit();
+      StopRepeatTimer();
+      ExSound().Stop();
+      BarCounter = 1;
+      if (r.BarTicks - rest > 0) ExSound().AddPlayEvent(kClickTrack, r.BarTicks - rest, 0, kPlayEventTimer);
+      Call(ccClapAnswerBarEnded);
+      r.QueueAnswerBars(ExNo, r.NumBars - 1);
+      ExSound().Play();
+    }
+    r.RecordClap(false, t);
+  }
+  if (!Silent && ClapSoundOn) ClapSound(Velocity);
+  if (OnScreen()) Screen()->SetClapPadActive(true);
+}
+
+void TRhythmImitation::MidiInput(int32_t Message) {
+  const int status = Status(Message);
+  if (status == 0x90 && Data2(Message) > 0) {
+    ClapDown(false, 0, uint8_t(Data2(Message)));
+  } else if (status == 0x80 || status == 0x90) {
+    ClapUp(false, 0);
+  } else if (SustainPressed(Message)) {
+    const bool newAllowed = OnScreen() ? Screen()->ControlActionEnabled(0) : WinState.ControlButtons[0].Enabled;
+    if (newAllowed)
+      NewQuestion();
+    else
+      StopPlaying(false, true);
+  }
+}
+
+void TRhythmImitation::EvaluateAnswer(bool NoFollowUp) {
+  Recording = false;
+  StopTimeLimit();
+  StopRepeatTimer();
+  std::string text;
+  const int score = ClapRhythm->EvaluateClaps(text);
+  const bool right = score >= ExKernel().PassThreshold();
+  SetInfoText(text);
+  if (GradeAnswer(score, right)) return;
+  const bool leadIn = LeadIn();
+  const bool autoShow = ExKernel().AutoShowRhythm();
+  if (AutoNewQuestionOn && !NoFollowUp) {
+    if (!leadIn) {
+      ClapUp(false, 0);
+      ClapSoundOn = false;
+    }
+    AutoNextRunning = true;
+    if (right) {
+      NewQuestion();
+    } else {
+      PlayQuestion();
+      if (autoShow) {
+        CheckAnswer();
+        RhythmShown = true;
+      }
+    }
+    AutoNextRunning = false;
+  } else {
+    if (!NoFollowUp) StopPlaying(false, true);
+    if (right && !ClapPadHasFocus()) FocusControlButton(0);
+    if (autoShow) {
+      CheckAnswer();
+      RhythmShown = true;
+    }
+  }
+  if (!(AutoNewQuestionOn && !leadIn)) RepaintMetronome();
+}
+
+void TRhythmImitation::StopPlaying(bool, bool) {
+  // Before an answer the last score reads as a full one; a graded answer
+  // keeps its score and verdict for the score line.
+  if (!Answered) {
+    LastScore = 100;
+    LastCorrect = false;
+  }
+  ExSound().Stop();
+  if (!ExKernel().TutorMode()) StopTimeLimit();
+  PageScroll(false);
+  StopRepeatTimer();
+  Recording = false;
+  if (OnScreen()) Screen()->SetBarDisplayVisible(true);
+  SetBarLights(0);
+  MarkBar(0);
+  BarCounter = -1;
+  if (AutoNewQuestionOn) {
+    ClapRhythm->AnswerCount = 0;
+    Answered = false;
+  }
+  ScrollStaff(0);
+  const bool tutor = ExKernel().TutorMode();
+  const bool staffHidden = (WinState.VisibleElements & ElementBit(ewStaff1)) == 0;
+  SetControlButton(0, Answered || !tutor);
+  SetControlButton(1, !Answered || RepeatRhythmChoosable());
+  SetControlButton(3, staffHidden && (!tutor || Answered));
+  SetControlButton(2, Answered);
+  SetControlButton(4, false);
+  if (ClapFlag1) {
+    ClapFlag1 = false;
+  } else if (!ClapPadHasFocus()) {
+    if (!FocusControlButton(1)) FocusControlButton(0);
+  }
+  RefreshInfo();
+  if (!Answered) SetInfoText(std::string());
+  RepaintMetronome();
+  if (!staffHidden) RepaintStaff();
+  ShowInfoText2(false);
+}
+
+void TRhythmImitation::PlayAnswer() {
+  PageScroll(false);
+  SetControlButton(0, false);
+  SetControlButton(1, false);
+  SetBarLights(0);
+  if (OnScreen()) Screen()->SetBarDisplayVisible(false);
+  ExSound().Stop();
+  ClapFlag1 = true;
+  SyncPlayOptions();
+  ClapRhythm->QueueClaps(ExNo);
+  SetControlButton(4, true);
+  SetControlButton(2, false);
+  SetInfoText(ExKernel().LanguageText(txPlayingAnswer), true);
+  SetInfoIcon(iiNothing, true);
+}
+
+void TRhythmImitation::CheckAnswer() {
+  SetControlButton(3, false);
+  ShowStaff(1, true);
+  if (OnScreen()) Screen()->ProcessMessages();
+  if (!RhythmShown) RepaintStaff();
+}
+
+void TRhythmImitation::ListenAgain() {
+  StopRepeatTimer();
+  const bool leadIn = LeadIn();
+  SetBarLights(leadIn ? 1 : 2);
+  ExSound().Stop();
+  ++PlayCount;
+  SyncPlayOptions();
+  ClapRhythm->QueueRhythm(ExNo, 0, leadIn);
+  SetInfoText(leadIn ? ExKernel().LanguageText(txLeadIn) : TextOr(ListenText, txListen));
+  BarCounter = 0;
+}
+
+void TRhythmImitation::ResetExercise(bool ClearResults) {
+  TExerciseBaseClass::ResetExercise(ClearResults);
+  SetControlButton(0, true);
+  for (int i = 1; i <= 4; ++i) SetControlButton(i, false);
+  FocusControlButton(0);
+  SetInfoText(ExKernel().LanguageText(txRhythmReset));
+  Recording = false;
+  SetBarLights(0);
+  Answered = false;
+  ClapSoundOn = true;
+  ClapIsDown = false;
+  LastScore = 100;
+  LastCorrect = true;
+  ShowStaff(1, false);
+}
+
+// ---------------------------------------------------------------------------
+// Rhythm reading
+
+TRhythmReading::TRhythmReading() {
+  ExNo = ex5RhythmRead;
+  WinState.ControlButtons[1].ImageIndex = ciBeginClap;
+  WinState.ControlButtons[2].ImageIndex = ciPlayYourAnswer;
+  WinState.ControlButtons[3].ImageIndex = ciPlayQuestion;
+  WinState.VisibleElements = ElementBit(ewClapControl) | ElementBit(ewStaff1);
+  BarCounter = -1;
+}
+
+void TRhythmReading::LoadSettings() {
+  const TRhythmExSetupV5& o = CurrentSetup().Ex5;
+  ClapRhythm->LoadSetup(o);
+  Permissions = o.Permissions;
+  TExerciseBaseClass::LoadSettings();
+  MakeNewRhythm();
+}
+
+void TRhythmReading::MakeNewRhythm() {
+  ClapRhythm->Generate();
+  Answered = false;
+  SetControlButton(0, false);
+  SetControlButton(1, true);
+  for (int i = 2; i <= 4; ++i) SetControlButton(i, false);
+  SetInfoText(ExKernel().LanguageText(txReadRhythm));
+  ClapRhythm->AnswerCount = 0;
+  RepaintStaff();
+}
+
+void TRhythmReading::NewQuestion() {
+  MakeNewRhythm();
+  PlayQuestion();
+}
+
+void TRhythmReading::PlayQuestion() {
+  tClapRhythm& r = *ClapRhythm;
+  SyncPlayOptions();
+  SetAutoNewTimer(false);
+  Answered = false;
+  r.AnswerCount = 0;
+  RepaintStaff();
+  for (int i = 0; i <= 3; ++i) SetControlButton(i, false);
+  ClapFlag1 = false;
+  ExSound().Stop();
+  r.FirstClapSeen = false;
+  // The clicks sound later by the sound card's delay; so does the beat.
+  r.RecordClap(true, static_cast<int32_t>(GetMilliseconds() + ExKernel().SoundCardDelay()));
+  const bool leadIn = LeadIn();
+  SetInfoText(leadIn ? ExKernel().LanguageText(txLeadIn) : TextOr(ClapNowText, txClapNow));
+  if (ClapMetronome())
+    r.QueueMetronomeBar(ExNo, ccClapWaitingBarEnded, ccClapMiddleOfWaitingBar, true, true);
+  else if (leadIn)
+    r.QueueMetronomeBar(ExNo, ccClapLeadInOver, 0, true, true);
+  Recording = true;
+  SetControlButton(4, true);
+  FocusClapPad();
+  TExerciseBaseClass::NewQuestion();
+  if (TimeLimitOn && OnScreen() && !Screen()->QuestionTimeLimitRunning())
+    Screen()->StartQuestionTimeLimit(ExKernel().AnswerTimeLimitSeconds());
+}
+
+void TRhythmReading::ClapDown(bool Silent, int32_t Time, uint8_t Velocity) {
+  tClapRhythm& r = *ClapRhythm;
+  if (ClapIsDown) ClapUp(false, 0);
+  if (Recording) {
+    const int32_t t = Time != 0 ? Time : static_cast<int32_t>(GetMilliseconds());
+    if (!ClapMetronome() && !r.FirstClapSeen) {
+      r.CountInActive = false;
+      const int32_t rest = FirstRestTicks();
+      // The first clap is beat 1, or the first note after a leading rest.
+      r.RecordClap(true, t - TicksToMs(rest, r.RecordTempo));
+      ExSound().Stop();
+      BarCounter = 0;
+      if (r.BarTicks - rest > 0) ExSound().AddPlayEvent(kClickTrack, r.BarTicks - rest, 0, kPlayEventTimer);
+      Call(ccClapAnswerBarEnded);
+      r.QueueAnswerBars(ExNo, r.NumBars - 1);
+      ExSound().Play();
+      RepaintMetronome();
+    }
+    r.RecordClap(false, t);
+    if (LeadIn() && r.AnswerCount == 1) SetInfoText(TextOr(ClapNowText, txClapNow));
+  }
+  if (!Silent) ClapSound(Velocity);
+  if (OnScreen()) Screen()->SetClapPadActive(true);
+  ClapIsDown = true;
+}
+
+void TRhythmReading::HandleMessage(int32_t Code) {
+  tClapRhythm& r = *ClapRhythm;
+  switch (Code) {
+    case ccClapRhythmStarts:
+      BarCounter = 0;
+      MarkBar(1);
+      SetInfoText(ExKernel().LanguageText(ClapFlag2 ? txPlayingAnswer : txPlayingQuestion), true);
+      if (!PlayMetronome()) RepaintMetronome();
+      break;
+    case ccClapBarEnded:
+      ++BarCounter;
+      MarkBar(BarCounter + 1);
+      if (BarCounter >= r.NumBars)
+        StopPlaying(false, true);
+      else
+        PageScroll(true);
+      break;
+    case ccClapLeadInOver:
+      RepaintMetronome();
+      SetInfoText(TextOr(ClapNowText, txClapNow));
+      break;
+    case ccClapAnswerBarEnded:
+      ++BarCounter;
+      MarkBar(BarCounter + 1);
+      PageScroll(true);
+      break;
+    case ccClapWaitingBarEnded:
+      if (r.FirstClapSeen) {
+        if (r.NumBars == 1 && !r.CountInActive) {
+          EvaluateAnswer();
+        } else {
+          if (r.CountInActive) {
+            r.RecordClap(true, 0);
+            if (BarCounter <= 0 && r.FirstIsBarRest) BarCounter = 1;
+          } else if (BarCounter <= 0) {
+            BarCounter = (r.FirstIsBarRest ? 1 : 0) + 1;
+          }
+          MarkBar(BarCounter + 1);
+        }
+      } else {
+        r.RecordClap(true, 0);
+        SetInfoText(TextOr(ClapNowText, txClapNow));
+      }
+      r.CountInActive = false;
+      if (!ClapMetronome()) RepaintMetronome();
+      break;
+    case ccClapAnswerOver: EvaluateAnswer(); break;
+    case ccClapMiddleOfWaitingBar:
+      if (r.FirstClapSeen) {
+        r.CountInActive = false;
+        if (r.NumBars > 1) {
+          BarCounter = BarCounter <= 0 ? (r.FirstIsBarRest ? 1 : 0) + 1 : 2;
+          r.QueueAnswerBars(ExNo, r.NumBars - BarCounter);
+        }
+      } else {
+        r.CountInActive = (r.LastIndex[0] >= 1 && !r.Events[1].IsRest) || r.FirstIsBarRest;
+        r.QueueMetronomeBar(ExNo, ccClapWaitingBarEnded, ccClapMiddleOfWaitingBar, true, true);
+      }
+      break;
+    default: break;
+  }
+}
+
+void TRhythmReading::EvaluateAnswer() {
+  Recording = false;
+  StopTimeLimit();
+  ExSound().Stop();
+  BarCounter = -1;
+  PageScroll(false);
+  SetInfoText(std::string());
+  SetControlButton(4, false);
+  SetControlButton(3, true);
+  SetControlButton(2, true);
+  SetControlButton(1, RepeatRhythmChoosable());
+  std::string text;
+  const int score = ClapRhythm->EvaluateClaps(text);
+  const bool right = score >= ExKernel().PassThreshold();
+  SetInfoText(text);
+  const bool lessonEnded = GradeAnswer(score, right);
+  RepaintStaff();
+  ScrollStaff(0);
+  if (lessonEnded) return;
+  SetAutoNewTimer(AutoNewQuestionOn && (right || !AutoNewOnlyIfCorrect));
+  SetControlButton(0, true);
+  if (!ClapPadHasFocus()) {
+    if (right || !FocusControlButton(1)) FocusControlButton(0);
+  }
+  RepaintMetronome();
+}
+
+void TRhythmReading::PlayBack(bool Answer) {
+  SetAutoNewTimer(false);
+  ClapFlag1 = true;
+  ClapFlag2 = Answer;
+  SetControlButton(0, false);
+  SetControlButton(1, false);
+  if (!Answer) {
+    SetControlButton(2, false);
+    SetControlButton(3, false);
+  }
+  ExSound().Stop();
+  SyncPlayOptions();
+  const bool leadIn = LeadIn();
+  if (leadIn)
+    SetInfoText(ExKernel().LanguageText(txLeadIn), true);
+  else
+    HandleMessage(ccClapRhythmStarts);
+  if (Answer)
+    ClapRhythm->QueueClaps(ExNo);
+  else
+    ClapRhythm->QueueRhythm(ExNo, 0, leadIn);
+  SetControlButton(4, true);
+  if (Answer) {
+    SetControlButton(2, false);
+    SetControlButton(3, false);
+  }
+  FocusControlButton(4);
+  SetInfoIcon(iiNothing, true);
+}
+
+void TRhythmReading::PlayAnswer() { PlayBack(true); }
+void TRhythmReading::CheckAnswer() { PlayBack(false); }
+
+void TRhythmReading::StopPlaying(bool, bool AllowAutoNext) {
+  PageScroll(false);
+  BarCounter = -1;
+  ExSound().Stop();
+  RefreshInfo();
+  if (!Answered) SetInfoText(ExKernel().LanguageText(txReadRhythm));
+  Recording = false;
+  const bool tutor = ExKernel().TutorMode();
+  SetControlButton(0, Answered || !tutor);
+  SetControlButton(1, !Answered || RepeatRhythmChoosable());
+  SetControlButton(4, false);
+  if (ClapFlag1) {
+    ClapFlag1 = false;
+    SetControlButton(3, true);
+    SetControlButton(2, true);
+  } else if (!FocusControlButton(1)) {
+    FocusControlButton(0);
+  }
+  ScrollStaff(0);
+  RepaintMetronome();
+  RepaintStaff();
+  SetAutoNewTimer(AllowAutoNext && Answered && AutoNewQuestionOn && (LastCorrect || !AutoNewOnlyIfCorrect));
+}
+
+void TRhythmReading::MidiInput(int32_t Message) {
+  const int status = Status(Message);
+  if (status == 0x90 && Data2(Message) > 0) {
+    ClapDown(false, 0, uint8_t(Data2(Message)));
+  } else if (status == 0x80 || status == 0x90) {
+    ClapUp(false, 0);
+  } else if (SustainPressed(Message)) {
+    const bool stopAllowed = OnScreen() ? Screen()->ControlActionEnabled(4) : WinState.ControlButtons[4].Enabled;
+    if (stopAllowed)
+      StopPlaying(false, true);
+    else
+      AutoNewQuestion();
+  }
+}
+
+void TRhythmReading::ResetExercise(bool ClearResults) {
+  TExerciseBaseClass::ResetExercise(ClearResults);
+  SetControlButton(0, true);
+  for (int i = 1; i <= 4; ++i) SetControlButton(i, false);
+  SetInfoText(ExKernel().LanguageText(txRhythmReset));
+  ClapRhythm->LastIndex[0] = 0;
+  ClapRhythm->AnswerCount = 0;
+  ClapIsDown = false;
+  LastScore = 100;
+  LastCorrect = false;
+  Answered = false;
+  Recording = false;
+  RepaintStaff();
+}

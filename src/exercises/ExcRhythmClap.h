@@ -1,0 +1,116 @@
+// The two clapped rhythm exercises: rhythm imitation (4), where a rhythm is
+// played and clapped back without being shown, and rhythm reading (5),
+// where a shown rhythm is clapped at sight. Both run on the sequencer's
+// call events: question bars, waiting bars of clicks until the first clap,
+// answer bars and the end of the answer.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "data/DataAxs_Records.h"
+#include "exercises/ExerciseBase.h"
+#include "exercises/Rytme.h"
+
+// Language texts of the clap exercises.
+enum : int {
+  txRhythmReset = 406, txLeadIn = 820, txLeadInCell = 821, txBarCell = 822, txLastCell = 823, txListen = 825,
+  txClapNow = 830, txPlayingQuestion = 831, txPlayingAnswer = 832, txReadRhythm = 1006
+};
+
+// What the two clap exercises share: where the set-up comes from, the
+// rhythm options of the main window's menu, the clap sound and the timers.
+class tRhythmClapExercise : public tClapExercise {
+ public:
+  const tExerciseSetupV5* SetupSource = nullptr;
+  const tExerciseSetupV5& CurrentSetup() const;
+
+  // Menu options as the kernel's settings give them.
+  bool PlayMetronome() const;
+  bool ClapMetronome() const;
+  bool LeadIn() const;
+  // Copies the menu options into the rhythm's playback options.
+  void SyncPlayOptions();
+  // Played length in ticks of a first rest that is not a whole-bar rest (0 otherwise).
+  int32_t FirstRestTicks() const;
+  bool RepeatRhythmChoosable() const;
+  // The text of number N, unless the language loader wrote Field.
+  static std::string TextOr(const std::string& Field, int N);
+
+ protected:
+  void ClapSound(uint8_t Velocity);
+  void SetAutoNewTimer(bool On);
+  void StopTimeLimit();
+  void StopRepeatTimer();
+  void PageScroll(bool On);
+  void MarkBar(int Bar);
+  void RepaintStaff();
+  void RepaintMetronome();
+  void FocusClapPad();
+  bool ClapPadHasFocus() const;
+  void Call(int Code);
+  bool AutoNewTimerOn_ = false;
+
+ public:
+  bool AutoNewTimerOn() const { return AutoNewTimerOn_; }
+};
+
+class TRhythmImitation : public tRhythmClapExercise {
+ public:
+  TRhythmImitation();
+
+  void AutoNewQuestion() override { NewQuestion(); }
+  void ListenAgain() override;
+  void LoadSettings() override;
+  void ResetExercise(bool ClearResults) override;
+  void MidiInput(int32_t Message) override;
+  void HandleMessage(int32_t Code) override;
+  void NewQuestion() override;
+  void PlayQuestion() override;
+  void PlayAnswer() override;
+  // Button 3 shows the rhythm.
+  void CheckAnswer() override;
+  void StopPlaying(bool UserStop, bool AllowAutoNext) override;
+  void AttachScreen(IExerciseScreen& Screen) override;
+  void ClapDown(bool Silent, int32_t Time, uint8_t Velocity) override;
+
+  void EvaluateAnswer(bool NoFollowUp);
+  void SetBarLights(int Value);
+  void MakeNewRhythm();
+  // Caption of cell i (1..NumBars + 2) of the bar display.
+  std::string BarCellCaption(int i) const;
+
+  bool RhythmShown = false;
+  uint8_t BarLights = 0;
+  bool AutoNextRunning = false;
+  bool ClapSoundOn = true;
+  std::string ListenText, UnusedText, ClapNowText, LeadInCellText, BarCellFormat, LastCellText;
+};
+
+class TRhythmReading : public tRhythmClapExercise {
+ public:
+  TRhythmReading();
+
+  void AutoNewQuestion() override { NewQuestion(); }
+  void ListenAgain() override {}
+  void LoadSettings() override;
+  void ResetExercise(bool ClearResults) override;
+  void MidiInput(int32_t Message) override;
+  void HandleMessage(int32_t Code) override;
+  void NewQuestion() override;
+  // Button 1: start clapping.
+  void PlayQuestion() override;
+  void PlayAnswer() override;
+  // Button 3 plays the rhythm.
+  void CheckAnswer() override;
+  void StopPlaying(bool UserStop, bool AllowAutoNext) override;
+  void ClapDown(bool Silent, int32_t Time, uint8_t Velocity) override;
+
+  void MakeNewRhythm();
+  void EvaluateAnswer();
+
+  std::string ClapNowText;
+
+ private:
+  void PlayBack(bool Answer);
+};

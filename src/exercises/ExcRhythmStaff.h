@@ -1,0 +1,119 @@
+// The two rhythm exercises answered on the staff: rhythm correction (6),
+// where the user marks the notes of a shown rhythm that a played, changed
+// version alters, and rhythm dictation (11), where the user writes down a
+// played rhythm with the note-input tools.
+#pragma once
+
+#include <bitset>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "data/DataAxs_Records.h"
+#include "exercises/ExerciseBase.h"
+#include "exercises/ExerciseScreen.h"
+#include "exercises/Rytme.h"
+
+enum : int {
+  txCorrNewRhythm = 1206, txCorrInfo2 = 1220, txCorrChangedPlays = 1225, txCorrChangedDone = 1230,
+  txCorrWrongFormat = 1235, txCorrCaption1 = 1240, txCorrCaption2 = 1245, txDictNotate = 1106, txDictCaption = 1110
+};
+
+// Shared parts: set-up source, rhythm options and screen helpers.
+class tRhythmStaffExercise : public TExerciseBaseClass, public IRhythmStaffTarget {
+ public:
+  const tExerciseSetupV5* SetupSource = nullptr;
+  const tExerciseSetupV5& CurrentSetup() const;
+
+ protected:
+  void SyncPlayOptions(tBasicRhythm& R) const;
+  bool LeadIn() const;
+  bool PlayMetronome() const;
+  void SendProgramChanges() const;
+  void SetAutoNewTimer(bool On);
+  void StopRepeatTimer();
+  void StopTimeLimit();
+  bool TimeLimitIdle() const;
+  void Repaint(int Staff);
+  void MarkBar(int Staff, int Bar);
+  void RepaintMetronome();
+  bool AutoNewTimerOn_ = false;
+
+ public:
+  bool AutoNewTimerOn() const { return AutoNewTimerOn_; }
+};
+
+class TRhythmCorrection : public tRhythmStaffExercise {
+ public:
+  TRhythmCorrection();
+  ~TRhythmCorrection() override;
+
+  void AutoNewQuestion() override { NewQuestion(); }
+  void LoadSettings() override;
+  void ResetExercise(bool ClearResults) override;
+  void AttachScreen(IExerciseScreen& Screen) override;
+  void MidiInput(int32_t) override {}
+  void HandleMessage(int32_t Code) override;
+  void NewQuestion() override;
+  // Button 1 plays the changed version, button 2 the unchanged rhythm.
+  void PlayQuestion() override;
+  void PlayAnswer() override;
+  void CheckAnswer() override;
+  void StopPlaying(bool UserStop, bool AllowAutoNext) override;
+
+  void NewRhythm();
+  // A click on the first staff marks or unmarks the event under it.
+  void StaffMouseDown(int X, int Y);
+  void RhythmStaffMouseDown(int Button, int X, int Y) override;
+
+  std::string ResultText;
+  std::unique_ptr<tCorrectionRhythm> CorrectionRhythm;
+  uint8_t Unused = 0;
+  int32_t BarCounter = -1;
+  bool PlayingChanged = false;
+  std::bitset<256> Marks;
+  std::string ChangedPlayText, ChangedDoneText, WrongResultFormat;
+  // The set-up's bar count; a long rhythm is made shorter for one question only.
+  uint8_t SetupNumBars = 1;
+
+ private:
+  void Play(bool Changed);
+  int PlayStaff() const;
+};
+
+class TRhythmNotate : public tRhythmStaffExercise {
+ public:
+  TRhythmNotate();
+  ~TRhythmNotate() override;
+
+  void AutoNewQuestion() override { NewQuestion(); }
+  void LoadSettings() override;
+  void ResetExercise(bool ClearResults) override;
+  void AttachScreen(IExerciseScreen& Screen) override;
+  void MidiInput(int32_t) override {}
+  void HandleMessage(int32_t Code) override;
+  void NewQuestion() override;
+  void PlayQuestion() override;
+  void PlayAnswer() override;
+  void CheckAnswer() override;
+  void StopPlaying(bool UserStop, bool AllowAutoNext) override;
+  void Undo() override;
+
+  void MakeQuestion();
+  void InsertNote(int32_t Index, int32_t Bar, int32_t BarStart);
+  void EraseNote(int32_t Index);
+  void StaffMouseDown(int Button, int X, int Y);
+  void StaffMouseUp();
+  void RhythmStaffMouseDown(int Button, int X, int Y) override { StaffMouseDown(Button, X, Y); }
+  void RhythmStaffMouseUp() override { StaffMouseUp(); }
+
+  int32_t BarCounter = -1;
+  bool PlayingAnswer = false;
+  std::unique_ptr<tNotationRhythm> NotationRhythm;
+  std::string NotateText;
+
+ private:
+  void Play(bool Answer);
+  int PlayStaff() const;
+  void AfterEdit();
+};

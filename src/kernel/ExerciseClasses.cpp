@@ -1,0 +1,57 @@
+// The table of built-in exercise classes.
+#include "kernel/ExerciseClasses.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "exercises/ExcChords.h"
+#include "exercises/ExcMelody.h"
+#include "kernel/ExerciseFactory.h"
+
+namespace {
+
+// The counters of items 1..120 of a tone exercise; its built-in items come
+// first, their number in BuiltIn.
+std::vector<tExerciseItemCount> ToneItems(const TExerciseBaseClass& ex, int& BuiltIn) {
+  const auto& tones = static_cast<const tExTonesID&>(ex);
+  BuiltIn = std::clamp(int(tones.LibraryItems), 0, kLibraryItems);
+  std::vector<tExerciseItemCount> items(kLibraryItems);
+  for (int i = 1; i <= kLibraryItems; ++i) {
+    const TSessionRec& rec = tones.ItemRecs[size_t(i)];
+    items[size_t(i - 1)] = {rec.Correct, rec.Asked, rec.Name};
+  }
+  return items;
+}
+
+template <class T>
+void RegisterToneExercise(int exNo, bool itemExercise) {
+  tExerciseClassEntry entry;
+  entry.Create = [] { return std::unique_ptr<TExerciseBaseClass>(std::make_unique<T>()); };
+  if (itemExercise) entry.Items = ToneItems;
+  entry.MicrophoneTone = [](TExerciseBaseClass& ex, int tone) { static_cast<tExTonesID&>(ex).MicrophoneTone(tone); };
+  entry.InsertPendingTone = [](TExerciseBaseClass& ex) { static_cast<tExTonesID&>(ex).InsertPendingTone(); };
+  entry.UseSources = [](TExerciseBaseClass& ex, const tExerciseSetupV5& setup, const TToneDataV5& library) {
+    auto& tones = static_cast<tExTonesID&>(ex);
+    tones.SetupSource = &setup;
+    tones.LibrarySource = &library;
+  };
+  RegisterExerciseClass(exNo, std::move(entry));
+}
+
+}  // namespace
+
+void RegisterBuiltInExerciseClasses() {
+  // The tone exercises.
+  RegisterToneExercise<tExChordID>(ex1ChordID, true);
+  RegisterToneExercise<tExIntervalID>(ex2IntvID, true);
+  RegisterToneExercise<tExChordInvID>(ex7ChordInv, true);
+  RegisterToneExercise<tExScaleID>(ex8ScaleID, true);
+  RegisterToneExercise<tExMelodicDict>(ex9MeloDict, false);
+  RegisterToneExercise<tExChordProgID>(ex10ChordProg, true);
+  RegisterToneExercise<tExIntervalSing>(ex12IntvSing, true);
+
+  // ---- Interval comparison (3) and the rhythm exercises (4, 5, 6, 11) ----
+  // Each registers here with RegisterExerciseClass(n, entry) once its class
+  // exists; until then start-up reports the missing class and stops.
+  // ---- end of the interval comparison and rhythm exercises ----
+}

@@ -1,0 +1,99 @@
+// The kernel's devices and the exercises' sound over the program's audio
+// layer: MIDI output through the built-in synthesizer or a MIDI destination,
+// the sequencer, MIDI input, the microphone, and the sound-file players.
+//
+// Every part can be replaced (tests give recording ports and a scripted
+// microphone); the defaults are the real ones, which fall back to silence
+// by themselves where the computer has no device (HARMONAUT_AUDIO=null,
+// HARMONAUT_MIDI_API=none force that).
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "exercises/ExerciseServices.h"
+#include "kernel/KernelWindows.h"
+
+class IMessagePoster;
+class IMicStream;
+class IMidiInPort;
+class IMidiOutPort;
+class ISynthPort;
+class TMicEventRing;
+class TMicInput;
+class TMidiIn;
+class TMidiOut;
+class TSequencer;
+struct TFileSettingsV5;
+
+struct TAudioDeviceParts {
+  std::unique_ptr<IMidiOutPort> MidiOutPorts;  // null: the system's
+  std::unique_ptr<ISynthPort> Synth;           // null: FluidSynth on the audio output
+  std::unique_ptr<IMidiInPort> MidiInPorts;    // null: the system's
+  std::unique_ptr<IMicStream> Microphone;      // null: PortAudio's default input
+  TSequencer* Sequencer = nullptr;             // null: the program's
+  IMessagePoster* Window = nullptr;            // null: the main window's poster
+};
+
+class TAudioDevices final : public IKernelDevices, public IExerciseSound {
+ public:
+  explicit TAudioDevices(TAudioDeviceParts parts = {});
+  ~TAudioDevices() override;
+  TAudioDevices(const TAudioDevices&) = delete;
+  TAudioDevices& operator=(const TAudioDevices&) = delete;
+
+  // Opens the stored devices: the output by name (empty = the built-in
+  // synthesizer) and remembers the input's name for the first MIDI input.
+  void OpenStoredDevices(const std::string& outputName, const std::string& inputName);
+  // Takes the sounds, transposition and volume of the user's settings.
+  void ApplySettings(const TFileSettingsV5& settings);
+
+  TMidiOut& Out() { return *out_; }
+  TMidiIn& In() { return *in_; }
+  TMicInput& Mic() { return *mic_; }
+  // Where the microphone's events wait for the main thread; its sink is
+  // wired to the kernel's dispatch by whoever owns the kernel.
+  TMicEventRing& MicEvents() { return *micEvents_; }
+
+  // --- IKernelDevices
+  void StopPlayback() override;
+  void SetMidiVolume(uint16_t volume) override;
+  void SetPlayTempo(int tempo) override;
+  void SetClapSoundKind(int kind) override;
+  void StartMidiInput(int target) override;
+  void StopMidiInput() override;
+  int MidiInTarget() const override;
+  void AddHeldNote(uint8_t note) override;
+  void RemoveHeldNote(uint8_t note) override;
+  bool ControllerSwitchOn(uint8_t controller, uint8_t value) override;
+  bool StartMicInput(int mode) override;
+  void StopMicInput() override;
+  int MicInputMode() const override;
+  int GetMidiTone(int bufferIndex, int32_t& cents, double& frequency) override;
+  void CloseMicInput() override;
+
+  // --- IExerciseSound
+  void AddPlayEvent(int Track, int32_t Value, uint16_t Param, uint8_t Kind) override;
+  void Play() override;
+  void Stop() override;
+  void SendProgramChange(int Program, int Channel) override;
+  void SendNoteOn(int Channel, int Note, int Velocity) override;
+  void SendNoteOff(int Channel, int Note) override;
+  void QueueTones(std::span<const tNoteEx> Tones, int First, int Last, uint8_t PlayStyle,
+                  const tSoundVoice& Sound) override;
+  void QueueRhythmNote(uint16_t Duration, uint8_t AccentSteps, bool IsRest, const tSoundVoice& Sound,
+                       uint16_t CallValue) override;
+  bool PlayCachedSound(const std::string& FileName) override;
+  void StopOneShotSounds() override;
+  std::unique_ptr<IWavePlayer> CreatePlayer(const std::string& FileName) override;
+
+ private:
+  std::unique_ptr<TMicEventRing> micEvents_;
+  std::unique_ptr<IMicStream> micStream_;
+  std::unique_ptr<TMidiOut> out_;
+  std::unique_ptr<TMidiIn> in_;
+  std::unique_ptr<TMicInput> mic_;
+  std::string inputName_;
+  int clapLevel_ = 2, pitchLevel_ = 2;
+  bool highResolution_ = false;
+};

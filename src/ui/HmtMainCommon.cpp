@@ -1,0 +1,900 @@
+#include "ui/HmtMainCommon.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QHash>
+#include <QLabel>
+#include <QToolBar>
+#include <QToolButton>
+#include <QWidget>
+#include <stdexcept>
+#include <unordered_map>
+
+#include "data/DataAxs.h"
+#include "data/LanguageTexts.h"
+#include "data/MessageBox.h"
+#include "data/TextRoutines.h"
+#include "exercises/ExerciseBase.h"
+#include "exercises/ExerciseScreen.h"
+#include "exercises/ExerciseServices.h"
+#include "kernel/ExerciseFactory.h"
+#include "kernel/HmtKernel_unit.h"
+#include "theory/ScreenStaff.h"
+#include "ui/Cursors.h"
+#include "ui/ExerciseTimers.h"
+#include "ui/HarmonautMain.h"
+
+namespace {
+
+tHmtMainCommon* g_common = nullptr;
+
+enum : uint16_t { fCheckable = 1, fAutoCheck = 2, fChecked = 4, fDisabled = 8 };
+
+constexpr int Key(Qt::Key k) { return int(k); }
+constexpr int Ctrl(Qt::Key k) { return (Qt::CTRL | k).toCombined(); }
+constexpr int CtrlAlt(Qt::Key k) { return (Qt::CTRL | Qt::ALT | k).toCombined(); }
+constexpr int CtrlShift(Qt::Key k) { return (Qt::CTRL | Qt::SHIFT | k).toCombined(); }
+constexpr int Alt(Qt::Key k) { return (Qt::ALT | k).toCombined(); }
+constexpr int Num(Qt::Key k) { return (Qt::KeypadModifier | k).toCombined(); }
+
+using H = tHmtMainCommon;
+
+struct tActionDef {
+  const char* Name;
+  int Text;             // language text number of the caption (0 none)
+  const char* English;  // the caption until the language is bound
+  int Key1, Key2;       // shortcuts (0 none)
+  int Tag;
+  int Group;            // 0 none; 1 exercises, 2 clefs, 3 play styles
+  uint16_t Flags;
+  int HelpContext;
+  H::tHandler Handler;
+};
+
+// ActionList1. Keys: the Command key is Ctrl and Option is Alt; F3 goes to
+// New question, so the set-up action has Ctrl+E of its own.
+const tActionDef kActionList1[] = {
+    {"Action_LoadExSetup", 10, "Open exercise set-up...", Ctrl(Qt::Key_O), 0, 0, 0, 0, 0, &H::Menub_LoadExSetupClick},
+    {"Action_SaveExSetup", 15, "Save exercise set-up", Ctrl(Qt::Key_S), 0, 0, 0, 0, 0, &H::Action_SaveExSetupExecute},
+    {"Action_SaveAsExSetup", 14, "Save exercise set-up as...", 0, 0, 0, 0, 0, 0, &H::Action_SaveAsExSetupExecute},
+    {"Action_Tutor", 16, "Tutor mode", Ctrl(Qt::Key_T), 0, 4352, 0, fCheckable | fAutoCheck | fDisabled, 0,
+     &H::Action_TutorExecute},
+    {"Action_Tutor_Open", 4374, "Open tutor...", CtrlAlt(Qt::Key_O), 0, 0, 0, 0, 0, &H::Action_Tutor_OpenExecute},
+    {"Action_Tutor_LessonInfo", 6, "Lesson information...", 0, 0, 0, 0, fDisabled, 0,
+     &H::Action_Tutor_LessonInfoExecute},
+    {"Action_LoginUserInfo", 18, "User information...", 0, 0, 0, 0, 0, 191, &H::Menub_UserinfoClick},
+    {"Action_ResetResults", 20, "Reset results", Ctrl(Qt::Key_Delete), 0, 0, 0, fDisabled, 0,
+     &H::Menub_ResetResultsClick},
+    {"Action_Print", 22, "Print results report...", Ctrl(Qt::Key_P), 0, 0, 0, 0, 0, &H::Menub_PrintClick},
+    {"Action_Overview", 31, "Overview", 0, 0, 0, 1, fCheckable | fChecked, 10019, &H::Speed1Click},
+    {"Action_Ex1_ChordID", 200, "Chord Identification", 0, 0, 1, 1, fCheckable, 10003, &H::Speed1Click},
+    {"Action_Ex2_IntvID", 400, "Interval Identification", 0, 0, 2, 1, fCheckable, 10003, &H::Speed1Click},
+    {"Action_Ex3_IntvComp", 600, "Interval Comparison", 0, 0, 3, 1, fCheckable, 10002, &H::Speed1Click},
+    {"Action_Ex4_RhythmImit", 800, "Rhythm Imitation", 0, 0, 4, 1, fCheckable, 10007, &H::Speed1Click},
+    {"Action_Ex5_RhythmRead", 1000, "Rhythm Reading", 0, 0, 5, 1, fCheckable, 10007, &H::Speed1Click},
+    {"Action_Ex6_RhythmCorr", 1200, "Rhythm Correction", 0, 0, 6, 1, fCheckable, 10009, &H::Speed1Click},
+    {"Action_Ex7_ChordINV", 1400, "Chord Inversions", 0, 0, 7, 1, fCheckable, 10003, &H::Speed1Click},
+    {"Action_Ex8_Scales", 1600, "Scale Identification", 0, 0, 8, 1, fCheckable, 10003, &H::Speed1Click},
+    {"Action_Ex9_MelodyDict", 1800, "Melodic Dictation", 0, 0, 9, 1, fCheckable, 10006, &H::Speed1Click},
+    {"Action_Ex10_ChordProg", 2000, "Chord Progressions", 0, 0, 10, 1, fCheckable, 10005, &H::Speed1Click},
+    {"Action_Ex11_RhythmNotate", 1100, "Rhythm Dictation", 0, 0, 11, 1, fCheckable, 10008, &H::Speed1Click},
+    {"Action_Ex12_IntvSing", 450, "Interval Singing", 0, 0, 12, 1, fCheckable, 10004, &H::Speed1Click},
+    {"Action_ExSetup", 44, "Exercise set-up...", Ctrl(Qt::Key_E), 0, 512, 0, fDisabled, 0, &H::Action_ExSetupExecute},
+    {"Action_Results", 21, "Results...", Ctrl(Qt::Key_R), 0, 768, 0, fDisabled, 0, &H::Action_ResultsExecute},
+    {"Action_UsersStatistics", 47, "User statistics...", Ctrl(Qt::Key_U), 0, 1024, 0, 0, 0, &H::DoesNothing},
+    {"Action_TutorEdit", 17, "Tutor editor", 0, 0, 8704, 0, fCheckable | fAutoCheck, 230, &H::DoesNothing},
+    {"Action_HelpContext", 0, "Help", Key(Qt::Key_F1), 0, 0, 0, 0, 0, &H::SpeedButton4Click},
+    {"Action_MIDIremote", 5153, "MIDI remote control", CtrlAlt(Qt::Key_F11), 0, 2, 0, fCheckable | fDisabled, 171,
+     &H::Menub_AnswerMIDIinClick},
+    {"Action_ViewToolb_Standard", 60, "Standard tool bar", 0, 0, 0, 0, fCheckable | fChecked, 0,
+     &H::Menub_ViewToolStandardClick},
+    {"Action_ViewToolb_Result", 61, "Results tool bar", 0, 0, 4, 0, fCheckable | fChecked, 0,
+     &H::Menub_ViewToolStandardClick},
+    {"Action_ViewToolb_Speed", 62, "Tempo tool bar", 0, 0, 5, 0, fCheckable | fChecked, 0,
+     &H::Menub_ViewToolStandardClick},
+    {"Action_ViewToolb_Extra", 245, "Answer input tool bar", 0, 0, 6, 0, fCheckable | fChecked, 0,
+     &H::Menub_ViewToolStandardClick},
+    {"Action_ViewToolb_Notes", 3439, "Note input tool bar", 0, 0, 7, 0, fCheckable, 0, &H::Menub_ViewToolStandardClick},
+    {"Action_View_LockToolb", 65, "Lock tool bars", 0, 0, 0, 0, fCheckable | fAutoCheck, 0,
+     &H::Action_View_LockToolbExecute},
+    {"Action_MetronomeVisible", 5156, "Show metronome", 0, 0, 0, 0, fCheckable, 0, &H::SpeedButton12Click},
+    {"Action_MetronomeSound", 5157, "Metronome sound", 0, 0, 0, 0, fCheckable, 0, &H::MetroClick},
+    {"Action_AnswerInput_Staff", 3780, "Staff", 0, 0, 0, 0, fCheckable | fAutoCheck, 161,
+     &H::Action_AnswerInput_StaffExecute},
+    {"Action_AnswerInput_Buttons", 3782, "Answer buttons", 0, 0, 0, 0, fCheckable | fAutoCheck, 161,
+     &H::Action_AnswerInput_StaffExecute},
+    {"Action_AnswerInput_Piano", 3784, "Piano", 0, 0, 0, 0, fCheckable | fAutoCheck, 161,
+     &H::Action_AnswerInput_StaffExecute},
+    {"Action_AnswerInput_Guitar", 0, "Fretboard", 0, 0, 0, 0, fCheckable | fAutoCheck, 161,
+     &H::Action_AnswerInput_StaffExecute},
+    {"Action_AnswerInput_Microphone", 32, "Microphone", Ctrl(Qt::Key_F12), 0, 0, 0, fCheckable | fAutoCheck, 8,
+     &H::Action_AnswerInput_MicrophoneExecute},
+    {"Action_AnswerInput_MidiIn", 34, "MIDI input", Ctrl(Qt::Key_F11), 0, 1, 0, fCheckable, 163,
+     &H::Menub_AnswerMIDIinClick},
+    {"Action_MicrophoneTuneWiz", 5600, "Microphone set-up...", 0, 0, 0, 0, 0, 0, &H::Action_MicrophoneTuneWizExecute},
+    {"Action_ExCtrl_NewQuestion", 0, "New question", Key(Qt::Key_F3), Alt(Qt::Key_N), 0, 0, 0, 0,
+     &H::Action_ExCtrl_NewQuestionExecute},
+    {"Action_ExCtrl_RepeatQuestion", 0, "Play again", Key(Qt::Key_F4), Alt(Qt::Key_P), 1, 0, 0, 0,
+     &H::Action_ExCtrl_NewQuestionExecute},
+    {"Action_ExCtrl_Button3", 0, "Play answer", Key(Qt::Key_F5), 0, 2, 0, 0, 0, &H::Action_ExCtrl_NewQuestionExecute},
+    {"Action_ExCtrl_Button4", 0, "Check answer", Key(Qt::Key_F6), 0, 3, 0, 0, 0, &H::Action_ExCtrl_NewQuestionExecute},
+    {"Action_ExCtrl_Stop", 0, "Stop", Key(Qt::Key_F7), Alt(Qt::Key_S), 4, 0, 0, 0, &H::Action_ExCtrl_NewQuestionExecute},
+    {"Action_ExCtrl_Undo", 208, "Undo", Ctrl(Qt::Key_Z), 0, 5, 0, 0, 0, &H::Action_ExCtrl_NewQuestionExecute},
+    {"Action_Clef_Double", 5173, "Double clef", 0, 0, 1, 2, fCheckable | fAutoCheck | fDisabled | fChecked, 0,
+     &H::Action_Clef_DoubleExecute},
+    {"Action_Clef_Single", 5174, "Single clef", 0, 0, 2, 2, fCheckable | fAutoCheck | fDisabled, 0,
+     &H::Action_Clef_DoubleExecute},
+    {"Action_Clef_G", 5175, "G clef", 0, 0, 3, 2, fCheckable | fAutoCheck | fDisabled, 0, &H::Action_Clef_DoubleExecute},
+    {"Action_Clef_F", 5176, "F clef", 0, 0, 4, 2, fCheckable | fAutoCheck | fDisabled, 0, &H::Action_Clef_DoubleExecute},
+    {"Action_Clef_C", 5177, "C clef", 0, 0, 5, 2, fCheckable | fAutoCheck | fDisabled, 0, &H::Action_Clef_DoubleExecute},
+    {"Action_Clef_Text", 5178, "Note names only", 0, 0, 6, 2, fCheckable | fAutoCheck | fDisabled, 0,
+     &H::Action_Clef_DoubleExecute},
+    {"Action_Playstyle_Up", 350, "Melodic, upwards", 0, 0, 0, 3, fCheckable | fAutoCheck | fDisabled, 0,
+     &H::Action_Playstyle_HarmExecute},
+    {"Action_Playstyle_Down", 355, "Melodic, downwards", 0, 0, 0, 3, fCheckable | fAutoCheck | fDisabled, 0,
+     &H::Action_Playstyle_HarmExecute},
+    {"Action_Playstyle_Harm", 345, "Harmonic", 0, 0, 0, 3, fCheckable | fAutoCheck | fDisabled | fChecked, 0,
+     &H::Action_Playstyle_HarmExecute},
+    {"Action_Highscore", 4600, "High scores...", CtrlShift(Qt::Key_H), 0, 0, 0, 0, 0, &H::Action_HighscoreExecute},
+    {"Action_TempoChange", 0, "Tempo", 0, 0, 0, 0, 0, 0, &H::DoesNothing},
+};
+
+// ActionList_NoteTools: all tick themselves. The keypad keys match with
+// NumLock on; with it off the keypad sends cursor keys and the tools are
+// reached through the menu and the note tool bar only.
+const tActionDef kNoteTools[] = {
+    {"Action_Note_Rubber", 3450, "Eraser", Num(Qt::Key_Minus), 0, 0, 1, fCheckable | fAutoCheck, 0,
+     &H::Action_Note_RubberExecute},
+    {"Action_Note_whole", 3451, "Whole note", Num(Qt::Key_6), 0, 1, 1, fCheckable | fAutoCheck | fChecked, 0,
+     &H::Action_Note_RubberExecute},
+    {"Action_Note_half", 3452, "Half note", Num(Qt::Key_5), 0, 2, 1, fCheckable | fAutoCheck, 0,
+     &H::Action_Note_RubberExecute},
+    {"Action_Note_quarter", 3453, "Quarter note", Num(Qt::Key_4), 0, 3, 1, fCheckable | fAutoCheck, 0,
+     &H::Action_Note_RubberExecute},
+    {"Action_Note_eighth", 3454, "Eighth note", Num(Qt::Key_3), 0, 4, 1, fCheckable | fAutoCheck, 0,
+     &H::Action_Note_RubberExecute},
+    {"Action_Note_Sixteenth", 3455, "Sixteenth note", Num(Qt::Key_2), 0, 5, 1, fCheckable | fAutoCheck, 0,
+     &H::Action_Note_RubberExecute},
+    {"Action_Note_32th", 3456, "Thirty-second note", Num(Qt::Key_1), 0, 6, 1, fCheckable | fAutoCheck, 0,
+     &H::Action_Note_RubberExecute},
+    {"Action_Note_RestToggle", 3460, "Rest", Num(Qt::Key_0), 0, 0, 0, fCheckable | fAutoCheck, 0,
+     &H::Action_Note_RestToggleExecute},
+    {"Action_Note_DotToggle", 3461, "Dotted", Num(Qt::Key_Period), 0, 0, 0, fCheckable | fAutoCheck, 0,
+     &H::Action_Note_RestToggleExecute},
+    {"Action_Note_TripletToggle", 3462, "Triplet", Num(Qt::Key_Asterisk), 0, 0, 0, fCheckable | fAutoCheck, 0,
+     &H::Action_Note_RestToggleExecute},
+    {"Action_Note_Tied", 3464, "Tie", Num(Qt::Key_Slash), 0, 0, 0, fCheckable | fAutoCheck, 0,
+     &H::Action_Note_TiedExecute},
+    {"Action_Note_Doubleflat", 3440, "Double flat", 0, 0, -2, 0, fCheckable | fAutoCheck, 0,
+     &H::Action_Note_SharpExecute},
+    {"Action_Note_Flat", 3441, "Flat", Num(Qt::Key_7), 0, -1, 0, fCheckable | fAutoCheck, 0,
+     &H::Action_Note_SharpExecute},
+    {"Action_Note_Natural", 3442, "Natural", Num(Qt::Key_8), 0, 10, 0, fCheckable | fAutoCheck, 0,
+     &H::Action_Note_SharpExecute},
+    {"Action_Note_Sharp", 3443, "Sharp", Num(Qt::Key_9), 0, 1, 0, fCheckable | fAutoCheck, 0,
+     &H::Action_Note_SharpExecute},
+    {"Action_Note_Doublesharp", 3444, "Double sharp", 0, 0, 2, 0, fCheckable | fAutoCheck, 0,
+     &H::Action_Note_SharpExecute},
+    {"Action_Note_MouseAccidentals", 3445, "Accidentals with the mouse", 0, 0, 11, 0, fCheckable | fAutoCheck, 0,
+     &H::Action_Note_MouseAccidentalsExecute},
+};
+
+const char* const kAccidentalActions[] = {"Action_Note_Doubleflat", "Action_Note_Flat", "Action_Note_Natural",
+                                          "Action_Note_Sharp", "Action_Note_Doublesharp"};
+
+int TagOf(const QAction* a) { return a ? a->data().toInt() : 0; }
+
+// Language text Number, or the English wording while no language is bound.
+QString LanguageTextOr(int number, const char* english) {
+  const QString t = LanguageText(number);
+  return t.isEmpty() ? QString::fromUtf8(english) : t;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+
+struct tHmtMainCommon::tImpl {
+  std::unordered_map<const QAction*, H::tHandler> defaults;
+  std::unordered_map<const QAction*, std::function<void(QAction*, tCallKind)>> overrides;
+  QHash<QString, QAction*> byName;
+  QHash<QString, std::function<void(QObject*)>> clicks;
+  QActionGroup* groups[4] = {};
+  QActionGroup* noteValues = nullptr;
+};
+
+// The screen as the current exercise sees it: the control actions, the
+// undo action and the timers are this module's; the rest is Panel1's.
+class tLentScreen final : public IExerciseScreen {
+ public:
+  explicit tLentScreen(tHmtMainCommon& c) : c_(c) {}
+  IExerciseScreen* P() const { return c_.panelScreen_; }
+  QAction* Ctl(int i) const {
+    static const char* const names[5] = {"Action_ExCtrl_NewQuestion", "Action_ExCtrl_RepeatQuestion",
+                                         "Action_ExCtrl_Button3", "Action_ExCtrl_Button4", "Action_ExCtrl_Stop"};
+    return i >= 0 && i < 5 ? c_.Action(names[i]) : nullptr;
+  }
+
+  void SetControlAction(int i, bool on, const std::string& caption) override {
+    if (QAction* a = Ctl(i)) {
+      a->setEnabled(on);
+      a->setText(QString::fromStdString(caption));
+    }
+    if (P()) P()->SetControlAction(i, on, caption);
+  }
+  void SetControlActionEnabled(int i, bool on) override {
+    if (QAction* a = Ctl(i)) a->setEnabled(on);
+    if (P()) P()->SetControlActionEnabled(i, on);
+  }
+  bool ControlActionEnabled(int i) const override {
+    QAction* a = Ctl(i);
+    return a && a->isEnabled();
+  }
+  void ExecuteControlAction(int i) override {
+    if (QAction* a = Ctl(i)) c_.Execute(a);
+  }
+  void SetControlButtonPicture(int i, int image, const tScreenRect& area) override {
+    if (P()) P()->SetControlButtonPicture(i, image, area);
+  }
+  int ControlButtonLeft(int i) const override { return P() ? P()->ControlButtonLeft(i) : 0; }
+  int ControlButtonWidth(int i) const override { return P() ? P()->ControlButtonWidth(i) : 120; }
+  void SetControlButtonLeft(int i, int left) override {
+    if (P()) P()->SetControlButtonLeft(i, left);
+  }
+  void FocusControlButton(int i) override {
+    if (P()) P()->FocusControlButton(i);
+  }
+  int MainClientWidth() const override {
+    if (P()) return P()->MainClientWidth();
+    return c_.main_ ? c_.main_->ClientArea()->width() : 811;
+  }
+  void SetUndoEnabled(bool on) override {
+    if (QAction* a = c_.Action("Action_ExCtrl_Undo")) a->setEnabled(on);
+    if (P()) P()->SetUndoEnabled(on);
+  }
+  bool UndoActionEnabled() const override {
+    QAction* a = c_.Action("Action_ExCtrl_Undo");
+    return a && a->isEnabled();
+  }
+  void SetScoreLabel(const std::string& text) override {
+    SetLabel("Label_Score", text);
+    if (P()) P()->SetScoreLabel(text);
+  }
+  bool ScoreLabelVisible() const override {
+    if (P()) return P()->ScoreLabelVisible();
+    QLabel* l = c_.main_ ? c_.main_->Label("Label_Score") : nullptr;
+    return l && !l->isHidden();
+  }
+  void SetCorrectTotalLabel(const std::string& text) override {
+    SetLabel("Label_CorrectTotal", text);
+    if (P()) P()->SetCorrectTotalLabel(text);
+  }
+  void SetProgressValue(int percent) override {
+    progress_ = percent;
+    if (c_.main_)
+      if (QWidget* box = c_.main_->findChild<QWidget*>("PaintBox_Progress")) {
+        box->setProperty("Tag", percent);
+        box->update();
+      }
+    if (P()) P()->SetProgressValue(percent);
+  }
+  int ProgressValue() const override { return P() ? P()->ProgressValue() : progress_; }
+  void ShowInfoIcon(tInfoIconState s) override {
+    if (P()) P()->ShowInfoIcon(s);
+  }
+  void PlaceInfoLabel(bool clap) override {
+    if (P()) P()->PlaceInfoLabel(clap);
+  }
+  void SetInfoLabel(const std::string& t) override {
+    if (P()) P()->SetInfoLabel(t);
+  }
+  void SetInfoLabel2(const std::string& t) override {
+    if (P()) P()->SetInfoLabel2(t);
+  }
+  void SetInfoLabel2Visible(bool v) override {
+    if (P()) P()->SetInfoLabel2Visible(v);
+  }
+  void LayoutAnswerArea() override {
+    if (P()) P()->LayoutAnswerArea();
+  }
+  void SetStaffVisible(int w, bool v) override {
+    if (P()) P()->SetStaffVisible(w, v);
+  }
+  void ScrollStaff(int pos) override {
+    if (P()) P()->ScrollStaff(pos);
+  }
+  void UpdateExerciseTime() override { c_.UpdateExerciseTime(); }
+  void BindAutoRepeatQuestion(TExerciseBaseClass* ex) override {
+    c_.AttachScreenExercise(ex);
+    if (P()) P()->BindAutoRepeatQuestion(ex);
+  }
+  bool QuestionTimeLimitRunning() const override { return c_.Timers().QuestionTimeLimitTimer->isActive(); }
+  void StartQuestionTimeLimit(int seconds) override {
+    tHmTimer* t = c_.Timers().QuestionTimeLimitTimer;
+    t->Tag = seconds;
+    t->SetEnabled(seconds > 0);
+  }
+  void EnableAutoRepeatTimer() override { c_.Timers().AutoRepeatQuestionTimer->SetEnabled(true); }
+  tBasicStaff* Staff(int w) const override { return P() ? P()->Staff(w) : nullptr; }
+  void SetStaffClef(int clef) override {
+    if (P()) P()->SetStaffClef(clef);
+  }
+  void SetStaffKey(bool chord, int mode, int key) override {
+    if (P()) P()->SetStaffKey(chord, mode, key);
+  }
+  int FretboardLowestPitch() const override { return P() ? P()->FretboardLowestPitch() : 40; }
+  void HookClapArea(tClapExercise* ex) override {
+    tHmTimer* t = c_.Timers().Timer_ClapAni;
+    if (ex)
+      t->OnTimer = [ex] { ex->ClapAnimationTimer(); };
+    else
+      t->OnTimer = nullptr;
+    if (P()) P()->HookClapArea(ex);
+  }
+  void SetClapPadActive(bool on) override {
+    if (P()) P()->SetClapPadActive(on);
+  }
+  void StopClapAnimationTimer() override {
+    c_.Timers().Timer_ClapAni->stop();
+    if (P()) P()->StopClapAnimationTimer();
+  }
+
+ private:
+  void SetLabel(const char* name, const std::string& text) {
+    if (!c_.main_) return;
+    if (QLabel* l = c_.main_->Label(name)) l->setText(QString::fromStdString(text));
+  }
+  tHmtMainCommon& c_;
+  int progress_ = 0;
+};
+
+// ---------------------------------------------------------------------------
+
+tHmtMainCommon* HmtMainCommon() { return g_common; }
+
+tHmtMainCommon::tHmtMainCommon(tHmtKernel& kernel, QObject* parent)
+    : QObject(parent), kernel_(kernel), impl_(std::make_unique<tImpl>()) {
+  setObjectName("HmtMainCommon");
+  il24_ = std::make_unique<tImageList>(24, 24);
+  il18_ = std::make_unique<tImageList>(18, 18);
+  il16_ = std::make_unique<tImageList>(16, 16);
+  il18Disabled_ = std::make_unique<tImageList>(18, 18);
+  FillImageLists(*il24_, *il18_, *il16_, *il18Disabled_);
+  CreateActions();
+  timers_ = std::make_unique<tExerciseTimers>(*this);
+  // Panel1: the exercise screen, kept here while no exercise is active.
+  panel1_ = new QWidget();
+  panel1_->setObjectName("Panel1");
+  panel1_->setAttribute(Qt::WA_DontShowOnScreen, false);
+  lentScreen_ = std::make_unique<tLentScreen>(*this);
+  ResultsWindowFlag = true;
+  g_common = this;
+  SetMainCommon(this);
+}
+
+tHmtMainCommon::~tHmtMainCommon() {
+  destroying_ = true;
+  if (timers_)
+    for (tHmTimer* t : timers_->All()) t->stop();
+  SetMainCommon(nullptr);
+  if (g_common == this) g_common = nullptr;
+  // Panel1 may sit in the main window; it is ours in any case.
+  delete panel1_;
+}
+
+void tHmtMainCommon::CreateActions() {
+  for (int g = 1; g <= 3; ++g) {
+    impl_->groups[g] = new QActionGroup(this);
+    impl_->groups[g]->setObjectName(QString("ActionGroup%1").arg(g));
+    impl_->groups[g]->setExclusionPolicy(g == 1 ? QActionGroup::ExclusionPolicy::ExclusiveOptional
+                                                : QActionGroup::ExclusionPolicy::Exclusive);
+  }
+  impl_->noteValues = new QActionGroup(this);
+  impl_->noteValues->setObjectName("NoteValueGroup");
+
+  auto make = [&](const tActionDef& d, bool noteTool) {
+    auto* a = new QAction(this);
+    a->setObjectName(d.Name);
+    a->setText(d.English);
+    a->setData(d.Tag);
+    a->setProperty("TextNumber", d.Text);
+    a->setProperty("HelpContext", d.HelpContext);
+    a->setProperty("AutoCheck", bool(d.Flags & fAutoCheck));
+    QList<QKeySequence> keys;
+    if (d.Key1) keys << QKeySequence(QKeyCombination::fromCombined(d.Key1));
+    if (d.Key2) keys << QKeySequence(QKeyCombination::fromCombined(d.Key2));
+    a->setShortcuts(keys);
+    a->setShortcutContext(Qt::ApplicationShortcut);
+    a->setCheckable(d.Flags & fCheckable);
+    a->setChecked(d.Flags & fChecked);
+    a->setEnabled(!(d.Flags & fDisabled));
+    const int image = noteTool ? NoteToolImageIndex(d.Name) : ActionImageIndex(d.Name);
+    if (image >= 0) {
+      const tImageList& il = noteTool ? *il18_ : *il24_;
+      a->setIcon(QIcon(QPixmap::fromImage(il.Item(image))));
+      a->setProperty("ImageIndex", image);
+    }
+    if (noteTool && d.Group == 1) impl_->noteValues->addAction(a);
+    else if (!noteTool && d.Group > 0) impl_->groups[d.Group]->addAction(a);
+    impl_->defaults[a] = d.Handler;
+    impl_->byName.insert(d.Name, a);
+    connect(a, &QAction::triggered, this, [this, a](bool checked) {
+      // An action that does not tick itself keeps its state on a click.
+      if (a->isCheckable() && !a->property("AutoCheck").toBool()) a->setChecked(!checked);
+      RunHandler(a, tCallKind::Click);
+    });
+    return a;
+  };
+  for (const tActionDef& d : kActionList1) actionList1_.push_back(make(d, false));
+  for (const tActionDef& d : kNoteTools) noteTools_.push_back(make(d, true));
+}
+
+QAction* tHmtMainCommon::Action(const QString& name) const { return impl_->byName.value(name, nullptr); }
+
+void tHmtMainCommon::Execute(QAction* action) {
+  if (action && action->isEnabled()) RunHandler(action, tCallKind::Execute);
+}
+
+void tHmtMainCommon::SetActionHandler(const QString& name, std::function<void(QAction*, tCallKind)> handler) {
+  if (QAction* a = Action(name)) impl_->overrides[a] = std::move(handler);
+}
+
+void tHmtMainCommon::RunHandler(QAction* action, tCallKind how) {
+  Guarded([&] {
+    auto o = impl_->overrides.find(action);
+    if (o != impl_->overrides.end() && o->second) return o->second(action, how);
+    auto d = impl_->defaults.find(action);
+    if (d != impl_->defaults.end() && d->second) (this->*(d->second))(action, how);
+  });
+}
+
+void tHmtMainCommon::BindClick(const QString& name, std::function<void(QObject*)> handler) {
+  impl_->clicks.insert(name, std::move(handler));
+}
+
+bool tHmtMainCommon::HasBoundClick(const QString& name) const {
+  auto it = impl_->clicks.find(name);
+  return it != impl_->clicks.end() && *it;
+}
+
+bool tHmtMainCommon::RunBoundClick(const QString& name, QObject* sender) {
+  auto it = impl_->clicks.find(name);
+  if (it == impl_->clicks.end() || !*it) return false;
+  auto fn = *it;  // the handler may rebind
+  Guarded([&] { fn(sender); });
+  return true;
+}
+
+void tHmtMainCommon::Guarded(const std::function<void()>& fn) {
+  try {
+    fn();
+  } catch (const std::exception& e) {
+    ShowErrorBox(QStringLiteral("Custom Exception"), QString::fromUtf8(e.what()));
+  } catch (...) {
+    ShowErrorBox(QStringLiteral("Custom Exception"), QStringLiteral("Unknown error"));
+  }
+}
+
+QTimer* tHmtMainCommon::Timer(const QString& name) const { return timers_->ByName(name); }
+
+void tHmtMainCommon::SetDestroying() {
+  destroying_ = true;
+  for (tHmTimer* t : timers_->All()) t->stop();
+}
+
+tImageList& tHmtMainCommon::ImageList24x24() const { return *il24_; }
+tImageList& tHmtMainCommon::ImageList18x18() const { return *il18_; }
+tImageList& tHmtMainCommon::ImageList16x16() const { return *il16_; }
+tImageList& tHmtMainCommon::ImageList18x18Disabled() const { return *il18Disabled_; }
+
+IExerciseScreen* tHmtMainCommon::ExerciseScreen() const { return lentScreen_.get(); }
+
+void tHmtMainCommon::AttachScreenExercise(TExerciseBaseClass* ex) {
+  attached_ = ex;
+  tHmTimer* t = timers_->Timer_AutoRepeatQuestion;
+  if (ex)
+    t->OnTimer = [ex] { ex->ListenAgain(); };
+  else
+    t->OnTimer = [this] { timers_->Timer_AutoRepeatQuestionTimer(); };
+}
+
+int tHmtMainCommon::NoteInputValue() const { return CurrentNoteValue; }
+int tHmtMainCommon::NoteInputModifier() const { return int(NoteInputType); }
+
+// ---------------------------------------------------------------------------
+// Displays
+
+void tHmtMainCommon::UpdateExerciseTime() {
+  if (destroying_ || !main_) return;
+  TExerciseBaseClass* ex = kernel_.CurrentExerciseObject();
+  if (!ex || kernel_.CurrentExercise() < 1) return;
+  double span = ex->AnswerTime;
+  if (ex->AnswerStart > 0) span += ExerciseNow() - ex->AnswerStart;
+  if (QLabel* l = main_->Label("Label_ExerciseTime")) l->setText(FormatDuration(false, true, span));
+}
+
+void tHmtMainCommon::QuestionTimeOut() { QuestionTimeOut(kernel_.CurrentExercise()); }
+
+void tHmtMainCommon::QuestionTimeOut(int n) {
+  TExerciseBaseClass* ex = kernel_.Exercise(n);
+  if (!ex || ex->Answered) return;  // no open question: a late tick grades nothing
+  // Exercises 3, 4 and 5 grade "no answer" in their CheckAnswer when time is up.
+  ex->CheckAnswer();
+}
+
+void tHmtMainCommon::SetMetronomeBeat(uint8_t a, uint8_t b) {
+  if (!main_) return;
+  if (QWidget* box = main_->findChild<QWidget*>("PaintBox_Metronome")) {
+    box->setProperty("Tag", int(a) | (int(b) << 8));
+    box->update();
+  }
+}
+
+void tHmtMainCommon::SetPitchMeterReading(int cents, int tone) {
+  if (!main_) return;
+  if (QWidget* box = main_->findChild<QWidget*>("PaintBox_PitchMeter")) {
+    box->setProperty("Tag", (tone << 16) | (cents & 0xFFFF));
+    box->update();
+  }
+}
+
+void tHmtMainCommon::SetAutoNewQuestionDelay(int seconds) {
+  timers_->AutoNewQuestTimer->setInterval(tExerciseTimers::DelayInterval(seconds));
+  if (main_)
+    for (QAction* a : main_->findChildren<QAction*>())
+      if (a->objectName().startsWith("MenubSpin_AutoNewDelay") && a->isCheckable())
+        a->setChecked(a->data().toInt() == seconds);
+}
+
+void tHmtMainCommon::SetAutoReplayDelay(int seconds) {
+  timers_->AutoRepeatQuestionTimer->setInterval(tExerciseTimers::DelayInterval(seconds));
+  if (main_)
+    for (QAction* a : main_->findChildren<QAction*>())
+      if (a->objectName().startsWith("MenubSpin_AutoReplayDelay") && a->isCheckable())
+        a->setChecked(a->data().toInt() == seconds);
+}
+
+// ---------------------------------------------------------------------------
+// Action handlers
+
+void tHmtMainCommon::DoesNothing(QAction*, tCallKind) {}
+
+void tHmtMainCommon::Speed1Click(QAction* s, tCallKind) {
+  if (kernel_.Switching) return;
+  kernel_.SelectExercise(TagOf(s));
+}
+
+void tHmtMainCommon::Action_ExCtrl_NewQuestionExecute(QAction* s, tCallKind) {
+  const int n = kernel_.CurrentExercise();
+  TExerciseBaseClass* ex = kernel_.Exercise(n);
+  if (n < 1 || n > 12 || !ex) return;
+  const int tag = TagOf(s);
+  StopPressed = tag == 4;
+  switch (tag) {
+    case 0: ex->NewQuestion(); break;
+    case 1: ex->PlayQuestion(); break;
+    case 2: ex->PlayAnswer(); break;
+    case 3: ex->CheckAnswer(); break;
+    case 4: ex->StopPlaying(true, true); break;
+    case 5: ex->Undo(); break;
+    default: break;
+  }
+}
+
+// The file, tutor, user, results and report commands open windows of other
+// modules; they install their commands with SetActionHandler. Until then
+// these keep the exercise paused around nothing.
+void tHmtMainCommon::Menub_LoadExSetupClick(QAction*, tCallKind) {}
+void tHmtMainCommon::Action_SaveAsExSetupExecute(QAction*, tCallKind) {}
+void tHmtMainCommon::Action_Tutor_OpenExecute(QAction*, tCallKind) {}
+void tHmtMainCommon::Action_Tutor_LessonInfoExecute(QAction*, tCallKind) {}
+void tHmtMainCommon::Menub_UserinfoClick(QAction*, tCallKind) {}
+void tHmtMainCommon::Menub_PrintClick(QAction*, tCallKind) {}
+void tHmtMainCommon::Action_ExSetupExecute(QAction*, tCallKind) {}
+void tHmtMainCommon::SpeedButton4Click(QAction*, tCallKind) {}
+void tHmtMainCommon::Action_MicrophoneTuneWizExecute(QAction*, tCallKind) {}
+void tHmtMainCommon::Action_HighscoreExecute(QAction*, tCallKind) {}
+
+void tHmtMainCommon::Action_SaveExSetupExecute(QAction*, tCallKind) {
+  // Without a set-up file on disk, Save is Save as.
+  Execute(Action("Action_SaveAsExSetup"));
+}
+
+void tHmtMainCommon::Action_TutorExecute(QAction*, tCallKind) {}
+
+void tHmtMainCommon::Menub_ResetResultsClick(QAction*, tCallKind) {
+  TExerciseBaseClass* ex = kernel_.CurrentExerciseObject();
+  if (!ex) return;
+  if (ex->Questions > 0) {
+    int answer = IDYES;
+    if (!kernel_.TutorMode())
+      answer = ShowMessageBox(LanguageTextOr(5008, "Harmonaut"), LanguageTextOr(98, "Store the results of this practice?"),
+                              QString(), MB_YESNOCANCEL_QUESTION);
+    if (answer == IDCANCEL) return;
+    if (answer == IDYES) kernel_.StoreResults(uint16_t(1u << (ex->ExNo - 1)), kernel_.TutorMode(), false);
+  }
+  ex->AnswerStart = 1.0;
+  ex->ResetExercise(true);
+}
+
+void tHmtMainCommon::Action_ResultsExecute(QAction*, tCallKind) {
+  uint16_t found = 0;
+  if (kernel_.ExercisesWithAnswers(0xFFFF, 1, found)) kernel_.StoreResults(found, kernel_.TutorMode(), true);
+}
+
+void tHmtMainCommon::Menub_AnswerMIDIinClick(QAction* s, tCallKind) {
+  QAction* midiIn = Action("Action_AnswerInput_MidiIn");
+  QAction* remote = Action("Action_MIDIremote");
+  const int tag = s ? TagOf(s) : 0;
+  if (tag == 1) {
+    uint8_t& f = ProgramSettingsRec.MidiOptions.AnswerMidiIn;
+    f = f ? 0 : 1;
+    midiIn->setChecked(f != 0);
+  } else if (tag == 2) {
+    uint8_t& f = ProgramSettingsRec.MidiOptions.MidiRemoteOn;
+    f = f ? 0 : 1;
+    remote->setChecked(f != 0);
+  }
+  QWidget* led = main_ ? main_->findChild<QWidget*>("Shape_MidiInLED") : nullptr;
+  if (midiIn->isChecked() || remote->isChecked()) {
+    if (led) led->show();
+    kernel_.Devices().StartMidiInput(kernel_.CurrentExercise());
+  } else {
+    kernel_.Devices().StopMidiInput();
+    if (led) led->hide();
+  }
+}
+
+void tHmtMainCommon::Action_AnswerInput_StaffExecute(QAction*, tCallKind) {
+  uint8_t modes = 0;
+  if (Action("Action_AnswerInput_Buttons")->isChecked()) modes |= 1;
+  if (Action("Action_AnswerInput_Piano")->isChecked()) modes |= 2;
+  if (Action("Action_AnswerInput_Guitar")->isChecked()) modes |= 4;
+  if (Action("Action_AnswerInput_Staff")->isChecked()) modes |= 8;
+  const int n = kernel_.CurrentExercise();
+  if (n >= 1 && n <= 12) {
+    ProgramSettingsRec.AnswerModes[n - 1] = modes;
+    kernel_.Windows().CommonSetter(tCommonSetter::AnswerInputMode, modes);
+  }
+}
+
+void tHmtMainCommon::Action_AnswerInput_MicrophoneExecute(QAction* s, tCallKind how) {
+  QAction* mic = Action("Action_AnswerInput_Microphone");
+  if (how == tCallKind::Click) kernel_.MicAnswerChosen = mic->isChecked();
+  const int n = kernel_.CurrentExercise();
+  const bool toneExercise = n == 1 || n == 2 || n == 7 || n == 8 || n == 9 || n == 12;
+  QWidget* tuner = main_ ? main_->findChild<QWidget*>("ToolWin_Pitchtuner") : nullptr;
+  if (mic->isChecked()) {
+    if (!ProgramSettingsRec.Wave.MicrophoneSetUp) {
+      kernel_.PauseExercise(true);
+      Execute(Action("Action_MicrophoneTuneWiz"));
+      kernel_.PauseExercise(false);
+    }
+    if (kernel_.Devices().StartMicInput(n)) {
+      if (tuner) tuner->setVisible(toneExercise);
+    } else {
+      mic->setChecked(false);  // starting failed: the action stays unticked
+      Execute(mic);
+    }
+    return;
+  }
+  const int mode = kernel_.Devices().MicInputMode();
+  if (mode == 1 || mode == 2 || mode == 7 || mode == 8 || mode == 9 || mode == 12)
+    if (const tExerciseClassEntry* e = ExerciseClassOf(mode))
+      if (e->MicrophoneTone)
+        if (TExerciseBaseClass* ex = kernel_.Exercise(mode)) e->MicrophoneTone(*ex, 0);  // commits the pending tone
+  kernel_.Devices().StopMicInput();
+  if (main_)
+    if (QWidget* bar = main_->findChild<QWidget*>("ProgressBar_WavePeak")) bar->setProperty("value", 0);
+  if (tuner) tuner->hide();
+}
+
+void tHmtMainCommon::SpeedButton12Click(QAction*, tCallKind how) {
+  QAction* visible = Action("Action_MetronomeVisible");
+  QAction* sound = Action("Action_MetronomeSound");
+  if (how == tCallKind::Click) ProgramSettingsRec.SpeedBarFlag = ProgramSettingsRec.SpeedBarFlag ? 0 : 1;
+  visible->setChecked(ProgramSettingsRec.SpeedBarFlag != 0);
+  const int n = kernel_.CurrentExercise();
+  if (main_)
+    if (QWidget* w = main_->findChild<QWidget*>("ToolWin_Metronome"))
+      w->setVisible(visible->isChecked() && (n == 4 || n == 5 || n == 6 || n == 9 || n == 11));
+  // The metronome is never both silent and hidden.
+  if (!visible->isChecked() && !sound->isChecked()) {
+    ProgramSettingsRec.Metronome = 1;
+    MetroClick(sound, tCallKind::Execute);
+  }
+}
+
+void tHmtMainCommon::MetroClick(QAction*, tCallKind how) {
+  QAction* visible = Action("Action_MetronomeVisible");
+  QAction* sound = Action("Action_MetronomeSound");
+  if (how == tCallKind::Click) ProgramSettingsRec.Metronome = ProgramSettingsRec.Metronome ? 0 : 1;
+  sound->setChecked(ProgramSettingsRec.Metronome != 0);
+  if (!visible->isChecked() && !sound->isChecked()) {
+    ProgramSettingsRec.SpeedBarFlag = 1;
+    SpeedButton12Click(visible, tCallKind::Execute);
+  }
+}
+
+void tHmtMainCommon::Menub_ViewToolStandardClick(QAction* s, tCallKind) {
+  const int tag = TagOf(s);
+  if (tag < 0 || tag >= 18) return;
+  uint8_t& flag = ProgramSettingsRec.ToolBars[tag][21];
+  flag = flag ? 0 : 1;
+  s->setChecked(flag != 0);
+  if (main_ && tag < kToolWindowCount)
+    if (QWidget* w = main_->ToolWindowTable[tag]) w->setVisible(flag != 0);
+}
+
+void tHmtMainCommon::Action_View_LockToolbExecute(QAction* s, tCallKind) {
+  ProgramSettingsRec.LockToolbars = s->isChecked() ? 1 : 0;
+  if (main_)
+    for (QToolBar* t : main_->findChildren<QToolBar*>()) t->setMovable(!s->isChecked());
+}
+
+void tHmtMainCommon::Action_Clef_DoubleExecute(QAction* s, tCallKind) {
+  const int n = kernel_.CurrentExercise();
+  const int tag = TagOf(s);
+  // One clef byte per clef group (1..3) in the settings record.
+  if (n >= 1 && n <= 12 && kClefGroup[n] >= 1 && kClefGroup[n] <= 3)
+    ProgramSettingsRec.ProgressionDisplay[kClefGroup[n] - 1] = uint8_t(tag);
+  // On the instrument exercises the answer staff takes the clef at once.
+  if (tag == 6 || !dynamic_cast<tInstrumentExercise*>(kernel_.Exercise(n))) return;
+  TSheet* staff = dynamic_cast<TSheet*>(lentScreen_->Staff(1));
+  if (!staff) return;
+  tClefType clef = staff->Clef;
+  switch (tag) {
+    case 1: clef = staff->Clef == ctSingleF ? ctDoubleF : ctDoubleG; break;
+    case 2: clef = staff->Clef == ctDoubleF ? ctSingleF : ctSingleG; break;
+    case 3: clef = ctSingleG; break;
+    case 4: clef = ctSingleF; break;
+    case 5: clef = ctSingleC; break;
+    default: break;
+  }
+  lentScreen_->SetStaffClef(clef);
+}
+
+void tHmtMainCommon::Action_Playstyle_HarmExecute(QAction* s, tCallKind) {
+  // The exercises read the play mode from the ticked play-style action.
+  (void)s;
+}
+
+void tHmtMainCommon::Action_Note_RubberExecute(QAction* s, tCallKind) {
+  const int tag = TagOf(s);
+  if (tag != CurrentNoteValue) {
+    CurrentNoteValue = tag;
+  } else if (!s->isChecked()) {
+    s->setChecked(true);  // a note value stays chosen
+  }
+  kernel_.UpdateNoteCursor();
+}
+
+void tHmtMainCommon::Action_Note_RestToggleExecute(QAction*, tCallKind) {
+  QAction* dotted = Action("Action_Note_DotToggle");
+  QAction* triplet = Action("Action_Note_TripletToggle");
+  NoteInputRest = Action("Action_Note_RestToggle")->isChecked();
+  if (dotted->isChecked() != (NoteInputType == ntDotted)) {
+    NoteInputType = dotted->isChecked() ? ntDotted : ntNormal;
+    if (dotted->isChecked()) triplet->setChecked(false);
+    kernel_.UpdateNoteInputActions();
+  }
+  if (triplet->isChecked() != (NoteInputType == ntTriplet)) {
+    NoteInputType = triplet->isChecked() ? ntTriplet : ntNormal;
+    if (triplet->isChecked()) dotted->setChecked(false);
+    kernel_.UpdateNoteInputActions();
+  }
+  kernel_.UpdateNoteCursor();
+}
+
+void tHmtMainCommon::Action_Note_TiedExecute(QAction* s, tCallKind) {
+  NoteInputTie = s->isChecked();
+  kernel_.UpdateNoteInputActions();
+  kernel_.UpdateNoteCursor();
+}
+
+void tHmtMainCommon::Action_Note_SharpExecute(QAction* s, tCallKind) {
+  const int tag = TagOf(s);
+  auto clearAll = [&] {
+    for (const char* n : kAccidentalActions) Action(n)->setChecked(false);
+    NoteInputAccidental = 0;
+    kernel_.ClearAccidentalActions();
+  };
+  if (tag != NoteInputAccidental) {
+    clearAll();
+    NoteInputAccidental = tag;
+    s->setChecked(true);
+  } else {
+    clearAll();
+  }
+}
+
+void tHmtMainCommon::Action_Note_MouseAccidentalsExecute(QAction* s, tCallKind) {
+  ProgramSettingsRec.MouseAccidentals = s->isChecked() ? 1 : 0;
+  NoteInputMouseAccidentals = s->isChecked();
+  kernel_.ClearAccidentalActions();
+  kernel_.UpdateNoteInputActions();
+}
+
+// ---------------------------------------------------------------------------
+// Binding of the main window's tool bars and buttons
+
+void tHmtMainCommon::BindMainWindowActions(THarmonautMain& main) {
+  main_ = &main;
+  auto addTools = [&](QToolBar* bar, std::initializer_list<std::pair<const char*, const char*>> items) {
+    if (!bar) return;
+    bar->clear();
+    for (const auto& [tool, action] : items) {
+      if (!tool) {
+        bar->addSeparator();
+        continue;
+      }
+      QAction* a = Action(action);
+      if (!a) continue;
+      bar->addAction(a);
+      if (QWidget* w = bar->widgetForAction(a)) w->setObjectName(tool);
+    }
+  };
+  // The standard tool bar, the exercises in their display order.
+  addTools(main.ToolBar("TBXToolbar1"),
+           {{"Toolb_load", "Action_LoadExSetup"},
+            {"Toolb_tutor", "Action_Tutor"},
+            {nullptr, nullptr},
+            {"Toolb_overview", "Action_Overview"},
+            {nullptr, nullptr},
+            {"Toolb_IntvComp", "Action_Ex3_IntvComp"},
+            {"Toolb_IntvID", "Action_Ex2_IntvID"},
+            {"TBXItem70", "Action_Ex12_IntvSing"},
+            {"Toolb_ChordID", "Action_Ex1_ChordID"},
+            {"Toolb_ChordInv", "Action_Ex7_ChordINV"},
+            {"Toolb_ChordProg", "Action_Ex10_ChordProg"},
+            {"Toolb_Scales", "Action_Ex8_Scales"},
+            {"Toolb_RhythmRead", "Action_Ex5_RhythmRead"},
+            {"Toolb_RhythmImit", "Action_Ex4_RhythmImit"},
+            {"TBXItem23", "Action_Ex11_RhythmNotate"},
+            {"Toolb_RhythmCorr", "Action_Ex6_RhythmCorr"},
+            {"Toolb_MelodicDict", "Action_Ex9_MelodyDict"},
+            {nullptr, nullptr},
+            {"Toolb_Statistic", "Action_Results"},
+            {"Toolb_UserStat", "Action_UsersStatistics"},
+            {"Toolb_ExSetup", "Action_ExSetup"},
+            {"Toolb_TutorEdit", "Action_TutorEdit"},
+            {nullptr, nullptr},
+            {"Toolb_Help", "Action_HelpContext"}});
+  addTools(main.ToolBar("Toolwin_Noteinput"),
+           {{"Toolb_NoteRubber", "Action_Note_Rubber"},
+            {"Toolb_NoteWhole", "Action_Note_whole"},
+            {"Toolb_NoteHalf", "Action_Note_half"},
+            {"Toolb_NoteQuarter", "Action_Note_quarter"},
+            {"Toolb_NoteEighth", "Action_Note_eighth"},
+            {"Toolb_NoteSixteenth", "Action_Note_Sixteenth"},
+            {"Toolb_Note32th", "Action_Note_32th"},
+            {nullptr, nullptr},
+            {"Toolb_NoteRest", "Action_Note_RestToggle"},
+            {"Toolb_NoteDotted", "Action_Note_DotToggle"},
+            {"Toolb_NoteTriplet", "Action_Note_TripletToggle"},
+            {nullptr, nullptr},
+            {"Toolb_NoteTied", "Action_Note_Tied"},
+            {nullptr, nullptr},
+            {"Toolb_NoteDoubleflat", "Action_Note_Doubleflat"},
+            {"Toolb_NoteFlat", "Action_Note_Flat"},
+            {"Toolb_NoteNatural", "Action_Note_Natural"},
+            {"Toolb_NoteSharp", "Action_Note_Sharp"},
+            {"Toolb_NoteDoublesharp", "Action_Note_Doublesharp"}});
+  addTools(main.ToolBar("ToolWin_SpeedButtons"),
+           {{"Toolb_MetronomeSound", "Action_MetronomeSound"},
+            {"Toolb_MetronomeVisible", "Action_MetronomeVisible"},
+            {"Toolb_PlayHarmonic", "Action_Playstyle_Harm"},
+            {"Toolb_PlayUp", "Action_Playstyle_Up"},
+            {"Toolb_PlayDown", "Action_Playstyle_Down"}});
+  addTools(main.ToolBar("ToolWin_AnswerInputButtons"),
+           {{"Toolb_AnswerStaff", "Action_AnswerInput_Staff"},
+            {"Toolb_AnswerGuitar", "Action_AnswerInput_Guitar"},
+            {"Toolb_AnswerPiano", "Action_AnswerInput_Piano"},
+            {"Toolb_AnswerButtons", "Action_AnswerInput_Buttons"}});
+  if (auto* b = main.findChild<QToolButton*>("TBXItem8")) b->setDefaultAction(Action("Action_AnswerInput_MidiIn"));
+  if (auto* b = main.findChild<QToolButton*>("TBXItem11")) b->setDefaultAction(Action("Action_AnswerInput_Microphone"));
+  // The exercise buttons carry their exercise's help context.
+  if (QToolBar* bar = main.ToolBar("TBXToolbar1"))
+    for (QAction* a : bar->actions())
+      if (QWidget* w = bar->widgetForAction(a)) w->setProperty("HelpContext", a->property("HelpContext"));
+}

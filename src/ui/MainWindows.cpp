@@ -1,0 +1,222 @@
+#include "ui/MainWindows.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QInputDialog>
+#include <QLabel>
+#include <QMenu>
+#include <QProgressBar>
+#include <QSpinBox>
+#include <QWidget>
+
+#include "kernel/HmtKernel_unit.h"
+#include "ui/ExerciseTimers.h"
+#include "ui/HarmonautMain.h"
+#include "ui/HmtMainCommon.h"
+
+namespace {
+
+class TMainWindowsImpl final : public TMainWindows, public IKernelWindows {
+ public:
+  explicit TMainWindowsImpl(tHmtKernel& kernel) {
+    common_ = std::make_unique<tHmtMainCommon>(kernel);
+    main_ = std::make_unique<THarmonautMain>(kernel, *common_);
+  }
+  ~TMainWindowsImpl() override {
+    // The main window goes first: from its destruction on no timer runs.
+    main_.reset();
+    common_.reset();
+  }
+
+  IKernelWindows* Windows() override { return this; }
+  THarmonautMain* MainWindow() override { return main_.get(); }
+  tHmtMainCommon* Common() override { return common_.get(); }
+  tMainWindowHooks& Hooks() override { return hooks_; }
+
+  // --- IKernelWindows
+  void SetEnabled(const std::string& name, bool on) override {
+    QObject* o = Find(name);
+    if (auto* a = qobject_cast<QAction*>(o)) a->setEnabled(on);
+    else if (auto* m = qobject_cast<QMenu*>(o)) m->menuAction()->setEnabled(on);
+    else if (auto* g = qobject_cast<QActionGroup*>(o)) g->setEnabled(on);
+    else if (auto* w = qobject_cast<QWidget*>(o)) w->setEnabled(on);
+  }
+  void SetVisible(const std::string& name, bool on) override {
+    QObject* o = Find(name);
+    if (auto* a = qobject_cast<QAction*>(o)) a->setVisible(on);
+    else if (auto* m = qobject_cast<QMenu*>(o)) m->menuAction()->setVisible(on);
+    else if (auto* g = qobject_cast<QActionGroup*>(o)) g->setVisible(on);
+    else if (auto* w = qobject_cast<QWidget*>(o)) w->setVisible(on);
+  }
+  void SetChecked(const std::string& name, bool on) override {
+    QObject* o = Find(name);
+    if (auto* a = qobject_cast<QAction*>(o)) {
+      if (on && !a->isCheckable()) a->setCheckable(true);
+      a->setChecked(on);
+    } else if (auto* b = qobject_cast<QAbstractButton*>(o)) {
+      b->setChecked(on);
+    }
+  }
+  bool Checked(const std::string& name) const override {
+    QObject* o = Find(name);
+    if (auto* a = qobject_cast<QAction*>(o)) return a->isChecked();
+    if (auto* b = qobject_cast<QAbstractButton*>(o)) return b->isChecked();
+    return false;
+  }
+  bool Enabled(const std::string& name) const override {
+    QObject* o = Find(name);
+    if (auto* a = qobject_cast<QAction*>(o)) return a->isEnabled();
+    if (auto* m = qobject_cast<QMenu*>(o)) return m->menuAction()->isEnabled();
+    if (auto* g = qobject_cast<QActionGroup*>(o)) return g->isEnabled();
+    if (auto* w = qobject_cast<QWidget*>(o)) return w->isEnabled();
+    return false;
+  }
+  void Execute(const std::string& name) override {
+    QObject* o = Find(name);
+    auto* a = qobject_cast<QAction*>(o);
+    if (!a) return;
+    if (common_->Action(a->objectName()) == a) {
+      common_->Execute(a);
+    } else if (a->isEnabled()) {
+      common_->RunBoundClick(a->objectName(), a);
+    }
+  }
+  void SetCaption(const std::string& name, const std::string& text) override {
+    QObject* o = Find(name);
+    const QString t = QString::fromStdString(text);
+    if (auto* a = qobject_cast<QAction*>(o)) a->setText(t);
+    else if (auto* m = qobject_cast<QMenu*>(o)) m->setTitle(t);
+    else if (auto* l = qobject_cast<QLabel*>(o)) l->setText(t);
+    else if (auto* b = qobject_cast<QAbstractButton*>(o)) b->setText(t);
+    else if (auto* w = qobject_cast<QWidget*>(o)) w->setWindowTitle(t);
+  }
+  std::string Caption(const std::string& name) const override {
+    QObject* o = Find(name);
+    QString t;
+    if (auto* a = qobject_cast<QAction*>(o)) t = a->text();
+    else if (auto* m = qobject_cast<QMenu*>(o)) t = m->title();
+    else if (auto* l = qobject_cast<QLabel*>(o)) t = l->text();
+    else if (auto* b = qobject_cast<QAbstractButton*>(o)) t = b->text();
+    else if (auto* w = qobject_cast<QWidget*>(o)) t = w->windowTitle();
+    return t.toStdString();
+  }
+
+  void StartTimer(const std::string& name) override {
+    if (QTimer* t = common_->Timer(QString::fromStdString(name))) t->start();
+  }
+  void StopTimer(const std::string& name) override {
+    if (QTimer* t = common_->Timer(QString::fromStdString(name))) t->stop();
+  }
+  bool TimerRunning(const std::string& name) const override {
+    QTimer* t = common_->Timer(QString::fromStdString(name));
+    return t && t->isActive();
+  }
+
+  void SetMainCaption(const std::string& text) override { main_->setWindowTitle(QString::fromStdString(text)); }
+
+  IExerciseScreen* ExerciseScreen() override { return common_->ExerciseScreen(); }
+  void ShowExerciseScreen(bool inMainWindow) override {
+    if (inMainWindow) main_->ShowInClientArea(common_->Panel1());
+    else if (main_->ShownPanel() == common_->Panel1()) main_->ShowInClientArea(nullptr);
+  }
+  void ShowStartPanel(bool inMainWindow) override {
+    if (!hooks_.StartPanel) return;
+    if (inMainWindow) main_->ShowInClientArea(hooks_.StartPanel);
+    else if (main_->ShownPanel() == hooks_.StartPanel) main_->ShowInClientArea(nullptr);
+  }
+  void StopIntroMusic() override { Call(hooks_.StopIntroMusic); }
+  void RefreshTrainingModes() override { Call(hooks_.RefreshTrainingModes); }
+  void SelectTrainingMode() override { Call(hooks_.SelectTrainingMode); }
+
+  void CommonSetter(tCommonSetter which, int value) override {
+    if (which == tCommonSetter::AutoNewQuestionDelay) common_->SetAutoNewQuestionDelay(value);
+    if (which == tCommonSetter::AutoReplayDelay) common_->SetAutoReplayDelay(value);
+    if (hooks_.CommonSetter) hooks_.CommonSetter(which, value);
+  }
+  void UpdateExerciseTime() override { common_->UpdateExerciseTime(); }
+  void UpdateResultsWindow() override { Call(hooks_.UpdateResultsWindow); }
+  void SetTempoSpin(int tempo) override {
+    QSpinBox* s = main_->SpeedSpin();
+    const QSignalBlocker block(s);  // the kernel set it: no change goes back
+    s->setValue(tempo);
+  }
+
+  void SetMetronomeBeat(int beat, int beatsInBar) override {
+    if (hooks_.MetronomeBeat) hooks_.MetronomeBeat(beat, beatsInBar);
+    else common_->SetMetronomeBeat(uint8_t(beat), uint8_t(beatsInBar));
+  }
+  void SetPitchMeterReading(int cents, int tone) override {
+    if (hooks_.PitchMeterReading) hooks_.PitchMeterReading(cents, tone);
+    else common_->SetPitchMeterReading(cents, tone);
+  }
+  void SetWavePeak(int level) override { main_->WavePeakBar()->setValue(std::clamp(level, 0, 100)); }
+  void LightMidiInLed() override {
+    if (QWidget* led = main_->findChild<QWidget*>("Shape_MidiInLED")) {
+      led->setProperty("Brush", QColor(Qt::green));
+      led->update();
+    }
+    common_->Timers().Timer_MIDIinLED->start();
+  }
+
+  void SettingsTakeMidiInput(int32_t m) override {
+    if (hooks_.SettingsTakeMidiInput) hooks_.SettingsTakeMidiInput(m);
+  }
+  void SettingsPreviewBeat(int32_t v) override {
+    if (hooks_.SettingsPreviewBeat) hooks_.SettingsPreviewBeat(v);
+  }
+  bool ChordEditorOpen() const override { return hooks_.ChordEditorOpen && hooks_.ChordEditorOpen(); }
+  void ChordEditorMidiIn(int32_t m) override {
+    if (hooks_.ChordEditorMidiIn) hooks_.ChordEditorMidiIn(m);
+  }
+  void WizardShowClap() override { Call(hooks_.WizardShowClap); }
+  void WizardShowPitch(int tone, int cents, double f) override {
+    if (hooks_.WizardShowPitch) hooks_.WizardShowPitch(tone, cents, f);
+  }
+  void WizardSetLevel(int level) override {
+    if (hooks_.WizardSetLevel) hooks_.WizardSetLevel(level);
+  }
+  void TunerReading(int tone, int cents, double f) override {
+    if (hooks_.TunerReading) hooks_.TunerReading(tone, cents, f);
+  }
+
+  bool InputBox(const std::string& prompt, std::string& text) override {
+    const QString platform = QGuiApplication::platformName();
+    if (platform == "offscreen" || platform == "minimal") return false;  // nobody could answer
+    bool ok = false;
+    const QString t = QInputDialog::getText(main_.get(), QString(), QString::fromStdString(prompt), QLineEdit::Normal,
+                                            QString::fromStdString(text), &ok);
+    if (ok) text = t.toStdString();
+    return ok;
+  }
+
+ private:
+  static void Call(const std::function<void()>& fn) {
+    if (fn) fn();
+  }
+  // A control by its system name: an action of the common module (also
+  // under the names of the menu items that carry it), a timer, or a control
+  // of the main window.
+  QObject* Find(const std::string& name) const {
+    const QString n = QString::fromStdString(name);
+    if (QAction* a = common_->Action(n)) return a;
+    if (QObject* o = main_->findChild<QObject*>(n)) return o;
+    for (QAction* a : common_->ActionList1())
+      if (a->property("ItemNames").toStringList().contains(n)) return a;
+    for (QAction* a : common_->NoteToolActions())
+      if (a->property("ItemNames").toStringList().contains(n)) return a;
+    if (QObject* t = common_->Timer(n)) return t;
+    return common_->findChild<QObject*>(n);
+  }
+
+  std::unique_ptr<tHmtMainCommon> common_;
+  std::unique_ptr<THarmonautMain> main_;
+  tMainWindowHooks hooks_;
+};
+
+}  // namespace
+
+std::unique_ptr<TMainWindows> CreateMainWindows(tHmtKernel& kernel) {
+  return std::make_unique<TMainWindowsImpl>(kernel);
+}

@@ -1,0 +1,55 @@
+// The program's windows as the start-up wires them: the hidden common module
+// and the main window, created together for one kernel. The result hands
+// the kernel its view of the windows (IKernelWindows, for
+// tHmtKernel::SetWindows) and lets the other window modules plug in what
+// only they know (the start dialog's panel, the option setters, ...).
+//
+// Start-up order: CreateMainWindows(kernel); kernel.SetWindows(w->Windows());
+// ... InitKernel shows w->MainWindow(). Shutdown: kernel.SetWindows(nullptr)
+// before the TMainWindows object is destroyed (the main window goes first,
+// so no exercise timer runs while it is being destroyed).
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "kernel/KernelWindows.h"
+
+class QWidget;
+class THarmonautMain;
+class tHmtKernel;
+class tHmtMainCommon;
+
+// What other modules supply; an empty function does nothing.
+struct tMainWindowHooks {
+  // The option setters of the common module (option menus); when empty the
+  // two delay setters still set their timers and menus.
+  std::function<void(tCommonSetter which, int value)> CommonSetter;
+  // The start dialog: its panel is moved in by ShowStartPanel.
+  QWidget* StartPanel = nullptr;
+  std::function<void()> StopIntroMusic, RefreshTrainingModes, SelectTrainingMode;
+  // Result displays and tool windows.
+  std::function<void()> UpdateResultsWindow;
+  std::function<void(int beat, int beatsInBar)> MetronomeBeat;
+  std::function<void(int cents, int tone)> PitchMeterReading;
+  // Dialogs that take input while open.
+  std::function<void(int32_t)> SettingsTakeMidiInput, SettingsPreviewBeat, ChordEditorMidiIn;
+  std::function<bool()> ChordEditorOpen;
+  std::function<void()> WizardShowClap;
+  std::function<void(int tone, int cents, double frequency)> WizardShowPitch, TunerReading;
+  std::function<void(int level)> WizardSetLevel;
+};
+
+class TMainWindows {
+ public:
+  virtual ~TMainWindows() = default;
+  virtual IKernelWindows* Windows() = 0;
+  virtual THarmonautMain* MainWindow() = 0;
+  virtual tHmtMainCommon* Common() = 0;
+  virtual tMainWindowHooks& Hooks() = 0;
+};
+
+// Creates the common module, then the main window (its message receiver is
+// installed for the sound and MIDI threads). Nothing is shown yet.
+std::unique_ptr<TMainWindows> CreateMainWindows(tHmtKernel& kernel);

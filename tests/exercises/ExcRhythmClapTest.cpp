@@ -1,0 +1,333 @@
+// Rhythm imitation and rhythm reading in virtual time: the sequencer plays
+// the queued bars, the test claps at chosen times on the test clock.
+#include <gtest/gtest.h>
+
+#include "ExbaseTestSupport.h"
+#include "exercises/ExcRhythmClap.h"
+
+using namespace exbasetest;
+
+namespace {
+
+constexpr int64_t kStart = 1'000'000;
+constexpr int32_t kQuarter = 672;  // ms at tempo 90
+constexpr int32_t kBar = 2688;
+
+// Quarter notes only in 4/4: every question is NumBars bars of quarters.
+inline void QuarterSetup(TRhythmExSetupV5& o, int bars) {
+  std::fill(std::begin(o.TimeSignatures), std::end(o.TimeSignatures), 0);
+  o.TimeSignatures[3] = 1;
+  std::fill(std::begin(o.NoteValues), std::end(o.NoteValues), 0);
+  o.NoteValues[2] = 1;
+  std::fill(std::begin(o.NoteValues2), std::end(o.NoteValues2), 0);
+  std::fill(std::begin(o.DottedValues), std::end(o.DottedValues), 0);
+  std::fill(std::begin(o.Patterns), std::end(o.Patterns), 0);
+  o.NumBars = uint8_t(bars);
+  o.Rests = 0;
+  o.Ties = 0;
+  o.Swing = tSwingPlayV5(0);
+  o.Strictness = 1;
+}
+
+template <class E>
+struct ClapFixture {
+  TManualClock Clock;
+  ClockScope Cs{&Clock};
+  RhythmKernel Kernel;
+  Sequencer Seq{Clock};
+  exercisetest::TestPictures Pictures;
+  exercisetest::ServiceScope Services{&Kernel, &Seq, &Pictures};
+  tonetest::SeededRandom Rng{3};
+  tonetest::RandomScope Rs{&Rng};
+  Screen Scr;
+  tExerciseSetupV5 Setup = DefaultExerciseSetup();
+  E Ex;
+
+  explicit ClapFixture(int bars) {
+    Clock.Now = kStart;
+    QuarterSetup(Setup.Ex4, bars);
+    QuarterSetup(Setup.Ex5, bars);
+    Kernel.Pass = 90;
+    Kernel.Texts = {{830, "Clap now"}, {825, "Listen"}, {811, "Perfect"}, {1006, "Read"}};
+    Ex.SetupSource = &Setup;
+    Seq.Target = &Ex;
+  }
+  void Start() {
+    Ex.LoadSettings();
+    Scr.Attach(Ex);
+    Ex.ResetExercise(true);
+  }
+  // A clap at At (ms on the clock) held for 100 ms.
+  void ClapAt(int64_t At) {
+    Seq.RunTo(At);
+    Ex.ClapDown(false, int32_t(At), 0);
+    Seq.RunTo(At + 100);
+    Ex.ClapUp(false, 0);
+  }
+  void ClapQuarters(int64_t From, int Count, int32_t Step = kQuarter) {
+    for (int k = 0; k < Count; ++k) ClapAt(From + int64_t(k) * Step);
+  }
+};
+
+}  // namespace
+
+// --- rhythm imitation ------------------------------------------------------
+
+TEST(RhythmImitation, PracticeRunClappedAfterEachQuestion) {
+  ClapFixture<TRhythmImitation> f(2);
+  f.Start();
+  for (int q = 1; q <= 3; ++q) {
+    const int64_t t0 = f.Clock.Now;
+    f.Ex.NewQuestion();
+    ASSERT_EQ(f.Ex.ClapRhythm->LastIndex[0], 8);
+    f.Seq.RunFor(1);  // the question starts
+    EXPECT_EQ(f.Scr.Info, "Listen");
+    EXPECT_FALSE(f.Scr.StaffVisible[1]);  // the rhythm is not shown
+    f.Seq.RunTo(t0 + 2 * kBar);           // the question ends
+    EXPECT_TRUE(f.Ex.Recording);
+    EXPECT_EQ(f.Scr.Info, "Clap now");
+    EXPECT_TRUE(f.Scr.AutoRepeatEnabled);
+    // The user waits a little, then claps the eight quarters.
+    f.ClapQuarters(t0 + 2 * kBar + 1500, 8);
+    f.Seq.RunAll();
+    ASSERT_TRUE(f.Ex.Answered) << q;
+    EXPECT_EQ(f.Ex.LastScore, 100);
+    EXPECT_EQ(f.Ex.Questions, q);
+    EXPECT_EQ(f.Ex.ScoreSum, 100 * q);
+    EXPECT_EQ(f.Scr.Info, "Perfect");
+    EXPECT_EQ(f.Scr.Icon, iiCorrect);
+    EXPECT_FALSE(f.Ex.Recording);
+    EXPECT_TRUE(f.Scr.Buttons[2].Enabled);  // play your answer
+    EXPECT_TRUE(f.Scr.Buttons[3].Enabled);  // show the rhythm
+    EXPECT_FALSE(f.Scr.AutoRepeatEnabled);
+  }
+  // The clapped answer played back ends in the stop; the rhythm can be shown.
+  f.Ex.PlayAnswer();
+  EXPECT_TRUE(f.Ex.ClapFlag1);
+  f.Seq.RunAll();
+  EXPECT_FALSE(f.Ex.ClapFlag1);
+  EXPECT_FALSE(f.Scr.Buttons[4].Enabled);
+  f.Ex.CheckAnswer();
+  EXPECT_TRUE(f.Scr.StaffVisible[1]);
+  EXPECT_EQ(f.Ex.Questions, 3);
+}
+
+TEST(RhythmImitation, WithPlayLimitTwoClapsCountOnlyFromTheSecondPlaying) {
+  ClapFixture<TRhythmImitation> f(1);
+  f.Start();
+  f.Ex.PlayLimit = 2;
+  const int64_t t0 = f.Clock.Now;
+  f.Ex.NewQuestion();
+  // Claps during the first playing's last beat and in the waiting bar.
+  f.ClapAt(t0 + 3 * kQuarter + 50);
+  f.ClapAt(t0 + kBar + 10);
+  f.ClapAt(t0 + kBar + kQuarter);
+  EXPECT_EQ(f.Ex.ClapRhythm->AnswerCount, 0);
+  EXPECT_FALSE(f.Ex.Recording);
+  // The second playing starts after the waiting bar.
+  f.Seq.RunTo(t0 + 2 * kBar + 1);
+  EXPECT_EQ(f.Ex.PlayCount, 2);
+  f.Seq.RunTo(t0 + 3 * kBar);
+  EXPECT_TRUE(f.Ex.Recording);
+  f.ClapQuarters(t0 + 3 * kBar + 700, 4);
+  f.Seq.RunAll();
+  ASSERT_TRUE(f.Ex.Answered);
+  EXPECT_EQ(f.Ex.ClapRhythm->AnswerCount, 4);
+  EXPECT_EQ(f.Ex.LastScore, 100);
+  EXPECT_EQ(f.Ex.PlayCount, 2);
+}
+
+TEST(RhythmImitation, LeadingRestTakesAClapOnBeatTwoAsOnTime) {
+  ClapFixture<TRhythmImitation> f(1);
+  f.Start();
+  f.Ex.MakeNewRhythm();
+  f.Ex.ClapRhythm->Events[1].IsRest = true;  // a quarter rest, then three quarters
+  const int64_t t0 = f.Clock.Now;
+  f.Ex.PlayQuestion();
+  f.Seq.RunTo(t0 + kBar);
+  const int64_t beat2 = t0 + kBar + 2000;
+  f.ClapQuarters(beat2, 3);
+  EXPECT_EQ(f.Ex.ClapRhythm->Answers[0].PressMs, beat2 - kQuarter);
+  EXPECT_EQ(f.Ex.ClapRhythm->Answers[1].PressMs, kQuarter);
+  f.Seq.RunAll();
+  ASSERT_TRUE(f.Ex.Answered);
+  EXPECT_EQ(f.Ex.LastScore, 100);
+  // The answer bar ended one bar after the (moved) reference.
+  EXPECT_EQ(f.Seq.LastCallTime, beat2 - kQuarter + kBar);
+}
+
+TEST(RhythmImitation, OneBarRhythmIsJudgedAtTheEndOfTheFirstWaitingBar) {
+  ClapFixture<TRhythmImitation> f(1);
+  f.Kernel.ClapMetro = true;
+  f.Start();
+  const int64_t t0 = f.Clock.Now;
+  f.Ex.NewQuestion();
+  f.Seq.RunTo(t0 + kBar);
+  const int64_t ref = t0 + kBar;
+  EXPECT_EQ(f.Ex.ClapRhythm->Answers[0].PressMs, ref);
+  f.ClapQuarters(ref + 10, 4);
+  f.Seq.RunTo(ref + kBar - 1);
+  EXPECT_FALSE(f.Ex.Answered);
+  f.Seq.RunTo(ref + kBar);
+  EXPECT_TRUE(f.Ex.Answered);
+  EXPECT_EQ(f.Ex.LastScore, 100);
+}
+
+TEST(RhythmImitation, RepeatIntervalIsThreeBarsAtTheCurrentTempo) {
+  ClapFixture<TRhythmImitation> f(1);
+  f.Start();
+  f.Ex.ClapRhythm->CurrentTempo = 120;
+  f.Seq.Tempo = 120;
+  const int64_t t0 = f.Clock.Now;
+  f.Ex.NewQuestion();
+  f.Seq.RunTo(t0 + kBar * 90 / 120);
+  EXPECT_EQ(f.Scr.AutoRepeatInterval, 3 * 2688 * 90 / 120);
+  EXPECT_TRUE(f.Scr.AutoRepeatEnabled);
+}
+
+TEST(RhythmImitation, TimeLimitCountsWaitingBarsAtTheCurrentTempo) {
+  // Tempo 180: a bar lasts 1,344 ms, so a limit of 10 s is up after the
+  // ninth waiting bar (8 full bars counted), not after the fifth.
+  ClapFixture<TRhythmImitation> f(1);
+  f.Kernel.ClapMetro = true;
+  f.Kernel.TimeLimit = 10;
+  f.Start();
+  f.Ex.TimeLimitOn = true;
+  f.Ex.PlayLimit = 1;
+  f.Ex.ClapRhythm->CurrentTempo = 180;
+  f.Seq.Tempo = 180;
+  const int64_t t0 = f.Clock.Now;
+  const int64_t bar = 1344;
+  f.Ex.NewQuestion();
+  f.Seq.RunTo(t0 + bar + 8 * bar);
+  EXPECT_FALSE(f.Ex.Answered);
+  f.Seq.RunTo(t0 + bar + 9 * bar);
+  EXPECT_TRUE(f.Ex.Answered);
+  EXPECT_EQ(f.Ex.LastScore, 0);
+}
+
+TEST(RhythmImitation, ClapsOutsideTheAnswerWindowOnlySound) {
+  ClapFixture<TRhythmImitation> f(1);
+  f.Start();
+  f.Ex.ClapDown(false, 0, 77);
+  f.Ex.ClapUp(false, 0);
+  EXPECT_EQ(f.Ex.ClapRhythm->AnswerCount, 0);
+  ASSERT_EQ(f.Seq.NoteOns.size(), 1u);
+  EXPECT_EQ(f.Seq.NoteOns[0].Velocity, 77);
+}
+
+TEST(RhythmImitation, SustainPedalStartsANewQuestionElseStops) {
+  ClapFixture<TRhythmImitation> f(1);
+  f.Start();
+  const int32_t pedal = 0xB0 | 64 << 8 | 127 << 16;
+  f.Ex.MidiInput(pedal);  // new question allowed after the reset
+  EXPECT_GT(f.Ex.ClapRhythm->LastIndex[0], 0);
+  EXPECT_TRUE(f.Scr.Buttons[4].Enabled);
+  EXPECT_FALSE(f.Scr.Buttons[0].Enabled);
+  f.Ex.MidiInput(pedal);  // while playing: stop
+  EXPECT_FALSE(f.Scr.Buttons[4].Enabled);
+  EXPECT_TRUE(f.Seq.Idle());
+}
+
+// --- rhythm reading ------------------------------------------------------------
+
+TEST(RhythmReading, PracticeRunWithLeadInAndPlayback) {
+  ClapFixture<TRhythmReading> f(2);
+  f.Kernel.Lead = true;
+  f.Start();
+  for (int q = 1; q <= 2; ++q) {
+    f.Ex.NewQuestion();
+    EXPECT_TRUE(f.Ex.Recording);
+    const int64_t t0 = f.Clock.Now;
+    f.Seq.RunTo(t0 + kBar);  // the lead-in bar
+    EXPECT_EQ(f.Scr.Info, "Clap now");
+    f.ClapQuarters(t0 + kBar + 300, 8);
+    f.Seq.RunAll();
+    ASSERT_TRUE(f.Ex.Answered);
+    EXPECT_EQ(f.Ex.LastScore, 100);
+    EXPECT_EQ(f.Ex.Questions, q);
+    EXPECT_TRUE(f.Scr.Buttons[2].Enabled);
+    EXPECT_TRUE(f.Scr.Buttons[3].Enabled);
+    // The rhythm and the answer played back.
+    f.Ex.CheckAnswer();
+    f.Seq.RunAll();
+    EXPECT_FALSE(f.Scr.Buttons[4].Enabled);
+    f.Ex.PlayAnswer();
+    f.Seq.RunAll();
+    EXPECT_FALSE(f.Ex.ClapFlag1);
+    EXPECT_TRUE(f.Scr.Buttons[0].Enabled);
+  }
+  EXPECT_EQ(f.Ex.ScoreSum, 200);
+}
+
+TEST(RhythmReading, WithoutLeadInTheFirstClapIsBeatOne) {
+  ClapFixture<TRhythmReading> f(2);
+  f.Start();
+  const int64_t t0 = f.Clock.Now;
+  f.Ex.NewQuestion();
+  EXPECT_TRUE(f.Seq.Idle());  // nothing sounds before the first clap
+  const int64_t first = t0 + 4321;
+  f.ClapQuarters(first, 8);
+  EXPECT_EQ(f.Ex.ClapRhythm->Answers[0].PressMs, first);
+  EXPECT_EQ(f.Ex.ClapRhythm->Answers[1].PressMs, 0);
+  f.Seq.RunAll();
+  ASSERT_TRUE(f.Ex.Answered);
+  EXPECT_EQ(f.Ex.LastScore, 100);
+  EXPECT_EQ(f.Seq.LastCallTime, first + 2 * kBar);
+}
+
+TEST(RhythmReading, SoundCardDelayMovesTheReferenceByItsValue) {
+  for (int delay : {0, 57}) {
+    ClapFixture<TRhythmReading> f(1);
+    f.Kernel.ClapMetro = true;
+    f.Kernel.Delay = delay;
+    f.Start();
+    const int64_t t0 = f.Clock.Now;
+    f.Ex.NewQuestion();
+    EXPECT_EQ(f.Ex.ClapRhythm->Answers[0].PressMs, t0 + delay) << delay;
+    // Claps heard on the delayed clicks are on time.
+    f.ClapQuarters(t0 + 57, 4);
+    f.Seq.RunAll();
+    ASSERT_TRUE(f.Ex.Answered);
+    if (delay == 57)
+      EXPECT_EQ(f.Ex.LastScore, 100);
+    else
+      EXPECT_LT(f.Ex.LastScore, 100);
+  }
+}
+
+TEST(RhythmReading, OneBarRhythmWithClickTrackIsJudgedAtTheEndOfTheWaitingBar) {
+  ClapFixture<TRhythmReading> f(1);
+  f.Kernel.ClapMetro = true;
+  f.Start();
+  const int64_t t0 = f.Clock.Now;
+  f.Ex.NewQuestion();
+  // Nothing clapped in the first waiting bar: the reference moves on.
+  f.Seq.RunTo(t0 + kBar);
+  EXPECT_EQ(f.Ex.ClapRhythm->Answers[0].PressMs, t0 + kBar);
+  f.ClapQuarters(t0 + kBar, 4);
+  f.Seq.RunTo(t0 + 2 * kBar - 1);
+  EXPECT_FALSE(f.Ex.Answered);
+  f.Seq.RunTo(t0 + 2 * kBar);
+  EXPECT_TRUE(f.Ex.Answered);
+  EXPECT_EQ(f.Ex.LastScore, 100);
+}
+
+TEST(RhythmReading, LateClapsScoreBelowThePassMark) {
+  ClapFixture<TRhythmReading> f(1);
+  f.Start();
+  f.Ex.NewQuestion();
+  const int64_t first = f.Clock.Now + 1000;
+  // Beat 1 defines the time; the others drag by 150 ms each.
+  f.ClapAt(first);
+  f.ClapAt(first + kQuarter + 150);
+  f.ClapAt(first + 2 * kQuarter + 150);
+  f.ClapAt(first + 3 * kQuarter + 150);
+  f.Scr.ClapPadFocused = false;  // the user moved the focus away from the pad
+  f.Seq.RunAll();
+  ASSERT_TRUE(f.Ex.Answered);
+  EXPECT_LT(f.Ex.LastScore, 90);
+  EXPECT_FALSE(f.Ex.LastCorrect);
+  // A wrong answer focuses "clap again" when it may be used, else "new question".
+  EXPECT_EQ(f.Scr.Focused, f.Scr.Buttons[1].Enabled ? 1 : 0);
+}

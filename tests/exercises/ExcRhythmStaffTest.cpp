@@ -1,0 +1,405 @@
+// Rhythm correction (marking the changed notes) and rhythm dictation
+// (writing a played rhythm down).
+#include <gtest/gtest.h>
+
+#include "ExbaseTestSupport.h"
+#include "exercises/ExcRhythmStaff.h"
+
+using namespace tonetest;
+
+namespace {
+
+void OnlyValues(TRhythmExSetupV5& o, int timeSig, int value, int bars) {
+  std::fill(std::begin(o.TimeSignatures), std::end(o.TimeSignatures), 0);
+  o.TimeSignatures[timeSig - 1] = 1;
+  std::fill(std::begin(o.NoteValues), std::end(o.NoteValues), 0);
+  o.NoteValues[value - 1] = 1;
+  std::fill(std::begin(o.NoteValues2), std::end(o.NoteValues2), 0);
+  std::fill(std::begin(o.DottedValues), std::end(o.DottedValues), 0);
+  std::fill(std::begin(o.Patterns), std::end(o.Patterns), 0);
+  o.NumBars = uint8_t(bars);
+  o.Rests = 0;
+  o.Ties = 0;
+  o.Swing = tSwingPlayV5(0);
+  o.Corrections = 2;
+}
+
+template <class E>
+struct StaffFixture {
+  exbasetest::RhythmKernel Kernel;
+  ToneSound Sound;
+  exercisetest::TestPictures Pictures;
+  exercisetest::ServiceScope Services{&Kernel, &Sound, &Pictures};
+  SeededRandom Rng{5};
+  RandomScope Rs{&Rng};
+  exbasetest::Screen Scr;
+  tExerciseSetupV5 Setup = DefaultExerciseSetup();
+  E Ex;
+  StaffFixture() {
+    Kernel.Texts = {{230, "All found"}, {1235, "%d of %d"}, {811, "Perfect"}, {814, "%d of %d right"}};
+    Kernel.Pass = 90;
+    Ex.SetupSource = &Setup;
+  }
+  void Start() {
+    Ex.LoadSettings();
+    Scr.Attach(Ex);
+    Ex.ResetExercise(true);
+  }
+};
+
+// Voice 2 as (value, type, rest, filler) rows.
+struct Row {
+  int Value;
+  tNoteType Type;
+  bool Rest, Filler;
+  friend bool operator==(const Row&, const Row&) = default;
+};
+std::vector<Row> Answer(const tNotationRhythm& r) {
+  std::vector<Row> out;
+  for (int i = kVoiceEvents + 1; i <= r.LastIndex[1]; ++i) {
+    const tQuestRhythm& e = r.Events[size_t(i)];
+    out.push_back({e.Value, e.NoteType, e.IsRest, e.IsFiller});
+  }
+  return out;
+}
+int32_t AnswerTicks(const tNotationRhythm& r) {
+  int32_t t = 0;
+  for (int i = kVoiceEvents + 1; i <= r.LastIndex[1]; ++i) t += r.Events[size_t(i)].Ticks;
+  return t;
+}
+
+struct NoteTool {
+  NoteTool(int value, tNoteType type, bool rest = false) {
+    CurrentNoteValue = value;
+    NoteInputType = type;
+    NoteInputRest = rest;
+    NoteInputTie = false;
+  }
+  ~NoteTool() {
+    CurrentNoteValue = nvQuarter;
+    NoteInputType = ntNormal;
+    NoteInputRest = false;
+    NoteInputTie = false;
+  }
+};
+
+}  // namespace
+
+// --- rhythm correction -----------------------------------------------------
+
+TEST(RhythmCorrection, ScoreCountsFoundChangesAgainstWrongMarks) {
+  struct Case {
+    std::vector<int> Changes, Marks;
+    int Score;
+    bool Right;
+  };
+  const Case cases[] = {
+      {{1, 3}, {1, 3}, 100, true},
+      {{1, 3}, {1, 2}, 25, false},  // one of two found, one wrong mark
+      {{2}, {1, 4}, 0, false},      // wrong marks only
+      {{2, 4}, {}, 0, false},
+      {{}, {}, 100, true},          // no change could be made
+      {{}, {3}, 50, false},
+  };
+  for (const Case& c : cases) {
+    StaffFixture<TRhythmCorrection> f;
+    OnlyValues(f.Setup.Ex6, 4, 3, 1);
+    f.Start();
+    f.Ex.NewRhythm();
+    tCorrectionRhythm& r = *f.Ex.CorrectionRhythm;
+    ASSERT_EQ(r.LastIndex[0], 4);
+    r.ChangeCount = uint8_t(c.Changes.size());
+    for (size_t k = 0; k < c.Changes.size(); ++k) r.Changes[k + 1].EventIndex = uint16_t(c.Changes[k]);
+    for (int m : c.Marks) f.Ex.Marks.set(size_t(m));
+    f.Ex.CheckAnswer();
+    EXPECT_EQ(f.Ex.LastScore, c.Score) << c.Changes.size() << " changes, " << c.Marks.size() << " marks";
+    EXPECT_EQ(f.Ex.LastCorrect, c.Right);
+    EXPECT_EQ(f.Ex.Questions, 1);
+  }
+}
+
+TEST(RhythmCorrection, ResultTextNamesFoundAndMadeChanges) {
+  StaffFixture<TRhythmCorrection> f;
+  OnlyValues(f.Setup.Ex6, 4, 3, 1);
+  f.Start();
+  f.Ex.NewQuestion();
+  tCorrectionRhythm& r = *f.Ex.CorrectionRhythm;
+  ASSERT_EQ(r.ChangeCount, 2);
+  f.Ex.Marks.set(r.Changes[1].EventIndex);
+  f.Ex.CheckAnswer();
+  EXPECT_EQ(f.Scr.Info, "1 of 2");
+  EXPECT_TRUE(f.Scr.StaffVisible[2]);  // the changed version is shown
+}
+
+TEST(RhythmCorrection, ShorterRhythmForATooLongQuestionLastsForThatQuestionOnly) {
+  StaffFixture<TRhythmCorrection> f;
+  OnlyValues(f.Setup.Ex6, 8, 6, 12);  // 4/2 in 32nds: 64 events a bar
+  f.Start();
+  tCorrectionRhythm& r = *f.Ex.CorrectionRhythm;
+  EXPECT_EQ(r.NumBars, 3);  // 4 bars would need event 256
+  EXPECT_LE(r.LastIndex[0], 255);
+  EXPECT_EQ(f.Ex.SetupNumBars, 12);
+  // The next question of a set-up that fits is as long as the set-up says.
+  TRhythmExSetupV5 quarters = f.Setup.Ex6;
+  OnlyValues(quarters, 4, 3, 12);
+  r.LoadSetup(quarters);
+  f.Ex.NewRhythm();
+  EXPECT_EQ(r.NumBars, 12);
+  EXPECT_EQ(r.LastIndex[0], 48);
+}
+
+TEST(RhythmCorrection, ClicksMarkAndUnmarkTheNoteUnderThem) {
+  StaffFixture<TRhythmCorrection> f;
+  OnlyValues(f.Setup.Ex6, 4, 3, 1);
+  f.Start();
+  f.Ex.NewRhythm();
+  tCorrectionRhythm& r = *f.Ex.CorrectionRhythm;
+  for (int i = 1; i <= 4; ++i) {
+    r.Events[size_t(i)].GlyphX = 40 * i;
+    r.Events[size_t(i)].DisplayRow = 0;
+  }
+  f.Scr.ABTarget = nullptr;
+  f.Ex.RhythmStaffMouseDown(0, 85, 30);  // right of note 2's glyph
+  EXPECT_TRUE(f.Ex.Marks.test(2));
+  EXPECT_EQ(f.Ex.Marks.count(), 1u);
+  f.Ex.StaffMouseDown(79, 30);  // 80 - 8 <= 79: note 2 again
+  EXPECT_FALSE(f.Ex.Marks.test(2));
+  f.Ex.StaffMouseDown(30, 30);  // left of the first note - 9
+  EXPECT_EQ(f.Ex.Marks.count(), 0u);
+  f.Ex.StaffMouseDown(200, 80);  // row 1 holds no note
+  EXPECT_EQ(f.Ex.Marks.count(), 0u);
+  f.Ex.StaffMouseDown(165, 10);
+  EXPECT_TRUE(f.Ex.Marks.test(4));
+  f.Ex.CheckAnswer();
+  f.Ex.StaffMouseDown(45, 10);  // after the check nothing changes
+  EXPECT_FALSE(f.Ex.Marks.test(1));
+}
+
+TEST(RhythmCorrection, PracticeRunMarksTheChangesHeard) {
+  StaffFixture<TRhythmCorrection> f;
+  OnlyValues(f.Setup.Ex6, 4, 3, 2);
+  f.Kernel.Texts[1225] = "Changed version";
+  f.Kernel.Texts[1230] = "Mark the changes";
+  f.Start();
+  for (int q = 1; q <= 3; ++q) {
+    f.Ex.NewQuestion();
+    EXPECT_EQ(f.Ex.PlayCount, 1);
+    EXPECT_EQ(f.Scr.Info, "Changed version");
+    EXPECT_TRUE(f.Scr.Buttons[4].Enabled);
+    f.Sound.Drain(f.Ex);
+    EXPECT_EQ(f.Scr.Info, "Mark the changes");
+    EXPECT_FALSE(f.Scr.Buttons[4].Enabled);
+    EXPECT_TRUE(f.Scr.Buttons[3].Enabled);
+    // The unchanged rhythm, then the marks.
+    f.Ex.PlayAnswer();
+    f.Sound.Drain(f.Ex);
+    const tCorrectionRhythm& r = *f.Ex.CorrectionRhythm;
+    for (int c = 1; c <= r.ChangeCount; ++c) f.Ex.Marks.set(r.Changes[size_t(c)].EventIndex);
+    f.Ex.CheckAnswer();
+    EXPECT_EQ(f.Ex.LastScore, 100);
+    EXPECT_EQ(f.Scr.Info, "All found");
+    EXPECT_EQ(f.Scr.Icon, iiCorrect);
+    EXPECT_EQ(f.Ex.ScoreSum, 100 * q);
+    EXPECT_FALSE(f.Scr.Buttons[3].Enabled);
+    EXPECT_TRUE(f.Scr.Buttons[0].Enabled);
+    // After the check the changed version plays on the second staff.
+    f.Ex.PlayQuestion();
+    EXPECT_EQ(f.Scr.MarkedBar[2], 1);
+    f.Sound.Drain(f.Ex);
+    EXPECT_EQ(f.Scr.Info, "All found");
+  }
+}
+
+TEST(RhythmCorrection, PlayLimitDisablesTheChangedVersion) {
+  StaffFixture<TRhythmCorrection> f;
+  OnlyValues(f.Setup.Ex6, 4, 3, 1);
+  f.Start();
+  f.Ex.PlayLimit = 1;
+  f.Ex.NewQuestion();
+  f.Sound.Drain(f.Ex);
+  EXPECT_FALSE(f.Scr.Buttons[1].Enabled);
+  EXPECT_TRUE(f.Scr.Buttons[2].Enabled);  // the unchanged rhythm stays free
+  f.Ex.CheckAnswer();
+  f.Ex.StopPlaying(false, true);
+  EXPECT_TRUE(f.Scr.Buttons[1].Enabled);
+}
+
+// --- rhythm dictation ------------------------------------------------------
+
+TEST(RhythmDictation, EmptyBarsHoldOneBarRestOfTheTimeSignature) {
+  struct Case {
+    int TimeSig;
+    std::vector<Row> Rows;
+  };
+  const Case cases[] = {
+      {4, {{1, ntNormal, true, true}}},   // 4/4: a whole rest
+      {3, {{2, ntDotted, true, true}}},   // 3/4: a dotted half rest
+      {2, {{2, ntNormal, true, true}}},   // 2/4: a half rest
+  };
+  for (const Case& c : cases) {
+    StaffFixture<TRhythmNotate> f;
+    OnlyValues(f.Setup.Ex11, c.TimeSig, 3, 1);
+    f.Start();
+    f.Ex.MakeQuestion();
+    EXPECT_EQ(Answer(*f.Ex.NotationRhythm), c.Rows) << c.TimeSig;
+    EXPECT_EQ(AnswerTicks(*f.Ex.NotationRhythm), f.Ex.NotationRhythm->BarTicks);
+  }
+}
+
+TEST(RhythmDictation, QuarterIntoAnEmptyBarThenBehindTheFirst) {
+  StaffFixture<TRhythmNotate> f;
+  OnlyValues(f.Setup.Ex11, 4, 3, 1);
+  f.Start();
+  f.Ex.MakeQuestion();
+  NoteTool tool(nvQuarter, ntNormal);
+  f.Ex.InsertNote(771, 1, 771);
+  tNotationRhythm& r = *f.Ex.NotationRhythm;
+  ASSERT_GE(r.LastIndex[1], 772);
+  EXPECT_EQ((Row{3, ntNormal, false, false}), Answer(r)[0]);
+  for (size_t k = 1; k < Answer(r).size(); ++k) EXPECT_TRUE(Answer(r)[k].Filler);
+  EXPECT_EQ(AnswerTicks(r), 2688);
+  EXPECT_EQ(r.UndoCount, 1);
+  EXPECT_TRUE(f.Scr.Undo);
+  // A click right of the first quarter: the next one goes behind it.
+  r.BarRow[1][1] = 0;
+  r.BarEndX[1][1] = 500;
+  for (int i = 771; i <= r.LastIndex[1]; ++i) {
+    r.Events[size_t(i)].GlyphX = 40 + 60 * (i - 771);
+    r.Events[size_t(i)].GlyphY = 20;
+  }
+  f.Ex.StaffMouseDown(0, 130, 20);
+  ASSERT_GE(Answer(r).size(), 3u);
+  EXPECT_EQ((Row{3, ntNormal, false, false}), Answer(r)[1]);
+  EXPECT_TRUE(Answer(r)[2].Filler);
+  EXPECT_EQ(AnswerTicks(r), 2688);
+}
+
+TEST(RhythmDictation, HalfNoteIsRefusedWhereItDoesNotFit) {
+  StaffFixture<TRhythmNotate> f;
+  OnlyValues(f.Setup.Ex11, 4, 3, 1);
+  f.Start();
+  f.Ex.MakeQuestion();
+  tNotationRhythm& r = *f.Ex.NotationRhythm;
+  {
+    NoteTool dotted(nvHalf, ntDotted);
+    f.Ex.InsertNote(771, 1, 771);
+  }
+  const std::vector<Row> before = Answer(r);
+  ASSERT_EQ(before[0], (Row{2, ntDotted, false, false}));
+  NoteTool half(nvHalf, ntNormal);
+  f.Ex.InsertNote(772, 1, 771);
+  EXPECT_EQ(Answer(r), before);
+  EXPECT_EQ(r.UndoCount, 1);
+}
+
+TEST(RhythmDictation, OneUndoRemovesAWholeTriplet) {
+  StaffFixture<TRhythmNotate> f;
+  OnlyValues(f.Setup.Ex11, 2, 3, 1);
+  f.Start();
+  f.Ex.MakeQuestion();
+  tNotationRhythm& r = *f.Ex.NotationRhythm;
+  const std::vector<Row> empty = Answer(r);
+  NoteTool triplet(nvEighth, ntTriplet);
+  f.Ex.InsertNote(771, 1, 771);
+  ASSERT_GE(r.LastIndex[1], 773);
+  EXPECT_EQ(r.Events[771].TripletPos, 1);
+  EXPECT_EQ(r.Events[772].TripletPos, 2);
+  EXPECT_EQ(r.Events[773].TripletPos, 3);
+  EXPECT_FALSE(r.Events[771].IsFiller);
+  EXPECT_TRUE(r.Events[772].IsFiller && r.Events[773].IsFiller);
+  EXPECT_EQ(AnswerTicks(r), r.BarTicks);
+  EXPECT_EQ(r.UndoCount, 3);
+  // The second place of the group written with the same tool.
+  f.Ex.InsertNote(772, 1, 771);
+  EXPECT_FALSE(r.Events[772].IsFiller);
+  EXPECT_EQ(r.UndoCount, 5);
+  f.Ex.Undo();
+  EXPECT_TRUE(r.Events[772].IsFiller);
+  f.Ex.Undo();
+  EXPECT_EQ(Answer(r), empty);
+  EXPECT_EQ(r.UndoCount, 0);
+  EXPECT_FALSE(f.Scr.Undo);
+}
+
+TEST(RhythmDictation, ErasingTheOnlyNoteOfATripletRemovesTheGroup) {
+  StaffFixture<TRhythmNotate> f;
+  OnlyValues(f.Setup.Ex11, 2, 3, 1);
+  f.Start();
+  f.Ex.MakeQuestion();
+  tNotationRhythm& r = *f.Ex.NotationRhythm;
+  const std::vector<Row> empty = Answer(r);
+  {
+    NoteTool triplet(nvEighth, ntTriplet);
+    f.Ex.InsertNote(771, 1, 771);
+  }
+  f.Ex.EraseNote(771);
+  EXPECT_EQ(AnswerTicks(r), r.BarTicks);
+  for (const Row& row : Answer(r)) EXPECT_NE(row.Type, ntTriplet);
+  f.Ex.Undo();  // the erase taken back: the triplet is there again
+  EXPECT_EQ(r.Events[771].NoteType, ntTriplet);
+  EXPECT_FALSE(r.Events[771].IsFiller);
+  (void)empty;
+}
+
+TEST(RhythmDictation, RightButtonStepsTheNoteToolAndNeverEdits) {
+  StaffFixture<TRhythmNotate> f;
+  OnlyValues(f.Setup.Ex11, 4, 3, 1);
+  f.Start();
+  f.Ex.MakeQuestion();
+  f.Ex.EnabledNoteTools = 0x7F;
+  NoteTool tool(nvQuarter, ntNormal);
+  const std::vector<Row> before = Answer(*f.Ex.NotationRhythm);
+  f.Ex.StaffMouseDown(1, 50, 20);
+  EXPECT_EQ(CurrentNoteValue, nvEighth);
+  EXPECT_EQ(Answer(*f.Ex.NotationRhythm), before);
+}
+
+TEST(RhythmDictation, PracticeRunWritesThePlayedRhythm) {
+  StaffFixture<TRhythmNotate> f;
+  OnlyValues(f.Setup.Ex11, 4, 3, 1);
+  f.Kernel.Texts[1106] = "Write the rhythm";
+  f.Start();
+  EXPECT_TRUE(f.Ex.Answered);  // nothing taken before the first question
+  // Question 1: four quarters written.
+  f.Ex.NewQuestion();
+  EXPECT_EQ(f.Scr.Info, "Write the rhythm");
+  f.Sound.Drain(f.Ex);
+  EXPECT_TRUE(f.Scr.Buttons[3].Enabled);
+  {
+    NoteTool tool(nvQuarter, ntNormal);
+    for (int k = 0; k < 4; ++k) f.Ex.InsertNote(771 + k, 1, 771);
+  }
+  f.Ex.PlayAnswer();
+  EXPECT_TRUE(f.Ex.PlayingAnswer);
+  f.Sound.Drain(f.Ex);
+  f.Ex.CheckAnswer();
+  EXPECT_EQ(f.Ex.LastScore, 100);
+  EXPECT_TRUE(f.Ex.LastCorrect);
+  EXPECT_EQ(f.Scr.Info, "Perfect");
+  EXPECT_TRUE(f.Scr.StaffVisible[2]);
+  // Edits and undo are ignored after the check.
+  const std::vector<Row> written = Answer(*f.Ex.NotationRhythm);
+  f.Ex.Undo();
+  f.Ex.EraseNote(771);
+  EXPECT_EQ(Answer(*f.Ex.NotationRhythm), written);
+  // Question 2: checked without an edit (one whole rest): nothing right.
+  f.Ex.NewQuestion();
+  EXPECT_FALSE(f.Scr.StaffVisible[2]);
+  f.Sound.Drain(f.Ex);
+  f.Ex.CheckAnswer();
+  EXPECT_EQ(f.Ex.LastScore, 0);
+  EXPECT_EQ(f.Ex.Questions, 2);
+  EXPECT_EQ(f.Ex.ScoreSum, 100);
+  EXPECT_EQ(f.Scr.Info, "0 of 4 right");
+}
+
+TEST(RhythmDictation, HeldSoundFollowsTheRestsOption) {
+  StaffFixture<TRhythmNotate> f;
+  OnlyValues(f.Setup.Ex11, 4, 3, 1);
+  f.Setup.Ex11.Rests = 1;
+  f.Ex.LoadSettings();
+  EXPECT_TRUE(f.Ex.HeldClapSound);
+  f.Setup.Ex11.Rests = 0;
+  f.Ex.LoadSettings();
+  EXPECT_FALSE(f.Ex.HeldClapSound);
+}

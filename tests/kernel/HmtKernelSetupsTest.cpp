@@ -1,0 +1,226 @@
+// Set-up files in the kernel: the question before a changed set-up is lost,
+// loading (with the results question), saving, and the exercises taking the
+// new set-up.
+#include <QFile>
+#include <QFileInfo>
+
+#include "KernelTestSupport.h"
+#include "data/DataAxs_SetupFiles.h"
+
+using namespace kerneltest;
+
+namespace {
+
+class KernelSetups : public KernelFixture {
+ protected:
+  void SetUp() override {
+    KernelFixture::SetUp();
+    CreateObjects();
+    DocumentsFolder = hmtest::FreshDir(QString("docs-") + ::testing::UnitTest::GetInstance()->current_test_info()->name())
+                          .toStdString() + "/";
+    CurrentUser = std::make_shared<TUserInfo>();
+    CurrentUser->User = DefaultUserRecord();
+  }
+  // A set-up file whose chord exercise asks a different number of items.
+  std::string WriteSetup(const std::string& name, uint8_t marker) {
+    tExerciseSetupV5 s = DefaultExerciseSetup();
+    s.Ex1.Items[0] = marker;
+    const std::string path = DocumentsFolder + name;
+    EXPECT_TRUE(SaveExerciseFile(path, s, false));
+    return path;
+  }
+};
+
+TEST_F(KernelSetups, RecordsDifferInAnyOneByte) {
+  const tExerciseSetupV5 a = DefaultExerciseSetup();
+  EXPECT_FALSE(tHmtKernel::SetupsDiffer(a, a));
+  for (size_t offset : {size_t(0), size_t(700), sizeof(a) - 1}) {
+    tExerciseSetupV5 b = a;
+    reinterpret_cast<uint8_t*>(&b)[offset] ^= 1;
+    EXPECT_TRUE(tHmtKernel::SetupsDiffer(a, b)) << offset;
+  }
+}
+
+TEST_F(KernelSetups, UnchangedSetupIsReplacedWithoutAQuestion) {
+  const std::string file = WriteSetup("Mine.hmt", 0);
+  EXPECT_TRUE(kernel->LoadExerciseSetup(file, false));
+  EXPECT_TRUE(boxes.Shown.empty());
+  EXPECT_EQ(kernel->SetupFileName, file);
+  EXPECT_EQ(kernel->ExerciseSetup.Ex1.Items[0], 0);
+  EXPECT_EQ(windows.MainCaption, "Harmonaut Studio - Mine.hmt");
+  EXPECT_EQ(CurrentUser->User.NamedSetup, 1);
+  EXPECT_FALSE(kernel->SetupModified);
+  EXPECT_TRUE(kernel->SetupReloaded);
+}
+
+TEST_F(KernelSetups, ChangedCustomSetupIsSavedToTheAutosaveFileWithoutAQuestion) {
+  for (std::string name : {"", "  ", "/elsewhere/CustomAutosave.hmt"}) {
+    SCOPED_TRACE(name);
+    const std::string expected = name.find("Custom") == std::string::npos ? kernel->AutosaveFileName() : name;
+    QFile::remove(QString::fromStdString(kernel->AutosaveFileName()));
+    if (!name.empty() && name[0] == '/') {
+      // A stored autosave name in a folder that isn't there any more.
+      kernel->SetupFileName = DocumentsFolder + "CustomAutosave.hmt";
+    } else {
+      kernel->SetupFileName = name;
+    }
+    kernel->SetupModified = true;
+    kernel->ExerciseSetup.Ex1.Items[0] = 0;
+    EXPECT_TRUE(kernel->AskSaveChangedSetup());
+    EXPECT_TRUE(boxes.Shown.empty());
+    EXPECT_FALSE(kernel->SetupModified);
+    EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(kernel->AutosaveFileName())));
+    tExerciseSetupV5 back{};
+    ASSERT_TRUE(LoadExerciseFile(kernel->AutosaveFileName(), back, true));
+    EXPECT_FALSE(tHmtKernel::SetupsDiffer(back, kernel->ExerciseSetup));
+    EXPECT_EQ(CurrentUser->User.NamedSetup, 0);
+  }
+}
+
+TEST_F(KernelSetups, CustomSetupThatCannotBeSavedAsksInstead) {
+  // The documents folder is a file: nothing can be written below it.
+  const std::string blocker = DocumentsFolder + "blocked";
+  QFile f(QString::fromStdString(blocker));
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.close();
+  DocumentsFolder = blocker + "/";
+  struct Case {
+    int answer;
+    bool result;
+    bool modifiedAfter;
+  } cases[] = {{IDCANCEL, false, true}, {IDNO, true, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answer);
+    kernel->SetupFileName.clear();
+    kernel->SetupModified = true;
+    boxes.Shown.clear();
+    boxes.Script({IDOK, c.answer});
+    EXPECT_EQ(kernel->AskSaveChangedSetup(), c.result);
+    ASSERT_EQ(boxes.Shown.size(), 2u);
+    EXPECT_EQ(boxes.Shown[0].Caption, "Error saving Exercise setup");
+    EXPECT_EQ(boxes.Shown[1].Flags, uint32_t(MB_YESNOCANCEL_QUESTION));
+    EXPECT_EQ(kernel->SetupModified, c.modifiedAfter);
+  }
+}
+
+TEST_F(KernelSetups, ChangedNamedSetupAsks) {
+  const std::string file = WriteSetup("Named.hmt", 1);
+  struct Case {
+    int answer;
+    bool result;
+    bool modifiedAfter;
+  } cases[] = {{IDNO, true, false}, {IDCANCEL, false, true}, {IDYES, false, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answer);
+    kernel->SetupFileName = file;
+    kernel->SetupModified = true;
+    windows.Executed.clear();
+    boxes.Script({c.answer});
+    EXPECT_EQ(kernel->AskSaveChangedSetup(), c.result);
+    EXPECT_EQ(kernel->SetupModified, c.modifiedAfter);
+  }
+  // Yes runs the save command; while it has not saved, the set-up is not given up.
+  EXPECT_EQ(windows.Executed, (std::vector<std::string>{"Action_SaveExSetup"}));
+}
+
+TEST_F(KernelSetups, LoadingOffersToStoreResultsAndThenResetsEveryExercise) {
+  const std::string file = WriteSetup("Next.hmt", 1);
+  for (int answer : {IDNO, IDYES}) {
+    SCOPED_TRACE(answer);
+    for (int n = 1; n <= 12; ++n) Fake(n).Resets = 0;
+    Fake(3).Answer(5, 4);
+    Fake(4).Answer(2, 1);
+    boxes.Shown.clear();
+    boxes.Script({answer});
+    EXPECT_TRUE(kernel->LoadExerciseSetup(file, false));
+    ASSERT_EQ(boxes.Shown.size(), 1u);
+    EXPECT_EQ(boxes.Shown[0].Flags, uint32_t(MB_YESNO_QUESTION));
+    for (int n = 1; n <= 12; ++n) {
+      EXPECT_EQ(Fake(n).Resets, 1) << n;
+      EXPECT_EQ(Fake(n).Questions, 0) << n;
+    }
+    EXPECT_EQ(kernel->ExerciseSetup.Ex1.Items[0], 1);
+  }
+  // Only the Yes stored, and only the exercise with five answers.
+  ResultList.reset();
+  ASSERT_TRUE(LoadResults(CurrentUser->User.UserId));
+  ASSERT_EQ(ResultList->size(), 1u);
+  EXPECT_EQ(ResultList->front().Object->Head.ExerciseId, 3);
+}
+
+TEST_F(KernelSetups, FailedStoreWhileLoadingKeepsTheResultsAndTheSetup) {
+  const std::string file = WriteSetup("Next.hmt", 1);
+  Fake(2).Answer(6, 6);
+  SetDataWriteFault([](const std::string& path, size_t n) -> size_t {
+    return path.find("Results/Res") != std::string::npos ? 0 : n;
+  });
+  boxes.Script({IDYES});
+  EXPECT_FALSE(kernel->LoadExerciseSetup(file, false));
+  EXPECT_EQ(Fake(2).Questions, 6);
+  EXPECT_EQ(Fake(2).Resets, 0);
+  EXPECT_EQ(kernel->ExerciseSetup.Ex1.Items[0], DefaultExerciseSetup().Ex1.Items[0]);
+  EXPECT_TRUE(kernel->SetupFileName.empty());
+}
+
+TEST_F(KernelSetups, FailedLoads) {
+  const std::string missing = DocumentsFolder + "Gone.hmt";
+  const std::string loaded = WriteSetup("Here.hmt", 1);
+  ASSERT_TRUE(kernel->LoadExerciseSetup(loaded, true));
+  Fake(5).Answer(3, 2);
+  boxes.Shown.clear();
+
+  // Asked for by the user: the missing file is reported, nothing changes.
+  EXPECT_FALSE(kernel->LoadExerciseSetup(missing, false));
+  EXPECT_EQ(boxes.Shown.size(), 1u);
+  EXPECT_EQ(kernel->SetupFileName, loaded);
+  EXPECT_EQ(kernel->ExerciseSetup.Ex1.Items[0], 1);
+  EXPECT_EQ(Fake(5).Questions, 3);
+  EXPECT_EQ(CurrentUser->User.NamedSetup, 1);
+
+  // Silent: the built-in set-up as the custom one, without a message.
+  boxes.Shown.clear();
+  EXPECT_FALSE(kernel->LoadExerciseSetup(missing, true));
+  EXPECT_TRUE(boxes.Shown.empty());
+  EXPECT_EQ(kernel->SetupFileName, " ");
+  EXPECT_FALSE(tHmtKernel::SetupsDiffer(kernel->ExerciseSetup, DefaultExerciseSetup()));
+  EXPECT_EQ(windows.MainCaption, "Harmonaut Studio - Customized");
+  EXPECT_EQ(CurrentUser->User.NamedSetup, 0);
+  EXPECT_EQ(Fake(5).Questions, 0);
+}
+
+TEST_F(KernelSetups, Saving) {
+  // Version 4: the tip after a successful save, none after a failed one.
+  const std::string file = DocumentsFolder + "Old.hmt";
+  kernel->SetupModified = true;
+  kernel->RightSetupFiles = true;
+  windows.SetEnabled("Action_SaveExSetup", true);
+  EXPECT_TRUE(kernel->SaveExerciseSetup(file, true));
+  EXPECT_EQ(windows.Tips, std::vector<int>{1});
+  EXPECT_EQ(kernel->SetupFileName, file);
+  EXPECT_FALSE(kernel->SetupModified);
+  EXPECT_FALSE(windows.Enabled("Action_SaveExSetup"));
+  EXPECT_EQ(windows.MainCaption, "Harmonaut Studio - Old.hmt");
+
+  kernel->SetupModified = true;
+  EXPECT_FALSE(kernel->SaveExerciseSetup(DocumentsFolder + "no/such/folder/New.hmt", true));
+  EXPECT_EQ(windows.Tips, std::vector<int>{1});
+  ASSERT_EQ(boxes.Shown.size(), 1u);
+  EXPECT_EQ(boxes.Shown[0].Caption, "Error saving Exercise setup");
+  EXPECT_EQ(kernel->SetupFileName, file);
+  EXPECT_TRUE(kernel->SetupModified);
+}
+
+TEST_F(KernelSetups, ClosingSavesTheChangedCustomSetupAndStopsOnCancel) {
+  ASSERT_TRUE(kernel->InitKernel());
+  kernel->SetupModified = true;
+  EXPECT_TRUE(kernel->CloseQuery());
+  EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(kernel->AutosaveFileName())));
+  EXPECT_TRUE(CurrentUser->User.LastSetupFile.Str().empty());
+
+  kernel->SetupFileName = WriteSetup("Named.hmt", 1);
+  kernel->SetupModified = true;
+  boxes.Script({IDCANCEL});
+  EXPECT_FALSE(kernel->CloseQuery());
+}
+
+}  // namespace

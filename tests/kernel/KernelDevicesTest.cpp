@@ -1,0 +1,229 @@
+// The kernel's devices over the audio layer: the microphone's hand-over from
+// the audio thread, MIDI input reaching the kernel as posted messages, and
+// the exercises' sound through the MIDI output.
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <cmath>
+#include <numbers>
+#include <thread>
+
+#include "KernelTestSupport.h"
+#include "audio/Midi.h"
+#include "audio/ThreadTimer.h"
+#include "audio/WindowMessages.h"
+#include "audio/platform/MicStream.h"
+#include "audio/platform/MidiPorts.h"
+#include "kernel/platform/AudioDevices.h"
+#include "kernel/platform/KernelEvents.h"
+#include "kernel/platform/MicEventRing.h"
+
+using namespace kerneltest;
+
+namespace {
+
+// Runs the event loop until done() or ten seconds have passed.
+template <class F>
+bool PumpUntil(F done) {
+  QElapsedTimer t;
+  t.start();
+  while (!done() && t.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  return done();
+}
+
+TEST(MicEventRing, AFullRingDropsAndCountsTheNewestAndThenWakesAgain) {
+  TMicEventRing ring;
+  std::vector<uint32_t> got;
+  ring.SetSink([&](int, uint32_t w, int64_t) { got.push_back(w); });
+  std::thread audio([&] {
+    for (int i = 0; i < 300; ++i) ring.WaveBuffer(i);
+  });
+  audio.join();
+  EXPECT_EQ(ring.Drain(), TMicEventRing::kCapacity);
+  EXPECT_EQ(ring.Dropped(), 300 - TMicEventRing::kCapacity);
+  ASSERT_EQ(got.size(), size_t(TMicEventRing::kCapacity));
+  for (int i = 0; i < TMicEventRing::kCapacity; ++i) EXPECT_EQ(got[size_t(i)], uint32_t(i));
+
+  // The next event wakes the main thread by itself.
+  std::thread later([&] { ring.WaveBuffer(7); });
+  later.join();
+  ASSERT_TRUE(PumpUntil([&] { return got.size() == size_t(TMicEventRing::kCapacity) + 1; }));
+  EXPECT_EQ(got.back(), 7u);
+}
+
+TEST(MicEventRing, EveryEventWakesTheMainThreadAndArrivesInOrder) {
+  TMicEventRing ring;
+  std::vector<std::tuple<int, uint32_t, int64_t>> got;
+  std::vector<std::string> errors;
+  std::atomic<int> handed{0};
+  ring.SetSink([&](int msg, uint32_t w, int64_t l) {
+    got.emplace_back(msg, w, l);
+    ++handed;
+  });
+  ring.SetErrorSink([&](const char* where, const char* what) {
+    errors.push_back(std::string(where) + "|" + what);
+    ++handed;
+  });
+  // The audio side waits for each event to be taken before the next, so a
+  // single lost wake-up would stall the run.
+  std::atomic<bool> stalled{false};
+  std::thread audio([&] {
+    auto waitFor = [&](int n) {
+      const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+      while (handed < n && !stalled)
+        if (std::chrono::steady_clock::now() > until) stalled = true;
+    };
+    for (int i = 0; i < 300; ++i) {
+      ring.WaveBuffer(i & 3);
+      waitFor(i + 1);
+    }
+    ring.Clap(1234);
+    ring.PeakLevel(1, 77);
+    ring.AnalysisError("GetMidiTone", "overrun");
+    waitFor(303);
+  });
+  PumpUntil([&] { return handed == 303 || stalled; });
+  audio.join();
+  ASSERT_FALSE(stalled);
+  EXPECT_EQ(ring.Dropped(), 0);
+  ASSERT_EQ(got.size(), 302u);
+  for (int i = 0; i < 300; ++i) EXPECT_EQ(got[size_t(i)], std::make_tuple(int(LM_WAVEBUFFER), uint32_t(i & 3), int64_t(0)));
+  EXPECT_EQ(got[300], std::make_tuple(int(LM_CLAP), 1000u, int64_t(1234)));
+  EXPECT_EQ(got[301], std::make_tuple(int(LM_PEAKLEVEL), 1u, int64_t(77)));
+  EXPECT_EQ(errors, (std::vector<std::string>{"GetMidiTone|overrun"}));
+}
+
+class KernelDevices : public KernelFixture {
+ protected:
+  void SetUp() override {
+    KernelFixture::SetUp();
+    TAudioDeviceParts parts;
+    auto out = std::make_unique<TRecordingMidiOutPort>();
+    auto synth = std::make_unique<TRecordingSynthPort>();
+    auto in = std::make_unique<TScriptedMidiInPort>();
+    in->Sources = {{"Keys", ""}, {"Pads", ""}};
+    auto mic = std::make_unique<TTestMicStream>();
+    outPort = out.get();
+    synthPort = synth.get();
+    inPort = in.get();
+    micStream = mic.get();
+    parts.MidiOutPorts = std::move(out);
+    parts.Synth = std::move(synth);
+    parts.MidiInPorts = std::move(in);
+    parts.Microphone = std::move(mic);
+    parts.Sequencer = &seq;
+    parts.Window = &MainWindowPoster();
+    dev = std::make_unique<TAudioDevices>(std::move(parts));
+    receiver = std::make_unique<TKernelMessageReceiver>(*kernel);
+    MainWindowPoster().SetReceiver(receiver.get());
+    ConnectMicEvents(dev->MicEvents(), *kernel);
+    kernel->SetDevices(dev.get());
+  }
+  void TearDown() override {
+    MainWindowPoster().SetReceiver(nullptr);
+    kernel->SetDevices(nullptr);
+    receiver.reset();
+    dev.reset();
+    KernelFixture::TearDown();
+  }
+  TTimerQueue timer;
+  TSequencer seq{timer};
+  TRecordingMidiOutPort* outPort = nullptr;
+  TRecordingSynthPort* synthPort = nullptr;
+  TScriptedMidiInPort* inPort = nullptr;
+  TTestMicStream* micStream = nullptr;
+  std::unique_ptr<TAudioDevices> dev;
+  std::unique_ptr<TKernelMessageReceiver> receiver;
+};
+
+TEST_F(KernelDevices, MidiKeysReachTheCurrentExerciseThroughThePostedMessages) {
+  CreateObjects();
+  kernel->SelectExercise(1);
+  windows.SetChecked("Action_AnswerInput_MidiIn", true);
+  dev->OpenStoredDevices("", "Pads");
+  kernel->Devices().StartMidiInput(1);
+  EXPECT_EQ(inPort->OpenIndex(), 1);  // the stored input, by name
+  EXPECT_EQ(dev->MidiInTarget(), 1);
+  ASSERT_TRUE(inPort->Feed({0x90, 60, 100, 0x90, 64, 0}));
+  ASSERT_TRUE(PumpUntil([&] { return Fake(1).Midi.size() == 2; }));
+  EXPECT_EQ(Fake(1).Midi[0], 0x90 | 60 << 8 | 100 << 16);
+  EXPECT_EQ(Fake(1).Midi[1], 0x80 | 64 << 8);  // velocity 0 is a note-off
+  EXPECT_EQ(receiver->Delivered(), 2);
+
+  // Switching away stops the input: nothing more reaches exercise 1.
+  kernel->SelectExercise(2);
+  EXPECT_EQ(dev->MidiInTarget(), 0);
+  inPort->Feed({0x90, 62, 90});
+  PumpUntil([&] { return receiver->Delivered() == 3; });
+  EXPECT_EQ(Fake(1).Midi.size(), 2u);
+}
+
+TEST_F(KernelDevices, SungToneReachesTheExerciseFromTheAudioThread) {
+  CreateObjects();
+  kernel->SelectExercise(2);
+  ASSERT_TRUE(kernel->Devices().StartMicInput(2));
+  EXPECT_EQ(dev->MicInputMode(), 2);
+  // A4 for 0.4 s, fed from another thread as the audio callback would be.
+  std::vector<int16_t> tone(4410);
+  for (size_t i = 0; i < tone.size(); ++i)
+    tone[i] = int16_t(12000 * std::sin(2 * std::numbers::pi * 440.0 * double(i) / 11025.0));
+  std::thread audio([&] {
+    for (size_t i = 0; i < tone.size(); i += 256) micStream->Feed(&tone[i], int(std::min<size_t>(256, tone.size() - i)));
+  });
+  audio.join();
+  ASSERT_TRUE(PumpUntil([&] { return !Fake(2).MicTones.empty(); }));
+  EXPECT_EQ(Fake(2).MicTones.front(), 69);
+  EXPECT_FALSE(windows.PitchMeter.empty());
+
+  kernel->Devices().StopMicInput();
+  EXPECT_EQ(dev->MicInputMode(), 0);
+}
+
+TEST_F(KernelDevices, ExerciseSoundPlaysThroughTheOutputWithItsVoice) {
+  ASSERT_TRUE(dev->Out().ChangeDevice(1));  // the built-in synthesizer
+  TFileSettingsV5 s = DefaultSettings();
+  s.MidiOptions.PianoSound = {0, 0, 95, 60};
+  s.MidiOptions.GuitarSound = {1, 24, 95, 60};
+  dev->ApplySettings(s);
+  std::vector<tNoteEx> tones(2);
+  tones[0].Note.Tone = 60;
+  tones[1].Note.Tone = 64;
+  auto channels = [&] {
+    TPlayBuffArray copy;
+    seq.CopyPlayBuffer(copy);
+    std::set<int> ch;
+    for (int i = 1; i <= copy.Track[0][0].Value; ++i)
+      if (copy.Track[0][size_t(i)].Kind == dtMidi) ch.insert(copy.Track[0][size_t(i)].Value & 0x0F);
+    return ch;
+  };
+  struct Case {
+    tSoundVoice voice;
+    int channel;
+  } cases[] = {{{0, 0, 95, 60}, 0}, {{1, 24, 95, 60}, 1}, {{5, 40, 80, 60}, 5}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.channel);
+    dev->Stop();
+    dev->QueueTones(tones, 0, 1, 0, c.voice);
+    EXPECT_EQ(channels(), std::set<int>{c.channel});
+  }
+  // The output's own sounds are kept.
+  EXPECT_EQ(dev->Out().Settings.PianoSound.Channel, 0);
+  EXPECT_EQ(dev->Out().Settings.GuitarSound.Channel, 1);
+
+  synthPort->ClearSent();
+  dev->SendNoteOn(3, 70, 99);
+  dev->SendNoteOff(3, 70);
+  ASSERT_EQ(synthPort->Sent().size(), 2u);
+  EXPECT_EQ(synthPort->Sent()[0].Bytes, (std::vector<uint8_t>{0x93, 70, 99}));
+  EXPECT_EQ(synthPort->Sent()[1].Bytes[0], 0x83);
+}
+
+TEST_F(KernelDevices, TheDevicesAreTheProgramsWhileTheyLive) {
+  EXPECT_EQ(::MidiOut, &dev->Out());
+  EXPECT_EQ(::MidiIn, &dev->In());
+  dev.reset();
+  kernel->SetDevices(nullptr);
+  EXPECT_EQ(::MidiOut, nullptr);
+  EXPECT_EQ(::MidiIn, nullptr);
+}
+
+}  // namespace

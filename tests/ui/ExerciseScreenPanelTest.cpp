@@ -1,0 +1,258 @@
+// The exercise screen with real tone exercises attached: visible elements,
+// layout, answer buttons and their keyboard movement, instrument input.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QScrollArea>
+
+#include "support/TestEnv.h"
+#include "exercises/ExTonesIDTestSupport.h"
+#include "exercises/ExcChords.h"
+#include "exercises/ExcMelody.h"
+#include "theory/PaintBox.h"
+#include "ui/ExerciseScreenPanel.h"
+#include "ui/SkinPictures.h"
+
+using namespace tonetest;
+
+namespace {
+
+// Services of the exercises, and a panel of the given size.
+struct PanelFixture {
+  exercisetest::TestKernel Kernel;
+  ToneSound Sound;
+  exercisetest::TestPictures PictureSource;
+  exercisetest::ServiceScope Services{&Kernel, &Sound, &PictureSource};
+  SeededRandom Rng{7};
+  RandomScope Rs{&Rng};
+  tExerciseSetupV5 Setup = DefaultExerciseSetup();
+  TToneDataV5 Lib = DefaultItemLibrary();
+  TExerciseScreenPanel Panel{nullptr};
+
+  explicit PanelFixture(QSize size = QSize(811, 560)) {
+    LoadSkinPictures();
+    Panel.resize(size);
+  }
+  // Attaches Ex as the kernel does and lets the deferred layout run.
+  void Attach(TExerciseBaseClass& ex) {
+    Kernel.Current = ex.ExNo;
+    Kernel.CurrentObject = &ex;
+    ex.ExState = esSelectedNotActive;
+    ex.AttachScreen(Panel);
+    ex.ExState = esActive;
+    Panel.show();
+    QApplication::processEvents();
+    Panel.LayoutAnswerArea();
+    Panel.SetControlActionEnabled(0, true);  // as the kernel leaves it after a switch
+  }
+};
+
+void Press(QWidget& w, QPoint at, Qt::MouseButton b = Qt::LeftButton) {
+  QMouseEvent down(QEvent::MouseButtonPress, QPointF(at), w.mapToGlobal(QPointF(at)), b, b, Qt::NoModifier);
+  QCoreApplication::sendEvent(&w, &down);
+  QMouseEvent up(QEvent::MouseButtonRelease, QPointF(at), w.mapToGlobal(QPointF(at)), b, Qt::NoButton,
+                 Qt::NoModifier);
+  QCoreApplication::sendEvent(&w, &up);
+}
+
+void Key(QWidget& w, int key) {
+  QKeyEvent e(QEvent::KeyPress, key, Qt::NoModifier);
+  QCoreApplication::sendEvent(&w, &e);
+}
+
+bool Visible(const QWidget* w) { return w->isVisibleTo(w->parentWidget()); }
+
+void Shoot(QWidget& w, const QString& name) {
+  const QString dir = qEnvironmentVariable("HARMONAUT_SCREENSHOTS");
+  if (dir.isEmpty()) return;
+  QDir().mkpath(dir);
+  w.grab().save(dir + "/" + name + ".png");
+}
+
+}  // namespace
+
+TEST(ExerciseScreen, ControlsCarryTheirNames) {
+  PanelFixture f;
+  for (const char* name : {"Info_Panel", "Info_PaintBox", "Paintbox_InfoIcon", "Label_Info", "Label_info2",
+                           "SpeedButton_tip", "ButtonA", "ButtonB", "ShapeA", "ShapeB", "PaintBox_Bars",
+                           "ScrollBox_Staff", "PaintBox_Staff", "PaintBox_StaffLeft", "PaintBox_StaffBottom",
+                           "ScrollBox_Staff2", "PaintBox_Staff2", "Panel_ChordQuality", "Label_ChordQuality",
+                           "SpeedButton_NoAlteration", "Paintbox_Guitar", "tmpPaintBox_GuitarBottom",
+                           "PaintBox_Piano", "tmpPaintBox_PianoTop", "Shape_correct", "Shape_wrong", "ClapPad"})
+    EXPECT_NE(f.Panel.findChild<QWidget*>(name), nullptr) << name;
+  EXPECT_EQ(f.Panel.objectName(), "Panel1");
+  EXPECT_EQ(f.Panel.PaintBox_Piano->Tag, 24);
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_EQ(f.Panel.ControlButtons[size_t(i)]->geometry(), QRect(i * 158 + 4, 50, 150, 40));
+    EXPECT_EQ(f.Panel.ExCtrlActions[size_t(i)]->data().toInt(), i);
+  }
+}
+
+TEST(ExerciseScreen, AnswerButtonsStopAt120) {
+  PanelFixture f;
+  int added = 0;
+  while (f.Panel.AddAnswerButton()) ++added;
+  EXPECT_EQ(added, 120);
+  EXPECT_EQ(f.Panel.AnswerButtonCount(), 120);
+  EXPECT_FALSE(f.Panel.AddAnswerButton());
+  // A layout asking for more shows 120 and creates none beyond.
+  f.Panel.ApplyScreenFlags(ElementBit(ewMultChoice), 200);
+  int shown = 0;
+  for (int i = 1; i <= 120; ++i) shown += Visible(f.Panel.AnswerButtons[size_t(i)]);
+  EXPECT_EQ(shown, 120);
+}
+
+TEST(ExerciseScreen, ChordIdentificationLaysOutItsButtonGrid) {
+  PanelFixture f(QSize(464, 400));
+  tExChordID ex;
+  ex.SetupSource = &f.Setup;
+  ex.LibrarySource = &f.Lib;
+  SelectItems(f.Setup.Ex1, {1, 2, 3, 4, 5, 6, 7}, {0}, 50, 66, crScaleTones);
+  ex.LoadSettings();
+  ex.SetupAnswerButtons();
+  ex.WinState.AnswerButtonWidth = 100;
+  ex.WinState.VisibleElements = ElementBit(ewMultChoice);
+  f.Attach(ex);
+  ASSERT_EQ(ex.WinState.AnswerButtonsShown, 7);
+  EXPECT_EQ(f.Panel.LastGrid.Cols, 4);
+  EXPECT_EQ(f.Panel.LastGrid.Rows, 2);
+  EXPECT_EQ(f.Panel.AnswerButtonCount(), 7);
+  EXPECT_EQ(f.Panel.AnswerButtons[5]->geometry(), QRect(8, 93 + 10 + 31, 103, 21));
+  EXPECT_EQ(f.Panel.LastLayoutBottom(), 93 + 72);
+  EXPECT_FALSE(f.Panel.ScreenTooSmall);
+  for (int i = 1; i <= 7; ++i) {
+    EXPECT_TRUE(Visible(f.Panel.AnswerButtons[size_t(i)])) << i;
+    EXPECT_EQ(f.Panel.AnswerButtons[size_t(i)]->text().toStdString(), ex.AnswerButtons[size_t(i)].Caption);
+  }
+  EXPECT_FALSE(Visible(f.Panel.PaintBox_Piano));
+  EXPECT_FALSE(Visible(f.Panel.ScrollBox_Staff));
+}
+
+TEST(ExerciseScreen, AnsweringWithAButtonGradesAndFramesIt) {
+  PanelFixture f;
+  tExChordID ex;
+  ex.SetupSource = &f.Setup;
+  ex.LibrarySource = &f.Lib;
+  SelectItems(f.Setup.Ex1, {1, 2, 7}, {0}, 50, 66, crScaleTones);
+  ex.LoadSettings();
+  ex.SetupAnswerButtons();
+  f.Attach(ex);
+  f.Panel.SetAnswerInputMode(1);  // answer buttons
+  ASSERT_EQ(f.Panel.AnswerButtonCount(), 3);
+  f.Panel.ExecuteControlAction(0);  // new question through the control action
+  ASSERT_GT(ex.ToneCount, 0);
+  f.Sound.Drain(ex);
+  const int right = ex.ItemRecs[ex.Item].Button;
+  ASSERT_GE(right, 1);
+  f.Panel.AnswerButtons[size_t(right)]->click();
+  EXPECT_TRUE(ex.Answered);
+  EXPECT_TRUE(ex.LastCorrect);
+  EXPECT_EQ(f.Panel.Paintbox_InfoIcon->Tag, 13);  // the correct icon
+  f.Panel.RefreshExerciseView();
+  if (ex.WinState.VisibleElements & ElementBit(ewButtonFrameCorrect)) {
+    const QRect b = f.Panel.AnswerButtons[size_t(right)]->geometry();
+    EXPECT_EQ(f.Panel.Shape_correct->geometry(), QRect(b.left() - 2, b.top() - 3, b.width() + 6, b.height() + 9));
+  }
+  Shoot(f.Panel, "chord-identification");
+}
+
+TEST(ExerciseScreen, ArrowKeysMoveThroughTheAnswerGrid) {
+  PanelFixture f(QSize(464, 400));
+  tExChordID ex;
+  ex.SetupSource = &f.Setup;
+  ex.LibrarySource = &f.Lib;
+  SelectItems(f.Setup.Ex1, {1, 2, 3, 4, 5, 6, 7}, {0}, 50, 66, crScaleTones);
+  ex.LoadSettings();
+  ex.SetupAnswerButtons();
+  ex.WinState.AnswerButtonWidth = 100;
+  ex.WinState.VisibleElements = ElementBit(ewMultChoice);
+  f.Attach(ex);
+  f.Panel.activateWindow();
+  auto focused = [&] {
+    for (int i = 1; i <= f.Panel.AnswerButtonCount(); ++i)
+      if (f.Panel.AnswerButtons[size_t(i)]->hasFocus()) return i;
+    return 0;
+  };
+  f.Panel.AnswerButtons[2]->setFocus();
+  ASSERT_EQ(focused(), 2);
+  Key(*f.Panel.AnswerButtons[2], Qt::Key_Down);
+  EXPECT_EQ(focused(), 6);
+  Key(*f.Panel.AnswerButtons[6], Qt::Key_Right);
+  EXPECT_EQ(focused(), 7);
+  Key(*f.Panel.AnswerButtons[7], Qt::Key_Up);
+  EXPECT_EQ(focused(), 3);
+  Key(*f.Panel.AnswerButtons[3], Qt::Key_Up);  // out of the grid to a control button
+  EXPECT_EQ(focused(), 0);
+  EXPECT_TRUE(f.Panel.ControlButtons[0]->hasFocus());
+  Key(*f.Panel.ControlButtons[0], Qt::Key_Down);  // and back to the button focused last
+  EXPECT_EQ(focused(), 3);
+}
+
+TEST(ExerciseScreen, MelodicDictationShowsStaffAndPianoAndTakesPianoClicks) {
+  PanelFixture f(QSize(811, 600));
+  tExMelodicDict ex;
+  ex.SetupSource = &f.Setup;
+  ex.LibrarySource = &f.Lib;
+  f.Setup.Ex9.RangeAndRoot = 0x10;
+  f.Setup.Ex9.RootsNkeys.LowestTone = 55;
+  f.Setup.Ex9.RootsNkeys.HighestTone = 79;
+  f.Setup.Ex9.Rhythms = 0;
+  ex.LoadSettings();
+  ex.SetupAnswerButtons();
+  f.Attach(ex);
+  f.Panel.SetAnswerInputMode(2 | 8);  // piano and staff
+  EXPECT_TRUE(Visible(f.Panel.PaintBox_Piano));
+  EXPECT_TRUE(Visible(f.Panel.ScrollBox_Staff));
+  EXPECT_FALSE(Visible(f.Panel.Paintbox_Guitar));
+  // The staff comes first, the piano below it, both inside the panel.
+  EXPECT_LT(f.Panel.ScrollBox_Staff->geometry().bottom(), f.Panel.PaintBox_Piano->y());
+  EXPECT_LE(f.Panel.tmpPaintBox_PianoBottom->geometry().bottom(), 600);
+  EXPECT_FALSE(f.Panel.ScreenTooSmall);
+
+  f.Panel.ExecuteControlAction(0);
+  ASSERT_GT(ex.ToneCount, 0);
+  f.Sound.Drain(ex);
+  f.Panel.LayoutAnswerArea();
+  // Press the piano key of the question's second tone: it becomes an answer tone.
+  const int pitch = ex.QuestionTones[1].Note.Tone;
+  const int before = ex.AnswerCount;
+  bool black = false;
+  const int q = pitch - f.Panel.Piano.Transposition;
+  const int x = f.Panel.Piano.KeyMarkX(q, black) + (black ? 5 : 8);
+  const int y = black ? f.Panel.Piano.BlackMarkBottom - 10 : f.Panel.Piano.WhiteMarkBottom - 10;
+  Press(*f.Panel.PaintBox_Piano, QPoint(x, y));
+  ASSERT_EQ(ex.AnswerCount, before + 1);
+  EXPECT_EQ(ex.AnswerTones[size_t(before)].Note.Tone, pitch);
+  f.Panel.RefreshExerciseView();
+  Shoot(f.Panel, "melodic-dictation");
+}
+
+TEST(ExerciseScreen, InfoIconHidesForStatesOutside1To6AndTheTextTakesItsPlace) {
+  PanelFixture f;
+  f.Panel.SetInfoIcon(iiCorrect);
+  f.Panel.PlaceInfoLabel(false);
+  EXPECT_TRUE(Visible(f.Panel.Paintbox_InfoIcon));
+  EXPECT_EQ(f.Panel.Label_Info->x(), 8 + 46);
+  for (int state : {0, 7}) {
+    f.Panel.SetInfoIcon(state);
+    f.Panel.PlaceInfoLabel(false);
+    EXPECT_FALSE(Visible(f.Panel.Paintbox_InfoIcon));
+    EXPECT_EQ(f.Panel.Label_Info->x(), 8);
+  }
+}
+
+TEST(ExerciseScreen, LongInfoTextShrinksDownTo11Points) {
+  PanelFixture f(QSize(300, 400));
+  f.Panel.SetInfoLabel("short");
+  EXPECT_EQ(f.Panel.Label_Info->font().pointSize(), 20);
+  f.Panel.SetInfoLabel(std::string(400, 'W'));
+  EXPECT_EQ(f.Panel.Label_Info->font().pointSize(), 11);
+  f.Panel.SetInfoLabel(std::string(12, 'W'));
+  const int size = f.Panel.Label_Info->font().pointSize();
+  EXPECT_GT(size, 11);
+  EXPECT_LT(size, 20);
+}

@@ -1,0 +1,218 @@
+#include <QAbstractScrollArea>
+#include <QScrollArea>
+#include <QScrollBar>
+
+#include "ui/MainTestSupport.h"
+
+using namespace maintest;
+
+TEST_F(MainFixture, TimerIntervalsAndStartStates) {
+  struct Case { const char* name; int interval; bool running; };
+  const Case cases[] = {
+      {"Timer_Stopwatch", 1000, true},           {"AutoNewQuestTimer", 1, false},
+      {"QuestionTimeLimitTimer", 1000, false},   {"AutoRepeatQuestionTimer", 6001, false},
+      {"Timer_AutoRepeatQuestion", 55, false},   {"AutoInsertTimer", 125, false},
+      {"Timer_ButtonFlash", 200, false},         {"Timer_PageScroller", 55, false},
+      {"LightDisplaytime", 150, false},          {"Timer_MIDIinLED", 150, false},
+      {"Timer_FirstRunOnComputer", 120000, false}, {"Timer_ClapAni", 100, false},
+  };
+  EXPECT_EQ(Timers().All().size(), std::size(cases));
+  for (const Case& c : cases) {
+    QTimer* t = Common().Timer(c.name);
+    ASSERT_NE(t, nullptr) << c.name;
+    EXPECT_EQ(t->interval(), c.interval) << c.name;
+    EXPECT_EQ(t->isActive(), c.running) << c.name;
+  }
+  EXPECT_EQ(Timers().Timer_FirstRunOnComputer->Tag, 1);
+  // The delay timers run seconds x 1000 + 1.
+  Common().SetAutoNewQuestionDelay(7);
+  EXPECT_EQ(Timers().AutoNewQuestTimer->interval(), 7001);
+}
+
+// The labels show the seconds left below 10 and at multiples of 5; at 0 the
+// question is graded once.
+TEST_F(MainFixture, AnswerTimeLimitCountsDownAndGradesOnce) {
+  std::vector<int> shownAt;
+  Timers().UpdateLimitLabels = [&] { shownAt.push_back(Timers().QuestionTimeLimitTimer->Tag); };
+  Current(1);
+  Ex(1).Answered = false;
+  Common().ExerciseScreen()->StartQuestionTimeLimit(17);
+  tHmTimer* t = Timers().QuestionTimeLimitTimer;
+  EXPECT_TRUE(t->isActive());
+  for (int i = 0; i < 17; ++i) Timers().Tick(t);
+  EXPECT_EQ(shownAt, (std::vector<int>{15, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0}));
+  EXPECT_EQ(Ex(1).Checks, 1);
+  EXPECT_FALSE(t->isActive());
+  // A late tick after the answer grades nothing.
+  Timers().Tick(t);
+  EXPECT_EQ(Ex(1).Checks, 1);
+  Common().QuestionTimeOut(1);
+  EXPECT_EQ(Ex(1).Checks, 1);
+}
+
+TEST_F(MainFixture, AutoInsertEntersThePendingToneAfterTheDelay) {
+  struct Case { int delayMs; int ticksToInsert; };
+  for (const Case c : {Case{0, 1}, Case{300, 3}, Case{375, 3}, Case{376, 4}}) {
+    Timers().AutoInsertDelay = [&] { return c.delayMs; };
+    Current(2);
+    Ex(2).PendingInserts = 0;
+    tHmTimer* t = Timers().AutoInsertTimer;
+    t->Tag = 0;
+    t->start();
+    int ticks = 0;
+    while (t->isActive() && ticks < 10) Timers().Tick(t), ++ticks;
+    EXPECT_EQ(ticks, c.ticksToInsert) << c.delayMs;
+    EXPECT_EQ(Ex(2).PendingInserts, 1) << c.delayMs;
+  }
+  // Exercise 3 has no pending tones: the timer only stops.
+  Current(3);
+  tHmTimer* t = Timers().AutoInsertTimer;
+  t->Tag = 0;
+  t->start();
+  Timers().AutoInsertDelay = [] { return 0; };
+  Timers().Tick(t);
+  EXPECT_FALSE(t->isActive());
+  EXPECT_EQ(Ex(3).PendingInserts, 0);
+}
+
+TEST_F(MainFixture, ReplayTimerStopsAtThePlayLimitOrTheAnswer) {
+  Current(1);
+  CountingExercise& ex = Ex(1);
+  ex.Answered = false;
+  ex.PlayLimit = 2;
+  ex.PlayCount = 0;
+  tHmTimer* t = Timers().AutoRepeatQuestionTimer;
+  t->start();
+  Timers().Tick(t);
+  Timers().Tick(t);
+  EXPECT_EQ(ex.PlayQuestions, 2);
+  EXPECT_TRUE(t->isActive());
+  Timers().Tick(t);  // limit reached
+  EXPECT_EQ(ex.PlayQuestions, 2);
+  EXPECT_FALSE(t->isActive());
+  ex.PlayLimit = 0;
+  ex.Answered = true;
+  t->start();
+  Timers().Tick(t);
+  EXPECT_FALSE(t->isActive());
+  // Exercise 4 and 5 are not replayed by this timer.
+  Current(5);
+  Ex(5).Answered = false;
+  t->start();
+  Timers().Tick(t);
+  EXPECT_EQ(Ex(5).PlayQuestions, 0);
+  EXPECT_FALSE(t->isActive());
+}
+
+TEST_F(MainFixture, AutoNewQuestionStopsOnceTheLessonHasEnded) {
+  Current(3);
+  tHmTimer* t = Timers().AutoNewQuestTimer;
+  t->start();
+  Timers().Tick(t);
+  EXPECT_EQ(Ex(3).AutoNews, 1);
+  kernel->LessonFinished = true;
+  Timers().Tick(t);
+  EXPECT_EQ(Ex(3).AutoNews, 1);
+  EXPECT_FALSE(t->isActive());
+  // Outside an exercise a tick does nothing.
+  kernel->LessonFinished = false;
+  Current(0);
+  Timers().Tick(t);
+  EXPECT_EQ(Ex(3).AutoNews, 1);
+}
+
+TEST_F(MainFixture, AttachedExerciseListensAgainOnItsTimer) {
+  Current(4);
+  Ex(4).AttachScreen(*Common().ExerciseScreen());
+  Timers().Tick(Timers().Timer_AutoRepeatQuestion);
+  EXPECT_EQ(Ex(4).ListenAgains, 1);
+  Ex(4).DetachScreen();
+}
+
+TEST_F(MainFixture, RightAnswerFrameBlinksAndStaysOn) {
+  Current(1);
+  CountingExercise& ex = Ex(1);
+  ex.AttachScreen(*Common().ExerciseScreen());
+  ex.WinState.VisibleElements = ElementBit(ewMultChoice);
+  ex.WinState.AnswerButtonsShown = 4;
+  auto* frame = new QWidget(Common().Panel1());
+  frame->setObjectName("Shape_correct");
+  frame->setProperty("Tag", 2);
+  Common().Panel1()->show();
+  frame->show();
+  tHmTimer* t = Timers().Timer_ButtonFlash;
+  t->Tag = 4;
+  t->start();
+  std::vector<bool> shown;
+  while (t->isActive()) {
+    Timers().Tick(t);
+    shown.push_back(frame->isVisible());
+  }
+  EXPECT_EQ(shown, (std::vector<bool>{false, true, false, true}));
+  // Without a frame on the screen the timer only stops.
+  ex.WinState.VisibleElements = 0;
+  t->start();
+  Timers().Tick(t);
+  EXPECT_FALSE(t->isActive());
+  Common().Panel1()->hide();
+  ex.DetachScreen();
+}
+
+TEST_F(MainFixture, PageScrollerScrollsToTheEndAndStops) {
+  auto* box = new QScrollArea(Common().Panel1());
+  box->setObjectName("ScrollBox_Staff");
+  box->verticalScrollBar()->setRange(0, 5);
+  tHmTimer* t = Timers().Timer_PageScroller;
+  t->start();
+  int ticks = 0;
+  while (t->isActive() && ticks < 10) Timers().Tick(t), ++ticks;
+  EXPECT_EQ(box->verticalScrollBar()->value(), 5);
+  EXPECT_EQ(ticks, 3);
+}
+
+TEST_F(MainFixture, FirstRunTimerFiresOnce) {
+  tHmTimer* t = Timers().Timer_FirstRunOnComputer;
+  t->start();
+  Timers().Tick(t);
+  EXPECT_FALSE(t->isActive());
+  EXPECT_EQ(t->Tag, 0);
+}
+
+TEST_F(MainFixture, MidiLampGoesBackToRestAfterItsTick) {
+  windows->Windows()->LightMidiInLed();
+  QWidget* led = Main().findChild<QWidget*>("Shape_MidiInLED");
+  EXPECT_NE(led->property("Brush").value<QColor>(), QColor(0, 0x80, 0));
+  EXPECT_TRUE(Timers().Timer_MIDIinLED->isActive());
+  Timers().Tick(Timers().Timer_MIDIinLED);
+  EXPECT_EQ(led->property("Brush").value<QColor>(), QColor(0, 0x80, 0));
+  EXPECT_FALSE(Timers().Timer_MIDIinLED->isActive());
+}
+
+TEST_F(MainFixture, NoTimerRunsWhileTheMainWindowIsBeingDestroyed) {
+  Current(1);
+  Ex(1).Answered = false;
+  tHmTimer* limit = Timers().QuestionTimeLimitTimer;
+  limit->Tag = 1;
+  tHmTimer* newQuestion = Timers().AutoNewQuestTimer;
+  Common().SetDestroying();
+  for (tHmTimer* t : Timers().All()) EXPECT_FALSE(t->isActive()) << t->objectName().toStdString();
+  Timers().Tick(limit);
+  Timers().Tick(newQuestion);
+  EXPECT_EQ(limit->Tag, 1);
+  EXPECT_EQ(Ex(1).Checks, 0);
+  EXPECT_EQ(Ex(1).AutoNews, 0);
+}
+
+TEST_F(MainFixture, DestroyingTheMainWindowStopsEveryTimer) {
+  Timers().Timer_ButtonFlash->start();
+  Timers().AutoNewQuestTimer->start();
+  tHmtMainCommon* common = windows->Common();
+  // Tear down as the program does: the kernel lets go, the main window goes first.
+  kernel->SetWindows(nullptr);
+  windows.reset();
+  EXPECT_EQ(HmtMainCommon(), nullptr);
+  (void)common;
+  // Nothing is left to fire: the event loop runs without touching the kernel.
+  QCoreApplication::processEvents();
+  windows = CreateMainWindows(*kernel);  // TearDown expects a set
+}

@@ -1,0 +1,212 @@
+#include <QDir>
+#include <QRegularExpression>
+#include <QKeySequence>
+#include <QMenu>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QSpinBox>
+#include <QToolBar>
+#include <map>
+#include <set>
+
+#include "audio/WindowMessages.h"
+#include "ui/MainTestSupport.h"
+
+using namespace maintest;
+
+namespace {
+
+QList<QAction*> AllShortcutCarriers(THarmonautMain& main, tHmtMainCommon& common) {
+  QList<QAction*> all;
+  for (QAction* a : common.ActionList1()) all << a;
+  for (QAction* a : common.NoteToolActions()) all << a;
+  for (QAction* a : main.findChildren<QAction*>())
+    if (!all.contains(a)) all << a;
+  return all;
+}
+
+}  // namespace
+
+TEST_F(MainFixture, MainWindowKeepsItsMinimumSize) {
+  EXPECT_EQ(Main().minimumSize(), QSize(811, 650));
+  Main().resize(400, 300);
+  EXPECT_GE(Main().width(), 811);
+  EXPECT_GE(Main().height(), 650);
+}
+
+TEST_F(MainFixture, StandardToolBarShowsTheExercisesInDisplayOrder) {
+  QToolBar* bar = Main().ToolBar("TBXToolbar1");
+  ASSERT_NE(bar, nullptr);
+  std::vector<int> exercises;
+  int buttons = 0;
+  for (QAction* a : bar->actions()) {
+    if (a->isSeparator()) continue;
+    ++buttons;
+    if (a->objectName().contains(QRegularExpression("^Action_Ex\\d"))) exercises.push_back(a->data().toInt());
+  }
+  EXPECT_EQ(buttons, 20);
+  EXPECT_EQ(exercises, (std::vector<int>{3, 2, 12, 1, 7, 10, 8, 5, 4, 11, 6, 9}));
+  // Each tool button carries its system name and the exercise's help context.
+  QWidget* chordId = bar->findChild<QWidget*>("Toolb_ChordID");
+  ASSERT_NE(chordId, nullptr);
+  EXPECT_EQ(chordId->property("HelpContext").toInt(), 10003);
+}
+
+// Every key reaches exactly one command: the mapped Command/Option keys, the
+// second keys of the control actions and the window's own keys never clash.
+TEST_F(MainFixture, NoTwoCommandsShareAKey) {
+  std::map<QString, QString> owner;
+  for (QAction* a : AllShortcutCarriers(Main(), Common()))
+    for (const QKeySequence& k : a->shortcuts()) {
+      const QString key = k.toString(QKeySequence::PortableText);
+      auto [it, fresh] = owner.emplace(key, a->objectName());
+      EXPECT_TRUE(fresh) << key.toStdString() << " on " << it->second.toStdString() << " and "
+                         << a->objectName().toStdString();
+    }
+  EXPECT_FALSE(owner.empty());
+}
+
+TEST_F(MainFixture, QuitIsAVisibleFileMenuItemOnCtrlQ) {
+  auto* quit = Main().findChild<QAction*>("Menub_ExitHarmonaut");
+  ASSERT_NE(quit, nullptr);
+  EXPECT_TRUE(quit->isVisible());
+  EXPECT_EQ(quit->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
+  EXPECT_TRUE(Main().Menu("Menu_File")->actions().contains(quit));
+}
+
+TEST_F(MainFixture, AddIntervalItemsHaveTheirTagsAndDigitKeys) {
+  QMenu* m = Main().Menu("Menu_AddInterval");
+  ASSERT_NE(m, nullptr);
+  const QList<QAction*> items = m->actions();
+  ASSERT_EQ(items.size(), 18);
+  struct Case { int index, tag; QKeySequence key; };
+  const Case cases[] = {
+      {0, 8, QKeySequence(Qt::SHIFT | Qt::Key_9)},  {1, 7, QKeySequence(Qt::SHIFT | Qt::Key_8)},
+      {7, 1, QKeySequence(Qt::SHIFT | Qt::Key_2)},  {8, 0, QKeySequence(Qt::SHIFT | Qt::Key_1)},
+      {10, -1, QKeySequence(Qt::CTRL | Qt::Key_2)}, {11, -2, QKeySequence(Qt::CTRL | Qt::Key_3)},
+      {17, -8, QKeySequence(Qt::CTRL | Qt::Key_9)},
+  };
+  EXPECT_TRUE(items[9]->isSeparator());
+  for (const Case& c : cases) {
+    EXPECT_EQ(items[c.index]->data().toInt(), c.tag) << c.index;
+    EXPECT_EQ(items[c.index]->shortcut(), c.key) << c.index;
+  }
+}
+
+TEST_F(MainFixture, DelayItemsStoreTheirSecondsAndSetTheTimer) {
+  struct Case { const char* item; int seconds; };
+  for (const Case c : {Case{"MenubSpin_AutoNewDelay2", 0}, Case{"MenubSpin_AutoNewDelay10", 5},
+                       Case{"MenubSpin_AutoNewDelay30", 30}}) {
+    auto* a = Main().findChild<QAction*>(c.item);
+    ASSERT_NE(a, nullptr) << c.item;
+    a->trigger();
+    EXPECT_EQ(ProgramSettingsRec.AutoNewDelay, c.seconds) << c.item;
+    EXPECT_EQ(Timers().AutoNewQuestTimer->interval(), c.seconds * 1000 + 1) << c.item;
+    EXPECT_TRUE(a->isChecked());
+  }
+  for (const Case c : {Case{"MenubSpin_AutoReplayDelay2", 1}, Case{"MenubSpin_AutoReplayDelay12", 9},
+                       Case{"MenubSpin_AutoReplayDelay20", 30}}) {
+    auto* a = Main().findChild<QAction*>(c.item);
+    ASSERT_NE(a, nullptr) << c.item;
+    a->trigger();
+    EXPECT_EQ(ProgramSettingsRec.AutoReplayDelay, c.seconds) << c.item;
+    EXPECT_EQ(Timers().AutoRepeatQuestionTimer->interval(), c.seconds * 1000 + 1) << c.item;
+  }
+}
+
+TEST_F(MainFixture, PostedMessagesReachTheKernelOnTheMainThread) {
+  // A peak level during microphone input shows in the input-level bar.
+  kernel->Devices().StartMicInput(1);
+  MainWindowPoster().PostMessage(LM_PEAKLEVEL, 1, 42);
+  EXPECT_EQ(Main().WavePeakBar()->value(), 0);  // posted, not sent
+  QCoreApplication::processEvents();
+  EXPECT_EQ(Main().WavePeakBar()->value(), 42);
+  kernel->Devices().StopMicInput();
+}
+
+TEST_F(MainFixture, AnErrorEscapingAHandlerShowsOneCustomExceptionBox) {
+  Common().SetActionHandler("Action_Print", [](QAction*, tCallKind) { throw std::runtime_error("printer on fire"); });
+  Act("Action_Print")->trigger();
+  ASSERT_EQ(boxes.Shown.size(), 1u);
+  EXPECT_EQ(boxes.Shown[0].Caption, "Custom Exception");
+  EXPECT_EQ(boxes.Shown[0].Message, "printer on fire");
+  // The program goes on: the next command runs.
+  Current(1);
+  Act("Action_ExCtrl_NewQuestion")->trigger();
+  EXPECT_EQ(Ex(1).NewQuestions, 1);
+}
+
+TEST_F(MainFixture, TempoSpinReportsUserChangesOnlyAndStaysInRange) {
+  QSpinBox* spin = Main().SpeedSpin();
+  Current(1);
+  EXPECT_EQ(spin->minimum(), 20);
+  EXPECT_EQ(spin->maximum(), 320);
+  EXPECT_EQ(spin->singleStep(), 5);
+  spin->setValue(500);
+  EXPECT_EQ(spin->value(), 320);
+  EXPECT_EQ(ProgramSettingsRec.Tempo(), 320);
+  // The kernel's own tempo changes show without coming back as a change.
+  kernel->Windows().SetTempoSpin(120);
+  EXPECT_EQ(spin->value(), 120);
+  EXPECT_EQ(ProgramSettingsRec.Tempo(), 320);
+}
+
+TEST_F(MainFixture, KernelReachesControlsByTheirSystemNames) {
+  IKernelWindows& w = *windows->Windows();
+  // A menu item that carries an action answers for the action.
+  w.SetEnabled("Menub_ResetResults", true);
+  EXPECT_TRUE(Act("Action_ResetResults")->isEnabled());
+  w.SetCaption("Label_ExerciseName", "Chord Identification");
+  EXPECT_EQ(Main().Label("Label_ExerciseName")->text(), "Chord Identification");
+  w.SetVisible("Menu_Control", false);
+  EXPECT_FALSE(Main().Menu("Menu_Control")->menuAction()->isVisible());
+  w.SetEnabled("Menub_AnswerTimeLimit_Items", false);
+  EXPECT_FALSE(Main().findChild<QAction*>("Menub_AnswerTimeLimit10")->isEnabled());
+  // Timers by name, the kernel's older names included.
+  w.StartTimer("Timer_AnswerTimeLimit");
+  EXPECT_TRUE(Timers().QuestionTimeLimitTimer->isActive());
+  EXPECT_TRUE(w.TimerRunning("QuestionTimeLimitTimer"));
+  w.StopTimer("QuestionTimeLimitTimer");
+  EXPECT_FALSE(w.TimerRunning("Timer_AnswerTimeLimit"));
+  // Execute runs the handler and leaves the check state as the caller set it.
+  Current(0);
+  w.SetChecked("Action_AnswerInput_Microphone", false);
+  w.Execute("Action_AnswerInput_Microphone");
+  EXPECT_FALSE(w.Checked("Action_AnswerInput_Microphone"));
+}
+
+TEST_F(MainFixture, ExerciseScreenMovesIntoTheMainWindowAndBack) {
+  IKernelWindows& w = *windows->Windows();
+  ASSERT_NE(w.ExerciseScreen(), nullptr);
+  w.ShowExerciseScreen(true);
+  EXPECT_EQ(Common().Panel1()->parentWidget(), Main().ClientArea());
+  w.ShowExerciseScreen(false);
+  EXPECT_NE(Common().Panel1()->parentWidget(), Main().ClientArea());
+  EXPECT_EQ(Main().ShownPanel(), nullptr);
+}
+
+TEST_F(MainFixture, SelectingAnExerciseShowsItsScreenAndControls) {
+  kernel->SetFullRights();
+  Act("Action_Ex1_ChordID")->trigger();
+  EXPECT_EQ(kernel->CurrentExercise(), 1);
+  EXPECT_TRUE(Act("Action_Ex1_ChordID")->isChecked());
+  EXPECT_FALSE(Act("Action_Overview")->isChecked());
+  EXPECT_EQ(Main().ShownPanel(), Common().Panel1());
+  EXPECT_EQ(Common().AttachedExercise(), kernel->Exercise(1));
+  // A click on the ticked exercise leaves it ticked.
+  Act("Action_Ex1_ChordID")->trigger();
+  EXPECT_TRUE(Act("Action_Ex1_ChordID")->isChecked());
+}
+
+// Not a check: writes the main window's picture for a look by eye when
+// HM_SCREENSHOT_DIR is set.
+TEST_F(MainFixture, MainWindowPicture) {
+  Main().resize(1000, 700);
+  Main().show();
+  QCoreApplication::processEvents();
+  const QImage shot = Main().grab().toImage();
+  EXPECT_EQ(shot.size(), QSize(1000, 700));
+  const QString dir = qEnvironmentVariable("HM_SCREENSHOT_DIR");
+  if (!dir.isEmpty()) shot.save(QDir(dir).filePath("main-window.png"));
+  Main().hide();
+}

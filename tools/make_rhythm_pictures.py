@@ -1,0 +1,116 @@
+#!/usr/bin/env python3
+"""Writes the rhythm drawing's pictures as SVG sources into
+resources/pictures/rhythm/: the six note glyphs (also the note-value buttons
+of the rhythm set-up page), the rest strip, the small-picture strip with the
+triplet number, the four verdict icons and the playback cursor bar.
+
+Each picture has the pixel size and anchor points the rhythm layout places
+it by (src/exercises/Rytme_Layout.h):
+  notes 20 x 30, head centred at (4.4, 25), stem at x 8.5 from y 1 (beam
+  levels at y 1, 6, 11 in the picture), the staff line through y 25;
+  rests 16 x 30 per item, staff line through y 15.5, item = note value - 1;
+  micro items 9 x 9, item 5 = the triplet number;
+  verdict icons 12 x 12, item = late, early, wrong, correct;
+  cursor bar 1600 x 3.
+Run it again after a change and commit the SVG files; the build does not run it.
+"""
+import os
+import sys
+
+OUT = sys.argv[1] if len(sys.argv) > 1 else os.path.join(
+    os.path.dirname(__file__), "..", "resources", "pictures", "rhythm")
+
+
+def svg(name, w, h, body):
+    with open(os.path.join(OUT, name), "w") as f:
+        f.write('<svg xmlns="http://www.w3.org/2000/svg" width="%d" height="%d" viewBox="0 0 %d %d">\n%s</svg>\n'
+                % (w, h, w, h, body))
+
+
+# --- notes -----------------------------------------------------------------
+HEAD = '<ellipse cx="4.4" cy="25" rx="4.3" ry="3.1" transform="rotate(-20 4.4 25)" fill="black"/>\n'
+HOLLOW = ('<path fill="black" fill-rule="evenodd" d="M0.2 25a4.3 3.1 -20 1 0 8.6 0a4.3 3.1 -20 1 0 -8.6 0z'
+          'M2.0 26.2a3.0 1.2 -35 1 0 4.8 -2.4a3.0 1.2 -35 1 0 -4.8 2.4z"/>\n')
+STEM = '<rect x="7.9" y="1" width="1.2" height="24" fill="black"/>\n'
+
+
+def flag(y):
+    return ('<path fill="black" d="M9.1 %g C9.6 %g 15.5 %g 14.2 %g C15 %g 12 %g 9.1 %g Z"/>\n'
+            % (y, y + 3.5, y + 6, y + 12, y + 7.5, y + 5.2, y + 3.2))
+
+
+WHOLE = ('<path fill="black" fill-rule="evenodd" d="M0 25a5.6 3.5 0 1 0 11.2 0a5.6 3.5 0 1 0 -11.2 0z'
+         'M3.4 26.6a2.6 1.7 -55 1 0 4.4 -3.2a2.6 1.7 -55 1 0 -4.4 3.2z"/>\n')
+# The whole note is drawn one pixel further left than the others.
+svg("SpeedButton1.svg", 20, 30, WHOLE.replace("M0 25", "M0.8 25"))
+svg("SpeedButton2.svg", 20, 30, HOLLOW + STEM)
+svg("SpeedButton3.svg", 20, 30, HEAD + STEM)
+svg("SpeedButton4.svg", 20, 30, HEAD + STEM + flag(1))
+svg("SpeedButton5.svg", 20, 30, HEAD + STEM + flag(1) + flag(6))
+svg("SpeedButton6.svg", 20, 30, HEAD + STEM + flag(1) + flag(6) + flag(11))
+
+# --- rests: one strip of six 16 x 30 items ----------------------------------
+
+
+def at(i, body):
+    return '<g transform="translate(%d 0)">\n%s</g>\n' % (16 * i, body)
+
+
+def blob(x, y):
+    # the round head of an eighth-type rest with its hook to the stem
+    return ('<circle cx="%g" cy="%g" r="1.9" fill="black"/>\n'
+            '<path d="M%g %g C%g %g %g %g %g %g" fill="none" stroke="black" stroke-width="1.2"/>\n'
+            % (x, y, x - 0.5, y + 1.2, x + 1.5, y + 2.6, x + 3.3, y + 2.2, x + 6.5, y + 0.6))
+
+
+def hook_rest(levels):
+    # levels of heads; the stem slants from the top head's right down-left
+    top = 15.5 - 5 * (levels - 1) - 6
+    stem_top_x = 9.2 + 0.9 * (levels - 1)
+    body = '<path d="M%g %g L%g %g" stroke="black" stroke-width="1.3" fill="none"/>\n' % (
+        stem_top_x, top + 0.5, 4.2, 26.5 if levels > 1 else 24)
+    for k in range(levels):
+        y = top + 5 * k + 1.5
+        x = 3.2 + 0.9 * (levels - 1 - k)
+        body += blob(x, y)
+    return body
+
+
+QUARTER_REST = ('<path d="M4.6 3.6 L9.4 9.6 L5.2 15.2 L9.6 21" fill="none" stroke="black" stroke-width="2.4" '
+                'stroke-linejoin="miter" stroke-linecap="butt"/>\n'
+                '<path d="M9.6 21 C6.4 19 3.6 21.6 7.6 26.6" fill="none" stroke="black" stroke-width="1.9" '
+                'stroke-linecap="round"/>\n')
+rests = (at(0, '<rect x="1.5" y="15.5" width="9" height="4.5" fill="black"/>\n')
+         + at(1, '<rect x="1.5" y="11" width="9" height="4.5" fill="black"/>\n')
+         + at(2, QUARTER_REST)
+         + at(3, hook_rest(1))
+         + at(4, hook_rest(2))
+         + at(5, hook_rest(3)))
+svg("ImageList_Rests.svg", 96, 30, rests)
+
+# --- micro strip: nine-pixel items, item 5 the triplet number -----------------
+THREE = ('<path fill="black" d="M2.3 1.6 C3.4 0.6 6.6 0.3 7.3 1.9 C7.9 3.4 6.6 4.3 5.3 4.6 '
+         'C6.8 4.8 7.6 5.8 7.1 7.1 C6.4 8.9 2.6 9.1 1.2 7.6 L2 6.9 C3 7.9 5.3 8 5.7 6.7 '
+         'C6 5.6 5 5 3.6 5 L3.8 4.2 C5 4.2 6 3.6 5.8 2.4 C5.6 1.3 3.8 1.3 2.9 2.3 Z"/>\n')
+svg("ImageList_Micro.svg", 54, 9, '<g transform="translate(45 0)">\n' + THREE + '</g>\n')
+
+# --- verdict icons: late, early, wrong, correct ------------------------------
+
+
+def icon(i, colour, mark):
+    return ('<g transform="translate(%d 0)">\n<circle cx="6" cy="6" r="5.6" fill="%s"/>\n%s</g>\n'
+            % (12 * i, colour, mark))
+
+
+ARROW_RIGHT = '<path d="M3 6 H8.6 M6.2 3.4 L8.8 6 L6.2 8.6" stroke="white" stroke-width="1.5" fill="none"/>\n'
+ARROW_LEFT = '<path d="M9 6 H3.4 M5.8 3.4 L3.2 6 L5.8 8.6" stroke="white" stroke-width="1.5" fill="none"/>\n'
+CROSS = '<path d="M3.6 3.6 L8.4 8.4 M8.4 3.6 L3.6 8.4" stroke="white" stroke-width="1.7" fill="none"/>\n'
+CHECK = '<path d="M3 6.2 L5.2 8.4 L9 3.8" stroke="white" stroke-width="1.7" fill="none"/>\n'
+svg("RythmEvalPNGImages.svg", 48, 12,
+    icon(0, "#e07b00", ARROW_RIGHT) + icon(1, "#2f6fd0", ARROW_LEFT) + icon(2, "#d02020", CROSS)
+    + icon(3, "#1a9a2a", CHECK))
+
+# --- playback cursor bar ----------------------------------------------------
+svg("Image39.svg", 1600, 3,
+    '<rect x="0" y="0" width="1600" height="3" fill="#2a62c9"/>\n'
+    '<rect x="0" y="1" width="1600" height="1" fill="#5d8ee6"/>\n')
