@@ -216,8 +216,6 @@ class tHmtKernel final : public IKernelServices, public IExerciseKernel {
   bool LoadLanguageFile(const std::string& fileName, uint8_t groups);
   // The path of the current language's file.
   std::string LanguageFileName() const;
-  // The working item library (custom items loaded at start-up).
-  TToneDataV5 ToneData = DefaultItemLibrary();
   // The program font as last applied.
   std::string MainFontName;
   int MainFontSize = 0;
