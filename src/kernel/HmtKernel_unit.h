@@ -22,6 +22,7 @@
 #include "data/DataAxs_Results.h"
 #include "data/KernelServices.h"
 #include "exercises/ExerciseServices.h"
+#include "kernel/KernelTutor.h"
 #include "kernel/KernelWindows.h"
 
 class TExerciseBaseClass;
@@ -33,13 +34,6 @@ struct tPauseData {
   int32_t MicMode = 0;
   int32_t MidiTarget = 0;
   int32_t Exercise = 0;
-};
-
-// One lesson of the loaded tutor as the kernel's results need it.
-struct tLessonInfo {
-  std::string Title;
-  int32_t Questions = 0;
-  int32_t Points = 0;
 };
 
 // Routing targets besides the exercises.
@@ -70,6 +64,8 @@ class tHmtKernel final : public IKernelServices, public IExerciseKernel {
   // Wiring (the caller keeps ownership; nullptr = the silent default).
   void SetWindows(IKernelWindows* windows);
   void SetDevices(IKernelDevices* devices);
+  void SetTutor(IKernelTutor* tutor);
+  IKernelTutor& Tutor() const;
   IKernelWindows& Windows() const { return *windows_; }
   IKernelDevices& Devices() const { return *devices_; }
 
@@ -115,6 +111,19 @@ class tHmtKernel final : public IKernelServices, public IExerciseKernel {
   bool BuildResult(int n, bool tutor, TFileResultHeadV5& head, std::vector<tChordResultNameItem>& items);
   bool CheckTutorLessonEnd() override;
   void OpenDocumentFile(const std::string& fileName);
+
+  // --- tutor lessons
+  // Puts the user's current lesson of exercise e into the set-up and the exercise.
+  void ApplyTutorLesson(uint8_t e);
+  void ShowLessonInfo() override;
+  // Enables the exercises with lessons and goes to the first of them unless
+  // the current one has lessons; true when the current exercise was kept.
+  bool SelectFirstTutorExercise();
+  // Follows Action_Tutor's check (unless lessonOnly), then applies the
+  // current exercise's lesson.
+  void SetTutorMode(bool lessonOnly);
+  // Lesson number lesson of exercise exNo of the loaded tutor.
+  std::optional<tLessonInfo> LessonInfoOf(int exNo, int lesson) const;
 #ifndef NDEBUG
   // Test data for the results displays: made-up tutor results of exercise 1
   // for a number of lessons asked for in an input box. Debug builds only.
@@ -180,8 +189,11 @@ class tHmtKernel final : public IKernelServices, public IExerciseKernel {
   // Play-limit texts: no limit, once, twice, three times (set by the language loader).
   std::array<std::string, 4> RepeatCountTexts{"", "once", "twice", "three times"};
 
-  // Tutor state the results use: the loaded tutor's title and its lessons.
+  // Tutor state the results use: the loaded tutor's title and its lessons
+  // (LessonLookup, when set, stands in for the tutor's lessons).
   std::string TutorTitle;
+  // The lesson each exercise runs (0 = none applied).
+  std::array<int32_t, 13> ExerciseLesson{};
   std::function<std::optional<tLessonInfo>(int exNo, int lesson)> LessonLookup;
 
   // The logged-in system user's login name (false) or full name (true);
@@ -231,6 +243,7 @@ class tHmtKernel final : public IKernelServices, public IExerciseKernel {
 
   IKernelWindows* windows_;
   IKernelDevices* devices_;
+  IKernelTutor* tutor_ = nullptr;
   tPauseData ownPause_;
 };
 

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "data/DataAxs.h"
+#include "data/DataAxs_HighScore.h"
 #include "data/DataAxs_Users.h"
 #include "data/Seams.h"
 #include "data/MessageBox.h"
@@ -62,7 +63,7 @@ bool tHmtKernel::BuildResult(int n, bool tutor, TFileResultHeadV5& head, std::ve
     const int lesson = LessonOfUser(n);
     std::optional<tLessonInfo> info;
     try {
-      if (LessonLookup) info = LessonLookup(n, lesson);
+      info = LessonInfoOf(n, lesson);
     } catch (...) {
     }
     if (info) {
@@ -121,6 +122,10 @@ bool tHmtKernel::StoreExerciseResult(int n, bool tutor, bool previewOnly) {
     ResultList->push_back({ResultSortKey(n, head.Date), info});
     SortResultEntries(*ResultList);
   }
+  if (tutor && Tutor().TutorLoaded()) {
+    const std::optional<tLessonInfo> info = LessonInfoOf(n, head.LessonNumber);
+    AddHighscoreEntry(Tutor().TutorFile(), head, items, info ? info->Points : 0);
+  }
   return true;
 }
 
@@ -144,37 +149,6 @@ uint16_t tHmtKernel::StoreResults(uint16_t mask, bool tutor, bool previewOnly) {
     ShowErrorBox("Error storing results", "The results of exercise " + failed +
                                               " could not be stored. They are kept so you can try again.");
   return stored;
-}
-
-bool tHmtKernel::CheckTutorLessonEnd() {
-  const int e = currentExercise;
-  TExerciseBaseClass* ex = Exercise(e);
-  if (!tutorMode || !ex || !CurrentUser || CurrentUser->User.Tutor.TutorKind < 0) return false;
-  try {
-    const int lesson = LessonOfUser(e);
-    int q = 25;
-    std::optional<tLessonInfo> info;
-    if (LessonLookup) info = LessonLookup(e, lesson);
-    if (info)
-      q = info->Questions;
-    else
-      ShowErrorBox("Error reading Tutor question count. Exercise=" + std::to_string(e) +
-                       " Lesson=" + std::to_string(lesson),
-                   std::string());
-    if (ex->Questions < q) return false;
-    LessonFinished = true;
-    ex->StopPlaying(false, false);
-    bool stored = true;
-    if (ex->Questions > 0) stored = StoreResults(uint16_t(1u << (e - 1)), true, false) != 0;
-    // The end-of-lesson window is not part of the kernel; the lesson's
-    // practice starts afresh once its result is safe.
-    if (stored) ex->ResetExercise(true);
-    LessonFinished = false;
-    return true;
-  } catch (...) {
-    LessonFinished = false;
-    return false;
-  }
 }
 
 void tHmtKernel::OpenDocumentFile(const std::string& fileName) {
@@ -210,8 +184,7 @@ void tHmtKernel::AddCustomLessons() {
     for (int lesson = 1; lesson <= lessons; ++lesson) {
       const int runs = Random(3);
       for (int run = 1; run <= runs; ++run) {
-        std::optional<tLessonInfo> info;
-        if (LessonLookup) info = LessonLookup(1, lesson);
+        const std::optional<tLessonInfo> info = LessonInfoOf(1, lesson);
         const int questions = info ? info->Questions : 0;
         TFileResultHeadV5 head{};
         head.UserId = CurrentUser->User.UserId;

@@ -178,6 +178,8 @@ bool tHmtKernel::InitKernel() {
   }
   if (!RightsApplied) SetFullRights();
 
+  // Every exercise takes its options once, before any is entered.
+  ApplySetupToExercises(0x0FFF, 0);
   SelectExercise(0);
   return true;
 }

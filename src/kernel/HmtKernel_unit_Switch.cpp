@@ -6,6 +6,8 @@
 #include "data/DataAxs.h"
 #include "data/DataAxs_Users.h"
 #include "data/LanguageTexts.h"
+#include "data/DataAxs_SetupFiles.h"
+#include "exercises/ExTonesID.h"
 #include "exercises/ExerciseBase.h"
 #include "exercises/ExerciseScreen.h"
 #include "kernel/HmtKernel_unit.h"
@@ -141,7 +143,7 @@ void tHmtKernel::SelectExercise(int n) {
     if (n == 0) {
       if (tutorMode) {
         w.SetChecked("Action_Tutor", false);
-        tutorMode = false;
+        SetTutorMode(false);
         ProgramSettingsRec.TutorModeOn = 1;
       }
       TutorStepArmed = false;
@@ -156,7 +158,32 @@ void tHmtKernel::SelectExercise(int n) {
       w.ShowExerciseScreen(true);
       w.UpdateResultsWindow();
     }
+
+    // From the start dialog into free practice: the user's own set-up.
+    if (old == 0 && n > 0 && !ProgramSettingsRec.TutorModeOn && CurrentUser) {
+      const TFileUserV5& user = CurrentUser->User;
+      if (user.NamedSetup == 1) {
+        if (user.LastSetupFile.Str() != SetupFileName) LoadExerciseSetup(user.LastSetupFile.Str(), true);
+      } else if (SetupFileName.find("CustomAutosave.hmt") == std::string::npos) {
+        LoadExerciseSetup(AutosaveFileName(), true);
+      }
+      SetWindowCaption(SetupFileCaption(SetupFileName));
+    }
+    // The tutor step: the lesson of the new exercise, or tutor mode again.
+    if (TutorStepArmed) {
+      if (tutorMode) {
+        SetTutorMode(true);
+      } else if (ProgramSettingsRec.TutorModeOn && n > 0) {
+        w.SetChecked("Action_Tutor", true);
+        SetTutorMode(false);
+      }
+    }
     TutorStepArmed = true;
+    if (currentExercise != n) {
+      // Tutor mode went on to another exercise; that switch did the rest.
+      Switching = false;
+      return;
+    }
     if (ApplyCount == 0) ApplyControlledSettings();
 
     if (n == 0) {
@@ -281,6 +308,10 @@ void tHmtKernel::ApplyControlledSettings() {
   w.SetEnabled("Action_MetronomeVisible", metronome);
   w.SetEnabled("Action_MetronomeSound", metronome);
   w.SetVisible("ToolWin_Metronome", metronome && w.Checked("Action_MetronomeVisible"));
+
+  // The tone exercises with answer buttons lay them out for the set-up.
+  if (e != 12)
+    if (auto* tones = dynamic_cast<tExTonesID*>(Exercise(e))) tones->SetupAnswerButtons();
 
   const bool evaluating = (In(Set({4, 5, 11}), e) && w.Checked("Menub_EvaluateNoteLength"));
   Devices().SetClapSoundKind(evaluating ? 1 : 0);

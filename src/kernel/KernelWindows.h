@@ -58,6 +58,7 @@ class IKernelWindows {
   // Triggers an action (its handler runs).
   virtual void Execute(const std::string& name) {}
   virtual void SetCaption(const std::string& name, const std::string& text) {}
+  virtual void SetHint(const std::string& name, const std::string& text) {}
   virtual std::string Caption(const std::string& name) const { return {}; }
 
   // Timers of the common module by object name.

@@ -1,6 +1,7 @@
 #include "ui/ExerciseScreenPanel.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QFocusEvent>
 #include <QFontMetrics>
 #include <QFrame>
@@ -214,8 +215,7 @@ void TExerciseScreenPanel::CreateControls() {
   SpeedButton_tip->setText("?");
   SpeedButton_tip->setGeometry(0, 60, 25, 25);
   SpeedButton_tip->hide();
-  connect(SpeedButton_tip, &QToolButton::clicked, this,
-          [this] { Host_->ShowTip(SpeedButton_tip->property("Tag").toInt()); });
+  connect(SpeedButton_tip, &QToolButton::clicked, this, [this] { SpeedButton_tipClick(); });
 
   ShapeA = new TScreenShape(this, 0x7CD37C);
   ShapeA->setObjectName("ShapeA");
@@ -229,9 +229,10 @@ void TExerciseScreenPanel::CreateControls() {
     bf.setBold(true);
     b->setFont(bf);
     b->resize(120, 88);
-    const int which = index;
+    const int which = index + 1;  // 1 = A, 2 = B
     connect(b, &QPushButton::clicked, this, [this, which] {
-      if (OnABButtonClick) OnABButtonClick(which);
+      if (ABTarget_ && Exercise()) ABTarget_->ABButtonClick(which);
+      RefreshExerciseView();
     });
     *button = b;
   }
@@ -239,6 +240,18 @@ void TExerciseScreenPanel::CreateControls() {
   ShapeB->resize(ButtonB->width() + 14, ButtonB->height() + 12);
 
   PaintBox_Bars = Box(this, "PaintBox_Bars");
+  PaintBox_Bars->OnPaint = [this](TPaintBox& b, QPainter& c) {
+    // One lamp per bar, the current one lit.
+    if (BarCells <= 0) return;
+    c.setRenderHint(QPainter::Antialiasing);
+    const int w = b.width() / BarCells;
+    for (int i = 0; i < BarCells; ++i) {
+      const QRectF r(i * w + 3.5, 6.5, std::max(w - 7, 2), b.height() - 13);
+      c.setPen(QPen(QColor(0x70, 0x78, 0x80), 1));
+      c.setBrush(i + 1 == BarLit ? QColor(0xf6, 0xc8, 0x30) : QColor(0xe8, 0xec, 0xf0));
+      c.drawRoundedRect(r, 6, 6);
+    }
+  };
 
   auto makeStaff = [this](QScrollArea*& scroll, const char* scrollName, TPaintBox*& box, const char* boxName,
                           TPaintBox*& l, TPaintBox*& t, TPaintBox*& r, TPaintBox*& b, const char* prefix,
@@ -390,38 +403,38 @@ void TExerciseScreenPanel::WireInstruments() {
   ScrollBox_Staff->move(kInstrumentLeft + 8, 0);
   ScrollBox_Staff2->move(kInstrumentLeft + 8, 0);
 
-  Piano.PaintBox = PaintBox_Piano;
-  Piano.TopBox = tmpPaintBox_PianoTop;
-  Piano.LeftBox = tmpPaintBox_PianoLeft;
-  Piano.RightBox = tmpPaintBox_PianoRight;
-  Piano.BottomBox = tmpPaintBox_PianoBottom;
-  Piano.AssignEdgePainters();
-  Guitar.PaintBox = Paintbox_Guitar;
-  Guitar.LeftBox = tmpPaintBox_GuitarLeft;
-  Guitar.RightBox = tmpPaintBox_GuitarRight;
-  Guitar.BottomBox = tmpPaintBox_GuitarBottom;
-  Guitar.AssignEdgePainters();
+  PianoKeyboard.PaintBox = PaintBox_Piano;
+  PianoKeyboard.TopBox = tmpPaintBox_PianoTop;
+  PianoKeyboard.LeftBox = tmpPaintBox_PianoLeft;
+  PianoKeyboard.RightBox = tmpPaintBox_PianoRight;
+  PianoKeyboard.BottomBox = tmpPaintBox_PianoBottom;
+  PianoKeyboard.AssignEdgePainters();
+  GuitarBoard.PaintBox = Paintbox_Guitar;
+  GuitarBoard.LeftBox = tmpPaintBox_GuitarLeft;
+  GuitarBoard.RightBox = tmpPaintBox_GuitarRight;
+  GuitarBoard.BottomBox = tmpPaintBox_GuitarBottom;
+  GuitarBoard.AssignEdgePainters();
 
   PaintBox_Piano->OnMouseDown = [this](TPaintBox&, QMouseEvent& e) {
     tBasicNote n;
     const QPoint pos = e.position().toPoint();
-    if (!Piano.MouseDown(n, pos.x(), pos.y())) return;
+    if (!PianoKeyboard.MouseDown(n, pos.x(), pos.y())) return;
     if (tExTonesID* t = Tones()) t->InstrumentMouseDown(iiPiano, n.Tone, n.Spelling);
     RefreshExerciseView();
   };
   PaintBox_Piano->OnMouseMove = [this](TPaintBox&, QMouseEvent& e) {
     const QPoint pos = e.position().toPoint();
-    if (Piano.MouseMove(pos.x(), pos.y())) PaintBox_Piano->update();
+    if (PianoKeyboard.MouseMove(pos.x(), pos.y())) PaintBox_Piano->update();
   };
   PaintBox_Piano->OnMouseUp = [this](TPaintBox&, QMouseEvent& e) {
-    Piano.MouseUp();
+    PianoKeyboard.MouseUp();
     InstrumentMouseUp(e);
   };
   Paintbox_Guitar->OnMouseDown = [this](TPaintBox&, QMouseEvent& e) {
     tBasicNote n;
     const QPoint pos = e.position().toPoint();
-    if (!Guitar.NoteAtPoint(n, pos.x(), pos.y())) return;
-    const int pitch = n.Tone + Guitar.Transposition;
+    if (!GuitarBoard.NoteAtPoint(n, pos.x(), pos.y())) return;
+    const int pitch = n.Tone + GuitarBoard.Transposition;
     if (pitch < 1 || pitch > 127) return;
     if (tExTonesID* t = Tones()) t->InstrumentMouseDown(iiGuitar, pitch, n.Spelling);
     RefreshExerciseView();
@@ -464,39 +477,51 @@ void TExerciseScreenPanel::InstrumentMouseUp(QMouseEvent& e) {
 }
 
 void TExerciseScreenPanel::DrawInstruments() {
-  tExTonesID* t = Tones();
   if (ClapTarget_ && ClapTarget_->Screen() == this) {
     PaintBox_Staff->update();
     return;
   }
-  std::vector<tNoteEx> none(1);
-  tNoteEx* notes = none.data();
-  int count = 0;
-  tBasicNote pending{};
-  if (t) {
-    if (t->AnswerTones.empty()) t->AnswerTones.resize(1);
-    notes = t->AnswerTones.data();
-    count = std::clamp<int>(t->AnswerCount, 0, int(t->AnswerTones.size()));
-    pending = t->PendingTone;
+  TExerciseBaseClass* ex = Exercise();
+  if (auto* inst = dynamic_cast<tInstrumentExercise*>(ex); inst && !Tones()) {
+    // An exercise that keeps no answer tones shows what it handed over last.
+    std::vector<tNoteEx> tones = ShownTones_;
+    if (tones.empty()) tones.resize(1);
+    const int count = int(ShownTones_.size());
+    if (Has(LastScreenElements, ewStaff1) && PaintBox_Staff->width() > 0)
+      Sheet1.Draw(tones.data(), count, 1, tBasicNote{}, 0, false, true);
+    if (tPiano* p = Piano()) {
+      tPiano::DrawArgs a;
+      a.Notes = tones.data();
+      a.Last = count - 1;
+      p->Draw(a);
+    }
+    if (tGuitar* g = Fretboard()) {
+      tGuitar::DrawArgs a;
+      a.Notes = tones.data();
+      a.Count = count;
+      g->Draw(a);
+    }
+    return;
   }
-  const tVisibleElements e = LastScreenElements;
-  if (Has(e, ewStaff1) && PaintBox_Staff->width() > 0 && PaintBox_Staff->height() > 0) {
-    const bool useKey = t ? t->Settings.ShowKeySignature : true;
-    Sheet1.Draw(notes, count, 1, pending, 0, false, useKey);
-  }
-  if (Has(e, ewPiano) && PaintBox_Piano->width() > 0 && PaintBox_Piano->height() > 0) {
-    tPiano::DrawArgs a;
-    a.Notes = notes;
-    a.First = 0;
-    a.Last = count - 1;
-    Piano.Draw(a);
-  }
-  if (Has(e, ewGuitar) && Paintbox_Guitar->width() > 0 && Paintbox_Guitar->height() > 0) {
-    tGuitar::DrawArgs a;
-    a.Notes = notes;
-    a.Count = count;
-    Guitar.Draw(a);
-  }
+  if (auto* inst = dynamic_cast<tInstrumentExercise*>(ex)) inst->DrawInstruments();
+}
+
+tPiano* TExerciseScreenPanel::Piano() const {
+  if (!Has(LastScreenElements, ewPiano) || PaintBox_Piano->width() <= 0 || PaintBox_Piano->height() <= 0)
+    return nullptr;
+  return const_cast<tPiano*>(&PianoKeyboard);
+}
+
+tGuitar* TExerciseScreenPanel::Fretboard() const {
+  if (!Has(LastScreenElements, ewGuitar) || Paintbox_Guitar->width() <= 0 || Paintbox_Guitar->height() <= 0)
+    return nullptr;
+  return const_cast<tGuitar*>(&GuitarBoard);
+}
+
+void TExerciseScreenPanel::ShowInstrumentTones(std::span<const tNoteEx> Tones, int Highest, int Lowest) {
+  ShownTones_.assign(Tones.begin(), Tones.end());
+  if (Highest > 0 && Lowest > 0) FitInstrumentRanges(Highest, Lowest);
+  DrawInstruments();
 }
 
 // ---------------------------------------------------------------------------
@@ -777,18 +802,18 @@ void TExerciseScreenPanel::LayoutAnswerArea() {
     y += Panel_ChordQuality->height();
   }
   if (Has(E, ewGuitar)) {
-    Guitar.AreaTop = y + 2;
-    Guitar.AreaHeight = h.Guitar - 4;
-    Guitar.AreaWidth = instrumentWidth;
-    Guitar.Layout();
-    y += Guitar.TotalHeight + 4;
+    GuitarBoard.AreaTop = y + 2;
+    GuitarBoard.AreaHeight = h.Guitar - 4;
+    GuitarBoard.AreaWidth = instrumentWidth;
+    GuitarBoard.Layout();
+    y += GuitarBoard.TotalHeight + 4;
   }
   if (Has(E, ewPiano)) {
-    Piano.AreaTop = y + 2;
-    Piano.AreaHeight = h.Piano - 4;
-    Piano.AreaWidth = instrumentWidth;
-    Piano.Layout();
-    y += Piano.AreaHeight + 4;
+    PianoKeyboard.AreaTop = y + 2;
+    PianoKeyboard.AreaHeight = h.Piano - 4;
+    PianoKeyboard.AreaWidth = instrumentWidth;
+    PianoKeyboard.Layout();
+    y += PianoKeyboard.AreaHeight + 4;
   }
   if (grid.Height > 0) {
     for (int i = 1; i <= std::min(n, AnswerButtonCount()); ++i)
@@ -814,20 +839,20 @@ void TExerciseScreenPanel::LayoutAnswerArea() {
 
 void TExerciseScreenPanel::FitInstrumentRanges(int high, int low) {
   const tVisibleElements e = LastScreenElements;
-  Guitar.Transposition = RangeShift(Guitar.Highest, Guitar.Lowest, high, low);
-  Piano.Transposition = RangeShift(Piano.Highest, Piano.Lowest, high, low);
+  GuitarBoard.Transposition = RangeShift(GuitarBoard.Highest, GuitarBoard.Lowest, high, low);
+  PianoKeyboard.Transposition = RangeShift(PianoKeyboard.Highest, PianoKeyboard.Lowest, high, low);
   int hi = 1, lo = 127;
   if (Has(e, ewStaff1)) {
     hi = std::max(hi, Sheet1.HighestPitch);
     lo = std::min(lo, Sheet1.LowestPitch);
   }
   if (Has(e, ewGuitar)) {
-    hi = std::max(hi, Guitar.Highest + Guitar.Transposition);
-    lo = std::min(lo, Guitar.Lowest + Guitar.Transposition);
+    hi = std::max(hi, GuitarBoard.Highest + GuitarBoard.Transposition);
+    lo = std::min(lo, GuitarBoard.Lowest + GuitarBoard.Transposition);
   }
   if (Has(e, ewPiano)) {
-    hi = std::max(hi, Piano.Highest + Piano.Transposition);
-    lo = std::min(lo, Piano.Lowest + Piano.Transposition);
+    hi = std::max(hi, PianoKeyboard.Highest + PianoKeyboard.Transposition);
+    lo = std::min(lo, PianoKeyboard.Lowest + PianoKeyboard.Transposition);
   }
   DisplayRangeHigh = std::min(hi, 108);
   DisplayRangeLow = std::max(lo, 21);
@@ -910,6 +935,37 @@ void TExerciseScreenPanel::PaintInfoPanel(QWidget* control, QPainter& canvas, co
     origin = QPoint(-(inWindow.x() % tile.width()), -(inWindow.y() % tile.height()));
   }
   canvas.drawTiledPixmap(control->rect(), QPixmap::fromImage(tile), -origin);
+}
+
+void TExerciseScreenPanel::SpeedButton_tipClick() {
+  if (Host_->ShowTip(SpeedButton_tip->property("Tag").toInt())) return;
+  SpeedButton_tip->hide();
+  if (TExerciseBaseClass* ex = Exercise()) {
+    ex->WinState.VisibleElements &= ~ElementBit(ewTipButton);
+    LastScreenElements &= ~ElementBit(ewTipButton);
+  }
+}
+
+void TExerciseScreenPanel::ApplyProgramFont(const QFont& font) {
+  if (font.family().isEmpty()) return;
+  auto faceAndStyle = [&font](QWidget* w, bool size) {
+    QFont f = w->font();
+    f.setFamily(font.family());
+    f.setBold(font.bold());
+    f.setItalic(font.italic());
+    f.setUnderline(font.underline());
+    if (size && font.pointSize() > 0) f.setPointSize(font.pointSize());
+    w->setFont(f);
+  };
+  faceAndStyle(Label_Info, false);
+  faceAndStyle(Label_info2, false);
+  faceAndStyle(Label_ChordQuality, true);
+  for (QWidget* b : {static_cast<QWidget*>(ButtonA), static_cast<QWidget*>(ButtonB)}) {
+    QFont f = b->font();
+    f.setFamily(font.family());
+    f.setItalic(font.italic());
+    b->setFont(f);  // the buttons stay bold
+  }
 }
 
 void TExerciseScreenPanel::paintEvent(QPaintEvent*) {
@@ -1042,7 +1098,7 @@ void TExerciseScreenPanel::SetStaffKey(bool ChordLayout, int Mode, int Key) {
   Sheet1.KeyFifths = std::clamp(Key, -7, 7);
 }
 
-int TExerciseScreenPanel::FretboardLowestPitch() const { return Guitar.Lowest; }
+int TExerciseScreenPanel::FretboardLowestPitch() const { return GuitarBoard.Lowest; }
 
 void TExerciseScreenPanel::HookClapArea(tClapExercise* Exercise) {
   ClapTarget_ = Exercise;
@@ -1052,6 +1108,49 @@ void TExerciseScreenPanel::HookClapArea(tClapExercise* Exercise) {
 }
 
 void TExerciseScreenPanel::SetClapPadActive(bool Active) { ClapPad->SetActive(Active); }
+
+void TExerciseScreenPanel::RepaintStaff(int Which) {
+  if (Which == 1) PaintBox_Staff->update();
+  if (Which == 2) PaintBox_Staff2->update();
+}
+
+void TExerciseScreenPanel::SetBarLights(int Cells, int Lit) {
+  BarCells = std::clamp(Cells, 0, 64);
+  BarLit = Lit;
+  PaintBox_Bars->update();
+}
+
+void TExerciseScreenPanel::SetBarDisplayVisible(bool Visible) { PaintBox_Bars->setVisible(Visible); }
+
+void TExerciseScreenPanel::FocusClapPad() {
+  if (ClapPadCanFocus()) ClapPad->setFocus(Qt::OtherFocusReason);
+}
+
+bool TExerciseScreenPanel::ClapPadHasFocus() const { return ClapPad->hasFocus(); }
+
+void TExerciseScreenPanel::ProcessMessages() { QCoreApplication::processEvents(); }
+
+void TExerciseScreenPanel::SetABButtons(const std::string& CaptionA, const std::string& CaptionB, int PointSize) {
+  for (auto [b, text] : {std::pair{ButtonA, &CaptionA}, std::pair{ButtonB, &CaptionB}}) {
+    b->setText(QString::fromStdString(*text));
+    QFont f = b->font();
+    f.setPointSize(std::clamp(PointSize, 6, 72));
+    b->setFont(f);
+  }
+}
+
+void TExerciseScreenPanel::SetABFrame(bool IsA, tFrameState State) {
+  TScreenShape* s = IsA ? ShapeA : ShapeB;
+  switch (State) {
+    case fsCorrect: s->FillBgr = 0x7CD37C; break;
+    case fsWrong: s->FillBgr = 0x8585D6; break;
+    case fsPlay: s->FillBgr = IsA ? 0x7CD37C : 0x8AF4F4; break;
+    default: break;
+  }
+  const bool buttonsShown = !ButtonA->isHidden();
+  s->setVisible(State != fsHide && buttonsShown);
+  s->update();
+}
 void TExerciseScreenPanel::StopClapAnimationTimer() { Host_->StopClapAnimationTimer(); }
 
 // ---------------------------------------------------------------------------

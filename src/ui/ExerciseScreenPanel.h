@@ -60,7 +60,17 @@ class IExerciseScreenHost {
   virtual void StartQuestionTimeLimit(int Seconds) {}
   virtual void EnableAutoRepeatTimer() {}
   virtual void StopClapAnimationTimer() {}
-  virtual void ShowTip(int Number) {}
+  // Shows tip Number; false when the user wants it no more.
+  virtual bool ShowTip(int Number) { return true; }
+  virtual void SetAutoNewQuestionTimer(bool On) {}
+  virtual void StopAutoRepeatTimer() {}
+  virtual void SetAutoRepeatInterval(int Ms) {}
+  virtual void StopQuestionTimeLimit() {}
+  virtual void SetPageScrollTimer(bool On) {}
+  virtual void RepaintMetronome() {}
+  virtual void StartButtonFlash(int Tag) {}
+  virtual void StopButtonFlash() {}
+  virtual void SetPlayStyleActions(bool Enabled, int Checked) {}
 };
 
 // A round-rectangle frame with a fill colour and a grey pen (ShapeA, ShapeB,
@@ -136,8 +146,8 @@ class TExerciseScreenPanel : public QWidget, public IExerciseScreen, public ICon
 
   // The instruments drawn on the screen.
   TSheet Sheet1, Sheet2;
-  tPiano Piano;
-  tGuitar Guitar;
+  tPiano PianoKeyboard;
+  tGuitar GuitarBoard;
 
   // ---- state of the last layout
   tVisibleElements LastScreenElements = 0;
@@ -147,7 +157,8 @@ class TExerciseScreenPanel : public QWidget, public IExerciseScreen, public ICon
   ScreenLayout::tAnswerGrid LastGrid;
 
   // ---- the common module's routines
-  void SetHost(IExerciseScreenHost* host) { Host_ = host; }
+  // The main window's side (not owned); nullptr: the panel's own defaults.
+  void SetHost(IExerciseScreenHost* host) { Host_ = host ? host : OwnHost_.get(); }
   // Replaces the panel's own five control actions by the common module's
   // (their triggers then run the common module's handler).
   void SetControlActions(const std::array<QAction*, 5>& actions);
@@ -167,6 +178,13 @@ class TExerciseScreenPanel : public QWidget, public IExerciseScreen, public ICon
   // Tiles Picture over the control's area (Image5 aligned to the window
   // when no picture is given).
   void PaintInfoPanel(QWidget* control, QPainter& canvas, const QImage* picture) const;
+  // The program font: its face and style go to the info lines, the chord
+  // quality label (with its size) and the A and B buttons. A font without
+  // a family changes nothing.
+  void ApplyProgramFont(const QFont& font);
+  // The tip button's click: shows its tip; a tip no longer wanted takes the
+  // button off the screen for the current exercise.
+  void SpeedButton_tipClick();
 
   // The exercise attached now (nullptr when none).
   TExerciseBaseClass* Exercise() const;
@@ -176,8 +194,8 @@ class TExerciseScreenPanel : public QWidget, public IExerciseScreen, public ICon
   // Client height the last layout needed.
   int LastLayoutBottom() const { return LastBottom_; }
 
-  // Interval comparison's A and B buttons (0 = A, 1 = B).
-  std::function<void(int)> OnABButtonClick;
+  // Bar lights of the rhythm exercises: cells shown and the lit one (1..).
+  int BarCells = 0, BarLit = 0;
 
   // ---- IExerciseScreen
   void SetControlAction(int Index, bool Enabled, const std::string& Caption) override;
@@ -214,9 +232,30 @@ class TExerciseScreenPanel : public QWidget, public IExerciseScreen, public ICon
   void SetStaffClef(int Clef) override;
   void SetStaffKey(bool ChordLayout, int Mode, int Key) override;
   int FretboardLowestPitch() const override;
+  tPiano* Piano() const override;
+  tGuitar* Fretboard() const override;
   void HookClapArea(tClapExercise* Exercise) override;
   void SetClapPadActive(bool Active) override;
   void StopClapAnimationTimer() override;
+  void SetAutoNewQuestionTimer(bool On) override { Host_->SetAutoNewQuestionTimer(On); }
+  void StopAutoRepeatTimer() override { Host_->StopAutoRepeatTimer(); }
+  void SetAutoRepeatInterval(int Ms) override { Host_->SetAutoRepeatInterval(Ms); }
+  void StopQuestionTimeLimit() override { Host_->StopQuestionTimeLimit(); }
+  void SetPageScrollTimer(bool On) override { Host_->SetPageScrollTimer(On); }
+  void RepaintStaff(int Which) override;
+  void RepaintMetronome() override { Host_->RepaintMetronome(); }
+  void SetBarLights(int Cells, int Lit) override;
+  void SetBarDisplayVisible(bool Visible) override;
+  void FocusClapPad() override;
+  bool ClapPadHasFocus() const override;
+  void ProcessMessages() override;
+  void SetABButtons(const std::string& CaptionA, const std::string& CaptionB, int PointSize) override;
+  void SetABFrame(bool IsA, tFrameState State) override;
+  void StartButtonFlash(int Tag) override { Host_->StartButtonFlash(Tag); }
+  void StopButtonFlash() override { Host_->StopButtonFlash(); }
+  void SetPlayStyleActions(bool Enabled, int Checked) override { Host_->SetPlayStyleActions(Enabled, Checked); }
+  void ShowInstrumentTones(std::span<const tNoteEx> Tones, int Highest, int Lowest) override;
+  void HookABButtons(IABButtonsTarget* Target) override { ABTarget_ = Target; }
 
   // ---- IControlButtonFocusScreen
   bool ControlButtonCanFocus(int Index) const override;
@@ -246,6 +285,8 @@ class TExerciseScreenPanel : public QWidget, public IExerciseScreen, public ICon
   void InstrumentMouseUp(QMouseEvent& e);
   void LayoutChordQualityRow(int clientWidth);
 
+  IABButtonsTarget* ABTarget_ = nullptr;
+  std::vector<tNoteEx> ShownTones_;  // tones an exercise without answer tones shows
   IExerciseScreenHost* Host_ = nullptr;
   std::unique_ptr<IExerciseScreenHost> OwnHost_;
   TExerciseBaseClass* Bound_ = nullptr;

@@ -114,6 +114,22 @@ THarmonautMain::THarmonautMain(tHmtKernel& kernel, tHmtMainCommon& common, QWidg
     MakeDisabledBitmap(img, 0xFF00FF);
     disabledToolImages_->Add(img);
   }
+  // The tool pictures show their own disabled look.
+  for (QAction* a : common_.ActionList1()) {
+    const int index = a->property("ImageIndex").isValid() ? a->property("ImageIndex").toInt() : -1;
+    if (index < 0 || index >= disabledToolImages_->Count()) continue;
+    QIcon icon = a->icon();
+    icon.addPixmap(QPixmap::fromImage(disabledToolImages_->Item(index)), QIcon::Disabled);
+    a->setIcon(icon);
+  }
+  const tImageList& il18d = common_.ImageList18x18Disabled();
+  for (QAction* a : common_.NoteToolActions()) {
+    const int index = a->property("ImageIndex").isValid() ? a->property("ImageIndex").toInt() : -1;
+    if (index < 0 || index >= il18d.Count()) continue;
+    QIcon icon = a->icon();
+    icon.addPixmap(QPixmap::fromImage(il18d.Item(index)), QIcon::Disabled);
+    a->setIcon(icon);
+  }
   common_.BindMainWindowActions(*this);
   if (auto* pic = findChild<QLabel*>("Toolb_SpinEditSpeedImage"))
     pic->setPixmap(QPixmap::fromImage(common_.ImageList18x18Disabled().Item(kImage18Speed)));
@@ -213,7 +229,6 @@ void THarmonautMain::CreateMenus() {
   // Quitting is an ordinary, visible item here.
   QAction* quit = Item(file, "Menub_ExitHarmonaut", "Quit");
   quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
-  quit->setShortcutContext(Qt::ApplicationShortcut);
   quit->setMenuRole(QAction::QuitRole);
   connect(quit, &QAction::triggered, this, [this] {
     if (!common_.HasBoundClick("Menub_ExitHarmonaut")) close();
@@ -255,8 +270,10 @@ void THarmonautMain::CreateMenus() {
   radioItem(autoNew, gNew, "Menub_AutoNew_Always", "Always", 2);
   autoNew->addSeparator();
   {
-    // The delay items; the group carries the name of the hidden heading item.
-    QActionGroup* g = radio(autoNew, "MenubSpin_AutoNewDelay");
+    // The hidden heading, then the delay items (their group follows the
+    // heading's enabled state).
+    Item(autoNew, "MenubSpin_AutoNewDelay", "Delay")->setVisible(false);
+    QActionGroup* g = radio(autoNew, "MenubSpin_AutoNewDelay_Items");
     static const int kSeconds[] = {0, 1, 2, 3, 5, 7, 9, 12, 15, 20, 30};
     static const char* const kNames[] = {
         "MenubSpin_AutoNewDelay2",  "MenubSpin_AutoNewDelay4",  "MenubSpin_AutoNewDelay6",
@@ -273,7 +290,8 @@ void THarmonautMain::CreateMenus() {
   autoReplay->setCheckable(true);
   replay->addSeparator();
   {
-    QActionGroup* g = radio(replay, "MenubSpin_AutoReplayDelay");
+    Item(replay, "MenubSpin_AutoReplayDelay", "Delay")->setVisible(false);
+    QActionGroup* g = radio(replay, "MenubSpin_AutoReplayDelay_Items");
     static const int kSeconds[] = {1, 2, 3, 5, 7, 9, 12, 15, 20, 30};
     static const char* const kNames[] = {
         "MenubSpin_AutoReplayDelay2",  "MenubSpin_AutoReplayDelay4",  "MenubSpin_AutoReplayDelay6",
@@ -640,7 +658,6 @@ void THarmonautMain::SetWindowShortcuts() {
         items[i]->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key(Qt::Key_0 + 9 - i)));
       else if (i >= 10 && i <= 17)
         items[i]->setShortcut(QKeySequence(Qt::CTRL | Qt::Key(Qt::Key_0 + i - 8)));
-      items[i]->setShortcutContext(Qt::ApplicationShortcut);
     }
   }
   if (QAction* a = findChild<QAction*>("Menub_MIDIallnotesoff"))
@@ -806,4 +823,13 @@ void THarmonautMain::MenubSpin_AutoReplayDelay2Click(QAction* item) {
 
 void THarmonautMain::Toolb_SpinEditSpeedChange(int value) {
   tHmtMainCommon::Guarded([&] { kernel_.SetTempo(2, value); });
+}
+
+QMenu* THarmonautMain::createPopupMenu() {
+  QMenu* popup = findChild<QMenu*>("TBXPopupMenu1");
+  if (!popup) return nullptr;
+  // The caller owns what it gets: a copy holding the same actions.
+  auto* copy = new QMenu(this);
+  copy->addActions(popup->actions());
+  return copy;
 }

@@ -89,6 +89,8 @@ class THarmonautMain final : public QMainWindow {
   void keyReleaseEvent(QKeyEvent* e) override;
   void resizeEvent(QResizeEvent* e) override;
   bool eventFilter(QObject* watched, QEvent* e) override;
+  // The tool-bar pop-up: the visibility of the tool bars and their lock.
+  QMenu* createPopupMenu() override;
 
  private:
   void CreateMenus();

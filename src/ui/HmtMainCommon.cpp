@@ -403,8 +403,7 @@ void tHmtMainCommon::CreateActions() {
     QList<QKeySequence> keys;
     if (d.Key1) keys << QKeySequence(QKeyCombination::fromCombined(d.Key1));
     if (d.Key2) keys << QKeySequence(QKeyCombination::fromCombined(d.Key2));
-    a->setShortcuts(keys);
-    a->setShortcutContext(Qt::ApplicationShortcut);
+    a->setShortcuts(keys);  // active while the main window is the active window
     a->setCheckable(d.Flags & fCheckable);
     a->setChecked(d.Flags & fChecked);
     a->setEnabled(!(d.Flags & fDisabled));

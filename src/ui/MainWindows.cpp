@@ -42,6 +42,8 @@ class TMainWindowsImpl final : public TMainWindows, public IKernelWindows {
     else if (auto* m = qobject_cast<QMenu*>(o)) m->menuAction()->setEnabled(on);
     else if (auto* g = qobject_cast<QActionGroup*>(o)) g->setEnabled(on);
     else if (auto* w = qobject_cast<QWidget*>(o)) w->setEnabled(on);
+    // A heading item's enabled state covers the items of its group.
+    if (auto* g = main_->findChild<QActionGroup*>(QString::fromStdString(name) + "_Items")) g->setEnabled(on);
   }
   void SetVisible(const std::string& name, bool on) override {
     QObject* o = Find(name);

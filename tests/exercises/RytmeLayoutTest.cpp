@@ -348,6 +348,40 @@ TEST_F(RytmeLayout, InsertPlaceTakesATripletFillerPlaceOfTheSameValue) {
 }
 
 // ---------------------------------------------------------------------------
+// Bar cursor and clap marks
+
+TEST_F(RytmeLayout, BarCursorUnderTheBarAndErasedOnEveryRow) {
+  Voice(4, {{1}, {1}, {1}});
+  r.NumBars = 3;
+  r.ApplyLayout(1, 180);  // one bar per row
+  ASSERT_EQ(r.BarRow[1][3], 2);
+  RhythmMarkState = {};
+  r.MarkBar(1, 1);
+  EXPECT_TRUE(RhythmMarkState.CursorDraw);
+  EXPECT_EQ(RhythmMarkState.CursorLeft, 32);
+  EXPECT_EQ(RhythmMarkState.CursorRight, r.BarEndX[1][1] - 2);
+  EXPECT_EQ(RhythmMarkState.CursorY, 70);
+  r.MarkBar(2, 1);  // a new row: the cursor starts at 32 again
+  EXPECT_EQ(RhythmMarkState.CursorLeft, 32);
+  EXPECT_EQ(RhythmMarkState.CursorY, 74 + 70);
+  r.MarkBar(0, 1);
+  EXPECT_FALSE(RhythmMarkState.CursorDraw);
+  EXPECT_TRUE(RhythmMarkState.CursorErase);
+  EXPECT_EQ(RhythmMarkState.CursorY, 2 * 74 + 70);  // the last row's erase comes last
+  EXPECT_EQ(RhythmMarkState.CursorLeft, 62);        // not the rhythm imitation
+  // Two bars on one row: the second starts right of the first bar line.
+  r.ApplyLayout(1, 900);
+  r.MarkBar(2, 1);
+  EXPECT_EQ(RhythmMarkState.CursorLeft, r.BarEndX[1][1] + 2);
+  EXPECT_EQ(RhythmMarkState.CursorRight, r.BarEndX[1][2] - 2);
+  // No bars: nothing.
+  RhythmMarkState = {};
+  r.NumBars = 0;
+  r.MarkBar(1, 1);
+  EXPECT_FALSE(RhythmMarkState.CursorDraw || RhythmMarkState.CursorErase);
+}
+
+// ---------------------------------------------------------------------------
 // Generated rhythms in every signature
 
 class SeededRandom : public IRandomSource {

@@ -203,4 +203,58 @@ TEST(RytmePicture, VerdictIconsCursorAndClapMarksLandWhereTheLayoutSays) {
   img.scaled(img.size() * 2).save(dir + "/rhythm-marks-x2.png");
 }
 
+TEST(RytmePicture, AClapHeldIntoTheNextRowIsMarkedOnBothRows) {
+  exercisetest::TestKernel kernel;
+  exercisetest::TestSound sound;
+  exercisetest::ServiceScope scope(&kernel, &sound, nullptr);
+  tClapRhythm r;
+  r.SetTimeSignature(4);
+  r.NumBars = 2;
+  r.NoteSpacing = 1;
+  for (int i = 1; i <= 8; ++i) {
+    r.Events[i] = tQuestRhythm{};
+    r.Events[i].Value = 3;
+    r.Events[i].Ticks = r.Events[i].PlayTicks = 672;
+    r.Events[i].BarNo = uint8_t(i <= 4 ? 1 : 2);
+  }
+  r.Events[4].BarEnd = 1;
+  r.Events[8].BarEnd = 2;
+  r.LastIndex[0] = 8;
+  QImage img = r.RenderVoice(0, 260);  // one bar per row
+  ASSERT_EQ(r.Events[5].DisplayRow, 1);
+  r.AnswerCount = 1;
+  r.Answers[1] = {0, 0, 10, 20, 4, 5, -1};  // pressed on event 4, released on event 5
+
+  RhythmMarkState = {};
+  r.DrawClap(1, true);  // two rows: the whole box repaints, no pending mark
+  EXPECT_FALSE(RhythmMarkState.ClapPending);
+  QPainter p(&img);
+  r.DrawClaps(false, &p);
+  p.end();
+  const QColor green(0, 0x80, 0);
+  const int x1 = r.Events[4].GlyphX + 10, x2 = r.Events[5].GlyphX + 20;
+  EXPECT_EQ(img.pixelColor(x1, 52), green);
+  EXPECT_EQ(img.pixelColor(r.BarEndX[0][1] - 1, 52), green);  // on to the bar line's end
+  EXPECT_NE(img.pixelColor(r.BarEndX[0][1] + 3, 52), green);
+  EXPECT_EQ(img.pixelColor(31, 74 + 52), green);  // and on from 30 on the next row
+  EXPECT_EQ(img.pixelColor(x2, 74 + 52 - 2), green);
+  EXPECT_NE(img.pixelColor(x2 + 3, 74 + 52), green);
+
+  // Pressed and released on one row: the mark waits for the paint handler.
+  r.Answers[1] = {0, 0, 2, 6, 2, 3, 0};
+  r.DrawClap(1, true);
+  ASSERT_TRUE(RhythmMarkState.ClapPending);
+  EXPECT_EQ(RhythmMarkState.X1, r.Events[2].GlyphX + 2);
+  EXPECT_EQ(RhythmMarkState.X2, r.Events[3].GlyphX + 6);
+  EXPECT_EQ(RhythmMarkState.Y1, 52);
+  EXPECT_FALSE(RhythmMarkState.Accepted);  // not accepted: red
+  QImage blank(260, 80, QImage::Format_ARGB32);
+  blank.fill(Qt::white);
+  QPainter q(&blank);
+  tClapRhythm::PaintPendingClapMark(q);
+  q.end();
+  EXPECT_FALSE(RhythmMarkState.ClapPending);
+  EXPECT_EQ(blank.pixelColor(r.Events[2].GlyphX + 2, 52), QColor(0xFF, 0, 0));
+}
+
 }  // namespace

@@ -8,10 +8,12 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QScrollArea>
+#include <QToolButton>
 
 #include "support/TestEnv.h"
 #include "exercises/ExTonesIDTestSupport.h"
 #include "exercises/ExcChords.h"
+#include "exercises/ExcIntervalSam.h"
 #include "exercises/ExcMelody.h"
 #include "theory/PaintBox.h"
 #include "ui/ExerciseScreenPanel.h"
@@ -221,9 +223,9 @@ TEST(ExerciseScreen, MelodicDictationShowsStaffAndPianoAndTakesPianoClicks) {
   const int pitch = ex.QuestionTones[1].Note.Tone;
   const int before = ex.AnswerCount;
   bool black = false;
-  const int q = pitch - f.Panel.Piano.Transposition;
-  const int x = f.Panel.Piano.KeyMarkX(q, black) + (black ? 5 : 8);
-  const int y = black ? f.Panel.Piano.BlackMarkBottom - 10 : f.Panel.Piano.WhiteMarkBottom - 10;
+  const int q = pitch - f.Panel.PianoKeyboard.Transposition;
+  const int x = f.Panel.PianoKeyboard.KeyMarkX(q, black) + (black ? 5 : 8);
+  const int y = black ? f.Panel.PianoKeyboard.BlackMarkBottom - 10 : f.Panel.PianoKeyboard.WhiteMarkBottom - 10;
   Press(*f.Panel.PaintBox_Piano, QPoint(x, y));
   ASSERT_EQ(ex.AnswerCount, before + 1);
   EXPECT_EQ(ex.AnswerTones[size_t(before)].Note.Tone, pitch);
@@ -255,4 +257,62 @@ TEST(ExerciseScreen, LongInfoTextShrinksDownTo11Points) {
   const int size = f.Panel.Label_Info->font().pointSize();
   EXPECT_GT(size, 11);
   EXPECT_LT(size, 20);
+}
+
+TEST(ExerciseScreen, IntervalComparisonAnswersWithButtonAAndFramesTheRightOne) {
+  PanelFixture f;
+  TIntervalSam ex;
+  ex.SetupSource = &f.Setup;
+  ex.LibrarySource = &f.Lib;
+  ex.LoadSettings();
+  f.Attach(ex);
+  EXPECT_TRUE(Visible(f.Panel.ButtonA));
+  EXPECT_TRUE(Visible(f.Panel.ButtonB));
+  EXPECT_LT(f.Panel.ButtonA->x() + f.Panel.ButtonA->width(), f.Panel.ButtonB->x());  // side by side, centred
+  EXPECT_NEAR(f.Panel.ButtonA->x() + (f.Panel.ButtonB->x() + f.Panel.ButtonB->width()), f.Panel.width(), 1);
+  f.Panel.ExecuteControlAction(0);
+  f.Sound.Drain(ex);
+  ASSERT_FALSE(ex.Answered);
+  f.Panel.ButtonA->click();
+  EXPECT_TRUE(ex.Answered);
+  f.Panel.RefreshExerciseView();
+  // The right answer's frame shows in the right-answer colour.
+  TScreenShape* right = ex.RightAnswer == 1 ? f.Panel.ShapeA : f.Panel.ShapeB;
+  EXPECT_TRUE(Visible(right));
+  EXPECT_EQ(right->FillBgr, 0x7CD37Cu);
+  Shoot(f.Panel, "interval-comparison");
+}
+
+namespace {
+struct TipHost : IExerciseScreenHost {
+  bool Wanted = true;
+  std::vector<int> Shown;
+  bool ShowTip(int n) override {
+    Shown.push_back(n);
+    return Wanted;
+  }
+};
+}  // namespace
+
+TEST(ExerciseScreen, ATipNoLongerWantedTakesItsButtonAway) {
+  PanelFixture f;
+  TipHost host;
+  f.Panel.SetHost(&host);
+  tExChordID ex;
+  ex.SetupSource = &f.Setup;
+  ex.LibrarySource = &f.Lib;
+  ex.LoadSettings();
+  ex.SetupAnswerButtons();
+  ex.WinState.VisibleElements |= ElementBit(ewTipButton);
+  f.Attach(ex);
+  ASSERT_TRUE(Visible(f.Panel.SpeedButton_tip));
+  EXPECT_EQ(f.Panel.SpeedButton_tip->geometry().right(), f.Panel.width() - 7);  // 6 pixels from the edge
+  f.Panel.SpeedButton_tip->click();
+  EXPECT_EQ(host.Shown, std::vector<int>{6});
+  EXPECT_TRUE(Visible(f.Panel.SpeedButton_tip));
+  host.Wanted = false;
+  f.Panel.SpeedButton_tip->click();
+  EXPECT_FALSE(Visible(f.Panel.SpeedButton_tip));
+  EXPECT_EQ(ex.WinState.VisibleElements & ElementBit(ewTipButton), 0u);
+  f.Panel.SetHost(nullptr);
 }

@@ -1,4 +1,5 @@
 #include <QDir>
+#include <QFile>
 #include <QRegularExpression>
 #include <QKeySequence>
 #include <QMenu>
@@ -10,6 +11,7 @@
 #include <set>
 
 #include "audio/WindowMessages.h"
+#include "data/DataAxs_Users.h"
 #include "ui/MainTestSupport.h"
 
 using namespace maintest;
@@ -94,6 +96,15 @@ TEST_F(MainFixture, AddIntervalItemsHaveTheirTagsAndDigitKeys) {
 }
 
 TEST_F(MainFixture, DelayItemsStoreTheirSecondsAndSetTheTimer) {
+  // Hidden headings stand before the delay items, as the option menus expect.
+  const QList<QAction*> newItems = Main().Menu("Menub_AutoNewQuestion")->actions();
+  ASSERT_EQ(newItems.size(), 5 + 11);
+  EXPECT_EQ(newItems[4]->objectName(), "MenubSpin_AutoNewDelay");
+  EXPECT_FALSE(newItems[4]->isVisible());
+  EXPECT_EQ(newItems[5]->objectName(), "MenubSpin_AutoNewDelay2");
+  const QList<QAction*> replayItems = Main().Menu("Menub_ReplayQuestion")->actions();
+  ASSERT_EQ(replayItems.size(), 3 + 10);
+  EXPECT_EQ(replayItems[3]->objectName(), "MenubSpin_AutoReplayDelay2");
   struct Case { const char* item; int seconds; };
   for (const Case c : {Case{"MenubSpin_AutoNewDelay2", 0}, Case{"MenubSpin_AutoNewDelay10", 5},
                        Case{"MenubSpin_AutoNewDelay30", 30}}) {
@@ -162,6 +173,11 @@ TEST_F(MainFixture, KernelReachesControlsByTheirSystemNames) {
   EXPECT_FALSE(Main().Menu("Menu_Control")->menuAction()->isVisible());
   w.SetEnabled("Menub_AnswerTimeLimit_Items", false);
   EXPECT_FALSE(Main().findChild<QAction*>("Menub_AnswerTimeLimit10")->isEnabled());
+  // The delay heading's state covers its delay items.
+  w.SetEnabled("MenubSpin_AutoNewDelay", false);
+  EXPECT_FALSE(Main().findChild<QAction*>("MenubSpin_AutoNewDelay12")->isEnabled());
+  w.SetEnabled("MenubSpin_AutoNewDelay", true);
+  EXPECT_TRUE(Main().findChild<QAction*>("MenubSpin_AutoNewDelay12")->isEnabled());
   // Timers by name, the kernel's older names included.
   w.StartTimer("Timer_AnswerTimeLimit");
   EXPECT_TRUE(Timers().QuestionTimeLimitTimer->isActive());
@@ -209,4 +225,27 @@ TEST_F(MainFixture, MainWindowPicture) {
   const QString dir = qEnvironmentVariable("HM_SCREENSHOT_DIR");
   if (!dir.isEmpty()) shot.save(QDir(dir).filePath("main-window.png"));
   Main().hide();
+}
+
+TEST_F(MainFixture, DroppedFilesOpenOnlyTheFirstAndRebuildTheStartDialog) {
+  const QString dir = hmtest::FreshDir("drop");
+  const QString first = QDir(dir).filePath("first.hmt"), second = QDir(dir).filePath("second.hmt");
+  for (const QString& name : {first, second}) {
+    QFile f(name);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("x");
+  }
+  CurrentUser = std::make_shared<TUserInfo>();
+  int rebuilt = 0;
+  windows->Hooks().RefreshTrainingModes = [&] { ++rebuilt; };
+  Main().DropFiles({first, second});
+  EXPECT_EQ(QString::fromStdString(CurrentUser->User.LastSetupFile.Str()), first);
+  EXPECT_EQ(rebuilt, 1);
+  EXPECT_EQ(kernel->CurrentExercise(), 0);
+  // With an exercise on the screen the dialog is left alone.
+  Current(1);
+  Main().DropFiles({second});
+  EXPECT_EQ(QString::fromStdString(CurrentUser->User.LastSetupFile.Str()), second);
+  EXPECT_EQ(rebuilt, 1);
+  CurrentUser.reset();
 }

@@ -1,0 +1,218 @@
+// Tutor lessons in the kernel: the end of a lesson, applying a lesson's
+// options, the lesson labels, entering and leaving tutor mode.
+#include <algorithm>
+#include <exception>
+
+#include "data/DataAxs.h"
+#include "data/DataAxs_Results.h"
+#include "data/DataAxs_Users.h"
+#include "data/LanguageTexts.h"
+#include "data/MessageBox.h"
+#include "exercises/ExerciseBase.h"
+#include "kernel/HmtKernel_unit.h"
+
+namespace {
+
+std::string Text(int number) { return LanguageText(number).toStdString(); }
+
+IKernelTutor& NoTutor() {
+  static IKernelTutor tutor;
+  return tutor;
+}
+
+}  // namespace
+
+void tHmtKernel::SetTutor(IKernelTutor* tutor) { tutor_ = tutor ? tutor : &NoTutor(); }
+
+IKernelTutor& tHmtKernel::Tutor() const { return tutor_ ? *tutor_ : NoTutor(); }
+
+std::optional<tLessonInfo> tHmtKernel::LessonInfoOf(int exNo, int lesson) const {
+  if (LessonLookup) return LessonLookup(exNo, lesson);
+  return Tutor().Lesson(exNo, lesson);
+}
+
+bool tHmtKernel::CheckTutorLessonEnd() {
+  const int e = currentExercise;
+  TExerciseBaseClass* ex = Exercise(e);
+  if (!tutorMode || !ex || !CurrentUser || CurrentUser->User.Tutor.TutorKind < 0) return false;
+  try {
+    const int lesson = LessonOfUser(e);
+    int q = 25;
+    const std::optional<tLessonInfo> info = LessonInfoOf(e, lesson);
+    if (info)
+      q = info->Questions;
+    else
+      ShowErrorBox("Error reading Tutor question count. Exercise=" + std::to_string(e) +
+                       " Lesson=" + std::to_string(lesson),
+                   std::string());
+    if (ex->Questions < q) return false;
+    LessonFinished = true;
+    ex->StopPlaying(false, false);
+    const uint16_t bit = uint16_t(1u << (e - 1));
+    if (ex->Questions > 0 && StoreResults(bit, true, false) != bit) {
+      // The lesson's answers could not be stored: they stay, and the lesson
+      // ends once they can be (at the next answer).
+      LessonFinished = false;
+      return true;
+    }
+    const int score = PracticeScorePercent(e, ex->Questions, ex->ScoreSum);
+    if (Tutor().ShowEndTutorLesson(score, e)) {
+      ApplyTutorLesson(uint8_t(e));
+      ApplyControlledSettings();
+      ShowLessonInfo();
+      ex->ResetExercise(true);
+      Tutor().ShowTutorLessonIntro(RightTutorOpen, e);
+      ex->StartAnswerTiming();
+      if (ex->AutoNewQuestionOn) Windows().StartTimer("Timer_AutoNewQuestion");
+    } else {
+      ex->ResetExercise(true);
+      Windows().Execute("Action_Tutor");
+    }
+    LessonFinished = false;
+    return true;
+  } catch (const std::exception&) {
+    LessonFinished = false;
+    return false;
+  } catch (...) {
+    LessonFinished = false;
+    return false;
+  }
+}
+
+void tHmtKernel::ApplyTutorLesson(uint8_t e) {
+  if (e == 0) {
+    ShowErrorBox("Ex=0!", std::string());
+    return;
+  }
+  if (e > 12 || !CurrentUser || CurrentUser->User.Tutor.TutorKind < 0) return;
+  const int lesson = LessonOfUser(e);
+  if (lesson < 1 || lesson > Tutor().LessonCount(e)) return;
+  if (!Tutor().CopyLessonSetup(e, lesson, ExerciseSetup)) return;
+  const std::optional<tLessonInfo> info = LessonInfoOf(e, lesson);
+  ApplySetupToExercises(uint16_t(1u << (e - 1)), info ? info->Questions : 0);
+  ExerciseLesson[e] = lesson;
+}
+
+void tHmtKernel::ShowLessonInfo() {
+  IKernelWindows& w = Windows();
+  try {
+    const int e = currentExercise;
+    TExerciseBaseClass* ex = Exercise(e);
+    if (ex && tutorMode && Tutor().TutorLoaded() && CurrentUser && CurrentUser->User.Tutor.TutorKind >= 0) {
+      const int lesson = std::max(LessonOfUser(e), 1);
+      const int lessons = Tutor().LessonCount(e);
+      const std::optional<tLessonInfo> info = LessonInfoOf(e, lesson);
+      const int q = info ? info->Questions : 0;
+      const int k = ex->Questions + (ex->Answered ? 0 : 1);
+      const std::string title = info ? info->Title : std::string();
+      w.SetHint("Label_LessonInfo1", title);
+      w.SetCaption("Label_LessonInfo1", "\"" + title + "\"");
+      w.SetCaption("Label_LessonInfo2", FormatText(Text(4306), {k, q}));
+      const std::string place = FormatText(Text(4304), {lesson, lessons});
+      SetWindowCaption(TutorTitle + " - " + place);
+      w.SetHint("PaintBox_TutorHead", TutorTitle + "\r\n" + place);
+    } else {
+      w.SetCaption("Label_LessonInfo1", std::string());
+      w.SetCaption("Label_LessonInfo2", std::string());
+    }
+  } catch (...) {
+  }
+}
+
+bool tHmtKernel::SelectFirstTutorExercise() {
+  IKernelWindows& w = Windows();
+  TutorStepArmed = false;
+  int first = 0;
+  for (int n = 1; n <= 12; ++n) {
+    const bool lessons = ExerciseAvailable(n) && Tutor().LessonCount(n) > 0;
+    w.SetEnabled(kExerciseActionNames[n], lessons);
+    if (lessons && first == 0) first = n;
+  }
+  const int e = currentExercise;
+  const bool kept = e >= 1 && e <= 12 && ExerciseAvailable(e) && Tutor().LessonCount(e) > 0;
+  if (!kept) SelectExercise(first);
+  TutorStepArmed = true;
+  return kept;
+}
+
+void tHmtKernel::SetTutorMode(bool lessonOnly) {
+  IKernelWindows& w = Windows();
+  if (!lessonOnly) {
+    if (w.Checked("Action_Tutor") && !AskSaveChangedSetup()) {
+      w.SetChecked("Action_Tutor", false);
+      return;
+    }
+    tutorMode = w.Checked("Action_Tutor");
+    ProgramSettingsRec.TutorModeOn = tutorMode ? 1 : 0;
+    if (tutorMode) {
+      if (!CurrentUser || !Tutor().SelectUserTutor(CurrentUser->User, RightTutorOpen)) {
+        w.Execute("Action_Tutor");
+        if (w.Checked("Action_Tutor")) {
+          // Nobody took the action: leave tutor mode here.
+          w.SetChecked("Action_Tutor", false);
+          tutorMode = false;
+          ProgramSettingsRec.TutorModeOn = 0;
+        }
+        return;
+      }
+      TutorTitle = Tutor().TutorTitle();
+      uint16_t found = 0;
+      uint16_t kept = 0;
+      if (ExercisesWithAnswers(0x0FFF, 1, found) &&
+          ShowMessageBox(Text(5008), Text(98), std::string(), MB_YESNO_QUESTION) == IDYES)
+        kept = found & uint16_t(~StoreResults(found, false, false));
+      SelectFirstTutorExercise();
+      for (int n = 1; n <= 12; ++n)
+        if (TExerciseBaseClass* ex = Exercise(n); ex && !((kept >> (n - 1)) & 1)) ex->ResetExercise(true);
+    } else {
+      for (const char* t : {"Timer_AutoNewQuestion", "Timer_AnswerTimeLimit", "Timer_AutoRepeatQuestion"})
+        w.StopTimer(t);
+      uint16_t found = 0;
+      uint16_t kept = 0;
+      if (ExercisesWithAnswers(0x0FFF, 1, found)) kept = found & uint16_t(~StoreResults(found, true, false));
+      // Practices whose results could not be stored are kept.
+      for (int n = 1; n <= 12; ++n)
+        if (TExerciseBaseClass* ex = Exercise(n); ex && !((kept >> (n - 1)) & 1)) ex->ResetExercise(true);
+      if (!w.Checked("Action_TutorEdit")) {
+        Tutor().ClearTutorLessons();
+        ExerciseLesson.fill(0);
+      }
+      // The user's own library and set-up come back.
+      Tutor().RestoreUserLibrary();
+      if (CurrentUser && CurrentUser->User.NamedSetup == 1)
+        LoadExerciseSetup(CurrentUser->User.LastSetupFile.Str(), true);
+      else
+        LoadExerciseSetup(AutosaveFileName(), true);
+      ApplyControlledSettings();
+      for (int n = 1; n <= 12; ++n) w.SetEnabled(kExerciseActionNames[n], ExerciseAvailable(n));
+    }
+    const bool setupFiles = RightSetupFiles && !tutorMode;
+    w.SetEnabled("Action_ExSetup", setupFiles);
+    w.SetEnabled("Action_LoadExSetup", setupFiles);
+    w.SetEnabled("Action_SaveAsExSetup", setupFiles);
+    w.SetEnabled("Action_SaveExSetup", setupFiles && SetupModified);
+    w.SetEnabled("Action_ResetResults", RightTutorOpen);
+    w.SetEnabled("Action_UsersStatistics", RightUserMaintenance && currentExercise > 0);
+    w.SetEnabled("Action_Tutor_Open", RightTutorOpen && (currentExercise <= 0 || tutorMode));
+    w.SetEnabled("Action_Tutor_LessonInfo", tutorMode);
+  }
+
+  // The lesson of the current exercise.
+  const int e = currentExercise;
+  TExerciseBaseClass* ex = Exercise(e);
+  if (!tutorMode || !ex) return;
+  try {
+    if (LessonOfUser(e) != ExerciseLesson[e]) ApplyTutorLesson(uint8_t(e));
+    ApplyControlledSettings();
+    ShowLessonInfo();
+  } catch (const std::exception& err) {
+    ShowErrorBox("Error updating exercise with tutor lesson", err.what());
+  } catch (...) {
+    ShowErrorBox("Error updating exercise with tutor lesson", std::string());
+  }
+  w.StopTimer("Timer_AutoNewQuestion");
+  ex->StopAnswerTiming();
+  Tutor().ShowTutorLessonIntro(RightTutorOpen, e);
+  ex->StartAnswerTiming();
+  if (ex->AutoNewQuestionOn) w.StartTimer("Timer_AutoNewQuestion");
+}

@@ -1,0 +1,88 @@
+#include "kernel/platform/ProgramStart.h"
+
+#include <exception>
+
+#include "audio/WindowMessages.h"
+#include "audio/platform/MicStream.h"
+#include "audio/platform/MidiPorts.h"
+#include "data/DataAxs.h"
+#include "data/DataAxs_StoreValues.h"
+#include "data/DataFolders.h"
+#include "data/LocaleDates.h"
+#include "data/MacPlatform.h"
+#include "data/MessageBox.h"
+#include "data/SharedRegistry.h"
+#include "exercises/ExerciseServices.h"
+#include "kernel/ExerciseClasses.h"
+#include "kernel/HmtKernel_unit.h"
+#include "kernel/platform/AudioDevices.h"
+#include "kernel/platform/KernelEvents.h"
+#include "kernel/platform/MicEventRing.h"
+
+TProgramObjects::TProgramObjects() = default;
+TProgramObjects::~TProgramObjects() { ShutdownProgram(*this); }
+
+void InitProgram() {
+  FillLocaleNames();
+  CreateSharedRegistry();
+  InitDataPaths();
+  InitDocumentsFolder();
+}
+
+void CreateKernel(TProgramObjects& p, IKernelWindows* windows, IKernelTutor* tutor, bool receiveMessages) {
+  RegisterBuiltInExerciseClasses();
+  p.Kernel = std::make_unique<tHmtKernel>();
+  tHmtKernel& k = *p.Kernel;
+  k.SetWindows(windows);
+  k.SetTutor(tutor);
+  SetExerciseKernel(&k);
+  try {
+    k.firstStart = k.firstStartWizard = ReadFirstTimeFlag();
+  } catch (const std::exception& e) {
+    ShowErrorBox("Error reading from registry", e.what());
+  }
+
+  p.Devices = std::make_unique<TAudioDevices>();
+  k.SetDevices(p.Devices.get());
+  SetExerciseSound(p.Devices.get());
+  ConnectMicEvents(p.Devices->MicEvents(), k);
+  if (receiveMessages) {
+    p.Receiver = std::make_unique<TKernelMessageReceiver>(k);
+    MainWindowPoster().SetReceiver(p.Receiver.get());
+  }
+  std::string output, input;
+  uint16_t delay = 0;
+  try {
+    ReadMidiValues(output, input, delay);
+  } catch (const std::exception& e) {
+    ShowErrorBox("Error reading from registry", e.what());
+  }
+  OutputDeviceName = output;
+  InputDeviceName = input;
+  p.Devices->OpenStoredDevices(output, input);
+}
+
+bool StartKernel(TProgramObjects& p) {
+  if (!p.Kernel || !p.Kernel->InitKernel()) return false;
+  p.Devices->ApplySettings(ProgramSettingsRec);
+  return true;
+}
+
+void OpenDocumentFiles(tHmtKernel& kernel, const std::vector<std::string>& files) {
+  for (const std::string& f : files) kernel.OpenDocumentFile(f);
+}
+
+void ShutdownProgram(TProgramObjects& p) {
+  if (!p.Kernel) return;
+  const bool firstStart = p.Kernel->FirstStart();
+  p.Kernel->ShutdownKernel();
+  MainWindowPoster().SetReceiver(nullptr);
+  p.Receiver.reset();
+  SetExerciseSound(nullptr);
+  p.Kernel->SetDevices(nullptr);
+  p.Devices.reset();
+  SetExerciseKernel(nullptr);
+  p.Kernel.reset();
+  // After a first start every user of the computer may change the store.
+  if (firstStart && !SettingsStoreFolder.empty()) MacSetFilePermissions(SettingsStoreFolder + "reg.ini");
+}

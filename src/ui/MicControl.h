@@ -1,0 +1,21 @@
+// What the microphone wizard and the guitar tuner need of the microphone:
+// the kernel's microphone modes and the analysis settings. The program wires
+// it to the kernel's devices; tests give a recording stand-in.
+#pragma once
+
+class IMicControl {
+ public:
+  virtual ~IMicControl() = default;
+  // Mode 0 off; 1..12 exercises; 20, 21 wizard tones and claps; 22 tuner.
+  virtual bool StartMicInput(int mode) = 0;
+  virtual void StopMicInput() = 0;
+  virtual int MicInputMode() const = 0;
+  // Opens the input again after it was closed (false when it can't open).
+  virtual bool InitWave() = 0;
+  virtual void CloseWave() = 0;
+  virtual void SetMicSensitivity(int clapLevel, int pitchLevel, bool highResolution) = 0;
+  virtual void SetHarmonicsConfig(int config) = 0;
+  virtual void SetConcertPitch(double hertz) = 0;
+  // The system's sound settings (input device and level).
+  virtual void OpenSoundSettings() {}
+};

@@ -1,0 +1,424 @@
+#include "ui/MicWizard.h"
+
+#include <QComboBox>
+#include <QCloseEvent>
+#include <QEvent>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSlider>
+#include <QSpinBox>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <exception>
+
+#include "data/DataAxs.h"
+#include "data/MessageBox.h"
+#include "theory/NoteUtils.h"
+#include "ui/MicControl.h"
+
+namespace {
+
+TMicrophoneWizard* g_open = nullptr;
+
+const QColor kLampLit(117, 234, 104);
+const QColor kLampUnlit(0xB0, 0xB0, 0xB0);
+
+// Instruments that sound Transposition semitones from their written note.
+QString InstrumentName(int transposition) {
+  switch (transposition) {
+    case 12: return "Piccolo, glockenspiel, xylophone";
+    case 3: return "Clarinet in Eb";
+    case 2: return "Trumpet in D";
+    case 0: return "Piano, voice, flute, violin (concert pitch)";
+    case -2: return "Clarinet, trumpet, soprano saxophone in Bb";
+    case -3: return "Clarinet in A";
+    case -5: return "Cor anglais, horn in F";
+    case -7: return "Alto flute in G";
+    case -9: return "Alto saxophone in Eb";
+    case -12: return "Guitar, bass guitar, double bass, tenor voice";
+    case -14: return "Tenor saxophone, bass clarinet in Bb";
+    case -21: return "Baritone saxophone in Eb";
+    case -24: return "Contrabass guitar (two octaves down)";
+    case -26: return "Contrabass clarinet in Bb";
+    default: return QString();
+  }
+}
+
+QLabel* Text(QWidget* page, const QString& text) {
+  auto* l = new QLabel(text, page);
+  l->setWordWrap(true);
+  return l;
+}
+
+QSlider* Slider(QWidget* parent, const char* name, int lo, int hi, int pos) {
+  auto* s = new QSlider(Qt::Horizontal, parent);
+  s->setObjectName(name);
+  s->setRange(lo, hi);
+  s->setValue(pos);
+  s->setTickPosition(QSlider::TicksBelow);
+  s->setPageStep(1);
+  return s;
+}
+
+}  // namespace
+
+QStringList TransposingInstrumentEntries() {
+  QStringList out;
+  for (int i = 12; i >= -26; --i) {
+    const QString sign = i > 0 ? QString("+%1").arg(i) : QString::number(i);
+    const int pitch = i + 36;
+    const int pc = ((pitch % 12) + 12) % 12;
+    // Black keys as the flat a transposing instrument is named by.
+    static const int kSpelling[12] = {0, 1, 0, 1, 0, 0, 1, 0, 1, 0, 1, 0};  // +1: a flat
+    QString name;
+    try {
+      name = ToneNameOf(pitch, kSpelling[pc]);
+    } catch (const std::exception&) {
+      name = "?";
+    }
+    out << (sign + " (" + name + ") " + InstrumentName(i)).trimmed();
+  }
+  return out;
+}
+
+TMicrophoneWizard::TMicrophoneWizard(IMicControl& mic, QWidget* parent) : QDialog(parent), mic_(mic) {
+  setObjectName("MicrophoneWizard");
+  setWindowTitle("Microphone set-up");
+  BuildPages();
+  g_open = this;
+}
+
+TMicrophoneWizard::~TMicrophoneWizard() {
+  if (g_open == this) g_open = nullptr;
+}
+
+void TMicrophoneWizard::BuildPages() {
+  auto* outer = new QVBoxLayout(this);
+  auto* body = new QHBoxLayout;
+  Pages = new QStackedWidget(this);
+  Pages->setObjectName("PageControl1");
+  body->addWidget(Pages, 1);
+  ProgressBar1 = new QProgressBar(this);
+  ProgressBar1->setObjectName("ProgressBar1");
+  ProgressBar1->setOrientation(Qt::Vertical);
+  ProgressBar1->setRange(0, 100);
+  ProgressBar1->setValue(0);
+  ProgressBar1->setTextVisible(false);
+  ProgressBar1->setToolTip("Input level");
+  body->addWidget(ProgressBar1);
+  outer->addLayout(body, 1);
+
+  auto page = [&](const char* name) {
+    auto* w = new QWidget(Pages);
+    w->setObjectName(name);
+    auto* l = new QVBoxLayout(w);
+    l->setAlignment(Qt::AlignTop);
+    Pages->addWidget(w);
+    return std::make_pair(w, l);
+  };
+
+  {
+    auto [w, l] = page("Tab_welcome");
+    l->addWidget(Text(w, "<b>Set up your microphone</b>"));
+    l->addWidget(Text(w, "This assistant prepares the microphone for sung answers and clapped rhythms. "
+                         "Connect a microphone and press Next."));
+  }
+  {
+    auto [w, l] = page("Tab_Winmix");
+    l->addWidget(Text(w, "<b>Input level</b>"));
+    l->addWidget(Text(w, "Speak or sing: the level meter on the right should move. If it stays still, choose "
+                         "the microphone and raise its input level in the system's sound settings."));
+    Button1 = new QPushButton("Sound settings...", w);
+    Button1->setObjectName("Button1");
+    connect(Button1, &QPushButton::clicked, this, [this] { mic_.OpenSoundSettings(); });
+    l->addWidget(Button1, 0, Qt::AlignLeft);
+  }
+  {
+    auto [w, l] = page("Tab_sound");
+    l->addWidget(Text(w, "<b>Pitch sensitivity</b>"));
+    l->addWidget(Text(w, "Sing or play a steady tone. Move the slider until the tone's name shows steadily "
+                         "while you sound it, and \"-\" shows while you are silent."));
+    TrackBar2 = Slider(w, "TrackBar2", 0, 6, 2);
+    l->addWidget(TrackBar2);
+    auto* ends = new QHBoxLayout;
+    ends->addWidget(new QLabel("Less sensitive", w));
+    ends->addStretch();
+    ends->addWidget(new QLabel("More sensitive", w));
+    l->addLayout(ends);
+    Label6 = new QLabel("-", w);
+    Label6->setObjectName("Label6");
+    QFont big = Label6->font();
+    big.setPointSize(big.pointSize() * 2);
+    Label6->setFont(big);
+    Label6->setAlignment(Qt::AlignCenter);
+    Label6->setMinimumSize(160, QFontMetrics(big).height() + 8);
+    l->addWidget(Label6, 0, Qt::AlignHCenter);
+    connect(TrackBar2, &QSlider::valueChanged, this, [this] { SensitivityChanged(); });
+  }
+  {
+    auto [w, l] = page("Tab_soundharmonics");
+    l->addWidget(Text(w, "<b>Your sound</b>"));
+    l->addWidget(Text(w, "Choose the kind of sound you will use. If the name shown jumps by an octave while "
+                         "you hold a tone, try another choice."));
+    ComboBox1 = new QComboBox(w);
+    ComboBox1->setObjectName("ComboBox1");
+    ComboBox1->addItems({"Voice and most instruments (odd and even harmonics)",
+                         "Clarinet and closed pipes (odd harmonics)", "Even harmonics"});
+    l->addWidget(ComboBox1);
+    Label10 = new QLabel("-", w);
+    Label10->setObjectName("Label10");
+    Label7 = new QLabel("", w);
+    Label7->setObjectName("Label7");
+    l->addWidget(Label10, 0, Qt::AlignHCenter);
+    l->addWidget(Label7, 0, Qt::AlignHCenter);
+    auto* group = new QGroupBox("Concert pitch", w);
+    group->setObjectName("GroupBox6");
+    auto* gl = new QVBoxLayout(group);
+    TrackBar1 = Slider(group, "TrackBar1", 4300, 4500, 4400);
+    gl->addWidget(TrackBar1);
+    group->setVisible(false);  // concert pitch stays at the stored value
+    l->addWidget(group);
+    connect(ComboBox1, &QComboBox::currentIndexChanged, this, [this](int index) {
+      if (index < 0) return;
+      ProgramSettingsRec.Wave.HarmonicsModel = uint16_t(index);
+      mic_.SetHarmonicsConfig(index);
+    });
+    connect(TrackBar1, &QSlider::valueChanged, this, [this](int tenths) {
+      ProgramSettingsRec.Wave.ConcertPitchTenths = uint16_t(tenths);
+      mic_.SetConcertPitch(tenths / 10.0);
+    });
+  }
+  {
+    auto [w, l] = page("TabSheet1");
+    l->addWidget(Text(w, "<b>Transposing instruments</b>"));
+    l->addWidget(Text(w, "If you play a transposing instrument, choose it, so that notes are named as they "
+                         "are written for it."));
+    ComboBox2 = new QComboBox(w);
+    ComboBox2->setObjectName("ComboBox2");
+    l->addWidget(ComboBox2);
+    auto* row = new QHBoxLayout;
+    row->addWidget(new QLabel("Microphone transposition (semitones):", w));
+    Edit20 = new QSpinBox(w);
+    Edit20->setObjectName("Edit20");
+    Edit20->setRange(-36, 36);
+    Edit20->setValue(0);
+    row->addWidget(Edit20);
+    row->addStretch();
+    l->addLayout(row);
+    Label14 = new QLabel("-", w);
+    Label14->setObjectName("Label14");
+    l->addWidget(Label14, 0, Qt::AlignHCenter);
+    connect(ComboBox2, &QComboBox::currentIndexChanged, this, [this](int index) {
+      if (index < 0) return;
+      ProgramSettingsRec.InstrumentTranspose = int8_t(12 - index);
+    });
+    connect(Edit20, &QSpinBox::valueChanged, this,
+            [](int v) { ProgramSettingsRec.Wave.MicTranspose = int16_t(v); });
+  }
+  {
+    auto [w, l] = page("Tab_rhythm");
+    l->addWidget(Text(w, "<b>Clapping</b>"));
+    l->addWidget(Text(w, "Clap a few times. Each clap should light the next lamp, and nothing else should. "
+                         "Move the slider until it does."));
+    auto* lamps = new QHBoxLayout;
+    for (int i = 0; i < 8; ++i) {
+      auto* lamp = new QLabel(w);
+      lamp->setObjectName(QString("Shape%1").arg(i + 1));
+      lamp->setFixedSize(28, 18);
+      lamp->setAutoFillBackground(true);
+      Lamps[size_t(i)] = lamp;
+      lamps->addWidget(lamp);
+    }
+    lamps->addStretch();
+    l->addLayout(lamps);
+    TrackBar3 = Slider(w, "TrackBar3", 0, 9, 2);
+    l->addWidget(TrackBar3);
+    auto* ends = new QHBoxLayout;
+    ends->addWidget(new QLabel("Less sensitive", w));
+    ends->addStretch();
+    ends->addWidget(new QLabel("More sensitive", w));
+    l->addLayout(ends);
+    connect(TrackBar3, &QSlider::valueChanged, this, [this] { SensitivityChanged(); });
+  }
+  for (int i = 0; i < 8; ++i) LightLamp(i, i == 0);
+
+  auto* buttons = new QHBoxLayout;
+  Label19 = new QLabel(this);
+  Label19->setObjectName("Label19");
+  buttons->addWidget(Label19);
+  buttons->addStretch();
+  Button_Back = new QPushButton("< Back", this);
+  Button_Back->setObjectName("Button_Back");
+  Button_next = new QPushButton("Next >", this);
+  Button_next->setObjectName("Button_next");
+  Button_next->setDefault(true);
+  buttons->addWidget(Button_Back);
+  buttons->addWidget(Button_next);
+  outer->addLayout(buttons);
+  connect(Button_next, &QPushButton::clicked, this, [this] { Next(); });
+  connect(Button_Back, &QPushButton::clicked, this, [this] { Back(); });
+  resize(560, 330);
+}
+
+void TMicrophoneWizard::LightLamp(int index, bool lit) {
+  QLabel* lamp = Lamps[size_t(index)];
+  QPalette p = lamp->palette();
+  p.setColor(QPalette::Window, lit ? kLampLit : kLampUnlit);
+  lamp->setPalette(p);
+}
+
+void TMicrophoneWizard::Prepare() {
+  TWaveV5& w = ProgramSettingsRec.Wave;
+  ready_ = false;
+  TrackBar2->setValue(6 - std::clamp<int>(w.PitchLevel, 0, 6));
+  TrackBar3->setValue(9 - std::clamp<int>(w.ClapLevel, 0, 9));
+  ready_ = true;
+  ComboBox1->setCurrentIndex(std::clamp<int>(w.HarmonicsModel, 0, 2));
+  {
+    const QSignalBlocker b(TrackBar1);
+    TrackBar1->setValue(std::clamp<int>(w.ConcertPitchTenths, 4300, 4500));
+  }
+  {
+    const QSignalBlocker b(ComboBox2);
+    ComboBox2->clear();
+    ComboBox2->addItems(TransposingInstrumentEntries());
+    ComboBox2->setCurrentIndex(std::clamp(12 - ProgramSettingsRec.InstrumentTranspose, 0, 38));
+  }
+  {
+    const QSignalBlocker b(Edit20);
+    Edit20->setValue(std::clamp<int>(w.MicTranspose, -36, 36));
+  }
+  Pages->setCurrentIndex(0);
+  ShowStep();
+  inactive_ = false;
+  mic_.StartMicInput(20);
+}
+
+void TMicrophoneWizard::Conclude(int result) {
+  if (result == QDialog::Accepted) ProgramSettingsRec.Wave.MicrophoneSetUp = 1;
+}
+
+int TMicrophoneWizard::Page() const { return Pages->currentIndex(); }
+
+void TMicrophoneWizard::ShowStep() {
+  const int page = Page();
+  Button_Back->setEnabled(page > 0);
+  Button_next->setText(page == kPages - 1 ? "Finish" : "Next >");
+  Label19->setText(QString("Step %1 of %2").arg(page + 1).arg(kPages));
+}
+
+void TMicrophoneWizard::Next() {
+  if (Page() == kPages - 1) {
+    accept();
+    return;
+  }
+  // A wizard that lost its input (focus went elsewhere) takes it back first.
+  if (inactive_) {
+    inactive_ = false;
+    if (mic_.InitWave()) mic_.StartMicInput(20);
+  }
+  Pages->setCurrentIndex(Page() + 1);
+  if (Page() == kPages - 1) {
+    mic_.StopMicInput();
+    mic_.StartMicInput(21);
+  }
+  ShowStep();
+}
+
+void TMicrophoneWizard::Back() {
+  if (Page() == kPages - 1) {
+    mic_.StopMicInput();
+    mic_.StartMicInput(20);
+  }
+  if (Page() > 0) Pages->setCurrentIndex(Page() - 1);
+  ShowStep();
+}
+
+void TMicrophoneWizard::SensitivityChanged() {
+  if (!ready_) return;
+  TWaveV5& w = ProgramSettingsRec.Wave;
+  w.PitchLevel = uint8_t(TrackBar2->maximum() - TrackBar2->value());
+  w.ClapLevel = uint8_t(TrackBar3->maximum() - TrackBar3->value());
+  mic_.SetMicSensitivity(w.ClapLevel, w.PitchLevel, w.HighResolution != 0);
+}
+
+void TMicrophoneWizard::ShowTone(int tone, int cents, double frequency) {
+  (void)cents;
+  try {
+    if (tone > 0) {
+      Label6->setText(MidiToneName(tone, true));
+      Label7->setText(QString("%1 Hz").arg(frequency, 0, 'f', 1));
+    } else {
+      Label6->setText("-");
+      Label7->clear();
+    }
+  } catch (const std::exception&) {
+    Label6->setText("error");
+    Label7->setText("error");
+  }
+  Label10->setText(Label6->text());
+  Label14->setText(Label6->text());
+}
+
+void TMicrophoneWizard::ShowClap() {
+  LightLamp(LampIndex, false);
+  LampIndex = (LampIndex + 1) % 8;
+  LightLamp(LampIndex, true);
+}
+
+void TMicrophoneWizard::SetLevel(int level) { ProgressBar1->setValue(std::clamp(level, 0, 100)); }
+
+void TMicrophoneWizard::changeEvent(QEvent* event) {
+  QDialog::changeEvent(event);
+  if (event->type() != QEvent::ActivationChange) return;
+  if (isActiveWindow()) {
+    // Back from elsewhere: the mode of the page shown runs again.
+    if (inactive_) {
+      inactive_ = false;
+      mic_.StartMicInput(Page() == kPages - 1 ? 21 : 20);
+    }
+  } else if (!inactive_ && isVisible()) {
+    // Another window has the focus (the sound settings, say): the input
+    // pauses rather than closing, so it comes back at once.
+    inactive_ = true;
+    mic_.StopMicInput();
+    ProgressBar1->setValue(0);
+  }
+}
+
+void TMicrophoneWizard::closeEvent(QCloseEvent* event) {
+  inactive_ = true;
+  QDialog::closeEvent(event);
+}
+
+bool ShowMicrophoneWizard(IMicControl& mic, QWidget* parent) {
+  const int saved = mic.MicInputMode();
+  bool finished = false;
+  try {
+    TMicrophoneWizard wizard(mic, parent);
+    wizard.Prepare();
+    const int result = wizard.exec();
+    wizard.Conclude(result);
+    finished = result == QDialog::Accepted;
+  } catch (const std::exception& e) {
+    ShowErrorBox("Error loading Microphone tuner", e.what());
+  }
+  mic.StopMicInput();
+  if (saved > 0) mic.StartMicInput(saved);
+  return finished;
+}
+
+TMicrophoneWizard* OpenMicrophoneWizard() { return g_open; }
+void MicWizardShowTone(int tone, int cents, double frequency) {
+  if (g_open) g_open->ShowTone(tone, cents, frequency);
+}
+void MicWizardShowClap() {
+  if (g_open) g_open->ShowClap();
+}
+void MicWizardSetLevel(int level) {
+  if (g_open) g_open->SetLevel(level);
+}

@@ -1,0 +1,207 @@
+// The microphone wizard and the guitar tuner against a recording microphone.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QPushButton>
+#include <QImage>
+#include <QLabel>
+#include <QPainter>
+#include <QSlider>
+#include <QStackedWidget>
+#include <cmath>
+#include <vector>
+
+#include "data/DataAxs.h"
+#include "theory/NoteUtils.h"
+#include "ui/GuitarTunerUnit.h"
+#include "ui/MicControl.h"
+#include "ui/MicWizard.h"
+
+namespace {
+
+struct TRecordingMic final : IMicControl {
+  int mode = 0;
+  std::vector<int> modes;  // every StartMicInput
+  int stops = 0, closes = 0, opens = 0;
+  int clapLevel = -1, pitchLevel = -1, harmonics = -1;
+  bool StartMicInput(int m) override {
+    mode = m;
+    modes.push_back(m);
+    return true;
+  }
+  void StopMicInput() override {
+    mode = 0;
+    ++stops;
+  }
+  int MicInputMode() const override { return mode; }
+  bool InitWave() override {
+    ++opens;
+    return true;
+  }
+  void CloseWave() override { ++closes; }
+  void SetMicSensitivity(int c, int p, bool) override {
+    clapLevel = c;
+    pitchLevel = p;
+  }
+  void SetHarmonicsConfig(int c) override { harmonics = c; }
+  void SetConcertPitch(double) override {}
+};
+
+struct WizardFixture : ::testing::Test {
+  TRecordingMic mic;
+  TFileSettingsV5 saved = ProgramSettingsRec;
+  void TearDown() override { ProgramSettingsRec = saved; }
+};
+
+}  // namespace
+
+TEST_F(WizardFixture, StoredLevelsSetTheSlidersAndSlidersStoreLevels) {
+  ProgramSettingsRec.Wave.PitchLevel = 4;
+  ProgramSettingsRec.Wave.ClapLevel = 7;
+  TMicrophoneWizard w(mic);
+  w.Prepare();
+  EXPECT_EQ(w.TrackBar2->value(), 2);
+  EXPECT_EQ(w.TrackBar3->value(), 2);
+  EXPECT_EQ(mic.mode, 20) << "the wizard starts in tone mode";
+  w.TrackBar3->setValue(0);
+  EXPECT_EQ(ProgramSettingsRec.Wave.ClapLevel, 9);
+  EXPECT_EQ(mic.clapLevel, 9) << "the analysis reads level 9 as its highest";
+  w.TrackBar2->setValue(6);
+  EXPECT_EQ(ProgramSettingsRec.Wave.PitchLevel, 0);
+}
+
+TEST_F(WizardFixture, ClapPageSwitchesModesAndFinishMarksTheMicrophoneSetUp) {
+  ProgramSettingsRec.Wave.MicrophoneSetUp = 0;
+  TMicrophoneWizard w(mic);
+  w.Prepare();
+  EXPECT_FALSE(w.Button_Back->isEnabled());
+  for (int i = 0; i < 4; ++i) w.Next();
+  EXPECT_EQ(mic.mode, 20);
+  w.Next();  // onto the sixth page
+  EXPECT_EQ(w.Page(), 5);
+  EXPECT_EQ(mic.mode, 21);
+  EXPECT_EQ(w.Button_next->text(), "Finish");
+  EXPECT_EQ(w.Label19->text(), "Step 6 of 6");
+  w.Back();
+  EXPECT_EQ(mic.mode, 20);
+  w.Next();
+  w.Next();  // Finish
+  w.Conclude(w.result());
+  EXPECT_EQ(ProgramSettingsRec.Wave.MicrophoneSetUp, 1);
+}
+
+TEST_F(WizardFixture, ClosingOtherwiseDoesNotMarkTheMicrophone) {
+  ProgramSettingsRec.Wave.MicrophoneSetUp = 0;
+  TMicrophoneWizard w(mic);
+  w.Prepare();
+  w.reject();
+  w.Conclude(w.result());
+  EXPECT_EQ(ProgramSettingsRec.Wave.MicrophoneSetUp, 0);
+}
+
+TEST_F(WizardFixture, EightClapsLightTheLampsInTurn) {
+  TMicrophoneWizard w(mic);
+  w.Prepare();
+  auto lit = [&](int i) { return w.Lamps[size_t(i)]->palette().color(QPalette::Window) == QColor(117, 234, 104); };
+  EXPECT_TRUE(lit(0));
+  for (int clap = 1; clap <= 9; ++clap) {
+    w.ShowClap();
+    const int on = clap % 8;
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(lit(i), i == on) << "clap " << clap << " lamp " << i;
+  }
+}
+
+TEST_F(WizardFixture, TransposingInstrumentAndToneDisplay) {
+  TMicrophoneWizard w(mic);
+  w.Prepare();
+  ASSERT_EQ(w.ComboBox2->count(), 39);
+  // Index 14 is a transposition of -2: the instruments in B flat.
+  EXPECT_TRUE(w.ComboBox2->itemText(14).startsWith("-2 (" + ToneNameOf(34, 1) + ") ")) << w.ComboBox2->itemText(14).toStdString();
+  w.ComboBox2->setCurrentIndex(14);
+  EXPECT_EQ(ProgramSettingsRec.InstrumentTranspose, -2);
+  w.ShowTone(69, 3, 441.2);
+  EXPECT_EQ(w.Label7->text(), "441.2 Hz");
+  EXPECT_EQ(w.Label10->text(), w.Label6->text());
+  EXPECT_EQ(w.Label14->text(), w.Label6->text());
+  w.ShowTone(0, 0, 0);
+  EXPECT_EQ(w.Label6->text(), "-");
+  EXPECT_TRUE(w.Label7->text().isEmpty());
+}
+
+TEST(GuitarTuner, NeedleAndTexts) {
+  // 50 cents is about 45 degrees; -50 cents puts the tip near (14, 64).
+  const QPoint left = TGuitarTuner::NeedleTip(-50, 194);
+  EXPECT_NEAR(left.x(), 14, 1);
+  EXPECT_NEAR(left.y(), 64, 1);
+  const QPoint tip = TGuitarTuner::NeedleTip(12, 194);
+  const double degrees = std::atan2(tip.x() - 144, 194 - tip.y()) * 180 / M_PI;
+  EXPECT_NEAR(degrees, 10.8, 0.3);
+}
+
+TEST(GuitarTuner, LowNoteShowsOnlyTheMeterAndTheReadingSurvivesARepaint) {
+  TGuitarTuner t;
+  auto render = [&] {
+    QImage img(287, 194, QImage::Format_RGB32);
+    img.fill(Qt::black);
+    QPainter p(&img);
+    t.Paint(p);
+    return img;
+  };
+  auto redPixels = [](const QImage& img) {
+    int n = 0;
+    for (int y = 0; y < img.height(); ++y)
+      for (int x = 0; x < img.width(); ++x) n += img.pixelColor(x, y) == QColor(255, 0, 0);
+    return n;
+  };
+  EXPECT_EQ(render(), [] {
+    QImage i(287, 194, QImage::Format_RGB32);
+    i.fill(Qt::black);
+    return i;
+  }()) << "nothing before the first reading";
+  t.TunerNote = 30;
+  t.HasReading = true;
+  EXPECT_EQ(redPixels(render()), 0) << "no needle below pitch 36";
+  t.TunerNote = 45;
+  t.TunerCents = 12;
+  const QImage first = render();
+  EXPECT_GT(redPixels(first), 100);
+  EXPECT_EQ(render(), first) << "a repaint without a new reading shows the same";
+  if (qEnvironmentVariableIsSet("HM_SAVE_PICTURES")) first.save("/tmp/tuner.png");
+}
+
+TEST(GuitarTuner, RunsMoreSensitivelyAndRestoresTheUsersLevel) {
+  const TFileSettingsV5 saved = ProgramSettingsRec;
+  for (auto [user, tuner] : {std::pair{2, 0}, std::pair{5, 2}}) {
+    ProgramSettingsRec.Wave.PitchLevel = uint8_t(user);
+    TRecordingMic mic;
+    QMetaObject::invokeMethod(
+        qApp,
+        [&] {
+          TGuitarTuner* t = OpenGuitarTuner();
+          ASSERT_NE(t, nullptr);
+          EXPECT_EQ(mic.pitchLevel, tuner);
+          EXPECT_EQ(mic.mode, 22);
+          t->accept();
+        },
+        Qt::QueuedConnection);
+    ShowGuitarTuner(mic, nullptr);
+    EXPECT_EQ(mic.pitchLevel, user);
+    EXPECT_EQ(mic.mode, 0);
+  }
+  ProgramSettingsRec = saved;
+}
+
+TEST_F(WizardFixture, Pictures) {
+  if (!qEnvironmentVariableIsSet("HM_SAVE_PICTURES")) GTEST_SKIP() << "pictures only on request";
+  TMicrophoneWizard w(mic);
+  w.Prepare();
+  w.show();
+  w.grab().save("/tmp/wizard1.png");
+  w.Next(); w.Next();
+  w.ShowTone(57, 3, 220.4);
+  w.grab().save("/tmp/wizard3.png");
+  w.Next(); w.Next(); w.Next();
+  w.ShowClap(); w.ShowClap();
+  w.grab().save("/tmp/wizard6.png");
+}
