@@ -293,7 +293,7 @@ void tHmtKernel::ShowProgramSettings(int page) {
     const bool devicesChanged = dialog->ApplyDevices(MidiInDeviceName, MidiOutDeviceName);
     const int access = CurrentUser ? int(CurrentUser->User.Access) : 0;
     if ((devicesChanged || s.SoundCardDelay != before.SoundCardDelay) && (access == xsTeacher || access == xsAdministrator))
-      Windows().ShowTip(0);
+      Windows().ShowTip(0, false, false);
     Windows().RepaintInstruments(ToneExercise(currentExercise));
   } else {
     std::string midiIn = MidiInDeviceName, midiOut = MidiOutDeviceName;

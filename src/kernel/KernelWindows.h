@@ -136,11 +136,9 @@ class IKernelWindows {
   virtual void RunConfigWizardAtStart() {}
   // Ticks item index of a menu (the radio items of the guitar tunings).
   virtual void CheckMenuItem(const std::string& menu, int index) {}
-  virtual void SetHint(const std::string& name, const std::string& text) {}
   // Repaints the keyboard picture (when asked) and both staffs.
   virtual void RepaintInstruments(bool keyboard) {}
   virtual void SetBusyCursor(bool busy) {}
-  virtual void ShowTip(int context) {}
   // The settings dialog, created on first use; nullptr when it cannot be made.
   virtual IProgramSettingsDialog* ProgramSettingsDialog() { return nullptr; }
 };
