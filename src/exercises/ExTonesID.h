@@ -265,6 +265,8 @@ class tExTonesID : public tInstrumentExercise {
     const QColor& Color;
   };
   bool KeyRelativeNaming() const;
+  template <class Args>
+  void FillInstrumentArgs(Args& a) const;
   void DrawStaffLabels(TSheet& Sheet, QPainter& P, const std::vector<tStaffLabel>& Labels) const;
   void DrawProgressionStaff(TSheet& Sheet);
   void DrawStepTexts(QPainter& P, const std::vector<int>& Xs, int Top) const;

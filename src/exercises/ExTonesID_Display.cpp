@@ -45,30 +45,32 @@ void tExTonesID::DrawInstruments() {
   if (tGuitar* guitar = screen.Fretboard()) DrawFretboard(*guitar);
 }
 
-void tExTonesID::DrawPiano(tPiano& Piano) {
-  tPiano::DrawArgs a;
-  a.Notes = AnswerTones.data();
-  a.First = 0;
-  a.Last = DisplayedToneCount() - 1;
-  a.LitKey = PendingSource != iiNone ? PendingTone : tBasicNote{};
+// The naming the piano and the fretboard share: numerals from the root in
+// chord progressions, order numbers for melodies, key-relative labels.
+template <class Args>
+void tExTonesID::FillInstrumentArgs(Args& a) const {
+  a.Notes = const_cast<tNoteEx*>(AnswerTones.data());
   a.NumeralRoot = IsChordProg() ? RootBase : 0;
   a.ShowNumbers = ExNo == ex9MeloDict || IsChordProg();
   a.KeyFollows = KeyRelativeNaming();
   a.Key = StaffKey;
   a.MinorNumerals = StaffMode == 1;
+}
+
+void tExTonesID::DrawPiano(tPiano& Piano) {
+  tPiano::DrawArgs a;
+  FillInstrumentArgs(a);
+  a.First = 0;
+  a.Last = DisplayedToneCount() - 1;
+  a.LitKey = PendingSource != iiNone ? PendingTone : tBasicNote{};
   Piano.Draw(a);
 }
 
 void tExTonesID::DrawFretboard(tGuitar& Guitar) {
   tGuitar::DrawArgs a;
-  a.Notes = AnswerTones.data();
+  FillInstrumentArgs(a);
   a.Count = std::min(DisplayedToneCount(), 255);
   a.DragNote = PendingSource != iiNone ? PendingTone : tBasicNote{};
-  a.NumeralRoot = IsChordProg() ? RootBase : 0;
-  a.ShowNumbers = ExNo == ex9MeloDict || IsChordProg();
-  a.KeyFollows = KeyRelativeNaming();
-  a.Key = StaffKey;
-  a.MinorNumerals = StaffMode == 1;
   Guitar.Draw(a);
 }
 

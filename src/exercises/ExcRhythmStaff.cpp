@@ -77,6 +77,11 @@ void TRhythmCorrection::LoadSettings() {
   TExerciseBaseClass::LoadSettings();
   CorrectionRhythm->LoadSetup(o);
   SetupNumBars = CorrectionRhythm->NumBars;
+  // Texts the language loader writes; until it has, the loaded language's.
+  const IExerciseKernel& kernel = ExKernel();
+  if (WinState.InfoText2.empty()) SetInfoText2(kernel.LanguageText(txCorrInfo2));
+  if (WinState.InfoText3.empty()) WinState.InfoText3 = kernel.LanguageText(txCorrCaption1);
+  if (WinState.InfoText4.empty()) WinState.InfoText4 = kernel.LanguageText(txCorrCaption2);
   NewRhythm();
   SetInfoIcon(iiQuestion);
 }
@@ -298,6 +303,7 @@ void TRhythmNotate::LoadSettings() {
   TExerciseBaseClass::LoadSettings();
   NotationRhythm->LoadSetup(o);
   HeldClapSound = o.Rests != 0;
+  if (WinState.InfoText4.empty()) WinState.InfoText4 = ExKernel().LanguageText(txDictCaption);
 }
 
 void TRhythmNotate::MakeQuestion() {

@@ -5,7 +5,10 @@
 #include <memory>
 
 #include "exercises/ExcChords.h"
+#include "exercises/ExcIntervalSam.h"
 #include "exercises/ExcMelody.h"
+#include "exercises/ExcRhythmClap.h"
+#include "exercises/ExcRhythmStaff.h"
 #include "kernel/ExerciseFactory.h"
 
 namespace {
@@ -38,6 +41,23 @@ void RegisterToneExercise(int exNo, bool itemExercise) {
   RegisterExerciseClass(exNo, std::move(entry));
 }
 
+// Interval comparison and the rhythm exercises: the set-up (and for the
+// interval comparison the item library) they read.
+template <class T>
+void RegisterSetupExercise(int exNo) {
+  tExerciseClassEntry entry;
+  entry.Create = [] { return std::unique_ptr<TExerciseBaseClass>(std::make_unique<T>()); };
+  entry.UseSources = [](TExerciseBaseClass& ex, const tExerciseSetupV5& setup, const TToneDataV5& library) {
+    auto& e = static_cast<T&>(ex);
+    e.SetupSource = &setup;
+    if constexpr (requires { e.LibrarySource; })
+      e.LibrarySource = &library;
+    else
+      (void)library;
+  };
+  RegisterExerciseClass(exNo, std::move(entry));
+}
+
 }  // namespace
 
 void RegisterBuiltInExerciseClasses() {
@@ -51,7 +71,10 @@ void RegisterBuiltInExerciseClasses() {
   RegisterToneExercise<tExIntervalSing>(ex12IntvSing, true);
 
   // ---- Interval comparison (3) and the rhythm exercises (4, 5, 6, 11) ----
-  // Each registers here with RegisterExerciseClass(n, entry) once its class
-  // exists; until then start-up reports the missing class and stops.
+  RegisterSetupExercise<TIntervalSam>(ex3IntvComp);
+  RegisterSetupExercise<TRhythmImitation>(ex4RhythmImit);
+  RegisterSetupExercise<TRhythmReading>(ex5RhythmRead);
+  RegisterSetupExercise<TRhythmCorrection>(ex6RhythmCorr);
+  RegisterSetupExercise<TRhythmNotate>(ex11RhythmDict);
   // ---- end of the interval comparison and rhythm exercises ----
 }

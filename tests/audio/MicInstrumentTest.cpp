@@ -26,41 +26,20 @@ TEST(PitchDetectionOnInstruments, VoiceFluteAndPianoAcrossTheSingingRange) {
     for (bool highResolution : {false, true}) {
       TPitchDetector p;
       p.SetAnalysisSize(highResolution, kPitchThresholds[1] * 65536.0);
-      TRecordedMicEvents ev;
-      const int n = p.FrameSize();
-      int frames = 0, right = 0;
-      std::vector<double> errors;
+      TSteadyFrames all;
       unsigned seed = 11;
       for (int note = 40; note <= 84; ++note) {
         // 0.8 s held; the first 0.15 s (the attack) is not a steady frame.
         const auto sig = RenderTone(synth, ins.program, note, kRate * 8 / 10, 20.0, seed++);
-        const int held = HeldStart();
-        const double truth = MeasuredPitch(sig, held, note);
-        // Steady frames: the held part while it stays within 10 dB of its
-        // loudest frame (a piano tone dies away into the noise).
-        double loudest = 0;
-        for (int start = held; start + n <= int(sig.size()); start += n / 2)
-          loudest = std::max(loudest, FrameRms(sig.data() + start, n));
-        for (int start = held; start + n <= int(sig.size()); start += n / 2) {
-          if (FrameRms(sig.data() + start, n) < loudest / 3.16) continue;
-          int cents = 0;
-          double f = 0;
-          const int got = p.GetMidiTone(sig.data() + start, cents, f, ev);
-          ++frames;
-          if (got == note) {
-            ++right;
-            errors.push_back(std::abs(1200.0 * std::log2(f / truth)));
-          }
-        }
+        all.Add(AnalyseSteadyFrames(p, sig, note, MeasuredPitch(sig, HeldStart(), note)));
       }
-      ASSERT_FALSE(errors.empty()) << ins.name;
-      std::nth_element(errors.begin(), errors.begin() + errors.size() / 2, errors.end());
-      const double rate = double(right) / frames, median = errors[errors.size() / 2];
+      ASSERT_FALSE(all.errors.empty()) << ins.name;
+      const double rate = double(all.right) / all.frames, median = all.Median();
       RecordProperty(std::string(ins.name) + (highResolution ? "_hr" : "") + "_right_permille",
                      int(rate * 1000));
       RecordProperty(std::string(ins.name) + (highResolution ? "_hr" : "") + "_median_centicents",
                      int(median * 100));
-      EXPECT_GE(rate, ins.minRight) << ins.name << " high resolution " << highResolution << ": " << right << "/" << frames;
+      EXPECT_GE(rate, ins.minRight) << ins.name << " high resolution " << highResolution << ": " << all.right << "/" << all.frames;
       EXPECT_LT(median, 5.0) << ins.name << " high resolution " << highResolution;
     }
   }

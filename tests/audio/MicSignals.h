@@ -114,6 +114,9 @@ inline double MeasuredPitch(const std::vector<int16_t>& sig, int from, int note)
   return best;
 }
 
+// Start of the held part of a rendered tone (the attack is not steady).
+inline int HeldStart() { return kRate * 15 / 100; }
+
 inline double FrameRms(const int16_t* x, int n) {
   double p = 0;
   for (int i = 0; i < n; ++i) p += double(x[i]) * x[i];
@@ -121,8 +124,48 @@ inline double FrameRms(const int16_t* x, int n) {
 }
 
 
-// Start of the held part of a rendered tone (the attack is not steady).
-inline int HeldStart() { return kRate * 15 / 100; }
+
+// How a detector names the steady frames of one rendered tone: the held
+// part while it stays within 10 dB of its loudest frame (a piano tone dies
+// away into the noise), in half-overlapping frames.
+struct TSteadyFrames {
+  int frames = 0, right = 0;
+  std::vector<double> errors;  // cents from the tone's own pitch, right notes only
+  int first = -1, last = -1;   // sample range of the steady frames
+  void Add(const TSteadyFrames& o) {
+    frames += o.frames;
+    right += o.right;
+    errors.insert(errors.end(), o.errors.begin(), o.errors.end());
+  }
+  double Median() const {
+    std::vector<double> e = errors;
+    if (e.empty()) return 0;
+    std::nth_element(e.begin(), e.begin() + long(e.size() / 2), e.end());
+    return e[e.size() / 2];
+  }
+};
+
+inline TSteadyFrames AnalyseSteadyFrames(TPitchDetector& p, const std::vector<int16_t>& sig, int note, double truth) {
+  TRecordedMicEvents ev;
+  TSteadyFrames st;
+  const int n = p.FrameSize(), held = HeldStart();
+  double loudest = 0;
+  for (int s = held; s + n <= int(sig.size()); s += n / 2) loudest = std::max(loudest, FrameRms(sig.data() + s, n));
+  for (int s = held; s + n <= int(sig.size()); s += n / 2) {
+    if (FrameRms(sig.data() + s, n) < loudest / 3.16) continue;
+    if (st.first < 0) st.first = s;
+    st.last = s + n;
+    int cents = 0;
+    double f = 0;
+    const int got = p.GetMidiTone(sig.data() + s, cents, f, ev);
+    ++st.frames;
+    if (got == note) {
+      ++st.right;
+      st.errors.push_back(std::abs(1200.0 * std::log2(f / truth)));
+    }
+  }
+  return st;
+}
 
 // A track of claps (sharp noise bursts dying away in about 15 ms) over a
 // room's background noise; the claps' starts in ms go to OnsetsMs.

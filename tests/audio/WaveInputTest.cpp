@@ -36,6 +36,21 @@ struct TWaveFixture : ::testing::Test {
   }
 };
 
+// Claps: noise bursts dying away in 15 ms over quieter background noise.
+std::vector<int16_t> BurstClaps(int total, const std::vector<double>& onsetsMs, unsigned seed) {
+  std::mt19937 rng(seed);
+  std::normal_distribution<double> background(0.0, 60.0), burst(0.0, 9000.0);
+  std::vector<int16_t> s(static_cast<size_t>(total));
+  for (int n = 0; n < total; ++n) {
+    double v = background(rng);
+    const double tms = n * 1000.0 / 11025;
+    for (double on : onsetsMs)
+      if (tms >= on && tms < on + 60.0) v += burst(rng) * std::exp(-(tms - on) / 15.0);
+    s[static_cast<size_t>(n)] = static_cast<int16_t>(std::clamp(v, -32768.0, 32767.0));
+  }
+  return s;
+}
+
 TEST_F(TWaveFixture, RecordBufferSequenceWith128FrameCallbacks) {
   ASSERT_TRUE(mic->StartMicInput(20));
   std::vector<int16_t> block(128, 1);
@@ -155,17 +170,8 @@ TEST_F(TWaveFixture, NoiseBurstClapsFoundOnceEachWithin10ms) {
     mic->Wave().SetClock([&] { return clock; });
     ASSERT_TRUE(mic->StartMicInput(5));
     const int total = 11025 * 4;
-    std::mt19937 rng(chunk);
-    std::normal_distribution<double> background(0.0, 60.0), burst(0.0, 9000.0);
-    std::vector<int16_t> s(static_cast<size_t>(total));
     const std::vector<double> onsetsMs = {500.0, 1250.0, 1700.0, 2600.0, 3333.0};
-    for (int n = 0; n < total; ++n) {
-      double v = background(rng);
-      const double tms = n * 1000.0 / 11025;
-      for (double on : onsetsMs)
-        if (tms >= on && tms < on + 60.0) v += burst(rng) * std::exp(-(tms - on) / 15.0);
-      s[static_cast<size_t>(n)] = static_cast<int16_t>(std::clamp(v, -32768.0, 32767.0));
-    }
+    const auto s = BurstClaps(total, onsetsMs, unsigned(chunk));
     for (int pos = 0; pos < total; pos += chunk) {
       const int n = std::min(chunk, total - pos);
       clock = static_cast<int64_t>(std::llround((pos + n) * 1000.0 / 11025));
@@ -183,18 +189,10 @@ TEST_F(TWaveFixture, BurstyDeliveryKeepsClapTimesToTheSample) {
   mic->Wave().SetClock([&] { return clock; });
   ASSERT_TRUE(mic->StartMicInput(5));
   std::mt19937 rng(3);
-  std::normal_distribution<double> background(0.0, 60.0), burst(0.0, 9000.0);
   std::uniform_int_distribution<int> late(0, 40);
   const int total = 11025 * 3;
   const std::vector<double> onsetsMs = {400.0, 1111.0, 1900.0, 2500.0};
-  std::vector<int16_t> s(static_cast<size_t>(total));
-  for (int n = 0; n < total; ++n) {
-    double v = background(rng);
-    const double tms = n * 1000.0 / 11025;
-    for (double on : onsetsMs)
-      if (tms >= on && tms < on + 60.0) v += burst(rng) * std::exp(-(tms - on) / 15.0);
-    s[static_cast<size_t>(n)] = static_cast<int16_t>(std::clamp(v, -32768.0, 32767.0));
-  }
+  const auto s = BurstClaps(total, onsetsMs, 3);
   const int chunk = 256;
   for (int pos = 0; pos < total; pos += chunk) {
     const int n = std::min(chunk, total - pos);

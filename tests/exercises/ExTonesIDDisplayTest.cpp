@@ -44,16 +44,6 @@ struct OnStaff : ToneFixture {
   QImage Shown() { return Box->Render(); }
 };
 
-void Question(tExTonesID& e, std::initializer_list<int> pitches, int item) {
-  int i = 0;
-  for (int p : pitches) e.QuestionTones[size_t(i++)] = Tone(p);
-  e.ToneCount = uint16_t(i);
-  e.Item = uint8_t(item);
-  e.Answered = false;
-  e.QuestionAsked = true;
-  e.AnswerCount = 0;
-}
-
 }  // namespace
 
 TEST(ToneDisplay, WrongAnswerShowsTheRightAnswerBehindWithBothLabels) {
@@ -61,7 +51,7 @@ TEST(ToneDisplay, WrongAnswerShowsTheRightAnswerBehindWithBothLabels) {
   SelectItems(f.Setup.Ex1, {1, 2}, {0}, 48, 72, crAllTones);
   f.Ex.LoadSettings();
   f.Screen.Attach(f.Ex);
-  Question(f.Ex, {60, 64, 67}, 1);
+  SetQuestion(f.Ex, {60, 64, 67}, 1);
   for (int p : {60, 63, 67}) f.Ex.InstrumentMouseDown(iiPiano, p), f.Ex.InstrumentMouseUp(false);
   ASSERT_EQ(f.Ex.AnswerCount, 3);
   EXPECT_EQ(f.Ex.DisplayedToneCount(), 3);
@@ -83,7 +73,7 @@ TEST(ToneDisplay, RightAnswerShowsOnlyTheAnswer) {
   SelectItems(f.Setup.Ex1, {1, 2}, {0}, 48, 72, crAllTones);
   f.Ex.LoadSettings();
   f.Screen.Attach(f.Ex);
-  Question(f.Ex, {60, 64, 67}, 1);
+  SetQuestion(f.Ex, {60, 64, 67}, 1);
   for (int p : {60, 64, 67}) f.Ex.InstrumentMouseDown(iiPiano, p), f.Ex.InstrumentMouseUp(false);
   f.Ex.CheckAnswer();
   ASSERT_TRUE(f.Ex.LastCorrect);

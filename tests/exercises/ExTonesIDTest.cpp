@@ -22,17 +22,6 @@ struct Loaded : ToneFixture {
   void Attach() { Screen.Attach(Ex); }
 };
 
-// Sets a question by hand (pitches in order) with its item.
-void SetQuestion(tExTonesID& e, std::initializer_list<int> pitches, int item = 1) {
-  int i = 0;
-  for (int p : pitches) e.QuestionTones[size_t(i++)] = Tone(p);
-  e.ToneCount = uint16_t(i);
-  e.Item = uint8_t(item);
-  e.Answered = false;
-  e.QuestionAsked = true;
-  e.AnswerCount = 0;
-}
-
 void SetAnswer(tExTonesID& e, std::initializer_list<int> pitches) {
   int i = 0;
   for (int p : pitches) e.AnswerTones[size_t(i++)] = Tone(p);

@@ -124,6 +124,17 @@ inline tNoteEx Tone(int pitch, int noteValue = 1) {
   return t;
 }
 
+// Sets a question by hand (pitches in order) with its item.
+inline void SetQuestion(tExTonesID& e, std::initializer_list<int> pitches, int item = 1) {
+  int i = 0;
+  for (int p : pitches) e.QuestionTones[size_t(i++)] = Tone(p);
+  e.ToneCount = uint16_t(i);
+  e.Item = uint8_t(item);
+  e.Answered = false;
+  e.QuestionAsked = true;
+  e.AnswerCount = 0;
+}
+
 inline int32_t NoteOn(int pitch, int velocity = 100) { return 0x90 | pitch << 8 | velocity << 16; }
 inline int32_t NoteOff(int pitch) { return 0x80 | pitch << 8; }
 

@@ -180,7 +180,11 @@ TEST(RhythmCorrection, PracticeRunMarksTheChangesHeard) {
   OnlyValues(f.Setup.Ex6, 4, 3, 2);
   f.Kernel.Texts[1225] = "Changed version";
   f.Kernel.Texts[1230] = "Mark the changes";
+  f.Kernel.Texts[1220] = "Click the changed notes";
+  f.Kernel.Texts[1240] = "Original";
+  f.Kernel.Texts[1245] = "Changed";
   f.Start();
+  EXPECT_EQ(f.Scr.Info2, "Click the changed notes");
   for (int q = 1; q <= 3; ++q) {
     f.Ex.NewQuestion();
     EXPECT_EQ(f.Ex.PlayCount, 1);
@@ -205,6 +209,7 @@ TEST(RhythmCorrection, PracticeRunMarksTheChangesHeard) {
     // After the check the changed version plays on the second staff.
     f.Ex.PlayQuestion();
     EXPECT_EQ(f.Scr.MarkedBar[2], 1);
+    EXPECT_EQ(f.Scr.Info, "Changed");
     f.Sound.Drain(f.Ex);
     EXPECT_EQ(f.Scr.Info, "All found");
   }
@@ -402,4 +407,44 @@ TEST(RhythmDictation, HeldSoundFollowsTheRestsOption) {
   f.Setup.Ex11.Rests = 0;
   f.Ex.LoadSettings();
   EXPECT_FALSE(f.Ex.HeldClapSound);
+}
+
+// Every exercise asks and grades a question on the built-in set-up.
+#include "exercises/ExcIntervalSam.h"
+#include "exercises/ExcRhythmClap.h"
+
+TEST(ExercisesOnTheBuiltInSetup, EachAsksAndGradesAQuestion) {
+  exbasetest::RhythmKernel kernel;
+  TManualClock clock;
+  clock.Now = 500'000;
+  exbasetest::ClockScope cs(&clock);
+  exbasetest::Sequencer seq(clock);
+  exercisetest::TestPictures pictures;
+  exercisetest::ServiceScope services(&kernel, &seq, &pictures);
+  SeededRandom rng(9);
+  RandomScope rs(&rng);
+  TIntervalSam ex3;
+  TRhythmImitation ex4;
+  TRhythmReading ex5;
+  TRhythmCorrection ex6;
+  TRhythmNotate ex11;
+  for (TExerciseBaseClass* ex : std::initializer_list<TExerciseBaseClass*>{&ex3, &ex4, &ex5, &ex6, &ex11}) {
+    exbasetest::Screen screen;
+    seq.Stop();
+    seq.Target = ex;
+    ex->LoadSettings();
+    screen.Attach(*ex);
+    ex->ResetExercise(true);
+    ex->NewQuestion();
+    seq.RunFor(60'000);
+    if (ex == &ex3) ex3.EvaluateAnswer(0);
+    if (ex == &ex5) ex5.EvaluateAnswer();
+    if (!ex->Answered) ex->CheckAnswer();
+    if (ex == &ex4 && !ex4.Answered) ex4.EvaluateAnswer(true);
+    EXPECT_TRUE(ex->Answered) << int(ex->ExNo);
+    EXPECT_EQ(ex->Questions, 1) << int(ex->ExNo);
+    EXPECT_TRUE(kernel.ErrorBoxes.empty()) << int(ex->ExNo);
+    ex->StopPlaying(true, true);
+    ex->DetachScreen();
+  }
 }

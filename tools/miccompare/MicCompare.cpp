@@ -50,40 +50,22 @@ int main(int argc, char** argv) {
   for (auto& ins : instruments) {
     TPitchDetector p;
     p.SetAnalysisSize(false, kPitchThresholds[1] * 65536.0);
-    TRecordedMicEvents ev;
     const int n = p.FrameSize();
-    int frames = 0, right = 0;
-    std::vector<double> errors;
+    TSteadyFrames all;
     unsigned seed = 11;
     for (int note = 40; note <= 84; ++note) {
       const auto sig = RenderTone(synth, ins.program, note, kRate * 8 / 10, 20.0, seed++);
       const std::string file = std::string(ins.name) + "-" + std::to_string(note) + ".wav";
       if (!WriteWav(dir + "/" + file, sig)) return 1;
-      const int held = HeldStart();
-      const double hz = MeasuredPitch(sig, held, note);
-      double loudest = 0;
-      for (int s = held; s + n <= int(sig.size()); s += n / 2) loudest = std::max(loudest, FrameRms(sig.data() + s, n));
-      int first = -1, last = -1;
-      for (int s = held; s + n <= int(sig.size()); s += n / 2) {
-        if (FrameRms(sig.data() + s, n) < loudest / 3.16) continue;
-        if (first < 0) first = s;
-        last = s + n;
-        int cents = 0;
-        double f = 0;
-        const int got = p.GetMidiTone(sig.data() + s, cents, f, ev);
-        ++frames;
-        if (got == note) {
-          ++right;
-          errors.push_back(std::abs(1200.0 * std::log2(f / hz)));
-        }
-      }
+      const double hz = MeasuredPitch(sig, HeldStart(), note);
+      const TSteadyFrames st = AnalyseSteadyFrames(p, sig, note, hz);
+      all.Add(st);
       // The steady part as times of frame centres, for the other detector.
       std::fprintf(truth, "%s,%s,%d,%.3f,%.4f,%.4f\n", file.c_str(), ins.name, note, hz,
-                   (first + n / 2.0) / kRate, (last - n / 2.0) / kRate);
+                   (st.first + n / 2.0) / kRate, (st.last - n / 2.0) / kRate);
     }
-    std::sort(errors.begin(), errors.end());
     std::printf("ours %s: right note %.1f %% of %d steady frames, median error %.2f cents\n", ins.name,
-                100.0 * right / std::max(frames, 1), frames, errors.empty() ? 0.0 : errors[errors.size() / 2]);
+                100.0 * all.right / std::max(all.frames, 1), all.frames, all.Median());
   }
   std::fclose(truth);
 
