@@ -2,6 +2,7 @@
 // icons, the playback bar cursor and the clap marks.
 #include <QPainter>
 #include <QPainterPath>
+#include <QScrollArea>
 #include <cmath>
 
 #include "exercises/ExerciseServices.h"
@@ -113,9 +114,18 @@ void tBasicRhythm::Draw(int Voice) {
     ApplyLayout(v, LaidWidth[v] > 0 ? LaidWidth[v] : 600);
     return;
   }
-  const int32_t width = std::max(box->width(), 60);
-  const tRhythmLayout L = LayoutRhythmVoice(*this, v, width, 0);
-  ApplyLayout(v, width, 0);
+  // The box is never narrower than the scroll box it lies in, and never
+  // lower than the staff's container minus 18.
+  int32_t width = box->width();
+  int32_t minHeight = staff->AreaHeight - 18;
+  if (staff->ScrollBox) {
+    width = std::max(width, staff->ScrollBox->viewport()->width());
+    minHeight = staff->ScrollBox->height() - 18;
+  }
+  width = std::max(width, 60);
+  const tRhythmLayout L = LayoutRhythmVoice(*this, v, width, std::max(minHeight, 0));
+  ApplyLayout(v, width, std::max(minHeight, 0));
+  if (box->width() < width) box->setMinimumWidth(width);
   if (box->height() != L.Height) box->setFixedHeight(L.Height);
   QImage img(width, L.Height, QImage::Format_ARGB32_Premultiplied);
   img.fill(Qt::white);

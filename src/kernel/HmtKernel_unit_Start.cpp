@@ -226,6 +226,11 @@ void tHmtKernel::ShutdownKernel() {
   } catch (...) {
   }
   try {
+    Tutor().ClearTutorLessons();
+    ExerciseLesson.fill(0);
+  } catch (...) {
+  }
+  try {
     CurrentUser.reset();
   } catch (...) {
   }

@@ -103,8 +103,10 @@ void TAMRadioButton::SetChecked(bool value) {
   if (value != FChecked) {
     FChecked = value;
     if (value && parentWidget()) {
-      for (auto* sibling : parentWidget()->findChildren<TAMRadioButton*>(Qt::FindDirectChildrenOnly))
-        if (sibling != this) sibling->SetChecked(false);
+      // The class has no meta-object of its own, so siblings are told apart
+      // by their C++ type (a cast through Qt would take any widget).
+      for (QObject* child : parentWidget()->children())
+        if (auto* sibling = dynamic_cast<TAMRadioButton*>(child); sibling && sibling != this) sibling->SetChecked(false);
     }
     update();
   }

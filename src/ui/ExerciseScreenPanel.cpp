@@ -18,6 +18,7 @@
 
 #include "exercises/ExTonesID.h"
 #include "exercises/ExerciseServices.h"
+#include "theory/NoteUtils.h"
 #include "theory/PaintBox.h"
 #include "theory/PictureRegistry.h"
 #include "theory/ScreenClapControl.h"
@@ -590,6 +591,30 @@ bool TExerciseScreenPanel::AnswerKey(tMyButton& button, QKeyEvent& key) {
 void TExerciseScreenPanel::SyncAnswerButtons() {
   tExTonesID* t = Tones();
   if (!t) return;
+  if (t->ExNo == ex10ChordProg && Has(LastScreenElements, ewChordQuality)) {
+    if (AlterationButtons.empty()) {
+      // Captions: the library's first two chord types, then the chord symbols.
+      std::vector<QString> captions;
+      const TToneDataV5& lib = t->Library();
+      for (int i = 0; i < 19; ++i)
+        captions.push_back(i < 2 ? QString::fromStdString(lib.ChordTypes.Names[i].Str()) : ChordSymbols(i));
+      CreateAlterationButtons(captions);
+      LayoutChordQualityRow(width());
+    }
+    bool changed = false;
+    const bool any = std::any_of(t->ChordQualityShown.begin(), t->ChordQualityShown.end(), [](bool b) { return b; });
+    for (size_t i = 0; i < AlterationButtons.size() && i < t->ChordQualityShown.size(); ++i) {
+      QToolButton* b = AlterationButtons[i];
+      const bool show = !any || t->ChordQualityShown[i];
+      if (b->isHidden() == show) {
+        b->setVisible(show);
+        changed = true;
+      }
+      b->setChecked(t->ChordQualityPressed == int(i));
+    }
+    Panel_ChordQuality->setEnabled(t->ChordQualityPanelEnabled);
+    if (changed) LayoutChordQualityRow(width());
+  }
   const int n = std::min<int>(AnswerButtonCount(), int(t->AnswerButtons.size()) - 1);
   for (int i = 1; i <= n; ++i) {
     const auto& s = t->AnswerButtons[size_t(i)];

@@ -1,5 +1,7 @@
 #include "ui/ExerciseTimers.h"
 
+#include "ui/ExerciseScreenPanel.h"
+
 #include <QAbstractScrollArea>
 #include <QScrollBar>
 #include <QWidget>
@@ -25,6 +27,12 @@ void tHmTimer::SetEnabled(bool on) {
 }
 
 namespace {
+
+// The Tag of a frame of the exercise screen.
+int FrameTag(const QWidget* w) {
+  if (auto* shape = dynamic_cast<const TScreenShape*>(w)) return shape->Tag;
+  return w ? w->property("Tag").toInt() : 0;
+}
 
 bool In(int n, std::initializer_list<int> set) {
   for (int v : set)
@@ -157,13 +165,13 @@ void tExerciseTimers::Timer_ButtonFlashTimer() {
   QWidget* under = nullptr;
   if (panel && (shown & ElementBit(ewABbuttons))) {
     QWidget* a = panel->findChild<QWidget*>("ShapeA");
-    const bool useA = a && a->property("Tag").toInt() == 1;
+    const bool useA = a && FrameTag(a) == 1;
     frame = useA ? a : panel->findChild<QWidget*>("ShapeB");
     under = panel->findChild<QWidget*>(useA ? "ButtonA" : "ButtonB");
   } else if (panel && (shown & ElementBit(ewMultChoice))) {
     frame = panel->findChild<QWidget*>("Shape_correct");
     if (frame) {
-      const int number = frame->property("Tag").toInt();
+      const int number = FrameTag(frame);
       if (number >= 1 && number <= ex->WinState.AnswerButtonsShown)
         under = panel->findChild<QWidget*>(QString("AnswerButton%1").arg(number));
     }

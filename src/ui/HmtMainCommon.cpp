@@ -21,6 +21,7 @@
 #include "kernel/HmtKernel_unit.h"
 #include "theory/ScreenStaff.h"
 #include "ui/Cursors.h"
+#include "ui/ExerciseScreenPanel.h"
 #include "ui/ExerciseTimers.h"
 #include "ui/HarmonautMain.h"
 
@@ -348,6 +349,50 @@ class tLentScreen final : public IExerciseScreen {
   int progress_ = 0;
 };
 
+// What Panel1 hands to the main window and this module: the score line,
+// the undo action and the exercise timers.
+class tPanelHost final : public IExerciseScreenHost {
+ public:
+  explicit tPanelHost(tHmtMainCommon& c) : c_(c) {}
+  void SetScoreLabel(const std::string& text) override { SetLabel("Label_Score", text); }
+  bool ScoreLabelVisible() const override {
+    QLabel* l = c_.MainWindow() ? c_.MainWindow()->Label("Label_Score") : nullptr;
+    return !l || !l->isHidden();
+  }
+  void SetCorrectTotalLabel(const std::string& text) override { SetLabel("Label_CorrectTotal", text); }
+  void SetProgressValue(int percent) override {
+    if (!c_.MainWindow()) return;
+    if (QWidget* box = c_.MainWindow()->findChild<QWidget*>("PaintBox_Progress")) {
+      box->setProperty("Tag", percent);
+      box->update();
+    }
+  }
+  void SetUndoEnabled(bool on) override {
+    if (QAction* a = c_.Action("Action_ExCtrl_Undo")) a->setEnabled(on);
+  }
+  bool UndoActionEnabled() const override {
+    QAction* a = c_.Action("Action_ExCtrl_Undo");
+    return a && a->isEnabled();
+  }
+  int MainClientWidth() const override { return c_.MainWindow() ? c_.MainWindow()->ClientArea()->width() : -1; }
+  void UpdateExerciseTime() override { c_.UpdateExerciseTime(); }
+  bool QuestionTimeLimitRunning() const override { return c_.Timers().QuestionTimeLimitTimer->isActive(); }
+  void StartQuestionTimeLimit(int seconds) override {
+    tHmTimer* t = c_.Timers().QuestionTimeLimitTimer;
+    t->Tag = seconds;
+    t->SetEnabled(seconds > 0);
+  }
+  void EnableAutoRepeatTimer() override { c_.Timers().AutoRepeatQuestionTimer->SetEnabled(true); }
+  void StopClapAnimationTimer() override { c_.Timers().Timer_ClapAni->stop(); }
+
+ private:
+  void SetLabel(const char* name, const std::string& text) {
+    if (!c_.MainWindow()) return;
+    if (QLabel* l = c_.MainWindow()->Label(name)) l->setText(QString::fromStdString(text));
+  }
+  tHmtMainCommon& c_;
+};
+
 // ---------------------------------------------------------------------------
 
 tHmtMainCommon* HmtMainCommon() { return g_common; }
@@ -363,9 +408,17 @@ tHmtMainCommon::tHmtMainCommon(tHmtKernel& kernel, QObject* parent)
   CreateActions();
   timers_ = std::make_unique<tExerciseTimers>(*this);
   // Panel1: the exercise screen, kept here while no exercise is active.
-  panel1_ = new QWidget();
-  panel1_->setObjectName("Panel1");
-  panel1_->setAttribute(Qt::WA_DontShowOnScreen, false);
+  panelHost_ = std::make_unique<tPanelHost>(*this);
+  auto* panel = new TExerciseScreenPanel(nullptr);
+  panel->SetHost(panelHost_.get());
+  panel->SetControlActions({Action("Action_ExCtrl_NewQuestion"), Action("Action_ExCtrl_RepeatQuestion"),
+                            Action("Action_ExCtrl_Button3"), Action("Action_ExCtrl_Button4"),
+                            Action("Action_ExCtrl_Stop")});
+  panel1_ = panel;
+  panelScreen_ = panel;
+  PianoTimerTick = [panel] {
+    if (tPiano* piano = panel->Piano()) piano->ButtonTimerTick();
+  };
   lentScreen_ = std::make_unique<tLentScreen>(*this);
   ResultsWindowFlag = true;
   g_common = this;

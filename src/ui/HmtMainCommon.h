@@ -168,6 +168,7 @@ class tHmtMainCommon final : public QObject, public IHmtMainCommon {
   THarmonautMain* main_ = nullptr;
   QWidget* panel1_ = nullptr;
   std::unique_ptr<IExerciseScreen> lentScreen_;
+  std::unique_ptr<class IExerciseScreenHost> panelHost_;
   IExerciseScreen* panelScreen_ = nullptr;
   TExerciseBaseClass* attached_ = nullptr;
   std::unique_ptr<tExerciseTimers> timers_;

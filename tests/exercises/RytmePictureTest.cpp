@@ -11,6 +11,8 @@
 #include "exercises/Rytme.h"
 #include "exercises/Rytme_Layout.h"
 #include "support/TestEnv.h"
+#include "theory/PaintBox.h"
+#include "theory/ScreenInstrument.h"
 
 namespace {
 
@@ -255,6 +257,43 @@ TEST(RytmePicture, AClapHeldIntoTheNextRowIsMarkedOnBothRows) {
   q.end();
   EXPECT_FALSE(RhythmMarkState.ClapPending);
   EXPECT_EQ(blank.pixelColor(r.Events[2].GlyphX + 2, 52), QColor(0xFF, 0, 0));
+}
+
+TEST(RytmePicture, DrawHandsThePictureToTheStaffsPaintBoxAndSizesIt) {
+  exercisetest::TestKernel kernel;
+  exercisetest::TestSound sound;
+  exercisetest::ServiceScope scope(&kernel, &sound, nullptr);
+  TPaintBox box;
+  box.resize(200, 40);
+  tBasicStaff staff;
+  staff.PaintBox = &box;
+  staff.AreaHeight = 100;
+  tBasicRhythm r;
+  r.NoteSpacing = 1;
+  r.SetTimeSignature(4);
+  r.NumBars = 3;
+  for (int i = 1; i <= 3; ++i) {
+    r.Events[i] = tQuestRhythm{};
+    r.Events[i].Value = 1;
+    r.Events[i].Ticks = 2688;
+    r.Events[i].BarNo = uint8_t(i);
+    r.Events[i].BarEnd = i < 3 ? 1 : 2;
+  }
+  r.LastIndex[0] = 3;
+  r.StaffHolders[0] = &staff;
+  r.Draw(0);
+  // Whole notes of 141 pixels: one bar a row at 200.
+  EXPECT_EQ(r.BarRow[0][3], 2);
+  EXPECT_EQ(box.height(), 3 * 74);
+  EXPECT_EQ(box.Picture().size(), QSize(200, 3 * 74));
+  EXPECT_EQ(r.LaidWidth[0], 200);
+  // One row, but the container keeps the box at least 100 - 18 high.
+  box.setMinimumWidth(0);
+  box.setMaximumWidth(QWIDGETSIZE_MAX);
+  box.resize(900, 40);
+  r.Draw(0);
+  EXPECT_EQ(r.BarRow[0][3], 0);
+  EXPECT_EQ(box.height(), 82);
 }
 
 }  // namespace

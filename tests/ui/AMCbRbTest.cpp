@@ -151,3 +151,19 @@ TEST(AMCbRb, RemovedHostLeavesCaptionOnlyAndZeroCellsDoNotCrash) {
 }
 
 }  // namespace
+
+namespace {
+// Checking a button unchecks only glyph radio buttons among its siblings;
+// other widgets in the same parent keep their state.
+TEST(AMCbRbSiblings, OtherWidgetsInTheGroupAreLeftAlone) {
+  QWidget parent;
+  auto* a = new TAMRadioButton(&parent);
+  auto* b = new TAMRadioButton(&parent);
+  auto* other = new QWidget(&parent);
+  other->setFocusPolicy(Qt::NoFocus);
+  b->SetChecked(true);
+  a->SetChecked(true);
+  EXPECT_FALSE(b->Checked());
+  EXPECT_EQ(other->focusPolicy(), Qt::NoFocus);
+}
+}  // namespace

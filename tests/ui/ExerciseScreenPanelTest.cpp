@@ -316,3 +316,34 @@ TEST(ExerciseScreen, ATipNoLongerWantedTakesItsButtonAway) {
   EXPECT_EQ(ex.WinState.VisibleElements & ElementBit(ewTipButton), 0u);
   f.Panel.SetHost(nullptr);
 }
+
+TEST(ExerciseScreen, ChordProgressionsShareTheHeightBetweenFretboardAndPiano) {
+  PanelFixture f(QSize(811, 650));
+  tExChordProgID ex;
+  ex.SetupSource = &f.Setup;
+  ex.LibrarySource = &f.Lib;
+  SelectItems(f.Setup.Ex10, {1, 2, 3}, {0}, 48, 72, crRootOfKey);
+  ex.LoadSettings();
+  ex.SetupAnswerButtons();
+  f.Attach(ex);
+  f.Panel.SetAnswerInputMode(2 | 4);  // piano and fretboard
+  f.Panel.RefreshExerciseView();
+  EXPECT_TRUE(Visible(f.Panel.PaintBox_Piano));
+  EXPECT_TRUE(Visible(f.Panel.Paintbox_Guitar));
+  EXPECT_TRUE(Visible(f.Panel.Panel_ChordQuality));  // exercise 10 with an instrument
+  EXPECT_FALSE(Visible(f.Panel.AnswerButtons.size() > 1 ? f.Panel.AnswerButtons[1] : f.Panel.ButtonA));
+  // Rest = 650 - 93 - chord-quality row; each instrument half of it, within its bounds.
+  const int rest = 650 - 93 - f.Panel.Panel_ChordQuality->height();
+  EXPECT_EQ(f.Panel.PianoKeyboard.AreaHeight, std::clamp(rest / 2, 149, 214) - 4);
+  EXPECT_EQ(f.Panel.GuitarBoard.AreaHeight, std::clamp(rest / 2, 6 * 18 + 16, 6 * 26 + 16) - 4);
+  EXPECT_LT(f.Panel.Paintbox_Guitar->y(), f.Panel.PaintBox_Piano->y());  // fretboard above the piano
+  // The chord-quality buttons: one per quality the chosen progressions use.
+  ASSERT_EQ(f.Panel.AlterationButtons.size(), 19u);
+  int shown = 0;
+  for (size_t i = 0; i < 19; ++i) {
+    EXPECT_EQ(!f.Panel.AlterationButtons[i]->isHidden(), ex.ChordQualityShown[i]) << i;
+    shown += !f.Panel.AlterationButtons[i]->isHidden();
+  }
+  EXPECT_GT(shown, 0);
+  Shoot(f.Panel, "chord-progressions");
+}

@@ -2,6 +2,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 
+#include "ui/ExerciseScreenPanel.h"
 #include "ui/MainTestSupport.h"
 
 using namespace maintest;
@@ -135,9 +136,9 @@ TEST_F(MainFixture, RightAnswerFrameBlinksAndStaysOn) {
   ex.AttachScreen(*Common().ExerciseScreen());
   ex.WinState.VisibleElements = ElementBit(ewMultChoice);
   ex.WinState.AnswerButtonsShown = 4;
-  auto* frame = new QWidget(Common().Panel1());
-  frame->setObjectName("Shape_correct");
-  frame->setProperty("Tag", 2);
+  auto* frame = Common().Panel1()->findChild<TScreenShape*>("Shape_correct");
+  ASSERT_NE(frame, nullptr);
+  frame->Tag = 2;
   Common().Panel1()->show();
   frame->show();
   tHmTimer* t = Timers().Timer_ButtonFlash;
@@ -159,8 +160,8 @@ TEST_F(MainFixture, RightAnswerFrameBlinksAndStaysOn) {
 }
 
 TEST_F(MainFixture, PageScrollerScrollsToTheEndAndStops) {
-  auto* box = new QScrollArea(Common().Panel1());
-  box->setObjectName("ScrollBox_Staff");
+  auto* box = Common().Panel1()->findChild<QScrollArea*>("ScrollBox_Staff");
+  ASSERT_NE(box, nullptr);
   box->verticalScrollBar()->setRange(0, 5);
   tHmTimer* t = Timers().Timer_PageScroller;
   t->start();

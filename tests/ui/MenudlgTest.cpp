@@ -1,0 +1,299 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+#include <QToolButton>
+#include <set>
+
+#include "data/DataAxs.h"
+#include "data/DataAxs_Users.h"
+#include "data/LanguageTexts.h"
+#include "support/TestEnv.h"
+#include "theory/PaintBox.h"
+#include "ui/AMCbRb.h"
+#include "ui/Menudlg.h"
+
+namespace {
+
+// Lessons per exercise 1..12 into first-lesson indexes.
+tFirstLessonIndexes Lessons(std::initializer_list<int> perExercise) {
+  tFirstLessonIndexes first{};
+  int n = 1, sum = 0;
+  for (int c : perExercise) {
+    sum += c;
+    first[size_t(n++)] = int16_t(sum);
+  }
+  for (; n < 20; ++n) first[size_t(n)] = int16_t(sum);
+  return first;
+}
+
+class MenuDialogTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ProgramSettingsRec = DefaultSettings();
+    CurrentUser = std::make_shared<TUserInfo>();
+    CurrentUser->User = DefaultUserRecord();
+    dlg.ReadTutorHeader = [this](int kind, const std::string& file, TStartTutorHeader& h) {
+      if (!tutors.count(kind)) return false;
+      if (kind == 2 && file != customPath) return false;
+      h = tutors[kind];
+      return true;
+    };
+    dlg.FileExists = [this](const std::string& p) { return files.count(p) != 0; };
+    dlg.OnBegin = [this](int n, bool customised) { begun.push_back({n, customised}); };
+  }
+  void TearDown() override {
+    CurrentUser.reset();
+    ClearLanguageTexts();
+  }
+
+  std::map<int, TStartTutorHeader> tutors{{0, {"Classical Course", Lessons({3, 2, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1})}},
+                                          {1, {"Jazz Course", Lessons({0, 4, 0, 2, 0, 0, 0, 0, 0, 3, 0, 0})}}};
+  std::set<std::string> files;
+  std::string customPath = "/tutors/mine.tut";
+  std::vector<std::pair<int, bool>> begun;
+  TMenuDialog dlg;
+};
+
+TEST_F(MenuDialogTest, ResizeCentresTheBoxAndPlacesTheRestRelativeToIt) {
+  dlg.Panel1->resize(1000, 700);
+  dlg.FormResize();
+  const int bx = (1000 - 674) / 2, by = (700 - 476) / 2;
+  struct Case {
+    QWidget* w;
+    int dx, dy;
+  } cases[] = {{dlg.PaintBox_Backgroundbox, 0, 0},  {dlg.PaintBox_RigthShaddow, 674, 0},
+               {dlg.PaintBox_BottomShaddow, 0, 476}, {dlg.Panel_TrainingMode, 45, 51},
+               {dlg.Label_TrainingMode, 47, 27},     {dlg.Panel_ExerciseArea, 405, 54},
+               {dlg.Label_ExerciseArea, 409, 27},    {dlg.PaintBox_InfoBoard, 34, 250},
+               {dlg.Label_WhatExerciseToChoose, 54, 403}, {dlg.Button_Begin, 547, 443}};
+  for (const Case& c : cases) EXPECT_EQ(c.w->pos(), QPoint(bx + c.dx, by + c.dy)) << c.w->objectName().toStdString();
+  EXPECT_EQ(dlg.LabelProductSuite->x(), bx + 31);
+  // A panel smaller than the box puts the box at a negative offset, still centred.
+  dlg.Panel1->resize(600, 400);
+  dlg.FormResize();
+  EXPECT_EQ(dlg.PaintBox_Backgroundbox->pos(), QPoint((600 - 674) / 2, (400 - 476) / 2));
+}
+
+TEST_F(MenuDialogTest, ExerciseButtonsCarryTheirExerciseNumbers) {
+  const std::pair<const char*, int> order[] = {{"SpeedButton5", 3},  {"SpeedButton6", 9},   {"SpeedButton7", 6},
+                                               {"SpeedButton8", 4},  {"SpeedButton9", 2},   {"SpeedButton10", 1},
+                                               {"SpeedButton11", 5}, {"SpeedButton12", 8},  {"SpeedButton13", 10},
+                                               {"SpeedButton14", 7}, {"SpeedButton3", 11},  {"SpeedButton4", 12}};
+  for (auto [name, n] : order) {
+    auto* b = dlg.findChild<QToolButton*>(name);
+    ASSERT_NE(b, nullptr) << name;
+    EXPECT_EQ(b->property("Tag").toInt(), n);
+    EXPECT_EQ(dlg.ExerciseButtons[size_t(n)], b);
+  }
+}
+
+TEST_F(MenuDialogTest, DeletedCustomTutorFallsBackToCustomisedExercise) {
+  ProgramSettingsRec.TutorModeOn = 1;
+  CurrentUser->User.Tutor.TutorKind = 2;
+  CurrentUser->User.Tutor.CustomTutorFile = customPath;
+  tutors[2] = {"Mine", Lessons({1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1})};
+  // The file is gone: no other-tutor button, customised mode.
+  dlg.RefreshTrainingModes();
+  EXPECT_TRUE(dlg.RadioButton_OtherTutor->isHidden());
+  EXPECT_EQ(dlg.TrainingMode, tmCustomExSetup);
+  // With the file there, the user's own tutor is the mode.
+  files.insert(customPath);
+  dlg.RefreshTrainingModes();
+  EXPECT_FALSE(dlg.RadioButton_OtherTutor->isHidden());
+  EXPECT_EQ(dlg.TrainingMode, tmOtherTutor);
+  EXPECT_TRUE(dlg.RadioButton_OtherTutor->Caption().contains("Mine"));
+}
+
+TEST_F(MenuDialogTest, ModeChoiceTable) {
+  struct Case {
+    const char* what;
+    bool tutorOn;
+    int kind;
+    bool standardFound, lastSetup, namedSetup;
+    int expected;
+  } cases[] = {
+      {"tutor mode, standard found", true, 0, true, false, false, tmStandardTutor},
+      {"tutor mode, jazz", true, 1, true, false, false, tmJazzTutor},
+      {"tutor mode, standard missing", true, 0, false, false, false, tmCustomExSetup},
+      {"free mode, named set-up", false, 0, true, true, true, tmLoadExSetup},
+      {"free mode, set-up not named", false, 0, true, true, false, tmCustomExSetup},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ProgramSettingsRec.TutorModeOn = c.tutorOn;
+    CurrentUser->User.Tutor.TutorKind = c.kind;
+    CurrentUser->User.NamedSetup = c.namedSetup;
+    CurrentUser->User.LastSetupFile = c.lastSetup ? "/docs/Scales.hmt" : "";
+    files.clear();
+    if (c.lastSetup) files.insert("/docs/Scales.hmt");
+    if (!c.standardFound) tutors.erase(0);
+    dlg.RefreshTrainingModes();
+    EXPECT_EQ(dlg.TrainingMode, c.expected);
+    EXPECT_EQ(dlg.RadioButton_LoadExSetup->isHidden(), !c.lastSetup);
+    if (!c.standardFound) {
+      EXPECT_FALSE(dlg.RadioButton_StandardTutor->isEnabled());
+      tutors[0] = {"Classical Course", Lessons({1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1})};
+    }
+  }
+}
+
+TEST_F(MenuDialogTest, BeginStaysDisabledUntilAnExerciseIsChosen) {
+  ProgramSettingsRec.LastExercise = 0;
+  dlg.RefreshTrainingModes();
+  dlg.SelectTrainingMode();
+  EXPECT_EQ(dlg.PressedExercise(), 0);
+  EXPECT_FALSE(dlg.Button_Begin->isEnabled());
+  dlg.Button_BeginClick();
+  EXPECT_TRUE(begun.empty());
+
+  dlg.ExerciseButtons[2]->click();
+  EXPECT_EQ(dlg.PressedExercise(), 2);
+  EXPECT_TRUE(dlg.Button_Begin->isEnabled());
+  // Another button releases the first.
+  QTimer::singleShot(0, [] {});
+  QCoreApplication::processEvents();
+  dlg.ExerciseButtons[9]->click();
+  EXPECT_EQ(dlg.PressedExercise(), 9);
+  EXPECT_FALSE(dlg.ExerciseButtons[2]->isChecked());
+  dlg.Button_Begin->click();
+  ASSERT_EQ(begun.size(), 1u);
+  EXPECT_EQ(begun[0], std::make_pair(9, false));
+}
+
+TEST_F(MenuDialogTest, LastExerciseIsPressedAndCustomisedModeTravelsWithBegin) {
+  ProgramSettingsRec.LastExercise = 5;
+  dlg.RefreshTrainingModes();
+  dlg.TrainingMode = tmCustomExSetup;
+  dlg.SelectTrainingMode();
+  EXPECT_TRUE(dlg.RadioButton_CustomExSetup->Checked());
+  EXPECT_FALSE(dlg.RadioButton_StandardTutor->Checked());
+  EXPECT_EQ(ProgramSettingsRec.TutorModeOn, 0);
+  EXPECT_TRUE(dlg.Button_Begin->isEnabled());
+  dlg.Button_BeginClick();
+  ASSERT_EQ(begun.size(), 1u);
+  EXPECT_EQ(begun[0], std::make_pair(5, true));
+}
+
+TEST_F(MenuDialogTest, TutorWithoutLessonsDisablesExercisesAndMovesThePressedButton) {
+  ProgramSettingsRec.LastExercise = 1;
+  dlg.RefreshTrainingModes();
+  dlg.RadioButton_StandardTutorClick(101);  // jazz: lessons for 2, 4 and 10 only
+  EXPECT_EQ(CurrentUser->User.Tutor.TutorKind, 1);
+  EXPECT_EQ(ProgramSettingsRec.TutorModeOn, 1);
+  for (int n = 1; n <= 12; ++n)
+    EXPECT_EQ(dlg.ExerciseButtons[size_t(n)]->isEnabled(), n == 2 || n == 4 || n == 10) << n;
+  EXPECT_EQ(dlg.PressedExercise(), 2);
+  // A customised exercise enables all again; no sender disables all.
+  dlg.RadioButton_StandardTutorClick(103);
+  for (int n = 1; n <= 12; ++n) EXPECT_TRUE(dlg.ExerciseButtons[size_t(n)]->isEnabled());
+  dlg.RadioButton_StandardTutorClick(-1);
+  for (int n = 1; n <= 12; ++n) EXPECT_FALSE(dlg.ExerciseButtons[size_t(n)]->isEnabled());
+}
+
+TEST_F(MenuDialogTest, WelcomeTextScrollsUntilParagraphEightOrTheLastParagraph) {
+  for (int i = 0; i <= 10; ++i) InfoBoardTexts[size_t(i)].clear();
+  InfoBoardTexts[0] = "Welcome";
+  for (int i = 1; i <= 9; ++i) InfoBoardTexts[size_t(i)] = QString("Paragraph %1<br>second line").arg(i);
+  dlg.BuildInfoBoardText();
+  // Heading; then per paragraph an empty line and two lines.
+  ASSERT_EQ(dlg.InfoLines.size(), 1 + 9 * 3);
+  EXPECT_EQ(dlg.InfoLines[2], "Paragraph 1");
+  EXPECT_EQ(dlg.InfoStopLine, 1 + 7 * 3);  // before paragraph 8's empty line
+
+  // Fewer than eight paragraphs: the stop is the last empty line.
+  for (int i = 5; i <= 10; ++i) InfoBoardTexts[size_t(i)].clear();
+  dlg.BuildInfoBoardText();
+  EXPECT_EQ(dlg.InfoStopLine, 0);
+  dlg.ShowAtStart();
+  EXPECT_EQ(dlg.InfoStopLine, 1 + 3 * 3);
+  EXPECT_TRUE(dlg.Timer_PageScroller->isActive());
+
+  // One pixel a tick; a whole line moves the top line on.
+  const int lh = dlg.InfoLineHeight;
+  ASSERT_GT(lh, 0);
+  const int start = dlg.InfoScrollY;
+  EXPECT_EQ(start, TMenuDialog::kBoardHeight * 2 / 3);
+  dlg.Timer_PageScrollerTimer();
+  EXPECT_EQ(dlg.InfoScrollY, start - 1);
+  int ticks = 0;
+  while (dlg.Timer_PageScroller->isActive() && ticks < 100000) dlg.Timer_PageScrollerTimer(), ++ticks;
+  EXPECT_EQ(dlg.InfoTopLine, dlg.InfoStopLine);
+  EXPECT_EQ(ticks + 1, start + dlg.InfoStopLine * lh);
+}
+
+TEST_F(MenuDialogTest, WordWrapKeepsLinesWithinTheBoard) {
+  QStringList lines;
+  const QString word = "abcdefghij";
+  QString text;
+  for (int i = 0; i < 30; ++i) text += word + " ";
+  dlg.WrapTextToLines(text, lines, true);
+  ASSERT_GT(lines.size(), 1);
+  const QFontMetrics fm(dlg.font());
+  for (const QString& l : lines) EXPECT_FALSE(l.startsWith(' '));
+  EXPECT_EQ(lines.join(' ').split(' ', Qt::SkipEmptyParts).size(), 30);
+  // A single word wider than the board stands alone.
+  dlg.WrapTextToLines("short " + QString(200, 'W') + " end", lines, true);
+  ASSERT_EQ(lines.size(), 3);
+  EXPECT_EQ(lines[1], QString(200, 'W'));
+}
+
+TEST_F(MenuDialogTest, HoverStopsTheScrollerAndTheBoxResumesIt) {
+  SetLanguageText(5222, "Hear two tones and name the interval between them.");
+  InfoBoardTexts[0] = "Welcome";
+  InfoBoardTexts[1] = "One";
+  InfoBoardTexts[2] = "Two";
+  dlg.BuildInfoBoardText();
+  dlg.ShowAtStart();
+  dlg.SpeedButton5MouseMove(2);
+  EXPECT_FALSE(dlg.Timer_PageScroller->isActive());
+  EXPECT_EQ(dlg.HoverLines.join(' '), "Hear two tones and name the interval between them.");
+  // The same item again changes nothing.
+  dlg.HoverLines.clear();
+  dlg.SpeedButton5MouseMove(2);
+  EXPECT_TRUE(dlg.HoverLines.isEmpty());
+  dlg.SpeedButton5MouseMove(0);
+  EXPECT_TRUE(dlg.Timer_PageScroller->isActive());
+}
+
+TEST_F(MenuDialogTest, IntroSoundOnlyWhenSwitchedOnAndPresent) {
+  ProgramSettingsRec.IntroMusic = 1;
+  std::vector<std::string> asked;
+  dlg.FileExists = [&](const std::string& p) {
+    asked.push_back(p);
+    return false;
+  };
+  dlg.ShowAtStart();
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_TRUE(QString::fromStdString(asked[0]).endsWith("intro.wav"));
+  EXPECT_FALSE(dlg.IntroPlayed);
+  asked.clear();
+  ProgramSettingsRec.IntroMusic = 0;
+  dlg.ShowAtStart();
+  EXPECT_TRUE(asked.empty());
+}
+
+TEST_F(MenuDialogTest, Screenshot) {
+  for (int i = 0; i <= 10; ++i) InfoBoardTexts[size_t(i)].clear();
+  InfoBoardTexts[0] = "Welcome to Harmonaut";
+  InfoBoardTexts[1] = "Choose a training mode on the left and an exercise area on the right, then press Begin.";
+  InfoBoardTexts[2] = "The tutors lead you from lesson to lesson.<br>A customised exercise lets you choose every setting.";
+  dlg.BuildInfoBoardText();
+  ProgramSettingsRec.LastExercise = 2;
+  dlg.RefreshTrainingModes();
+  dlg.SelectTrainingMode();
+  dlg.ShowAtStart();
+  for (int i = 0; i < 40; ++i) dlg.Timer_PageScrollerTimer();
+  dlg.Panel1->resize(760, 540);
+  dlg.FormResize();
+  const QImage shot = dlg.Panel1->grab().toImage();
+  EXPECT_EQ(shot.size(), QSize(760, 540));
+  shot.save(hmtest::TempRoot() + "/start-dialog.png");
+  const QString keep = qEnvironmentVariable("HM_SCREENSHOT_DIR");
+  if (!keep.isEmpty()) shot.save(keep + "/start-dialog.png");
+}
+
+}  // namespace
