@@ -1,5 +1,6 @@
 #include "ui/SkinFallback.h"
 
+#include <QFontMetrics>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -118,16 +119,20 @@ QImage StandIn(const QString& name, QSize size) {
     p.setPen(QPen(QColor(255, 255, 255, 60), 1));
     for (int i = 0; i < 5; ++i) p.drawLine(QPointF(150, 96 + i * 8), QPointF(r.width() - 12, 96 + i * 8));
   } else if (name.startsWith("Edition")) {
+    // One line: the program's name and the edition beside it.
     p.setRenderHint(QPainter::Antialiasing);
-    QFont f("Sans", 15, QFont::Bold);
+    QFont f("Sans");
+    f.setPixelSize(18);
+    f.setBold(true);
     p.setFont(f);
     p.setPen(Qt::white);
-    p.drawText(r, Qt::AlignLeft | Qt::AlignTop, QStringLiteral("Harmonaut"));
-    f.setPointSize(9);
+    p.drawText(r, Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Harmonaut"));
+    const int w = QFontMetrics(f).horizontalAdvance(QStringLiteral("Harmonaut "));
+    f.setPixelSize(11);
     f.setBold(false);
     p.setFont(f);
     p.setPen(QColor(200, 220, 255));
-    p.drawText(r, Qt::AlignLeft | Qt::AlignBottom, QStringLiteral("Studio edition"));
+    p.drawText(r.adjusted(w, 0, 0, -3), Qt::AlignLeft | Qt::AlignBottom, QStringLiteral("Studio edition"));
   } else if (name == "AMCbRbRadioGlyphs") {
     // Seven cells of 16 x 26 (the circle level with the caption):
     // checked, unchecked, checked hovered, unchecked hovered, two spare,

@@ -13,8 +13,8 @@
 #include "ui/SkinFallback.h"
 
 uint16_t MajorVersion = 0, MinorVersion = 0, BuildNumber = 0;
-const char* const kBuildTag = "linux";
-QString SupportAddress = QStringLiteral("https://support.harmonaut.example/");
+const char* const kBuildTag = "L";
+QString SupportAddress = QStringLiteral("https://harmonaut.example/faq");
 
 TSplashForm::TSplashForm(QWidget* parent) : QWidget(parent, Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
   setObjectName("SplashForm");
@@ -31,7 +31,7 @@ TSplashForm::TSplashForm(QWidget* parent) : QWidget(parent, Qt::FramelessWindowH
   Image1->setGeometry(rect());
   Image_Studio = new QLabel(this);
   Image_Studio->setObjectName("Image_Studio");
-  const QImage edition = SkinFallback::Get("Edition_Studio", QSize(220, 30));
+  const QImage edition = SkinFallback::Get("Edition_Studio", QSize(220, 24));
   Image_Studio->setPixmap(QPixmap::fromImage(edition));
   Image_Studio->setGeometry(8, 14, edition.width(), edition.height());
   Image_Studio->installEventFilter(this);
