@@ -211,6 +211,30 @@ class tHmtKernel final : public IKernelServices, public IExerciseKernel {
 
   void SetFullRights();
 
+  // --- program settings (HmtKernel_unit_Settings.cpp)
+  // Carries ProgramSettingsRec into the windows, the guitar, the devices and
+  // the language at start-up. Errors reach the caller.
+  void ApplySettingsAndLanguage();
+  // Gathers the window state, result columns and volumes and saves the
+  // settings; the result is that of SaveSettings.
+  bool SaveAllSettings();
+  void KeepWindowsOnScreen();
+  void SetFormsColor(uint32_t color);
+  void ApplyGuitarSettings();
+  void ApplyMainFont();
+  // Runs the program settings dialog (page -1 keeps the page shown last).
+  void ShowProgramSettings(int page);
+  // Reads the language file into the groups selected by the bits of groups.
+  bool LoadLanguageFile(const std::string& fileName, uint8_t groups);
+  // The path of the current language's file.
+  std::string LanguageFileName() const;
+  // The program font as last applied.
+  std::string MainFontName;
+  int MainFontSize = 0;
+  uint8_t MainFontStyle = 0;
+  int MainFontCharset = 0;
+  int CurrentToneNaming = 0;
+
  private:
   bool StoreExerciseResult(int n, bool tutor, bool previewOnly);
   void ApplySwitchActions(int e, int old);

@@ -11,8 +11,32 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class IExerciseScreen;
+struct TFileSettingsV5;
+struct TUserListcolV5;
+
+// The program settings dialog as the kernel drives it (created once, kept).
+class IProgramSettingsDialog {
+ public:
+  virtual ~IProgramSettingsDialog() = default;
+  // Buttons adjusted, first page shown, image lists built.
+  virtual void Prepare() {}
+  // The transposing-instrument list, entries for +12 down to -26.
+  virtual void SetTranspositionEntries(const std::vector<std::string>& entries) {}
+  virtual void SetKeepVolumeOnDeviceChange(bool keep) {}
+  virtual void SetPage(int page) {}
+  virtual void LoadFromSettings(const TFileSettingsV5& settings) {}
+  // Shows the dialog modally; 1 = closed with OK.
+  virtual int ShowModal() = 0;
+  virtual void StoreToSettings(TFileSettingsV5& settings) {}
+  // Opens the devices chosen in the dialog; true when they differ from the
+  // names given, which it then updates.
+  virtual bool ApplyDevices(std::string& midiIn, std::string& midiOut) { return false; }
+  // The font of the dialog's font sample.
+  virtual void FontSample(std::string& name, int& size, uint8_t& style, int& charset) const {}
+};
 
 // Setters of the common module for the options an exercise set-up controls.
 enum class tCommonSetter {
@@ -87,6 +111,36 @@ class IKernelWindows {
   // The input box of the first start (no caption, a prompt, empty default);
   // false on Cancel.
   virtual bool InputBox(const std::string& prompt, std::string& text) { return false; }
+
+  // --- applying and saving the program settings
+  virtual void ScreenSize(int& width, int& height) const {
+    width = 1920;
+    height = 1080;
+  }
+  // The main window: state 0 normal, 1 minimized, 2 maximized; its bounds.
+  virtual int MainWindowState() const { return 0; }
+  virtual bool MainWindowBounds(int& left, int& top, int& width, int& height) const { return false; }
+  virtual void ApplyViewSettings() {}
+  // The results window's ten column kinds (width and visible flag).
+  virtual void LoadResultColumns(const TUserListcolV5* columns, int count) {}
+  virtual bool StoreResultColumns(TUserListcolV5* columns, int count) const { return false; }
+  // Colour of every form except dialogs and forms with Tag 1 (LCL BGR value).
+  virtual void SetFormsColor(uint32_t color) {}
+  // The theme's system font; false when there is none.
+  virtual bool SystemFont(std::string& name, int& size) const { return false; }
+  // The main window's font and the common module's program font.
+  virtual void ApplyProgramFont(const std::string& name, int size, uint8_t style, int charset) {}
+  // The stored metronome-sound and metronome-visible states, without toggling.
+  virtual void ApplyMetronomeStates() {}
+  virtual void ApplyClapTipState() {}
+  virtual void RunConfigWizardAtStart() {}
+  // Ticks item index of a menu (the radio items of the guitar tunings).
+  virtual void CheckMenuItem(const std::string& menu, int index) {}
+  // Repaints the keyboard picture (when asked) and both staffs.
+  virtual void RepaintInstruments(bool keyboard) {}
+  virtual void SetBusyCursor(bool busy) {}
+  // The settings dialog, created on first use; nullptr when it cannot be made.
+  virtual IProgramSettingsDialog* ProgramSettingsDialog() { return nullptr; }
 };
 
 // The MIDI, sequencer and microphone services the kernel drives.
@@ -118,8 +172,28 @@ class IKernelDevices {
   }
   virtual void CloseMicInput() {}
 
+  // --- settings: volumes, devices, sounds
+  // The MIDI output volume as stored (nothing is sent).
+  virtual void StoreMidiVolume(uint16_t volume) { midiVolume_ = volume, midiVolumeActive_ = true; }
+  virtual bool MidiVolumeActive() const { return midiVolumeActive_; }
+  virtual uint16_t MidiVolume() const { return midiVolume_; }
+  virtual void SetWaveVolume(uint16_t volume) { waveVolume_ = volume; }
+  virtual uint16_t WaveVolume() const { return waveVolume_; }
+  virtual void AddMidiInNoneEntry() {}
+  virtual bool ChangeMidiInDevice(const std::string& name) { return true; }
+  virtual bool ChangeMidiOutDevice(const std::string& name) { return true; }
+  // program and channel are MIDI data (0..127 and 0..15).
+  virtual void SendProgramChange(uint8_t program, uint8_t channel) {}
+  virtual void SetMetronomeSound(bool on) {}
+  virtual void SetMicSensitivity(int clap, int pitch, bool highResolution) {}
+  virtual void LoadClapSound() {}
+  virtual void ResetCallDelay(int milliseconds) {}
+
  protected:
   int midiTarget_ = 0;
   int micMode_ = 0;
+  uint16_t midiVolume_ = 0;
+  bool midiVolumeActive_ = false;
+  uint16_t waveVolume_ = 0;
   uint8_t controllerBits_[16] = {};
 };

@@ -1,0 +1,4 @@
+// The text of the language loader's number tables (see LanguageTables.cpp).
+#pragma once
+
+extern const char* const kLanguageTableText;
