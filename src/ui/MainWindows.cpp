@@ -14,6 +14,7 @@
 #include <QWidget>
 
 #include "kernel/HmtKernel_unit.h"
+#include "ui/ExerciseScreenPanel.h"
 #include "ui/ExerciseTimers.h"
 #include "ui/HarmonautMain.h"
 #include "ui/HmtMainCommon.h"
@@ -153,6 +154,9 @@ class TMainWindowsImpl final : public TMainWindows, public IKernelWindows {
   void CommonSetter(tCommonSetter which, int value) override {
     if (which == tCommonSetter::AutoNewQuestionDelay) common_->SetAutoNewQuestionDelay(value);
     if (which == tCommonSetter::AutoReplayDelay) common_->SetAutoReplayDelay(value);
+    // The answer inputs chosen for the exercise decide what its screen shows.
+    if (which == tCommonSetter::AnswerInputMode)
+      if (auto* panel = dynamic_cast<TExerciseScreenPanel*>(common_->Panel1())) panel->SetAnswerInputMode(value);
     if (hooks_.CommonSetter) hooks_.CommonSetter(which, value);
   }
   void UpdateExerciseTime() override { common_->UpdateExerciseTime(); }
