@@ -648,7 +648,9 @@ void TExerciseScreenPanel::CreateAlterationButtons(const std::vector<QString>& c
 // Visibility and layout
 
 TExerciseBaseClass* TExerciseScreenPanel::Exercise() const {
-  return Bound_ && Bound_->Screen() == this ? Bound_ : nullptr;
+  // The exercise that bound itself here while it is attached (directly, or
+  // through the common module's lending screen that forwards to this one).
+  return Bound_ && Bound_->Screen() != nullptr ? Bound_ : nullptr;
 }
 
 void TExerciseScreenPanel::ApplyScreenFlags(tVisibleElements e, int count) {
@@ -687,6 +689,9 @@ void TExerciseScreenPanel::ApplyScreenFlags(tVisibleElements e, int count) {
 }
 
 void TExerciseScreenPanel::SetAnswerInputMode(int choice) {
+  // The kernel may choose the inputs before the exercise has attached itself
+  // to this screen; the choice is applied again when it does.
+  AnswerInputChoice_ = choice;
   TExerciseBaseClass* ex = Exercise();
   if (!ex) return;
   tVisibleElements e = ex->WinState.VisibleElements;
@@ -1096,6 +1101,7 @@ void TExerciseScreenPanel::BindAutoRepeatQuestion(TExerciseBaseClass* Exercise) 
     ApplyScreenFlags(W.VisibleElements & LastScreenElements, W.AnswerButtonsShown);
     QTimer::singleShot(0, this, [this] {
       if (TExerciseBaseClass* ex = this->Exercise()) {
+        if (AnswerInputChoice_ >= 0) SetAnswerInputMode(AnswerInputChoice_);
         LayoutAnswerArea();
         ApplyScreenFlags(ex->WinState.VisibleElements, ex->WinState.AnswerButtonsShown);
       }

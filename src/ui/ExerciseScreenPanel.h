@@ -290,6 +290,7 @@ class TExerciseScreenPanel : public QWidget, public IExerciseScreen, public ICon
   IExerciseScreenHost* Host_ = nullptr;
   std::unique_ptr<IExerciseScreenHost> OwnHost_;
   TExerciseBaseClass* Bound_ = nullptr;
+  int AnswerInputChoice_ = -1;  // the last answer inputs chosen, for an exercise bound later
   tClapExercise* ClapTarget_ = nullptr;
   QTimer* RefreshTimer_ = nullptr;
   int Progress_ = 0;

@@ -347,3 +347,19 @@ TEST(ExerciseScreen, ChordProgressionsShareTheHeightBetweenFretboardAndPiano) {
   EXPECT_GT(shown, 0);
   Shoot(f.Panel, "chord-progressions");
 }
+
+// The kernel applies an exercise's answer inputs as it switches, which can
+// come before the exercise has attached itself to the screen.
+TEST(ExerciseScreen, AnswerInputsChosenBeforeTheExerciseAttachesApplyWhenItDoes) {
+  PanelFixture f(QSize(811, 600));
+  tExMelodicDict ex;
+  ex.SetupSource = &f.Setup;
+  ex.LibrarySource = &f.Lib;
+  f.Setup.Ex9.Rhythms = 0;
+  ex.LoadSettings();
+  f.Panel.SetAnswerInputMode(2 | 8);  // piano and staff, nothing attached yet
+  f.Attach(ex);
+  QApplication::processEvents();
+  EXPECT_TRUE(Visible(f.Panel.ScrollBox_Staff));
+  EXPECT_TRUE(Visible(f.Panel.PaintBox_Piano));
+}
