@@ -252,7 +252,8 @@ void TIntervalSam::PlayQuestion() {
   for (int i = 1; i <= 3; ++i) SetControlButton(i, false);
 }
 
-void TIntervalSam::PlayAnswer() {
+// Interval A (PlayAnswer) or B (CheckAnswer) alone, counted against the play limit.
+void TIntervalSam::PlayOneInterval(bool First) {
   if (!Answered && PlayLimit != 0 && PlayCount >= PlayLimit) return;
   for (int i = 1; i <= 3; ++i) SetControlButton(i, false);
   SetControlButton(4, true);
@@ -261,24 +262,13 @@ void TIntervalSam::PlayAnswer() {
   StopTimersForPlay();
   const bool timerIdle = OnScreen() ? !Screen()->QuestionTimeLimitRunning() : true;
   if (!Answered && ((TimeLimitOn && timerIdle) || AutoReplay)) HandleMessage(ccArmTimers);
-  QueueInterval(true);
+  QueueInterval(First);
   ExSound().AddPlayEvent(kToneTrack, ExNo, ccTonePlaybackEnded, kPlayEventCall);
   ExSound().Play();
 }
 
-void TIntervalSam::CheckAnswer() {
-  if (!Answered && PlayLimit != 0 && PlayCount >= PlayLimit) return;
-  for (int i = 1; i <= 3; ++i) SetControlButton(i, false);
-  SetControlButton(4, true);
-  FocusControlButton(4);
-  ++PlayCount;
-  StopTimersForPlay();
-  const bool timerIdle = OnScreen() ? !Screen()->QuestionTimeLimitRunning() : true;
-  if (!Answered && ((TimeLimitOn && timerIdle) || AutoReplay)) HandleMessage(ccArmTimers);
-  QueueInterval(false);
-  ExSound().AddPlayEvent(kToneTrack, ExNo, ccTonePlaybackEnded, kPlayEventCall);
-  ExSound().Play();
-}
+void TIntervalSam::PlayAnswer() { PlayOneInterval(true); }
+void TIntervalSam::CheckAnswer() { PlayOneInterval(false); }
 
 void TIntervalSam::HandleMessage(int32_t Code) {
   const tVisibleElements ve = WinState.VisibleElements;

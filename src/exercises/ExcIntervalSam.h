@@ -78,6 +78,7 @@ class TIntervalSam : public tInstrumentExercise, public IABButtonsTarget {
  private:
   void BuildTones(int Item, int Root, std::array<tNoteEx, 12>& Out, uint8_t& Count) const;
   void QueueInterval(bool IsA);
+  void PlayOneInterval(bool First);
   void ShowTones();
   void SetAB(const std::string& A, const std::string& B, int Size);
   void SetAutoNewTimer(bool On);
