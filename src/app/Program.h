@@ -1,0 +1,60 @@
+// The whole program as one object: what main() runs between creating the
+// application object and leaving the event loop. Tests drive the same
+// start-up, windows and close query on the offscreen platform.
+//
+//   THarmonautProgram program;
+//   if (!program.Start(files)) return 1;   // windows shown, files opened
+//   app.exec();                             // or a test's scripted events
+//   program.Shutdown();                     // also run by the destructor
+//
+// Closing goes through the main window (close() asks the kernel's close
+// query, which stores results and settings).
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QApplication;
+class THarmonautMain;
+class TMainWindows;
+class tHmtKernel;
+struct TProgramObjects;
+class TKernelTutorAdapter;
+
+class THarmonautProgram {
+ public:
+  THarmonautProgram();
+  ~THarmonautProgram();
+  THarmonautProgram(const THarmonautProgram&) = delete;
+  THarmonautProgram& operator=(const THarmonautProgram&) = delete;
+
+  // Folders and settings store, kernel with devices and tutor, windows,
+  // the kernel's start-up; then the main window is shown and the files
+  // (set-ups ".hmt", tutors ".tut") are opened. False when start-up could
+  // not finish (the reason has been shown); Shutdown still runs.
+  bool Start(const std::vector<std::string>& files = {});
+  bool Started() const { return started_; }
+
+  // Runs right after the kernel object exists, before any window: tests
+  // set the system user's name and similar seams here.
+  std::function<void(tHmtKernel&)> OnKernelCreated;
+
+  // Valid after Start (also after a failed one, as far as it came).
+  tHmtKernel* Kernel() const;
+  TMainWindows* Windows() const { return windows_.get(); }
+  THarmonautMain* MainWindow() const;
+
+  // The teardown after the event loop; safe to call twice.
+  void Shutdown();
+
+ private:
+  std::unique_ptr<TProgramObjects> objects_;
+  std::unique_ptr<TKernelTutorAdapter> tutor_;
+  std::unique_ptr<TMainWindows> windows_;
+  bool started_ = false;
+};
+
+// main(): the application object, the program, the event loop.
+int RunHarmonaut(int argc, char** argv);
