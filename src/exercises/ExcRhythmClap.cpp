@@ -71,7 +71,10 @@ void tRhythmClapExercise::PageScroll(bool On) {
   if (OnScreen()) Screen()->SetPageScrollTimer(On);
 }
 void tRhythmClapExercise::MarkBar(int Bar) {
-  if (OnScreen()) Screen()->MarkRhythmBar(1, Bar);
+  if (!OnScreen()) return;
+  Screen()->MarkRhythmBar(1, Bar);
+  // The staff's paint handler paints the cursor asked for here.
+  if (WinState.VisibleElements & ElementBit(ewStaff1)) ClapRhythm->MarkBar(Bar, 0);
 }
 void tRhythmClapExercise::RepaintStaff() {
   if (OnScreen()) Screen()->RepaintStaff(1);

@@ -1,5 +1,6 @@
 #include "exercises/ExcRhythmStaff.h"
 
+#include <QPainter>
 #include <algorithm>
 #include <cstdlib>
 
@@ -51,7 +52,22 @@ void tRhythmStaffExercise::Repaint(int Staff) {
   if (OnScreen()) Screen()->RepaintStaff(Staff);
 }
 void tRhythmStaffExercise::MarkBar(int Staff, int Bar) {
-  if (OnScreen()) Screen()->MarkRhythmBar(Staff, Bar);
+  if (!OnScreen()) return;
+  Screen()->MarkRhythmBar(Staff, Bar);
+  // The cursor itself is painted by the staff's paint handler.
+  tBasicStaff* staff = Screen()->Staff(Staff);
+  if (!StaffRhythm_ || !staff) return;
+  for (int v = 0; v <= 1; ++v)
+    if (StaffRhythm_->StaffHolders[size_t(v)] == staff) StaffRhythm_->MarkBar(Bar, v);
+}
+void tRhythmStaffExercise::PaintCaption(QPainter& Canvas, const std::string& Text) {
+  if (Text.empty() || !Canvas.device()) return;
+  Canvas.save();
+  Canvas.setPen(Qt::black);
+  Canvas.setBrush(Qt::NoBrush);
+  Canvas.drawText(QRect(30, 0, std::max(Canvas.device()->width() - 30, 1), 18), Qt::AlignLeft | Qt::AlignTop,
+                  QString::fromStdString(Text));
+  Canvas.restore();
 }
 void tRhythmStaffExercise::RepaintMetronome() {
   if (OnScreen()) Screen()->RepaintMetronome();
@@ -62,6 +78,7 @@ void tRhythmStaffExercise::RepaintMetronome() {
 
 TRhythmCorrection::TRhythmCorrection() : CorrectionRhythm(std::make_unique<tCorrectionRhythm>()) {
   ExNo = ex6RhythmCorr;
+  StaffRhythm_ = CorrectionRhythm.get();
   WinState.ControlButtons[1].ImageIndex = ciPlayChanged;
   WinState.ControlButtons[2].ImageIndex = ciPlayOriginal;
   WinState.ControlButtons[3].ImageIndex = ciEvaluate;
@@ -202,6 +219,34 @@ void TRhythmCorrection::StaffMouseDown(int X, int Y) {
   }
 }
 
+void TRhythmCorrection::PaintRhythmStaff(int Which, QPainter& Canvas) {
+  tCorrectionRhythm& r = *CorrectionRhythm;
+  const bool playing = BarCounter >= 0;
+  if (Which == 1) {
+    const int last = std::min<int>(r.LastIndex[0], kVoiceEvents);
+    if (last < 1 || r.CurTimeSig == 0) return;
+    r.PaintOnStaff(0, Canvas);
+    std::bitset<kVoiceEvents + 1> changed;
+    if (Answered)
+      for (int c = 1; c <= std::min<int>(r.ChangeCount, 5); ++c)
+        changed.set(size_t(std::clamp<int>(r.Changes[size_t(c)].EventIndex, 0, kVoiceEvents)));
+    for (int i = 1; i <= last; ++i) {
+      const bool marked = i <= kMaxMarkedEvent && Marks.test(size_t(i));
+      if (changed.test(size_t(i)))
+        r.PaintVerdictIcon(Canvas, i, marked ? hcCorrect : hcWrong);
+      else if (marked)
+        r.PaintMarkRing(Canvas, i);
+    }
+    if (playing && PlayStaff() == 1) r.PaintPendingCursor(Canvas, 0);
+    if (WinState.VisibleElements & ElementBit(ewStaff1Caption)) PaintCaption(Canvas, WinState.InfoText3);
+    return;
+  }
+  if (Which != 2 || !Answered || r.LastIndex[1] <= kVoiceEvents || r.CurTimeSig == 0) return;
+  r.PaintOnStaff(1, Canvas);
+  if (playing && PlayStaff() == 2) r.PaintPendingCursor(Canvas, 1);
+  if (WinState.VisibleElements & ElementBit(ewStaff2Caption)) PaintCaption(Canvas, WinState.InfoText4);
+}
+
 void TRhythmCorrection::CheckAnswer() {
   StopTimeLimit();
   StopRepeatTimer();
@@ -287,6 +332,7 @@ void TRhythmCorrection::AttachScreen(IExerciseScreen& Screen) {
 
 TRhythmNotate::TRhythmNotate() : NotationRhythm(std::make_unique<tNotationRhythm>()) {
   ExNo = ex11RhythmDict;
+  StaffRhythm_ = NotationRhythm.get();
   WinState.ControlButtons[1].ImageIndex = ciPlayQuestion;
   WinState.ControlButtons[2].ImageIndex = ciPlayYourAnswer;
   WinState.ControlButtons[3].ImageIndex = ciEvaluate;
@@ -473,6 +519,22 @@ void TRhythmNotate::StaffMouseDown(int Button, int X, int Y) {
 }
 
 void TRhythmNotate::StaffMouseUp() { Repaint(1); }
+
+void TRhythmNotate::PaintRhythmStaff(int Which, QPainter& Canvas) {
+  tNotationRhythm& r = *NotationRhythm;
+  if (r.CurTimeSig == 0) return;
+  const bool playing = BarCounter >= 0;
+  if (Which == 1) {
+    r.PaintOnStaff(1, Canvas);
+    if (playing && PlayStaff() == 1) r.PaintPendingCursor(Canvas, 1);
+    return;
+  }
+  if (Which != 2 || !Answered) return;
+  r.PaintOnStaff(0, Canvas);
+  r.DrawVerdicts(Canvas);
+  if (playing && PlayStaff() == 2) r.PaintPendingCursor(Canvas, 0);
+  if (WinState.VisibleElements & ElementBit(ewStaff2Caption)) PaintCaption(Canvas, WinState.InfoText4);
+}
 
 void TRhythmNotate::InsertNote(int32_t I, int32_t B, int32_t BarStart) {
   tNotationRhythm& r = *NotationRhythm;

@@ -37,7 +37,10 @@ class tRhythmStaffExercise : public TExerciseBaseClass, public IRhythmStaffTarge
   void Repaint(int Staff);
   void MarkBar(int Staff, int Bar);
   void RepaintMetronome();
+  // Writes a staff caption at (30, 0) of the canvas.
+  static void PaintCaption(QPainter& Canvas, const std::string& Text);
   bool AutoNewTimerOn_ = false;
+  tBasicRhythm* StaffRhythm_ = nullptr;  // the rhythm whose voices the staffs show
 
  public:
   bool AutoNewTimerOn() const { return AutoNewTimerOn_; }
@@ -65,6 +68,9 @@ class TRhythmCorrection : public tRhythmStaffExercise {
   // A click on the first staff marks or unmarks the event under it.
   void StaffMouseDown(int X, int Y);
   void RhythmStaffMouseDown(int Button, int X, int Y) override;
+  // First staff: the shown rhythm with the marks (after the check the
+  // verdicts); second staff, once checked: the changed version.
+  void PaintRhythmStaff(int Which, QPainter& Canvas) override;
 
   std::string ResultText;
   std::unique_ptr<tCorrectionRhythm> CorrectionRhythm;
@@ -106,6 +112,9 @@ class TRhythmNotate : public tRhythmStaffExercise {
   void StaffMouseUp();
   void RhythmStaffMouseDown(int Button, int X, int Y) override { StaffMouseDown(Button, X, Y); }
   void RhythmStaffMouseUp() override { StaffMouseUp(); }
+  // First staff: the notated answer; second staff, once checked: the
+  // question with its verdicts.
+  void PaintRhythmStaff(int Which, QPainter& Canvas) override;
 
   int32_t BarCounter = -1;
   bool PlayingAnswer = false;

@@ -20,13 +20,15 @@ class IABButtonsTarget {
   virtual void ABButtonClick(int Which) = 0;  // 1 = A, 2 = B
 };
 
-// Receiver of the mouse on the first rhythm staff (rhythm correction and
-// dictation): Button 0 left, 1 right, 2 middle; coordinates of the paint box.
+// Receiver of the paint passes of both rhythm staffs and of the mouse on the
+// first one (rhythm correction and dictation): Button 0 left, 1 right,
+// 2 middle; coordinates of the paint box. Which = 1 or 2.
 class IRhythmStaffTarget {
  public:
   virtual ~IRhythmStaffTarget() = default;
   virtual void RhythmStaffMouseDown(int Button, int X, int Y) = 0;
   virtual void RhythmStaffMouseUp() {}
+  virtual void PaintRhythmStaff(int Which, QPainter& Canvas) {}
 };
 
 class IExerciseScreen {

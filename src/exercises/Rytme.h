@@ -247,16 +247,24 @@ class tBasicRhythm {
   void Draw(int Voice, QPainter& Canvas, int32_t Width, int32_t MinHeight = 0);
   // The voice as a picture of Width (height as the rows need), background white.
   QImage RenderVoice(int Voice, int32_t Width);
+  // Paints Voice in a paint handler of its own staff, laid out at that
+  // staff's paint-box width (the last width used without a staff).
+  void PaintOnStaff(int Voice, QPainter& Canvas);
   // The verdict icon under each evaluated event of voice 1.
   void DrawVerdicts();
   void DrawVerdicts(QPainter& Canvas) const;
+  // One verdict icon (tHowClose) under event Index, as laid out last.
+  void PaintVerdictIcon(QPainter& Canvas, int Index, int Verdict) const;
+  // The yellow ring that marks event Index (painted below the notes).
+  void PaintMarkRing(QPainter& Canvas, int Index) const;
   // Bar cursor under bar Bar of Voice (outside 1..NumBars: erase on every
   // row); the request goes to RhythmMarkState and the paint box repaints.
   void MarkBar(int Bar, int Voice);
   void EraseCursor(QPainter& Canvas);
   void DrawCursor(int32_t X1, int32_t X2, int32_t Y, QPainter& Canvas);
   // Paints a pending cursor request of RhythmMarkState (paint handlers).
-  void PaintPendingCursor(QPainter& Canvas);
+  // With Voice 0 or 1 only a cursor meant for that voice's staff.
+  void PaintPendingCursor(QPainter& Canvas, int Voice = -1);
   std::array<int32_t, 2> LaidWidth{};   // width of the last layout per voice
   std::array<int32_t, 2> LaidHeight{};  // its paint-box height
 

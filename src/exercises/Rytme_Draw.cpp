@@ -148,13 +148,34 @@ QImage tBasicRhythm::RenderVoice(int Voice, int32_t Width) {
   return img;
 }
 
+void tBasicRhythm::PaintOnStaff(int Voice, QPainter& Canvas) {
+  const int v = Voice == 0 ? 0 : 1;
+  const tBasicStaff* staff = StaffHolders[v];
+  const int32_t width = staff && staff->PaintBox ? staff->PaintBox->width() : (LaidWidth[v] > 0 ? LaidWidth[v] : 600);
+  Draw(v, Canvas, std::max(width, 60));
+}
+
+void tBasicRhythm::PaintVerdictIcon(QPainter& Canvas, int Index, int Verdict) const {
+  if (Index < 1 || Index >= kRhythmEvents || Verdict < 0 || Verdict > hcCorrect) return;
+  const tQuestRhythm& e = Events[size_t(Index)];
+  const QImage icon = StripItem("RythmEvalPNGImages", Verdict, kRhythmVerdictImageW, kRhythmVerdictImageH);
+  if (!icon.isNull()) Canvas.drawImage(e.GlyphX - 5, kRhythmRowHeight * e.DisplayRow + 55, icon);
+}
+
+void tBasicRhythm::PaintMarkRing(QPainter& Canvas, int Index) const {
+  if (Index < 1 || Index >= kRhythmEvents) return;
+  const tQuestRhythm& e = Events[size_t(Index)];
+  const int32_t top = kRhythmRowHeight * e.DisplayRow;
+  Canvas.save();
+  Canvas.setRenderHint(QPainter::Antialiasing, true);
+  Canvas.setPen(QPen(QColor(0x80, 0x80, 0x80), 1));
+  Canvas.setBrush(QColor(0xFF, 0xFF, 0, 110));
+  Canvas.drawEllipse(QRectF(e.GlyphX - 10.5, top + 12.5, 22, 40));
+  Canvas.restore();
+}
+
 void tBasicRhythm::DrawVerdicts(QPainter& Canvas) const {
-  for (int i = 1; i <= std::min<int>(LastIndex[0], kVoiceEvents); ++i) {
-    const tQuestRhythm& e = Events[i];
-    if (e.Verdict > hcCorrect) continue;
-    const QImage icon = StripItem("RythmEvalPNGImages", e.Verdict, kRhythmVerdictImageW, kRhythmVerdictImageH);
-    if (!icon.isNull()) Canvas.drawImage(e.GlyphX - 5, kRhythmRowHeight * e.DisplayRow + 55, icon);
-  }
+  for (int i = 1; i <= std::min<int>(LastIndex[0], kVoiceEvents); ++i) PaintVerdictIcon(Canvas, i, Events[i].Verdict);
 }
 
 void tBasicRhythm::DrawVerdicts() {
@@ -227,11 +248,11 @@ void tBasicRhythm::DrawCursor(int32_t X1, int32_t X2, int32_t Y, QPainter& Canva
   Canvas.drawImage(QPoint(X1, Y - 1), bar, QRect(0, 0, X2 - X1, 3));
 }
 
-void tBasicRhythm::PaintPendingCursor(QPainter& Canvas) {
+void tBasicRhythm::PaintPendingCursor(QPainter& Canvas, int Voice) {
   tRhythmMarkState& m = RhythmMarkState;
-  tBasicStaff* staff0 = StaffHolders[0];
-  tBasicStaff* staff1 = StaffHolders[1];
-  const bool mine = m.CursorTarget == nullptr || (staff0 && m.CursorTarget == staff0->PaintBox) ||
+  tBasicStaff* staff0 = Voice != 1 ? StaffHolders[0] : nullptr;
+  tBasicStaff* staff1 = Voice != 0 ? StaffHolders[1] : nullptr;
+  const bool mine = (m.CursorTarget == nullptr && Voice < 0) || (staff0 && m.CursorTarget == staff0->PaintBox) ||
                     (staff1 && m.CursorTarget == staff1->PaintBox);
   if (!mine) return;
   if (m.CursorErase) EraseCursor(Canvas);

@@ -447,6 +447,11 @@ void TExerciseScreenPanel::WireInstruments() {
       ClapTarget_->StaffMouseUp();
       return;
     }
+    if (IRhythmStaffTarget* r = RhythmShown()) {
+      r->RhythmStaffMouseUp();
+      RefreshExerciseView();
+      return;
+    }
     InstrumentMouseUp(e);
   };
 }
@@ -456,6 +461,12 @@ tExTonesID* TExerciseScreenPanel::Tones() const { return dynamic_cast<tExTonesID
 void TExerciseScreenPanel::StaffMouseDown(TPaintBox&, QMouseEvent& e) {
   if (ClapShown()) {
     ClapTarget_->StaffMouseDown();
+    return;
+  }
+  if (IRhythmStaffTarget* r = RhythmShown()) {
+    const QPoint at = e.position().toPoint();
+    r->RhythmStaffMouseDown(e.button() == Qt::RightButton ? 1 : e.button() == Qt::MiddleButton ? 2 : 0, at.x(), at.y());
+    RefreshExerciseView();
     return;
   }
   tExTonesID* t = Tones();
@@ -1097,6 +1108,7 @@ void TExerciseScreenPanel::BindAutoRepeatQuestion(TExerciseBaseClass* Exercise) 
   // one this screen shows.
   Bound_ = Exercise;
   if (auto* clap = dynamic_cast<tClapExercise*>(Exercise); !clap) ClapTarget_ = nullptr;
+  if (!dynamic_cast<IRhythmStaffTarget*>(Exercise)) RhythmTarget_ = nullptr;
   Host_->BindAutoRepeatQuestion(Exercise);
   if (Exercise) {
     const tExWinState& W = Exercise->WinState;
@@ -1135,8 +1147,29 @@ int TExerciseScreenPanel::FretboardLowestPitch() const { return GuitarBoard.Lowe
 
 bool TExerciseScreenPanel::ClapShown() const { return ClapTarget_ && ClapTarget_->Screen() != nullptr; }
 
+IRhythmStaffTarget* TExerciseScreenPanel::RhythmShown() const {
+  TExerciseBaseClass* ex = Exercise();
+  return RhythmTarget_ && ex && dynamic_cast<IRhythmStaffTarget*>(ex) == RhythmTarget_ ? RhythmTarget_ : nullptr;
+}
+
+// A rhythm is painted over the staff paper: no picture of an earlier
+// exercise may stay below it.
+void TExerciseScreenPanel::HookRhythmStaff(IRhythmStaffTarget* Target) {
+  RhythmTarget_ = Target;
+  ClapTarget_ = nullptr;
+  for (int which : {1, 2}) {
+    TPaintBox* box = which == 1 ? PaintBox_Staff : PaintBox_Staff2;
+    box->SetPicture(QImage());
+    box->OnPaint = [this, which](TPaintBox&, QPainter& c) {
+      if (IRhythmStaffTarget* r = RhythmShown()) r->PaintRhythmStaff(which, c);
+    };
+  }
+}
+
 void TExerciseScreenPanel::HookClapArea(tClapExercise* Exercise) {
   ClapTarget_ = Exercise;
+  RhythmTarget_ = nullptr;
+  PaintBox_Staff->SetPicture(QImage());
   PaintBox_Staff->OnPaint = [this](TPaintBox&, QPainter& c) {
     if (ClapShown()) ClapTarget_->PaintStaff(c);
   };

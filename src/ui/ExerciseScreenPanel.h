@@ -256,6 +256,7 @@ class TExerciseScreenPanel : public QWidget, public IExerciseScreen, public ICon
   void SetPlayStyleActions(bool Enabled, int Checked) override { Host_->SetPlayStyleActions(Enabled, Checked); }
   void ShowInstrumentTones(std::span<const tNoteEx> Tones, int Highest, int Lowest) override;
   void HookABButtons(IABButtonsTarget* Target) override { ABTarget_ = Target; }
+  void HookRhythmStaff(IRhythmStaffTarget* Target) override;
 
   // ---- IControlButtonFocusScreen
   bool ControlButtonCanFocus(int Index) const override;
@@ -295,6 +296,9 @@ class TExerciseScreenPanel : public QWidget, public IExerciseScreen, public ICon
   // The clap exercise hooked here is attached (to this panel, or through the
   // common module's lending screen); a detached one draws nothing here.
   bool ClapShown() const;
+  // The rhythm-staff exercise hooked here while it is the one shown.
+  IRhythmStaffTarget* RhythmTarget_ = nullptr;
+  IRhythmStaffTarget* RhythmShown() const;
   QTimer* RefreshTimer_ = nullptr;
   int Progress_ = 0;
   bool Undo_ = false;
