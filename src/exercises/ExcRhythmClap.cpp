@@ -18,18 +18,8 @@ bool SustainPressed(int32_t m) { return Status(m) == 0xB0 && Data1(m) == 64 && D
 // ---------------------------------------------------------------------------
 // Shared parts
 
-const tExerciseSetupV5& tRhythmClapExercise::CurrentSetup() const {
-  return SetupSource ? *SetupSource : DefaultExerciseSetup();
-}
-
-bool tRhythmClapExercise::PlayMetronome() const { return ExKernel().PlayRhythmWithMetronome(); }
-bool tRhythmClapExercise::ClapMetronome() const { return ExKernel().ClapRhythmWithMetronome(); }
-bool tRhythmClapExercise::LeadIn() const { return ExKernel().PlayLeadIn(); }
-
 void tRhythmClapExercise::SyncPlayOptions() {
-  ClapRhythm->PlayOptions.MetronomeWhilePlaying = PlayMetronome();
-  ClapRhythm->PlayOptions.MetronomeWhileClapping = ClapMetronome();
-  ClapRhythm->PlayOptions.LeadIn = LeadIn();
+  SyncPlayOptions(*ClapRhythm);
   ClapRhythm->EvaluateLength = ExKernel().EvaluateNoteLength();
 }
 
@@ -57,16 +47,6 @@ void tRhythmClapExercise::ClapSound(uint8_t Velocity) {
   }
 }
 
-void tRhythmClapExercise::SetAutoNewTimer(bool On) {
-  AutoNewTimerOn_ = On;
-  if (OnScreen()) Screen()->SetAutoNewQuestionTimer(On);
-}
-void tRhythmClapExercise::StopTimeLimit() {
-  if (OnScreen()) Screen()->StopQuestionTimeLimit();
-}
-void tRhythmClapExercise::StopRepeatTimer() {
-  if (OnScreen()) Screen()->StopAutoRepeatTimer();
-}
 void tRhythmClapExercise::PageScroll(bool On) {
   if (OnScreen()) Screen()->SetPageScrollTimer(On);
 }
@@ -75,9 +55,6 @@ void tRhythmClapExercise::MarkBar(int Bar) {
 }
 void tRhythmClapExercise::RepaintStaff() {
   if (OnScreen()) Screen()->RepaintStaff(1);
-}
-void tRhythmClapExercise::RepaintMetronome() {
-  if (OnScreen()) Screen()->RepaintMetronome();
 }
 void tRhythmClapExercise::FocusClapPad() {
   if (OnScreen()) Screen()->FocusClapPad();

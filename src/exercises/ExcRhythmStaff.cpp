@@ -16,19 +16,6 @@ constexpr int txStart = 406, txLeadInPlay = 820, txPlayingQuestion = 831, txPlay
 // ---------------------------------------------------------------------------
 // Shared parts
 
-const tExerciseSetupV5& tRhythmStaffExercise::CurrentSetup() const {
-  return SetupSource ? *SetupSource : DefaultExerciseSetup();
-}
-
-bool tRhythmStaffExercise::LeadIn() const { return ExKernel().PlayLeadIn(); }
-bool tRhythmStaffExercise::PlayMetronome() const { return ExKernel().PlayRhythmWithMetronome(); }
-
-void tRhythmStaffExercise::SyncPlayOptions(tBasicRhythm& R) const {
-  R.PlayOptions.MetronomeWhilePlaying = PlayMetronome();
-  R.PlayOptions.MetronomeWhileClapping = ExKernel().ClapRhythmWithMetronome();
-  R.PlayOptions.LeadIn = LeadIn();
-}
-
 void tRhythmStaffExercise::SendProgramChanges() const {
   IExerciseKernel& kernel = ExKernel();
   if (!kernel.SendProgramChangeOn()) return;
@@ -36,25 +23,12 @@ void tRhythmStaffExercise::SendProgramChanges() const {
     if (v.Channel != 9) ExSound().SendProgramChange(v.Program, v.Channel);
 }
 
-void tRhythmStaffExercise::SetAutoNewTimer(bool On) {
-  AutoNewTimerOn_ = On;
-  if (OnScreen()) Screen()->SetAutoNewQuestionTimer(On);
-}
-void tRhythmStaffExercise::StopRepeatTimer() {
-  if (OnScreen()) Screen()->StopAutoRepeatTimer();
-}
-void tRhythmStaffExercise::StopTimeLimit() {
-  if (OnScreen()) Screen()->StopQuestionTimeLimit();
-}
 bool tRhythmStaffExercise::TimeLimitIdle() const { return !OnScreen() || !Screen()->QuestionTimeLimitRunning(); }
 void tRhythmStaffExercise::Repaint(int Staff) {
   if (OnScreen()) Screen()->RepaintStaff(Staff);
 }
 void tRhythmStaffExercise::MarkBar(int Staff, int Bar) {
   if (OnScreen()) Screen()->MarkRhythmBar(Staff, Bar);
-}
-void tRhythmStaffExercise::RepaintMetronome() {
-  if (OnScreen()) Screen()->RepaintMetronome();
 }
 
 // ---------------------------------------------------------------------------

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "data/DataAxs_Records.h"
+#include "exercises/ExcRhythmCommon.h"
 #include "exercises/ExerciseBase.h"
 #include "exercises/ExerciseScreen.h"
 #include "exercises/Rytme.h"
@@ -19,28 +20,14 @@ enum : int {
   txCorrWrongFormat = 1235, txCorrCaption1 = 1240, txCorrCaption2 = 1245, txDictNotate = 1106, txDictCaption = 1110
 };
 
-// Shared parts: set-up source, rhythm options and screen helpers.
-class tRhythmStaffExercise : public TExerciseBaseClass, public IRhythmStaffTarget {
- public:
-  const tExerciseSetupV5* SetupSource = nullptr;
-  const tExerciseSetupV5& CurrentSetup() const;
-
+// What the two staff exercises add to the rhythm exercises' shared parts:
+// the rhythm staff's mouse, the sounds' programs and staff helpers.
+class tRhythmStaffExercise : public tRhythmExercise<TExerciseBaseClass>, public IRhythmStaffTarget {
  protected:
-  void SyncPlayOptions(tBasicRhythm& R) const;
-  bool LeadIn() const;
-  bool PlayMetronome() const;
   void SendProgramChanges() const;
-  void SetAutoNewTimer(bool On);
-  void StopRepeatTimer();
-  void StopTimeLimit();
   bool TimeLimitIdle() const;
   void Repaint(int Staff);
   void MarkBar(int Staff, int Bar);
-  void RepaintMetronome();
-  bool AutoNewTimerOn_ = false;
-
- public:
-  bool AutoNewTimerOn() const { return AutoNewTimerOn_; }
 };
 
 class TRhythmCorrection : public tRhythmStaffExercise {
