@@ -62,6 +62,22 @@ void tRhythmClapExercise::FocusClapPad() {
 bool tRhythmClapExercise::ClapPadHasFocus() const { return OnScreen() && Screen()->ClapPadHasFocus(); }
 void tRhythmClapExercise::Call(int Code) { ExSound().AddPlayEvent(kClickTrack, ExNo, uint16_t(Code), kPlayEventCall); }
 
+bool tRhythmClapExercise::ClapFromMidi(int32_t Message) {
+  const int status = Status(Message);
+  if (status == 0x90 && Data2(Message) > 0) {
+    ClapDown(false, 0, uint8_t(Data2(Message)));
+  } else if (status == 0x80 || status == 0x90) {
+    ClapUp(false, 0);
+  } else {
+    return SustainPressed(Message);
+  }
+  return false;
+}
+
+bool tRhythmClapExercise::ControlEnabled(int Index) const {
+  return OnScreen() ? Screen()->ControlActionEnabled(Index) : WinState.ControlButtons[size_t(Index)].Enabled;
+}
+
 // ---------------------------------------------------------------------------
 // Rhythm imitation
 
@@ -300,18 +316,11 @@ void TRhythmImitation::ClapDown(bool Silent, int32_t Time, uint8_t Velocity) {
 }
 
 void TRhythmImitation::MidiInput(int32_t Message) {
-  const int status = Status(Message);
-  if (status == 0x90 && Data2(Message) > 0) {
-    ClapDown(false, 0, uint8_t(Data2(Message)));
-  } else if (status == 0x80 || status == 0x90) {
-    ClapUp(false, 0);
-  } else if (SustainPressed(Message)) {
-    const bool newAllowed = OnScreen() ? Screen()->ControlActionEnabled(0) : WinState.ControlButtons[0].Enabled;
-    if (newAllowed)
-      NewQuestion();
-    else
-      StopPlaying(false, true);
-  }
+  if (!ClapFromMidi(Message)) return;
+  if (ControlEnabled(0))
+    NewQuestion();
+  else
+    StopPlaying(false, true);
 }
 
 void TRhythmImitation::EvaluateAnswer(bool NoFollowUp) {
@@ -680,18 +689,11 @@ void TRhythmReading::StopPlaying(bool, bool AllowAutoNext) {
 }
 
 void TRhythmReading::MidiInput(int32_t Message) {
-  const int status = Status(Message);
-  if (status == 0x90 && Data2(Message) > 0) {
-    ClapDown(false, 0, uint8_t(Data2(Message)));
-  } else if (status == 0x80 || status == 0x90) {
-    ClapUp(false, 0);
-  } else if (SustainPressed(Message)) {
-    const bool stopAllowed = OnScreen() ? Screen()->ControlActionEnabled(4) : WinState.ControlButtons[4].Enabled;
-    if (stopAllowed)
-      StopPlaying(false, true);
-    else
-      AutoNewQuestion();
-  }
+  if (!ClapFromMidi(Message)) return;
+  if (ControlEnabled(4))
+    StopPlaying(false, true);
+  else
+    AutoNewQuestion();
 }
 
 void TRhythmReading::ResetExercise(bool ClearResults) {

@@ -40,6 +40,12 @@ class tRhythmClapExercise : public tRhythmExercise<tClapExercise> {
   void FocusClapPad();
   bool ClapPadHasFocus() const;
   void Call(int Code);
+  // A note-on claps, a note-off ends the clap; true for a pressed sustain
+  // pedal, which each exercise answers in its own way.
+  bool ClapFromMidi(int32_t Message);
+  // Whether control button Index can be used: on the screen, else as the
+  // window state has it.
+  bool ControlEnabled(int Index) const;
 };
 
 class TRhythmImitation : public tRhythmClapExercise {
