@@ -74,6 +74,20 @@ bool tRhythmClapExercise::ClapFromMidi(int32_t Message) {
   return false;
 }
 
+void tRhythmClapExercise::BeginAnswerAt(int32_t Time, int32_t FirstBar) {
+  tClapRhythm& r = *ClapRhythm;
+  r.CountInActive = false;
+  const int32_t rest = FirstRestTicks();
+  // The clap itself is recorded at its own time, on the rhythm's first note.
+  r.RecordClap(true, Time - TicksToMs(rest, r.RecordTempo));
+  ExSound().Stop();
+  BarCounter = FirstBar;
+  if (r.BarTicks - rest > 0) ExSound().AddPlayEvent(kClickTrack, r.BarTicks - rest, 0, kPlayEventTimer);
+  Call(ccClapAnswerBarEnded);
+  r.QueueAnswerBars(ExNo, r.NumBars - 1);
+  ExSound().Play();
+}
+
 bool tRhythmClapExercise::ControlEnabled(int Index) const {
   return OnScreen() ? Screen()->ControlActionEnabled(Index) : WinState.ControlButtons[size_t(Index)].Enabled;
 }
@@ -295,19 +309,9 @@ void TRhythmImitation::ClapDown(bool Silent, int32_t Time, uint8_t Velocity) {
     const int32_t t = Time != 0 ? Time : static_cast<int32_t>(GetMilliseconds());
     if (!ClapMetronome() && !r.FirstClapSeen) {
       if (BarLights < r.NumBars + 2) HandleMessage(ccClapBarEnded);
-      r.CountInActive = false;
-      const int32_t rest = FirstRestTicks();
-      // The answer starts a leading rest before the clap; the clap itself
-      // is recorded at its own time, on the rhythm's first note.
-      r.RecordClap(true, t - TicksToMs(rest, r.RecordTempo));
       StopTimeLimit();
       StopRepeatTimer();
-      ExSound().Stop();
-      BarCounter = 1;
-      if (r.BarTicks - rest > 0) ExSound().AddPlayEvent(kClickTrack, r.BarTicks - rest, 0, kPlayEventTimer);
-      Call(ccClapAnswerBarEnded);
-      r.QueueAnswerBars(ExNo, r.NumBars - 1);
-      ExSound().Play();
+      BeginAnswerAt(t, 1);
     }
     r.RecordClap(false, t);
   }
@@ -521,16 +525,8 @@ void TRhythmReading::ClapDown(bool Silent, int32_t Time, uint8_t Velocity) {
   if (Recording) {
     const int32_t t = Time != 0 ? Time : static_cast<int32_t>(GetMilliseconds());
     if (!ClapMetronome() && !r.FirstClapSeen) {
-      r.CountInActive = false;
-      const int32_t rest = FirstRestTicks();
       // The first clap is beat 1, or the first note after a leading rest.
-      r.RecordClap(true, t - TicksToMs(rest, r.RecordTempo));
-      ExSound().Stop();
-      BarCounter = 0;
-      if (r.BarTicks - rest > 0) ExSound().AddPlayEvent(kClickTrack, r.BarTicks - rest, 0, kPlayEventTimer);
-      Call(ccClapAnswerBarEnded);
-      r.QueueAnswerBars(ExNo, r.NumBars - 1);
-      ExSound().Play();
+      BeginAnswerAt(t, 0);
       RepaintMetronome();
     }
     r.RecordClap(false, t);

@@ -43,6 +43,10 @@ class tRhythmClapExercise : public tRhythmExercise<tClapExercise> {
   // A note-on claps, a note-off ends the clap; true for a pressed sustain
   // pedal, which each exercise answers in its own way.
   bool ClapFromMidi(int32_t Message);
+  // The first clap of an answer at Time: the answer starts a leading rest
+  // before it, the clicks restart from there and the answer bars are
+  // queued; BarCounter becomes FirstBar.
+  void BeginAnswerAt(int32_t Time, int32_t FirstBar);
   // Whether control button Index can be used: on the screen, else as the
   // window state has it.
   bool ControlEnabled(int Index) const;
