@@ -31,6 +31,27 @@ void tRhythmStaffExercise::MarkBar(int Staff, int Bar) {
   if (OnScreen()) Screen()->MarkRhythmBar(Staff, Bar);
 }
 
+void tRhythmStaffExercise::ArmTimersBeforeAnswer() {
+  if (!Answered && ((TimeLimitOn && TimeLimitIdle()) || AutoReplay)) HandleMessage(ccArmTimers);
+}
+
+void tRhythmStaffExercise::StopRhythmPlaying(bool UserStop) {
+  ExSound().Stop();
+  StopRepeatTimer();
+  if (UserStop && PlayLimit == 0) AutoReplayStopped = true;
+  ArmTimersBeforeAnswer();
+  BarCounter = -1;
+  SetControlButton(1, Answered || PlayLimit == 0 || PlayLimit > PlayCount);
+  SetControlButton(2, true);
+  SetControlButton(3, !Answered);
+  SetControlButton(4, false);
+  if (!FocusControlButton(1)) FocusControlButton(3);
+  RefreshInfo();
+  RepaintMetronome();
+  Repaint(1);
+  Repaint(2);
+}
+
 // ---------------------------------------------------------------------------
 // Rhythm correction
 
@@ -109,8 +130,8 @@ void TRhythmCorrection::Play(bool Changed) {
   ExSound().Stop();
   if (Changed)
     AutoReplayStopped = false;
-  else if (!Answered && ((TimeLimitOn && TimeLimitIdle()) || AutoReplay))
-    HandleMessage(ccArmTimers);
+  else
+    ArmTimersBeforeAnswer();
   for (int i = 1; i <= 3; ++i) SetControlButton(i, false);
   PlayingChanged = Changed;
   const bool leadIn = LeadIn();
@@ -218,20 +239,7 @@ void TRhythmCorrection::CheckAnswer() {
 }
 
 void TRhythmCorrection::StopPlaying(bool UserStop, bool AllowAutoNext) {
-  ExSound().Stop();
-  StopRepeatTimer();
-  if (UserStop && PlayLimit == 0) AutoReplayStopped = true;
-  if (!Answered && ((TimeLimitOn && TimeLimitIdle()) || AutoReplay)) HandleMessage(ccArmTimers);
-  BarCounter = -1;
-  SetControlButton(1, Answered || PlayLimit == 0 || PlayLimit > PlayCount);
-  SetControlButton(2, true);
-  SetControlButton(3, !Answered);
-  SetControlButton(4, false);
-  if (!FocusControlButton(1)) FocusControlButton(3);
-  RefreshInfo();
-  RepaintMetronome();
-  Repaint(1);
-  Repaint(2);
+  StopRhythmPlaying(UserStop);
   SetAutoNewTimer(AllowAutoNext && Answered && AutoNewQuestionOn && (LastCorrect || !AutoNewOnlyIfCorrect));
 }
 
@@ -322,7 +330,7 @@ void TRhythmNotate::Play(bool Answer) {
   if (!Answer) AutoReplayStopped = false;
   PlayingAnswer = Answer;
   ExSound().Stop();
-  if (Answer && !Answered && ((TimeLimitOn && TimeLimitIdle()) || AutoReplay)) HandleMessage(ccArmTimers);
+  if (Answer) ArmTimersBeforeAnswer();
   SyncPlayOptions(*NotationRhythm);
   const bool leadIn = LeadIn();
   NotationRhythm->QueueRhythm(ExNo, Answer ? 1 : 0, leadIn);
@@ -366,21 +374,8 @@ void TRhythmNotate::HandleMessage(int32_t Code) {
 }
 
 void TRhythmNotate::StopPlaying(bool UserStop, bool AllowAutoNext) {
-  ExSound().Stop();
-  StopRepeatTimer();
-  if (UserStop && PlayLimit == 0) AutoReplayStopped = true;
-  if (!Answered && ((TimeLimitOn && TimeLimitIdle()) || AutoReplay)) HandleMessage(ccArmTimers);
-  BarCounter = -1;
   SetControlButton(0, Answered || !ExKernel().TutorMode());
-  SetControlButton(1, Answered || PlayLimit == 0 || PlayLimit > PlayCount);
-  SetControlButton(2, true);
-  SetControlButton(3, !Answered);
-  SetControlButton(4, false);
-  if (!FocusControlButton(1)) FocusControlButton(3);
-  RefreshInfo();
-  RepaintMetronome();
-  Repaint(1);
-  Repaint(2);
+  StopRhythmPlaying(UserStop);
   if (AllowAutoNext && Answered && AutoNewQuestionOn && (LastCorrect || !AutoNewOnlyIfCorrect)) SetAutoNewTimer(true);
 }
 

@@ -28,6 +28,16 @@ class tRhythmStaffExercise : public tRhythmExercise<TExerciseBaseClass>, public 
   bool TimeLimitIdle() const;
   void Repaint(int Staff);
   void MarkBar(int Staff, int Bar);
+  // Before an answer, the time limit (when not yet running) and the
+  // automatic replay are armed.
+  void ArmTimersBeforeAnswer();
+  // The end of a playing: sound and repeat timer stopped, timers armed
+  // before an answer, buttons 1 to 4 and the focus as after a playing, the
+  // info, metronome and both staffs redrawn.
+  void StopRhythmPlaying(bool UserStop);
+
+ public:
+  int32_t BarCounter = -1;
 };
 
 class TRhythmCorrection : public tRhythmStaffExercise {
@@ -56,7 +66,6 @@ class TRhythmCorrection : public tRhythmStaffExercise {
   std::string ResultText;
   std::unique_ptr<tCorrectionRhythm> CorrectionRhythm;
   uint8_t Unused = 0;
-  int32_t BarCounter = -1;
   bool PlayingChanged = false;
   std::bitset<256> Marks;
   std::string ChangedPlayText, ChangedDoneText, WrongResultFormat;
@@ -94,7 +103,6 @@ class TRhythmNotate : public tRhythmStaffExercise {
   void RhythmStaffMouseDown(int Button, int X, int Y) override { StaffMouseDown(Button, X, Y); }
   void RhythmStaffMouseUp() override { StaffMouseUp(); }
 
-  int32_t BarCounter = -1;
   bool PlayingAnswer = false;
   std::unique_ptr<tNotationRhythm> NotationRhythm;
   std::string NotateText;
