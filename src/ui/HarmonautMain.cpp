@@ -26,6 +26,7 @@
 #include "audio/WindowMessages.h"
 #include "data/DataAxs.h"
 #include "kernel/HmtKernel_unit.h"
+#include "theory/PaintBox.h"
 #include "ui/Cursors.h"
 #include "ui/ExerciseTimers.h"
 #include "ui/HmtMainCommon.h"
@@ -33,22 +34,14 @@
 
 namespace {
 
-// A paint box: a plain widget whose Tag holds what it shows and whose paint
-// handler is bound at run time.
-class TPaintBoxWidget final : public QWidget {
- public:
-  TPaintBoxWidget(const char* name, QWidget* parent, QSize size) : QWidget(parent) {
-    setObjectName(name);
-    setFixedSize(size);
-  }
-  std::function<void(QWidget*, QPainter&)> OnPaint;
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    if (OnPaint) OnPaint(this, p);
-  }
-};
+// A paint box whose Tag holds what it shows; its paint handler is bound
+// when the displays are wired.
+TPaintBox* MakePaintBox(const char* name, QWidget* parent, QSize size) {
+  auto* b = new TPaintBox(parent);
+  b->setObjectName(name);
+  b->setFixedSize(size);
+  return b;
+}
 
 // The MIDI-in lamp: a small round shape filled with its Brush colour.
 class TShapeWidget final : public QWidget {
@@ -539,15 +532,15 @@ void THarmonautMain::CreateToolBars() {
   row->addWidget(labels, 1);
   auto* pitch = new QWidget(mainTools);
   pitch->setObjectName("ToolWin_Pitchtuner");
-  (new QHBoxLayout(pitch))->addWidget(new TPaintBoxWidget("PaintBox_PitchMeter", pitch, QSize(120, 40)));
+  (new QHBoxLayout(pitch))->addWidget(MakePaintBox("PaintBox_PitchMeter", pitch, QSize(72, 50)));
   pitch->hide();
   row->addWidget(pitch);
   auto* metro = new QWidget(mainTools);
   metro->setObjectName("ToolWin_Metronome");
-  (new QHBoxLayout(metro))->addWidget(new TPaintBoxWidget("PaintBox_Metronome", metro, QSize(120, 30)));
+  (new QHBoxLayout(metro))->addWidget(MakePaintBox("PaintBox_Metronome", metro, QSize(120, 30)));
   metro->hide();
   row->addWidget(metro);
-  auto* testBox = new TPaintBoxWidget("TestBox", mainTools, QSize(1, 1));
+  auto* testBox = MakePaintBox("TestBox", mainTools, QSize(1, 1));
   testBox->hide();
   topDock->addWidget(mainTools);
   addToolBarBreak(Qt::TopToolBarArea);
@@ -563,7 +556,7 @@ void THarmonautMain::CreateToolBars() {
   results->setObjectName("ToolWin_Results");
   auto* resRow = new QHBoxLayout(results);
   resRow->setContentsMargins(4, 2, 4, 2);
-  resRow->addWidget(new TPaintBoxWidget("PaintBox_TutorHead", results, QSize(24, 24)));
+  resRow->addWidget(MakePaintBox("PaintBox_TutorHead", results, QSize(27, 29)));
   auto* lessons = new QWidget(results);
   auto* lessonCol = new QVBoxLayout(lessons);
   lessonCol->setContentsMargins(0, 0, 0, 0);
@@ -571,15 +564,7 @@ void THarmonautMain::CreateToolBars() {
   lessonCol->addWidget(MakeLabel("Label_LessonInfo2", "", lessons));
   resRow->addWidget(lessons);
   resRow->addWidget(MakeLabel("Label_CorrectTotal", "", results));
-  auto* progress = new TPaintBoxWidget("PaintBox_Progress", results, QSize(120, 14));
-  progress->OnPaint = [](QWidget* w, QPainter& p) {
-    const int percent = std::clamp(w->property("Tag").toInt(), 0, 100);
-    p.fillRect(w->rect(), QColor(225, 225, 225));
-    p.fillRect(QRect(0, 0, w->width() * percent / 100, w->height()), QColor(70, 150, 80));
-    p.setPen(QColor(120, 120, 120));
-    p.drawRect(w->rect().adjusted(0, 0, -1, -1));
-  };
-  resRow->addWidget(progress);
+  resRow->addWidget(MakePaintBox("PaintBox_Progress", results, QSize(120, 15)));
   resRow->addWidget(MakeLabel("Label_Score", "", results));
   auto* times = new QWidget(results);
   auto* timeCol = new QVBoxLayout(times);
@@ -768,22 +753,36 @@ void THarmonautMain::DropFiles(const QStringList& files) {
   });
 }
 
+// A key reaches the window's handlers once: from the preview when a control
+// of the window has the focus, here when the window itself has it (a key a
+// control did not use comes up here again and is not handled twice).
 void THarmonautMain::keyPressEvent(QKeyEvent* e) {
-  if (OnKeyDown && OnKeyDown(e)) return;
+  QWidget* focus = QApplication::focusWidget();
+  if ((!focus || focus == this) && OnKeyDown) {
+    bool used = false;
+    tHmtMainCommon::Guarded([&] { used = OnKeyDown(e); });
+    if (used) return;
+  }
   QMainWindow::keyPressEvent(e);
 }
 
 void THarmonautMain::keyReleaseEvent(QKeyEvent* e) {
-  if (OnKeyUp && OnKeyUp(e)) return;
+  QWidget* focus = QApplication::focusWidget();
+  if ((!focus || focus == this) && OnKeyUp) {
+    bool used = false;
+    tHmtMainCommon::Guarded([&] { used = OnKeyUp(e); });
+    if (used) return;
+  }
   QMainWindow::keyReleaseEvent(e);
 }
 
-// Key preview: the window's key handlers see the keys of its controls first.
+// Key preview: the window's key handlers see the keys of its controls first
+// (the control with the focus, which receives the key before its parents).
 bool THarmonautMain::eventFilter(QObject* watched, QEvent* e) {
   if ((e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease) && watched->isWidgetType() &&
       watched != this) {
     auto* w = static_cast<QWidget*>(watched);
-    if (w->window() == this) {
+    if (w->window() == this && w == QApplication::focusWidget()) {
       auto* k = static_cast<QKeyEvent*>(e);
       bool used = false;
       tHmtMainCommon::Guarded([&] {
@@ -798,7 +797,8 @@ bool THarmonautMain::eventFilter(QObject* watched, QEvent* e) {
 
 void THarmonautMain::resizeEvent(QResizeEvent* e) {
   QMainWindow::resizeEvent(e);
-  if (QLabel* l = Label("Label_DebugWindowSize")) l->setText(QString("%1 x %2").arg(width()).arg(height()));
+  if (QLabel* l = Label("Label_DebugWindowSize"); l && !l->isHidden())
+    l->setText(QString("%1x%2").arg(width()).arg(height()));
   if (OnResize) tHmtMainCommon::Guarded(OnResize);
 }
 

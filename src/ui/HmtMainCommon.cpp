@@ -3,17 +3,24 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGuiApplication>
 #include <QHash>
 #include <QLabel>
 #include <QToolBar>
 #include <QToolButton>
 #include <QWidget>
+#include <filesystem>
 #include <stdexcept>
 #include <unordered_map>
 
 #include "data/DataAxs.h"
+#include "data/DataAxs_SetupFiles.h"
+#include "data/DataAxs_Users.h"
 #include "data/LanguageTexts.h"
 #include "data/MessageBox.h"
+#include "data/SetupFileDialog.h"
 #include "data/TextRoutines.h"
 #include "exercises/ExerciseBase.h"
 #include "exercises/ExerciseScreen.h"
@@ -25,6 +32,7 @@
 #include "ui/ExerciseScreenPanel.h"
 #include "ui/ExerciseTimers.h"
 #include "ui/HarmonautMain.h"
+#include "ui/ResultDisplays.h"
 
 namespace {
 
@@ -273,11 +281,7 @@ class tLentScreen final : public IExerciseScreen {
   }
   void SetProgressValue(int percent) override {
     progress_ = percent;
-    if (c_.main_)
-      if (QWidget* box = c_.main_->findChild<QWidget*>("PaintBox_Progress")) {
-        box->setProperty("Tag", percent);
-        box->update();
-      }
+    c_.SetProgressValue(percent);
     if (P()) P()->SetProgressValue(percent);
   }
   int ProgressValue() const override { return P() ? P()->ProgressValue() : progress_; }
@@ -425,13 +429,7 @@ class tPanelHost final : public IExerciseScreenHost {
     return !l || !l->isHidden();
   }
   void SetCorrectTotalLabel(const std::string& text) override { SetLabel("Label_CorrectTotal", text); }
-  void SetProgressValue(int percent) override {
-    if (!c_.MainWindow()) return;
-    if (QWidget* box = c_.MainWindow()->findChild<QWidget*>("PaintBox_Progress")) {
-      box->setProperty("Tag", percent);
-      box->update();
-    }
-  }
+  void SetProgressValue(int percent) override { c_.SetProgressValue(percent); }
   void SetUndoEnabled(bool on) override {
     if (QAction* a = c_.Action("Action_ExCtrl_Undo")) a->setEnabled(on);
   }
@@ -669,20 +667,24 @@ void tHmtMainCommon::QuestionTimeOut(int n) {
   ex->CheckAnswer();
 }
 
+// Without wired displays (a main window under test) the boxes still keep
+// their values.
 void tHmtMainCommon::SetMetronomeBeat(uint8_t a, uint8_t b) {
   if (!main_) return;
-  if (QWidget* box = main_->findChild<QWidget*>("PaintBox_Metronome")) {
-    box->setProperty("Tag", int(a) | (int(b) << 8));
-    box->update();
-  }
+  if (Displays) return Displays->SetMetronomeBeat(a, b);
+  TResultDisplays(main_).SetMetronomeBeat(a, b);
 }
 
 void tHmtMainCommon::SetPitchMeterReading(int cents, int tone) {
   if (!main_) return;
-  if (QWidget* box = main_->findChild<QWidget*>("PaintBox_PitchMeter")) {
-    box->setProperty("Tag", (tone << 16) | (cents & 0xFFFF));
-    box->update();
-  }
+  if (Displays) return Displays->SetPitchMeterReading(cents, tone);
+  TResultDisplays(main_).SetPitchMeterReading(cents, tone);
+}
+
+void tHmtMainCommon::SetProgressValue(int percent) {
+  if (!main_) return;
+  if (Displays) return Displays->SetProgressValue(percent);
+  TResultDisplays(main_).SetProgressValue(percent);
 }
 
 void tHmtMainCommon::SetAutoNewQuestionDelay(int seconds) {
@@ -694,7 +696,8 @@ void tHmtMainCommon::SetAutoNewQuestionDelay(int seconds) {
 }
 
 void tHmtMainCommon::SetAutoReplayDelay(int seconds) {
-  timers_->AutoRepeatQuestionTimer->setInterval(tExerciseTimers::DelayInterval(seconds));
+  // A replay delay of 0 would replay without pause: at least one second.
+  timers_->AutoRepeatQuestionTimer->setInterval(tExerciseTimers::DelayInterval(std::max(1, seconds)));
   if (main_)
     for (QAction* a : main_->findChildren<QAction*>())
       if (a->objectName().startsWith("MenubSpin_AutoReplayDelay") && a->isCheckable())
@@ -728,11 +731,8 @@ void tHmtMainCommon::Action_ExCtrl_NewQuestionExecute(QAction* s, tCallKind) {
   }
 }
 
-// The file, tutor, user, results and report commands open windows of other
-// modules; they install their commands with SetActionHandler. Until then
-// these keep the exercise paused around nothing.
-void tHmtMainCommon::Menub_LoadExSetupClick(QAction*, tCallKind) {}
-void tHmtMainCommon::Action_SaveAsExSetupExecute(QAction*, tCallKind) {}
+// The tutor, user, results and report commands open windows of other
+// modules; they install their commands with SetActionHandler.
 void tHmtMainCommon::Action_Tutor_OpenExecute(QAction*, tCallKind) {}
 void tHmtMainCommon::Action_Tutor_LessonInfoExecute(QAction*, tCallKind) {}
 void tHmtMainCommon::Menub_UserinfoClick(QAction*, tCallKind) {}
@@ -742,12 +742,112 @@ void tHmtMainCommon::SpeedButton4Click(QAction*, tCallKind) {}
 void tHmtMainCommon::Action_MicrophoneTuneWizExecute(QAction*, tCallKind) {}
 void tHmtMainCommon::Action_HighscoreExecute(QAction*, tCallKind) {}
 
-void tHmtMainCommon::Action_SaveExSetupExecute(QAction*, tCallKind) {
-  // Without a set-up file on disk, Save is Save as.
-  Execute(Action("Action_SaveAsExSetup"));
+namespace {
+
+// The exercise stays paused while a window of the command is open.
+class tPaused {
+ public:
+  explicit tPaused(tHmtKernel& k) : k_(k) { k_.PauseExercise(true); }
+  ~tPaused() { k_.PauseExercise(false); }
+
+ private:
+  tHmtKernel& k_;
+};
+
+bool HeadlessPlatform() {
+  const QString p = QGuiApplication::platformName();
+  return p == "offscreen" || p == "minimal";
 }
 
-void tHmtMainCommon::Action_TutorExecute(QAction*, tCallKind) {}
+}  // namespace
+
+bool tHmtMainCommon::RunSetupFileChooser(QString& fileName, bool save, bool& version4) {
+  version4 = false;
+  if (ChooseSetupFile) return ChooseSetupFile(fileName, save, version4);
+  if (save) return RunSetupFileDialog(QFileInfo(fileName).absolutePath(), fileName, false, version4);
+  if (HeadlessPlatform()) return false;  // nobody could answer
+  const QString folder = QString::fromStdString(ProgramSettingsRec.ChooserFolder.Str());
+  const QString chosen = QFileDialog::getOpenFileName(main_, LanguageTextOr(10, "Open exercise set-up"), folder,
+                                                      QStringLiteral("Harmonaut 5.0/4.0 (*.hmt)"));
+  if (chosen.isEmpty()) return false;
+  fileName = chosen;
+  return true;
+}
+
+void tHmtMainCommon::Menub_LoadExSetupClick(QAction*, tCallKind) {
+  QString file;
+  bool version4 = false;
+  if (kernel_.CurrentExercise() >= 1) {
+    tPaused paused(kernel_);
+    if (!RunSetupFileChooser(file, false, version4)) return;
+    RememberChooserFolder(file);
+    if (kernel_.LoadExerciseSetup(file.toStdString(), false)) kernel_.ApplyControlledSettings();
+    return;
+  }
+  // On the start dialog the choice is the set-up of the next free practice.
+  if (!RunSetupFileChooser(file, false, version4)) return;
+  RememberChooserFolder(file);
+  ProgramSettingsRec.TutorModeOn = 0;
+  if (CurrentUser) {
+    const std::string name = file.toStdString();
+    if (IsAutosaveFile(name)) {
+      CurrentUser->User.NamedSetup = 0;
+    } else {
+      CurrentUser->User.LastSetupFile.Assign(name.substr(0, 255));
+      CurrentUser->User.NamedSetup = 1;
+    }
+  }
+  kernel_.Windows().RefreshTrainingModes();
+  kernel_.Windows().SelectTrainingMode();
+}
+
+void tHmtMainCommon::RememberChooserFolder(const QString& file) {
+  const std::string folder = QFileInfo(file).absolutePath().toStdString() + "/";
+  if (folder.size() <= 255) ProgramSettingsRec.ChooserFolder.Assign(folder);
+}
+
+void tHmtMainCommon::Action_SaveExSetupExecute(QAction*, tCallKind) {
+  const std::string& file = kernel_.SetupFileName;
+  std::error_code ec;
+  if (!IsAutosaveFile(file) && std::filesystem::is_regular_file(file, ec)) {
+    kernel_.SaveExerciseSetup(file, false);
+    return;
+  }
+  // Without a set-up file on disk, Save is Save as.
+  QAction* saveAs = Action("Action_SaveAsExSetup");
+  if (saveAs) RunHandler(saveAs, tCallKind::Execute);
+}
+
+void tHmtMainCommon::Action_SaveAsExSetupExecute(QAction*, tCallKind) {
+  tPaused paused(kernel_);
+  const std::string current = kernel_.SetupFileName;
+  QString folder = QString::fromStdString(ProgramSettingsRec.UserFolder.Str());
+  QString name;
+  if (!IsAutosaveFile(current)) {
+    const QFileInfo info(QString::fromStdString(ExpandCommonPath(current)));
+    if (!info.path().isEmpty() && info.path() != ".") folder = info.path();
+    name = info.fileName();
+  }
+  if (!folder.isEmpty() && !folder.endsWith('/')) folder += '/';
+  QString file = folder + name;
+  bool version4 = false;
+  if (!RunSetupFileChooser(file, true, version4)) return;
+  kernel_.SaveExerciseSetup(file.toStdString(), version4);
+}
+
+// Tutor mode follows the action's check. Executed without a click (the
+// kernel leaving tutor mode when no tutor could be chosen), the action
+// ticks itself over first, as a self-ticking action does.
+void tHmtMainCommon::Action_TutorExecute(QAction* s, tCallKind how) {
+  if (tutorBusy_) return;
+  if (how == tCallKind::Execute && s && s->isCheckable()) s->setChecked(!s->isChecked());
+  tutorBusy_ = true;
+  struct tDone {
+    bool& f;
+    ~tDone() { f = false; }
+  } done{tutorBusy_};
+  kernel_.SetTutorMode(false);
+}
 
 void tHmtMainCommon::Menub_ResetResultsClick(QAction*, tCallKind) {
   TExerciseBaseClass* ex = kernel_.CurrentExerciseObject();
@@ -869,8 +969,10 @@ void tHmtMainCommon::Menub_ViewToolStandardClick(QAction* s, tCallKind) {
   uint8_t& flag = ProgramSettingsRec.ToolBars[tag][21];
   flag = flag ? 0 : 1;
   s->setChecked(flag != 0);
-  if (main_ && tag < kToolWindowCount)
-    if (QWidget* w = main_->ToolWindowTable[tag]) w->setVisible(flag != 0);
+  if (main_ && tag < kToolWindowCount) {
+    if (Displays) Displays->SetToolWindowVisible(tag, flag != 0);
+    else if (QWidget* w = main_->ToolWindowTable[tag]) w->setVisible(flag != 0);
+  }
 }
 
 void tHmtMainCommon::Action_View_LockToolbExecute(QAction* s, tCallKind) {
