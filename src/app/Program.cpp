@@ -60,7 +60,8 @@ void THarmonautProgram::Shutdown() {
 int RunHarmonaut(int argc, char** argv) {
   THarmonautApplication app(argc, argv);
   QApplication::setApplicationName("Harmonaut");
-  QApplication::setApplicationDisplayName("Harmonaut Studio");
+  // The windows' captions carry the title "Harmonaut Studio" themselves; a
+  // display name would be appended to every one of them a second time.
   const QString platform = QGuiApplication::platformName();
   if (platform != "offscreen" && platform != "minimal") InstallQtMessageBoxes();
 

@@ -169,6 +169,12 @@ int tExTonesID::DrawPoolItem() {
 
 void tExTonesID::NewQuestion() {
   if (ItemCount == 0 && ExNo != ex9MeloDict) return;
+  // No flash and no automatic question while this one is asked.
+  StopAutoNewTimer();
+  if (OnScreen()) {
+    Screen()->StopButtonFlash();
+    Screen()->SetPlayStyleActions(!ExKernel().TutorMode(), -1);
+  }
   if (QuestionAsked) WinState.RightFrameButton = WinState.WrongFrameButton = 0;
   FlashButtonTag = 0;
   AnswerCount = 0;
@@ -187,6 +193,11 @@ void tExTonesID::NewQuestion() {
   ShowQuestionInfo();
   ChordQualityPressed = -1;
   ChordQualityPanelEnabled = IsChordProg();
+  if (OnScreen()) {
+    // The playing-style action of the question's style is ticked.
+    const int style = CurrentPlayStyle == ptSimul ? 0 : CurrentPlayStyle == ptArpUp ? 1 : CurrentPlayStyle == ptArpDown ? 2 : -1;
+    Screen()->SetPlayStyleActions(!ExKernel().TutorMode(), style);
+  }
   DrawInstruments();
   ExKernel().UpdateNoteInputActions();
   SetControlButton(0, !ExKernel().TutorMode());
@@ -687,7 +698,17 @@ void tExTonesID::StopPlaying(bool UserStop, bool AllowAutoNext) {
   SetControlButton(4, false);
   FocusControlButton(Answered ? 0 : 3);
   TonicPlaying = false;
-  AutoNewTimerStarted = AllowAutoNext && Answered && AutoNewQuestionOn && (LastCorrect || !AutoNewOnlyIfCorrect);
+  if (AllowAutoNext && Answered && AutoNewQuestionOn && (LastCorrect || !AutoNewOnlyIfCorrect)) StartAutoNewTimer();
+}
+
+void tExTonesID::StartAutoNewTimer() {
+  AutoNewTimerStarted = true;
+  if (OnScreen()) Screen()->SetAutoNewQuestionTimer(true);
+}
+
+void tExTonesID::StopAutoNewTimer() {
+  AutoNewTimerStarted = false;
+  if (OnScreen()) Screen()->SetAutoNewQuestionTimer(false);
 }
 
 void tExTonesID::AutoNewQuestion() {

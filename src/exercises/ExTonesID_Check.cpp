@@ -228,13 +228,16 @@ void tExTonesID::EvaluateAnswer(int Choice, int Right, int Second) {
       WinState.WrongFrameButton = ItemRecs[size_t(Choice)].Button;
     WinState.RightFrameButton = rec.Button;
     FlashButtonTag = 4;
+    if (OnScreen()) Screen()->StartButtonFlash(FlashButtonTag);  // the right button flashes
   }
+  // The question may be replayed in another playing style.
+  if (ExNo != ex9MeloDict && OnScreen()) Screen()->SetPlayStyleActions(true, -1);
   for (int j = 0; j < AnswerCount; ++j) AnswerTones[size_t(j)].Mark = right ? qrCorrect : qrWrong;
   FirstQuestion = false;
   const bool ended = GradeAnswer(score, right);
   DrawInstruments();
   if (ended) return;
-  AutoNewTimerStarted = AutoNewQuestionOn && (LastCorrect || !AutoNewOnlyIfCorrect);
+  if (AutoNewQuestionOn && (LastCorrect || !AutoNewOnlyIfCorrect)) StartAutoNewTimer();
 }
 
 std::string tExTonesID::AnswerText() const {
@@ -355,7 +358,7 @@ void tExTonesID::AnswerButtonClick(int ButtonNo, bool Play) {
   }
   if (Play && Settings.PlayToneOnClick && count > 0) {
     IExerciseSound& snd = ExSound();
-    AutoNewTimerStarted = false;
+    StopAutoNewTimer();
     snd.Stop();
     if (!Answered && ((TimeLimitOn && !(OnScreen() && Screen()->QuestionTimeLimitRunning())) || AutoReplay))
       snd.AddPlayEvent(1, ExNo, 7, kPlayEventCall);

@@ -443,7 +443,7 @@ void TExerciseScreenPanel::WireInstruments() {
   Paintbox_Guitar->OnMouseUp = [this](TPaintBox&, QMouseEvent& e) { InstrumentMouseUp(e); };
   PaintBox_Staff->OnMouseDown = [this](TPaintBox& b, QMouseEvent& e) { StaffMouseDown(b, e); };
   PaintBox_Staff->OnMouseUp = [this](TPaintBox&, QMouseEvent& e) {
-    if (ClapTarget_ && ClapTarget_->Screen() == this) {
+    if (ClapShown()) {
       ClapTarget_->StaffMouseUp();
       return;
     }
@@ -454,7 +454,7 @@ void TExerciseScreenPanel::WireInstruments() {
 tExTonesID* TExerciseScreenPanel::Tones() const { return dynamic_cast<tExTonesID*>(Exercise()); }
 
 void TExerciseScreenPanel::StaffMouseDown(TPaintBox&, QMouseEvent& e) {
-  if (ClapTarget_ && ClapTarget_->Screen() == this) {
+  if (ClapShown()) {
     ClapTarget_->StaffMouseDown();
     return;
   }
@@ -478,7 +478,7 @@ void TExerciseScreenPanel::InstrumentMouseUp(QMouseEvent& e) {
 }
 
 void TExerciseScreenPanel::DrawInstruments() {
-  if (ClapTarget_ && ClapTarget_->Screen() == this) {
+  if (ClapShown()) {
     PaintBox_Staff->update();
     return;
   }
@@ -715,6 +715,8 @@ void TExerciseScreenPanel::SetAnswerInputMode(int choice) {
   ApplyScreenFlags(e & LastScreenElements, ex->WinState.AnswerButtonsShown);
   LayoutAnswerArea();
   ApplyScreenFlags(e, ex->WinState.AnswerButtonsShown);
+  // An instrument shown just now has nothing drawn yet.
+  DrawInstruments();
   if (ex->ExState == esActive && ScreenTooSmall) Host_->ShowTip(8);
 }
 
@@ -1131,10 +1133,12 @@ void TExerciseScreenPanel::SetStaffKey(bool ChordLayout, int Mode, int Key) {
 
 int TExerciseScreenPanel::FretboardLowestPitch() const { return GuitarBoard.Lowest; }
 
+bool TExerciseScreenPanel::ClapShown() const { return ClapTarget_ && ClapTarget_->Screen() != nullptr; }
+
 void TExerciseScreenPanel::HookClapArea(tClapExercise* Exercise) {
   ClapTarget_ = Exercise;
   PaintBox_Staff->OnPaint = [this](TPaintBox&, QPainter& c) {
-    if (ClapTarget_ && ClapTarget_->Screen() == this) ClapTarget_->PaintStaff(c);
+    if (ClapShown()) ClapTarget_->PaintStaff(c);
   };
 }
 

@@ -292,6 +292,9 @@ class TExerciseScreenPanel : public QWidget, public IExerciseScreen, public ICon
   TExerciseBaseClass* Bound_ = nullptr;
   int AnswerInputChoice_ = -1;  // the last answer inputs chosen, for an exercise bound later
   tClapExercise* ClapTarget_ = nullptr;
+  // The clap exercise hooked here is attached (to this panel, or through the
+  // common module's lending screen); a detached one draws nothing here.
+  bool ClapShown() const;
   QTimer* RefreshTimer_ = nullptr;
   int Progress_ = 0;
   bool Undo_ = false;

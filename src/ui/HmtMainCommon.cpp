@@ -340,6 +340,70 @@ class tLentScreen final : public IExerciseScreen {
     c_.Timers().Timer_ClapAni->stop();
     if (P()) P()->StopClapAnimationTimer();
   }
+  // Everything else is Panel1's (which hands its timers to the panel host).
+  tPiano* Piano() const override { return P() ? P()->Piano() : nullptr; }
+  tGuitar* Fretboard() const override { return P() ? P()->Fretboard() : nullptr; }
+  void SetAutoNewQuestionTimer(bool on) override {
+    if (P()) P()->SetAutoNewQuestionTimer(on);
+  }
+  void StopAutoRepeatTimer() override {
+    if (P()) P()->StopAutoRepeatTimer();
+  }
+  void SetAutoRepeatInterval(int ms) override {
+    if (P()) P()->SetAutoRepeatInterval(ms);
+  }
+  void StopQuestionTimeLimit() override {
+    if (P()) P()->StopQuestionTimeLimit();
+  }
+  void SetPageScrollTimer(bool on) override {
+    if (P()) P()->SetPageScrollTimer(on);
+  }
+  void RepaintStaff(int which) override {
+    if (P()) P()->RepaintStaff(which);
+  }
+  void RepaintMetronome() override {
+    if (P()) P()->RepaintMetronome();
+  }
+  void MarkRhythmBar(int which, int bar) override {
+    if (P()) P()->MarkRhythmBar(which, bar);
+  }
+  void SetBarLights(int cells, int lit) override {
+    if (P()) P()->SetBarLights(cells, lit);
+  }
+  void SetBarDisplayVisible(bool on) override {
+    if (P()) P()->SetBarDisplayVisible(on);
+  }
+  void FocusClapPad() override {
+    if (P()) P()->FocusClapPad();
+  }
+  bool ClapPadHasFocus() const override { return P() && P()->ClapPadHasFocus(); }
+  void ProcessMessages() override {
+    if (P()) P()->ProcessMessages();
+  }
+  void SetABButtons(const std::string& a, const std::string& b, int pointSize) override {
+    if (P()) P()->SetABButtons(a, b, pointSize);
+  }
+  void SetABFrame(bool isA, tFrameState state) override {
+    if (P()) P()->SetABFrame(isA, state);
+  }
+  void StartButtonFlash(int tag) override {
+    if (P()) P()->StartButtonFlash(tag);
+  }
+  void StopButtonFlash() override {
+    if (P()) P()->StopButtonFlash();
+  }
+  void SetPlayStyleActions(bool enabled, int checked) override {
+    if (P()) P()->SetPlayStyleActions(enabled, checked);
+  }
+  void ShowInstrumentTones(std::span<const tNoteEx> tones, int highest, int lowest) override {
+    if (P()) P()->ShowInstrumentTones(tones, highest, lowest);
+  }
+  void HookABButtons(IABButtonsTarget* target) override {
+    if (P()) P()->HookABButtons(target);
+  }
+  void HookRhythmStaff(IRhythmStaffTarget* target) override {
+    if (P()) P()->HookRhythmStaff(target);
+  }
 
  private:
   void SetLabel(const char* name, const std::string& text) {
@@ -385,6 +449,34 @@ class tPanelHost final : public IExerciseScreenHost {
   }
   void EnableAutoRepeatTimer() override { c_.Timers().AutoRepeatQuestionTimer->SetEnabled(true); }
   void StopClapAnimationTimer() override { c_.Timers().Timer_ClapAni->stop(); }
+  void SetAutoNewQuestionTimer(bool on) override { c_.Timers().AutoNewQuestTimer->SetEnabled(on); }
+  void StopAutoRepeatTimer() override {
+    c_.Timers().AutoRepeatQuestionTimer->stop();
+    c_.Timers().Timer_AutoRepeatQuestion->stop();
+  }
+  void SetAutoRepeatInterval(int ms) override { c_.Timers().Timer_AutoRepeatQuestion->setInterval(std::max(ms, 1)); }
+  void StopQuestionTimeLimit() override { c_.Timers().QuestionTimeLimitTimer->stop(); }
+  void SetPageScrollTimer(bool on) override { c_.Timers().Timer_PageScroller->SetEnabled(on); }
+  void RepaintMetronome() override {
+    if (c_.MainWindow())
+      if (QWidget* box = c_.MainWindow()->findChild<QWidget*>("PaintBox_Metronome")) box->update();
+  }
+  // The answer frame blinks Tag times.
+  void StartButtonFlash(int tag) override {
+    tHmTimer* t = c_.Timers().Timer_ButtonFlash;
+    t->Tag = tag;
+    t->SetEnabled(tag > 0);
+  }
+  void StopButtonFlash() override { c_.Timers().Timer_ButtonFlash->stop(); }
+  // Harmonic, upwards, downwards: Checked is the index ticked (-1 keeps it).
+  void SetPlayStyleActions(bool enabled, int checked) override {
+    static const char* const names[3] = {"Action_Playstyle_Harm", "Action_Playstyle_Up", "Action_Playstyle_Down"};
+    for (int i = 0; i < 3; ++i)
+      if (QAction* a = c_.Action(names[i])) {
+        a->setEnabled(enabled);
+        if (i == checked) a->setChecked(true);
+      }
+  }
 
  private:
   void SetLabel(const char* name, const std::string& text) {

@@ -1,0 +1,125 @@
+// The exercise screen inside the running program: what the answer inputs
+// chosen in the menu show.
+#include <QAction>
+#include <QCoreApplication>
+#include <QAbstractButton>
+#include <QImage>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include "app/Program.h"
+#include "data/DataAxs.h"
+#include "data/platform/ScriptedMessageBoxes.h"
+#include "exercises/ExTonesID.h"
+#include "exercises/ExcIntervalSam.h"
+#include "kernel/HmtKernel_unit.h"
+#include "theory/PaintBox.h"
+#include "ui/HarmonautMain.h"
+#include "ui/HmtMainCommon.h"
+#include "ui/MainWindows.h"
+#include "support/TestEnv.h"
+
+namespace {
+
+void Pump() {
+  for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
+}
+
+// Share of pixels in the picture that differ from its top-left colour.
+double DrawnShare(const QImage& img) {
+  if (img.isNull()) return 0;
+  const QRgb bg = img.pixel(img.width() - 1, img.height() - 1);
+  int drawn = 0;
+  for (int y = 0; y < img.height(); y += 2)
+    for (int x = 0; x < img.width(); x += 2) drawn += img.pixel(x, y) != bg;
+  return double(drawn) / ((img.width() / 2 + 1) * (img.height() / 2 + 1));
+}
+
+class ExerciseScreenProgram : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("HARMONAUT_AUDIO", "null", 1);
+    setenv("HARMONAUT_MIDI_API", "none", 1);
+    const QString name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    qputenv("HARMONAUT_SHARED", (hmtest::FreshDir("screen-" + name) + "/shared").toLocal8Bit());
+    ASSERT_TRUE(program.Start());
+    ProgramSettingsRec.TutorModeOn = 0;  // free practice
+  }
+  void TearDown() override { program.Shutdown(); }
+  QTimer* Timer(const char* name) { return program.Windows()->Common()->findChild<QTimer*>(name); }
+  QWidget* PanelChild(const char* name) { return program.Windows()->Common()->Panel1()->findChild<QWidget*>(name); }
+
+  TScriptedMessageBoxes boxes;
+  THarmonautProgram program;
+};
+
+TEST_F(ExerciseScreenProgram, ChoosingThePianoInMelodicDictationDrawsTheKeyboard) {
+  program.Kernel()->SelectExercise(9);
+  program.MainWindow()->resize(1000, 760);
+  Pump();
+  QAction* piano = program.Windows()->Common()->Action("Action_AnswerInput_Piano");
+  ASSERT_NE(piano, nullptr);
+  if (!piano->isChecked()) piano->trigger();
+  Pump();
+  auto* box = program.Windows()->Common()->Panel1()->findChild<TPaintBox*>("PaintBox_Piano");
+  ASSERT_NE(box, nullptr);
+  EXPECT_TRUE(box->isVisible());
+  EXPECT_GT(box->height(), 40);
+  // The keys are drawn: white keys with black ones between.
+  EXPECT_GT(DrawnShare(box->Picture()), 0.2);
+}
+
+// What the exercise asks of its screen reaches the common module's timers
+// and actions also while the screen is lent to the main window.
+TEST_F(ExerciseScreenProgram, AnAnswerArmsTheFlashAndTheAutomaticNewQuestion) {
+  program.Kernel()->SelectExercise(1);
+  Pump();
+  QAction* buttons = program.Windows()->Common()->Action("Action_AnswerInput_Buttons");
+  ASSERT_NE(buttons, nullptr);
+  if (!buttons->isChecked()) buttons->trigger();
+  Pump();
+  auto& ex = dynamic_cast<tExTonesID&>(*program.Kernel()->Exercise(1));
+  ASSERT_TRUE(ex.AnswerInstruments & 1);
+  ex.AutoNewQuestionOn = true;
+  ex.AutoNewOnlyIfCorrect = false;
+  ex.NewQuestion();
+  Pump();
+  EXPECT_FALSE(Timer("AutoNewQuestTimer")->isActive());
+  QAction* harmonic = program.Windows()->Common()->Action("Action_Playstyle_Harm");
+  ASSERT_NE(harmonic, nullptr);
+  EXPECT_TRUE(harmonic->isEnabled());
+
+  // A wrong answer button: the right one flashes, the next question comes by itself.
+  int wrong = 0;
+  for (int b = 1; b < int(ex.AnswerButtons.size()) && !wrong; ++b)
+    if (ex.AnswerButtons[size_t(b)].Visible && ex.AnswerButtons[size_t(b)].Enabled) wrong = b;
+  ASSERT_GT(wrong, 0);
+  ex.AnswerButtonClick(wrong, false);
+  if (!ex.Answered) ex.CheckAnswer();
+  ASSERT_TRUE(ex.Answered);
+  EXPECT_TRUE(Timer("Timer_ButtonFlash")->isActive());
+  EXPECT_TRUE(Timer("AutoNewQuestTimer")->isActive());
+
+  // The next question switches both off again.
+  ex.NewQuestion();
+  EXPECT_FALSE(Timer("AutoNewQuestTimer")->isActive());
+  EXPECT_FALSE(Timer("Timer_ButtonFlash")->isActive());
+}
+
+TEST_F(ExerciseScreenProgram, IntervalComparisonLabelsItsAAndBButtons) {
+  program.Kernel()->SelectExercise(3);
+  Pump();
+  auto* ex = program.Kernel()->Exercise(3);
+  ASSERT_NE(ex, nullptr);
+  ex->NewQuestion();
+  Pump();
+  auto* a = qobject_cast<QAbstractButton*>(PanelChild("ButtonA"));
+  auto* b = qobject_cast<QAbstractButton*>(PanelChild("ButtonB"));
+  ASSERT_TRUE(a && b);
+  EXPECT_TRUE(a->isVisible());
+  EXPECT_EQ(a->text(), "&A");
+  EXPECT_EQ(b->text(), "&B");
+}
+
+}  // namespace
