@@ -18,18 +18,8 @@ bool SustainPressed(int32_t m) { return Status(m) == 0xB0 && Data1(m) == 64 && D
 // ---------------------------------------------------------------------------
 // Shared parts
 
-const tExerciseSetupV5& tRhythmClapExercise::CurrentSetup() const {
-  return SetupSource ? *SetupSource : DefaultExerciseSetup();
-}
-
-bool tRhythmClapExercise::PlayMetronome() const { return ExKernel().PlayRhythmWithMetronome(); }
-bool tRhythmClapExercise::ClapMetronome() const { return ExKernel().ClapRhythmWithMetronome(); }
-bool tRhythmClapExercise::LeadIn() const { return ExKernel().PlayLeadIn(); }
-
 void tRhythmClapExercise::SyncPlayOptions() {
-  ClapRhythm->PlayOptions.MetronomeWhilePlaying = PlayMetronome();
-  ClapRhythm->PlayOptions.MetronomeWhileClapping = ClapMetronome();
-  ClapRhythm->PlayOptions.LeadIn = LeadIn();
+  SyncPlayOptions(*ClapRhythm);
   ClapRhythm->EvaluateLength = ExKernel().EvaluateNoteLength();
 }
 
@@ -57,16 +47,6 @@ void tRhythmClapExercise::ClapSound(uint8_t Velocity) {
   }
 }
 
-void tRhythmClapExercise::SetAutoNewTimer(bool On) {
-  AutoNewTimerOn_ = On;
-  if (OnScreen()) Screen()->SetAutoNewQuestionTimer(On);
-}
-void tRhythmClapExercise::StopTimeLimit() {
-  if (OnScreen()) Screen()->StopQuestionTimeLimit();
-}
-void tRhythmClapExercise::StopRepeatTimer() {
-  if (OnScreen()) Screen()->StopAutoRepeatTimer();
-}
 void tRhythmClapExercise::PageScroll(bool On) {
   if (OnScreen()) Screen()->SetPageScrollTimer(On);
 }
@@ -76,14 +56,41 @@ void tRhythmClapExercise::MarkBar(int Bar) {
 void tRhythmClapExercise::RepaintStaff() {
   if (OnScreen()) Screen()->RepaintStaff(1);
 }
-void tRhythmClapExercise::RepaintMetronome() {
-  if (OnScreen()) Screen()->RepaintMetronome();
-}
 void tRhythmClapExercise::FocusClapPad() {
   if (OnScreen()) Screen()->FocusClapPad();
 }
 bool tRhythmClapExercise::ClapPadHasFocus() const { return OnScreen() && Screen()->ClapPadHasFocus(); }
 void tRhythmClapExercise::Call(int Code) { ExSound().AddPlayEvent(kClickTrack, ExNo, uint16_t(Code), kPlayEventCall); }
+
+bool tRhythmClapExercise::ClapFromMidi(int32_t Message) {
+  const int status = Status(Message);
+  if (status == 0x90 && Data2(Message) > 0) {
+    ClapDown(false, 0, uint8_t(Data2(Message)));
+  } else if (status == 0x80 || status == 0x90) {
+    ClapUp(false, 0);
+  } else {
+    return SustainPressed(Message);
+  }
+  return false;
+}
+
+void tRhythmClapExercise::BeginAnswerAt(int32_t Time, int32_t FirstBar) {
+  tClapRhythm& r = *ClapRhythm;
+  r.CountInActive = false;
+  const int32_t rest = FirstRestTicks();
+  // The clap itself is recorded at its own time, on the rhythm's first note.
+  r.RecordClap(true, Time - TicksToMs(rest, r.RecordTempo));
+  ExSound().Stop();
+  BarCounter = FirstBar;
+  if (r.BarTicks - rest > 0) ExSound().AddPlayEvent(kClickTrack, r.BarTicks - rest, 0, kPlayEventTimer);
+  Call(ccClapAnswerBarEnded);
+  r.QueueAnswerBars(ExNo, r.NumBars - 1);
+  ExSound().Play();
+}
+
+bool tRhythmClapExercise::ControlEnabled(int Index) const {
+  return OnScreen() ? Screen()->ControlActionEnabled(Index) : WinState.ControlButtons[size_t(Index)].Enabled;
+}
 
 // ---------------------------------------------------------------------------
 // Rhythm imitation
@@ -302,19 +309,9 @@ void TRhythmImitation::ClapDown(bool Silent, int32_t Time, uint8_t Velocity) {
     const int32_t t = Time != 0 ? Time : static_cast<int32_t>(GetMilliseconds());
     if (!ClapMetronome() && !r.FirstClapSeen) {
       if (BarLights < r.NumBars + 2) HandleMessage(ccClapBarEnded);
-      r.CountInActive = false;
-      const int32_t rest = FirstRestTicks();
-      // The answer starts a leading rest before the clap; the clap itself
-      // is recorded at its own time, on the rhythm's first note.
-      r.RecordClap(true, t - TicksToMs(rest, r.RecordTempo));
       StopTimeLimit();
       StopRepeatTimer();
-      ExSound().Stop();
-      BarCounter = 1;
-      if (r.BarTicks - rest > 0) ExSound().AddPlayEvent(kClickTrack, r.BarTicks - rest, 0, kPlayEventTimer);
-      Call(ccClapAnswerBarEnded);
-      r.QueueAnswerBars(ExNo, r.NumBars - 1);
-      ExSound().Play();
+      BeginAnswerAt(t, 1);
     }
     r.RecordClap(false, t);
   }
@@ -323,18 +320,11 @@ void TRhythmImitation::ClapDown(bool Silent, int32_t Time, uint8_t Velocity) {
 }
 
 void TRhythmImitation::MidiInput(int32_t Message) {
-  const int status = Status(Message);
-  if (status == 0x90 && Data2(Message) > 0) {
-    ClapDown(false, 0, uint8_t(Data2(Message)));
-  } else if (status == 0x80 || status == 0x90) {
-    ClapUp(false, 0);
-  } else if (SustainPressed(Message)) {
-    const bool newAllowed = OnScreen() ? Screen()->ControlActionEnabled(0) : WinState.ControlButtons[0].Enabled;
-    if (newAllowed)
-      NewQuestion();
-    else
-      StopPlaying(false, true);
-  }
+  if (!ClapFromMidi(Message)) return;
+  if (ControlEnabled(0))
+    NewQuestion();
+  else
+    StopPlaying(false, true);
 }
 
 void TRhythmImitation::EvaluateAnswer(bool NoFollowUp) {
@@ -535,16 +525,8 @@ void TRhythmReading::ClapDown(bool Silent, int32_t Time, uint8_t Velocity) {
   if (Recording) {
     const int32_t t = Time != 0 ? Time : static_cast<int32_t>(GetMilliseconds());
     if (!ClapMetronome() && !r.FirstClapSeen) {
-      r.CountInActive = false;
-      const int32_t rest = FirstRestTicks();
       // The first clap is beat 1, or the first note after a leading rest.
-      r.RecordClap(true, t - TicksToMs(rest, r.RecordTempo));
-      ExSound().Stop();
-      BarCounter = 0;
-      if (r.BarTicks - rest > 0) ExSound().AddPlayEvent(kClickTrack, r.BarTicks - rest, 0, kPlayEventTimer);
-      Call(ccClapAnswerBarEnded);
-      r.QueueAnswerBars(ExNo, r.NumBars - 1);
-      ExSound().Play();
+      BeginAnswerAt(t, 0);
       RepaintMetronome();
     }
     r.RecordClap(false, t);
@@ -703,18 +685,11 @@ void TRhythmReading::StopPlaying(bool, bool AllowAutoNext) {
 }
 
 void TRhythmReading::MidiInput(int32_t Message) {
-  const int status = Status(Message);
-  if (status == 0x90 && Data2(Message) > 0) {
-    ClapDown(false, 0, uint8_t(Data2(Message)));
-  } else if (status == 0x80 || status == 0x90) {
-    ClapUp(false, 0);
-  } else if (SustainPressed(Message)) {
-    const bool stopAllowed = OnScreen() ? Screen()->ControlActionEnabled(4) : WinState.ControlButtons[4].Enabled;
-    if (stopAllowed)
-      StopPlaying(false, true);
-    else
-      AutoNewQuestion();
-  }
+  if (!ClapFromMidi(Message)) return;
+  if (ControlEnabled(4))
+    StopPlaying(false, true);
+  else
+    AutoNewQuestion();
 }
 
 void TRhythmReading::ResetExercise(bool ClearResults) {

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "data/DataAxs_Records.h"
+#include "exercises/ExcRhythmCommon.h"
 #include "exercises/ExerciseBase.h"
 #include "exercises/Rytme.h"
 
@@ -18,18 +19,12 @@ enum : int {
   txClapNow = 830, txPlayingQuestion = 831, txPlayingAnswer = 832, txReadRhythm = 1006
 };
 
-// What the two clap exercises share: where the set-up comes from, the
-// rhythm options of the main window's menu, the clap sound and the timers.
-class tRhythmClapExercise : public tClapExercise {
+// What the two clap exercises add to the rhythm exercises' shared parts:
+// the clap sound, the clap pad and the staff and bar displays.
+class tRhythmClapExercise : public tRhythmExercise<tClapExercise> {
  public:
-  const tExerciseSetupV5* SetupSource = nullptr;
-  const tExerciseSetupV5& CurrentSetup() const;
-
-  // Menu options as the kernel's settings give them.
-  bool PlayMetronome() const;
-  bool ClapMetronome() const;
-  bool LeadIn() const;
-  // Copies the menu options into the rhythm's playback options.
+  using tRhythmExercise::SyncPlayOptions;
+  // Copies the menu options into the clap rhythm's playback options.
   void SyncPlayOptions();
   // Played length in ticks of a first rest that is not a whole-bar rest (0 otherwise).
   int32_t FirstRestTicks() const;
@@ -39,20 +34,22 @@ class tRhythmClapExercise : public tClapExercise {
 
  protected:
   void ClapSound(uint8_t Velocity);
-  void SetAutoNewTimer(bool On);
-  void StopTimeLimit();
-  void StopRepeatTimer();
   void PageScroll(bool On);
   void MarkBar(int Bar);
   void RepaintStaff();
-  void RepaintMetronome();
   void FocusClapPad();
   bool ClapPadHasFocus() const;
   void Call(int Code);
-  bool AutoNewTimerOn_ = false;
-
- public:
-  bool AutoNewTimerOn() const { return AutoNewTimerOn_; }
+  // A note-on claps, a note-off ends the clap; true for a pressed sustain
+  // pedal, which each exercise answers in its own way.
+  bool ClapFromMidi(int32_t Message);
+  // The first clap of an answer at Time: the answer starts a leading rest
+  // before it, the clicks restart from there and the answer bars are
+  // queued; BarCounter becomes FirstBar.
+  void BeginAnswerAt(int32_t Time, int32_t FirstBar);
+  // Whether control button Index can be used: on the screen, else as the
+  // window state has it.
+  bool ControlEnabled(int Index) const;
 };
 
 class TRhythmImitation : public tRhythmClapExercise {

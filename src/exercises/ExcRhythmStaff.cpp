@@ -16,19 +16,6 @@ constexpr int txStart = 406, txLeadInPlay = 820, txPlayingQuestion = 831, txPlay
 // ---------------------------------------------------------------------------
 // Shared parts
 
-const tExerciseSetupV5& tRhythmStaffExercise::CurrentSetup() const {
-  return SetupSource ? *SetupSource : DefaultExerciseSetup();
-}
-
-bool tRhythmStaffExercise::LeadIn() const { return ExKernel().PlayLeadIn(); }
-bool tRhythmStaffExercise::PlayMetronome() const { return ExKernel().PlayRhythmWithMetronome(); }
-
-void tRhythmStaffExercise::SyncPlayOptions(tBasicRhythm& R) const {
-  R.PlayOptions.MetronomeWhilePlaying = PlayMetronome();
-  R.PlayOptions.MetronomeWhileClapping = ExKernel().ClapRhythmWithMetronome();
-  R.PlayOptions.LeadIn = LeadIn();
-}
-
 void tRhythmStaffExercise::SendProgramChanges() const {
   IExerciseKernel& kernel = ExKernel();
   if (!kernel.SendProgramChangeOn()) return;
@@ -36,16 +23,6 @@ void tRhythmStaffExercise::SendProgramChanges() const {
     if (v.Channel != 9) ExSound().SendProgramChange(v.Program, v.Channel);
 }
 
-void tRhythmStaffExercise::SetAutoNewTimer(bool On) {
-  AutoNewTimerOn_ = On;
-  if (OnScreen()) Screen()->SetAutoNewQuestionTimer(On);
-}
-void tRhythmStaffExercise::StopRepeatTimer() {
-  if (OnScreen()) Screen()->StopAutoRepeatTimer();
-}
-void tRhythmStaffExercise::StopTimeLimit() {
-  if (OnScreen()) Screen()->StopQuestionTimeLimit();
-}
 bool tRhythmStaffExercise::TimeLimitIdle() const { return !OnScreen() || !Screen()->QuestionTimeLimitRunning(); }
 void tRhythmStaffExercise::Repaint(int Staff) {
   if (OnScreen()) Screen()->RepaintStaff(Staff);
@@ -53,8 +30,26 @@ void tRhythmStaffExercise::Repaint(int Staff) {
 void tRhythmStaffExercise::MarkBar(int Staff, int Bar) {
   if (OnScreen()) Screen()->MarkRhythmBar(Staff, Bar);
 }
-void tRhythmStaffExercise::RepaintMetronome() {
-  if (OnScreen()) Screen()->RepaintMetronome();
+
+void tRhythmStaffExercise::ArmTimersBeforeAnswer() {
+  if (!Answered && ((TimeLimitOn && TimeLimitIdle()) || AutoReplay)) HandleMessage(ccArmTimers);
+}
+
+void tRhythmStaffExercise::StopRhythmPlaying(bool UserStop) {
+  ExSound().Stop();
+  StopRepeatTimer();
+  if (UserStop && PlayLimit == 0) AutoReplayStopped = true;
+  ArmTimersBeforeAnswer();
+  BarCounter = -1;
+  SetControlButton(1, Answered || PlayLimit == 0 || PlayLimit > PlayCount);
+  SetControlButton(2, true);
+  SetControlButton(3, !Answered);
+  SetControlButton(4, false);
+  if (!FocusControlButton(1)) FocusControlButton(3);
+  RefreshInfo();
+  RepaintMetronome();
+  Repaint(1);
+  Repaint(2);
 }
 
 // ---------------------------------------------------------------------------
@@ -135,8 +130,8 @@ void TRhythmCorrection::Play(bool Changed) {
   ExSound().Stop();
   if (Changed)
     AutoReplayStopped = false;
-  else if (!Answered && ((TimeLimitOn && TimeLimitIdle()) || AutoReplay))
-    HandleMessage(ccArmTimers);
+  else
+    ArmTimersBeforeAnswer();
   for (int i = 1; i <= 3; ++i) SetControlButton(i, false);
   PlayingChanged = Changed;
   const bool leadIn = LeadIn();
@@ -244,20 +239,7 @@ void TRhythmCorrection::CheckAnswer() {
 }
 
 void TRhythmCorrection::StopPlaying(bool UserStop, bool AllowAutoNext) {
-  ExSound().Stop();
-  StopRepeatTimer();
-  if (UserStop && PlayLimit == 0) AutoReplayStopped = true;
-  if (!Answered && ((TimeLimitOn && TimeLimitIdle()) || AutoReplay)) HandleMessage(ccArmTimers);
-  BarCounter = -1;
-  SetControlButton(1, Answered || PlayLimit == 0 || PlayLimit > PlayCount);
-  SetControlButton(2, true);
-  SetControlButton(3, !Answered);
-  SetControlButton(4, false);
-  if (!FocusControlButton(1)) FocusControlButton(3);
-  RefreshInfo();
-  RepaintMetronome();
-  Repaint(1);
-  Repaint(2);
+  StopRhythmPlaying(UserStop);
   SetAutoNewTimer(AllowAutoNext && Answered && AutoNewQuestionOn && (LastCorrect || !AutoNewOnlyIfCorrect));
 }
 
@@ -348,7 +330,7 @@ void TRhythmNotate::Play(bool Answer) {
   if (!Answer) AutoReplayStopped = false;
   PlayingAnswer = Answer;
   ExSound().Stop();
-  if (Answer && !Answered && ((TimeLimitOn && TimeLimitIdle()) || AutoReplay)) HandleMessage(ccArmTimers);
+  if (Answer) ArmTimersBeforeAnswer();
   SyncPlayOptions(*NotationRhythm);
   const bool leadIn = LeadIn();
   NotationRhythm->QueueRhythm(ExNo, Answer ? 1 : 0, leadIn);
@@ -392,21 +374,8 @@ void TRhythmNotate::HandleMessage(int32_t Code) {
 }
 
 void TRhythmNotate::StopPlaying(bool UserStop, bool AllowAutoNext) {
-  ExSound().Stop();
-  StopRepeatTimer();
-  if (UserStop && PlayLimit == 0) AutoReplayStopped = true;
-  if (!Answered && ((TimeLimitOn && TimeLimitIdle()) || AutoReplay)) HandleMessage(ccArmTimers);
-  BarCounter = -1;
   SetControlButton(0, Answered || !ExKernel().TutorMode());
-  SetControlButton(1, Answered || PlayLimit == 0 || PlayLimit > PlayCount);
-  SetControlButton(2, true);
-  SetControlButton(3, !Answered);
-  SetControlButton(4, false);
-  if (!FocusControlButton(1)) FocusControlButton(3);
-  RefreshInfo();
-  RepaintMetronome();
-  Repaint(1);
-  Repaint(2);
+  StopRhythmPlaying(UserStop);
   if (AllowAutoNext && Answered && AutoNewQuestionOn && (LastCorrect || !AutoNewOnlyIfCorrect)) SetAutoNewTimer(true);
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "data/DataAxs_Records.h"
+#include "exercises/ExcRhythmCommon.h"
 #include "exercises/ExerciseBase.h"
 #include "exercises/ExerciseScreen.h"
 #include "exercises/Rytme.h"
@@ -19,28 +20,24 @@ enum : int {
   txCorrWrongFormat = 1235, txCorrCaption1 = 1240, txCorrCaption2 = 1245, txDictNotate = 1106, txDictCaption = 1110
 };
 
-// Shared parts: set-up source, rhythm options and screen helpers.
-class tRhythmStaffExercise : public TExerciseBaseClass, public IRhythmStaffTarget {
- public:
-  const tExerciseSetupV5* SetupSource = nullptr;
-  const tExerciseSetupV5& CurrentSetup() const;
-
+// What the two staff exercises add to the rhythm exercises' shared parts:
+// the rhythm staff's mouse, the sounds' programs and staff helpers.
+class tRhythmStaffExercise : public tRhythmExercise<TExerciseBaseClass>, public IRhythmStaffTarget {
  protected:
-  void SyncPlayOptions(tBasicRhythm& R) const;
-  bool LeadIn() const;
-  bool PlayMetronome() const;
   void SendProgramChanges() const;
-  void SetAutoNewTimer(bool On);
-  void StopRepeatTimer();
-  void StopTimeLimit();
   bool TimeLimitIdle() const;
   void Repaint(int Staff);
   void MarkBar(int Staff, int Bar);
-  void RepaintMetronome();
-  bool AutoNewTimerOn_ = false;
+  // Before an answer, the time limit (when not yet running) and the
+  // automatic replay are armed.
+  void ArmTimersBeforeAnswer();
+  // The end of a playing: sound and repeat timer stopped, timers armed
+  // before an answer, buttons 1 to 4 and the focus as after a playing, the
+  // info, metronome and both staffs redrawn.
+  void StopRhythmPlaying(bool UserStop);
 
  public:
-  bool AutoNewTimerOn() const { return AutoNewTimerOn_; }
+  int32_t BarCounter = -1;
 };
 
 class TRhythmCorrection : public tRhythmStaffExercise {
@@ -69,7 +66,6 @@ class TRhythmCorrection : public tRhythmStaffExercise {
   std::string ResultText;
   std::unique_ptr<tCorrectionRhythm> CorrectionRhythm;
   uint8_t Unused = 0;
-  int32_t BarCounter = -1;
   bool PlayingChanged = false;
   std::bitset<256> Marks;
   std::string ChangedPlayText, ChangedDoneText, WrongResultFormat;
@@ -107,7 +103,6 @@ class TRhythmNotate : public tRhythmStaffExercise {
   void RhythmStaffMouseDown(int Button, int X, int Y) override { StaffMouseDown(Button, X, Y); }
   void RhythmStaffMouseUp() override { StaffMouseUp(); }
 
-  int32_t BarCounter = -1;
   bool PlayingAnswer = false;
   std::unique_ptr<tNotationRhythm> NotationRhythm;
   std::string NotateText;

@@ -387,22 +387,21 @@ void TExerciseScreenPanel::RunControlAction(int Index) {
 // Instruments
 
 void TExerciseScreenPanel::WireInstruments() {
-  Sheet1.PaintBox = PaintBox_Staff;
-  Sheet1.LeftEdge = PaintBox_StaffLeft;
-  Sheet1.TopEdge = PaintBox_StaffTop;
-  Sheet1.RightEdge = PaintBox_StaffRight;
-  Sheet1.BottomEdge = PaintBox_StaffBottom;
-  Sheet1.ScrollBox = ScrollBox_Staff;
-  Sheet1.AssignEdgePainters();
-  Sheet2.PaintBox = PaintBox_Staff2;
-  Sheet2.LeftEdge = PaintBox_Staff2Left;
-  Sheet2.TopEdge = PaintBox_Staff2Top;
-  Sheet2.RightEdge = PaintBox_Staff2Right;
-  Sheet2.BottomEdge = PaintBox_Staff2Bottom;
-  Sheet2.ScrollBox = ScrollBox_Staff2;
-  Sheet2.AssignEdgePainters();
-  ScrollBox_Staff->move(kInstrumentLeft + 8, 0);
-  ScrollBox_Staff2->move(kInstrumentLeft + 8, 0);
+  auto wireSheet = [](TSheet& sheet, QScrollArea* scroll, TPaintBox* box, TPaintBox* left, TPaintBox* top,
+                      TPaintBox* right, TPaintBox* bottom) {
+    sheet.PaintBox = box;
+    sheet.LeftEdge = left;
+    sheet.TopEdge = top;
+    sheet.RightEdge = right;
+    sheet.BottomEdge = bottom;
+    sheet.ScrollBox = scroll;
+    sheet.AssignEdgePainters();
+    scroll->move(kInstrumentLeft + 8, 0);
+  };
+  wireSheet(Sheet1, ScrollBox_Staff, PaintBox_Staff, PaintBox_StaffLeft, PaintBox_StaffTop, PaintBox_StaffRight,
+            PaintBox_StaffBottom);
+  wireSheet(Sheet2, ScrollBox_Staff2, PaintBox_Staff2, PaintBox_Staff2Left, PaintBox_Staff2Top, PaintBox_Staff2Right,
+            PaintBox_Staff2Bottom);
 
   PianoKeyboard.PaintBox = PaintBox_Piano;
   PianoKeyboard.TopBox = tmpPaintBox_PianoTop;

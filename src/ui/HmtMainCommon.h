@@ -31,6 +31,7 @@ class tExerciseTimers;
 class tHmtKernel;
 class tImageList;
 class tClapExercise;
+class TResultDisplays;
 
 // How an action's handler was reached: a click (the check state of a
 // self-ticking action has already changed) or Execute (nothing changed).
@@ -95,6 +96,17 @@ class tHmtMainCommon final : public QObject, public IHmtMainCommon {
   // keyboard (return true when it took the tick).
   std::function<void()> PianoTimerTick;
   std::function<bool()> ChordEditorTimerTick;
+
+  // The result displays of the main window (set while they are wired); the
+  // display setters below go through them.
+  TResultDisplays* Displays = nullptr;
+  void SetProgressValue(int percent);
+
+  // The set-up file chooser: open (save false) or save mode; FileName holds
+  // the proposed name and takes the chosen full path; Version4 tells that
+  // the old layout was chosen. False when nothing was chosen. Empty: the
+  // system's open dialog and the save dialog of the data store.
+  std::function<bool(QString& fileName, bool save, bool& version4)> ChooseSetupFile;
 
   // --- state
   bool GuitarOnlyInput = false;
@@ -162,6 +174,8 @@ class tHmtMainCommon final : public QObject, public IHmtMainCommon {
   void SetMainWindow(THarmonautMain* main) { main_ = main; }
   friend class THarmonautMain;
   void RunHandler(QAction* action, tCallKind how);
+  bool RunSetupFileChooser(QString& fileName, bool save, bool& version4);
+  void RememberChooserFolder(const QString& file);
   void AttachScreenExercise(TExerciseBaseClass* ex);
 
   tHmtKernel& kernel_;
@@ -177,6 +191,7 @@ class tHmtMainCommon final : public QObject, public IHmtMainCommon {
   struct tImpl;
   std::unique_ptr<tImpl> impl_;
   bool destroying_ = false;
+  bool tutorBusy_ = false;
 };
 
 // The common module while it exists (nullptr otherwise).

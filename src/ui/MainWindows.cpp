@@ -18,6 +18,7 @@
 #include "ui/ExerciseTimers.h"
 #include "ui/HarmonautMain.h"
 #include "ui/HmtMainCommon.h"
+#include "ui/MainControls.h"
 
 namespace {
 
@@ -26,8 +27,10 @@ class TMainWindowsImpl final : public TMainWindows, public IKernelWindows {
   explicit TMainWindowsImpl(tHmtKernel& kernel) {
     common_ = std::make_unique<tHmtMainCommon>(kernel);
     main_ = std::make_unique<THarmonautMain>(kernel, *common_);
+    controls_ = std::make_unique<tMainControls>(*main_, *common_, hooks_);
   }
   ~TMainWindowsImpl() override {
+    controls_.reset();
     // The main window goes first: from its destruction on no timer runs.
     main_.reset();
     common_.reset();
@@ -37,6 +40,7 @@ class TMainWindowsImpl final : public TMainWindows, public IKernelWindows {
   THarmonautMain* MainWindow() override { return main_.get(); }
   tHmtMainCommon* Common() override { return common_.get(); }
   tMainWindowHooks& Hooks() override { return hooks_; }
+  tMainControls* Controls() override { return controls_.get(); }
 
   // --- IKernelWindows
   void SetEnabled(const std::string& name, bool on) override {
@@ -54,6 +58,7 @@ class TMainWindowsImpl final : public TMainWindows, public IKernelWindows {
     else if (auto* m = qobject_cast<QMenu*>(o)) m->menuAction()->setVisible(on);
     else if (auto* g = qobject_cast<QActionGroup*>(o)) g->setVisible(on);
     else if (auto* w = qobject_cast<QWidget*>(o)) SetWidgetVisible(w, on);
+    if (controls_) controls_->ToolWindowChanged(QString::fromStdString(name));
   }
   // A widget on a tool bar is shown and hidden through its action there, and
   // showing it shows the tool bars it sits on (the bottom bar starts hidden).
@@ -237,6 +242,7 @@ class TMainWindowsImpl final : public TMainWindows, public IKernelWindows {
   std::unique_ptr<tHmtMainCommon> common_;
   std::unique_ptr<THarmonautMain> main_;
   tMainWindowHooks hooks_;
+  std::unique_ptr<tMainControls> controls_;
 };
 
 }  // namespace

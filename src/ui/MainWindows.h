@@ -18,6 +18,7 @@
 
 class QWidget;
 class THarmonautMain;
+class tMainControls;
 class tHmtKernel;
 class tHmtMainCommon;
 
@@ -48,6 +49,8 @@ class TMainWindows {
   virtual THarmonautMain* MainWindow() = 0;
   virtual tHmtMainCommon* Common() = 0;
   virtual tMainWindowHooks& Hooks() = 0;
+  // The option menus, key commands and result displays of the windows.
+  virtual tMainControls* Controls() { return nullptr; }
 };
 
 // Creates the common module, then the main window (its message receiver is

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QToolBar>
 #include <QVariant>
 #include <QWidget>
 #include <cmath>
@@ -184,8 +185,14 @@ bool TResultDisplays::Shown(const QString& name) const {
   return w && !w->isHidden();
 }
 
+// A widget placed on a tool bar is shown and hidden through its action there.
 void TResultDisplays::SetShown(const QString& name, bool on) {
-  if (QWidget* w = Find(name)) w->setVisible(on);
+  QWidget* w = Find(name);
+  if (!w) return;
+  if (auto* bar = qobject_cast<QToolBar*>(w->parentWidget()))
+    for (QAction* a : bar->actions())
+      if (bar->widgetForAction(a) == w) return a->setVisible(on);
+  w->setVisible(on);
 }
 
 void TResultDisplays::SetToolWindowVisible(int index, bool show) {

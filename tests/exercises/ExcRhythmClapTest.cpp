@@ -331,3 +331,26 @@ TEST(RhythmReading, LateClapsScoreBelowThePassMark) {
   // A wrong answer focuses "clap again" when it may be used, else "new question".
   EXPECT_EQ(f.Scr.Focused, f.Scr.Buttons[1].Enabled ? 1 : 0);
 }
+
+TEST(RhythmReading, MidiNotesClapAndThePedalStopsElseStartsANewQuestion) {
+  ClapFixture<TRhythmReading> f(1);
+  f.Start();
+  const int32_t pedal = 0xB0 | 64 << 8 | 127 << 16;
+  f.Ex.MidiInput(pedal);  // stopped: a new question
+  EXPECT_TRUE(f.Ex.Recording);
+  EXPECT_TRUE(f.Scr.Buttons[4].Enabled);
+  f.Ex.MidiInput(0x90 | 60 << 8 | 90 << 16);
+  EXPECT_TRUE(f.Ex.ClapIsDown);
+  EXPECT_EQ(f.Ex.ClapRhythm->AnswerCount, 1);
+  ASSERT_FALSE(f.Seq.NoteOns.empty());
+  EXPECT_EQ(f.Seq.NoteOns.back().Velocity, 90);
+  f.Ex.MidiInput(0x90 | 60 << 8);  // a note-on of velocity 0 ends the clap
+  EXPECT_FALSE(f.Ex.ClapIsDown);
+  f.Ex.MidiInput(0x90 | 62 << 8 | 80 << 16);
+  f.Ex.MidiInput(0x80 | 62 << 8);
+  EXPECT_FALSE(f.Ex.ClapIsDown);
+  EXPECT_EQ(f.Ex.ClapRhythm->AnswerCount, 2);
+  f.Ex.MidiInput(pedal);  // while the answer runs: stop
+  EXPECT_FALSE(f.Ex.Recording);
+  EXPECT_FALSE(f.Scr.Buttons[4].Enabled);
+}

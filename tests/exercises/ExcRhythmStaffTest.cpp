@@ -409,6 +409,52 @@ TEST(RhythmDictation, HeldSoundFollowsTheRestsOption) {
   EXPECT_FALSE(f.Ex.HeldClapSound);
 }
 
+// --- both staff exercises ----------------------------------------------------
+
+// A stop before the answer arms the time limit and the automatic replay; the
+// user's own stop ends the automatic replay for the question; after the
+// answer a stop arms nothing.
+template <class E>
+void StopArmsTheAnswerTimersOnlyBeforeTheAnswer(TRhythmExSetupV5 tExerciseSetupV5::*Options) {
+  StaffFixture<E> f;
+  OnlyValues(f.Setup.*Options, 4, 3, 1);
+  f.Kernel.TimeLimit = 20;
+  f.Start();
+  f.Ex.TimeLimitOn = true;
+  f.Ex.AutoReplay = true;
+  f.Ex.NewQuestion();
+  f.Scr.TimeLimitSeconds = 0;
+  f.Scr.AutoRepeatEnabled = false;
+  f.Ex.StopPlaying(false, true);
+  EXPECT_EQ(f.Scr.TimeLimitSeconds, 20);
+  EXPECT_TRUE(f.Scr.AutoRepeatEnabled);
+  EXPECT_TRUE(f.Scr.Buttons[3].Enabled);
+  EXPECT_FALSE(f.Scr.Buttons[4].Enabled);
+  EXPECT_EQ(f.Ex.BarCounter, -1);
+
+  f.Ex.StopPlaying(true, true);
+  EXPECT_TRUE(f.Ex.AutoReplayStopped);
+  EXPECT_FALSE(f.Scr.AutoRepeatEnabled);
+
+  f.Ex.CheckAnswer();
+  f.Ex.AutoReplayStopped = false;
+  f.Ex.StopPlaying(false, true);
+  EXPECT_EQ(f.Scr.TimeLimitSeconds, 0);
+  EXPECT_FALSE(f.Scr.AutoRepeatEnabled);
+  EXPECT_FALSE(f.Scr.Buttons[3].Enabled);
+}
+
+TEST(RhythmStaffExercises, StopArmsTheAnswerTimersOnlyBeforeTheAnswer) {
+  {
+    SCOPED_TRACE("rhythm correction");
+    StopArmsTheAnswerTimersOnlyBeforeTheAnswer<TRhythmCorrection>(&tExerciseSetupV5::Ex6);
+  }
+  {
+    SCOPED_TRACE("rhythm dictation");
+    StopArmsTheAnswerTimersOnlyBeforeTheAnswer<TRhythmNotate>(&tExerciseSetupV5::Ex11);
+  }
+}
+
 // Every exercise asks and grades a question on the built-in set-up.
 #include "exercises/ExcIntervalSam.h"
 #include "exercises/ExcRhythmClap.h"

@@ -39,6 +39,12 @@ struct PanelFixture {
     LoadSkinPictures();
     Panel.resize(size);
   }
+  // Gives a tone exercise this fixture's set-up and item library.
+  template <class E>
+  void UseSources(E& ex) {
+    ex.SetupSource = &Setup;
+    ex.LibrarySource = &Lib;
+  }
   // Attaches Ex as the kernel does and lets the deferred layout run.
   void Attach(TExerciseBaseClass& ex) {
     Kernel.Current = ex.ExNo;
@@ -52,6 +58,18 @@ struct PanelFixture {
     Panel.SetControlActionEnabled(0, true);  // as the kernel leaves it after a switch
   }
 };
+
+// Chord identification with seven chords on 100-pixel answer buttons and
+// nothing else shown, attached as the kernel does.
+void AttachChordGrid(PanelFixture& f, tExChordID& ex) {
+  f.UseSources(ex);
+  SelectItems(f.Setup.Ex1, {1, 2, 3, 4, 5, 6, 7}, {0}, 50, 66, crScaleTones);
+  ex.LoadSettings();
+  ex.SetupAnswerButtons();
+  ex.WinState.AnswerButtonWidth = 100;
+  ex.WinState.VisibleElements = ElementBit(ewMultChoice);
+  f.Attach(ex);
+}
 
 void Press(QWidget& w, QPoint at, Qt::MouseButton b = Qt::LeftButton) {
   QMouseEvent down(QEvent::MouseButtonPress, QPointF(at), w.mapToGlobal(QPointF(at)), b, b, Qt::NoModifier);
@@ -111,14 +129,7 @@ TEST(ExerciseScreen, AnswerButtonsStopAt120) {
 TEST(ExerciseScreen, ChordIdentificationLaysOutItsButtonGrid) {
   PanelFixture f(QSize(464, 400));
   tExChordID ex;
-  ex.SetupSource = &f.Setup;
-  ex.LibrarySource = &f.Lib;
-  SelectItems(f.Setup.Ex1, {1, 2, 3, 4, 5, 6, 7}, {0}, 50, 66, crScaleTones);
-  ex.LoadSettings();
-  ex.SetupAnswerButtons();
-  ex.WinState.AnswerButtonWidth = 100;
-  ex.WinState.VisibleElements = ElementBit(ewMultChoice);
-  f.Attach(ex);
+  AttachChordGrid(f, ex);
   ASSERT_EQ(ex.WinState.AnswerButtonsShown, 7);
   EXPECT_EQ(f.Panel.LastGrid.Cols, 4);
   EXPECT_EQ(f.Panel.LastGrid.Rows, 2);
@@ -137,8 +148,7 @@ TEST(ExerciseScreen, ChordIdentificationLaysOutItsButtonGrid) {
 TEST(ExerciseScreen, AnsweringWithAButtonGradesAndFramesIt) {
   PanelFixture f;
   tExChordID ex;
-  ex.SetupSource = &f.Setup;
-  ex.LibrarySource = &f.Lib;
+  f.UseSources(ex);
   SelectItems(f.Setup.Ex1, {1, 2, 7}, {0}, 50, 66, crScaleTones);
   ex.LoadSettings();
   ex.SetupAnswerButtons();
@@ -165,14 +175,7 @@ TEST(ExerciseScreen, AnsweringWithAButtonGradesAndFramesIt) {
 TEST(ExerciseScreen, ArrowKeysMoveThroughTheAnswerGrid) {
   PanelFixture f(QSize(464, 400));
   tExChordID ex;
-  ex.SetupSource = &f.Setup;
-  ex.LibrarySource = &f.Lib;
-  SelectItems(f.Setup.Ex1, {1, 2, 3, 4, 5, 6, 7}, {0}, 50, 66, crScaleTones);
-  ex.LoadSettings();
-  ex.SetupAnswerButtons();
-  ex.WinState.AnswerButtonWidth = 100;
-  ex.WinState.VisibleElements = ElementBit(ewMultChoice);
-  f.Attach(ex);
+  AttachChordGrid(f, ex);
   f.Panel.activateWindow();
   auto focused = [&] {
     for (int i = 1; i <= f.Panel.AnswerButtonCount(); ++i)
@@ -197,8 +200,7 @@ TEST(ExerciseScreen, ArrowKeysMoveThroughTheAnswerGrid) {
 TEST(ExerciseScreen, MelodicDictationShowsStaffAndPianoAndTakesPianoClicks) {
   PanelFixture f(QSize(811, 600));
   tExMelodicDict ex;
-  ex.SetupSource = &f.Setup;
-  ex.LibrarySource = &f.Lib;
+  f.UseSources(ex);
   f.Setup.Ex9.RangeAndRoot = 0x10;
   f.Setup.Ex9.RootsNkeys.LowestTone = 55;
   f.Setup.Ex9.RootsNkeys.HighestTone = 79;
@@ -262,8 +264,7 @@ TEST(ExerciseScreen, LongInfoTextShrinksDownTo11Points) {
 TEST(ExerciseScreen, IntervalComparisonAnswersWithButtonAAndFramesTheRightOne) {
   PanelFixture f;
   TIntervalSam ex;
-  ex.SetupSource = &f.Setup;
-  ex.LibrarySource = &f.Lib;
+  f.UseSources(ex);
   ex.LoadSettings();
   f.Attach(ex);
   EXPECT_TRUE(Visible(f.Panel.ButtonA));
@@ -299,8 +300,7 @@ TEST(ExerciseScreen, ATipNoLongerWantedTakesItsButtonAway) {
   TipHost host;
   f.Panel.SetHost(&host);
   tExChordID ex;
-  ex.SetupSource = &f.Setup;
-  ex.LibrarySource = &f.Lib;
+  f.UseSources(ex);
   ex.LoadSettings();
   ex.SetupAnswerButtons();
   ex.WinState.VisibleElements |= ElementBit(ewTipButton);
@@ -320,8 +320,7 @@ TEST(ExerciseScreen, ATipNoLongerWantedTakesItsButtonAway) {
 TEST(ExerciseScreen, ChordProgressionsShareTheHeightBetweenFretboardAndPiano) {
   PanelFixture f(QSize(811, 650));
   tExChordProgID ex;
-  ex.SetupSource = &f.Setup;
-  ex.LibrarySource = &f.Lib;
+  f.UseSources(ex);
   SelectItems(f.Setup.Ex10, {1, 2, 3}, {0}, 48, 72, crRootOfKey);
   ex.LoadSettings();
   ex.SetupAnswerButtons();
@@ -353,8 +352,7 @@ TEST(ExerciseScreen, ChordProgressionsShareTheHeightBetweenFretboardAndPiano) {
 TEST(ExerciseScreen, AnswerInputsChosenBeforeTheExerciseAttachesApplyWhenItDoes) {
   PanelFixture f(QSize(811, 600));
   tExMelodicDict ex;
-  ex.SetupSource = &f.Setup;
-  ex.LibrarySource = &f.Lib;
+  f.UseSources(ex);
   f.Setup.Ex9.Rhythms = 0;
   ex.LoadSettings();
   f.Panel.SetAnswerInputMode(2 | 8);  // piano and staff, nothing attached yet

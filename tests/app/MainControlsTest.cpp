@@ -1,0 +1,309 @@
+// The controls of the running program: keys and claps reach the current
+// exercise, option-menu clicks reach its options, the metronome display
+// follows the beats the sequencer reports, and the set-up file and tutor
+// commands of the File menu.
+#include <QAction>
+#include <QApplication>
+#include <QFile>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QPainter>
+#include <QTimer>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include "app/Program.h"
+#include "data/DataAxs.h"
+#include "data/DataAxs_SetupFiles.h"
+#include "data/DataAxs_Users.h"
+#include "data/platform/ScriptedMessageBoxes.h"
+#include "exercises/ExTonesID.h"
+#include "exercises/ExerciseScreen.h"
+#include "exercises/ExerciseBase.h"
+#include "kernel/HmtKernel_unit.h"
+#include "theory/PaintBox.h"
+#include "theory/ScreenGuitar.h"
+#include "ui/HarmonautMain.h"
+#include "ui/HmtMainCommon.h"
+#include "ui/MainWindows.h"
+#include "ui/ResultDisplays.h"
+#include "support/TestEnv.h"
+
+namespace {
+
+class MainControlsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("HARMONAUT_AUDIO", "null", 1);
+    setenv("HARMONAUT_MIDI_API", "none", 1);
+    root_ = hmtest::FreshDir(QString("controls-") +
+                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    qputenv("HARMONAUT_SHARED", (root_ + "/shared").toLocal8Bit());
+    program_.OnKernelCreated = [](tHmtKernel& k) {
+      k.SystemUserName = [](bool full) { return std::string(full ? "Tess Tester" : "tess"); };
+    };
+    ASSERT_TRUE(program_.Start());
+  }
+  void TearDown() override { program_.Shutdown(); }
+
+  tHmtKernel& Kernel() { return *program_.Kernel(); }
+  THarmonautMain& Main() { return *program_.MainWindow(); }
+  tHmtMainCommon& Common() { return *program_.Windows()->Common(); }
+  IKernelWindows& Windows() { return *program_.Windows()->Windows(); }
+  void Enter(int n) {
+    Windows().Execute(kExerciseActionNames[n]);
+    ASSERT_EQ(Kernel().CurrentExercise(), n);
+  }
+  // A key as the user presses it: to the control with the focus (or the
+  // window), through the window's key preview.
+  void Key(QEvent::Type type, int key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    QKeyEvent e(type, key, mods);
+    QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : &Main();
+    QApplication::sendEvent(target, &e);
+  }
+  QAction* Item(const char* name) { return Main().findChild<QAction*>(name); }
+
+  QString root_;
+  TScriptedMessageBoxes boxes_;
+  THarmonautProgram program_;
+};
+
+TEST_F(MainControlsTest, CtrlClapsInTheClappingExercises) {
+  for (int n : {4, 5}) {
+    Enter(n);
+    auto* clap = dynamic_cast<tClapExercise*>(Kernel().Exercise(n));
+    ASSERT_NE(clap, nullptr);
+    Key(QEvent::KeyPress, Qt::Key_Control, Qt::ControlModifier);
+    EXPECT_TRUE(clap->ClapIsDown) << n;
+    Key(QEvent::KeyRelease, Qt::Key_Control);
+    EXPECT_FALSE(clap->ClapIsDown) << n;
+    // A mouse press on the exercise screen claps as well.
+    QWidget* panel = Common().Panel1();
+    QMouseEvent down(QEvent::MouseButtonPress, QPointF(5, 300), QPointF(5, 300), Qt::LeftButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(panel, &down);
+    EXPECT_TRUE(clap->ClapIsDown) << n;
+    QMouseEvent up(QEvent::MouseButtonRelease, QPointF(5, 300), QPointF(5, 300), Qt::LeftButton, Qt::NoButton,
+                   Qt::NoModifier);
+    QApplication::sendEvent(panel, &up);
+    EXPECT_FALSE(clap->ClapIsDown) << n;
+  }
+}
+
+TEST_F(MainControlsTest, EscapeDropsAPendingToneOrGoesToTheOverview) {
+  Enter(2);
+  auto* tones = dynamic_cast<tExTonesID*>(Kernel().Exercise(2));
+  ASSERT_NE(tones, nullptr);
+  tones->PendingSource = iiMidi;
+  Key(QEvent::KeyPress, Qt::Key_Escape);
+  EXPECT_EQ(tones->PendingSource, iiNone);
+  EXPECT_EQ(Kernel().CurrentExercise(), 2);
+  Key(QEvent::KeyRelease, Qt::Key_Escape);
+
+  Key(QEvent::KeyPress, Qt::Key_Escape);
+  EXPECT_EQ(Kernel().CurrentExercise(), 0);
+}
+
+TEST_F(MainControlsTest, AKeyReachesTheExerciseOnce) {
+  // Ctrl+F3 switches the automatic next question: handled twice it would
+  // switch it back.
+  Enter(1);
+  ASSERT_TRUE(Item("Menub_AutoNew_Disabled")->isEnabled());
+  const bool before = ProgramSettingsRec.AutoNewQuestion != 0;
+  Key(QEvent::KeyPress, Qt::Key_F3, Qt::ControlModifier);
+  EXPECT_NE(ProgramSettingsRec.AutoNewQuestion != 0, before);
+  EXPECT_EQ(Kernel().Exercise(1)->AutoNewQuestionOn, !before);
+}
+
+TEST_F(MainControlsTest, OptionMenuClicksReachTheExercise) {
+  Enter(1);
+  TExerciseBaseClass& ex = *Kernel().Exercise(1);
+  auto& tones = dynamic_cast<tExTonesID&>(ex);
+
+  Item("Menub_PlayQuestion2times")->trigger();
+  EXPECT_EQ(ex.PlayLimit, 2);
+  EXPECT_EQ(ProgramSettingsRec.PlayQuestionLimit, 2);
+  EXPECT_TRUE(Item("Menub_PlayQuestion2times")->isChecked());
+  EXPECT_FALSE(Item("Menub_PlayQuestionNoLimit")->isChecked());
+
+  Item("Menub_AutoNew_IfCorrect")->trigger();
+  EXPECT_TRUE(ex.AutoNewQuestionOn);
+  EXPECT_TRUE(ex.AutoNewOnlyIfCorrect);
+  Item("Menub_AutoNew_Always")->trigger();
+  EXPECT_FALSE(ex.AutoNewOnlyIfCorrect);
+  Item("Menub_AutoNew_Disabled")->trigger();
+  EXPECT_FALSE(ex.AutoNewQuestionOn);
+
+  Item("Menub_AutoAnswer_ToneCount")->trigger();
+  EXPECT_EQ(int(tones.Settings.AutoAnswer), 1);
+
+  const bool toneOnClick = tones.Settings.PlayToneOnClick;
+  Item("Menub_PlayToneOnClick")->trigger();
+  EXPECT_NE(tones.Settings.PlayToneOnClick, toneOnClick);
+  EXPECT_EQ(Item("Menub_PlayToneOnClick")->isChecked(), tones.Settings.PlayToneOnClick);
+
+  // The replay switch runs the replay timer of the exercise.
+  Item("Menub_AutoReplayQuestion")->trigger();
+  EXPECT_EQ(ex.AutoReplay, Item("Menub_AutoReplayQuestion")->isChecked());
+  EXPECT_EQ(Common().Timer("AutoRepeatQuestionTimer")->isActive(), ex.AutoReplay);
+  Item("MenubSpin_AutoReplayDelay2")->trigger();
+  EXPECT_GE(Common().Timer("AutoRepeatQuestionTimer")->interval(), 1000);
+}
+
+TEST_F(MainControlsTest, TuningItemsAndTheFretboardSwitchesStayApart) {
+  QMenu* menu = Main().Menu("Menub_GuitarTunings");
+  ASSERT_NE(menu, nullptr);
+  const QList<QAction*> items = menu->actions();
+  ASSERT_EQ(items.size(), StringTuningRows + 3);
+  ASSERT_TRUE(items[StringTuningRows]->isSeparator());
+  const int tuning = ProgramSettingsRec.GuitarTuning;
+  Item("Menub_Guitar_Lefthanded")->trigger();
+  EXPECT_EQ(ProgramSettingsRec.GuitarTuning, tuning);  // a switch is no tuning
+  EXPECT_TRUE(Item("Menub_Guitar_Lefthanded")->isChecked());
+  EXPECT_TRUE(CurrentStringTuning.LeftHanded);
+
+  items[2]->trigger();
+  EXPECT_EQ(ProgramSettingsRec.GuitarTuning, 2);
+  EXPECT_TRUE(items[2]->isChecked());
+  EXPECT_FALSE(items[tuning == 2 ? 0 : tuning]->isChecked());
+  EXPECT_TRUE(Item("Menub_Guitar_Lefthanded")->isChecked());
+}
+
+TEST_F(MainControlsTest, TheKernelsSettersShowInTheMenus) {
+  Enter(1);
+  // Applying the settings (as an exercise set-up does) checks the items.
+  ProgramSettingsRec.PlayQuestionLimit = 3;
+  ProgramSettingsRec.AutoNewQuestion = 1;
+  ProgramSettingsRec.AutoNewOnlyIfCorrect = 0;
+  Kernel().ApplyControlledSettings();
+  EXPECT_TRUE(Item("Menub_PlayQuestion3times")->isChecked());
+  EXPECT_EQ(Kernel().Exercise(1)->PlayLimit, 3);
+  EXPECT_TRUE(Item("Menub_AutoNew_Always")->isChecked());
+  EXPECT_FALSE(Item("Menub_AutoNew_Disabled")->isChecked());
+}
+
+TEST_F(MainControlsTest, MetronomeDisplayFollowsTheBeat) {
+  Enter(4);
+  QAction* visible = Common().Action("Action_MetronomeVisible");
+  // The user shows the metronome.
+  ProgramSettingsRec.SpeedBarFlag = 0;
+  visible->trigger();
+  ASSERT_TRUE(visible->isChecked());
+  auto* window = Main().findChild<QWidget*>("ToolWin_Metronome");
+  ASSERT_TRUE(window && !window->isHidden());
+  auto* box = Main().findChild<TPaintBox*>("PaintBox_Metronome");
+  ASSERT_NE(box, nullptr);
+
+  // The sequencer's metronome call: beat 3 of a bar of 4.
+  Kernel().HandlePlaybackEvent(kCallMetronome, (4 << 8) | 3);
+  EXPECT_EQ(ResultDisplays::MetronomeBeat(box->Tag), 3);
+  EXPECT_EQ(ResultDisplays::MetronomeBeats(box->Tag), 4);
+  // Painted: the lamp lit and the third of four boxes green; then the beat
+  // is cleared until the next one comes.
+  const QImage shot = box->Render();
+  const auto boxes = ResultDisplays::MetronomeBoxes(box->width(), box->height(), 4, 3);
+  EXPECT_EQ(shot.pixelColor(boxes[2].Rect.center()), boxes[2].Fill);
+  EXPECT_EQ(ResultDisplays::MetronomeBeat(box->Tag), 0);
+
+  // Nothing is stored while the metronome is hidden.
+  visible->trigger();
+  ASSERT_TRUE(window->isHidden());
+  Kernel().HandlePlaybackEvent(kCallMetronome, (4 << 8) | 2);
+  EXPECT_EQ(ResultDisplays::MetronomeBeat(box->Tag), 0);
+}
+
+TEST_F(MainControlsTest, ProgressBarShowsTheScore) {
+  Enter(1);
+  Kernel().Windows().ExerciseScreen()->SetProgressValue(70);
+  auto* box = Main().findChild<TPaintBox*>("PaintBox_Progress");
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(box->Tag, 70);
+}
+
+// A set-up file with a changed set-up, written by the data store.
+std::string WriteSetup(const QString& path) {
+  tExerciseSetupV5 setup = DefaultExerciseSetup();
+  reinterpret_cast<uint8_t*>(&setup)[100] ^= 0x01;
+  EXPECT_TRUE(SaveExerciseFile(path.toStdString(), setup, false));
+  return path.toStdString();
+}
+
+TEST_F(MainControlsTest, LoadingASetupThroughTheChooser) {
+  const std::string file = WriteSetup(root_ + "/Mine.hmt");
+  int asked = 0;
+  Common().ChooseSetupFile = [&](QString& name, bool save, bool&) {
+    ++asked;
+    EXPECT_FALSE(save);
+    name = QString::fromStdString(file);
+    return true;
+  };
+  // On the start dialog the choice becomes the user's set-up.
+  Common().Execute(Common().Action("Action_LoadExSetup"));
+  EXPECT_EQ(asked, 1);
+  ASSERT_TRUE(CurrentUser);
+  EXPECT_EQ(CurrentUser->User.LastSetupFile.Str(), file);
+  EXPECT_EQ(CurrentUser->User.NamedSetup, 1);
+  EXPECT_EQ(ProgramSettingsRec.TutorModeOn, 0);
+
+  // In an exercise it is loaded at once.
+  Enter(1);
+  Kernel().SetupFileName = " ";
+  Common().Execute(Common().Action("Action_LoadExSetup"));
+  EXPECT_EQ(asked, 2);
+  EXPECT_EQ(Kernel().SetupFileName, file);
+
+  // Cancelled: nothing changes.
+  Common().ChooseSetupFile = [](QString&, bool, bool&) { return false; };
+  Common().Execute(Common().Action("Action_LoadExSetup"));
+  EXPECT_EQ(Kernel().SetupFileName, file);
+}
+
+TEST_F(MainControlsTest, SaveWritesTheFileOrAsksForAName) {
+  Enter(1);
+  int asked = 0;
+  const QString chosen = root_ + "/Chosen.hmt";
+  Common().ChooseSetupFile = [&](QString& name, bool save, bool& version4) {
+    ++asked;
+    EXPECT_TRUE(save);
+    name = chosen;
+    version4 = false;
+    return true;
+  };
+  // No file on disk: Save is Save as.
+  Kernel().SetupModified = true;
+  Windows().SetEnabled("Action_SaveExSetup", true);
+  Kernel().SetupFileName = (root_ + "/Gone.hmt").toStdString();
+  Common().Execute(Common().Action("Action_SaveExSetup"));
+  EXPECT_EQ(asked, 1);
+  EXPECT_TRUE(QFile::exists(chosen));
+  EXPECT_EQ(Kernel().SetupFileName, chosen.toStdString());
+
+  // The file exists: it is written again without a question.
+  WriteSetup(chosen);
+  Kernel().ExerciseSetup = DefaultExerciseSetup();
+  Kernel().SetupModified = true;
+  Windows().SetEnabled("Action_SaveExSetup", true);
+  Common().Execute(Common().Action("Action_SaveExSetup"));
+  EXPECT_EQ(asked, 1);
+  EXPECT_FALSE(Kernel().SetupModified);
+  tExerciseSetupV5 back{};
+  ASSERT_TRUE(LoadExerciseFile(chosen.toStdString(), back, true));
+  EXPECT_FALSE(tHmtKernel::SetupsDiffer(back, DefaultExerciseSetup()));
+}
+
+TEST_F(MainControlsTest, TutorActionSwitchesTutorModeBothWays) {
+  QAction* tutor = Common().Action("Action_Tutor");
+  tutor->setEnabled(true);
+  tutor->trigger();
+  // On with a tutor the user may take, or back off when none could be chosen.
+  EXPECT_EQ(Kernel().TutorMode(), tutor->isChecked());
+  if (tutor->isChecked()) {
+    tutor->trigger();
+    EXPECT_FALSE(tutor->isChecked());
+  }
+  EXPECT_FALSE(Kernel().TutorMode());
+  EXPECT_EQ(ProgramSettingsRec.TutorModeOn, 0);
+}
+
+}  // namespace
