@@ -10,6 +10,7 @@
 #include "setup/KernelTutorAdapter.h"
 #include "ui/HarmonautMain.h"
 #include "ui/HarmonautMain_App.h"
+#include "ui/KernelMicControl.h"
 #include "ui/MainWindows.h"
 
 THarmonautProgram::THarmonautProgram() = default;
@@ -35,6 +36,7 @@ bool THarmonautProgram::Start(const std::vector<std::string>& files) {
     ShowErrorBox("The main window could not be created", e.what());
     return false;
   }
+  ConnectMicWindows(*windows_, kernel);
   kernel.SetWindows(windows_->Windows());
   ConnectTutorActions(*windows_, kernel);
   if (!StartKernel(*objects_)) return false;
