@@ -25,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include "app/Program.h"
+#include "app/TutorActions.h"
 #include "audio/Midi.h"
 #include "audio/WindowMessages.h"
 #include "data/Crc32.h"
@@ -135,6 +136,15 @@ class TutorProgramTest : public ::testing::Test {
     // its slider (IntroLesson, 0 keeps the one shown), then OK.
     modals_.On("TutorLessonIntro", [this](QDialog& d) {
       auto& intro = static_cast<TTutorLessonIntro&>(d);
+      if (!ChangeTutorTo.isEmpty()) {
+        const QString file = ChangeTutorTo;
+        ChangeTutorTo.clear();
+        SetTutorFileChooser([file](QWidget*, QString& chosen) {
+          chosen = file;
+          return true;
+        });
+        intro.Button_ChangeTutor->click();
+      }
       if (IntroLesson > 0) intro.TrackBar1->setValue(IntroLesson);
       if (const QByteArray shots = qgetenv("HARMONAUT_TEST_SHOTS"); !shots.isEmpty())
         intro.grab().save(QString::fromLocal8Bit(shots) + QString("/lesson-intro-%1-%2.png").arg(intro.Exercise()).arg(intro.ChosenLesson()));
@@ -145,6 +155,7 @@ class TutorProgramTest : public ::testing::Test {
   }
   void TearDown() override {
     program_.Shutdown();
+    SetTutorFileChooser(nullptr);
     qputenv("HARMONAUT_PROGRAM_DIR", savedProgramDir_);
   }
 
@@ -186,6 +197,7 @@ class TutorProgramTest : public ::testing::Test {
   };
   std::vector<tIntro> Intros;
   int IntroLesson = 0;
+  QString ChangeTutorTo;  // a tutor chosen with the Change tutor button
   QString root_;
   QByteArray savedProgramDir_;
   TScriptedMessageBoxes boxes_;
@@ -286,6 +298,40 @@ TEST_F(TutorProgramTest, TheToolBarButtonTurnsTutorModeOffAndOnAndTheLessonLabel
   EXPECT_EQ(info->text(), "\"Fourth or fifth\"");
 
   EXPECT_EQ(modals_.Seen, (std::vector<QString>{"TutorLessonIntro", "TutorLessonIntro", "TutorLessonIntro"}));
+}
+
+TEST_F(TutorProgramTest, TheIntroductionsChangeTutorButtonOpensAnotherCourse) {
+  const std::string course = WriteCourse();
+  ASSERT_TRUE(program_.Start());
+  ChangeTutorTo = QString::fromStdString(course);
+  W().Execute(kExerciseActionNames[2]);  // the standard course's first lesson is introduced
+  ASSERT_TRUE(K().TutorMode());
+
+  // The window switched to the new course's lesson before OK.
+  ASSERT_EQ(Intros.size(), 1u);
+  EXPECT_EQ(Intros[0].Title, "Seconds");
+  EXPECT_EQ(Intros[0].Header, "Lesson 1: Ear basics");
+  EXPECT_EQ(CurrentTutorFile, course);
+  EXPECT_EQ(K().TutorTitle, "Ear basics");
+  EXPECT_EQ(CurrentUser->User.Tutor.TutorKind, 2);
+  EXPECT_EQ(CurrentUser->User.Tutor.CustomTutorFile.Str(), course);
+  EXPECT_EQ(K().CurrentExercise(), 2);  // the new course has lessons for it
+  EXPECT_EQ(K().ExerciseLesson[2], 1);
+  EXPECT_EQ(K().Exercise(2)->LessonQuestions, 6);
+  for (int n = 1; n <= 12; ++n) EXPECT_EQ(W().Enabled(kExerciseActionNames[n]), n <= 2) << n;
+  auto* info = program_.MainWindow()->findChild<QLabel*>("Label_LessonInfo1");
+  ASSERT_TRUE(info);
+  EXPECT_EQ(info->text(), "\"Seconds\"");
+  EXPECT_TRUE(program_.MainWindow()->windowTitle().contains("Ear basics"));
+  EXPECT_EQ(modals_.Seen, std::vector<QString>{"TutorLessonIntro"});
+
+  // Choosing the same course again changes nothing.
+  SetTutorFileChooser([&](QWidget*, QString& chosen) {
+    chosen = QString::fromStdString(course);
+    return true;
+  });
+  W().Execute("Action_Tutor_Open");
+  EXPECT_EQ(Intros.size(), 1u);
 }
 
 TEST_F(TutorProgramTest, ATwoQuestionLessonEndsWithTheNextLessonProposedAndItsPointsStored) {
