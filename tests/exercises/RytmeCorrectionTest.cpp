@@ -1,26 +1,14 @@
 // Correction rhythm: the changed copy of voice 1.
 #include <gtest/gtest.h>
 
-#include <random>
-
-#include "ExerciseTestSupport.h"
+#include "RytmeTestSupport.h"
 #include "data/MessageBox.h"
 #include "data/Seams.h"
 #include "exercises/Rytme.h"
 
 namespace {
 
-using exercisetest::ServiceScope;
-using exercisetest::TestKernel;
-using exercisetest::TestPictures;
-using exercisetest::TestSound;
-
-class SeededRandom : public IRandomSource {
- public:
-  explicit SeededRandom(unsigned seed) : gen(seed) {}
-  int Next(int n) override { return std::uniform_int_distribution<int>(0, n - 1)(gen); }
-  std::mt19937 gen;
-};
+using rytmetest::SeededRandom;
 
 class CountedBoxes : public IMessageBoxes {
  public:
@@ -35,9 +23,8 @@ class CountedBoxes : public IMessageBoxes {
 
 struct Ev { int value; tNoteType type = ntNormal; bool rest = false; bool tied = false; };
 
-class RytmeCorrection : public ::testing::Test {
+class RytmeCorrection : public rytmetest::RytmeTest {
  protected:
-  RytmeCorrection() : scope(&kernel, &sound, &pictures) {}
   ~RytmeCorrection() override { SetRandomSource(nullptr); }
   void Build(std::initializer_list<Ev> evs) {
     r.SetTimeSignature(4);
@@ -59,10 +46,6 @@ class RytmeCorrection : public ::testing::Test {
     return s;
   }
 
-  TestKernel kernel;
-  TestSound sound;
-  TestPictures pictures;
-  ServiceScope scope;
   CountedBoxes boxes;
   tCorrectionRhythm r;
 };

@@ -2,26 +2,15 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <random>
 
-#include "ExerciseTestSupport.h"
+#include "RytmeTestSupport.h"
 #include "data/DataAxs_Records.h"
 #include "data/Seams.h"
 #include "exercises/Rytme.h"
 
 namespace {
 
-using exercisetest::ServiceScope;
-using exercisetest::TestKernel;
-using exercisetest::TestPictures;
-using exercisetest::TestSound;
-
-class SeededRandom : public IRandomSource {
- public:
-  explicit SeededRandom(unsigned seed) : gen(seed) {}
-  int Next(int n) override { return std::uniform_int_distribution<int>(0, n - 1)(gen); }
-  std::mt19937 gen;
-};
+using rytmetest::SeededRandom;
 
 TRhythmExSetupV5 MakeSetup(std::initializer_list<int> sigs, std::initializer_list<int> values, int bars) {
   TRhythmExSetupV5 s;
@@ -34,9 +23,9 @@ TRhythmExSetupV5 MakeSetup(std::initializer_list<int> sigs, std::initializer_lis
   return s;
 }
 
-class RytmeGenerator : public ::testing::Test {
+class RytmeGenerator : public rytmetest::RytmeTest {
  protected:
-  RytmeGenerator() : scope(&kernel, &sound, &pictures) { kernel.Texts[942] = "no step fits"; }
+  RytmeGenerator() { kernel.Texts[942] = "no step fits"; }
   ~RytmeGenerator() override { SetRandomSource(nullptr); }
   void Seed(unsigned s) {
     random = std::make_unique<SeededRandom>(s);
@@ -48,10 +37,6 @@ class RytmeGenerator : public ::testing::Test {
     return sum;
   }
 
-  TestKernel kernel;
-  TestSound sound;
-  TestPictures pictures;
-  ServiceScope scope;
   std::unique_ptr<SeededRandom> random;
 };
 

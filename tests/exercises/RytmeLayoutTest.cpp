@@ -3,9 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <random>
 
-#include "ExerciseTestSupport.h"
+#include "RytmeTestSupport.h"
 #include "data/DataAxs.h"
 #include "data/DataAxs_Records.h"
 #include "data/Seams.h"
@@ -13,11 +12,6 @@
 #include "exercises/Rytme_Layout.h"
 
 namespace {
-
-using exercisetest::ServiceScope;
-using exercisetest::TestKernel;
-using exercisetest::TestPictures;
-using exercisetest::TestSound;
 
 struct Ev {
   int value;
@@ -29,9 +23,9 @@ struct Ev {
 
 // Builds a voice as the notated answer (voice 2), which Relayout gives bar
 // numbers, bar ends, beat breaks and beams.
-class RytmeLayout : public ::testing::Test {
+class RytmeLayout : public rytmetest::RytmeTest {
  protected:
-  RytmeLayout() : scope(&kernel, &sound, &pictures) { r.NoteSpacing = 1; }
+  RytmeLayout() { r.NoteSpacing = 1; }
   void Voice(int sig, std::initializer_list<Ev> evs) {
     r.SetTimeSignature(sig);
     r.LastIndex[1] = kVoiceEvents;
@@ -53,10 +47,6 @@ class RytmeLayout : public ::testing::Test {
   }
   const tQuestRhythm& E(int n) const { return r.Events[kVoiceEvents + n]; }
 
-  TestKernel kernel;
-  TestSound sound;
-  TestPictures pictures;
-  ServiceScope scope;
   tNotationRhythm r;
 };
 
@@ -384,17 +374,10 @@ TEST_F(RytmeLayout, BarCursorUnderTheBarAndErasedOnEveryRow) {
 // ---------------------------------------------------------------------------
 // Generated rhythms in every signature
 
-class SeededRandom : public IRandomSource {
- public:
-  explicit SeededRandom(unsigned seed) : gen(seed) {}
-  int Next(int n) override { return n <= 0 ? 0 : std::uniform_int_distribution<int>(0, n - 1)(gen); }
-  std::mt19937 gen;
-};
-
 TEST_F(RytmeLayout, GeneratedRhythmsBeamInsideBeatGroupsAndLayOutInOrder) {
   for (int sig = 1; sig <= kTimeSigCount; ++sig) {
     for (unsigned seed = 1; seed <= 25; ++seed) {
-      SeededRandom random(seed * 31 + sig);
+      rytmetest::SeededRandom random(seed * 31 + sig);
       SetRandomSource(&random);
       TRhythmExSetupV5 s;
       std::memset(&s, 0, sizeof s);

@@ -2,21 +2,16 @@
 // rests and judging the notated answer.
 #include <gtest/gtest.h>
 
-#include "ExerciseTestSupport.h"
+#include "RytmeTestSupport.h"
 #include "exercises/Rytme.h"
 
 namespace {
 
-using exercisetest::ServiceScope;
-using exercisetest::TestKernel;
-using exercisetest::TestPictures;
-using exercisetest::TestSound;
-
 struct Ev { int value; tNoteType type = ntNormal; bool rest = false; bool filler = false; };
 
-class RytmeNotation : public ::testing::Test {
+class RytmeNotation : public rytmetest::RytmeTest {
  protected:
-  RytmeNotation() : scope(&kernel, &sound, &pictures) {
+  RytmeNotation() {
     kernel.Texts[811] = "perfect";
     kernel.Texts[814] = "%d of %d";
   }
@@ -47,10 +42,6 @@ class RytmeNotation : public ::testing::Test {
     return out;
   }
 
-  TestKernel kernel;
-  TestSound sound;
-  TestPictures pictures;
-  ServiceScope scope;
   tNotationRhythm r;
 };
 
