@@ -21,7 +21,7 @@ class CountedBoxes : public IMessageBoxes {
   std::vector<std::string> Captions;
 };
 
-struct Ev { int value; tNoteType type = ntNormal; bool rest = false; bool tied = false; };
+using rytmetest::Ev;
 
 class RytmeCorrection : public rytmetest::RytmeTest {
  protected:
@@ -31,11 +31,7 @@ class RytmeCorrection : public rytmetest::RytmeTest {
     int i = 0;
     for (const Ev& e : evs) {
       tQuestRhythm& q = r.Events[++i];
-      q = tQuestRhythm{};
-      q.Value = uint8_t(e.value);
-      q.NoteType = e.type;
-      q.Ticks = NoteTicks(e.type, e.value);
-      q.IsRest = e.rest;
+      q = rytmetest::MakeEvent(e);
       q.TiedToPrevious = e.tied;
     }
     r.LastIndex[0] = uint16_t(i);

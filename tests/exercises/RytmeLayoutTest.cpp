@@ -13,13 +13,7 @@
 
 namespace {
 
-struct Ev {
-  int value;
-  tNoteType type = ntNormal;
-  bool rest = false;
-  bool tied = false;
-  bool filler = false;
-};
+using rytmetest::Ev;
 
 // Builds a voice as the notated answer (voice 2), which Relayout gives bar
 // numbers, bar ends, beat breaks and beams.
@@ -29,17 +23,7 @@ class RytmeLayout : public rytmetest::RytmeTest {
   void Voice(int sig, std::initializer_list<Ev> evs) {
     r.SetTimeSignature(sig);
     r.LastIndex[1] = kVoiceEvents;
-    for (const Ev& e : evs) {
-      tQuestRhythm q{};
-      q.Value = uint8_t(e.value);
-      q.NoteType = e.type;
-      q.Ticks = NoteTicks(e.type, e.value);
-      q.IsRest = e.rest;
-      q.IsFiller = e.filler;
-      // Appending behind the last event continues an open triplet group.
-      r.InsertEvent(r.LastIndex[1] + 1, q, auNoUndo);
-      r.Events[r.LastIndex[1]].TiedToPrevious = e.tied;
-    }
+    rytmetest::AppendAnswer(r, evs);
     r.Relayout();
     int32_t total = 0;
     for (int i = kVoiceEvents + 1; i <= r.LastIndex[1]; ++i) total += r.Events[i].Ticks;

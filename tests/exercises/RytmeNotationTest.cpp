@@ -16,13 +16,7 @@ class RytmeNotation : public rytmetest::RytmeTest {
     kernel.Texts[814] = "%d of %d";
   }
   tQuestRhythm Make(const Ev& e) {
-    tQuestRhythm q{};
-    q.Value = uint8_t(e.value);
-    q.NoteType = e.type;
-    q.Ticks = NoteTicks(e.type, e.value);
-    q.IsRest = e.rest;
-    q.IsFiller = e.filler;
-    return q;
+    return rytmetest::MakeEvent({.value = e.value, .type = e.type, .rest = e.rest, .filler = e.filler});
   }
   void Answer(std::initializer_list<Ev> evs) {
     r.LastIndex[1] = kVoiceEvents;
