@@ -9,18 +9,9 @@ using namespace tonetest;
 
 namespace {
 
+// One time signature and note value, and two changes per correction question.
 void OnlyValues(TRhythmExSetupV5& o, int timeSig, int value, int bars) {
-  std::fill(std::begin(o.TimeSignatures), std::end(o.TimeSignatures), 0);
-  o.TimeSignatures[timeSig - 1] = 1;
-  std::fill(std::begin(o.NoteValues), std::end(o.NoteValues), 0);
-  o.NoteValues[value - 1] = 1;
-  std::fill(std::begin(o.NoteValues2), std::end(o.NoteValues2), 0);
-  std::fill(std::begin(o.DottedValues), std::end(o.DottedValues), 0);
-  std::fill(std::begin(o.Patterns), std::end(o.Patterns), 0);
-  o.NumBars = uint8_t(bars);
-  o.Rests = 0;
-  o.Ties = 0;
-  o.Swing = tSwingPlayV5(0);
+  exbasetest::OnlyValues(o, timeSig, value, bars);
   o.Corrections = 2;
 }
 
