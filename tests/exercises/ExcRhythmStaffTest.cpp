@@ -38,6 +38,16 @@ struct StaffFixture {
   }
 };
 
+// Rhythm dictation of one bar of quarters in the given time signature, its
+// question made and its answer still empty.
+struct DictationFixture : StaffFixture<TRhythmNotate> {
+  explicit DictationFixture(int TimeSig) {
+    OnlyValues(Setup.Ex11, TimeSig, 3, 1);
+    Start();
+    Ex.MakeQuestion();
+  }
+};
+
 // Voice 2 as (value, type, rest, filler) rows.
 struct Row {
   int Value;
@@ -233,20 +243,14 @@ TEST(RhythmDictation, EmptyBarsHoldOneBarRestOfTheTimeSignature) {
       {2, {{2, ntNormal, true, true}}},   // 2/4: a half rest
   };
   for (const Case& c : cases) {
-    StaffFixture<TRhythmNotate> f;
-    OnlyValues(f.Setup.Ex11, c.TimeSig, 3, 1);
-    f.Start();
-    f.Ex.MakeQuestion();
+    DictationFixture f(c.TimeSig);
     EXPECT_EQ(Answer(*f.Ex.NotationRhythm), c.Rows) << c.TimeSig;
     EXPECT_EQ(AnswerTicks(*f.Ex.NotationRhythm), f.Ex.NotationRhythm->BarTicks);
   }
 }
 
 TEST(RhythmDictation, QuarterIntoAnEmptyBarThenBehindTheFirst) {
-  StaffFixture<TRhythmNotate> f;
-  OnlyValues(f.Setup.Ex11, 4, 3, 1);
-  f.Start();
-  f.Ex.MakeQuestion();
+  DictationFixture f(4);
   NoteTool tool(nvQuarter, ntNormal);
   f.Ex.InsertNote(771, 1, 771);
   tNotationRhythm& r = *f.Ex.NotationRhythm;
@@ -271,10 +275,7 @@ TEST(RhythmDictation, QuarterIntoAnEmptyBarThenBehindTheFirst) {
 }
 
 TEST(RhythmDictation, HalfNoteIsRefusedWhereItDoesNotFit) {
-  StaffFixture<TRhythmNotate> f;
-  OnlyValues(f.Setup.Ex11, 4, 3, 1);
-  f.Start();
-  f.Ex.MakeQuestion();
+  DictationFixture f(4);
   tNotationRhythm& r = *f.Ex.NotationRhythm;
   {
     NoteTool dotted(nvHalf, ntDotted);
@@ -289,10 +290,7 @@ TEST(RhythmDictation, HalfNoteIsRefusedWhereItDoesNotFit) {
 }
 
 TEST(RhythmDictation, OneUndoRemovesAWholeTriplet) {
-  StaffFixture<TRhythmNotate> f;
-  OnlyValues(f.Setup.Ex11, 2, 3, 1);
-  f.Start();
-  f.Ex.MakeQuestion();
+  DictationFixture f(2);
   tNotationRhythm& r = *f.Ex.NotationRhythm;
   const std::vector<Row> empty = Answer(r);
   NoteTool triplet(nvEighth, ntTriplet);
@@ -318,10 +316,7 @@ TEST(RhythmDictation, OneUndoRemovesAWholeTriplet) {
 }
 
 TEST(RhythmDictation, ErasingTheOnlyNoteOfATripletRemovesTheGroup) {
-  StaffFixture<TRhythmNotate> f;
-  OnlyValues(f.Setup.Ex11, 2, 3, 1);
-  f.Start();
-  f.Ex.MakeQuestion();
+  DictationFixture f(2);
   tNotationRhythm& r = *f.Ex.NotationRhythm;
   const std::vector<Row> empty = Answer(r);
   {
@@ -338,10 +333,7 @@ TEST(RhythmDictation, ErasingTheOnlyNoteOfATripletRemovesTheGroup) {
 }
 
 TEST(RhythmDictation, RightButtonStepsTheNoteToolAndNeverEdits) {
-  StaffFixture<TRhythmNotate> f;
-  OnlyValues(f.Setup.Ex11, 4, 3, 1);
-  f.Start();
-  f.Ex.MakeQuestion();
+  DictationFixture f(4);
   f.Ex.EnabledNoteTools = 0x7F;
   NoteTool tool(nvQuarter, ntNormal);
   const std::vector<Row> before = Answer(*f.Ex.NotationRhythm);
