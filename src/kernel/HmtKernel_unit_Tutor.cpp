@@ -65,8 +65,11 @@ bool tHmtKernel::CheckTutorLessonEnd() {
       ex->StartAnswerTiming();
       if (ex->AutoNewQuestionOn) Windows().StartTimer("Timer_AutoNewQuestion");
     } else {
+      // Closed without a choice: tutor mode ends as if Action_Tutor had been
+      // unticked.
       ex->ResetExercise(true);
-      Windows().Execute("Action_Tutor");
+      Windows().SetChecked("Action_Tutor", false);
+      SetTutorMode(false);
     }
     LessonFinished = false;
     return true;
@@ -146,13 +149,12 @@ void tHmtKernel::SetTutorMode(bool lessonOnly) {
     ProgramSettingsRec.TutorModeOn = tutorMode ? 1 : 0;
     if (tutorMode) {
       if (!CurrentUser || !Tutor().SelectUserTutor(CurrentUser->User, RightTutorOpen)) {
-        w.Execute("Action_Tutor");
-        if (w.Checked("Action_Tutor")) {
-          // Nobody took the action: leave tutor mode here.
-          w.SetChecked("Action_Tutor", false);
-          tutorMode = false;
-          ProgramSettingsRec.TutorModeOn = 0;
-        }
+        // No tutor to load: the tick goes again and nothing has changed.
+        // (Running Action_Tutor here would enter this branch again, as the
+        // action's handler is this routine.)
+        w.SetChecked("Action_Tutor", false);
+        tutorMode = false;
+        ProgramSettingsRec.TutorModeOn = 0;
         return;
       }
       TutorTitle = Tutor().TutorTitle();

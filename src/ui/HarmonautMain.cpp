@@ -1,6 +1,7 @@
 #include "ui/HarmonautMain.h"
 
 #include <QAction>
+#include <QBoxLayout>
 #include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
@@ -22,6 +23,7 @@
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <tuple>
 
 #include "audio/WindowMessages.h"
 #include "data/DataAxs.h"
@@ -66,6 +68,25 @@ QLabel* MakeLabel(const char* name, const QString& text, QWidget* parent) {
   auto* l = new QLabel(text, parent);
   l->setObjectName(name);
   return l;
+}
+
+// A container (named when Name is given) whose children line up in a row
+// or a column; the layout is returned, the container is its parent widget.
+QBoxLayout* MakeBox(const char* name, QWidget* parent, QBoxLayout::Direction direction = QBoxLayout::LeftToRight,
+                    QMargins margins = QMargins()) {
+  auto* w = new QWidget(parent);
+  if (name) w->setObjectName(name);
+  auto* l = new QBoxLayout(direction, w);
+  l->setContentsMargins(margins);
+  return l;
+}
+
+// Two labels one above the other.
+QWidget* MakeLabelColumn(QWidget* parent, const char* upper, const char* lower) {
+  QBoxLayout* col = MakeBox(nullptr, parent, QBoxLayout::TopToBottom);
+  col->addWidget(MakeLabel(upper, "", col->parentWidget()));
+  col->addWidget(MakeLabel(lower, "", col->parentWidget()));
+  return col->parentWidget();
 }
 
 QToolBar* MakeToolBar(const char* name, QWidget* parent) {
@@ -159,343 +180,6 @@ QToolBar* THarmonautMain::ToolBar(const QString& name) const { return findChild<
 QLabel* THarmonautMain::Label(const QString& name) const { return findChild<QLabel*>(name); }
 
 // ---------------------------------------------------------------------------
-// Menus
-
-QAction* THarmonautMain::Item(QMenu* menu, const char* name, const QString& text, int tag) {
-  auto* a = new QAction(text, this);
-  a->setObjectName(name);
-  a->setData(tag);
-  menu->addAction(a);
-  const QString n = QString::fromLatin1(name);
-  connect(a, &QAction::triggered, this, [this, a, n] { common_.RunBoundClick(n, a); });
-  return a;
-}
-
-// A menu item that carries a common-module action: the item is the action
-// itself; its own name is kept as the action's alias.
-QAction* THarmonautMain::Bound(QMenu* menu, const char* itemName, const char* actionName) {
-  QAction* a = common_.Action(actionName);
-  if (!a) return nullptr;
-  menu->addAction(a);
-  QStringList aliases = a->property("ItemNames").toStringList();
-  aliases << QString::fromLatin1(itemName);
-  a->setProperty("ItemNames", aliases);
-  return a;
-}
-
-void THarmonautMain::CreateMenus() {
-  QMenuBar* bar = menuBar();
-  bar->setObjectName("TBXToolbar2");
-  auto sub = [&](QWidget* parentMenu, const char* name, const QString& title) {
-    auto* m = new QMenu(title, parentMenu);
-    m->setObjectName(name);
-    m->menuAction()->setObjectName(QString(name) + "_Item");
-    if (auto* pm = qobject_cast<QMenu*>(parentMenu)) pm->addMenu(m);
-    else bar->addMenu(m);
-    return m;
-  };
-
-  // File
-  QMenu* file = sub(bar, "Menu_File", "File");
-  Bound(file, "Menub_LoadExSetup", "Action_LoadExSetup");
-  Bound(file, "Menub_SaveExSetup", "Action_SaveExSetup");
-  Bound(file, "TBXItem25", "Action_SaveAsExSetup");
-  Bound(file, "Menub_Print", "Action_Print");
-  file->addSeparator();
-  Bound(file, "Menub_Tutor", "Action_Tutor");
-  Bound(file, "TBXItem14", "Action_Tutor_Open");
-  Bound(file, "TBXItem27", "Action_Tutor_LessonInfo");
-  file->addSeparator();
-  Bound(file, "Menub_Userinfo", "Action_LoginUserInfo");
-  QMenu* exp = sub(file, "Menu_Export", "Export");
-  Item(exp, "Menub_EmailTutor", "E-mail tutor...")->setVisible(false);
-  Item(exp, "Menub_ExportEmail", "Export by e-mail...", 7);
-  Item(exp, "Menub_ExportDisk", "Export to disk...", 6);
-  Item(exp, "Menub_ExportAdvanced", "Advanced export...", 14);
-  exp->addSeparator();
-  Item(exp, "Menub_ExportResults", "Export results...");
-  QMenu* imp = sub(file, "Menu_Import", "Import");
-  Item(imp, "Menub_ImportUser", "Import user...");
-  file->addSeparator();
-  Item(file, "Menub_ShowGuitarTuner", "Guitar tuner...");
-  file->addSeparator();
-  // Quitting is an ordinary, visible item here.
-  QAction* quit = Item(file, "Menub_ExitHarmonaut", "Quit");
-  quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
-  quit->setMenuRole(QAction::QuitRole);
-  connect(quit, &QAction::triggered, this, [this] {
-    if (!common_.HasBoundClick("Menub_ExitHarmonaut")) close();
-  });
-
-  // Exercises, in display order.
-  QMenu* exs = sub(bar, "Menu_Exercises", "Exercises");
-  static const struct { const char* Item; const char* Action; } kExerciseItems[] = {
-      {"Menu_Ex3", "Action_Ex3_IntvComp"},    {"Menu_Ex2", "Action_Ex2_IntvID"},
-      {"TBXItem71", "Action_Ex12_IntvSing"},  {"Menu_Ex1", "Action_Ex1_ChordID"},
-      {"Menu_Ex7", "Action_Ex7_ChordINV"},    {"Menu_Ex10", "Action_Ex10_ChordProg"},
-      {"Menu_Ex8", "Action_Ex8_Scales"},      {"Menu_Ex5", "Action_Ex5_RhythmRead"},
-      {"Menu_Ex4", "Action_Ex4_RhythmImit"},  {"TBXItem22", "Action_Ex11_RhythmNotate"},
-      {"Menu_Ex6", "Action_Ex6_RhythmCorr"},  {"Menu_Ex9", "Action_Ex9_MelodyDict"}};
-  for (const auto& e : kExerciseItems) Bound(exs, e.Item, e.Action);
-  exs->addSeparator();
-  Bound(exs, "Menub_Overview", "Action_Overview");
-
-  // Exercise settings
-  QMenu* set = sub(bar, "Menub_ExerciseSettings", "Settings");
-  Bound(set, "TBXItem78", "Action_ExSetup");
-  Bound(set, "TBXItem77", "Action_TutorEdit");
-  set->addSeparator();
-  auto radio = [&](QMenu* m, const char* groupName) {
-    auto* g = new QActionGroup(m);
-    g->setObjectName(groupName);
-    return g;
-  };
-  auto radioItem = [&](QMenu* m, QActionGroup* g, const char* name, const QString& text, int tag) {
-    QAction* a = Item(m, name, text, tag);
-    a->setCheckable(true);
-    g->addAction(a);
-    return a;
-  };
-  QMenu* autoNew = sub(set, "Menub_AutoNewQuestion", "Automatic new question");
-  QActionGroup* gNew = radio(autoNew, "Menub_AutoNew_Group");
-  radioItem(autoNew, gNew, "Menub_AutoNew_Disabled", "Off", 0)->setChecked(true);
-  radioItem(autoNew, gNew, "Menub_AutoNew_IfCorrect", "Only after a right answer", 1);
-  radioItem(autoNew, gNew, "Menub_AutoNew_Always", "Always", 2);
-  autoNew->addSeparator();
-  {
-    // The hidden heading, then the delay items (their group follows the
-    // heading's enabled state).
-    Item(autoNew, "MenubSpin_AutoNewDelay", "Delay")->setVisible(false);
-    QActionGroup* g = radio(autoNew, "MenubSpin_AutoNewDelay_Items");
-    static const int kSeconds[] = {0, 1, 2, 3, 5, 7, 9, 12, 15, 20, 30};
-    static const char* const kNames[] = {
-        "MenubSpin_AutoNewDelay2",  "MenubSpin_AutoNewDelay4",  "MenubSpin_AutoNewDelay6",
-        "MenubSpin_AutoNewDelay8",  "MenubSpin_AutoNewDelay10", "MenubSpin_AutoNewDelay12",
-        "MenubSpin_AutoNewDelay14", "MenubSpin_AutoNewDelay16", "MenubSpin_AutoNewDelay18",
-        "MenubSpin_AutoNewDelay20", "MenubSpin_AutoNewDelay30"};
-    for (int i = 0; i < 11; ++i) {
-      QAction* a = radioItem(autoNew, g, kNames[i], QString("After %1 seconds").arg(kSeconds[i]), kSeconds[i]);
-      connect(a, &QAction::triggered, this, [this, a] { MenubSpin_AutoNewDelayClick(a); });
-    }
-  }
-  QMenu* replay = sub(set, "Menub_ReplayQuestion", "Replay question");
-  QAction* autoReplay = Item(replay, "Menub_AutoReplayQuestion", "Replay automatically");
-  autoReplay->setCheckable(true);
-  replay->addSeparator();
-  {
-    Item(replay, "MenubSpin_AutoReplayDelay", "Delay")->setVisible(false);
-    QActionGroup* g = radio(replay, "MenubSpin_AutoReplayDelay_Items");
-    static const int kSeconds[] = {1, 2, 3, 5, 7, 9, 12, 15, 20, 30};
-    static const char* const kNames[] = {
-        "MenubSpin_AutoReplayDelay2",  "MenubSpin_AutoReplayDelay4",  "MenubSpin_AutoReplayDelay6",
-        "MenubSpin_AutoReplayDelay8",  "MenubSpin_AutoReplayDelay10", "MenubSpin_AutoReplayDelay12",
-        "MenubSpin_AutoReplayDelay14", "MenubSpin_AutoReplayDelay16", "MenubSpin_AutoReplayDelay18",
-        "MenubSpin_AutoReplayDelay20"};
-    for (int i = 0; i < 10; ++i) {
-      QAction* a = radioItem(replay, g, kNames[i], QString("After %1 seconds").arg(kSeconds[i]), kSeconds[i]);
-      connect(a, &QAction::triggered, this, [this, a] { MenubSpin_AutoReplayDelay2Click(a); });
-    }
-  }
-  QMenu* limit = sub(set, "Menub_ReplayQuestionLimit", "Play question at most");
-  {
-    QActionGroup* g = radio(limit, "Menub_PlayQuestionLimit_Items");
-    radioItem(limit, g, "Menub_PlayQuestionNoLimit", "No limit", 0)->setChecked(true);
-    radioItem(limit, g, "Menub_PlayQuestionOnce", "Once", 1);
-    radioItem(limit, g, "Menub_PlayQuestion2times", "Twice", 2);
-    radioItem(limit, g, "Menub_PlayQuestion3times", "3 times", 3);
-  }
-  QMenu* time = sub(set, "Menub_AnswerTimeLimit", "Answer time limit");
-  {
-    QActionGroup* g = radio(time, "Menub_AnswerTimeLimit_Items");
-    for (int s : {0, 2, 4, 6, 10, 15, 20, 30, 45, 60}) {
-      const QByteArray name = QString("Menub_AnswerTimeLimit%1").arg(s).toLatin1();
-      QAction* a = radioItem(time, g, name.constData(), s ? QString("%1 seconds").arg(s) : QString("No limit"), s);
-      if (s == 0) a->setChecked(true);
-    }
-  }
-  QMenu* autoAnswer = sub(set, "Menub_Autoanswer", "Automatic answer");
-  {
-    QActionGroup* g = radio(autoAnswer, "Menub_AutoAnswer_Items");
-    radioItem(autoAnswer, g, "Menub_AutoAnswer_Disabled", "Off", 0)->setChecked(true);
-    radioItem(autoAnswer, g, "Menub_AutoAnswer_ToneCount", "When all tones are entered", 1);
-    radioItem(autoAnswer, g, "Menub_AutoAnswer_CorrectCount", "When the answer is right", 2);
-  }
-  auto check = [&](QMenu* m, const char* name, const QString& text) {
-    QAction* a = Item(m, name, text);
-    a->setCheckable(true);
-    return a;
-  };
-  check(set, "Menub_AutoShowRhythm", "Show the rhythm after the answer");
-  set->addSeparator();
-  check(set, "Menub_PlayLeadIn", "Play a lead-in bar");
-  check(set, "Menub_PlayRhythmwithmetronome", "Play the rhythm with the metronome");
-  check(set, "Menub_ClapRhythmWithMetronome", "Clap with the metronome");
-  check(set, "Menub_EvaluateNoteLength", "Evaluate note lengths");
-  QMenu* noteId = sub(set, "Menub_NoteIdentification", "Note identification");
-  {
-    QActionGroup* g = radio(noteId, "Menub_NoteID_Items");
-    radioItem(noteId, g, "Menub_NoteIDAbsolute", "Absolute", 0)->setChecked(true);
-    radioItem(noteId, g, "Menub_NoteIDAnyoctave", "Any octave", 1);
-    radioItem(noteId, g, "Menub_NoteIDRelative", "Relative", 2);
-  }
-  QMenu* naming = sub(set, "Menub_Tonenaming", "Tone names");
-  {
-    QActionGroup* g = radio(naming, "Menub_Tonenaming_Items");
-    radioItem(naming, g, "Menub_Tonenaming_Standard", "Letter names", 0)->setChecked(true);
-    radioItem(naming, g, "Menub_Tonenaming_FixedDo", "Fixed do", 1);
-    radioItem(naming, g, "Menub_Tonenaming_MovableDo", "Movable do", 2);
-  }
-  QMenu* clef = sub(set, "Menu_Clef", "Clef");
-  Bound(clef, "Menu_Clef_Double", "Action_Clef_Double");
-  Bound(clef, "Menu_Clef_Single", "Action_Clef_Single");
-  Bound(clef, "TBXItem95", "Action_Clef_G");
-  Bound(clef, "TBXItem94", "Action_Clef_F");
-  Bound(clef, "Menub_Clef_C", "Action_Clef_C");
-  Bound(clef, "Menu_Clef_Text", "Action_Clef_Text");
-  check(set, "Menub_PlayToneOnClick", "Play a tone on click");
-  check(set, "Menub_ShowKeySignature", "Show the key signature");
-  check(set, "Menub_Showkeyname", "Show the key name");
-  check(set, "Menub_ShowFirstTone", "Show the first tone");
-  set->addSeparator();
-  QMenu* speed = sub(set, "Menub_Speed", "Tempo");
-  speed->menuAction()->setVisible(false);
-  Bound(speed, "Menub_SpinEditSpeed", "Action_TempoChange");
-  Bound(set, "Menub_ShowMetronome", "Action_MetronomeVisible");
-  Bound(set, "Menub_Playmetronome", "Action_MetronomeSound");
-  Bound(set, "TBXItem28", "Action_Playstyle_Harm");
-  Bound(set, "TBXItem26", "Action_Playstyle_Up");
-  Bound(set, "TBXItem21", "Action_Playstyle_Down");
-
-  // Answer input
-  QMenu* input = sub(bar, "Menu_AnswerInput", "Answer input");
-  Bound(input, "Menub_AnswerStaff", "Action_AnswerInput_Staff");
-  Bound(input, "Menub_AnswerGuitar", "Action_AnswerInput_Guitar");
-  Bound(input, "Menub_AnswerPiano", "Action_AnswerInput_Piano");
-  Bound(input, "Menub_AnswerName", "Action_AnswerInput_Buttons");
-  input->addSeparator();
-  Bound(input, "Menub_AnswerMIDIin", "Action_AnswerInput_MidiIn");
-  Bound(input, "Menub_AnswerMic", "Action_AnswerInput_Microphone");
-  input->addSeparator();
-  QMenu* tunings = sub(input, "Menub_GuitarTunings", "Fretboard tuning");
-  tunings->addSeparator();
-  check(tunings, "Menub_Guitar_Lefthanded", "Left-handed");
-  check(tunings, "Menub_Guitar_ShowDots", "Show fret dots");
-
-  // Control
-  QMenu* control = sub(bar, "Menu_Control", "Control");
-  Bound(control, "Menub_Newquestion", "Action_ExCtrl_NewQuestion");
-  Bound(control, "Menub_Playquestion", "Action_ExCtrl_RepeatQuestion");
-  Bound(control, "Menub_Playselected", "Action_ExCtrl_Button3");
-  Bound(control, "Menub_Answer", "Action_ExCtrl_Button4");
-  Bound(control, "Menub_Stop", "Action_ExCtrl_Stop");
-  control->addSeparator();
-  Bound(control, "Menu_Undo", "Action_ExCtrl_Undo");
-  Item(control, "Menu_PlayTonic", "Play the tonic");
-
-  // Notation
-  QMenu* notation = sub(bar, "Menu_Notation", "Notation");
-  notation->menuAction()->setEnabled(false);
-  static const struct { const char* Item; const char* Action; } kNoteItems[] = {
-      {"TBXItem42", "Action_Note_Rubber"},     {"TBXItem41", "Action_Note_whole"},
-      {"TBXItem40", "Action_Note_half"},       {"TBXItem39", "Action_Note_quarter"},
-      {"TBXItem38", "Action_Note_eighth"},     {"TBXItem46", "Action_Note_Sixteenth"},
-      {"TBXItem45", "Action_Note_32th"},       {nullptr, nullptr},
-      {"TBXItem50", "Action_Note_RestToggle"}, {"TBXItem49", "Action_Note_DotToggle"},
-      {"TBXItem4", "Action_Note_TripletToggle"}, {nullptr, nullptr},
-      {"TBXItem30", "Action_Note_Tied"},       {nullptr, nullptr}};
-  for (const auto& e : kNoteItems) {
-    if (e.Item) Bound(notation, e.Item, e.Action);
-    else notation->addSeparator();
-  }
-  QMenu* addInterval = sub(notation, "Menu_AddInterval", "Add interval");
-  {
-    static const char* const kIntervals[] = {"Ninth", "Octave", "Seventh", "Sixth", "Fifth",
-                                             "Fourth", "Third", "Second"};
-    for (int tag = 8; tag >= 1; --tag) {
-      const QByteArray name = QString("Menub_AddInterval_Up%1").arg(tag).toLatin1();
-      Item(addInterval, name.constData(), QString("%1 above").arg(kIntervals[8 - tag]), tag);
-    }
-    Item(addInterval, "TBXItem61", "Prime", 0);
-    addInterval->addSeparator();
-    for (int tag = -1; tag >= -8; --tag) {
-      const QByteArray name = QString("Menub_AddInterval_Down%1").arg(-tag).toLatin1();
-      Item(addInterval, name.constData(), QString("%1 below").arg(kIntervals[8 + tag]), tag);
-    }
-  }
-  notation->addSeparator();
-  static const struct { const char* Item; const char* Action; } kAccidentalItems[] = {
-      {"TBXItem37", "Action_Note_Doubleflat"}, {"TBXItem36", "Action_Note_Flat"},
-      {"TBXItem32", "Action_Note_Natural"},    {"TBXItem34", "Action_Note_Sharp"},
-      {"TBXItem33", "Action_Note_Doublesharp"}};
-  for (const auto& e : kAccidentalItems) Bound(notation, e.Item, e.Action);
-  notation->addSeparator();
-  Bound(notation, "TBXItem31", "Action_Note_MouseAccidentals");
-
-  // Results
-  QMenu* results = sub(bar, "Menu_Results", "Results");
-  Bound(results, "TBXItem85", "Action_Results");
-  Bound(results, "TBXItem76", "Action_Highscore");
-  Bound(results, "TBXItem88", "Action_UsersStatistics");
-  results->addSeparator();
-  Bound(results, "Menub_ResetResults", "Action_ResetResults");
-  Item(results, "Menub_Deleteresults", "Delete old results...");
-
-  // Options
-  QMenu* options = sub(bar, "Menu_Options", "Options");
-  Item(options, "Menub_Programsettings", "Program settings...");
-  Item(options, "Menub_MidiDevices", "MIDI devices...");
-  Bound(options, "TBXItem24", "Action_MicrophoneTuneWiz");
-  options->addSeparator();
-  QMenu* view = sub(options, "Menub_ViewSpeedbars", "Tool bars");
-  Bound(view, "Menub_ViewToolStandard", "Action_ViewToolb_Standard");
-  Bound(view, "Menub_ViewToolResult", "Action_ViewToolb_Result");
-  Bound(view, "Menub_ViewToolSpeed", "Action_ViewToolb_Speed");
-  Bound(view, "Menub_ViewToolExtra", "Action_ViewToolb_Extra");
-  Bound(view, "Menub_ViewToolNotes", "Action_ViewToolb_Notes");
-  options->addSeparator();
-  Item(options, "Menub_UserMaintenance", "User maintenance...")->setVisible(false);
-  Item(options, "Menub_Classmaintenance", "Class maintenance...")->setVisible(false);
-  Item(options, "Menub_Administration", "Administration...")->setVisible(false);
-  options->addSeparator();
-  Item(options, "Menub_MIDIallnotesoff", "All MIDI notes off");
-  Item(options, "Menub_ResetMIDIctrl", "Reset MIDI controllers");
-  Bound(options, "Menub_MIDIremote", "Action_MIDIremote");
-
-  // Help
-  QMenu* help = sub(bar, "Menu_Help", "Help");
-  Item(help, "Menub_HelpContents", "Contents");
-  Bound(help, "Menub_Contexthelp", "Action_HelpContext");
-  Item(help, "TBXItem79", "")->setVisible(false);
-  QMenu* theory = sub(help, "Menub_Theoryhelp", "Music theory");
-  Item(theory, "Menub_HelpTheoryIntervals", "Interval theory", 1);
-  Item(theory, "Menub_HelpTheoryIntervalsID", "Identifying intervals", 2);
-  Item(theory, "Menub_HelpTheoryScales", "Scale theory", 5);
-  Item(theory, "Menub_HelpTheoryChords", "Chord theory", 3);
-  Item(theory, "Menub_HelpTheoryChordProg", "Chord progression theory", 4);
-  Item(help, "Menub_HelpKbShortcuts", "Keyboard shortcuts");
-  help->addSeparator();
-  Item(help, "Menub_HarmonautProductSuite", "Editions...");
-  help->addSeparator();
-  Item(help, "Menub_CheckForUpdate", "Check for updates...");
-  Item(help, "Menub_HarmonautWeb", "Harmonaut on the web");
-  Item(help, "Menub_BugsAndSuggestions", "Bugs and suggestions...");
-  help->addSeparator();
-  Item(help, "Menub_About", "About Harmonaut...");
-  Item(help, "Menub_DebugInfo", "")->setVisible(false);
-
-  // The tool-bar pop-up menu.
-  auto* popup = new QMenu(this);
-  popup->setObjectName("TBXPopupMenu1");
-  Bound(popup, "TBXItem20", "Action_ViewToolb_Standard");
-  Bound(popup, "TBXItem19", "Action_ViewToolb_Result");
-  Bound(popup, "TBXItem18", "Action_ViewToolb_Speed");
-  Bound(popup, "TBXItem17", "Action_ViewToolb_Extra");
-  Bound(popup, "TBXItem75", "Action_ViewToolb_Notes");
-  popup->addSeparator();
-  Bound(popup, "TBXItem15", "Action_View_LockToolb");
-}
-
-// ---------------------------------------------------------------------------
 // Tool bars and docks
 
 void THarmonautMain::CreateToolBars() {
@@ -505,22 +189,14 @@ void THarmonautMain::CreateToolBars() {
   topDock->setMovable(false);
   topDock->setFloatable(false);
   addToolBar(Qt::TopToolBarArea, topDock);
-  auto* mainTools = new QWidget(topDock);
-  mainTools->setObjectName("MainTools");
+  QBoxLayout* row = MakeBox("MainTools", topDock, QBoxLayout::LeftToRight, QMargins(2, 2, 2, 2));
+  QWidget* mainTools = row->parentWidget();
   mainTools->setFixedHeight(55);
-  auto* row = new QHBoxLayout(mainTools);
-  row->setContentsMargins(2, 2, 2, 2);
-  QToolBar* std = MakeToolBar("TBXToolbar1", mainTools);
-  std->setParent(mainTools);
-  auto* toolWinMain = new QWidget(mainTools);
-  toolWinMain->setObjectName("ToolWin_Main");
-  auto* mainRow = new QHBoxLayout(toolWinMain);
-  mainRow->setContentsMargins(0, 0, 0, 0);
-  mainRow->addWidget(std);
-  row->addWidget(toolWinMain);
-  auto* labels = new QWidget(mainTools);
-  auto* labelCol = new QVBoxLayout(labels);
-  labelCol->setContentsMargins(6, 0, 6, 0);
+  QBoxLayout* mainRow = MakeBox("ToolWin_Main", mainTools);
+  mainRow->addWidget(MakeToolBar("TBXToolbar1", mainRow->parentWidget()));
+  row->addWidget(mainRow->parentWidget());
+  QBoxLayout* labelCol = MakeBox(nullptr, mainTools, QBoxLayout::TopToBottom, QMargins(6, 0, 6, 0));
+  QWidget* labels = labelCol->parentWidget();
   QLabel* exName = MakeLabel("Label_ExerciseName", "", labels);
   QFont f = exName->font();
   f.setBold(true);
@@ -530,18 +206,15 @@ void THarmonautMain::CreateToolBars() {
   labelCol->addWidget(MakeLabel("Label_ExerciseTime", "", labels));
   MakeLabel("Label_DebugWindowSize", "", labels)->hide();
   row->addWidget(labels, 1);
-  auto* pitch = new QWidget(mainTools);
-  pitch->setObjectName("ToolWin_Pitchtuner");
-  (new QHBoxLayout(pitch))->addWidget(MakePaintBox("PaintBox_PitchMeter", pitch, QSize(72, 50)));
-  pitch->hide();
-  row->addWidget(pitch);
-  auto* metro = new QWidget(mainTools);
-  metro->setObjectName("ToolWin_Metronome");
-  (new QHBoxLayout(metro))->addWidget(MakePaintBox("PaintBox_Metronome", metro, QSize(120, 30)));
-  metro->hide();
-  row->addWidget(metro);
-  auto* testBox = MakePaintBox("TestBox", mainTools, QSize(1, 1));
-  testBox->hide();
+  // The pitch meter and the metronome, hidden until an exercise wants them.
+  for (const auto& [window, box, size] : {std::tuple{"ToolWin_Pitchtuner", "PaintBox_PitchMeter", QSize(72, 50)},
+                                          std::tuple{"ToolWin_Metronome", "PaintBox_Metronome", QSize(120, 30)}}) {
+    QBoxLayout* l = MakeBox(window, mainTools, QBoxLayout::LeftToRight, QMargins(4, 2, 4, 2));
+    l->addWidget(MakePaintBox(box, l->parentWidget(), size));
+    l->parentWidget()->hide();
+    row->addWidget(l->parentWidget());
+  }
+  MakePaintBox("TestBox", mainTools, QSize(1, 1))->hide();
   topDock->addWidget(mainTools);
   addToolBarBreak(Qt::TopToolBarArea);
   QToolBar* tutor = MakeToolBar("ToolWin_Tutor", this);
@@ -552,37 +225,21 @@ void THarmonautMain::CreateToolBars() {
   QToolBar* bottom = MakeToolBar("Bottomdock", this);
   bottom->setMovable(false);
   addToolBar(Qt::BottomToolBarArea, bottom);
-  auto* results = new QWidget(bottom);
-  results->setObjectName("ToolWin_Results");
-  auto* resRow = new QHBoxLayout(results);
-  resRow->setContentsMargins(4, 2, 4, 2);
+  QBoxLayout* resRow = MakeBox("ToolWin_Results", bottom, QBoxLayout::LeftToRight, QMargins(4, 2, 4, 2));
+  QWidget* results = resRow->parentWidget();
   resRow->addWidget(MakePaintBox("PaintBox_TutorHead", results, QSize(27, 29)));
-  auto* lessons = new QWidget(results);
-  auto* lessonCol = new QVBoxLayout(lessons);
-  lessonCol->setContentsMargins(0, 0, 0, 0);
-  lessonCol->addWidget(MakeLabel("Label_LessonInfo1", "", lessons));
-  lessonCol->addWidget(MakeLabel("Label_LessonInfo2", "", lessons));
-  resRow->addWidget(lessons);
+  resRow->addWidget(MakeLabelColumn(results, "Label_LessonInfo1", "Label_LessonInfo2"));
   resRow->addWidget(MakeLabel("Label_CorrectTotal", "", results));
   resRow->addWidget(MakePaintBox("PaintBox_Progress", results, QSize(120, 15)));
   resRow->addWidget(MakeLabel("Label_Score", "", results));
-  auto* times = new QWidget(results);
-  auto* timeCol = new QVBoxLayout(times);
-  timeCol->setContentsMargins(0, 0, 0, 0);
-  timeCol->addWidget(MakeLabel("Label_TimeInfo1", "", times));
-  timeCol->addWidget(MakeLabel("Label_TimeInfo2", "", times));
-  resRow->addWidget(times);
+  resRow->addWidget(MakeLabelColumn(results, "Label_TimeInfo1", "Label_TimeInfo2"));
   resRow->addStretch(1);
   bottom->addWidget(results);
 
-  auto* bottomTools = new QWidget(bottom);
-  bottomTools->setObjectName("ToolWin_BottomTools");
-  auto* btRow = new QHBoxLayout(bottomTools);
-  btRow->setContentsMargins(0, 0, 0, 0);
-  auto* speed = new QWidget(bottomTools);
-  speed->setObjectName("ToolWin_Speed");
-  auto* spRow = new QHBoxLayout(speed);
-  spRow->setContentsMargins(2, 0, 2, 0);
+  QBoxLayout* btRow = MakeBox("ToolWin_BottomTools", bottom);
+  QWidget* bottomTools = btRow->parentWidget();
+  QBoxLayout* spRow = MakeBox("ToolWin_Speed", bottomTools, QBoxLayout::LeftToRight, QMargins(2, 0, 2, 0));
+  QWidget* speed = spRow->parentWidget();
   spRow->addWidget(MakeLabel("Toolb_SpinEditSpeedImage", "", speed));
   speedSpin_ = new QSpinBox(speed);
   speedSpin_->setObjectName("Toolb_SpinEditSpeed");
@@ -594,10 +251,8 @@ void THarmonautMain::CreateToolBars() {
   spRow->addWidget(speedSpin_);
   spRow->addWidget(MakeToolBar("ToolWin_SpeedButtons", speed));
   btRow->addWidget(speed);
-  auto* answer = new QWidget(bottomTools);
-  answer->setObjectName("ToolWin_AnswerInput");
-  auto* anRow = new QHBoxLayout(answer);
-  anRow->setContentsMargins(2, 0, 2, 0);
+  QBoxLayout* anRow = MakeBox("ToolWin_AnswerInput", bottomTools, QBoxLayout::LeftToRight, QMargins(2, 0, 2, 0));
+  QWidget* answer = anRow->parentWidget();
   auto* midi = new QToolButton(answer);
   midi->setObjectName("TBXItem8");
   auto* mic = new QToolButton(answer);

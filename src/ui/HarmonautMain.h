@@ -10,6 +10,8 @@
 #include <QMainWindow>
 #include <array>
 #include <functional>
+#include <initializer_list>
+#include <utility>
 #include <memory>
 
 class QAction;
@@ -22,6 +24,7 @@ class QProgressBar;
 class tHmtKernel;
 class tHmtMainCommon;
 class tImageList;
+struct tMenuRow;
 
 // Entries of the tool-window table (index = the view actions' Tag).
 enum : int { kToolWindowCount = 16 };
@@ -93,10 +96,17 @@ class THarmonautMain final : public QMainWindow {
   QMenu* createPopupMenu() override;
 
  private:
+  // Menus (HarmonautMain_Menus.cpp).
   void CreateMenus();
-  void CreateToolBars();
+  void CreateSettingsMenu();
+  QMenu* SubMenu(QWidget* parentMenu, const char* name, const QString& title);
   QAction* Item(QMenu* menu, const char* name, const QString& text, int tag = 0);
   QAction* Bound(QMenu* menu, const char* itemName, const char* actionName);
+  void AddRows(QMenu* menu, std::initializer_list<tMenuRow> rows);
+  QActionGroup* AddRadioItems(QMenu* menu, const char* groupName,
+                              std::initializer_list<std::pair<const char*, const char*>> items);
+  void AddDelayItems(QMenu* menu, const char* heading, bool withZero, void (THarmonautMain::*click)(QAction*));
+  void CreateToolBars();
 
   tHmtKernel& kernel_;
   tHmtMainCommon& common_;

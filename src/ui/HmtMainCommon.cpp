@@ -14,6 +14,8 @@
 #include <filesystem>
 #include <stdexcept>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "data/DataAxs.h"
 #include "data/DataAxs_SetupFiles.h"
@@ -61,133 +63,136 @@ struct tActionDef {
   H::tHandler Handler;
 };
 
+// Actions of one kind: the same group, flags, help context and handler;
+// Tag i from Tags (or i when none are given), shortcut i from Keys (none
+// when none are given), the Checked-th one ticked.
+struct tActionKind {
+  int Group;
+  uint16_t Flags;
+  int HelpContext;
+  H::tHandler Handler;
+  int Checked = -1;
+};
+
+void AddFamily(std::vector<tActionDef>& out, const tActionKind& kind, std::initializer_list<const char*> names,
+               std::initializer_list<int> texts, std::initializer_list<const char*> english,
+               std::initializer_list<int> tags = {}, std::initializer_list<int> keys = {}) {
+  for (size_t i = 0; i < names.size(); ++i) {
+    const uint16_t flags = kind.Flags | (int(i) == kind.Checked ? fChecked : 0);
+    out.push_back({names.begin()[i], texts.begin()[i], english.begin()[i], i < keys.size() ? keys.begin()[i] : 0, 0,
+                   i < tags.size() ? tags.begin()[i] : int(i), kind.Group, flags, kind.HelpContext, kind.Handler});
+  }
+}
+
 // ActionList1. Keys: the Command key is Ctrl and Option is Alt; F3 goes to
 // New question, so the set-up action has Ctrl+E of its own.
-const tActionDef kActionList1[] = {
-    {"Action_LoadExSetup", 10, "Open exercise set-up...", Ctrl(Qt::Key_O), 0, 0, 0, 0, 0, &H::Menub_LoadExSetupClick},
-    {"Action_SaveExSetup", 15, "Save exercise set-up", Ctrl(Qt::Key_S), 0, 0, 0, 0, 0, &H::Action_SaveExSetupExecute},
-    {"Action_SaveAsExSetup", 14, "Save exercise set-up as...", 0, 0, 0, 0, 0, 0, &H::Action_SaveAsExSetupExecute},
-    {"Action_Tutor", 16, "Tutor mode", Ctrl(Qt::Key_T), 0, 4352, 0, fCheckable | fAutoCheck | fDisabled, 0,
-     &H::Action_TutorExecute},
-    {"Action_Tutor_Open", 4374, "Open tutor...", CtrlAlt(Qt::Key_O), 0, 0, 0, 0, 0, &H::Action_Tutor_OpenExecute},
-    {"Action_Tutor_LessonInfo", 6, "Lesson information...", 0, 0, 0, 0, fDisabled, 0,
-     &H::Action_Tutor_LessonInfoExecute},
-    {"Action_LoginUserInfo", 18, "User information...", 0, 0, 0, 0, 0, 191, &H::Menub_UserinfoClick},
-    {"Action_ResetResults", 20, "Reset results", Ctrl(Qt::Key_Delete), 0, 0, 0, fDisabled, 0,
-     &H::Menub_ResetResultsClick},
-    {"Action_Print", 22, "Print results report...", Ctrl(Qt::Key_P), 0, 0, 0, 0, 0, &H::Menub_PrintClick},
-    {"Action_Overview", 31, "Overview", 0, 0, 0, 1, fCheckable | fChecked, 10019, &H::Speed1Click},
-    {"Action_Ex1_ChordID", 200, "Chord Identification", 0, 0, 1, 1, fCheckable, 10003, &H::Speed1Click},
-    {"Action_Ex2_IntvID", 400, "Interval Identification", 0, 0, 2, 1, fCheckable, 10003, &H::Speed1Click},
-    {"Action_Ex3_IntvComp", 600, "Interval Comparison", 0, 0, 3, 1, fCheckable, 10002, &H::Speed1Click},
-    {"Action_Ex4_RhythmImit", 800, "Rhythm Imitation", 0, 0, 4, 1, fCheckable, 10007, &H::Speed1Click},
-    {"Action_Ex5_RhythmRead", 1000, "Rhythm Reading", 0, 0, 5, 1, fCheckable, 10007, &H::Speed1Click},
-    {"Action_Ex6_RhythmCorr", 1200, "Rhythm Correction", 0, 0, 6, 1, fCheckable, 10009, &H::Speed1Click},
-    {"Action_Ex7_ChordINV", 1400, "Chord Inversions", 0, 0, 7, 1, fCheckable, 10003, &H::Speed1Click},
-    {"Action_Ex8_Scales", 1600, "Scale Identification", 0, 0, 8, 1, fCheckable, 10003, &H::Speed1Click},
-    {"Action_Ex9_MelodyDict", 1800, "Melodic Dictation", 0, 0, 9, 1, fCheckable, 10006, &H::Speed1Click},
-    {"Action_Ex10_ChordProg", 2000, "Chord Progressions", 0, 0, 10, 1, fCheckable, 10005, &H::Speed1Click},
-    {"Action_Ex11_RhythmNotate", 1100, "Rhythm Dictation", 0, 0, 11, 1, fCheckable, 10008, &H::Speed1Click},
-    {"Action_Ex12_IntvSing", 450, "Interval Singing", 0, 0, 12, 1, fCheckable, 10004, &H::Speed1Click},
-    {"Action_ExSetup", 44, "Exercise set-up...", Ctrl(Qt::Key_E), 0, 512, 0, fDisabled, 0, &H::Action_ExSetupExecute},
-    {"Action_Results", 21, "Results...", Ctrl(Qt::Key_R), 0, 768, 0, fDisabled, 0, &H::Action_ResultsExecute},
-    {"Action_UsersStatistics", 47, "User statistics...", Ctrl(Qt::Key_U), 0, 1024, 0, 0, 0, &H::DoesNothing},
-    {"Action_TutorEdit", 17, "Tutor editor", 0, 0, 8704, 0, fCheckable | fAutoCheck, 230, &H::DoesNothing},
-    {"Action_HelpContext", 0, "Help", Key(Qt::Key_F1), 0, 0, 0, 0, 0, &H::SpeedButton4Click},
-    {"Action_MIDIremote", 5153, "MIDI remote control", CtrlAlt(Qt::Key_F11), 0, 2, 0, fCheckable | fDisabled, 171,
-     &H::Menub_AnswerMIDIinClick},
-    {"Action_ViewToolb_Standard", 60, "Standard tool bar", 0, 0, 0, 0, fCheckable | fChecked, 0,
-     &H::Menub_ViewToolStandardClick},
-    {"Action_ViewToolb_Result", 61, "Results tool bar", 0, 0, 4, 0, fCheckable | fChecked, 0,
-     &H::Menub_ViewToolStandardClick},
-    {"Action_ViewToolb_Speed", 62, "Tempo tool bar", 0, 0, 5, 0, fCheckable | fChecked, 0,
-     &H::Menub_ViewToolStandardClick},
-    {"Action_ViewToolb_Extra", 245, "Answer input tool bar", 0, 0, 6, 0, fCheckable | fChecked, 0,
-     &H::Menub_ViewToolStandardClick},
-    {"Action_ViewToolb_Notes", 3439, "Note input tool bar", 0, 0, 7, 0, fCheckable, 0, &H::Menub_ViewToolStandardClick},
-    {"Action_View_LockToolb", 65, "Lock tool bars", 0, 0, 0, 0, fCheckable | fAutoCheck, 0,
-     &H::Action_View_LockToolbExecute},
-    {"Action_MetronomeVisible", 5156, "Show metronome", 0, 0, 0, 0, fCheckable, 0, &H::SpeedButton12Click},
-    {"Action_MetronomeSound", 5157, "Metronome sound", 0, 0, 0, 0, fCheckable, 0, &H::MetroClick},
-    {"Action_AnswerInput_Staff", 3780, "Staff", 0, 0, 0, 0, fCheckable | fAutoCheck, 161,
-     &H::Action_AnswerInput_StaffExecute},
-    {"Action_AnswerInput_Buttons", 3782, "Answer buttons", 0, 0, 0, 0, fCheckable | fAutoCheck, 161,
-     &H::Action_AnswerInput_StaffExecute},
-    {"Action_AnswerInput_Piano", 3784, "Piano", 0, 0, 0, 0, fCheckable | fAutoCheck, 161,
-     &H::Action_AnswerInput_StaffExecute},
-    {"Action_AnswerInput_Guitar", 0, "Fretboard", 0, 0, 0, 0, fCheckable | fAutoCheck, 161,
-     &H::Action_AnswerInput_StaffExecute},
-    {"Action_AnswerInput_Microphone", 32, "Microphone", Ctrl(Qt::Key_F12), 0, 0, 0, fCheckable | fAutoCheck, 8,
-     &H::Action_AnswerInput_MicrophoneExecute},
-    {"Action_AnswerInput_MidiIn", 34, "MIDI input", Ctrl(Qt::Key_F11), 0, 1, 0, fCheckable, 163,
-     &H::Menub_AnswerMIDIinClick},
-    {"Action_MicrophoneTuneWiz", 5600, "Microphone set-up...", 0, 0, 0, 0, 0, 0, &H::Action_MicrophoneTuneWizExecute},
-    {"Action_ExCtrl_NewQuestion", 0, "New question", Key(Qt::Key_F3), Alt(Qt::Key_N), 0, 0, 0, 0,
-     &H::Action_ExCtrl_NewQuestionExecute},
-    {"Action_ExCtrl_RepeatQuestion", 0, "Play again", Key(Qt::Key_F4), Alt(Qt::Key_P), 1, 0, 0, 0,
-     &H::Action_ExCtrl_NewQuestionExecute},
-    {"Action_ExCtrl_Button3", 0, "Play answer", Key(Qt::Key_F5), 0, 2, 0, 0, 0, &H::Action_ExCtrl_NewQuestionExecute},
-    {"Action_ExCtrl_Button4", 0, "Check answer", Key(Qt::Key_F6), 0, 3, 0, 0, 0, &H::Action_ExCtrl_NewQuestionExecute},
-    {"Action_ExCtrl_Stop", 0, "Stop", Key(Qt::Key_F7), Alt(Qt::Key_S), 4, 0, 0, 0, &H::Action_ExCtrl_NewQuestionExecute},
-    {"Action_ExCtrl_Undo", 208, "Undo", Ctrl(Qt::Key_Z), 0, 5, 0, 0, 0, &H::Action_ExCtrl_NewQuestionExecute},
-    {"Action_Clef_Double", 5173, "Double clef", 0, 0, 1, 2, fCheckable | fAutoCheck | fDisabled | fChecked, 0,
-     &H::Action_Clef_DoubleExecute},
-    {"Action_Clef_Single", 5174, "Single clef", 0, 0, 2, 2, fCheckable | fAutoCheck | fDisabled, 0,
-     &H::Action_Clef_DoubleExecute},
-    {"Action_Clef_G", 5175, "G clef", 0, 0, 3, 2, fCheckable | fAutoCheck | fDisabled, 0, &H::Action_Clef_DoubleExecute},
-    {"Action_Clef_F", 5176, "F clef", 0, 0, 4, 2, fCheckable | fAutoCheck | fDisabled, 0, &H::Action_Clef_DoubleExecute},
-    {"Action_Clef_C", 5177, "C clef", 0, 0, 5, 2, fCheckable | fAutoCheck | fDisabled, 0, &H::Action_Clef_DoubleExecute},
-    {"Action_Clef_Text", 5178, "Note names only", 0, 0, 6, 2, fCheckable | fAutoCheck | fDisabled, 0,
-     &H::Action_Clef_DoubleExecute},
-    {"Action_Playstyle_Up", 350, "Melodic, upwards", 0, 0, 0, 3, fCheckable | fAutoCheck | fDisabled, 0,
-     &H::Action_Playstyle_HarmExecute},
-    {"Action_Playstyle_Down", 355, "Melodic, downwards", 0, 0, 0, 3, fCheckable | fAutoCheck | fDisabled, 0,
-     &H::Action_Playstyle_HarmExecute},
-    {"Action_Playstyle_Harm", 345, "Harmonic", 0, 0, 0, 3, fCheckable | fAutoCheck | fDisabled | fChecked, 0,
-     &H::Action_Playstyle_HarmExecute},
-    {"Action_Highscore", 4600, "High scores...", CtrlShift(Qt::Key_H), 0, 0, 0, 0, 0, &H::Action_HighscoreExecute},
-    {"Action_TempoChange", 0, "Tempo", 0, 0, 0, 0, 0, 0, &H::DoesNothing},
-};
+std::vector<tActionDef> ActionList1Defs() {
+  std::vector<tActionDef> d = {
+      {"Action_LoadExSetup", 10, "Open exercise set-up...", Ctrl(Qt::Key_O), 0, 0, 0, 0, 0, &H::Menub_LoadExSetupClick},
+      {"Action_SaveExSetup", 15, "Save exercise set-up", Ctrl(Qt::Key_S), 0, 0, 0, 0, 0, &H::Action_SaveExSetupExecute},
+      {"Action_SaveAsExSetup", 14, "Save exercise set-up as...", 0, 0, 0, 0, 0, 0, &H::Action_SaveAsExSetupExecute},
+      {"Action_Tutor", 16, "Tutor mode", Ctrl(Qt::Key_T), 0, 4352, 0, fCheckable | fAutoCheck | fDisabled, 0,
+       &H::Action_TutorExecute},
+      {"Action_Tutor_Open", 4374, "Open tutor...", CtrlAlt(Qt::Key_O), 0, 0, 0, 0, 0, &H::Action_Tutor_OpenExecute},
+      {"Action_Tutor_LessonInfo", 6, "Lesson information...", 0, 0, 0, 0, fDisabled, 0,
+       &H::Action_Tutor_LessonInfoExecute},
+      {"Action_LoginUserInfo", 18, "User information...", 0, 0, 0, 0, 0, 191, &H::Menub_UserinfoClick},
+      {"Action_ResetResults", 20, "Reset results", Ctrl(Qt::Key_Delete), 0, 0, 0, fDisabled, 0,
+       &H::Menub_ResetResultsClick},
+      {"Action_Print", 22, "Print results report...", Ctrl(Qt::Key_P), 0, 0, 0, 0, 0, &H::Menub_PrintClick}};
+
+  // Overview (Tag 0) and the twelve exercises (Tag n), each with its help page.
+  static const int kTexts[13] = {31, 200, 400, 600, 800, 1000, 1200, 1400, 1600, 1800, 2000, 1100, 450};
+  static const int kHelp[13] = {10019, 10003, 10003, 10002, 10007, 10007, 10009,
+                                10003, 10003, 10006, 10005, 10008, 10004};
+  static const char* const kEnglish[13] = {
+      "Overview",          "Chord Identification", "Interval Identification", "Interval Comparison",
+      "Rhythm Imitation",  "Rhythm Reading",       "Rhythm Correction",       "Chord Inversions",
+      "Scale Identification", "Melodic Dictation", "Chord Progressions",      "Rhythm Dictation",
+      "Interval Singing"};
+  for (int n = 0; n <= 12; ++n)
+    d.push_back({kExerciseActionNames[n], kTexts[n], kEnglish[n], 0, 0, n, 1, uint16_t(fCheckable | (n ? 0 : fChecked)),
+                 kHelp[n], &H::Speed1Click});
+
+  d.insert(d.end(), {
+      {"Action_ExSetup", 44, "Exercise set-up...", Ctrl(Qt::Key_E), 0, 512, 0, fDisabled, 0, &H::Action_ExSetupExecute},
+      {"Action_Results", 21, "Results...", Ctrl(Qt::Key_R), 0, 768, 0, fDisabled, 0, &H::Action_ResultsExecute},
+      {"Action_UsersStatistics", 47, "User statistics...", Ctrl(Qt::Key_U), 0, 1024, 0, 0, 0, &H::DoesNothing},
+      {"Action_TutorEdit", 17, "Tutor editor", 0, 0, 8704, 0, fCheckable | fAutoCheck, 230, &H::DoesNothing},
+      {"Action_HelpContext", 0, "Help", Key(Qt::Key_F1), 0, 0, 0, 0, 0, &H::SpeedButton4Click},
+      {"Action_MIDIremote", 5153, "MIDI remote control", CtrlAlt(Qt::Key_F11), 0, 2, 0, fCheckable | fDisabled, 171,
+       &H::Menub_AnswerMIDIinClick}});
+  // The view actions: Tag = the tool window's entry of the table.
+  AddFamily(d, {0, fCheckable | fChecked, 0, &H::Menub_ViewToolStandardClick},
+            {"Action_ViewToolb_Standard", "Action_ViewToolb_Result", "Action_ViewToolb_Speed", "Action_ViewToolb_Extra"},
+            {60, 61, 62, 245}, {"Standard tool bar", "Results tool bar", "Tempo tool bar", "Answer input tool bar"},
+            {0, 4, 5, 6});
+  d.insert(d.end(), {
+      {"Action_ViewToolb_Notes", 3439, "Note input tool bar", 0, 0, 7, 0, fCheckable, 0, &H::Menub_ViewToolStandardClick},
+      {"Action_View_LockToolb", 65, "Lock tool bars", 0, 0, 0, 0, fCheckable | fAutoCheck, 0,
+       &H::Action_View_LockToolbExecute},
+      {"Action_MetronomeVisible", 5156, "Show metronome", 0, 0, 0, 0, fCheckable, 0, &H::SpeedButton12Click},
+      {"Action_MetronomeSound", 5157, "Metronome sound", 0, 0, 0, 0, fCheckable, 0, &H::MetroClick}});
+  AddFamily(d, {0, fCheckable | fAutoCheck, 161, &H::Action_AnswerInput_StaffExecute},
+            {"Action_AnswerInput_Staff", "Action_AnswerInput_Buttons", "Action_AnswerInput_Piano",
+             "Action_AnswerInput_Guitar"},
+            {3780, 3782, 3784, 0}, {"Staff", "Answer buttons", "Piano", "Fretboard"}, {0, 0, 0, 0});
+  d.insert(d.end(), {
+      {"Action_AnswerInput_Microphone", 32, "Microphone", Ctrl(Qt::Key_F12), 0, 0, 0, fCheckable | fAutoCheck, 8,
+       &H::Action_AnswerInput_MicrophoneExecute},
+      {"Action_AnswerInput_MidiIn", 34, "MIDI input", Ctrl(Qt::Key_F11), 0, 1, 0, fCheckable, 163,
+       &H::Menub_AnswerMIDIinClick},
+      {"Action_MicrophoneTuneWiz", 5600, "Microphone set-up...", 0, 0, 0, 0, 0, 0, &H::Action_MicrophoneTuneWizExecute}});
+  // The exercise controls on F3 .. F7 in Tag order, then Undo.
+  AddFamily(d, {0, 0, 0, &H::Action_ExCtrl_NewQuestionExecute},
+            {"Action_ExCtrl_NewQuestion", "Action_ExCtrl_RepeatQuestion", "Action_ExCtrl_Button3", "Action_ExCtrl_Button4",
+             "Action_ExCtrl_Stop", "Action_ExCtrl_Undo"},
+            {0, 0, 0, 0, 0, 208}, {"New question", "Play again", "Play answer", "Check answer", "Stop", "Undo"}, {},
+            {Key(Qt::Key_F3), Key(Qt::Key_F4), Key(Qt::Key_F5), Key(Qt::Key_F6), Key(Qt::Key_F7), Ctrl(Qt::Key_Z)});
+  // Alt+N, Alt+P and Alt+S as second keys of New question, Play again and Stop.
+  for (auto [i, second] : {std::pair{0, Alt(Qt::Key_N)}, std::pair{1, Alt(Qt::Key_P)}, std::pair{4, Alt(Qt::Key_S)}})
+    d[d.size() - 6 + size_t(i)].Key2 = second;
+  AddFamily(d, {2, fCheckable | fAutoCheck | fDisabled, 0, &H::Action_Clef_DoubleExecute, 0},
+            {"Action_Clef_Double", "Action_Clef_Single", "Action_Clef_G", "Action_Clef_F", "Action_Clef_C",
+             "Action_Clef_Text"},
+            {5173, 5174, 5175, 5176, 5177, 5178},
+            {"Double clef", "Single clef", "G clef", "F clef", "C clef", "Note names only"}, {1, 2, 3, 4, 5, 6});
+  AddFamily(d, {3, fCheckable | fAutoCheck | fDisabled, 0, &H::Action_Playstyle_HarmExecute, 2},
+            {"Action_Playstyle_Up", "Action_Playstyle_Down", "Action_Playstyle_Harm"}, {350, 355, 345},
+            {"Melodic, upwards", "Melodic, downwards", "Harmonic"}, {0, 0, 0});
+  d.insert(d.end(), {
+      {"Action_Highscore", 4600, "High scores...", CtrlShift(Qt::Key_H), 0, 0, 0, 0, 0, &H::Action_HighscoreExecute},
+      {"Action_TempoChange", 0, "Tempo", 0, 0, 0, 0, 0, 0, &H::DoesNothing}});
+  return d;
+}
 
 // ActionList_NoteTools: all tick themselves. The keypad keys match with
 // NumLock on; with it off the keypad sends cursor keys and the tools are
 // reached through the menu and the note tool bar only.
-const tActionDef kNoteTools[] = {
-    {"Action_Note_Rubber", 3450, "Eraser", Num(Qt::Key_Minus), 0, 0, 1, fCheckable | fAutoCheck, 0,
-     &H::Action_Note_RubberExecute},
-    {"Action_Note_whole", 3451, "Whole note", Num(Qt::Key_6), 0, 1, 1, fCheckable | fAutoCheck | fChecked, 0,
-     &H::Action_Note_RubberExecute},
-    {"Action_Note_half", 3452, "Half note", Num(Qt::Key_5), 0, 2, 1, fCheckable | fAutoCheck, 0,
-     &H::Action_Note_RubberExecute},
-    {"Action_Note_quarter", 3453, "Quarter note", Num(Qt::Key_4), 0, 3, 1, fCheckable | fAutoCheck, 0,
-     &H::Action_Note_RubberExecute},
-    {"Action_Note_eighth", 3454, "Eighth note", Num(Qt::Key_3), 0, 4, 1, fCheckable | fAutoCheck, 0,
-     &H::Action_Note_RubberExecute},
-    {"Action_Note_Sixteenth", 3455, "Sixteenth note", Num(Qt::Key_2), 0, 5, 1, fCheckable | fAutoCheck, 0,
-     &H::Action_Note_RubberExecute},
-    {"Action_Note_32th", 3456, "Thirty-second note", Num(Qt::Key_1), 0, 6, 1, fCheckable | fAutoCheck, 0,
-     &H::Action_Note_RubberExecute},
-    {"Action_Note_RestToggle", 3460, "Rest", Num(Qt::Key_0), 0, 0, 0, fCheckable | fAutoCheck, 0,
-     &H::Action_Note_RestToggleExecute},
-    {"Action_Note_DotToggle", 3461, "Dotted", Num(Qt::Key_Period), 0, 0, 0, fCheckable | fAutoCheck, 0,
-     &H::Action_Note_RestToggleExecute},
-    {"Action_Note_TripletToggle", 3462, "Triplet", Num(Qt::Key_Asterisk), 0, 0, 0, fCheckable | fAutoCheck, 0,
-     &H::Action_Note_RestToggleExecute},
-    {"Action_Note_Tied", 3464, "Tie", Num(Qt::Key_Slash), 0, 0, 0, fCheckable | fAutoCheck, 0,
-     &H::Action_Note_TiedExecute},
-    {"Action_Note_Doubleflat", 3440, "Double flat", 0, 0, -2, 0, fCheckable | fAutoCheck, 0,
-     &H::Action_Note_SharpExecute},
-    {"Action_Note_Flat", 3441, "Flat", Num(Qt::Key_7), 0, -1, 0, fCheckable | fAutoCheck, 0,
-     &H::Action_Note_SharpExecute},
-    {"Action_Note_Natural", 3442, "Natural", Num(Qt::Key_8), 0, 10, 0, fCheckable | fAutoCheck, 0,
-     &H::Action_Note_SharpExecute},
-    {"Action_Note_Sharp", 3443, "Sharp", Num(Qt::Key_9), 0, 1, 0, fCheckable | fAutoCheck, 0,
-     &H::Action_Note_SharpExecute},
-    {"Action_Note_Doublesharp", 3444, "Double sharp", 0, 0, 2, 0, fCheckable | fAutoCheck, 0,
-     &H::Action_Note_SharpExecute},
-    {"Action_Note_MouseAccidentals", 3445, "Accidentals with the mouse", 0, 0, 11, 0, fCheckable | fAutoCheck, 0,
-     &H::Action_Note_MouseAccidentalsExecute},
-};
+std::vector<tActionDef> NoteToolDefs() {
+  std::vector<tActionDef> d;
+  // The eraser and the note values (Tag = the value), one group; the whole note is chosen.
+  AddFamily(d, {1, fCheckable | fAutoCheck, 0, &H::Action_Note_RubberExecute, 1},
+            {"Action_Note_Rubber", "Action_Note_whole", "Action_Note_half", "Action_Note_quarter", "Action_Note_eighth",
+             "Action_Note_Sixteenth", "Action_Note_32th"},
+            {3450, 3451, 3452, 3453, 3454, 3455, 3456},
+            {"Eraser", "Whole note", "Half note", "Quarter note", "Eighth note", "Sixteenth note", "Thirty-second note"},
+            {}, {Num(Qt::Key_Minus), Num(Qt::Key_6), Num(Qt::Key_5), Num(Qt::Key_4), Num(Qt::Key_3), Num(Qt::Key_2), Num(Qt::Key_1)});
+  AddFamily(d, {0, fCheckable | fAutoCheck, 0, &H::Action_Note_RestToggleExecute},
+            {"Action_Note_RestToggle", "Action_Note_DotToggle", "Action_Note_TripletToggle"}, {3460, 3461, 3462},
+            {"Rest", "Dotted", "Triplet"}, {0, 0, 0}, {Num(Qt::Key_0), Num(Qt::Key_Period), Num(Qt::Key_Asterisk)});
+  d.push_back({"Action_Note_Tied", 3464, "Tie", Num(Qt::Key_Slash), 0, 0, 0, fCheckable | fAutoCheck, 0,
+               &H::Action_Note_TiedExecute});
+  // The accidentals: Tag = the alteration (10 natural).
+  AddFamily(d, {0, fCheckable | fAutoCheck, 0, &H::Action_Note_SharpExecute},
+            {"Action_Note_Doubleflat", "Action_Note_Flat", "Action_Note_Natural", "Action_Note_Sharp",
+             "Action_Note_Doublesharp"},
+            {3440, 3441, 3442, 3443, 3444}, {"Double flat", "Flat", "Natural", "Sharp", "Double sharp"},
+            {-2, -1, 10, 1, 2}, {0, Num(Qt::Key_7), Num(Qt::Key_8), Num(Qt::Key_9), 0});
+  d.push_back({"Action_Note_MouseAccidentals", 3445, "Accidentals with the mouse", 0, 0, 11, 0,
+               fCheckable | fAutoCheck, 0, &H::Action_Note_MouseAccidentalsExecute});
+  return d;
+}
 
 const char* const kAccidentalActions[] = {"Action_Note_Doubleflat", "Action_Note_Flat", "Action_Note_Natural",
                                           "Action_Note_Sharp", "Action_Note_Doublesharp"};
@@ -219,6 +224,8 @@ class tLentScreen final : public IExerciseScreen {
  public:
   explicit tLentScreen(tHmtMainCommon& c) : c_(c) {}
   IExerciseScreen* P() const { return c_.panelScreen_; }
+  // What the main window and this module show of the screen: the panel's host.
+  IExerciseScreenHost& H() const { return *c_.panelHost_; }
   QAction* Ctl(int i) const {
     static const char* const names[5] = {"Action_ExCtrl_NewQuestion", "Action_ExCtrl_RepeatQuestion",
                                          "Action_ExCtrl_Button3", "Action_ExCtrl_Button4", "Action_ExCtrl_Stop"};
@@ -259,15 +266,12 @@ class tLentScreen final : public IExerciseScreen {
     return c_.main_ ? c_.main_->ClientArea()->width() : 811;
   }
   void SetUndoEnabled(bool on) override {
-    if (QAction* a = c_.Action("Action_ExCtrl_Undo")) a->setEnabled(on);
+    H().SetUndoEnabled(on);
     if (P()) P()->SetUndoEnabled(on);
   }
-  bool UndoActionEnabled() const override {
-    QAction* a = c_.Action("Action_ExCtrl_Undo");
-    return a && a->isEnabled();
-  }
+  bool UndoActionEnabled() const override { return H().UndoActionEnabled(); }
   void SetScoreLabel(const std::string& text) override {
-    SetLabel("Label_Score", text);
+    H().SetScoreLabel(text);
     if (P()) P()->SetScoreLabel(text);
   }
   bool ScoreLabelVisible() const override {
@@ -276,12 +280,12 @@ class tLentScreen final : public IExerciseScreen {
     return l && !l->isHidden();
   }
   void SetCorrectTotalLabel(const std::string& text) override {
-    SetLabel("Label_CorrectTotal", text);
+    H().SetCorrectTotalLabel(text);
     if (P()) P()->SetCorrectTotalLabel(text);
   }
   void SetProgressValue(int percent) override {
     progress_ = percent;
-    c_.SetProgressValue(percent);
+    H().SetProgressValue(percent);
     if (P()) P()->SetProgressValue(percent);
   }
   int ProgressValue() const override { return P() ? P()->ProgressValue() : progress_; }
@@ -314,13 +318,9 @@ class tLentScreen final : public IExerciseScreen {
     c_.AttachScreenExercise(ex);
     if (P()) P()->BindAutoRepeatQuestion(ex);
   }
-  bool QuestionTimeLimitRunning() const override { return c_.Timers().QuestionTimeLimitTimer->isActive(); }
-  void StartQuestionTimeLimit(int seconds) override {
-    tHmTimer* t = c_.Timers().QuestionTimeLimitTimer;
-    t->Tag = seconds;
-    t->SetEnabled(seconds > 0);
-  }
-  void EnableAutoRepeatTimer() override { c_.Timers().AutoRepeatQuestionTimer->SetEnabled(true); }
+  bool QuestionTimeLimitRunning() const override { return H().QuestionTimeLimitRunning(); }
+  void StartQuestionTimeLimit(int seconds) override { H().StartQuestionTimeLimit(seconds); }
+  void EnableAutoRepeatTimer() override { H().EnableAutoRepeatTimer(); }
   tBasicStaff* Staff(int w) const override { return P() ? P()->Staff(w) : nullptr; }
   void SetStaffClef(int clef) override {
     if (P()) P()->SetStaffClef(clef);
@@ -341,7 +341,7 @@ class tLentScreen final : public IExerciseScreen {
     if (P()) P()->SetClapPadActive(on);
   }
   void StopClapAnimationTimer() override {
-    c_.Timers().Timer_ClapAni->stop();
+    H().StopClapAnimationTimer();
     if (P()) P()->StopClapAnimationTimer();
   }
   // Everything else is Panel1's (which hands its timers to the panel host).
@@ -410,10 +410,6 @@ class tLentScreen final : public IExerciseScreen {
   }
 
  private:
-  void SetLabel(const char* name, const std::string& text) {
-    if (!c_.main_) return;
-    if (QLabel* l = c_.main_->Label(name)) l->setText(QString::fromStdString(text));
-  }
   tHmtMainCommon& c_;
   int progress_ = 0;
 };
@@ -570,8 +566,8 @@ void tHmtMainCommon::CreateActions() {
     });
     return a;
   };
-  for (const tActionDef& d : kActionList1) actionList1_.push_back(make(d, false));
-  for (const tActionDef& d : kNoteTools) noteTools_.push_back(make(d, true));
+  for (const tActionDef& d : ActionList1Defs()) actionList1_.push_back(make(d, false));
+  for (const tActionDef& d : NoteToolDefs()) noteTools_.push_back(make(d, true));
 }
 
 QAction* tHmtMainCommon::Action(const QString& name) const { return impl_->byName.value(name, nullptr); }

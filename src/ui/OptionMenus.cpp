@@ -344,7 +344,8 @@ void TOptionMenus::GuitarTuningClick(int row) {
   if (s.MidiOptions.SendProgramChange && MidiOut)
     MidiOut->SendProgramChange(uint8_t(s.MidiOptions.GuitarSound.Program & 0x7F),
                                uint8_t(s.MidiOptions.GuitarSound.Channel & 0x0F));
-  CheckIndex(Menu("Menub_GuitarTunings"), row);
+  // The switches below the tunings keep their marks.
+  CheckIndex(Menu("Menub_GuitarTunings"), row, 0, StringTuningRows);
   if (QAction* a = Action("Action_AnswerInput_Guitar")) {
     const QString t = LanguageText(kInstrumentKindText[std::clamp(kindOf(row), 0, 5)]);
     if (!t.isEmpty()) a->setText(t);
@@ -433,11 +434,13 @@ void TOptionMenus::ConnectMenus() {
   bind("Menub_AutoShowRhythm", [this] { Menub_AutoShowRhythmClick(); });
   bind("Menub_Guitar_Lefthanded", [this] { Menub_Guitar_LefthandedClick(); });
   bind("Menub_Guitar_ShowDots", [this] { Menub_Guitar_ShowDotsClick(); });
-  auto bindItems = [](QMenu* menu, int first, std::function<void(int)> fn) {
+  // The items from First on (up to the first separator when UpToSeparator).
+  auto bindItems = [](QMenu* menu, int first, std::function<void(int)> fn, bool upToSeparator = false) {
     if (!menu) return;
     const auto items = menu->actions();
     for (int i = first; i < items.size(); ++i) {
       QAction* a = items[i];
+      if (a->isSeparator() && upToSeparator) break;
       if (a->isSeparator()) continue;
       QObject::connect(a, &QAction::triggered, a, [a, fn] { fn(a->data().toInt()); });
     }
@@ -445,7 +448,7 @@ void TOptionMenus::ConnectMenus() {
   bindItems(Menu("Menub_AutoNewQuestion"), 5, [this](int s) { AutoNewDelayClick(s); });
   bindItems(Menu("Menub_ReplayQuestion"), 3, [this](int s) { AutoReplayDelayClick(s); });
   bindItems(Menu("Menub_AnswerTimeLimit"), 0, [this](int s) { Menub_AnswerTimeLimitClick(s); });
-  bindItems(Menu("Menub_GuitarTunings"), 0, [this](int r) { GuitarTuningClick(r); });
+  bindItems(Menu("Menub_GuitarTunings"), 0, [this](int r) { GuitarTuningClick(r); }, true);
   if (QMenu* m = Menu("Menub_Tonenaming")) QObject::connect(m, &QMenu::aboutToShow, m, [this] { Menub_TonenamingClick(); });
   if (QMenu* m = Menu("Menub_NoteIdentification"))
     QObject::connect(m, &QMenu::aboutToShow, m, [this] { Menub_NoteIdentificationClick(); });

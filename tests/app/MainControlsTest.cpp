@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QPainter>
 #include <QTimer>
 #include <QWidget>
@@ -22,6 +23,7 @@
 #include "exercises/ExerciseBase.h"
 #include "kernel/HmtKernel_unit.h"
 #include "theory/PaintBox.h"
+#include "theory/ScreenGuitar.h"
 #include "ui/HarmonautMain.h"
 #include "ui/HmtMainCommon.h"
 #include "ui/MainWindows.h"
@@ -147,6 +149,25 @@ TEST_F(MainControlsTest, OptionMenuClicksReachTheExercise) {
   EXPECT_EQ(Common().Timer("AutoRepeatQuestionTimer")->isActive(), ex.AutoReplay);
   Item("MenubSpin_AutoReplayDelay2")->trigger();
   EXPECT_GE(Common().Timer("AutoRepeatQuestionTimer")->interval(), 1000);
+}
+
+TEST_F(MainControlsTest, TuningItemsAndTheFretboardSwitchesStayApart) {
+  QMenu* menu = Main().Menu("Menub_GuitarTunings");
+  ASSERT_NE(menu, nullptr);
+  const QList<QAction*> items = menu->actions();
+  ASSERT_EQ(items.size(), StringTuningRows + 3);
+  ASSERT_TRUE(items[StringTuningRows]->isSeparator());
+  const int tuning = ProgramSettingsRec.GuitarTuning;
+  Item("Menub_Guitar_Lefthanded")->trigger();
+  EXPECT_EQ(ProgramSettingsRec.GuitarTuning, tuning);  // a switch is no tuning
+  EXPECT_TRUE(Item("Menub_Guitar_Lefthanded")->isChecked());
+  EXPECT_TRUE(CurrentStringTuning.LeftHanded);
+
+  items[2]->trigger();
+  EXPECT_EQ(ProgramSettingsRec.GuitarTuning, 2);
+  EXPECT_TRUE(items[2]->isChecked());
+  EXPECT_FALSE(items[tuning == 2 ? 0 : tuning]->isChecked());
+  EXPECT_TRUE(Item("Menub_Guitar_Lefthanded")->isChecked());
 }
 
 TEST_F(MainControlsTest, TheKernelsSettersShowInTheMenus) {

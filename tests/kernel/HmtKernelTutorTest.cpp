@@ -119,11 +119,18 @@ TEST_F(KernelTutor, TurningOnGoesToTheFirstExerciseWithLessonsAndAppliesItsLesso
 TEST_F(KernelTutor, WithoutATutorTutorModeStaysOff) {
   tutor.Available = false;
   kernel->SelectExercise(2);
+  Fake(2).Answer(3, 2);
+  windows.Executed.clear();
   TutorOn();
   EXPECT_FALSE(kernel->TutorMode());
   EXPECT_FALSE(windows.Checked("Action_Tutor"));
   EXPECT_EQ(ProgramSettingsRec.TutorModeOn, 0);
-  EXPECT_EQ(windows.Executed.back(), "Action_Tutor");
+  // Nothing has changed: the practice goes on, nothing is stored, and the
+  // action (whose handler is SetTutorMode) does not run again.
+  EXPECT_TRUE(windows.Executed.empty());
+  EXPECT_EQ(Fake(2).Questions, 3);
+  EXPECT_TRUE(boxes.Shown.empty());
+  EXPECT_FALSE(LoadResults(CurrentUser->User.UserId) && !ResultList->empty());
 }
 
 TEST_F(KernelTutor, LessonEndsOnItsLastAnswerAndTheWindowChoosesTheNext) {
@@ -161,7 +168,11 @@ TEST_F(KernelTutor, ClosingTheEndOfLessonWindowLeavesTutorMode) {
   Fake(2).Answer(4, 4);
   EXPECT_TRUE(kernel->CheckTutorLessonEnd());
   EXPECT_EQ(Fake(2).Questions, 0);
-  EXPECT_EQ(windows.Executed, std::vector<std::string>{"Action_Tutor"});
+  EXPECT_FALSE(kernel->TutorMode());
+  EXPECT_FALSE(windows.Checked("Action_Tutor"));
+  EXPECT_EQ(tutor.Clears, 1);
+  EXPECT_EQ(tutor.Restores, 1);
+  EXPECT_TRUE(windows.Executed.empty());
   EXPECT_EQ(CurrentUser->User.Tutor.Lessons[0][1], 1);
 }
 

@@ -1,0 +1,366 @@
+// Tutor lessons in the real program: the main window and common module, the
+// kernel with its devices (no sound, no MIDI ports) and the real tutor
+// reader and lesson windows. The lesson windows run modally as they do for
+// a user; the test answers them from a timer, never blocking.
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
+#include <QTimer>
+
+#include <fstream>
+#include <functional>
+#include <map>
+
+#include <gtest/gtest.h>
+
+#include "app/Program.h"
+#include "audio/Midi.h"
+#include "audio/WindowMessages.h"
+#include "data/Crc32.h"
+#include "data/DataAxs.h"
+#include "data/DataAxs_HighScore.h"
+#include "data/DataAxs_Results.h"
+#include "data/DataAxs_Users.h"
+#include "data/DataFolders.h"
+#include "data/platform/ScriptedMessageBoxes.h"
+#include "exercises/ExTonesID.h"
+#include "kernel/HmtKernel_unit.h"
+#include "kernel/KernelWindows.h"
+#include "setup/TutorAxs.h"
+#include "setup/TutorEndLesson_Form.h"
+#include "setup/TutorIntroLesson.h"
+#include "setup/TutorWriter.h"
+#include "ui/HarmonautMain.h"
+#include "ui/HmtMainCommon.h"
+#include "ui/MainWindows.h"
+#include "support/TestEnv.h"
+
+namespace {
+
+template <class F>
+bool PumpUntil(F done, int ms = 20000) {
+  QElapsedTimer t;
+  t.start();
+  while (!done() && t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  return done();
+}
+
+// Answers the modal windows of the run as they open: a handler per window
+// name closes the window; a window without a handler is recorded and
+// rejected, so an unexpected window fails the test instead of blocking it.
+class TModalAnswerer {
+ public:
+  using tHandler = std::function<void(QDialog&)>;
+  TModalAnswerer() {
+    timer_.setInterval(15);
+    QObject::connect(&timer_, &QTimer::timeout, [this] { Poll(); });
+    timer_.start();
+  }
+  void On(const QString& name, tHandler handler) { handlers_[name] = std::move(handler); }
+  std::vector<QString> Seen;
+
+ private:
+  void Poll() {
+    auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    if (!dialog || dialog == answering_) return;
+    answering_ = dialog;
+    Seen.push_back(dialog->objectName());
+    auto it = handlers_.find(dialog->objectName());
+    if (it != handlers_.end())
+      it->second(*dialog);
+    else
+      dialog->reject();
+    answering_ = nullptr;
+  }
+  QTimer timer_;
+  std::map<QString, tHandler> handlers_;
+  QPointer<QDialog> answering_;
+};
+
+// Posts the keys of a chord as the MIDI input thread does with one packet.
+void PlayKeys(const std::vector<int>& pitches, bool down) {
+  std::vector<uint8_t> packet;
+  for (int p : pitches) {
+    packet.push_back(down ? 0x90 : 0x80);
+    packet.push_back(uint8_t(p));
+    packet.push_back(down ? 100 : 0);
+  }
+  MidiInReadPacket(packet.data(), packet.size(), MainWindowPoster());
+}
+
+uint16_t Word(const QByteArray& b, int offset) { return uint16_t(uint8_t(b[offset]) | uint8_t(b[offset + 1]) << 8); }
+uint32_t LongWord(const QByteArray& b, int offset) {
+  return uint32_t(Word(b, offset)) | uint32_t(Word(b, offset + 2)) << 16;
+}
+
+// A course of two chord lessons of two and three questions and one interval
+// lesson, as a teacher writes it for our tutor writer.
+const char* kCourse = R"({
+  "title": "Ear basics", "description": "A short course", "author": "A. Teacher",
+  "lessons": [
+    {"exercise": 1, "title": "Major or minor", "text": "Listen for the <b>third</b>.",
+     "pass": 85, "lower": 50, "questions": 2, "points": 40, "options": {"items": [1, 2]}},
+    {"exercise": 1, "title": "Four triads", "text": "Now the diminished and augmented ones as well.",
+     "pass": 85, "lower": 50, "questions": 3, "options": {"items": [1, 2, 3, 4]}},
+    {"exercise": 2, "title": "Seconds", "pass": 80, "questions": 6, "options": {"items": [2, 3]}}
+  ]})";
+
+class TutorProgramTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("HARMONAUT_AUDIO", "null", 1);
+    setenv("HARMONAUT_MIDI_API", "none", 1);
+    root_ = hmtest::FreshDir(QString("tutor-program-") +
+                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    qputenv("HARMONAUT_SHARED", (root_ + "/shared").toLocal8Bit());
+    // The program folder of the build tree: the English texts and the
+    // courses the build wrote. Only read.
+    savedProgramDir_ = qgetenv("HARMONAUT_PROGRAM_DIR");
+    qputenv("HARMONAUT_PROGRAM_DIR", (hmtest::SourceDir() + "/resources").toLocal8Bit());
+    program_.OnKernelCreated = [](tHmtKernel& k) {
+      k.SystemUserName = [](bool full) { return std::string(full ? "Tess Tester" : "tess"); };
+    };
+    // The lesson-introduction window: what it shows, then OK.
+    modals_.On("TutorLessonIntro", [this](QDialog& d) {
+      auto& intro = static_cast<TTutorLessonIntro&>(d);
+      Intros.push_back({intro.Exercise(), intro.ChosenLesson(), intro.Label_LessonTitle->text(),
+                        intro.Label_Description->text(), intro.Label_Header->text()});
+      intro.Button_Ok->click();
+    });
+  }
+  void TearDown() override {
+    program_.Shutdown();
+    qputenv("HARMONAUT_PROGRAM_DIR", savedProgramDir_);
+  }
+
+  IKernelWindows& W() { return *program_.Windows()->Windows(); }
+  tHmtKernel& K() { return *program_.Kernel(); }
+
+  std::string WriteCourse() {
+    std::vector<uint8_t> bytes;
+    std::string error;
+    EXPECT_TRUE(BuildTutorFile(kCourse, 1, bytes, error)) << error;
+    const std::string file = (root_ + "/Ear basics.tut").toStdString();
+    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    return file;
+  }
+
+  // Chords asked and answered right on a MIDI keyboard, then checked, as
+  // the user does with the tool bar's buttons.
+  void AnswerChords(tExTonesID& ex, int count) {
+    if (!W().Checked("Action_AnswerInput_MidiIn")) W().Execute("Action_AnswerInput_MidiIn");
+    ASSERT_TRUE(W().Checked("Action_AnswerInput_MidiIn"));
+    for (int q = 1; q <= count; ++q) {
+      SCOPED_TRACE(q);
+      W().Execute("Action_ExCtrl_NewQuestion");
+      ASSERT_GT(ex.ToneCount, 0);
+      // The question plays in real time; its calls come back as posted messages.
+      ASSERT_TRUE(PumpUntil([] { return !Sequencer().Playing(); }));
+      std::vector<int> keys;
+      for (int i = 0; i < ex.ToneCount; ++i) keys.push_back(ex.QuestionTones[size_t(i)].Note.Tone);
+      PlayKeys(keys, true);
+      PlayKeys(keys, false);
+      ASSERT_TRUE(PumpUntil([&] { return ex.AnswerCount >= ex.ToneCount; }));
+      W().Execute("Action_ExCtrl_Button4");  // Check
+    }
+  }
+
+  struct tIntro {
+    int Exercise, Lesson;
+    QString Title, Text, Header;
+  };
+  std::vector<tIntro> Intros;
+  QString root_;
+  QByteArray savedProgramDir_;
+  TScriptedMessageBoxes boxes_;
+  TModalAnswerer modals_;
+  THarmonautProgram program_;
+};
+
+TEST_F(TutorProgramTest, TutorTrainingStartsTheStandardCourseWithTheFirstLessonIntroduced) {
+  ASSERT_TRUE(program_.Start());
+  ASSERT_EQ(K().CurrentExercise(), 0);
+  EXPECT_EQ(CurrentUser->User.Tutor.TutorKind, 0);  // a new user: the standard course
+  // Tutor training chosen in the start dialog, then interval identification
+  // on the tool bar.
+  ProgramSettingsRec.TutorModeOn = 1;
+  W().Execute(kExerciseActionNames[2]);
+  ASSERT_EQ(K().CurrentExercise(), 2);  // it has lessons: it stays
+  ASSERT_TRUE(K().TutorMode());
+  EXPECT_TRUE(W().Checked("Action_Tutor"));
+  EXPECT_EQ(QFileInfo(QString::fromStdString(CurrentTutorFile)).fileName(), "Stdtut_English.tut");
+  EXPECT_EQ(K().TutorTitle, "Harmonaut Standard Course");
+  for (int n = 1; n <= 12; ++n) EXPECT_TRUE(W().Enabled(kExerciseActionNames[n])) << n;  // lessons for each
+
+  // The first lesson starts with its introduction.
+  ASSERT_EQ(Intros.size(), 1u);
+  EXPECT_EQ(Intros[0].Exercise, 2);
+  EXPECT_EQ(Intros[0].Lesson, 1);
+  EXPECT_EQ(Intros[0].Title, "Unison or octave");
+  EXPECT_TRUE(Intros[0].Text.contains("<b>same tone</b>")) << Intros[0].Text.toStdString();
+  EXPECT_TRUE(Intros[0].Header.contains("Harmonaut Standard Course")) << Intros[0].Header.toStdString();
+  EXPECT_EQ(K().ExerciseLesson[2], 1);
+  EXPECT_EQ(K().Exercise(2)->LessonQuestions, 10);
+  auto* info = program_.MainWindow()->findChild<QLabel*>("Label_LessonInfo1");
+  ASSERT_TRUE(info);
+  EXPECT_EQ(info->text(), "\"Unison or octave\"");
+  EXPECT_TRUE(program_.MainWindow()->windowTitle().contains("Harmonaut Standard Course"))
+      << program_.MainWindow()->windowTitle().toStdString();
+
+  // Another exercise: its own first lesson, introduced in turn.
+  W().Execute(kExerciseActionNames[1]);
+  ASSERT_EQ(K().CurrentExercise(), 1);
+  EXPECT_TRUE(K().TutorMode());
+  ASSERT_EQ(Intros.size(), 2u);
+  EXPECT_EQ(Intros[1].Exercise, 1);
+  EXPECT_EQ(Intros[1].Lesson, 1);
+  EXPECT_EQ(Intros[1].Title.toStdString(), K().Tutor().Lesson(1, 1)->Title);
+
+  // Back to the start dialog: tutor mode ends, tutor training stays chosen.
+  W().Execute("Action_Overview");
+  EXPECT_EQ(K().CurrentExercise(), 0);
+  EXPECT_FALSE(K().TutorMode());
+  EXPECT_FALSE(W().Checked("Action_Tutor"));
+  EXPECT_EQ(ProgramSettingsRec.TutorModeOn, 1);
+  EXPECT_EQ(modals_.Seen.size(), 2u);
+}
+
+TEST_F(TutorProgramTest, ATwoQuestionLessonEndsWithTheNextLessonProposedAndItsPointsStored) {
+  const std::string course = WriteCourse();
+  // The course opened with the program, then chord identification chosen.
+  ASSERT_TRUE(program_.Start({course}));
+  ASSERT_TRUE(CurrentUser);
+  const int userId = CurrentUser->User.UserId;
+  EXPECT_EQ(CurrentUser->User.Tutor.TutorKind, 2);
+  W().Execute(kExerciseActionNames[1]);
+  ASSERT_EQ(K().CurrentExercise(), 1);
+  ASSERT_TRUE(K().TutorMode());
+  EXPECT_EQ(K().TutorTitle, "Ear basics");
+  ASSERT_EQ(Intros.size(), 1u);
+  EXPECT_EQ(Intros[0].Title, "Major or minor");
+  EXPECT_EQ(Intros[0].Text, "Listen for the <b>third</b>.");
+
+  // The end-of-lesson window: what it proposes, a picture of it, Continue.
+  struct {
+    bool Shown = false, NextChecked = false, NextEnabled = false, PreviousShown = true;
+    QString Header, Proposal, Next;
+  } end;
+  modals_.On("EndTutorLesson", [&](QDialog& d) {
+    auto& w = static_cast<TEndTutorLesson&>(d);
+    end.Shown = true;
+    end.NextChecked = w.RadioButton_NextLesson->isChecked();
+    end.NextEnabled = w.RadioButton_NextLesson->isEnabled() && w.RadioButton_NextLesson->isVisibleTo(&w);
+    end.PreviousShown = w.RadioButton_PreviousLesson->isVisibleTo(&w);
+    end.Header = w.Label_InfoHeader->text();
+    end.Proposal = w.Label_InfoText->text();
+    end.Next = w.RadioButton_NextLesson->text();
+    if (const QByteArray shots = qgetenv("HARMONAUT_TEST_SHOTS"); !shots.isEmpty())
+      w.grab().save(QString::fromLocal8Bit(shots) + "/end-of-lesson.png");
+    w.Button_Continue->click();
+  });
+
+  // Two chords answered on a MIDI keyboard.
+  auto& ex = dynamic_cast<tExTonesID&>(*K().Exercise(1));
+  ASSERT_NO_FATAL_FAILURE(AnswerChords(ex, 1));
+  EXPECT_EQ(ex.Questions, 1);
+  EXPECT_FALSE(end.Shown);
+  ASSERT_NO_FATAL_FAILURE(AnswerChords(ex, 1));
+
+  // All right: the next lesson is proposed and chosen.
+  ASSERT_TRUE(end.Shown);
+  EXPECT_TRUE(end.NextChecked);
+  EXPECT_TRUE(end.NextEnabled);
+  EXPECT_FALSE(end.PreviousShown);
+  EXPECT_EQ(end.Header, "Excellent! You scored 100% in lesson 1.");
+  EXPECT_EQ(end.Proposal, "You passed this lesson. Go on to the next one.");
+  EXPECT_EQ(end.Next, "Go on to lesson 2");
+
+  // The user's progress moved; lesson 2 is in place and introduced.
+  EXPECT_EQ(CurrentUser->User.Tutor.Lessons[2][0], 2);
+  EXPECT_EQ(K().ExerciseLesson[1], 2);
+  EXPECT_EQ(ex.LessonQuestions, 3);
+  EXPECT_EQ(ex.Questions, 0);
+  EXPECT_TRUE(K().TutorMode());
+  ASSERT_EQ(Intros.size(), 2u);
+  EXPECT_EQ(Intros[1].Lesson, 2);
+  EXPECT_EQ(Intros[1].Title, "Four triads");
+  auto* info = program_.MainWindow()->findChild<QLabel*>("Label_LessonInfo1");
+  ASSERT_TRUE(info);
+  EXPECT_EQ(info->text(), "\"Four triads\"");
+  EXPECT_EQ(modals_.Seen, (std::vector<QString>{"TutorLessonIntro", "EndTutorLesson", "TutorLessonIntro"}));
+
+  // The high-score file beside the course: one entry, 40 points for lesson 1.
+  QFile scores(QString::fromStdString(HighscoreFileName(course)));
+  ASSERT_TRUE(scores.open(QIODevice::ReadOnly)) << scores.fileName().toStdString();
+  const QByteArray hs = scores.readAll();
+  ASSERT_EQ(hs.size(), 100 + 72 + 3);
+  EXPECT_EQ(Word(hs, 0), 3);  // lessons of the course
+  EXPECT_EQ(LongWord(hs, 96), RecordCrc32(hs.constData(), 96));
+  EXPECT_EQ(Word(hs, 100), userId);
+  EXPECT_EQ(uint8_t(hs[172]), 40);
+  EXPECT_EQ(uint8_t(hs[173]), 0);
+  EXPECT_EQ(uint8_t(hs[174]), 0);
+
+  // The lesson's result: a tutor result of lesson 1 with two questions.
+  ASSERT_TRUE(LoadResults(userId));
+  ASSERT_EQ(ResultList->size(), 1u);
+  const TFileResultHeadV5& head = ResultList->front().Object->Head;
+  EXPECT_EQ(head.ExerciseId, 1);
+  EXPECT_EQ(head.Tutor.Str(), "Ear basics");
+  EXPECT_EQ(head.LessonName.Str(), "Major or minor");
+  EXPECT_EQ(head.LessonNumber, 1);
+  EXPECT_EQ(head.LessonQuestions, 2);
+  EXPECT_EQ(head.Counts[0].Correct, 2);
+  EXPECT_EQ(head.Counts[0].Asked, 2);
+
+  // Closing keeps the user's progress.
+  boxes_.Script({IDYES});
+  EXPECT_TRUE(program_.MainWindow()->close());
+  program_.Shutdown();
+  UserList.reset();
+  CurrentUser.reset();
+  ASSERT_TRUE(FindUser(userId, std::string(), true));
+  EXPECT_EQ(CurrentUser->User.Tutor.TutorKind, 2);
+  EXPECT_EQ(CurrentUser->User.Tutor.Lessons[2][0], 2);
+}
+
+TEST_F(TutorProgramTest, ClosingTheEndOfLessonWindowEndsTutorModeWithTheLessonKept) {
+  const std::string course = WriteCourse();
+  ASSERT_TRUE(program_.Start({course}));
+  W().Execute(kExerciseActionNames[1]);
+  ASSERT_TRUE(K().TutorMode());
+  QString header;
+  modals_.On("EndTutorLesson", [&](QDialog& d) {
+    header = static_cast<TEndTutorLesson&>(d).Label_InfoHeader->text();
+    static_cast<TEndTutorLesson&>(d).Button_Close->click();
+  });
+  auto& ex = dynamic_cast<tExTonesID&>(*K().Exercise(1));
+  ASSERT_NO_FATAL_FAILURE(AnswerChords(ex, 2));
+
+  EXPECT_EQ(header, "Excellent! You scored 100% in lesson 1.");
+  EXPECT_FALSE(K().TutorMode());
+  EXPECT_FALSE(W().Checked("Action_Tutor"));
+  EXPECT_EQ(ProgramSettingsRec.TutorModeOn, 0);
+  EXPECT_TRUE(CurrentTutorFile.empty());
+  EXPECT_EQ(K().CurrentExercise(), 1);
+  EXPECT_EQ(ex.Questions, 0);
+  EXPECT_EQ(CurrentUser->User.Tutor.Lessons[2][0], 1);
+  EXPECT_EQ(modals_.Seen, (std::vector<QString>{"TutorLessonIntro", "EndTutorLesson"}));
+  // The lesson's result is stored all the same.
+  ASSERT_TRUE(LoadResults(CurrentUser->User.UserId));
+  ASSERT_EQ(ResultList->size(), 1u);
+  EXPECT_EQ(ResultList->front().Object->Head.LessonNumber, 1);
+  EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(HighscoreFileName(course))));
+}
+
+}  // namespace
