@@ -9,6 +9,7 @@
 #include "setup/KernelTutorAdapter.h"
 #include "ui/HarmonautMain.h"
 #include "ui/HarmonautMain_App.h"
+#include "ui/KernelMicControl.h"
 #include "ui/MainWindows.h"
 
 THarmonautProgram::THarmonautProgram() = default;
@@ -34,6 +35,7 @@ bool THarmonautProgram::Start(const std::vector<std::string>& files) {
     ShowErrorBox("The main window could not be created", e.what());
     return false;
   }
+  ConnectMicWindows(*windows_, kernel);
   kernel.SetWindows(windows_->Windows());
   if (!StartKernel(*objects_)) return false;
   windows_->MainWindow()->show();

@@ -23,7 +23,8 @@ int TMicInput::OpenMicInput() {
   SetAnalysisSize(23, true, 1.2);
   claps_.Open();
   pitch_.SetHarmonicWeights(1.0, 0.75, 0.5, 0.3);
-  pitch_.SetConcertPitch(440.0);
+  if (harmonicsConfig_ >= 0) pitch_.SetHarmonicsConfig(harmonicsConfig_);
+  pitch_.SetConcertPitch(concertPitch_);
   pitch_.ClearToneFilter();
   std::string error;
   if (!wave_.InitWave(stream_, error)) {
@@ -43,6 +44,17 @@ void TMicInput::CloseMicInput() {
 void TMicInput::SetAnalysisSize(int clapThreshold, bool highResolution, double pitchThreshold) {
   claps_.SetThreshold(clapThreshold);
   pitch_.SetAnalysisSize(highResolution, pitchThreshold);
+}
+
+void TMicInput::SetHarmonicsConfig(int config) {
+  harmonicsConfig_ = std::clamp(config, 0, 2);
+  pitch_.SetHarmonicsConfig(harmonicsConfig_);
+}
+
+void TMicInput::SetConcertPitch(double hertz) {
+  if (!(hertz >= 400.0 && hertz <= 480.0)) return;  // outside any tuning in use: keep the last
+  concertPitch_ = hertz;
+  pitch_.SetConcertPitch(hertz);
 }
 
 void TMicInput::SetMicSensitivity(int clapLevel, int pitchLevel, bool highResolution) {

@@ -28,6 +28,10 @@ class TMicInput {
   void CloseMicInput();
   void SetMicSensitivity(int clapLevel, int pitchLevel, bool highResolution);
   void SetAnalysisSize(int clapThreshold, bool highResolution, double pitchThreshold);
+  // The harmonics model (TPitchDetector::SetHarmonicsConfig) and the concert
+  // pitch: applied at once and kept for every later opening of the input.
+  void SetHarmonicsConfig(int config);
+  void SetConcertPitch(double hertz);
   int MicInputMode() const { return micInputMode_; }
   bool MicOpened() const { return micOpened_; }
 
@@ -49,6 +53,8 @@ class TMicInput {
   TPitchDetector pitch_;
   TWaveInput wave_;
   int micInputMode_ = 0;
+  int harmonicsConfig_ = -1;  // -1: the opening's own weights
+  double concertPitch_ = 440.0;
   bool micOpened_ = false;
   bool triedOpen_ = false;
   std::string lastError_;

@@ -139,7 +139,7 @@ TEST(GuitarTuner, NeedleAndTexts) {
   EXPECT_NEAR(degrees, 10.8, 0.3);
 }
 
-TEST(GuitarTuner, LowNoteShowsOnlyTheMeterAndTheReadingSurvivesARepaint) {
+TEST(GuitarTuner, EmptyMeterUntilAToneAndTheReadingSurvivesARepaint) {
   TGuitarTuner t;
   auto render = [&] {
     QImage img(287, 194, QImage::Format_RGB32);
@@ -154,11 +154,9 @@ TEST(GuitarTuner, LowNoteShowsOnlyTheMeterAndTheReadingSurvivesARepaint) {
       for (int x = 0; x < img.width(); ++x) n += img.pixelColor(x, y) == QColor(255, 0, 0);
     return n;
   };
-  EXPECT_EQ(render(), [] {
-    QImage i(287, 194, QImage::Format_RGB32);
-    i.fill(Qt::black);
-    return i;
-  }()) << "nothing before the first reading";
+  const QImage empty = render();
+  EXPECT_EQ(redPixels(empty), 0) << "no needle before the first reading";
+  EXPECT_NE(empty.pixelColor(144, 20), QColor(Qt::black)) << "the meter shows while waiting for a reading";
   t.TunerNote = 30;
   t.HasReading = true;
   EXPECT_EQ(redPixels(render()), 0) << "no needle below pitch 36";

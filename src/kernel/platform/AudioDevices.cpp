@@ -123,6 +123,12 @@ int TAudioDevices::GetMidiTone(int bufferIndex, int32_t& cents, double& frequenc
   return tone;
 }
 void TAudioDevices::CloseMicInput() { mic_->CloseMicInput(); }
+void TAudioDevices::SetMicSensitivity(int clap, int pitch, bool highResolution) {
+  clapLevel_ = clap;
+  pitchLevel_ = pitch;
+  highResolution_ = highResolution;
+  if (mic_->MicOpened()) mic_->SetMicSensitivity(clapLevel_, pitchLevel_, highResolution_);
+}
 
 // --- IExerciseSound
 

@@ -71,6 +71,8 @@ class TAudioDevices final : public IKernelDevices, public IExerciseSound {
   int MicInputMode() const override;
   int GetMidiTone(int bufferIndex, int32_t& cents, double& frequency) override;
   void CloseMicInput() override;
+  // Kept for the input's opening, applied at once when it is open.
+  void SetMicSensitivity(int clap, int pitch, bool highResolution) override;
 
   // --- IExerciseSound
   void AddPlayEvent(int Track, int32_t Value, uint16_t Param, uint8_t Kind) override;

@@ -1,0 +1,90 @@
+#include "ui/KernelMicControl.h"
+
+#include <QAction>
+#include <QProcess>
+#include <QStandardPaths>
+#include <memory>
+
+#include "audio/AudioAnalysis_Mic.h"
+#include "data/MessageBox.h"
+#include "kernel/HmtKernel_unit.h"
+#include "kernel/platform/AudioDevices.h"
+#include "ui/GuitarTunerUnit.h"
+#include "ui/HarmonautMain.h"
+#include "ui/HmtMainCommon.h"
+#include "ui/MainWindows.h"
+#include "ui/MicWizard.h"
+
+namespace {
+
+// The program's own microphone input, when the kernel runs on it.
+TMicInput* OwnMicInput(tHmtKernel& kernel) {
+  auto* devices = dynamic_cast<TAudioDevices*>(&kernel.Devices());
+  return devices ? &devices->Mic() : nullptr;
+}
+
+}  // namespace
+
+bool TKernelMicControl::StartMicInput(int mode) { return kernel_.Devices().StartMicInput(mode); }
+void TKernelMicControl::StopMicInput() { kernel_.Devices().StopMicInput(); }
+int TKernelMicControl::MicInputMode() const { return kernel_.Devices().MicInputMode(); }
+
+// The input opens by itself at its next start; pausing never closes it.
+bool TKernelMicControl::InitWave() { return true; }
+void TKernelMicControl::CloseWave() { kernel_.Devices().CloseMicInput(); }
+
+void TKernelMicControl::SetMicSensitivity(int clapLevel, int pitchLevel, bool highResolution) {
+  kernel_.Devices().SetMicSensitivity(clapLevel, pitchLevel, highResolution);
+}
+
+void TKernelMicControl::SetHarmonicsConfig(int config) {
+  if (TMicInput* mic = OwnMicInput(kernel_)) mic->SetHarmonicsConfig(config);
+}
+
+void TKernelMicControl::SetConcertPitch(double hertz) {
+  if (TMicInput* mic = OwnMicInput(kernel_)) mic->SetConcertPitch(hertz);
+}
+
+void TKernelMicControl::OpenSoundSettings() {
+  // The desktop's mixer for the sound server, when it is installed; the
+  // command is fixed, nothing of the user's goes into it.
+  const QString mixer = QStandardPaths::findExecutable("pavucontrol");
+  if (!mixer.isEmpty() && QProcess::startDetached(mixer, {"--tab=4"})) return;
+  ShowMessageBox("Microphone", "",
+                 "Open the sound settings of your desktop, choose the microphone as the input and raise its level.",
+                 0);
+}
+
+void ConnectMicWindows(TMainWindows& windows, tHmtKernel& kernel) {
+  THarmonautMain* main = windows.MainWindow();
+  tHmtMainCommon* common = windows.Common();
+  if (!main || !common) return;
+  auto mic = std::make_shared<TKernelMicControl>(kernel);
+
+  // The wizard: its action is on the Options menu and a tool button, and the
+  // microphone answer input runs it when the microphone was never set up.
+  if (QAction* wizard = common->Action("Action_MicrophoneTuneWiz")) {
+    wizard->setVisible(true);
+    wizard->setEnabled(true);
+  }
+  common->SetActionHandler("Action_MicrophoneTuneWiz",
+                           [mic, main](QAction*, tCallKind) { ShowMicrophoneWizard(*mic, main); });
+
+  if (QAction* tuner = main->findChild<QAction*>("Menub_ShowGuitarTuner")) {
+    tuner->setVisible(true);
+    tuner->setEnabled(true);
+  }
+  common->BindClick("Menub_ShowGuitarTuner", [mic, main](QObject*) {
+    const int before = mic->MicInputMode();
+    ShowGuitarTuner(*mic, main);
+    if (before > 0) mic->StartMicInput(before);
+  });
+
+  tMainWindowHooks& hooks = windows.Hooks();
+  hooks.WizardShowPitch = [](int tone, int cents, double frequency) { MicWizardShowTone(tone, cents, frequency); };
+  hooks.WizardShowClap = [] { MicWizardShowClap(); };
+  hooks.WizardSetLevel = [](int level) { MicWizardSetLevel(level); };
+  hooks.TunerReading = [](int tone, int cents, double frequency) {
+    if (OpenGuitarTuner()) SetTunerReading(tone, cents, frequency);
+  };
+}

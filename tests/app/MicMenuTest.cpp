@@ -1,0 +1,155 @@
+// The microphone wizard and the guitar tuner as the user reaches them in the
+// running program: from the Options and File menus and from the microphone
+// answer input, with the kernel's microphone results reaching the open window.
+// No sound devices here (the input can't open): the kernel's results are
+// handed to the windows' side of the kernel directly.
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include "app/Program.h"
+#include "data/DataAxs.h"
+#include "data/platform/ScriptedMessageBoxes.h"
+#include "kernel/HmtKernel_unit.h"
+#include "theory/NoteUtils.h"
+#include "ui/GuitarTunerUnit.h"
+#include "ui/HarmonautMain.h"
+#include "ui/HmtMainCommon.h"
+#include "ui/MainWindows.h"
+#include "ui/MicWizard.h"
+#include "support/TestEnv.h"
+
+namespace {
+
+void Shoot(QWidget& w, const QString& name) {
+  const QString dir = qEnvironmentVariable("HARMONAUT_SCREENSHOTS");
+  if (dir.isEmpty()) return;
+  QDir().mkpath(dir);
+  w.grab().save(dir + "/" + name + ".png");
+}
+
+QAction* MenuItem(QWidget& main, const char* menu, const char* name) {
+  auto* m = main.findChild<QMenu*>(menu);
+  if (!m) return nullptr;
+  for (QAction* a : m->actions())
+    if (a->objectName() == name) return a;
+  return nullptr;
+}
+
+class MicMenuTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("HARMONAUT_AUDIO", "null", 1);
+    setenv("HARMONAUT_MIDI_API", "none", 1);
+    const QString root =
+        hmtest::FreshDir(QString("micmenu-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    qputenv("HARMONAUT_SHARED", (root + "/shared").toLocal8Bit());
+    program_.OnKernelCreated = [](tHmtKernel& k) {
+      k.SystemUserName = [](bool full) { return std::string(full ? "Tess Tester" : "tess"); };
+    };
+    ASSERT_TRUE(program_.Start());
+  }
+  void TearDown() override { program_.Shutdown(); }
+
+  IKernelWindows& KernelSide() { return *program_.Windows()->Windows(); }
+  THarmonautMain& Main() { return *program_.MainWindow(); }
+
+  // Runs `inside` once the modal window is up, then closes it the way `close` says.
+  template <class W>
+  bool WhileOpen(QAction* opener, const std::function<void(W&)>& inside) {
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+      auto* w = dynamic_cast<W*>(QApplication::activeModalWidget());
+      if (!w) return;
+      seen = true;
+      inside(*w);
+      if (w->isVisible()) w->reject();
+    });
+    opener->trigger();
+    return seen;
+  }
+
+  TScriptedMessageBoxes boxes_;
+  THarmonautProgram program_;
+};
+
+TEST_F(MicMenuTest, WizardFromTheOptionsMenuShowsWhatTheMicrophoneHears) {
+  QAction* item = MenuItem(Main(), "Menu_Options", "Action_MicrophoneTuneWiz");
+  ASSERT_NE(item, nullptr);
+  EXPECT_TRUE(item->isVisible());
+  const bool seen = WhileOpen<TMicrophoneWizard>(item, [&](TMicrophoneWizard& w) {
+    EXPECT_EQ(OpenMicrophoneWizard(), &w);
+    EXPECT_EQ(w.parentWidget(), &Main());
+    w.Next();
+    KernelSide().WizardSetLevel(64);
+    EXPECT_EQ(w.ProgressBar1->value(), 64);
+    Shoot(w, "micwizard-level");
+    w.Next();
+    KernelSide().WizardShowPitch(57, 3, 220.4);
+    EXPECT_EQ(w.Label6->text(), MidiToneName(57, true));
+    EXPECT_EQ(w.Label7->text(), "220.4 Hz");
+    Shoot(w, "micwizard-pitch");
+    while (w.Page() < TMicrophoneWizard::kPages - 1) w.Next();
+    const int lamp = w.LampIndex;
+    KernelSide().WizardShowClap();
+    KernelSide().WizardShowClap();
+    EXPECT_EQ(w.LampIndex, (lamp + 2) % 8);
+    Shoot(w, "micwizard-claps");
+  });
+  EXPECT_TRUE(seen);
+  EXPECT_EQ(OpenMicrophoneWizard(), nullptr);
+  // Results that arrive with no wizard open go nowhere.
+  KernelSide().WizardShowPitch(60, 0, 261.6);
+  KernelSide().WizardShowClap();
+}
+
+TEST_F(MicMenuTest, TunerFromTheFileMenuShowsTheReadingsWhileOpen) {
+  QAction* item = MenuItem(Main(), "Menu_File", "Menub_ShowGuitarTuner");
+  ASSERT_NE(item, nullptr);
+  EXPECT_TRUE(item->isVisible());
+  TGuitarTuner* shown = nullptr;
+  const bool seen = WhileOpen<TGuitarTuner>(item, [&](TGuitarTuner& t) {
+    shown = &t;
+    EXPECT_EQ(OpenGuitarTuner(), &t);
+    KernelSide().TunerReading(45, -12, 109.2);
+    EXPECT_TRUE(t.HasReading);
+    EXPECT_EQ(t.TunerNote, 45);
+    EXPECT_EQ(t.TunerCents, -12);
+    Shoot(t, "guitartuner");
+  });
+  ASSERT_TRUE(seen);
+  EXPECT_EQ(OpenGuitarTuner(), nullptr);
+  // A reading after the tuner closed leaves its last display alone.
+  KernelSide().TunerReading(52, 20, 165.0);
+  EXPECT_EQ(shown->TunerNote, 45);
+}
+
+TEST_F(MicMenuTest, MicrophoneAnswerRunsTheWizardOnceUntilItIsFinished) {
+  KernelSide().Execute(kExerciseActionNames[12]);
+  ASSERT_EQ(program_.Kernel()->CurrentExercise(), 12);
+  ProgramSettingsRec.Wave.MicrophoneSetUp = 0;
+  QAction* mic = program_.Windows()->Common()->Action("Action_AnswerInput_Microphone");
+  ASSERT_NE(mic, nullptr);
+  bool finished = false;
+  QTimer::singleShot(0, [&] {
+    auto* w = dynamic_cast<TMicrophoneWizard*>(QApplication::activeModalWidget());
+    if (!w) return;
+    for (int i = 0; i < TMicrophoneWizard::kPages; ++i) w->Button_next->click();  // the last one is Finish
+    finished = !w->isVisible();
+    if (!finished) w->reject();
+  });
+  mic->trigger();
+  EXPECT_TRUE(finished);
+  EXPECT_EQ(ProgramSettingsRec.Wave.MicrophoneSetUp, 1);
+  // The input can't open here: the answer input does not stay ticked.
+  EXPECT_FALSE(mic->isChecked());
+}
+
+}  // namespace
