@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "app/TutorActions.h"
 #include "data/MessageBox.h"
 #include "data/platform/QtMessageBoxes.h"
 #include "kernel/HmtKernel_unit.h"
@@ -37,6 +38,7 @@ bool THarmonautProgram::Start(const std::vector<std::string>& files) {
   }
   ConnectMicWindows(*windows_, kernel);
   kernel.SetWindows(windows_->Windows());
+  ConnectTutorActions(*windows_, kernel);
   if (!StartKernel(*objects_)) return false;
   windows_->MainWindow()->show();
   OpenDocumentFiles(kernel, files);

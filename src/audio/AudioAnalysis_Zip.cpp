@@ -28,6 +28,21 @@ struct TEntry {
   uint32_t Mode = 0;
 };
 
+// The fields the local header and the central directory share, from the
+// version needed to extract to the extra field's length (none).
+void PutEntryFields(std::string& b, const TEntry& e) {
+  Put16(b, 20);  // zip 2.0: deflate
+  Put16(b, e.Flags);
+  Put16(b, 8);
+  Put16(b, e.Time);
+  Put16(b, e.Date);
+  Put32(b, e.Crc);
+  Put32(b, e.CompSize);
+  Put32(b, e.Size);
+  Put16(b, uint16_t(e.Name.size()));
+  Put16(b, 0);
+}
+
 std::string BaseName(const std::string& path) {
   const size_t slash = path.find_last_of('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
@@ -88,16 +103,7 @@ bool WriteArchive(std::FILE* f, const std::vector<std::string>& files) {
 
     std::string h;
     Put32(h, 0x04034b50);
-    Put16(h, 20);
-    Put16(h, e.Flags);
-    Put16(h, 8);
-    Put16(h, e.Time);
-    Put16(h, e.Date);
-    Put32(h, e.Crc);
-    Put32(h, e.CompSize);
-    Put32(h, e.Size);
-    Put16(h, uint16_t(e.Name.size()));
-    Put16(h, 0);
+    PutEntryFields(h, e);
     h += e.Name;
     if (std::fwrite(h.data(), 1, h.size(), f) != h.size()) return false;
     if (std::fwrite(packed.data(), 1, packed.size(), f) != packed.size()) return false;
@@ -109,16 +115,7 @@ bool WriteArchive(std::FILE* f, const std::vector<std::string>& files) {
   for (const TEntry& e : entries) {
     Put32(cd, 0x02014b50);
     Put16(cd, 3 << 8 | 20);  // made on Unix, zip 2.0
-    Put16(cd, 20);
-    Put16(cd, e.Flags);
-    Put16(cd, 8);
-    Put16(cd, e.Time);
-    Put16(cd, e.Date);
-    Put32(cd, e.Crc);
-    Put32(cd, e.CompSize);
-    Put32(cd, e.Size);
-    Put16(cd, uint16_t(e.Name.size()));
-    Put16(cd, 0);
+    PutEntryFields(cd, e);
     Put16(cd, 0);
     Put16(cd, 0);
     Put16(cd, 0);

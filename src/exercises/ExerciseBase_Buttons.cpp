@@ -10,15 +10,40 @@ tMyButton::tMyButton(QWidget* Owner) : QPushButton(Owner) {
   setFocusPolicy(Qt::StrongFocus);
 }
 
-namespace {
-// Tab and Backtab would move the focus before the button sees them; the
-// exercise buttons navigate themselves, so those keys go to keyPressEvent.
 QKeyEvent* TabKeyPress(QEvent* e) {
   if (e->type() != QEvent::KeyPress) return nullptr;
   auto* key = static_cast<QKeyEvent*>(e);
   return key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab ? key : nullptr;
 }
-}  // namespace
+
+bool RouteControlButtonKey(QKeyEvent& Key, int Tag, IControlButtonFocusScreen* Screen,
+                           const std::function<void(bool Next)>& MoveInTabOrder) {
+  tNavKey key = nkOther;
+  switch (Key.key()) {
+    case Qt::Key_Tab: case Qt::Key_Backtab: key = nkTab; break;
+    case Qt::Key_Down: key = nkDown; break;
+    case Qt::Key_Up: key = nkUp; break;
+    case Qt::Key_Left: key = nkLeft; break;
+    case Qt::Key_Right: key = nkRight; break;
+    default: break;
+  }
+  if (key == nkOther || !Screen) return false;
+  Key.accept();
+  const bool shift = (Key.modifiers() & Qt::ShiftModifier) || Key.key() == Qt::Key_Backtab;
+  const tFocusTarget target = ControlButtonKeyTarget(Tag, key, shift, ExKernel().CurrentExerciseObject(), *Screen);
+  switch (target.Kind) {
+    case tFocusTargetKind::None:
+      break;
+    case tFocusTargetKind::NextInTabOrder:
+    case tFocusTargetKind::PreviousInTabOrder:
+      MoveInTabOrder(target.Kind == tFocusTargetKind::NextInTabOrder);
+      break;
+    default:
+      Screen->ApplyFocus(target);
+      break;
+  }
+  return true;
+}
 
 bool tMyButton::event(QEvent* e) {
   if (QKeyEvent* key = TabKeyPress(e)) {
@@ -57,32 +82,6 @@ void tMYhlSkinButton::focusInEvent(QFocusEvent* e) {
 }
 
 void tMYhlSkinButton::keyPressEvent(QKeyEvent* e) {
-  tNavKey key = nkOther;
-  switch (e->key()) {
-    case Qt::Key_Tab: case Qt::Key_Backtab: key = nkTab; break;
-    case Qt::Key_Down: key = nkDown; break;
-    case Qt::Key_Up: key = nkUp; break;
-    case Qt::Key_Left: key = nkLeft; break;
-    case Qt::Key_Right: key = nkRight; break;
-    default: break;
-  }
-  if (key == nkOther || !FocusScreen) {
+  if (!RouteControlButtonKey(*e, Tag, FocusScreen, [this](bool Next) { focusNextPrevChild(Next); }))
     QPushButton::keyPressEvent(e);  // space clicks the button
-    return;
-  }
-  e->accept();
-  const bool shift = (e->modifiers() & Qt::ShiftModifier) || e->key() == Qt::Key_Backtab;
-  const tFocusTarget target =
-      ControlButtonKeyTarget(Tag, key, shift, ExKernel().CurrentExerciseObject(), *FocusScreen);
-  switch (target.Kind) {
-    case tFocusTargetKind::None:
-      break;
-    case tFocusTargetKind::NextInTabOrder:
-    case tFocusTargetKind::PreviousInTabOrder:
-      focusNextPrevChild(target.Kind == tFocusTargetKind::NextInTabOrder);
-      break;
-    default:
-      FocusScreen->ApplyFocus(target);
-      break;
-  }
 }

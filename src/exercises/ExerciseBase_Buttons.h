@@ -28,6 +28,18 @@ class IControlButtonFocusScreen : public IControlButtonFocus {
   virtual void ApplyFocus(const tFocusTarget& Target) = 0;
 };
 
+// Tab and Backtab would move the focus before a button sees them; the
+// exercise buttons navigate themselves, so their event() hands the key
+// press this returns (null for other events) to keyPressEvent.
+QKeyEvent* TabKeyPress(QEvent* e);
+
+// The arrow and Tab keys of control button Tag move the focus on Screen, or
+// along the tab order through MoveInTabOrder (Next or previous); true when
+// the key was one of those and Screen is set. Other keys are left to the
+// button.
+bool RouteControlButtonKey(QKeyEvent& Key, int Tag, IControlButtonFocusScreen* Screen,
+                           const std::function<void(bool Next)>& MoveInTabOrder);
+
 class tMYhlSkinButton : public QPushButton {
  public:
   explicit tMYhlSkinButton(QWidget* Owner);

@@ -100,47 +100,21 @@ void TScreenShape::paintEvent(QPaintEvent*) {
 TExerciseControlButton::TExerciseControlButton(QWidget* parent, int tag) : ThlSkinButton(parent), Tag(tag) {}
 
 bool TExerciseControlButton::event(QEvent* e) {
-  // Tab and Backtab would move the focus before the button sees them; the
-  // control buttons route them themselves.
-  if (e->type() == QEvent::KeyPress) {
-    auto* k = static_cast<QKeyEvent*>(e);
-    if (k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab) {
-      keyPressEvent(k);
-      return true;
-    }
+  if (QKeyEvent* key = TabKeyPress(e)) {
+    keyPressEvent(key);
+    return true;
   }
   return ThlSkinButton::event(e);
 }
 
 void TExerciseControlButton::keyPressEvent(QKeyEvent* e) {
-  tNavKey key = nkOther;
-  switch (e->key()) {
-    case Qt::Key_Tab: case Qt::Key_Backtab: key = nkTab; break;
-    case Qt::Key_Down: key = nkDown; break;
-    case Qt::Key_Up: key = nkUp; break;
-    case Qt::Key_Left: key = nkLeft; break;
-    case Qt::Key_Right: key = nkRight; break;
-    case Qt::Key_Return: case Qt::Key_Enter:
-      if (isEnabled()) Click();
-      e->accept();
-      return;
-    default: break;
-  }
-  if (key == nkOther || !FocusScreen) {
-    ThlSkinButton::keyPressEvent(e);
+  if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
+    if (isEnabled()) Click();
+    e->accept();
     return;
   }
-  e->accept();
-  const bool shift = (e->modifiers() & Qt::ShiftModifier) || e->key() == Qt::Key_Backtab;
-  const tFocusTarget target = ControlButtonKeyTarget(Tag, key, shift, ExKernel().CurrentExerciseObject(), *FocusScreen);
-  switch (target.Kind) {
-    case tFocusTargetKind::None: break;
-    case tFocusTargetKind::NextInTabOrder:
-    case tFocusTargetKind::PreviousInTabOrder:
-      focusNextPrevChild(target.Kind == tFocusTargetKind::NextInTabOrder);
-      break;
-    default: FocusScreen->ApplyFocus(target); break;
-  }
+  if (!RouteControlButtonKey(*e, Tag, FocusScreen, [this](bool Next) { focusNextPrevChild(Next); }))
+    ThlSkinButton::keyPressEvent(e);
 }
 
 void TExerciseControlButton::focusInEvent(QFocusEvent* e) {

@@ -118,28 +118,24 @@ void tExerciseTimers::QuestionTimeLimitTimerTimer() {
   }
 }
 
-void tExerciseTimers::AutoRepeatQuestionTimerTimer() {
+bool tExerciseTimers::RepeatUnansweredQuestion() {
   tHmtKernel& k = common_.Kernel();
   const int n = k.CurrentExercise();
   TExerciseBaseClass* ex = k.Exercise(n);
   if (ex && In(n, {1, 2, 3, 6, 7, 8, 9, 10, 11, 12}) && !ex->Answered &&
       (ex->PlayLimit == 0 || ex->PlayLimit > ex->PlayCount)) {
     ex->PlayQuestion();
-    return;
+    return true;
   }
-  AutoRepeatQuestionTimer->stop();
+  return false;
+}
+
+void tExerciseTimers::AutoRepeatQuestionTimerTimer() {
+  if (!RepeatUnansweredQuestion()) AutoRepeatQuestionTimer->stop();
 }
 
 void tExerciseTimers::Timer_AutoRepeatQuestionTimer() {
-  tHmtKernel& k = common_.Kernel();
-  const int n = k.CurrentExercise();
-  TExerciseBaseClass* ex = k.Exercise(n);
-  if (ex && In(n, {1, 2, 3, 6, 7, 8, 9, 10, 11, 12}) && !ex->Answered &&
-      (ex->PlayLimit == 0 || ex->PlayLimit > ex->PlayCount)) {
-    ex->PlayQuestion();
-    return;
-  }
-  if (n != 4) Timer_AutoRepeatQuestion->stop();
+  if (!RepeatUnansweredQuestion() && common_.Kernel().CurrentExercise() != 4) Timer_AutoRepeatQuestion->stop();
 }
 
 void tExerciseTimers::AutoInsertTimerTimer() {

@@ -76,6 +76,9 @@ class tExerciseTimers {
   std::function<int()> AutoInsertDelay;
 
  private:
+  // Plays the current question again when its exercise repeats unanswered
+  // questions and the play limit allows it; false when nothing was played.
+  bool RepeatUnansweredQuestion();
   tHmTimer* Make(const char* name, int interval, void (tExerciseTimers::*handler)());
   tHmtMainCommon& common_;
   std::vector<tHmTimer*> all_;

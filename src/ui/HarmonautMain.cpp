@@ -194,6 +194,8 @@ void THarmonautMain::CreateToolBars() {
   mainTools->setFixedHeight(55);
   QBoxLayout* mainRow = MakeBox("ToolWin_Main", mainTools);
   mainRow->addWidget(MakeToolBar("TBXToolbar1", mainRow->parentWidget()));
+  // The tool buttons keep their room; the exercise labels give way.
+  mainRow->parentWidget()->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
   row->addWidget(mainRow->parentWidget());
   QBoxLayout* labelCol = MakeBox(nullptr, mainTools, QBoxLayout::TopToBottom, QMargins(6, 0, 6, 0));
   QWidget* labels = labelCol->parentWidget();

@@ -180,18 +180,30 @@ QWidget* TResultDisplays::Find(const QString& name) const {
   return root_->findChild<QWidget*>(name);
 }
 
-bool TResultDisplays::Shown(const QString& name) const {
-  QWidget* w = Find(name);
-  return w && !w->isHidden();
+namespace {
+
+// A widget placed on a tool bar is shown and hidden through its action there
+// (the bar follows on its next layout pass).
+QAction* ToolBarAction(QWidget* w) {
+  if (auto* bar = qobject_cast<QToolBar*>(w->parentWidget()))
+    for (QAction* a : bar->actions())
+      if (bar->widgetForAction(a) == w) return a;
+  return nullptr;
 }
 
-// A widget placed on a tool bar is shown and hidden through its action there.
+}  // namespace
+
+bool TResultDisplays::Shown(const QString& name) const {
+  QWidget* w = Find(name);
+  if (!w) return false;
+  if (QAction* a = ToolBarAction(w)) return a->isVisible();
+  return !w->isHidden();
+}
+
 void TResultDisplays::SetShown(const QString& name, bool on) {
   QWidget* w = Find(name);
   if (!w) return;
-  if (auto* bar = qobject_cast<QToolBar*>(w->parentWidget()))
-    for (QAction* a : bar->actions())
-      if (bar->widgetForAction(a) == w) return a->setVisible(on);
+  if (QAction* a = ToolBarAction(w)) return a->setVisible(on);
   w->setVisible(on);
 }
 
@@ -200,7 +212,7 @@ void TResultDisplays::SetToolWindowVisible(int index, bool show) {
   QWidget* w = Find(ToolWindowTable[size_t(index)]);
   if (!w) return;
   const bool stored = StoredVisible ? StoredVisible(index) : true;
-  w->setVisible(show && stored);
+  SetShown(ToolWindowTable[size_t(index)], show && stored);
   LayoutDocks();
 }
 

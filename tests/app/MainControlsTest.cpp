@@ -4,6 +4,7 @@
 // commands of the File menu.
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QKeyEvent>
 #include <QMenu>
@@ -213,6 +214,32 @@ TEST_F(MainControlsTest, MetronomeDisplayFollowsTheBeat) {
   EXPECT_EQ(ResultDisplays::MetronomeBeat(box->Tag), 0);
 }
 
+TEST_F(MainControlsTest, DocksFollowTheirToolWindows) {
+  // Tool bars lay their widgets out (and hide them) on the event loop.
+  auto shown = [this](const char* name) {
+    QApplication::processEvents();
+    return Main().findChild<QWidget*>(name)->isVisibleTo(&Main());
+  };
+  Enter(1);
+  EXPECT_TRUE(shown("ToolWin_Results"));
+  EXPECT_TRUE(shown("Bottomdock"));
+  // The view action hides and shows the results window as its stored flag says.
+  QAction* view = Common().Action("Action_ViewToolb_Result");
+  for (int i = 0; i < 2; ++i) {
+    view->trigger();
+    const bool on = ProgramSettingsRec.ToolBars[4][21] != 0;
+    EXPECT_EQ(view->isChecked(), on);
+    EXPECT_EQ(shown("ToolWin_Results"), on);
+    EXPECT_TRUE(shown("Bottomdock"));  // the tempo and answer-input tools are still there
+  }
+  // The start dialog has none of the bottom tools: the dock goes with them.
+  Key(QEvent::KeyPress, Qt::Key_Escape);
+  ASSERT_EQ(Kernel().CurrentExercise(), 0);
+  EXPECT_FALSE(shown("ToolWin_BottomTools"));
+  EXPECT_FALSE(shown("Bottomdock"));
+  EXPECT_TRUE(shown("TopDock"));
+}
+
 TEST_F(MainControlsTest, ProgressBarShowsTheScore) {
   Enter(1);
   Kernel().Windows().ExerciseScreen()->SetProgressValue(70);
@@ -304,6 +331,42 @@ TEST_F(MainControlsTest, TutorActionSwitchesTutorModeBothWays) {
   }
   EXPECT_FALSE(Kernel().TutorMode());
   EXPECT_EQ(ProgramSettingsRec.TutorModeOn, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The window as the user sees it in rhythm imitation with every tool window
+// shown; the picture is kept for a look.
+TEST_F(MainControlsTest, MainWindowWithItsToolWindows) {
+  Main().resize(1024, 742);
+  Enter(4);
+  ProgramSettingsRec.SpeedBarFlag = 0;
+  Common().Action("Action_MetronomeVisible")->trigger();
+  Windows().SetVisible("ToolWin_Pitchtuner", true);
+  Windows().SetPitchMeterReading(-12, 60);
+  Kernel().Windows().ExerciseScreen()->SetProgressValue(65);
+  Kernel().Windows().ExerciseScreen()->SetCorrectTotalLabel("13 / 20");
+  Kernel().Windows().ExerciseScreen()->SetScoreLabel("Score: 65%");
+  QApplication::processEvents();
+  // A beat shows until the next paint.
+  Kernel().HandlePlaybackEvent(kCallMetronome, (4 << 8) | 1);
+
+  for (const char* name : {"ToolWin_Metronome", "ToolWin_Pitchtuner", "ToolWin_Results", "Bottomdock"}) {
+    auto* w = Main().findChild<QWidget*>(name);
+    ASSERT_NE(w, nullptr) << name;
+    EXPECT_TRUE(w->isVisibleTo(&Main())) << name;
+  }
+  const QImage shot = Main().grab().toImage();
+  ASSERT_FALSE(shot.isNull());
+  // The pitch meter's picture stands where its box is.
+  auto* meter = Main().findChild<QWidget*>("PaintBox_PitchMeter");
+  const QPoint at = meter->mapTo(&Main(), QPoint(36, 5));
+  EXPECT_NE(shot.pixelColor(at), Main().palette().window().color());
+  const QString folder = QDir::tempPath() + "/harmonaut-controls";
+  QDir().mkpath(folder);
+  EXPECT_TRUE(shot.save(folder + "/main-tool-windows.png"));
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
@@ -24,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include "app/Program.h"
+#include "app/TutorActions.h"
 #include "audio/Midi.h"
 #include "audio/WindowMessages.h"
 #include "data/Crc32.h"
@@ -130,9 +132,22 @@ class TutorProgramTest : public ::testing::Test {
     program_.OnKernelCreated = [](tHmtKernel& k) {
       k.SystemUserName = [](bool full) { return std::string(full ? "Tess Tester" : "tess"); };
     };
-    // The lesson-introduction window: what it shows, then OK.
+    // The lesson-introduction window: what it shows, the lesson chosen on
+    // its slider (IntroLesson, 0 keeps the one shown), then OK.
     modals_.On("TutorLessonIntro", [this](QDialog& d) {
       auto& intro = static_cast<TTutorLessonIntro&>(d);
+      if (!ChangeTutorTo.isEmpty()) {
+        const QString file = ChangeTutorTo;
+        ChangeTutorTo.clear();
+        SetTutorFileChooser([file](QWidget*, QString& chosen) {
+          chosen = file;
+          return true;
+        });
+        intro.Button_ChangeTutor->click();
+      }
+      if (IntroLesson > 0) intro.TrackBar1->setValue(IntroLesson);
+      if (const QByteArray shots = qgetenv("HARMONAUT_TEST_SHOTS"); !shots.isEmpty())
+        intro.grab().save(QString::fromLocal8Bit(shots) + QString("/lesson-intro-%1-%2.png").arg(intro.Exercise()).arg(intro.ChosenLesson()));
       Intros.push_back({intro.Exercise(), intro.ChosenLesson(), intro.Label_LessonTitle->text(),
                         intro.Label_Description->text(), intro.Label_Header->text()});
       intro.Button_Ok->click();
@@ -140,6 +155,7 @@ class TutorProgramTest : public ::testing::Test {
   }
   void TearDown() override {
     program_.Shutdown();
+    SetTutorFileChooser(nullptr);
     qputenv("HARMONAUT_PROGRAM_DIR", savedProgramDir_);
   }
 
@@ -180,6 +196,8 @@ class TutorProgramTest : public ::testing::Test {
     QString Title, Text, Header;
   };
   std::vector<tIntro> Intros;
+  int IntroLesson = 0;
+  QString ChangeTutorTo;  // a tutor chosen with the Change tutor button
   QString root_;
   QByteArray savedProgramDir_;
   TScriptedMessageBoxes boxes_;
@@ -187,14 +205,13 @@ class TutorProgramTest : public ::testing::Test {
   THarmonautProgram program_;
 };
 
-TEST_F(TutorProgramTest, TutorTrainingStartsTheStandardCourseWithTheFirstLessonIntroduced) {
+TEST_F(TutorProgramTest, ANewUsersFirstExerciseStartsTheStandardCourseWithTheFirstLessonIntroduced) {
   ASSERT_TRUE(program_.Start());
   ASSERT_EQ(K().CurrentExercise(), 0);
-  EXPECT_EQ(CurrentUser->User.Tutor.TutorKind, 0);  // a new user: the standard course
-  // Tutor training chosen in the start dialog, then interval identification
-  // on the tool bar.
-  ProgramSettingsRec.TutorModeOn = 1;
-  W().Execute(kExerciseActionNames[2]);
+  // A new user trains with the standard course.
+  EXPECT_EQ(CurrentUser->User.Tutor.TutorKind, 0);
+  EXPECT_EQ(ProgramSettingsRec.TutorModeOn, 1);
+  W().Execute(kExerciseActionNames[2]);  // interval identification on the tool bar
   ASSERT_EQ(K().CurrentExercise(), 2);  // it has lessons: it stays
   ASSERT_TRUE(K().TutorMode());
   EXPECT_TRUE(W().Checked("Action_Tutor"));
@@ -233,6 +250,88 @@ TEST_F(TutorProgramTest, TutorTrainingStartsTheStandardCourseWithTheFirstLessonI
   EXPECT_FALSE(W().Checked("Action_Tutor"));
   EXPECT_EQ(ProgramSettingsRec.TutorModeOn, 1);
   EXPECT_EQ(modals_.Seen.size(), 2u);
+}
+
+TEST_F(TutorProgramTest, TheToolBarButtonTurnsTutorModeOffAndOnAndTheLessonLabelPicksAnotherLesson) {
+  ASSERT_TRUE(program_.Start());
+  W().Execute(kExerciseActionNames[2]);
+  ASSERT_TRUE(K().TutorMode());
+  ASSERT_EQ(Intros.size(), 1u);
+  QAction* tutor = program_.Windows()->Common()->Action("Action_Tutor");
+  ASSERT_TRUE(tutor && tutor->isEnabled() && tutor->isChecked());
+
+  tutor->trigger();  // a click on the tool bar's tutor button: free practice
+  EXPECT_FALSE(K().TutorMode());
+  EXPECT_FALSE(tutor->isChecked());
+  EXPECT_EQ(ProgramSettingsRec.TutorModeOn, 0);
+  EXPECT_TRUE(CurrentTutorFile.empty());
+  EXPECT_FALSE(W().Enabled("Action_Tutor_LessonInfo"));
+  EXPECT_TRUE(W().Enabled("Action_LoadExSetup"));
+
+  tutor->trigger();  // and the course again, at the user's lesson
+  ASSERT_TRUE(K().TutorMode());
+  EXPECT_TRUE(tutor->isChecked());
+  EXPECT_EQ(ProgramSettingsRec.TutorModeOn, 1);
+  EXPECT_EQ(K().TutorTitle, "Harmonaut Standard Course");
+  EXPECT_EQ(K().CurrentExercise(), 2);
+  ASSERT_EQ(Intros.size(), 2u);
+  EXPECT_EQ(Intros[1].Title, "Unison or octave");
+  EXPECT_TRUE(W().Enabled("Action_Tutor_LessonInfo"));
+  EXPECT_FALSE(W().Enabled("Action_LoadExSetup"));
+
+  // A click on the lesson label shows the lesson information; lesson 3 is
+  // chosen on its slider.
+  auto* info = program_.MainWindow()->findChild<QLabel*>("Label_LessonInfo1");
+  ASSERT_TRUE(info);
+  IntroLesson = 3;
+  for (QEvent::Type t : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+    QMouseEvent click(t, QPointF(4, 4), info->mapToGlobal(QPointF(4, 4)), Qt::LeftButton,
+                      t == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(info, &click);
+  }
+  ASSERT_EQ(Intros.size(), 3u);
+  EXPECT_EQ(Intros[2].Lesson, 3);
+  EXPECT_EQ(Intros[2].Title, "Fourth or fifth");
+  EXPECT_EQ(CurrentUser->User.Tutor.Lessons[0][1], 3);
+  EXPECT_EQ(K().ExerciseLesson[2], 3);
+  EXPECT_EQ(K().Exercise(2)->LessonQuestions, 15);
+  EXPECT_EQ(info->text(), "\"Fourth or fifth\"");
+
+  EXPECT_EQ(modals_.Seen, (std::vector<QString>{"TutorLessonIntro", "TutorLessonIntro", "TutorLessonIntro"}));
+}
+
+TEST_F(TutorProgramTest, TheIntroductionsChangeTutorButtonOpensAnotherCourse) {
+  const std::string course = WriteCourse();
+  ASSERT_TRUE(program_.Start());
+  ChangeTutorTo = QString::fromStdString(course);
+  W().Execute(kExerciseActionNames[2]);  // the standard course's first lesson is introduced
+  ASSERT_TRUE(K().TutorMode());
+
+  // The window switched to the new course's lesson before OK.
+  ASSERT_EQ(Intros.size(), 1u);
+  EXPECT_EQ(Intros[0].Title, "Seconds");
+  EXPECT_EQ(Intros[0].Header, "Lesson 1: Ear basics");
+  EXPECT_EQ(CurrentTutorFile, course);
+  EXPECT_EQ(K().TutorTitle, "Ear basics");
+  EXPECT_EQ(CurrentUser->User.Tutor.TutorKind, 2);
+  EXPECT_EQ(CurrentUser->User.Tutor.CustomTutorFile.Str(), course);
+  EXPECT_EQ(K().CurrentExercise(), 2);  // the new course has lessons for it
+  EXPECT_EQ(K().ExerciseLesson[2], 1);
+  EXPECT_EQ(K().Exercise(2)->LessonQuestions, 6);
+  for (int n = 1; n <= 12; ++n) EXPECT_EQ(W().Enabled(kExerciseActionNames[n]), n <= 2) << n;
+  auto* info = program_.MainWindow()->findChild<QLabel*>("Label_LessonInfo1");
+  ASSERT_TRUE(info);
+  EXPECT_EQ(info->text(), "\"Seconds\"");
+  EXPECT_TRUE(program_.MainWindow()->windowTitle().contains("Ear basics"));
+  EXPECT_EQ(modals_.Seen, std::vector<QString>{"TutorLessonIntro"});
+
+  // Choosing the same course again changes nothing.
+  SetTutorFileChooser([&](QWidget*, QString& chosen) {
+    chosen = QString::fromStdString(course);
+    return true;
+  });
+  W().Execute("Action_Tutor_Open");
+  EXPECT_EQ(Intros.size(), 1u);
 }
 
 TEST_F(TutorProgramTest, ATwoQuestionLessonEndsWithTheNextLessonProposedAndItsPointsStored) {

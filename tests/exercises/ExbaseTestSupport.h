@@ -185,4 +185,21 @@ class ClockScope {
   ~ClockScope() { SetClock(nullptr); }
 };
 
+// A rhythm set-up of one time signature (table number, 4 = 4/4) and one
+// note value (3 = quarter) without rests, ties or swing: every question is
+// Bars bars of that value.
+inline void OnlyValues(TRhythmExSetupV5& o, int timeSig, int value, int bars) {
+  std::fill(std::begin(o.TimeSignatures), std::end(o.TimeSignatures), 0);
+  o.TimeSignatures[timeSig - 1] = 1;
+  std::fill(std::begin(o.NoteValues), std::end(o.NoteValues), 0);
+  o.NoteValues[value - 1] = 1;
+  std::fill(std::begin(o.NoteValues2), std::end(o.NoteValues2), 0);
+  std::fill(std::begin(o.DottedValues), std::end(o.DottedValues), 0);
+  std::fill(std::begin(o.Patterns), std::end(o.Patterns), 0);
+  o.NumBars = uint8_t(bars);
+  o.Rests = 0;
+  o.Ties = 0;
+  o.Swing = tSwingPlayV5(0);
+}
+
 }  // namespace exbasetest

@@ -15,17 +15,7 @@ constexpr int32_t kBar = 2688;
 
 // Quarter notes only in 4/4: every question is NumBars bars of quarters.
 inline void QuarterSetup(TRhythmExSetupV5& o, int bars) {
-  std::fill(std::begin(o.TimeSignatures), std::end(o.TimeSignatures), 0);
-  o.TimeSignatures[3] = 1;
-  std::fill(std::begin(o.NoteValues), std::end(o.NoteValues), 0);
-  o.NoteValues[2] = 1;
-  std::fill(std::begin(o.NoteValues2), std::end(o.NoteValues2), 0);
-  std::fill(std::begin(o.DottedValues), std::end(o.DottedValues), 0);
-  std::fill(std::begin(o.Patterns), std::end(o.Patterns), 0);
-  o.NumBars = uint8_t(bars);
-  o.Rests = 0;
-  o.Ties = 0;
-  o.Swing = tSwingPlayV5(0);
+  OnlyValues(o, 4, 3, bars);
   o.Strictness = 1;
 }
 

@@ -9,18 +9,9 @@ using namespace tonetest;
 
 namespace {
 
+// One time signature and note value, and two changes per correction question.
 void OnlyValues(TRhythmExSetupV5& o, int timeSig, int value, int bars) {
-  std::fill(std::begin(o.TimeSignatures), std::end(o.TimeSignatures), 0);
-  o.TimeSignatures[timeSig - 1] = 1;
-  std::fill(std::begin(o.NoteValues), std::end(o.NoteValues), 0);
-  o.NoteValues[value - 1] = 1;
-  std::fill(std::begin(o.NoteValues2), std::end(o.NoteValues2), 0);
-  std::fill(std::begin(o.DottedValues), std::end(o.DottedValues), 0);
-  std::fill(std::begin(o.Patterns), std::end(o.Patterns), 0);
-  o.NumBars = uint8_t(bars);
-  o.Rests = 0;
-  o.Ties = 0;
-  o.Swing = tSwingPlayV5(0);
+  exbasetest::OnlyValues(o, timeSig, value, bars);
   o.Corrections = 2;
 }
 
@@ -44,6 +35,16 @@ struct StaffFixture {
     Ex.LoadSettings();
     Scr.Attach(Ex);
     Ex.ResetExercise(true);
+  }
+};
+
+// Rhythm dictation of one bar of quarters in the given time signature, its
+// question made and its answer still empty.
+struct DictationFixture : StaffFixture<TRhythmNotate> {
+  explicit DictationFixture(int TimeSig) {
+    OnlyValues(Setup.Ex11, TimeSig, 3, 1);
+    Start();
+    Ex.MakeQuestion();
   }
 };
 
@@ -242,20 +243,14 @@ TEST(RhythmDictation, EmptyBarsHoldOneBarRestOfTheTimeSignature) {
       {2, {{2, ntNormal, true, true}}},   // 2/4: a half rest
   };
   for (const Case& c : cases) {
-    StaffFixture<TRhythmNotate> f;
-    OnlyValues(f.Setup.Ex11, c.TimeSig, 3, 1);
-    f.Start();
-    f.Ex.MakeQuestion();
+    DictationFixture f(c.TimeSig);
     EXPECT_EQ(Answer(*f.Ex.NotationRhythm), c.Rows) << c.TimeSig;
     EXPECT_EQ(AnswerTicks(*f.Ex.NotationRhythm), f.Ex.NotationRhythm->BarTicks);
   }
 }
 
 TEST(RhythmDictation, QuarterIntoAnEmptyBarThenBehindTheFirst) {
-  StaffFixture<TRhythmNotate> f;
-  OnlyValues(f.Setup.Ex11, 4, 3, 1);
-  f.Start();
-  f.Ex.MakeQuestion();
+  DictationFixture f(4);
   NoteTool tool(nvQuarter, ntNormal);
   f.Ex.InsertNote(771, 1, 771);
   tNotationRhythm& r = *f.Ex.NotationRhythm;
@@ -280,10 +275,7 @@ TEST(RhythmDictation, QuarterIntoAnEmptyBarThenBehindTheFirst) {
 }
 
 TEST(RhythmDictation, HalfNoteIsRefusedWhereItDoesNotFit) {
-  StaffFixture<TRhythmNotate> f;
-  OnlyValues(f.Setup.Ex11, 4, 3, 1);
-  f.Start();
-  f.Ex.MakeQuestion();
+  DictationFixture f(4);
   tNotationRhythm& r = *f.Ex.NotationRhythm;
   {
     NoteTool dotted(nvHalf, ntDotted);
@@ -298,10 +290,7 @@ TEST(RhythmDictation, HalfNoteIsRefusedWhereItDoesNotFit) {
 }
 
 TEST(RhythmDictation, OneUndoRemovesAWholeTriplet) {
-  StaffFixture<TRhythmNotate> f;
-  OnlyValues(f.Setup.Ex11, 2, 3, 1);
-  f.Start();
-  f.Ex.MakeQuestion();
+  DictationFixture f(2);
   tNotationRhythm& r = *f.Ex.NotationRhythm;
   const std::vector<Row> empty = Answer(r);
   NoteTool triplet(nvEighth, ntTriplet);
@@ -327,10 +316,7 @@ TEST(RhythmDictation, OneUndoRemovesAWholeTriplet) {
 }
 
 TEST(RhythmDictation, ErasingTheOnlyNoteOfATripletRemovesTheGroup) {
-  StaffFixture<TRhythmNotate> f;
-  OnlyValues(f.Setup.Ex11, 2, 3, 1);
-  f.Start();
-  f.Ex.MakeQuestion();
+  DictationFixture f(2);
   tNotationRhythm& r = *f.Ex.NotationRhythm;
   const std::vector<Row> empty = Answer(r);
   {
@@ -347,10 +333,7 @@ TEST(RhythmDictation, ErasingTheOnlyNoteOfATripletRemovesTheGroup) {
 }
 
 TEST(RhythmDictation, RightButtonStepsTheNoteToolAndNeverEdits) {
-  StaffFixture<TRhythmNotate> f;
-  OnlyValues(f.Setup.Ex11, 4, 3, 1);
-  f.Start();
-  f.Ex.MakeQuestion();
+  DictationFixture f(4);
   f.Ex.EnabledNoteTools = 0x7F;
   NoteTool tool(nvQuarter, ntNormal);
   const std::vector<Row> before = Answer(*f.Ex.NotationRhythm);

@@ -1,26 +1,14 @@
 // Correction rhythm: the changed copy of voice 1.
 #include <gtest/gtest.h>
 
-#include <random>
-
-#include "ExerciseTestSupport.h"
+#include "RytmeTestSupport.h"
 #include "data/MessageBox.h"
 #include "data/Seams.h"
 #include "exercises/Rytme.h"
 
 namespace {
 
-using exercisetest::ServiceScope;
-using exercisetest::TestKernel;
-using exercisetest::TestPictures;
-using exercisetest::TestSound;
-
-class SeededRandom : public IRandomSource {
- public:
-  explicit SeededRandom(unsigned seed) : gen(seed) {}
-  int Next(int n) override { return std::uniform_int_distribution<int>(0, n - 1)(gen); }
-  std::mt19937 gen;
-};
+using rytmetest::SeededRandom;
 
 class CountedBoxes : public IMessageBoxes {
  public:
@@ -33,22 +21,17 @@ class CountedBoxes : public IMessageBoxes {
   std::vector<std::string> Captions;
 };
 
-struct Ev { int value; tNoteType type = ntNormal; bool rest = false; bool tied = false; };
+using rytmetest::Ev;
 
-class RytmeCorrection : public ::testing::Test {
+class RytmeCorrection : public rytmetest::RytmeTest {
  protected:
-  RytmeCorrection() : scope(&kernel, &sound, &pictures) {}
   ~RytmeCorrection() override { SetRandomSource(nullptr); }
   void Build(std::initializer_list<Ev> evs) {
     r.SetTimeSignature(4);
     int i = 0;
     for (const Ev& e : evs) {
       tQuestRhythm& q = r.Events[++i];
-      q = tQuestRhythm{};
-      q.Value = uint8_t(e.value);
-      q.NoteType = e.type;
-      q.Ticks = NoteTicks(e.type, e.value);
-      q.IsRest = e.rest;
+      q = rytmetest::MakeEvent(e);
       q.TiedToPrevious = e.tied;
     }
     r.LastIndex[0] = uint16_t(i);
@@ -59,10 +42,6 @@ class RytmeCorrection : public ::testing::Test {
     return s;
   }
 
-  TestKernel kernel;
-  TestSound sound;
-  TestPictures pictures;
-  ServiceScope scope;
   CountedBoxes boxes;
   tCorrectionRhythm r;
 };

@@ -2,26 +2,15 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <random>
 
-#include "ExerciseTestSupport.h"
+#include "RytmeTestSupport.h"
 #include "data/DataAxs_Records.h"
 #include "data/Seams.h"
 #include "exercises/Rytme.h"
 
 namespace {
 
-using exercisetest::ServiceScope;
-using exercisetest::TestKernel;
-using exercisetest::TestPictures;
-using exercisetest::TestSound;
-
-class SeededRandom : public IRandomSource {
- public:
-  explicit SeededRandom(unsigned seed) : gen(seed) {}
-  int Next(int n) override { return std::uniform_int_distribution<int>(0, n - 1)(gen); }
-  std::mt19937 gen;
-};
+using rytmetest::SeededRandom;
 
 TRhythmExSetupV5 MakeSetup(std::initializer_list<int> sigs, std::initializer_list<int> values, int bars) {
   TRhythmExSetupV5 s;
@@ -34,9 +23,9 @@ TRhythmExSetupV5 MakeSetup(std::initializer_list<int> sigs, std::initializer_lis
   return s;
 }
 
-class RytmeGenerator : public ::testing::Test {
+class RytmeGenerator : public rytmetest::RytmeTest {
  protected:
-  RytmeGenerator() : scope(&kernel, &sound, &pictures) { kernel.Texts[942] = "no step fits"; }
+  RytmeGenerator() { kernel.Texts[942] = "no step fits"; }
   ~RytmeGenerator() override { SetRandomSource(nullptr); }
   void Seed(unsigned s) {
     random = std::make_unique<SeededRandom>(s);
@@ -48,10 +37,6 @@ class RytmeGenerator : public ::testing::Test {
     return sum;
   }
 
-  TestKernel kernel;
-  TestSound sound;
-  TestPictures pictures;
-  ServiceScope scope;
   std::unique_ptr<SeededRandom> random;
 };
 
@@ -217,8 +202,9 @@ TEST_F(RytmeGenerator, SwingNeverReachesPastTheVoice) {
   EXPECT_EQ(r.Events[771].PlayTicks, 336);
 }
 
-// Builds voice 1 from (value, type, rest) triples in the given signature.
-void BuildVoice(tBasicRhythm& r, int sig, std::initializer_list<std::tuple<int, tNoteType, bool>> notes) {
+// Writes voice 1 from (value, type, rest) triples in the given signature,
+// each bar's last event marked as a bar end. Returns the number of events.
+int WriteVoice1(tBasicRhythm& r, int sig, const std::vector<std::tuple<int, tNoteType, bool>>& notes) {
   r.SetTimeSignature(sig);
   int i = 0;
   int32_t pos = 0;
@@ -233,7 +219,13 @@ void BuildVoice(tBasicRhythm& r, int sig, std::initializer_list<std::tuple<int, 
     e.BarEnd = pos % r.BarTicks == 0;
   }
   r.LastIndex[0] = uint16_t(i);
-  r.Events[i].BarEnd = 2;
+  return i;
+}
+
+// Builds voice 1 as WriteVoice1, its last event ending the rhythm.
+void BuildVoice(tBasicRhythm& r, int sig, std::initializer_list<std::tuple<int, tNoteType, bool>> notes) {
+  const int last = WriteVoice1(r, sig, notes);
+  r.Events[last].BarEnd = 2;
 }
 
 TEST_F(RytmeGenerator, BeamsFollowTheBeat) {
@@ -259,20 +251,7 @@ TEST_F(RytmeGenerator, BeamsFollowTheBeat) {
   };
   for (const Case& c : cases) {
     tBasicRhythm r;
-    r.SetTimeSignature(c.sig);
-    int i = 0;
-    int32_t pos = 0;
-    for (const auto& [v, ty, rs] : c.notes) {
-      tQuestRhythm& e = r.Events[++i];
-      e = tQuestRhythm{};
-      e.Value = uint8_t(v);
-      e.NoteType = ty;
-      e.IsRest = rs;
-      e.Ticks = NoteTicks(ty, v);
-      pos += e.Ticks;
-      e.BarEnd = pos % r.BarTicks == 0;
-    }
-    r.LastIndex[0] = uint16_t(i);
+    const int i = WriteVoice1(r, c.sig, c.notes);
     r.Events[i + 1].BeamGroup = 77;  // beyond the voice: must stay
     r.ComputeBeams(0);
     for (int k = 1; k <= i; ++k) EXPECT_EQ(r.Events[k].BeamGroup, c.groups[k - 1]) << c.name << " event " << k;

@@ -3,9 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <random>
 
-#include "ExerciseTestSupport.h"
+#include "RytmeTestSupport.h"
 #include "data/DataAxs.h"
 #include "data/DataAxs_Records.h"
 #include "data/Seams.h"
@@ -14,38 +13,17 @@
 
 namespace {
 
-using exercisetest::ServiceScope;
-using exercisetest::TestKernel;
-using exercisetest::TestPictures;
-using exercisetest::TestSound;
-
-struct Ev {
-  int value;
-  tNoteType type = ntNormal;
-  bool rest = false;
-  bool tied = false;
-  bool filler = false;
-};
+using rytmetest::Ev;
 
 // Builds a voice as the notated answer (voice 2), which Relayout gives bar
 // numbers, bar ends, beat breaks and beams.
-class RytmeLayout : public ::testing::Test {
+class RytmeLayout : public rytmetest::RytmeTest {
  protected:
-  RytmeLayout() : scope(&kernel, &sound, &pictures) { r.NoteSpacing = 1; }
+  RytmeLayout() { r.NoteSpacing = 1; }
   void Voice(int sig, std::initializer_list<Ev> evs) {
     r.SetTimeSignature(sig);
     r.LastIndex[1] = kVoiceEvents;
-    for (const Ev& e : evs) {
-      tQuestRhythm q{};
-      q.Value = uint8_t(e.value);
-      q.NoteType = e.type;
-      q.Ticks = NoteTicks(e.type, e.value);
-      q.IsRest = e.rest;
-      q.IsFiller = e.filler;
-      // Appending behind the last event continues an open triplet group.
-      r.InsertEvent(r.LastIndex[1] + 1, q, auNoUndo);
-      r.Events[r.LastIndex[1]].TiedToPrevious = e.tied;
-    }
+    rytmetest::AppendAnswer(r, evs);
     r.Relayout();
     int32_t total = 0;
     for (int i = kVoiceEvents + 1; i <= r.LastIndex[1]; ++i) total += r.Events[i].Ticks;
@@ -53,10 +31,6 @@ class RytmeLayout : public ::testing::Test {
   }
   const tQuestRhythm& E(int n) const { return r.Events[kVoiceEvents + n]; }
 
-  TestKernel kernel;
-  TestSound sound;
-  TestPictures pictures;
-  ServiceScope scope;
   tNotationRhythm r;
 };
 
@@ -384,17 +358,10 @@ TEST_F(RytmeLayout, BarCursorUnderTheBarAndErasedOnEveryRow) {
 // ---------------------------------------------------------------------------
 // Generated rhythms in every signature
 
-class SeededRandom : public IRandomSource {
- public:
-  explicit SeededRandom(unsigned seed) : gen(seed) {}
-  int Next(int n) override { return n <= 0 ? 0 : std::uniform_int_distribution<int>(0, n - 1)(gen); }
-  std::mt19937 gen;
-};
-
 TEST_F(RytmeLayout, GeneratedRhythmsBeamInsideBeatGroupsAndLayOutInOrder) {
   for (int sig = 1; sig <= kTimeSigCount; ++sig) {
     for (unsigned seed = 1; seed <= 25; ++seed) {
-      SeededRandom random(seed * 31 + sig);
+      rytmetest::SeededRandom random(seed * 31 + sig);
       SetRandomSource(&random);
       TRhythmExSetupV5 s;
       std::memset(&s, 0, sizeof s);

@@ -2,32 +2,21 @@
 // rests and judging the notated answer.
 #include <gtest/gtest.h>
 
-#include "ExerciseTestSupport.h"
+#include "RytmeTestSupport.h"
 #include "exercises/Rytme.h"
 
 namespace {
 
-using exercisetest::ServiceScope;
-using exercisetest::TestKernel;
-using exercisetest::TestPictures;
-using exercisetest::TestSound;
-
 struct Ev { int value; tNoteType type = ntNormal; bool rest = false; bool filler = false; };
 
-class RytmeNotation : public ::testing::Test {
+class RytmeNotation : public rytmetest::RytmeTest {
  protected:
-  RytmeNotation() : scope(&kernel, &sound, &pictures) {
+  RytmeNotation() {
     kernel.Texts[811] = "perfect";
     kernel.Texts[814] = "%d of %d";
   }
   tQuestRhythm Make(const Ev& e) {
-    tQuestRhythm q{};
-    q.Value = uint8_t(e.value);
-    q.NoteType = e.type;
-    q.Ticks = NoteTicks(e.type, e.value);
-    q.IsRest = e.rest;
-    q.IsFiller = e.filler;
-    return q;
+    return rytmetest::MakeEvent({.value = e.value, .type = e.type, .rest = e.rest, .filler = e.filler});
   }
   void Answer(std::initializer_list<Ev> evs) {
     r.LastIndex[1] = kVoiceEvents;
@@ -47,10 +36,6 @@ class RytmeNotation : public ::testing::Test {
     return out;
   }
 
-  TestKernel kernel;
-  TestSound sound;
-  TestPictures pictures;
-  ServiceScope scope;
   tNotationRhythm r;
 };
 

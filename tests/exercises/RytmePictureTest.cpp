@@ -7,7 +7,7 @@
 #include <QDir>
 #include <QPainter>
 
-#include "ExerciseTestSupport.h"
+#include "RytmeTestSupport.h"
 #include "exercises/Rytme.h"
 #include "exercises/Rytme_Layout.h"
 #include "support/TestEnv.h"
@@ -16,27 +16,12 @@
 
 namespace {
 
-struct Ev {
-  int value;
-  tNoteType type = ntNormal;
-  bool rest = false;
-  bool tied = false;
-};
+using rytmetest::Ev;
 
 void Build(tNotationRhythm& r, int sig, std::initializer_list<Ev> evs) {
   r.SetTimeSignature(sig);
   r.LastIndex[1] = kVoiceEvents;
-  int32_t total = 0;
-  for (const Ev& e : evs) {
-    tQuestRhythm q{};
-    q.Value = uint8_t(e.value);
-    q.NoteType = e.type;
-    q.Ticks = NoteTicks(e.type, e.value);
-    q.IsRest = e.rest;
-    r.InsertEvent(r.LastIndex[1] + 1, q, auNoUndo);
-    r.Events[r.LastIndex[1]].TiedToPrevious = e.tied;
-    total += q.Ticks;
-  }
+  const int32_t total = rytmetest::AppendAnswer(r, evs);
   r.Relayout();
   r.NumBars = uint8_t(total / r.BarTicks);
 }
@@ -88,17 +73,7 @@ TEST(RytmePicture, RhythmsInThreeMetersAreDrawnWithTheirGlyphs) {
     r.NoteSpacing = 1;
     Build(r, line.sig, {});
     r.LastIndex[1] = kVoiceEvents;
-    int32_t total = 0;
-    for (const Ev& e : line.evs) {
-      tQuestRhythm q{};
-      q.Value = uint8_t(e.value);
-      q.NoteType = e.type;
-      q.Ticks = NoteTicks(e.type, e.value);
-      q.IsRest = e.rest;
-      r.InsertEvent(r.LastIndex[1] + 1, q, auNoUndo);
-      r.Events[r.LastIndex[1]].TiedToPrevious = e.tied;
-      total += q.Ticks;
-    }
+    const int32_t total = rytmetest::AppendAnswer(r, line.evs);
     ASSERT_EQ(total % r.BarTicks, 0) << line.label;
     r.Relayout();
     r.NumBars = uint8_t(total / r.BarTicks);

@@ -2,20 +2,16 @@
 // answers (recording, matching, verdicts and result texts).
 #include <gtest/gtest.h>
 
-#include "ExerciseTestSupport.h"
+#include "RytmeTestSupport.h"
 #include "exercises/Rytme.h"
 
 namespace {
 
 using exercisetest::PlayEvent;
-using exercisetest::ServiceScope;
-using exercisetest::TestKernel;
-using exercisetest::TestPictures;
-using exercisetest::TestSound;
 
-class RytmePlayback : public ::testing::Test {
+class RytmePlayback : public rytmetest::RytmeTest {
  protected:
-  RytmePlayback() : scope(&kernel, &sound, &pictures) {
+  RytmePlayback() {
     kernel.Metronome = tSoundVoice{9, 0, 100, 37};
     kernel.Voices[0] = tSoundVoice{9, 0, 110, 39};
     for (int t : {811, 812, 813, 816}) kernel.Texts[t] = "text " + std::to_string(t);
@@ -56,11 +52,6 @@ class RytmePlayback : public ::testing::Test {
       if (e.Kind == kPlayEventCall && e.Value == 4) out.push_back(e.Param);
     return out;
   }
-
-  TestKernel kernel;
-  TestSound sound;
-  TestPictures pictures;
-  ServiceScope scope;
 };
 
 TEST_F(RytmePlayback, MetronomeClicksPerSignature) {

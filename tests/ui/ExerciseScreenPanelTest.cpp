@@ -197,6 +197,22 @@ TEST(ExerciseScreen, ArrowKeysMoveThroughTheAnswerGrid) {
   EXPECT_EQ(focused(), 3);
 }
 
+TEST(ExerciseScreen, ControlButtonsClickOnReturnAndTabIntoTheAnswerGrid) {
+  PanelFixture f(QSize(464, 400));
+  tExChordID ex;
+  AttachChordGrid(f, ex);
+  f.Panel.activateWindow();
+  TExerciseControlButton& newQuestion = *f.Panel.ControlButtons[0];
+  newQuestion.setFocus();
+  Key(newQuestion, Qt::Key_Return);
+  EXPECT_GT(ex.ToneCount, 0);  // the question is asked
+  f.Sound.Drain(ex);
+  ex.WinState.FocusedAnswerButton = 3;
+  QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+  QCoreApplication::sendEvent(f.Panel.ControlButtons[0], &tab);  // through event(), as Qt delivers it
+  EXPECT_TRUE(f.Panel.AnswerButtons[3]->hasFocus());
+}
+
 TEST(ExerciseScreen, MelodicDictationShowsStaffAndPianoAndTakesPianoClicks) {
   PanelFixture f(QSize(811, 600));
   tExMelodicDict ex;

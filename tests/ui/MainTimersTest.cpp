@@ -105,6 +105,30 @@ TEST_F(MainFixture, ReplayTimerStopsAtThePlayLimitOrTheAnswer) {
   EXPECT_FALSE(t->isActive());
 }
 
+// Without an attached exercise the short replay timer replays as the long
+// one does, but keeps running in rhythm imitation.
+TEST_F(MainFixture, ShortReplayTimerReplaysUnansweredAndStopsOutsideRhythmImitation) {
+  tHmTimer* t = Timers().Timer_AutoRepeatQuestion;
+  Current(1);
+  Ex(1).Answered = false;
+  Ex(1).PlayLimit = 0;
+  t->start();
+  Timers().Tick(t);
+  EXPECT_EQ(Ex(1).PlayQuestions, 1);
+  EXPECT_TRUE(t->isActive());
+  Ex(1).Answered = true;
+  Timers().Tick(t);
+  EXPECT_EQ(Ex(1).PlayQuestions, 1);
+  EXPECT_FALSE(t->isActive());
+  Current(4);
+  Ex(4).Answered = false;
+  t->start();
+  Timers().Tick(t);
+  EXPECT_EQ(Ex(4).PlayQuestions, 0);
+  EXPECT_TRUE(t->isActive());
+  t->stop();
+}
+
 TEST_F(MainFixture, AutoNewQuestionStopsOnceTheLessonHasEnded) {
   Current(3);
   tHmTimer* t = Timers().AutoNewQuestTimer;
