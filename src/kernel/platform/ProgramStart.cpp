@@ -6,6 +6,7 @@
 #include "audio/platform/MicStream.h"
 #include "audio/platform/MidiPorts.h"
 #include "data/DataAxs.h"
+#include "data/DataAxs_Convert.h"
 #include "data/DataAxs_StoreValues.h"
 #include "data/DataFolders.h"
 #include "data/LocaleDates.h"
@@ -27,6 +28,8 @@ void InitProgram() {
   CreateSharedRegistry();
   InitDataPaths();
   InitDocumentsFolder();
+  // A user without stored settings gets window places that fit the screen.
+  SetDefaultWindowFitter(FitDefaultWindowsToScreen);
 }
 
 void CreateKernel(TProgramObjects& p, IKernelWindows* windows, IKernelTutor* tutor, bool receiveMessages) {
