@@ -315,6 +315,7 @@ QString DecorateLanguageText(const QString& text, tLangDecoration decoration) {
 }
 
 void TLanguageBinder::SetWindow(const QString& className, QObject* window) {
+  parts_.remove(className);
   if (window) windows_.insert(className, window);
   else windows_.remove(className);
 }
@@ -329,11 +330,27 @@ QObject* TLanguageBinder::Window(const QString& className) const {
   return nullptr;
 }
 
+void TLanguageBinder::AddWindowPart(const QString& className, QObject* part) {
+  if (part) parts_[className].append(QPointer<QObject>(part));
+}
+
 QObject* TLanguageBinder::Control(const QString& className, const QString& objectName) const {
   QObject* window = Window(className);
   if (!window || objectName.isEmpty()) return window;
   if (window->objectName() == objectName) return window;
-  return window->findChild<QObject*>(objectName);
+  if (QObject* o = window->findChild<QObject*>(objectName)) return o;
+  // Panels the window owns without being their parent.
+  for (const QPointer<QObject>& part : parts_.value(className)) {
+    if (!part) continue;
+    if (part->objectName() == objectName) return part.data();
+    if (QObject* o = part->findChild<QObject*>(objectName)) return o;
+  }
+  // A menu item that carries another window's action is known by its own
+  // name too (the action's "ItemNames").
+  for (QMenu* m : window->findChildren<QMenu*>())
+    for (QAction* a : m->actions())
+      if (a->property("ItemNames").toStringList().contains(objectName)) return a;
+  return nullptr;
 }
 
 QString TLanguageBinder::ExerciseName(int n) const { return n >= 1 && n <= 12 ? exerciseNames_[n] : QString(); }

@@ -40,6 +40,7 @@ class TMainWindowsImpl final : public TMainWindows, public IKernelWindows {
     // The language loader reaches their controls by these class names.
     LanguageBinder().SetWindow(kLangMainWindow, main_.get());
     LanguageBinder().SetWindow(kLangCommonModule, common_.get());
+    LanguageBinder().AddWindowPart(kLangCommonModule, common_->Panel1());
   }
   ~TMainWindowsImpl() override {
     if (busy_) QApplication::restoreOverrideCursor();
