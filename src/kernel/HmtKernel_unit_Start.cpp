@@ -207,7 +207,7 @@ bool tHmtKernel::InitKernel() {
   if (CurrentUser) {
     CalcUserStatistics(*CurrentUser, true);
     const std::string& full = CurrentUser->User.FullName.Str();
-    w.AddUserToInfoBoard(full.empty() ? CurrentUser->User.UserName.Str() : UserDisplayName(full));
+    w.AddUserToInfoBoard(full.empty() ? CurrentUser->User.UserName.Str() : full);
   }
   if (!RightsApplied) SetFullRights();
 
