@@ -330,6 +330,23 @@ QObject* TLanguageBinder::Window(const QString& className) const {
   return nullptr;
 }
 
+void TLanguageBinder::BindWindow(const QString& className, QObject* window) {
+  SetWindow(className, window);
+  if (!window) return;
+  const std::string name = className.toStdString();
+  for (auto it = startupTexts_.constBegin(); it != startupTexts_.constEnd(); ++it) {
+    const std::vector<tLanguageTarget>* targets = LanguageTargets(it.key());
+    if (!targets) continue;
+    for (const tLanguageTarget& t : *targets) {
+      if (t.Group != kLanguageStartup || t.Window != name) continue;
+      if (t.Kind != tLangKind::Caption && t.Kind != tLangKind::Hint && t.Kind != tLangKind::Item &&
+          t.Kind != tLangKind::WindowCaption && t.Kind != tLangKind::FitButton)
+        continue;
+      Assign(t, it.key(), it.value());
+    }
+  }
+}
+
 void TLanguageBinder::AddWindowPart(const QString& className, QObject* part) {
   if (part) parts_[className].append(QPointer<QObject>(part));
 }
@@ -488,6 +505,8 @@ void TLanguageBinder::Apply(int number, const QString& text, uint8_t groups) {
   if (!startup && !settings && !mic) return;
   if (!CheckLanguageFormat(number, text))
     throw std::runtime_error("Format '" + text.toStdString() + "' invalid or incompatible with argument");
+  // Kept for the windows that are created after the load.
+  if (startup) startupTexts_[number] = text;
   for (const tLanguageTarget& t : *targets) {
     const bool on = (t.Group == kLanguageStartup && startup) || (t.Group == kLanguageSettings && settings) ||
                     (t.Group == kLanguageMicWizard && mic);

@@ -23,6 +23,7 @@
 #include "data/MacPlatform_Services.h"
 #include "data/MessageBox.h"
 #include "data/TextRoutines.h"
+#include "kernel/LanguageBinding.h"
 #include "setup/TutorAxs.h"
 #include "setup/TutorWindows.h"
 
@@ -313,6 +314,8 @@ bool TTutorLessonIntro::eventFilter(QObject* watched, QEvent* event) {
 TTutorLessonIntro* TutorLessonIntroForm() {
   if (!g_form) {
     g_form = new TTutorLessonIntro(QApplication::activeWindow());
+    // Created after the language was loaded: its texts come now.
+    LanguageBinder().BindWindow(QStringLiteral("TTutorLessonIntro"), g_form.data());
     if (QCoreApplication* app = QCoreApplication::instance())
       QObject::connect(app, &QCoreApplication::aboutToQuit, g_form.data(), &QObject::deleteLater);
   }
