@@ -178,7 +178,7 @@ TTutorLessonIntro::TTutorLessonIntro(QWidget* parent) : QDialog(parent) {
   TrackBar1->setMinimum(1);
   TrackBar1->setTickPosition(QSlider::TicksBelow);
   TrackBar1->setPageStep(1);
-  TrackBar1->move(TrackBar1->x(), 8);  // the slider sits at the top of its group box
+  TrackBar1->move(TrackBar1->x(), 22);  // below the group box's title
   connect(TrackBar1, &QSlider::valueChanged, this, [this] { TrackBar1Change(); });
   Label3 = Make<QLabel>(GroupBox1, "Label3", 400, 6, 66, 44);
   QFont big = Label3->font();
