@@ -27,6 +27,7 @@
 #include "exercises/ExerciseBase.h"
 #include "kernel/HmtKernel_unit.h"
 #include "kernel/LanguageBinding.h"
+#include "kernel/LanguageFile.h"
 #include "support/TestEnv.h"
 #include "theory/NoteUtils.h"
 #include "theory/ScreenGuitar.h"
@@ -282,6 +283,43 @@ TEST_F(SettingsProgram, EveryControlOfTheStartUpTableIsFound) {
         missing.push_back(std::to_string(n) + " " + t.Window + "." + t.Control);
     }
   EXPECT_TRUE(missing.empty()) << missing.front();
+
+  // And each caption and hint is the file's text (with its decoration), not
+  // a built-in default: the last number in file order that names a control
+  // decides its text.
+  QFile file(hmtest::SourceDir() + "/resources/Language/English.lan");
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  std::map<std::pair<std::string, int>, std::pair<int, QString>> expected;  // (control, hint?) -> number, text
+  for (const TLanguageLine& line : ParseLanguageFile(file.readAll()).Lines) {
+    const auto* targets = LanguageTargets(line.Number);
+    if (!targets) continue;
+    for (const tLanguageTarget& t : *targets) {
+      if (t.Window != kLangMainWindow && t.Window != kLangCommonModule) continue;
+      if (t.Kind != tLangKind::Caption && t.Kind != tLangKind::Hint) continue;
+      expected[{t.Window + "." + t.Control, t.Kind == tLangKind::Hint}] = {line.Number,
+                                                                          DecorateLanguageText(line.Text, t.Decoration)};
+    }
+  }
+  ASSERT_GT(expected.size(), 100u);
+  std::vector<std::string> wrong;
+  for (const auto& [key, value] : expected) {
+    const std::string& name = key.first;
+    const size_t dot = name.find('.');
+    QObject* o = LanguageBinder().Control(QString::fromStdString(name.substr(0, dot)),
+                                          QString::fromStdString(name.substr(dot + 1)));
+    if (!o) continue;
+    QString actual;
+    if (auto* a = qobject_cast<QAction*>(o)) actual = key.second ? a->toolTip() : a->text();
+    else if (auto* m = qobject_cast<QMenu*>(o)) actual = key.second ? m->menuAction()->toolTip() : m->title();
+    else if (auto* w = qobject_cast<QWidget*>(o)) actual = key.second ? w->toolTip() : o->property("text").toString();
+    if (!key.second && !qobject_cast<QAction*>(o) && !qobject_cast<QMenu*>(o) && actual.isEmpty()) continue;
+    if (actual != value.second)
+      wrong.push_back(std::to_string(value.first) + " " + name + (key.second ? " hint" : "") + ": '" + S(actual) +
+                      "' instead of '" + S(value.second) + "'");
+  }
+  std::string all;
+  for (const std::string& w : wrong) all += w + "\n";
+  EXPECT_TRUE(wrong.empty()) << all;
 }
 
 }  // namespace
