@@ -110,6 +110,9 @@ TEST_F(SettingsProgram, WindowPlaceVolumesAndMidiOptionsSurviveANewStart) {
   ProgramSettingsRec.MidiOptions.PianoSound.Program = 19;
   ProgramSettingsRec.MidiOptions.PianoSound.Channel = 3;
   MidiInDeviceName = "Keys In";
+  // A bass tuning, left-handed.
+  ProgramSettingsRec.GuitarTuning = 4;
+  ProgramSettingsRec.GuitarOptions = 1;
   boxes_.Shown.clear();
   Close();
   EXPECT_TRUE(boxes_.Shown.empty());
@@ -131,6 +134,18 @@ TEST_F(SettingsProgram, WindowPlaceVolumesAndMidiOptionsSurviveANewStart) {
   EXPECT_EQ(ProgramSettingsRec.MidiOptions.PianoSound.Channel, 3);
   EXPECT_EQ(MidiInDeviceName, "Keys In");
   EXPECT_EQ(ProgramSettingsRec.Language.Str(), "English");
+  QMenu* tunings = Main().findChild<QMenu*>("Menub_GuitarTunings");
+  ASSERT_NE(tunings, nullptr);
+  EXPECT_TRUE(tunings->actions().value(4)->isChecked());
+  EXPECT_FALSE(tunings->actions().value(0)->isChecked());
+  EXPECT_TRUE(Windows().Checked("Menub_Guitar_Lefthanded"));
+  EXPECT_EQ(Windows().Caption("Action_AnswerInput_Guitar"), "Bass");
+  // The result columns (no results window yet) come back as they were stored.
+  const TFileSettingsV5 defaults = DefaultSettings();
+  for (int i = 0; i < 10; ++i) {
+    EXPECT_EQ(ProgramSettingsRec.ResultListColumns[i].Width, defaults.ResultListColumns[i].Width) << i;
+    EXPECT_EQ(ProgramSettingsRec.ResultListColumns[i].Visible, defaults.ResultListColumns[i].Visible) << i;
+  }
 }
 
 TEST_F(SettingsProgram, SmallScreenLowersTheMinimumSize) {
