@@ -63,6 +63,7 @@ TMenuDialog::TMenuDialog(QWidget* parent) : QWidget(parent) {
   Panel1->setObjectName("Panel1");
   Panel1->setAutoFillBackground(true);
   Panel1->setGeometry(rect());
+  Panel1->installEventFilter(this);  // its resizes lay the box out again
 
   auto paintBox = [this](const char* name, QWidget* parent) {
     auto* box = new TPaintBox(parent);
@@ -450,6 +451,10 @@ void TMenuDialog::PaintBox_BackgroundboxPaint(QPainter& canvas) {
 
 bool TMenuDialog::eventFilter(QObject* watched, QEvent* event) {
   const QEvent::Type t = event->type();
+  if (watched == Panel1) {
+    if (t == QEvent::Resize) FormResize();
+    return false;
+  }
   if (watched == LabelProductSuite) {
     if (t == QEvent::Enter) LabelProductSuiteMouseEnter();
     if (t == QEvent::Leave) LabelProductSuiteMouseLeave();
