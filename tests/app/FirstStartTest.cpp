@@ -4,6 +4,8 @@
 // there that plays its first question. The wizard and the lesson window run
 // from scripted answers, never blocking.
 #include <QAbstractButton>
+#include <QAction>
+#include <QMouseEvent>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -268,6 +270,24 @@ TEST_F(FirstStartTest, ACancelledWizardKeepsTheSoundOutputAndAsksForTheInstrumen
   EXPECT_EQ(Wizards[1].Pages, 1);  // the instrument page alone
   EXPECT_FALSE(Wizards[1].FirstIsSound);
   EXPECT_EQ(ProgramSettingsRec.AnswerInstrument, aiPiano);
+}
+
+TEST_F(FirstStartTest, HelpAboutShowsTheSplashAgainAndAClickHidesIt) {
+  StartProgram();
+  TSplashForm* splash = Program().Splash();
+  ASSERT_NE(splash, nullptr);
+  ASSERT_FALSE(splash->isVisible());
+  auto* about = Program().MainWindow()->findChild<QAction*>("Menub_About");
+  ASSERT_NE(about, nullptr);
+  about->trigger();
+  EXPECT_TRUE(splash->isVisible());
+  EXPECT_TRUE(splash->Label_Support->isVisible());
+  // Once the language is there, the support link is its address without the scheme.
+  EXPECT_EQ(splash->Label_Support->text(), "FAQ & Support: " + TSplashForm::ShortAddress(LanguageText(5099)));
+  QMouseEvent click(QEvent::MouseButtonPress, QPointF(200, 60), splash->mapToGlobal(QPointF(200, 60)), Qt::LeftButton,
+                    Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(splash, &click);
+  EXPECT_FALSE(splash->isVisible());
 }
 
 TEST_F(FirstStartTest, TipsShowTheLanguageTextsOnlyWhileTheirBitIsSet) {
