@@ -169,10 +169,10 @@ inline TSteadyFrames AnalyseSteadyFrames(TPitchDetector& p, const std::vector<in
 
 // A sung-like tone: a fundamental with harmonics falling off by 6 dB an
 // octave and a bump near 3 kHz (the singer's brightness), vibrato of
-// +-vibratoCents at 5.5 Hz, a 60 ms swell and fade, breath noise snrDb below.
-// RMS about 4000 in the held part.
-inline std::vector<int16_t> SungTone(double note, int frames, double vibratoCents = 25.0, double snrDb = 25.0,
-                                     unsigned seed = 5) {
+// +-vibratoCents at 5.5 Hz, a 60 ms swell and fade, breath noise snrDb below,
+// at an RMS of `rms` (4000 is a singer at arm's length from the microphone).
+inline std::vector<int16_t> SungTone(double note, int frames, double rms = 4000.0, double vibratoCents = 25.0,
+                                     double snrDb = 25.0, unsigned seed = 5) {
   const double f0 = MidiToHz(note);
   std::vector<double> x(static_cast<size_t>(frames));
   double phase = 0, power = 0;
@@ -190,9 +190,9 @@ inline std::vector<int16_t> SungTone(double note, int frames, double vibratoCent
     x[size_t(i)] = v * env;
     power += x[size_t(i)] * x[size_t(i)];
   }
-  const double gain = 4000.0 / std::sqrt(std::max(power / frames, 1e-12));
+  const double gain = rms / std::sqrt(std::max(power / frames, 1e-12));
   std::mt19937 rng(seed);
-  std::normal_distribution<double> noise(0.0, 4000.0 / std::pow(10.0, snrDb / 20.0));
+  std::normal_distribution<double> noise(0.0, rms / std::pow(10.0, snrDb / 20.0));
   std::vector<int16_t> out(static_cast<size_t>(frames));
   for (int i = 0; i < frames; ++i)
     out[size_t(i)] = int16_t(std::clamp(std::lround(x[size_t(i)] * gain + noise(rng)), -32768L, 32767L));
