@@ -111,6 +111,7 @@ TEST_F(TWaveFixture, ModesFollowMicInputMode) {
     mic->StopMicInput();
     EXPECT_EQ(mic->Wave().InputMode(), TWaveInput::imIdle);
     EXPECT_FALSE(stream.IsStarted());
+    EXPECT_TRUE(stream.IsOpen()) << "stopping pauses the stream; the input stays open";
   }
   mic->StopMicInput();  // already off: nothing happens
   EXPECT_EQ(mic->MicInputMode(), 0);
