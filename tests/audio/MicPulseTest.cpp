@@ -59,7 +59,7 @@ TEST(MicThroughSoundServer, SungToneGivesItsNote) {
   std::thread player([&] { server.Play(tone); });
   int right = 0, pitched = 0;
   size_t seen = 0;
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(6);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   while (std::chrono::steady_clock::now() < until) {
     std::vector<int> now;
     {

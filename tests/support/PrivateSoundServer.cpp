@@ -1,6 +1,7 @@
 #include "PrivateSoundServer.h"
 
 #include <fcntl.h>
+#include <glob.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -30,6 +31,14 @@ TPrivateSoundServer::TPrivateSoundServer() {
   const std::string socket = dir_ + "/native";
   if (access("/usr/bin/pulseaudio", X_OK) != 0) {
     why_ = "pulseaudio is not installed (scripts/install-deps installs it)";
+    return;
+  }
+  // PortAudio reaches the server through ALSA's pulse plugin.
+  glob_t found{};
+  const bool plugin = glob("/usr/lib{,64,/*}/alsa-lib/libasound_module_pcm_pulse.so", GLOB_BRACE, nullptr, &found) == 0;
+  globfree(&found);
+  if (!plugin) {
+    why_ = "ALSA's pulse plugin is not installed (libasound2-plugins; scripts/install-deps installs it)";
     return;
   }
   // Everything the child needs is made before the fork: between fork and
