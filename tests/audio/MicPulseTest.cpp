@@ -56,11 +56,19 @@ TEST(MicThroughSoundServer, SungToneGivesItsNote) {
     if (synth.LoadNow(sf)) tone = RenderTone(synth, 53, 57, kRate * 2, 20.0, 3);
   }
   if (tone.empty()) tone = MakeTone(TWave::Sawtooth, MidiToHz(57), kRate * 2, 8000.0, 20.0);
-  std::thread player([&] { server.Play(tone); });
+  server.Queue(tone);
   int right = 0, pitched = 0;
   size_t seen = 0;
+  // Until eight buffers had a tone, or the tone has been in the pipe for a
+  // while (the buffers after it are announced) and a loaded machine had
+  // its time.
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  std::chrono::steady_clock::time_point played{};
   while (std::chrono::steady_clock::now() < until) {
+    if (played == std::chrono::steady_clock::time_point{} && server.Idle()) played = std::chrono::steady_clock::now();
+    if (played != std::chrono::steady_clock::time_point{} &&
+        std::chrono::steady_clock::now() - played > std::chrono::seconds(3))
+      break;
     std::vector<int> now;
     {
       std::lock_guard<std::mutex> l(ev.m);
@@ -77,7 +85,6 @@ TEST(MicThroughSoundServer, SungToneGivesItsNote) {
     if (pitched >= 8) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
-  player.join();
   mic.StopMicInput();
   mic.CloseMicInput();
   EXPECT_GE(pitched, 4) << "buffers announced: " << seen;
