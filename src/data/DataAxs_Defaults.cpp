@@ -350,9 +350,6 @@ TFileSettingsV5 MakeDefaultSettings() {
   for (auto& w : s.WindowPositions) w = {0, 0, 640, 480, 0};
   s.WindowPositions[6].Width = 514;
   s.WindowPositions[6].Height = 348;
-  // Every tool window may show (the last byte of each entry is its stored
-  // visible flag); a fresh user starts with the tool bars on.
-  for (auto& entry : s.ToolBars) entry[21] = 1;
 
   const int userWidths[14] = {12, 140, 80, 120, 120, 80, 80, 120, 120, 120, 120, 120, 120, 120};
   const bool userVisible[14] = {true, true, true, true, true, true, true, true};

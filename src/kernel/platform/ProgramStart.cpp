@@ -28,8 +28,13 @@ void InitProgram() {
   CreateSharedRegistry();
   InitDataPaths();
   InitDocumentsFolder();
-  // A user without stored settings gets window places that fit the screen.
-  SetDefaultWindowFitter(FitDefaultWindowsToScreen);
+  // A user without stored settings gets window places that fit the screen
+  // and the main window's tool windows switched on (the last byte of each
+  // entry of the tool-bar layout is its stored visible flag).
+  SetDefaultWindowFitter([](TFileSettingsV5& defaults) {
+    FitDefaultWindowsToScreen(defaults);
+    for (auto& entry : defaults.ToolBars) entry[21] = 1;
+  });
 }
 
 void CreateKernel(TProgramObjects& p, IKernelWindows* windows, IKernelTutor* tutor, bool receiveMessages) {
