@@ -148,6 +148,27 @@ TEST_F(SettingsProgram, WindowPlaceVolumesAndMidiOptionsSurviveANewStart) {
   }
 }
 
+// A stored place off the screen is brought back before the window shows.
+TEST_F(SettingsProgram, StoredPlaceOffTheScreenIsKeptOnIt) {
+  Start();
+  const uint16_t id = CurrentUser->User.UserId;
+  const QRect screen = Main().screen()->geometry();
+  Close();
+  ProgramSettingsRec = DefaultSettings();
+  ASSERT_TRUE(LoadSettings(id));
+  ProgramSettingsRec.WindowPositions[0] = {-40, 0, screen.width() + 500, screen.height() + 900, 0};
+  ASSERT_TRUE(SaveSettings(id));
+  Start();
+  const tWindowPosition& kept = ProgramSettingsRec.WindowPositions[0];
+  EXPECT_EQ(kept.Left, 0);
+  EXPECT_EQ(kept.Top, 22);
+  EXPECT_EQ(kept.Width, screen.width());
+  EXPECT_EQ(kept.Height, screen.height() - 128);
+  EXPECT_EQ(Main().geometry().topLeft(), QPoint(0, 22));
+  EXPECT_EQ(Main().width(), std::max(screen.width(), Main().minimumWidth()));
+  EXPECT_EQ(Main().height(), std::max(screen.height() - 128, Main().minimumHeight()));
+}
+
 TEST_F(SettingsProgram, SmallScreenLowersTheMinimumSize) {
   Start();
   const QRect screen = Main().screen()->geometry();
