@@ -707,7 +707,11 @@ void TExerciseScreenPanel::SetAnswerInputMode(int choice) {
 void TExerciseScreenPanel::resizeEvent(QResizeEvent* e) {
   QWidget::resizeEvent(e);
   PlaceInfoPanel();
-  if (Exercise()) LayoutAnswerArea();
+  if (TExerciseBaseClass* ex = Exercise()) {
+    // The gaps between the control buttons follow the window's width.
+    if (e->size().width() != e->oldSize().width()) ex->PlaceControlButtons();
+    LayoutAnswerArea();
+  }
 }
 
 void TExerciseScreenPanel::PlaceInfoPanel() {
