@@ -175,7 +175,8 @@ TEST(ExerciseScreen, AnsweringWithAButtonGradesAndFramesIt) {
 
 // The five control buttons stand 14 pixels apart on a wide window and 6
 // apart on a narrow one, also when the window is narrowed with an exercise
-// on the screen: at the minimum width the stop button is not cut off.
+// on the screen; where even 6 does not fit, the gaps shrink so that the
+// stop button is never cut off.
 TEST(ExerciseScreen, ControlButtonGapsFollowTheWindowWidth) {
   PanelFixture f(QSize(960, 560));
   tExChordID ex;
@@ -191,6 +192,16 @@ TEST(ExerciseScreen, ControlButtonGapsFollowTheWindowWidth) {
   QApplication::processEvents();
   EXPECT_EQ(gaps(), std::vector<int>(4, 6));
   EXPECT_LE(f.Panel.ControlButtons[4]->geometry().right(), 811 - 1);
+  // Narrower than five buttons 6 pixels apart: the gaps shrink alike.
+  const int widths = [&] { int w = 0; for (auto* b : f.Panel.ControlButtons) w += b->width(); return w; }();
+  const int narrow = 4 + widths + 4 * 6 - 8;
+  f.Panel.resize(narrow, 560);
+  QApplication::processEvents();
+  const std::vector<int> squeezed = gaps();
+  EXPECT_EQ(squeezed, std::vector<int>(4, squeezed[0]));
+  EXPECT_LT(squeezed[0], 6);
+  EXPECT_LE(f.Panel.ControlButtons[4]->geometry().right(), narrow - 1);
+  EXPECT_EQ(f.Panel.ControlButtons[0]->x(), 4);
   f.Panel.resize(960, 560);
   QApplication::processEvents();
   EXPECT_EQ(gaps(), std::vector<int>(4, 14));
