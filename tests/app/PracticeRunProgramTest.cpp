@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QMenu>
@@ -110,6 +111,26 @@ std::string NameOfChord(const std::vector<int>& pitches) {
 
 QString Caption(const QAbstractButton* b) { return b->text().remove('&'); }
 
+// Closes the windows a first start may open on its own (configuration
+// wizard, tips): they are not part of this run. Their names are kept.
+class TFirstStartCloser {
+ public:
+  TFirstStartCloser() {
+    timer_.setInterval(20);
+    QObject::connect(&timer_, &QTimer::timeout, [this] {
+      if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+        Closed.push_back(d->objectName());
+        d->reject();
+      }
+    });
+    timer_.start();
+  }
+  std::vector<QString> Closed;
+
+ private:
+  QTimer timer_;
+};
+
 class PracticeRunProgram : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -186,6 +207,7 @@ class PracticeRunProgram : public ::testing::Test {
   QString Verdict() { return Screen().Label_Info->text(); }
 
   TScriptedMessageBoxes boxes;
+  TFirstStartCloser firstStart;
   THarmonautProgram program;
   THeardNotes* heard = nullptr;
   QByteArray savedProgramDir_;
