@@ -7,11 +7,66 @@
 #include "data/platform/QtMessageBoxes.h"
 #include "kernel/HmtKernel_unit.h"
 #include "kernel/platform/ProgramStart.h"
+#include "data/DataAxs.h"
+#include "data/DataAxs_Users.h"
 #include "setup/KernelTutorAdapter.h"
+#include "setup/TutorAxs.h"
 #include "ui/HarmonautMain.h"
 #include "ui/HarmonautMain_App.h"
 #include "ui/KernelMicControl.h"
 #include "ui/MainWindows.h"
+#include "ui/Menudlg.h"
+#include "ui/SplashScreen.h"
+
+namespace {
+
+// The start dialog reads the headers of the standard and jazz courses found
+// in the Language folder and of the user's own tutor file.
+void ConnectStartDialog(TMainWindows& windows) {
+  TMenuDialog* dialog = windows.StartDialog();
+  if (!dialog) return;
+  dialog->ReadTutorHeader = [](int kind, const std::string& customFile, TStartTutorHeader& header) {
+    std::string file = customFile;
+    if (kind <= 1 && !FindTutorFile(file, kind == 1)) return false;
+    tTutorHeaderV5 read;
+    if (file.empty() || !ReadTutorFileHeader(file, read)) return false;
+    header.Title = read.Title;
+    header.FirstLessons = read.FirstLessons;
+    return true;
+  };
+}
+
+// Start-up after the kernel: the settings and the language where the
+// kernel's start-up has not applied them, the main window in place of the
+// splash, the configuration wizard, then the start dialog's welcome.
+void FinishStart(TMainWindows& windows, tHmtKernel& kernel, TSplashForm* splash) {
+  IKernelWindows& w = *windows.Windows();
+  if (!windows.ConfigWizardChecked()) {
+    try {
+      kernel.ApplySettingsAndLanguage();
+    } catch (const std::exception& e) {
+      ShowErrorBox("Error loading settings", e.what());
+      ProgramSettingsRec = DefaultSettings();
+    }
+    // The start dialog was filled before the texts were there.
+    if (kernel.CurrentExercise() == 0) {
+      w.RefreshTrainingModes();
+      w.SelectTrainingMode();
+    }
+  }
+  TMenuDialog* dialog = windows.StartDialog();
+  if (dialog && !dialog->InfoLines.isEmpty() && CurrentUser) {
+    const std::string full = CurrentUser->User.FullName.Str();
+    const std::string name = full.empty() ? CurrentUser->User.UserName.Str() : full;
+    if (!name.empty()) dialog->InfoLines[0] += QLatin1Char(' ') + QString::fromStdString(name);
+  }
+  windows.MainWindow()->show();
+  if (splash) splash->hide();
+  windows.RunPreparedConfigWizard();
+  if (dialog && kernel.CurrentExercise() == 0) dialog->ShowAtStart();
+}
+
+}  // namespace
 
 THarmonautProgram::THarmonautProgram() = default;
 THarmonautProgram::~THarmonautProgram() { Shutdown(); }
@@ -23,6 +78,8 @@ THarmonautMain* THarmonautProgram::MainWindow() const { return windows_ ? window
 bool THarmonautProgram::Start(const std::vector<std::string>& files) {
   if (objects_) return started_;
   InitProgram();
+  splash_ = std::make_unique<TSplashForm>();
+  ShowSplash(*splash_);
   objects_ = std::make_unique<TProgramObjects>();
   // The main window receives the messages of the sound and MIDI threads.
   CreateKernel(*objects_, nullptr, nullptr, false);
@@ -36,11 +93,13 @@ bool THarmonautProgram::Start(const std::vector<std::string>& files) {
     ShowErrorBox("The main window could not be created", e.what());
     return false;
   }
+  windows_->SetSplash(splash_.get());
+  ConnectStartDialog(*windows_);
   ConnectMicWindows(*windows_, kernel);
   kernel.SetWindows(windows_->Windows());
   ConnectTutorActions(*windows_, kernel);
   if (!StartKernel(*objects_)) return false;
-  windows_->MainWindow()->show();
+  FinishStart(*windows_, kernel, splash_.get());
   OpenDocumentFiles(kernel, files);
   started_ = true;
   return true;
@@ -52,10 +111,12 @@ void THarmonautProgram::Shutdown() {
     kernel->SetTutor(nullptr);
     kernel->SetWindows(nullptr);
   }
+  if (windows_) windows_->SetSplash(nullptr);
   windows_.reset();
   tutor_.reset();
   ShutdownProgram(*objects_);
   objects_.reset();
+  splash_.reset();
   started_ = false;
 }
 

@@ -22,6 +22,7 @@ class TMainWindows;
 class tHmtKernel;
 struct TProgramObjects;
 class TKernelTutorAdapter;
+class TSplashForm;
 
 class THarmonautProgram {
  public:
@@ -45,6 +46,9 @@ class THarmonautProgram {
   tHmtKernel* Kernel() const;
   TMainWindows* Windows() const { return windows_.get(); }
   THarmonautMain* MainWindow() const;
+  // Shown during start-up and hidden when the main window is up; the about
+  // command shows it again.
+  TSplashForm* Splash() const { return splash_.get(); }
 
   // The teardown after the event loop; safe to call twice.
   void Shutdown();
@@ -53,6 +57,7 @@ class THarmonautProgram {
   std::unique_ptr<TProgramObjects> objects_;
   std::unique_ptr<TKernelTutorAdapter> tutor_;
   std::unique_ptr<TMainWindows> windows_;
+  std::unique_ptr<TSplashForm> splash_;
   bool started_ = false;
 };
 

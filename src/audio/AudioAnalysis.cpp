@@ -88,8 +88,8 @@ int TClapDetector::HalfBlockEnergy(const int16_t* samples) {
 
 int64_t TClapDetector::ClapTime(int64_t timeMs, int half) const {
   // The middle of the half block lies (96 - 64 * half) samples before the
-  // block's arrival, plus the time the input path took to deliver it.
-  const double before = InputLatencyMs() + (96.0 - 64.0 * half) * 1000.0 / kMicSampleRate;
+  // block's last sample.
+  const double before = (96.0 - 64.0 * half) * 1000.0 / kMicSampleRate;
   return timeMs - RoundI(before);
 }
 

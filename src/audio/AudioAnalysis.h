@@ -60,18 +60,15 @@ class TClapDetector {
   void Open();
   // At every start of sampling: floor 65535, quiet count 0.
   void StartSampling();
-  // Input latency of the stream in ms (0 when the device reports none).
-  void SetInputLatencyMs(double ms) { latencyMs_.store(ms, std::memory_order_relaxed); }
-  double InputLatencyMs() const { return latencyMs_.load(std::memory_order_relaxed); }
-
-  // One block of 128 samples; blockNo cycles 0..15; timeMs = clock when it arrived.
+  // One block of 128 samples; blockNo cycles 0..15; timeMs = the moment its
+  // last sample was taken (the capture's sample clock, TWaveInput).
   void FindClap(const int16_t* block, int blockNo, int64_t timeMs, IMicEvents& ev);
 
   // The steps on one half block, given its energy (used by FindClap; tests drive it directly).
   void ProcessHalf(int energy, int blockNo, int half, int64_t timeMs, IMicEvents& ev);
   // Energy of 64 samples in bins 5..30 of a 64-point spectrum, divided by 16384.
   int HalfBlockEnergy(const int16_t* samples);
-  // Time reported for a clap in half `half` of a block that arrived at timeMs.
+  // Time reported for a clap in half `half` of a block ending at timeMs.
   int64_t ClapTime(int64_t timeMs, int half) const;
 
   int NoiseFloor() const { return noiseFloor_; }
@@ -83,7 +80,6 @@ class TClapDetector {
   std::array<double, 64> re_{}, im_{};
   std::array<double, 33> spectrum_{};
   std::atomic<int> threshold_{25};
-  std::atomic<double> latencyMs_{0.0};
   int noiseFloor_ = 65535;
   bool armed_ = true;
   int quietCount_ = 0;

@@ -21,10 +21,7 @@ bool TWaveInput::InitWave(IMicStream& stream, std::string& error) {
         return MicrophoneCallBack(s, frames, clock_ ? clock_() : 0);
       },
       error);
-  if (ok) {
-    stream_ = &stream;
-    claps_.SetInputLatencyMs(stream.InputLatencyMs());
-  }
+  if (ok) stream_ = &stream;
   return ok;
 }
 
@@ -114,12 +111,17 @@ void TWaveInput::RecordSamples(const int16_t* s, int frames) {
 }
 
 void TWaveInput::RhythmSamples(const int16_t* s, int frames, int64_t timeMs) {
-  // Sound servers hand samples over in bursts, so the clock at a callback
-  // jitters by tens of milliseconds. The samples themselves keep time: a
-  // sample's moment is the start of the stream plus its count at the
-  // device's rate. The start is the earliest one the callbacks allow (the
-  // least delayed callback shows it best), so clap times keep their spacing
-  // to the sample.
+  // When was each sample taken? The clock at a callback is no good: sound
+  // servers hand samples over in bursts, so it jitters by tens of
+  // milliseconds. The samples themselves keep time: a sample's moment is the
+  // start of the stream plus its count at the device's rate. The start is
+  // the earliest one the callbacks allow: the promptest callback comes right
+  // after its last sample was taken, so its clock shows the capture moment.
+  //
+  // The input latency the stream reports is the buffering a late callback
+  // waits for, which the promptest one does not, so it is not subtracted
+  // again: through a sound server reporting 35 ms that put every clap 35 ms
+  // early, while the sample clock alone is within 2 ms of the capture.
   rhythmSamples_ += frames;
   const int64_t start = timeMs * kMicSampleRate - rhythmSamples_ * 1000;  // in ms x rate
   if (!rhythmOffsetSet_ || start < rhythmStart_) {

@@ -512,7 +512,7 @@ const char* const kLanguageTableText = R"TABLE(
 3708 TUNE
 3710 TUNE
 3712 TUNE
-3728 M.Menub_GuitarTunings.C W.Label_Tuning.C+:
+3728 M.Menub_GuitarTunings.C W.Label7.C+:
 3730 TUNE
 3732 TUNE
 3734 TUNE
@@ -706,9 +706,9 @@ const char* const kLanguageTableText = R"TABLE(
 5120 W.WIZCAPTION
 5124 W.Label6.C
 5126 W.Label1.C
-5127 W.Label_MidiIn.C+:
-5128 W.Label_MidiOut.C+:
-5129 W.Label_Test.C
+5127 W.SpeedButton1.C
+5128 W.SpeedButton2.C
+5129 W.SpeedButton3.C
 5132 W.Label2.C
 5150 M.Menub_ExerciseSettings.C
 5151 M.Menub_AutoNewQuestion.C

@@ -23,6 +23,7 @@ TConfigWizard* ConfigWizard = nullptr;
 bool ConfigWizardCreated = false;
 bool NeedSoundPage = false;
 bool NeedInstrumentPage = false;
+std::function<int(TConfigWizard&)> ConfigWizardRunner;
 
 namespace {
 
@@ -141,16 +142,16 @@ TConfigWizard::TConfigWizard(QWidget* parent) : QDialog(parent) {
   SpeedButton3 = buttons[2];
   Label7 = new QLabel(TextOr(3728, "Tuning") + ":", TabSheet_Instrument);
   Label7->setObjectName("Label7");
-  Label7->setGeometry(8, 148, 80, 24);
+  Label7->setGeometry(8, 148, 126, 24);
   ComboBox_StringTunings = new QComboBox(TabSheet_Instrument);
   ComboBox_StringTunings->setObjectName("ComboBox_StringTunings");
-  ComboBox_StringTunings->setGeometry(92, 148, 240, 24);
+  ComboBox_StringTunings->setGeometry(138, 148, 310, 24);
   CheckBox_Lefthanded = new QCheckBox(TextOr(3750, "Left-handed"), TabSheet_Instrument);
   CheckBox_Lefthanded->setObjectName("CheckBox_Lefthanded");
-  CheckBox_Lefthanded->setGeometry(92, 180, 240, 22);
+  CheckBox_Lefthanded->setGeometry(138, 180, 310, 22);
 
   // Navigation in the platform's order.
-  Button_Previous = new QPushButton("< &" + TextOr(5113, "Back"), this);
+  Button_Previous = new QPushButton(TextOr(5113, "< &Back"), this);  // kept decorated, as 5112
   Button_Previous->setObjectName("Button_Previous");
   Button_Previous->setGeometry(190, 288, 90, 28);
   Button_Next = new QPushButton(this);
@@ -193,8 +194,8 @@ void TConfigWizard::ShowWizardPage() {
   if (WizardPageCount > 0) PageControl1->setCurrentWidget(WizardPages[size_t(WizardCurrentPage)]);
   PageControl1->tabBar()->hide();
   Button_Previous->setEnabled(WizardCurrentPage > 0);
-  Button_Next->setText(WizardCurrentPage >= WizardPageCount - 1 ? TextOr(5115, "Finish")
-                                                                : "&" + TextOr(5112, "Next") + " >");
+  // The language loader keeps 5112 as the button reads it ("&Next >").
+  Button_Next->setText(WizardCurrentPage >= WizardPageCount - 1 ? TextOr(5115, "Finish") : TextOr(5112, "&Next >"));
 }
 
 void TConfigWizard::FormShow() {
@@ -318,4 +319,11 @@ void FreeConfigWizard() {
   delete ConfigWizard;
   ConfigWizard = nullptr;
   ConfigWizardCreated = false;
+}
+
+int RunConfigWizardModal(TConfigWizard& wizard) {
+  if (ConfigWizardRunner) return ConfigWizardRunner(wizard);
+  const QString platform = QGuiApplication::platformName();
+  if (platform == "offscreen" || platform == "minimal") return QDialog::Rejected;
+  return wizard.exec();
 }

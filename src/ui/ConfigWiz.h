@@ -96,3 +96,10 @@ void RunConfigWizardAtStart();
 void SetupWizardPages(TConfigWizard& wizard);
 // Frees the wizard after it was shown.
 void FreeConfigWizard();
+
+// Shows the wizard modally and returns its result. Tests put a scripted
+// runner in place of QDialog::exec; without one, a platform without a screen
+// (offscreen, minimal) shows nothing and returns Rejected: nobody could
+// answer.
+extern std::function<int(TConfigWizard&)> ConfigWizardRunner;
+int RunConfigWizardModal(TConfigWizard& wizard);

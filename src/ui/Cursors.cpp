@@ -1,4 +1,7 @@
 #include "ui/Cursors.h"
+#include "ui/Menudlg.h"
+
+#include <QToolButton>
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -679,7 +682,13 @@ void BuildImageLists(int flags) {
   } restore{l16, l24};
   l16.BkColor = l24.BkColor = kGlyphBackground;
   if (flags & 1) {
-    QWidget* start = TopLevel("MenuDialog");
+    // The start dialog's controls live in its panel, also while the main
+    // window shows it; its exercise buttons are found by exercise number.
+    QWidget* start = MenuDialog ? MenuDialog->Panel1 : TopLevel("MenuDialog");
+    auto exerciseButton = [](int n) {
+      if (MenuDialog && MenuDialog->ExerciseButtons[size_t(n)]) return MenuDialog->ExerciseButtons[size_t(n)]->objectName();
+      return QString("ExerciseButton%1").arg(n);
+    };
     const QImage play = l16.Item(kImage16Play);
     GiveGlyph(start, "SpeedButton1", play, 1);
     GiveGlyph(start, "SpeedButton2", play, 1);
@@ -688,7 +697,7 @@ void BuildImageLists(int flags) {
         "Action_Ex5_RhythmRead", "Action_Ex6_RhythmCorr", "Action_Ex7_ChordINV", "Action_Ex8_Scales",
         "Action_Ex9_MelodyDict", "Action_Ex10_ChordProg", "Action_Ex11_RhythmNotate", "Action_Ex12_IntvSing"};
     for (int n = 1; n <= 12; ++n)
-      GiveGlyph(start, QString("ExerciseButton%1").arg(n),
+      GiveGlyph(start, exerciseButton(n),
                 TwoFrameGlyph(l24.Item(ActionImageIndex(kExerciseActions[n])), kGlyphBackground), 2);
   }
   const QImage speaker = l16.Item(kImage16Speaker);

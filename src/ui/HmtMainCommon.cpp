@@ -443,6 +443,8 @@ class tPanelHost final : public IExerciseScreenHost {
   }
   void EnableAutoRepeatTimer() override { c_.Timers().AutoRepeatQuestionTimer->SetEnabled(true); }
   void StopClapAnimationTimer() override { c_.Timers().Timer_ClapAni->stop(); }
+  // The tips window answers whether the tip is still wanted.
+  bool ShowTip(int number) override { return c_.Kernel().Windows().ShowTip(number, false, true); }
   void SetAutoNewQuestionTimer(bool on) override { c_.Timers().AutoNewQuestTimer->SetEnabled(on); }
   void StopAutoRepeatTimer() override {
     c_.Timers().AutoRepeatQuestionTimer->stop();

@@ -13,27 +13,76 @@
 #include <QSpinBox>
 #include <QWidget>
 
+#include "data/DataAxs.h"
+#include "data/DataAxs_StoreValues.h"
+#include "data/DataAxs_Users.h"
+#include "data/MessageBox.h"
+#include "exercises/ExerciseBase.h"
 #include "kernel/HmtKernel_unit.h"
+#include "kernel/LanguageBinding.h"
+#include "ui/ConfigWiz.h"
 #include "ui/ExerciseScreenPanel.h"
 #include "ui/ExerciseTimers.h"
 #include "ui/HarmonautMain.h"
 #include "ui/HmtMainCommon.h"
 #include "ui/MainControls.h"
+#include "ui/Menudlg.h"
+#include "ui/SplashScreen.h"
+#include "ui/Tips.h"
 
 namespace {
 
 class TMainWindowsImpl final : public TMainWindows, public IKernelWindows {
  public:
-  explicit TMainWindowsImpl(tHmtKernel& kernel) {
+  explicit TMainWindowsImpl(tHmtKernel& kernel) : kernel_(kernel) {
     common_ = std::make_unique<tHmtMainCommon>(kernel);
     main_ = std::make_unique<THarmonautMain>(kernel, *common_);
     controls_ = std::make_unique<tMainControls>(*main_, *common_, hooks_);
+    CreateStartDialog();
+    common_->BindClick("Menub_About", [this](QObject*) {
+      if (splash_) ShowAbout(*splash_);
+    });
   }
   ~TMainWindowsImpl() override {
+    TLanguageBinder& binder = LanguageBinder();
+    binder.RebuildInfoBoard = nullptr;
+    binder.SetWindow(kLangStartDialog, nullptr);
+    if (ConfigWizardCreated) {
+      binder.SetWindow(kLangConfigWizard, nullptr);
+      FreeConfigWizard();
+    }
     controls_.reset();
-    // The main window goes first: from its destruction on no timer runs.
+    // The main window goes first: from its destruction on no timer runs,
+    // and it gives the start dialog's panel back.
     main_.reset();
+    if (MenuDialog == startDialog_.get()) MenuDialog = nullptr;
+    startDialog_.reset();
     common_.reset();
+  }
+
+  TMenuDialog* StartDialog() override { return startDialog_.get(); }
+  void SetSplash(TSplashForm* splash) override { splash_ = splash; }
+  bool ConfigWizardChecked() const override { return wizardChecked_; }
+  bool RunPreparedConfigWizard() override {
+    if (!ConfigWizardCreated || !ConfigWizard) return false;
+    bool ok = false;
+    if (ConfigWizard->WizardPageCount > 0) {
+      // A dialog of the main window, centred on it.
+      ConfigWizard->setParent(main_.get(), ConfigWizard->windowFlags() | Qt::Dialog);
+      ok = RunConfigWizardModal(*ConfigWizard) == QDialog::Accepted;
+      if ((ok || kernel_.FirstStart()) && CurrentUser && !SaveSettings(CurrentUser->User.UserId))
+        ShowErrorBox("Error saving settings", CurrentUser->User.UserName.Str());
+      // The sound output chosen on the first page counts also after Cancel;
+      // it is stored now, so that the next start finds it.
+      try {
+        WriteMidiSettings();
+      } catch (const std::exception& e) {
+        ShowErrorBox("Error writing to registry", e.what());
+      }
+    }
+    LanguageBinder().SetWindow(kLangConfigWizard, nullptr);
+    FreeConfigWizard();
+    return ok;
   }
 
   IKernelWindows* Windows() override { return this; }
@@ -153,6 +202,32 @@ class TMainWindowsImpl final : public TMainWindows, public IKernelWindows {
     else if (main_->ShownPanel() == hooks_.StartPanel) main_->ShowInClientArea(nullptr);
   }
   void StopIntroMusic() override { Call(hooks_.StopIntroMusic); }
+  bool ShowTip(int number, bool cancelButton, bool defaultValue) override {
+    // Without a screen nobody could answer the modal tip window.
+    const QString platform = QGuiApplication::platformName();
+    if (!TipDialogRunner && (platform == "offscreen" || platform == "minimal")) return defaultValue;
+    if (Tipform()->parentWidget() != main_.get()) Tipform()->setParent(main_.get(), Tipform()->windowFlags() | Qt::Dialog);
+    return ::ShowTip(number, cancelButton, defaultValue);
+  }
+  // The clap exercises show their tip button while the tip of that button
+  // is still to be shown.
+  void ApplyClapTipState() override {
+    int tip = kClapTip;
+    if (QWidget* button = common_->Panel1() ? common_->Panel1()->findChild<QWidget*>("SpeedButton_tip") : nullptr)
+      tip = button->property("Tag").toInt();
+    const bool wanted = tip >= 0 && tip < 32 && (ProgramSettingsRec.TipFlags >> tip) & 1;
+    for (int n : {4, 5})
+      if (TExerciseBaseClass* ex = kernel_.Exercise(n)) {
+        tVisibleElements& ve = ex->WinState.VisibleElements;
+        ve = wanted ? (ve | ElementBit(ewTipButton)) : (ve & ~ElementBit(ewTipButton));
+      }
+  }
+  void RunConfigWizardAtStart() override {
+    wizardChecked_ = true;
+    ::RunConfigWizardAtStart();
+    // The language loader gives the wizard its texts when it exists.
+    if (ConfigWizardCreated && ConfigWizard) LanguageBinder().SetWindow(kLangConfigWizard, ConfigWizard);
+  }
   void RefreshTrainingModes() override { Call(hooks_.RefreshTrainingModes); }
   void SelectTrainingMode() override { Call(hooks_.SelectTrainingMode); }
 
@@ -224,6 +299,27 @@ class TMainWindowsImpl final : public TMainWindows, public IKernelWindows {
   static void Call(const std::function<void()>& fn) {
     if (fn) fn();
   }
+  static constexpr int kClapTip = 6;  // the tag of the exercise screen's tip button
+
+  // The start dialog: its panel is what ShowStartPanel moves in; the
+  // language loader fills its texts, after which the info board and the
+  // tip texts are rebuilt.
+  void CreateStartDialog() {
+    startDialog_ = std::make_unique<TMenuDialog>();
+    MenuDialog = startDialog_.get();
+    TMenuDialog* d = startDialog_.get();
+    hooks_.StartPanel = d->Panel1;
+    hooks_.StopIntroMusic = [d] { d->StopIntroMusic(); };
+    hooks_.RefreshTrainingModes = [d] { d->RefreshTrainingModes(); };
+    hooks_.SelectTrainingMode = [d] { d->SelectTrainingMode(); };
+    TLanguageBinder& binder = LanguageBinder();
+    // Its controls live in Panel1, also while the panel is in the main window.
+    binder.SetWindow(kLangStartDialog, d->Panel1);
+    binder.RebuildInfoBoard = [d] {
+      d->BuildInfoBoardText();
+      LoadTipTexts(SupportAddress);
+    };
+  }
   // A control by its system name: an action of the common module (also
   // under the names of the menu items that carry it), a timer, or a control
   // of the main window.
@@ -239,10 +335,14 @@ class TMainWindowsImpl final : public TMainWindows, public IKernelWindows {
     return common_->findChild<QObject*>(n);
   }
 
+  tHmtKernel& kernel_;
   std::unique_ptr<tHmtMainCommon> common_;
   std::unique_ptr<THarmonautMain> main_;
   tMainWindowHooks hooks_;
   std::unique_ptr<tMainControls> controls_;
+  std::unique_ptr<TMenuDialog> startDialog_;
+  TSplashForm* splash_ = nullptr;
+  bool wizardChecked_ = false;
 };
 
 }  // namespace

@@ -18,6 +18,8 @@
 
 class QWidget;
 class THarmonautMain;
+class TMenuDialog;
+class TSplashForm;
 class tMainControls;
 class tHmtKernel;
 class tHmtMainCommon;
@@ -51,6 +53,18 @@ class TMainWindows {
   virtual tMainWindowHooks& Hooks() = 0;
   // The option menus, key commands and result displays of the windows.
   virtual tMainControls* Controls() { return nullptr; }
+  // The start dialog, whose panel the main window shows while exercise 0 is
+  // current (created with the windows; the program supplies its tutor
+  // headers).
+  virtual TMenuDialog* StartDialog() { return nullptr; }
+  // The splash window that the about command shows again (the program's).
+  virtual void SetSplash(TSplashForm* splash) {}
+  // True once the kernel's settings step has decided about the
+  // configuration wizard (RunConfigWizardAtStart ran).
+  virtual bool ConfigWizardChecked() const { return false; }
+  // Shows the wizard prepared at start-up modally once the main window is
+  // visible and frees it. True when it was shown and closed with OK.
+  virtual bool RunPreparedConfigWizard() { return false; }
 };
 
 // Creates the common module, then the main window (its message receiver is

@@ -63,6 +63,7 @@ TMenuDialog::TMenuDialog(QWidget* parent) : QWidget(parent) {
   Panel1->setObjectName("Panel1");
   Panel1->setAutoFillBackground(true);
   Panel1->setGeometry(rect());
+  Panel1->installEventFilter(this);  // its resizes lay the box out again
 
   auto paintBox = [this](const char* name, QWidget* parent) {
     auto* box = new TPaintBox(parent);
@@ -169,6 +170,11 @@ TMenuDialog::TMenuDialog(QWidget* parent) : QWidget(parent) {
     b->setCheckable(true);
     b->setAutoRaise(false);
     b->setGeometry((i % 4) * 58, (i / 4) * 58, 54, 54);
+    // The chosen exercise stands out from the other eleven.
+    b->setStyleSheet(
+        "QToolButton { background: #f4f6f9; border: 1px solid #b4c0cc; border-radius: 4px; }"
+        "QToolButton:hover { border-color: #7f9cc0; }"
+        "QToolButton:checked { background: #cfdff2; border: 2px solid #3d6fb0; }");
     b->setIconSize(QSize(40, 40));
     b->setIcon(QPixmap::fromImage(SkinFallback::ListItem("MenudlgPngImages", exercise - 1, QSize(40, 40))));
     b->setMouseTracking(true);
@@ -450,6 +456,10 @@ void TMenuDialog::PaintBox_BackgroundboxPaint(QPainter& canvas) {
 
 bool TMenuDialog::eventFilter(QObject* watched, QEvent* event) {
   const QEvent::Type t = event->type();
+  if (watched == Panel1) {
+    if (t == QEvent::Resize) FormResize();
+    return false;
+  }
   if (watched == LabelProductSuite) {
     if (t == QEvent::Enter) LabelProductSuiteMouseEnter();
     if (t == QEvent::Leave) LabelProductSuiteMouseLeave();

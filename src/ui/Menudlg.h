@@ -45,7 +45,7 @@ class TMenuDialog : public QWidget {
 
   // Size of the background box; the rest is placed relative to it.
   static constexpr int kBoxWidth = 674, kBoxHeight = 476;
-  static constexpr int kBoardWidth = 340, kBoardHeight = 150;
+  static constexpr int kBoardWidth = 606, kBoardHeight = 180;  // the well of the box picture
 
   // --- called from outside
   void BuildInfoBoardText();

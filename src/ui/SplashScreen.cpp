@@ -49,7 +49,8 @@ TSplashForm::TSplashForm(QWidget* parent) : QWidget(parent, Qt::FramelessWindowH
   Label1 = label("Label1", QRect(9, 40, 293, 33), Qt::AlignLeft | Qt::AlignTop);
   Label1->setWordWrap(true);
   Label1->setText(QStringLiteral("Ear training for music students, teachers and schools."));
-  Label_Support = label("Label_Support", QRect(11, 120, 238, 29), Qt::AlignLeft | Qt::AlignBottom);
+  // Wide enough for the whole address in our font (the edition picture leaves room).
+  Label_Support = label("Label_Support", QRect(11, 120, 352, 29), Qt::AlignLeft | Qt::AlignBottom);
   Label_Support->setCursor(Qt::PointingHandCursor);
   Label_Support->setStyleSheet("color: #D8E8FF; text-decoration: underline;");
   Image1->installEventFilter(this);

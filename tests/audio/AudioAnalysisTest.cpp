@@ -238,10 +238,8 @@ TEST_F(TClapFixture, ClapTimesWithinABlock) {
   for (int i = 0; i < 6; ++i) d.ProcessHalf(10, 1, 1, 9990, ev);
   d.ProcessHalf(200, 2, 0, 10000, ev);
   EXPECT_EQ(ev.claps, (std::vector<int32_t>{9997, 9991}));
-  // The device's reported input latency moves the times back.
-  d.SetInputLatencyMs(20.4);
-  EXPECT_EQ(d.ClapTime(10000, 0), 10000 - 29);
-  EXPECT_EQ(d.ClapTime(10000, 1), 10000 - 23);
+  EXPECT_EQ(d.ClapTime(10000, 0), 10000 - 9);
+  EXPECT_EQ(d.ClapTime(10000, 1), 10000 - 3);
 }
 
 TEST_F(TClapFixture, LevelMessagesOnBlocksZeroAndEight) {

@@ -167,27 +167,69 @@ inline TSteadyFrames AnalyseSteadyFrames(TPitchDetector& p, const std::vector<in
   return st;
 }
 
-// A track of claps (sharp noise bursts dying away in about 15 ms) over a
-// room's background noise; the claps' starts in ms go to OnsetsMs.
-inline std::vector<int16_t> ClapTrack(int seconds, unsigned seed, std::vector<double>& OnsetsMs) {
+// A sung-like tone: a fundamental with harmonics falling off by 6 dB an
+// octave and a bump near 3 kHz (the singer's brightness), vibrato of
+// +-vibratoCents at 5.5 Hz, a 60 ms swell and fade, breath noise snrDb below,
+// at an RMS of `rms` (4000 is a singer at arm's length from the microphone).
+inline std::vector<int16_t> SungTone(double note, int frames, double rms = 4000.0, double vibratoCents = 25.0,
+                                     double snrDb = 25.0, unsigned seed = 5) {
+  const double f0 = MidiToHz(note);
+  std::vector<double> x(static_cast<size_t>(frames));
+  double phase = 0, power = 0;
+  for (int i = 0; i < frames; ++i) {
+    const double t = double(i) / kRate;
+    const double f = f0 * std::pow(2.0, vibratoCents / 1200.0 * std::sin(2 * M_PI * 5.5 * t));
+    phase += 2 * M_PI * f / kRate;
+    double v = 0;
+    for (int h = 1; h * f < kRate / 2 - 200; ++h) {
+      const double fh = h * f;
+      const double formant = 1.0 + 1.5 * std::exp(-std::pow((fh - 3000.0) / 600.0, 2));
+      v += formant / h * std::sin(h * phase);
+    }
+    const double env = std::min({1.0, t / 0.06, (double(frames - i) / kRate) / 0.06});
+    x[size_t(i)] = v * env;
+    power += x[size_t(i)] * x[size_t(i)];
+  }
+  const double gain = rms / std::sqrt(std::max(power / frames, 1e-12));
+  std::mt19937 rng(seed);
+  std::normal_distribution<double> noise(0.0, rms / std::pow(10.0, snrDb / 20.0));
+  std::vector<int16_t> out(static_cast<size_t>(frames));
+  for (int i = 0; i < frames; ++i)
+    out[size_t(i)] = int16_t(std::clamp(std::lround(x[size_t(i)] * gain + noise(rng)), -32768L, 32767L));
+  return out;
+}
+
+// Claps (sharp noise bursts dying away in about 15 ms) starting at the given
+// sample positions, over a room's background noise, in a track of `total`
+// samples.
+inline std::vector<int16_t> ClapsAt(const std::vector<int>& starts, int total, unsigned seed) {
   std::mt19937 rng(seed);
   std::normal_distribution<double> gauss(0.0, 1.0);
-  std::uniform_int_distribution<int> gap(kRate * 3 / 10, kRate * 8 / 10);
-  const int total = kRate * seconds;
   std::vector<double> x(static_cast<size_t>(total));
   for (double& v : x) v = 120.0 * gauss(rng);
-  OnsetsMs.clear();
-  for (int at = kRate / 2; at + kRate / 10 < total; at += gap(rng)) {
-    OnsetsMs.push_back(at * 1000.0 / kRate);
-    for (int i = 0; i < kRate / 10; ++i) {
+  for (int at : starts)
+    for (int i = 0; i < kRate / 10 && at + i < total; ++i) {
       const double t = double(i) / kRate;
       const double env = std::min(1.0, t / 0.002) * std::exp(-t / 0.015);
       x[size_t(at + i)] += 15000.0 * env * gauss(rng);
     }
-  }
   std::vector<int16_t> sig(x.size());
   for (size_t i = 0; i < x.size(); ++i) sig[i] = int16_t(std::clamp(std::lround(x[i]), -32768L, 32767L));
   return sig;
+}
+
+// A track of claps 0.3 to 0.8 s apart; the claps' starts in ms go to OnsetsMs.
+inline std::vector<int16_t> ClapTrack(int seconds, unsigned seed, std::vector<double>& OnsetsMs) {
+  std::mt19937 rng(seed);
+  std::uniform_int_distribution<int> gap(kRate * 3 / 10, kRate * 8 / 10);
+  const int total = kRate * seconds;
+  std::vector<int> starts;
+  OnsetsMs.clear();
+  for (int at = kRate / 2; at + kRate / 10 < total; at += gap(rng)) {
+    starts.push_back(at);
+    OnsetsMs.push_back(at * 1000.0 / kRate);
+  }
+  return ClapsAt(starts, total, seed);
 }
 
 }  // namespace micsignals

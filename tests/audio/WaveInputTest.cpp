@@ -111,6 +111,7 @@ TEST_F(TWaveFixture, ModesFollowMicInputMode) {
     mic->StopMicInput();
     EXPECT_EQ(mic->Wave().InputMode(), TWaveInput::imIdle);
     EXPECT_FALSE(stream.IsStarted());
+    EXPECT_TRUE(stream.IsOpen()) << "stopping pauses the stream; the input stays open";
   }
   mic->StopMicInput();  // already off: nothing happens
   EXPECT_EQ(mic->MicInputMode(), 0);
@@ -204,10 +205,26 @@ TEST_F(TWaveFixture, BurstyDeliveryKeepsClapTimesToTheSample) {
   for (size_t i = 0; i < onsetsMs.size(); ++i) EXPECT_NEAR(ev.claps[i], onsetsMs[i], 10.0) << i;
 }
 
-TEST_F(TWaveFixture, ReportedInputLatencyIsUsedForClapTimes) {
-  stream.latencyMs = 12.0;
-  ASSERT_TRUE(mic->StartMicInput(5));
-  EXPECT_EQ(mic->Claps().InputLatencyMs(), 12.0);
+// A stream reports the buffering a late callback waits for as its input
+// latency. The promptest callbacks don't wait for it, and the sample clock
+// follows them: the reported latency must not move the claps early again.
+TEST_F(TWaveFixture, ReportedInputLatencyDoesNotMoveClapsEarly) {
+  stream.latencyMs = 35.0;
+  int64_t clock = 0;
+  mic->Wave().SetClock([&] { return clock; });
+  ASSERT_TRUE(mic->StartMicInput(4));
+  const int total = 11025 * 3;
+  const std::vector<double> onsetsMs = {600.0, 1400.0, 2300.0};
+  const auto s = BurstClaps(total, onsetsMs, 7);
+  std::mt19937 rng(11);
+  std::uniform_int_distribution<int> late(0, 35);
+  for (int pos = 0; pos < total; pos += 128) {
+    const int n = std::min(128, total - pos);
+    clock = static_cast<int64_t>(std::llround((pos + n) * 1000.0 / 11025)) + (pos % 1280 == 0 ? 0 : late(rng));
+    stream.Feed(s.data() + pos, n);
+  }
+  ASSERT_EQ(ev.claps.size(), onsetsMs.size());
+  for (size_t i = 0; i < onsetsMs.size(); ++i) EXPECT_NEAR(ev.claps[i], onsetsMs[i], 10.0) << i;
 }
 
 }  // namespace

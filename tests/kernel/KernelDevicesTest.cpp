@@ -178,6 +178,36 @@ TEST_F(KernelDevices, SungToneReachesTheExerciseFromTheAudioThread) {
   EXPECT_EQ(dev->MicInputMode(), 0);
 }
 
+// An error of the analysis on the audio thread is told on the main thread
+// and the microphone goes on. While its box is up (its event loop drains
+// the ring) further errors are not stacked behind it; after it they are
+// shown again.
+TMicEventRing* g_errorRing = nullptr;
+TEST_F(KernelDevices, AnalysisErrorsAreShownOneAtATimeAndTheMicrophoneGoesOn) {
+  CreateObjects();
+  kernel->SelectExercise(2);
+  ASSERT_TRUE(kernel->Devices().StartMicInput(2));
+  g_errorRing = &dev->MicEvents();
+  boxes.OnShow = [](const TShownMessageBox&) {
+    g_errorRing->AnalysisError("FindClap FFT Exception", "[N=1]");
+    g_errorRing->Drain();
+  };
+  std::thread([&] { dev->MicEvents().AnalysisError("GetMidiTone", "Error in FFT or FreqToMidi"); }).join();
+  ASSERT_TRUE(PumpUntil([&] { return !boxes.Shown.empty(); }));
+  ASSERT_EQ(boxes.Shown.size(), 1u);
+  EXPECT_EQ(boxes.Shown[0].Caption, "GetMidiTone");
+  EXPECT_EQ(boxes.Shown[0].Message, "Error in FFT or FreqToMidi");
+  EXPECT_EQ(dev->MicInputMode(), 2);
+  EXPECT_TRUE(micStream->IsStarted());
+
+  boxes.OnShow = nullptr;
+  std::thread([&] { dev->MicEvents().AnalysisError("FindClap NewClaps Exception", "[N=0]"); }).join();
+  ASSERT_TRUE(PumpUntil([&] { return boxes.Shown.size() == 2; }));
+  EXPECT_EQ(boxes.Shown[1].Caption, "FindClap NewClaps Exception");
+  g_errorRing = nullptr;
+  kernel->Devices().StopMicInput();
+}
+
 TEST_F(KernelDevices, ExerciseSoundPlaysThroughTheOutputWithItsVoice) {
   ASSERT_TRUE(dev->Out().ChangeDevice(1));  // the built-in synthesizer
   TFileSettingsV5 s = DefaultSettings();

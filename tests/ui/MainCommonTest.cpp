@@ -6,6 +6,7 @@
 #include "theory/ScreenStaff.h"
 #include "ui/Cursors.h"
 #include "ui/MainTestSupport.h"
+#include "ui/Menudlg.h"
 #include "ui/UiColors.h"
 
 using namespace maintest;
@@ -248,11 +249,10 @@ TEST_F(MainFixture, BuildingGlyphsLeavesTheListsWithoutBackground) {
   BuildImageLists(0);
   EXPECT_EQ(Common().ImageList16x16().BkColor, HmColor::clNone);
   EXPECT_EQ(Common().ImageList24x24().BkColor, HmColor::clNone);
-  // A start dialog that is there gets its glyphs, two frames for the exercises.
-  QWidget dialog;
-  dialog.setObjectName("MenuDialog");
-  auto* ex3 = new QToolButton(&dialog);
-  ex3->setObjectName("ExerciseButton3");
+  // The start dialog of the windows gets its glyphs, two frames for the exercises.
+  ASSERT_NE(MenuDialog, nullptr);
+  QToolButton* ex3 = MenuDialog->ExerciseButtons[3];
+  ASSERT_NE(ex3, nullptr);
   BuildImageLists(1);
   EXPECT_EQ(ex3->property("NumGlyphs").toInt(), 2);
   EXPECT_FALSE(ex3->icon().isNull());

@@ -91,6 +91,41 @@ TEST_F(WizardFixture, ClapPageSwitchesModesAndFinishMarksTheMicrophoneSetUp) {
   EXPECT_EQ(ProgramSettingsRec.Wave.MicrophoneSetUp, 1);
 }
 
+// While another window has the focus (the desktop's sound settings, say)
+// the wizard's input pauses: the stream stops, the input stays open. Back
+// in the wizard, the mode of the page shown runs again: tones on the first
+// pages, claps on the last.
+TEST_F(WizardFixture, FocusElsewherePausesTheInputAndFocusBackRestartsThePagesMode) {
+  TMicrophoneWizard w(mic);
+  w.Prepare();
+  QWidget other;
+  other.resize(100, 100);
+  auto focus = [](QWidget& on) {
+    on.show();
+    on.activateWindow();
+    for (int i = 0; i < 50 && !on.isActiveWindow(); ++i) QApplication::processEvents();
+    return on.isActiveWindow();
+  };
+  if (!focus(w)) GTEST_SKIP() << "this platform does not move the focus between windows";
+  struct TCase {
+    int page, mode;
+  };
+  for (const TCase c : {TCase{1, 20}, TCase{TMicrophoneWizard::kPages - 1, 21}}) {
+    SCOPED_TRACE(c.page);
+    while (w.Page() < c.page) w.Next();
+    ASSERT_EQ(mic.mode, c.mode);
+    const int stops = mic.stops;
+    mic.modes.clear();
+    ASSERT_TRUE(focus(other));
+    EXPECT_EQ(mic.mode, 0) << "paused";
+    EXPECT_EQ(mic.stops, stops + 1);
+    EXPECT_EQ(mic.closes, 0) << "pausing never closes the input";
+    ASSERT_TRUE(focus(w));
+    EXPECT_EQ(mic.modes, std::vector<int>{c.mode});
+  }
+  w.reject();
+}
+
 TEST_F(WizardFixture, ClosingOtherwiseDoesNotMarkTheMicrophone) {
   ProgramSettingsRec.Wave.MicrophoneSetUp = 0;
   TMicrophoneWizard w(mic);

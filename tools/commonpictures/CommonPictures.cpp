@@ -392,14 +392,10 @@ void StartDialog() {
     g.setColorAt(0, QColor(0xff, 0xff, 0xff));
     g.setColorAt(1, QColor(0xf0, 0xf4, 0xf8));
     p.fillRect(0, 0, 606, 180, g);
-    p.setPen(QColor(0xe6, 0xec, 0xf2));
-    for (int y = 24; y < 180; y += 24) p.drawLine(12, y, 594, y);
   }, true);
-  Save("WelcomeWindow_TextFrame", 85, 26, [](QPainter& p) {
-    p.setPen(QPen(QColor(0xb4, 0xc0, 0xcc), 1));
-    p.setBrush(QColor(0xd4, 0xde, 0xe8));
-    p.drawRoundedRect(QRectF(0.5, 0.5, 84, 25), 5, 5);
-  });
+  // A piece of the heading band: drawn behind a long heading, it lets the
+  // band carry the text however wide it grows.
+  Save("WelcomeWindow_TextFrame", 85, 26, [](QPainter& p) { p.fillRect(0, 0, 85, 26, QColor(0xd4, 0xde, 0xe8)); });
   Save("WelcomeWindow_RigthShaddow", 8, 476, [](QPainter& p) {
     QLinearGradient g(0, 0, 8, 0);
     g.setColorAt(0, QColor(0, 0, 0, 70));

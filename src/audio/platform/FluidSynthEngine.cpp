@@ -89,38 +89,46 @@ std::string TFluidSynthEngine::FindSoundFont(const std::string& preferred) {
 
 bool TFluidSynthEngine::LoadNow(const std::string& soundFont) {
   const bool ok = !soundFont.empty() && fluid_synth_sfload(impl_->Synth, soundFont.c_str(), 1) != FLUID_FAILED;
-  std::vector<TPending> pending;
-  {
-    std::lock_guard<std::mutex> g(impl_->Lock);
-    pending.swap(impl_->Pending);
-    impl_->Failed = !ok;
-    impl_->Loaded = ok;
-  }
-  impl_->LoadedCv.notify_all();
   if (!ok) {
+    {
+      std::lock_guard<std::mutex> g(impl_->Lock);
+      impl_->Pending.clear();
+      impl_->Failed = true;
+    }
+    impl_->LoadedCv.notify_all();
     AudioNotice(soundFont.empty() ? "No General MIDI SoundFont was found; the built-in synthesizer is silent."
                                   : "The SoundFont \"" + soundFont + "\" could not be loaded; the built-in synthesizer is silent.");
     return false;
   }
-  // Settings sent while loading still count; a note that was already ended
-  // while loading is not started late.
-  for (size_t i = 0; i < pending.size(); ++i) {
-    const TPending& m = pending[i];
-    const bool noteOn = (m.S & 0xF0) == 0x90 && m.D2 > 0;
-    if (noteOn) {
-      bool ended = false;
-      for (size_t j = i + 1; j < pending.size() && !ended; ++j) {
-        const TPending& o = pending[j];
-        ended = (o.S & 0x0F) == (m.S & 0x0F) && o.D1 == m.D1 &&
-                ((o.S & 0xF0) == 0x80 || ((o.S & 0xF0) == 0x90 && o.D2 == 0) ||
-                 ((o.S & 0xF0) == 0xB0 && o.D1 == 123));
+  {
+    // Settings sent while loading still count; a note that was already ended
+    // while loading is not started late. They are applied before the engine
+    // counts as loaded, under the lock Send waits on, so nothing sent later
+    // can overtake them.
+    std::lock_guard<std::mutex> g(impl_->Lock);
+    const std::vector<TPending>& pending = impl_->Pending;
+    for (size_t i = 0; i < pending.size(); ++i) {
+      const TPending& m = pending[i];
+      const bool noteOn = (m.S & 0xF0) == 0x90 && m.D2 > 0;
+      if (noteOn) {
+        bool ended = false;
+        for (size_t j = i + 1; j < pending.size() && !ended; ++j) {
+          const TPending& o = pending[j];
+          ended = (o.S & 0x0F) == (m.S & 0x0F) && o.D1 == m.D1 &&
+                  ((o.S & 0xF0) == 0x80 || ((o.S & 0xF0) == 0x90 && o.D2 == 0) ||
+                   ((o.S & 0xF0) == 0xB0 && o.D1 == 123));
+        }
+        if (ended) continue;
+      } else if ((m.S & 0xF0) == 0x80 || (m.S & 0xF0) == 0x90) {
+        continue;
       }
-      if (ended) continue;
-    } else if ((m.S & 0xF0) == 0x80 || (m.S & 0xF0) == 0x90) {
-      continue;
+      ApplyMessage(impl_->Synth, m.S, m.D1, m.D2);
     }
-    ApplyMessage(impl_->Synth, m.S, m.D1, m.D2);
+    impl_->Pending.clear();
+    impl_->Failed = false;
+    impl_->Loaded = true;
   }
+  impl_->LoadedCv.notify_all();
   return true;
 }
 

@@ -19,7 +19,9 @@ class IMicStream {
   virtual bool Start(std::string& error) = 0;
   virtual bool Stop(std::string& error) = 0;
   virtual void Close() = 0;
-  // The input latency the device reports, in ms (0 when it reports none).
+  // The input latency the device reports, in ms (0 when it reports none):
+  // the most a late callback waits. Clap times don't use it (TWaveInput
+  // keeps time by the samples, from the promptest callback).
   virtual double InputLatencyMs() const = 0;
 };
 

@@ -1,7 +1,7 @@
 #include "kernel/platform/KernelEvents.h"
 
-#include "audio/AudioNotice.h"
 #include "audio/WindowMessages.h"
+#include "data/MessageBox.h"
 #include "kernel/HmtKernel_unit.h"
 #include "kernel/platform/MicEventRing.h"
 
@@ -27,5 +27,14 @@ bool TKernelMessageReceiver::event(QEvent* e) {
 
 void ConnectMicEvents(TMicEventRing& ring, tHmtKernel& kernel) {
   ring.SetSink([&kernel](int msg, uint32_t wParam, int64_t lParam) { kernel.DispatchMessage(msg, wParam, lParam); });
-  ring.SetErrorSink([](const char* where, const char* what) { AudioErrorBox(std::string("Microphone: ") + where, what); });
+  // Errors of the analysis reach the user here, on the main thread, and the
+  // microphone goes on. One box at a time: errors that come while it is up
+  // (its event loop keeps the ring draining) are not stacked behind it.
+  ring.SetErrorSink([](const char* where, const char* what) {
+    static bool showing = false;
+    if (showing) return;
+    showing = true;
+    ShowErrorBox(where, what);
+    showing = false;
+  });
 }

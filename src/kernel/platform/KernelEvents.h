@@ -26,5 +26,6 @@ class TKernelMessageReceiver final : public QObject {
 bool DispatchKernelMessage(tHmtKernel& kernel, QEvent* e);
 
 // Microphone events reach the kernel's dispatch on the main thread; analysis
-// errors are shown as the audio layer shows its errors.
+// errors are shown in an error box there (caption: where; text: what), and
+// the microphone keeps running.
 void ConnectMicEvents(TMicEventRing& ring, tHmtKernel& kernel);

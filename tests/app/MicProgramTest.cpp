@@ -1,0 +1,219 @@
+// The microphone in the running program, end to end: a private sound server
+// whose default input is a pipe stands in for the microphone, so what the
+// test writes into the pipe reaches the program through PortAudio, ALSA's
+// pulse plugin and the program's own capture, analysis, event ring, kernel
+// and exercise, as a singer's or clapper's sound would. The exercises' own
+// sound plays silently. Where the server can't start, the tests skip.
+#include <QAction>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <set>
+#include <thread>
+
+#include "app/Program.h"
+#include "audio/MicSignals.h"
+#include "audio/platform/AudioOutput.h"
+#include "data/DataAxs.h"
+#include "data/platform/ScriptedMessageBoxes.h"
+#include "exercises/ExTonesID.h"
+#include "exercises/ExcRhythmClap.h"
+#include "kernel/HmtKernel_unit.h"
+#include "kernel/platform/AudioDevices.h"
+#include "kernel/platform/MicEventRing.h"
+#include "support/PrivateSoundServer.h"
+#include "support/TestEnv.h"
+#include "ui/HarmonautMain.h"
+#include "ui/HmtMainCommon.h"
+#include "ui/MainWindows.h"
+
+namespace {
+
+using micsignals::kRate;
+
+// Runs the event loop until done() or the time is up; a loaded machine gets
+// generous limits, a healthy one leaves as soon as the condition holds.
+bool PumpUntil(const std::function<bool()>& done, int seconds) {
+  QElapsedTimer t;
+  t.start();
+  while (!done()) {
+    if (t.elapsed() > seconds * 1000) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    QThread::msleep(2);
+  }
+  return true;
+}
+
+class MicProgram : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    server_ = std::make_unique<TPrivateSoundServer>();
+    if (!server_->WhyNot().empty()) GTEST_SKIP() << "no private sound server: " << server_->WhyNot();
+    // The exercises' sound goes to the shared output's silent driver (started
+    // here as in every program test); without HARMONAUT_AUDIO=null the
+    // program's microphone is PortAudio's default input: the server's pipe.
+    setenv("HARMONAUT_AUDIO", "null", 1);
+    TAudioOutput::Instance().Start();
+    unsetenv("HARMONAUT_AUDIO");
+    setenv("HARMONAUT_MIDI_API", "none", 1);
+    const QString name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    qputenv("HARMONAUT_SHARED", (hmtest::FreshDir("mic-" + name) + "/shared").toLocal8Bit());
+    program_.OnKernelCreated = [](tHmtKernel& k) {
+      k.SystemUserName = [](bool full) { return std::string(full ? "Tess Tester" : "tess"); };
+    };
+    ASSERT_TRUE(program_.Start());
+    ProgramSettingsRec.TutorModeOn = 0;           // free practice
+    ProgramSettingsRec.Wave.MicrophoneSetUp = 1;  // no wizard first
+  }
+  void TearDown() override {
+    program_.Shutdown();
+    setenv("HARMONAUT_AUDIO", "null", 1);
+    server_.reset();
+  }
+
+  IKernelDevices& Devices() { return program_.Kernel()->Devices(); }
+  IKernelWindows& Windows() { return *program_.Windows()->Windows(); }
+
+  TExerciseBaseClass* Enter(int n) {
+    program_.Kernel()->SelectExercise(n);
+    PumpUntil([] { return false; }, 0);
+    return program_.Kernel()->Exercise(n);
+  }
+  // The microphone as answer input, as the user ticks it.
+  bool MicrophoneOn() {
+    QAction* mic = program_.Windows()->Common()->Action("Action_AnswerInput_Microphone");
+    if (!mic || !mic->isEnabled()) return false;
+    if (!mic->isChecked()) mic->trigger();
+    return mic->isChecked();
+  }
+  std::string Boxes() const {
+    std::string s;
+    for (const auto& b : boxes_.Shown) s += " [" + b.Caption.toStdString() + ": " + b.Message.toStdString() + "]";
+    return s;
+  }
+
+  std::unique_ptr<TPrivateSoundServer> server_;
+  TScriptedMessageBoxes boxes_;
+  THarmonautProgram program_;
+};
+
+// Interval singing: after the question's first note the student sings the
+// second; the sung tone (harmonics, vibrato, breath noise) reaches the
+// exercise as that note, and the answer is graded right. An error reported
+// by the analysis on the way is shown and does not stop the microphone.
+TEST_F(MicProgram, SungSecondNoteOfAnIntervalIsHeardAndGradedRight) {
+  auto* ex = dynamic_cast<tExTonesID*>(Enter(12));
+  ASSERT_NE(ex, nullptr);
+  ASSERT_TRUE(MicrophoneOn()) << "boxes:" << Boxes();
+  ASSERT_EQ(Devices().MicInputMode(), 12);
+  // The user set the microphone up one step more sensitive than the first
+  // setting (the wizard's sliders do this).
+  ProgramSettingsRec.Wave.PitchLevel = 2;
+  Devices().SetMicSensitivity(ProgramSettingsRec.Wave.ClapLevel, 2, false);
+
+  // A question whose note to sing lies in the singing range.
+  int expected = 0;
+  for (int tries = 0; tries < 30 && expected == 0; ++tries) {
+    Windows().Execute("Action_ExCtrl_NewQuestion");
+    ASSERT_TRUE(PumpUntil([&] { return !ex->Answered && ex->ToneCount == 2; }, 10));
+    const int note = ex->QuestionTones[size_t(1 - std::clamp<int>(ex->RefIndex, 0, 1))].Note.Tone;
+    if (note >= 43 && note <= 81) expected = note;
+  }
+  ASSERT_NE(expected, 0) << "no question with its note to sing between 43 and 81";
+  // The first note has played.
+  ASSERT_TRUE(PumpUntil([&] { return !Windows().Enabled("Action_ExCtrl_Stop"); }, 30));
+
+  // An analysis error from the audio thread: told on the main thread, and
+  // the input stays on.
+  auto* devices = dynamic_cast<TAudioDevices*>(&Devices());
+  ASSERT_NE(devices, nullptr);
+  std::thread([devices] { devices->MicEvents().AnalysisError("GetMidiTone", "Error in FFT or FreqToMidi"); }).join();
+  ASSERT_TRUE(PumpUntil([&] { return !boxes_.Shown.empty(); }, 10));
+  EXPECT_EQ(boxes_.Shown.front().Caption, "GetMidiTone");
+  EXPECT_EQ(boxes_.Shown.front().Message, "Error in FFT or FreqToMidi");
+  EXPECT_EQ(Devices().MicInputMode(), 12);
+
+  server_->Queue(micsignals::SungTone(expected, kRate * 3, 8000.0));
+  std::set<int> heard;
+  const bool gotIt = PumpUntil(
+      [&] {
+        if (ex->PendingSource == iiMicrophone) heard.insert(ex->PendingTone.Tone);
+        return ex->PendingSource == iiMicrophone && ex->PendingTone.Tone == expected;
+      },
+      30);
+  ASSERT_TRUE(gotIt) << "sung " << expected << ", pending " << int(ex->PendingTone.Tone) << " from source "
+                     << int(ex->PendingSource);
+  EXPECT_EQ(heard, std::set<int>{expected}) << "another note was heard on the way";
+
+  Windows().Execute("Action_ExCtrl_Button4");  // the answer is checked
+  ASSERT_TRUE(PumpUntil([&] { return ex->Answered; }, 10));
+  EXPECT_TRUE(ex->LastCorrect);
+  ASSERT_GE(ex->AnswerCount, 2);
+  EXPECT_TRUE(ex->AnswerTones[0].Note.Tone == expected || ex->AnswerTones[1].Note.Tone == expected);
+}
+
+// Rhythm imitation: after the question the student claps its rhythm; each
+// clap reaches the exercise with the moment it went into the pipe (within
+// 10 ms), and the clapped rhythm is graded right.
+TEST_F(MicProgram, ClappedRhythmReachesRhythmImitationOnTime) {
+  auto* ex = dynamic_cast<TRhythmImitation*>(Enter(4));
+  ASSERT_NE(ex, nullptr);
+  ASSERT_TRUE(MicrophoneOn()) << "boxes:" << Boxes();
+  ASSERT_EQ(Devices().MicInputMode(), 4);
+  // Free clapping: the first clap starts the answer (the Options menu's
+  // "Clap with the metronome" off).
+  if (ProgramSettingsRec.ClapWithMetronome) {
+    auto* item = program_.MainWindow()->findChild<QAction*>("Menub_ClapRhythmWithMetronome");
+    ASSERT_NE(item, nullptr);
+    item->trigger();
+  }
+  ASSERT_EQ(ProgramSettingsRec.ClapWithMetronome, 0);
+
+  const auto asked = ex->Questions;
+  Windows().Execute("Action_ExCtrl_NewQuestion");
+  // The rhythm plays, then the exercise waits for the claps.
+  ASSERT_TRUE(PumpUntil([&] { return ex->Recording; }, 60));
+  tClapRhythm& r = *ex->ClapRhythm;
+
+  // The claps: one on each note that is not tied to the one before, at the
+  // rhythm's tempo, from the first of them.
+  const int tempo = r.CurrentTempo >= 1 ? r.CurrentTempo : kRhythmBaseTempo;
+  std::vector<double> onsetsMs;
+  int32_t t = 0;
+  for (int i = 1; i <= r.LastIndex[0]; ++i) {
+    const tQuestRhythm& e = r.Events[size_t(i)];
+    if (!e.IsRest && !e.TiedToPrevious) onsetsMs.push_back(t);
+    t += TicksToMs(e.PlayTicks, tempo);
+  }
+  ASSERT_FALSE(onsetsMs.empty());
+  const double first = onsetsMs.front();
+  for (double& o : onsetsMs) o -= first;
+  const int lead = kRate * 3 / 10;
+  std::vector<int> starts;
+  for (double o : onsetsMs) starts.push_back(lead + int(std::lround(o * kRate / 1000.0)));
+  server_->Queue(micsignals::ClapsAt(starts, starts.back() + kRate, 17));
+
+  ASSERT_TRUE(PumpUntil([&] { return r.AnswerCount >= onsetsMs.size() || ex->Answered; }, 60))
+      << r.AnswerCount << " of " << onsetsMs.size() << " claps arrived";
+  ASSERT_EQ(r.AnswerCount, onsetsMs.size());
+  const double trackStart = server_->LastStartMs();
+  ASSERT_GE(trackStart, 0.0);
+  for (size_t k = 1; k <= onsetsMs.size(); ++k) {
+    // The exercise keeps the answer's start and each clap after it (32-bit ms).
+    const uint32_t got = uint32_t(r.Answers[0].PressMs) + uint32_t(r.Answers[k].PressMs);
+    const double want = trackStart + (lead * 1000.0 / kRate) + onsetsMs[k - 1];
+    const int32_t off = int32_t(got - uint32_t(int64_t(std::llround(want))));
+    EXPECT_LE(std::abs(off), 10) << "clap " << k << " is " << off << " ms off";
+  }
+
+  // Graded once the answer's bars are over (a new question may follow at once).
+  ASSERT_TRUE(PumpUntil([&] { return ex->Questions > asked; }, 60));
+  EXPECT_TRUE(ex->LastCorrect) << "score " << int(ex->LastScore);
+}
+
+}  // namespace

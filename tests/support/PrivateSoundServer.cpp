@@ -1,0 +1,180 @@
+#include "PrivateSoundServer.h"
+
+#include <fcntl.h>
+#include <glob.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+
+#include "TestEnv.h"
+
+extern char** environ;
+
+namespace {
+
+double SteadyMs() {
+  using namespace std::chrono;
+  return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
+}
+
+}  // namespace
+
+TPrivateSoundServer::TPrivateSoundServer() {
+  dir_ = hmtest::FreshDir(QString("pulse-%1").arg(getpid())).toStdString();
+  pipe_ = dir_ + "/mic";
+  const std::string socket = dir_ + "/native";
+  if (access("/usr/bin/pulseaudio", X_OK) != 0) {
+    why_ = "pulseaudio is not installed (scripts/install-deps installs it)";
+    return;
+  }
+  // PortAudio reaches the server through ALSA's pulse plugin.
+  glob_t found{};
+  const bool plugin = glob("/usr/lib{,64,/*}/alsa-lib/libasound_module_pcm_pulse.so", GLOB_BRACE, nullptr, &found) == 0;
+  globfree(&found);
+  if (!plugin) {
+    why_ = "ALSA's pulse plugin is not installed (libasound2-plugins; scripts/install-deps installs it)";
+    return;
+  }
+  // Everything the child needs is made before the fork: between fork and
+  // exec only async-signal-safe calls.
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e) {
+    const std::string v = *e;
+    if (v.rfind("HOME=", 0) == 0 || v.rfind("XDG_RUNTIME_DIR=", 0) == 0 || v.rfind("PULSE_", 0) == 0) continue;
+    env.push_back(v);
+  }
+  env.push_back("HOME=" + dir_);
+  env.push_back("XDG_RUNTIME_DIR=" + dir_);
+  env.push_back("PULSE_RUNTIME_PATH=" + dir_);
+  std::vector<char*> envp;
+  for (std::string& v : env) envp.push_back(v.data());
+  envp.push_back(nullptr);
+  std::string native = "module-native-protocol-unix auth-anonymous=1 socket=" + socket;
+  std::string source = "module-pipe-source source_name=mic format=s16le rate=11025 channels=1 file=" + pipe_;
+  std::string sink = "module-null-sink sink_name=out";
+  std::vector<std::string> args = {"pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
+                                   "--disable-shm=yes", "-L", native, "-L", source, "-L", sink};
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+
+  pid_ = fork();
+  if (pid_ == 0) {
+    if (null >= 0) {
+      dup2(null, 1);
+      dup2(null, 2);
+    }
+    execve("/usr/bin/pulseaudio", argv.data(), envp.data());
+    _exit(127);
+  }
+  if (null >= 0) close(null);
+  if (pid_ < 0) {
+    why_ = std::string("the sound server could not be started: ") + std::strerror(errno);
+    return;
+  }
+  // Ready when the pipe exists and the socket is there; a loaded machine
+  // may take its time, a server that gave up is seen at once.
+  const double until = SteadyMs() + 30000;
+  while (!Ready(socket)) {
+    int status = 0;
+    if (waitpid(pid_, &status, WNOHANG) == pid_) {
+      pid_ = -1;
+      why_ = "the private sound server exited at start (exit status " +
+             std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1) + ")";
+      return;
+    }
+    if (SteadyMs() > until) {
+      why_ = "the private sound server did not start within 30 s";
+      return;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  setenv("PULSE_SERVER", ("unix:" + socket).c_str(), 1);
+  writer_ = open(pipe_.c_str(), O_WRONLY | O_CLOEXEC);
+  if (writer_ < 0)
+    why_ = "the pipe source can't be opened";
+  else
+    StartFeeding();
+}
+
+TPrivateSoundServer::~TPrivateSoundServer() {
+  StopFeeding();
+  if (writer_ >= 0) close(writer_);
+  if (pid_ > 0) {
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+  }
+  unsetenv("PULSE_SERVER");
+}
+
+bool TPrivateSoundServer::Ready(const std::string& socket) const {
+  struct stat st{};
+  return stat(pipe_.c_str(), &st) == 0 && S_ISFIFO(st.st_mode) && stat(socket.c_str(), &st) == 0;
+}
+
+void TPrivateSoundServer::StartFeeding() {
+  feeding_ = true;
+  feeder_ = std::thread([this] {
+    // 10 ms at a time, each chunk going into the pipe when its last sample
+    // has sounded, as a sound card hands over a period: a sample's moment is
+    // the feed's start plus its count at the rate.
+    const int chunk = kRate / 100;
+    const auto start = std::chrono::steady_clock::now();
+    const double startMs = std::chrono::duration<double, std::milli>(start.time_since_epoch()).count();
+    std::vector<int16_t> buf(static_cast<size_t>(chunk));
+    for (int64_t written = 0; feeding_; written += chunk) {
+      {
+        std::lock_guard<std::mutex> l(m_);
+        for (size_t i = 0; i < buf.size(); ++i) {
+          if (queue_.empty()) {
+            buf[i] = 0;
+            continue;
+          }
+          if (taken_ == markAt_) markStartMs_ = startMs + double(written + int64_t(i)) * 1000.0 / kRate;
+          buf[i] = queue_.front();
+          queue_.pop_front();
+          ++taken_;
+        }
+      }
+      std::this_thread::sleep_until(start + std::chrono::microseconds((written + chunk) * 1000000 / kRate));
+      if (write(writer_, buf.data(), buf.size() * 2) < 0) {
+        feeding_ = false;  // the server went away
+        return;
+      }
+    }
+  });
+}
+
+void TPrivateSoundServer::StopFeeding() {
+  feeding_ = false;
+  if (feeder_.joinable()) feeder_.join();
+}
+
+void TPrivateSoundServer::Queue(const std::vector<int16_t>& samples) {
+  std::lock_guard<std::mutex> l(m_);
+  markAt_ = taken_ + int64_t(queue_.size());
+  markStartMs_ = -1;
+  queue_.insert(queue_.end(), samples.begin(), samples.end());
+}
+
+bool TPrivateSoundServer::Idle() {
+  std::lock_guard<std::mutex> l(m_);
+  return queue_.empty();
+}
+
+double TPrivateSoundServer::LastStartMs() {
+  std::lock_guard<std::mutex> l(m_);
+  return markStartMs_;
+}
+
+void TPrivateSoundServer::Play(const std::vector<int16_t>& samples) {
+  Queue(samples);
+  while (!Idle() && feeding_) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+}
