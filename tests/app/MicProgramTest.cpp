@@ -63,6 +63,9 @@ class MicProgram : public ::testing::Test {
     setenv("HARMONAUT_MIDI_API", "none", 1);
     const QString name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
     qputenv("HARMONAUT_SHARED", (hmtest::FreshDir("mic-" + name) + "/shared").toLocal8Bit());
+    // The program folder of the source tree: the English texts load at start.
+    savedProgramDir_ = qgetenv("HARMONAUT_PROGRAM_DIR");
+    qputenv("HARMONAUT_PROGRAM_DIR", (hmtest::SourceDir() + "/resources").toLocal8Bit());
     program_.OnKernelCreated = [](tHmtKernel& k) {
       k.SystemUserName = [](bool full) { return std::string(full ? "Tess Tester" : "tess"); };
     };
@@ -73,6 +76,7 @@ class MicProgram : public ::testing::Test {
   void TearDown() override {
     program_.Shutdown();
     setenv("HARMONAUT_AUDIO", "null", 1);
+    qputenv("HARMONAUT_PROGRAM_DIR", savedProgramDir_);
     server_.reset();
   }
 
@@ -98,6 +102,7 @@ class MicProgram : public ::testing::Test {
   }
 
   std::unique_ptr<TPrivateSoundServer> server_;
+  QByteArray savedProgramDir_;
   TScriptedMessageBoxes boxes_;
   THarmonautProgram program_;
 };
