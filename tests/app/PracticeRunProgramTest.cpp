@@ -221,12 +221,9 @@ TEST_F(PracticeRunProgram, ChordIdentificationFromToolBarToQuitWithResultsStored
   Pump();
   ASSERT_EQ(program.Kernel()->CurrentExercise(), 0);
 
-  // Free practice: the start dialog's "customized" choice where the dialog
-  // is in the window, else the setting it makes.
-  if (auto* custom = Main().findChild<TAMRadioButton*>("RadioButton_CustomExSetup"); custom && custom->isVisible())
-    ASSERT_NO_FATAL_FAILURE(ClickOn(custom));
-  else
-    ProgramSettingsRec.TutorModeOn = 0;
+  // Free practice: the start dialog's "customized" training mode.
+  EXPECT_EQ(ProgramSettingsRec.TutorModeOn, 1);  // a new user starts with the course
+  ASSERT_NO_FATAL_FAILURE(ClickOn(Main().findChild<TAMRadioButton*>("RadioButton_CustomExSetup")));
   EXPECT_EQ(ProgramSettingsRec.TutorModeOn, 0);
 
   // Chord identification on the tool bar.
