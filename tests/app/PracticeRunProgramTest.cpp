@@ -200,7 +200,9 @@ class PracticeRunProgram : public ::testing::Test {
     int matches = 0;
     for (tMyButton* b : ShownAnswerButtons())
       if (Caption(b).compare(QString::fromStdString(chord), Qt::CaseInsensitive) == 0) found = b, ++matches;
-    EXPECT_EQ(matches, 1) << chord << " among " << [&] { QStringList l; for (tMyButton* b : ShownAnswerButtons()) l << Caption(b); return l.join(" | ").toStdString(); }();
+    QStringList all;
+    for (tMyButton* b : ShownAnswerButtons()) all << Caption(b);
+    EXPECT_EQ(matches, 1) << chord << " among " << all.join(" | ").toStdString();
     return found;
   }
 
