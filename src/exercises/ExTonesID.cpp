@@ -43,6 +43,9 @@ tExTonesID::tExTonesID(uint8_t ExerciseNo, int MaxToneCount, bool ChordLayout, i
     VoicedChords.assign(size_t(kMaxVoicingSteps) * kMaxStepTones, tNoteEx{});
   }
   AnswerButtons.resize(1);
+  // Tones are written on the staff without note values: the eraser and the
+  // whole note (melodic dictation with rhythm offers more).
+  NoteTools = (1 << nvRubber) | (1 << nvWhole);
 }
 
 tExTonesID::~tExTonesID() = default;

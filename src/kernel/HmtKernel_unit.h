@@ -53,6 +53,14 @@ int PracticeScorePercent(int exNo, int32_t questions, int32_t scoreSum);
 uint32_t MidiRemoteCode(int32_t message, bool controllerSwitchedOn);
 // Whether a message's remote code matches a remote-control entry.
 bool RemoteCodeMatches(uint32_t entry, uint32_t code);
+// The note-value tools (bit v = tool v, 0 the eraser) exercise exNo offers
+// with its tool set noteTools while the tie tool is ticked or not and the
+// note type (normal, dotted, triplet) is chosen; 0 outside the exercises
+// that write notes.
+int AllowedNoteTools(int exNo, int noteTools, bool tied, int noteType);
+// The registered cursor number for the staff with note value noteValue
+// chosen (0 = the arrow).
+int NoteCursorNumber(int exNo, int noteValue, bool tied, bool rest);
 
 class tHmtKernel final : public IKernelServices, public IExerciseKernel {
  public:
@@ -90,6 +98,11 @@ class tHmtKernel final : public IKernelServices, public IExerciseKernel {
   void ApplySetupTempo();
   void SetTempo(int source, int tempo);
   void SetTempo(int beatsPerMinute) override { SetTempo(0, beatsPerMinute); }
+  // Note-input tools: the tool window, the tools the current exercise
+  // offers, and the staff cursor of the chosen tool.
+  void UpdateNoteInputActions() override;
+  void ClearAccidentalActions() override;
+  void UpdateNoteCursor() override;
   // The effective permissions of the current exercise.
   tExPermissions CurrentPermissions() const;
 

@@ -316,6 +316,7 @@ void tHmtKernel::ApplyControlledSettings() {
   const bool evaluating = (In(Set({4, 5, 11}), e) && w.Checked("Menub_EvaluateNoteLength"));
   Devices().SetClapSoundKind(evaluating ? 1 : 0);
 
+  UpdateNoteInputActions();
   ApplySetupTempo();
   w.UpdateResultsWindow();
   UpdateLimitLabels();

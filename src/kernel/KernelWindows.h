@@ -136,6 +136,8 @@ class IKernelWindows {
   virtual void RunConfigWizardAtStart() {}
   // Ticks item index of a menu (the radio items of the guitar tunings).
   virtual void CheckMenuItem(const std::string& menu, int index) {}
+  // The mouse cursor over the first staff: a registered cursor number, 0 the arrow.
+  virtual void SetStaffCursor(int number) {}
   // Repaints the keyboard picture (when asked) and both staffs.
   virtual void RepaintInstruments(bool keyboard) {}
   virtual void SetBusyCursor(bool busy) {}

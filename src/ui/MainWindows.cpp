@@ -383,6 +383,12 @@ class TMainWindowsImpl final : public TMainWindows, public IKernelWindows {
     for (const QString& n : names)
       if (QWidget* w = panel->findChild<QWidget*>(n)) w->update();
   }
+  void SetStaffCursor(int number) override {
+    QWidget* panel = common_->Panel1();
+    if (!panel) return;
+    for (const char* n : {"PaintBox_Staff", "ScrollBox_Staff"})
+      if (QWidget* w = panel->findChild<QWidget*>(n)) w->setCursor(ScreenCursor(number));
+  }
   void SetBusyCursor(bool busy) override {
     if (busy && !busy_) QApplication::setOverrideCursor(Qt::WaitCursor);
     else if (!busy && busy_) QApplication::restoreOverrideCursor();

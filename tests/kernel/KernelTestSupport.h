@@ -58,6 +58,7 @@ class TestWindows : public IKernelWindows {
   void SetMetronomeBeat(int beat, int count) override { Beats.push_back({beat, count}); }
   void SetPitchMeterReading(int cents, int tone) override { PitchMeter.push_back(tone); }
   void SetWavePeak(int level) override { WavePeak = level; }
+  void SetStaffCursor(int number) override { StaffCursor = number; }
   void LightMidiInLed() override { ++LedFlashes; }
   void SettingsTakeMidiInput(int32_t m) override { SettingsMidi.push_back(m); }
   void SettingsPreviewBeat(int32_t v) override { PreviewBeats.push_back(v); }
@@ -85,6 +86,7 @@ class TestWindows : public IKernelWindows {
   std::map<tCommonSetter, int> Setters;
   std::string MainCaption;
   bool ExerciseScreenShown = false, StartPanelShown = false, EditorOpen = false;
+  int StaffCursor = -1;
   int TempoSpin = 0, WavePeak = -1, LedFlashes = 0, WizardClaps = 0, WizardLevel = -1, InputBoxes = 0;
   std::vector<std::pair<int, int>> Beats;
   std::vector<int> PitchMeter, WizardTones, TunerTones, Tips;

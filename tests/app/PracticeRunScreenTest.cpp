@@ -1,0 +1,145 @@
+// What a user sees of each exercise in the running program: the tool
+// windows that belong to it, the answer controls at a usable size, the
+// answer inputs the first-start wizard chose, and the clap pad answering.
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QPushButton>
+#include <QScreen>
+#include <QTest>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include "app/Program.h"
+#include "data/DataAxs.h"
+#include "data/platform/ScriptedMessageBoxes.h"
+#include "exercises/ExerciseBase.h"
+#include "kernel/HmtKernel_unit.h"
+#include "ui/AMCbRb.h"
+#include "ui/ConfigWiz.h"
+#include "ui/ExerciseScreenPanel.h"
+#include "ui/HarmonautMain.h"
+#include "ui/HmtMainCommon.h"
+#include "ui/MainWindows.h"
+#include "support/TestEnv.h"
+
+namespace {
+
+template <class F>
+bool PumpUntil(F done, int ms = 10000) {
+  QElapsedTimer t;
+  t.start();
+  while (!done() && t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  return done();
+}
+
+void Pump() {
+  for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
+}
+
+// The tool-bar button of each exercise.
+const char* const kExerciseButtons[13] = {"Toolb_overview", "Toolb_ChordID",    "Toolb_IntvID",    "Toolb_IntvComp",
+                                          "Toolb_RhythmImit", "Toolb_RhythmRead", "Toolb_RhythmCorr", "Toolb_ChordInv",
+                                          "Toolb_Scales",   "Toolb_MelodicDict", "Toolb_ChordProg", "TBXItem23",
+                                          "TBXItem70"};
+
+class PracticeRunScreen : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("HARMONAUT_AUDIO", "null", 1);
+    setenv("HARMONAUT_MIDI_API", "none", 1);
+    const QString name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    qputenv("HARMONAUT_SHARED", (hmtest::FreshDir("practice-screen-" + name) + "/shared").toLocal8Bit());
+    savedProgramDir_ = qgetenv("HARMONAUT_PROGRAM_DIR");
+    qputenv("HARMONAUT_PROGRAM_DIR", (hmtest::SourceDir() + "/resources").toLocal8Bit());
+    program.OnKernelCreated = [](tHmtKernel& k) {
+      k.SystemUserName = [](bool full) { return std::string(full ? "Pat Practice" : "pat"); };
+    };
+    // The first-start wizard as a user goes through it: the sound page as
+    // offered, the piano, Finish. Other modal windows are closed.
+    ConfigWizardRunner = [](TConfigWizard& w) {
+      if (w.WizardPageCount > 1) w.Button_Next->click();
+      w.SpeedButton1->click();
+      w.Button_Next->click();
+      return w.result();
+    };
+    closer_.setInterval(20);
+    QObject::connect(&closer_, &QTimer::timeout, [] {
+      if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) d->reject();
+    });
+    closer_.start();
+  }
+  void TearDown() override {
+    program.Shutdown();
+    ConfigWizardRunner = nullptr;
+    qputenv("HARMONAUT_PROGRAM_DIR", savedProgramDir_);
+  }
+
+  // Started, at the size of a small screen, in free practice.
+  void StartInFreePractice() {
+    ASSERT_TRUE(program.Start());
+    Main().resize(1000, 700);
+    Pump();
+    ASSERT_EQ(program.Kernel()->CurrentExercise(), 0);
+    ASSERT_NO_FATAL_FAILURE(ClickOn(Main().findChild<TAMRadioButton*>("RadioButton_CustomExSetup")));
+  }
+  void Choose(int exercise) {
+    ASSERT_NO_FATAL_FAILURE(ClickOn(Main().findChild<QToolButton*>(kExerciseButtons[exercise])));
+    ASSERT_EQ(program.Kernel()->CurrentExercise(), exercise);
+  }
+
+  THarmonautMain& Main() { return *program.MainWindow(); }
+  tHmtMainCommon& Common() { return *program.Windows()->Common(); }
+  TExerciseScreenPanel& Screen() { return dynamic_cast<TExerciseScreenPanel&>(*Common().Panel1()); }
+
+  static void ClickOn(QWidget* w) {
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(w->isVisible()) << w->objectName().toStdString();
+    ASSERT_TRUE(w->isEnabled()) << w->objectName().toStdString();
+    QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, w->rect().center());
+    Pump();
+  }
+
+  TScriptedMessageBoxes boxes;
+  THarmonautProgram program;
+  QTimer closer_;
+  QByteArray savedProgramDir_;
+};
+
+TEST_F(PracticeRunScreen, NoteInputToolsShowOnlyInTheExercisesThatWriteNotes) {
+  ASSERT_NO_FATAL_FAILURE(StartInFreePractice());
+  auto* notes = Main().findChild<QToolBar*>("Toolwin_Noteinput");
+  QMenu* notation = Main().findChild<QMenu*>("Menu_Notation");
+  ASSERT_TRUE(notes && notation);
+  EXPECT_FALSE(notes->isVisible()) << "on the start dialog";
+  for (int e : {3, 2, 12, 1, 7, 10, 8, 5, 4, 11, 6, 9}) {
+    SCOPED_TRACE(e);
+    ASSERT_NO_FATAL_FAILURE(Choose(e));
+    const bool writes = e == 1 || e == 2 || (e >= 7 && e <= 12);
+    EXPECT_EQ(notes->isVisible(), writes);
+    EXPECT_EQ(notation->menuAction()->isEnabled(), writes);
+    if (!writes) continue;
+    // The tool chosen is one the exercise offers, ticked on the tool bar.
+    static const char* const kValues[7] = {"Action_Note_Rubber",  "Action_Note_whole",     "Action_Note_half",
+                                           "Action_Note_quarter", "Action_Note_eighth",    "Action_Note_Sixteenth",
+                                           "Action_Note_32th"};
+    ASSERT_TRUE(CurrentNoteValue >= 0 && CurrentNoteValue <= 6);
+    QAction* chosen = Common().Action(kValues[CurrentNoteValue]);
+    EXPECT_TRUE(chosen->isChecked()) << chosen->objectName().toStdString();
+    EXPECT_TRUE(chosen->isEnabled()) << chosen->objectName().toStdString();
+    EXPECT_EQ(Common().Action("Action_Note_Tied")->isEnabled(), e == 11);
+  }
+  ASSERT_NO_FATAL_FAILURE(ClickOn(Main().findChild<QToolButton*>("Toolb_overview")));
+  EXPECT_FALSE(notes->isVisible());
+}
+
+}  // namespace
