@@ -204,6 +204,7 @@ void TExerciseScreenPanel::CreateControls() {
     bf.setBold(true);
     b->setFont(bf);
     b->resize(120, 88);
+    b->setProperty("Tag", 1);  // keeps its height when the push buttons get the one height
     const int which = index + 1;  // 1 = A, 2 = B
     connect(b, &QPushButton::clicked, this, [this, which] {
       if (ABTarget_ && Exercise()) ABTarget_->ABButtonClick(which);
@@ -1196,6 +1197,10 @@ void TExerciseScreenPanel::SetABButtons(const std::string& CaptionA, const std::
     b->setText(QString::fromStdString(*text));
     QFont f = b->font();
     f.setPointSize(std::clamp(PointSize, 6, 72));
+    // A long name (after the answer) gets smaller until it fits the button.
+    const QString shown = b->text().remove(QLatin1Char('&'));
+    while (f.pointSize() > 6 && QFontMetrics(f).horizontalAdvance(shown) > b->width() - 12)
+      f.setPointSize(f.pointSize() - 1);
     b->setFont(f);
   }
 }

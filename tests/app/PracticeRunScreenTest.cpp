@@ -142,4 +142,30 @@ TEST_F(PracticeRunScreen, NoteInputToolsShowOnlyInTheExercisesThatWriteNotes) {
   EXPECT_FALSE(notes->isVisible());
 }
 
+TEST_F(PracticeRunScreen, IntervalComparisonButtonsShowTheirWholeCaption) {
+  ASSERT_NO_FATAL_FAILURE(StartInFreePractice());
+  ASSERT_NO_FATAL_FAILURE(Choose(3));
+  for (QPushButton* b : {Screen().ButtonA, Screen().ButtonB}) {
+    SCOPED_TRACE(b->objectName().toStdString());
+    ASSERT_TRUE(b->isVisible());
+    const QFontMetrics m(b->font());
+    EXPECT_GE(b->font().pointSize(), 36);
+    EXPECT_GE(b->height(), m.height() + 8) << "the big letter is cut off";
+    EXPECT_GE(b->width(), m.horizontalAdvance(b->text().remove('&')) + 8);
+  }
+  // The frames stand around the buttons.
+  EXPECT_TRUE(Screen().ShapeA->geometry().contains(Screen().ButtonA->geometry()));
+  EXPECT_TRUE(Screen().ShapeB->geometry().contains(Screen().ButtonB->geometry()));
+
+  // Answered: the buttons name the two intervals, each name whole.
+  ASSERT_NO_FATAL_FAILURE(ClickOn(Screen().ControlButtons[0]));
+  ASSERT_NO_FATAL_FAILURE(ClickOn(Screen().ButtonA));
+  ASSERT_TRUE(program.Kernel()->Exercise(3)->Answered);
+  for (QPushButton* b : {Screen().ButtonA, Screen().ButtonB}) {
+    SCOPED_TRACE(b->text().toStdString());
+    EXPECT_NE(b->text(), "&A");
+    EXPECT_LE(QFontMetrics(b->font()).horizontalAdvance(b->text().remove('&')), b->width() - 8);
+  }
+}
+
 }  // namespace
