@@ -251,7 +251,8 @@ void TConfigWizard::FormCloseQuery() {
                                                                  : aiStaff;
     const tAnswerInstruments set = WizardAnswerSet(choice, ScreenHeight ? ScreenHeight() : 768);
     ProgramSettingsRec.AnswerInstrument = choice;
-    for (int n = 1; n <= 12; ++n) ProgramSettingsRec.AnswerModes[n] = set;
+    // Exercise n's answer inputs are slot n - 1.
+    for (int n = 1; n <= 12; ++n) ProgramSettingsRec.AnswerModes[n - 1] = set;
     if (choice == aiGuitar) {
       ProgramSettingsRec.GuitarTuning = uint8_t(std::max(0, ComboBox_StringTunings->currentIndex()));
       const uint8_t bit = GuitarOptionBit(goLeftHanded);

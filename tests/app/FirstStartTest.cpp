@@ -199,7 +199,7 @@ TEST_F(FirstStartTest, SplashWizardStartDialogAndBeginPlaysAQuestion) {
   // Its choices are the user's: the sound output and the piano.
   EXPECT_EQ(MidiOutDeviceName, kBuiltInSynthName);
   EXPECT_EQ(ProgramSettingsRec.AnswerInstrument, aiPiano);
-  EXPECT_EQ(ProgramSettingsRec.AnswerModes[2], WizardAnswerSet(aiPiano, QGuiApplication::primaryScreen()->geometry().height()));
+  EXPECT_EQ(ProgramSettingsRec.AnswerModes[0], WizardAnswerSet(aiPiano, QGuiApplication::primaryScreen()->geometry().height()));
 
   // The start dialog fills the main window, in the language's texts, with
   // the courses of the Language folder as the tutor modes.

@@ -30,6 +30,7 @@
 #include "ui/HarmonautMain.h"
 #include "ui/HmtMainCommon.h"
 #include "ui/MainWindows.h"
+#include "theory/PaintBox.h"
 #include "support/TestEnv.h"
 
 namespace {
@@ -140,6 +141,26 @@ TEST_F(PracticeRunScreen, NoteInputToolsShowOnlyInTheExercisesThatWriteNotes) {
   }
   ASSERT_NO_FATAL_FAILURE(ClickOn(Main().findChild<QToolButton*>("Toolb_overview")));
   EXPECT_FALSE(notes->isVisible());
+}
+
+TEST_F(PracticeRunScreen, ThePianoChosenAtTheFirstStartAnswersInEveryExerciseThatTakesIt) {
+  ASSERT_NO_FATAL_FAILURE(StartInFreePractice());
+  ASSERT_EQ(ProgramSettingsRec.AnswerInstrument, aiPiano);
+  const int height = QGuiApplication::primaryScreen()->geometry().height();
+  const tAnswerInstruments chosen = WizardAnswerSet(aiPiano, height);
+  // Chord identification first: the exercise of the first slot.
+  for (int e : {1, 2, 7, 8, 10, 12}) {
+    SCOPED_TRACE(e);
+    ASSERT_NO_FATAL_FAILURE(Choose(e));
+    const tExPermissions p = program.Kernel()->CurrentPermissions();
+    auto allowed = [&](tControlledSetting s) { return ((p.UserSettings | p.ForcedOn) & SettingBit(s)) != 0; };
+    if (allowed(lsPiano)) {
+      EXPECT_TRUE(Common().Action("Action_AnswerInput_Piano")->isChecked());
+      EXPECT_TRUE(Screen().PaintBox_Piano->isVisible());
+    }
+    if (allowed(lsMultChoice) && (p.UserSettings & SettingBit(lsMultChoice)))
+      EXPECT_EQ(Common().Action("Action_AnswerInput_Buttons")->isChecked(), (chosen & (1u << aiMultipleChoice)) != 0);
+  }
 }
 
 TEST_F(PracticeRunScreen, IntervalComparisonButtonsShowTheirWholeCaption) {

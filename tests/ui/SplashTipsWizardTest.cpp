@@ -287,9 +287,12 @@ TEST_F(WizardTest, NoDevicesSelectNothing) {
 TEST_F(WizardTest, OkStoresTheInstrumentAndAnswerModes) {
   Setup(false, true);
   ProgramSettingsRec.AnswerInstrument = aiNotSet;
+  ProgramSettingsRec.AnswerModes[12] = 0x55;
   wizard.done(QDialog::Accepted);  // no button down
   EXPECT_EQ(ProgramSettingsRec.AnswerInstrument, aiStaff);
-  for (int n = 1; n <= 12; ++n) EXPECT_EQ(ProgramSettingsRec.AnswerModes[n], 0b1001) << n;
+  // Exercises 1..12, slots 0..11; the two spare slots stay as they were.
+  for (int n = 1; n <= 12; ++n) EXPECT_EQ(ProgramSettingsRec.AnswerModes[n - 1], 0b1001) << n;
+  EXPECT_EQ(ProgramSettingsRec.AnswerModes[12], 0x55);
   EXPECT_EQ(guitarApplied, 0);
 }
 
@@ -308,7 +311,7 @@ TEST_F(WizardTest, StringsStoreTuningAndLeftHand) {
   EXPECT_EQ(ProgramSettingsRec.AnswerInstrument, aiGuitar);
   EXPECT_EQ(ProgramSettingsRec.GuitarTuning, 3);
   EXPECT_EQ(ProgramSettingsRec.GuitarOptions & 1, 1);
-  EXPECT_EQ(ProgramSettingsRec.AnswerModes[4], 0b0101);
+  EXPECT_EQ(ProgramSettingsRec.AnswerModes[3], 0b0101);  // exercise 4
   EXPECT_EQ(guitarApplied, 1);
 }
 
