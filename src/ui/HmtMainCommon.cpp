@@ -11,6 +11,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QWidget>
+#include <algorithm>
 #include <filesystem>
 #include <stdexcept>
 #include <unordered_map>
@@ -29,6 +30,7 @@
 #include "exercises/ExerciseServices.h"
 #include "kernel/ExerciseFactory.h"
 #include "kernel/HmtKernel_unit.h"
+#include "theory/ScreenClapControl.h"
 #include "theory/ScreenStaff.h"
 #include "ui/Cursors.h"
 #include "ui/ExerciseScreenPanel.h"
@@ -209,7 +211,24 @@ QString LanguageTextOr(int number, const char* english) {
 
 // ---------------------------------------------------------------------------
 
+// The clap pad's taps go to the current exercise when it takes claps.
+class TClapPadTarget final : public IClapInput {
+ public:
+  explicit TClapPadTarget(tHmtKernel& kernel) : kernel_(kernel) {}
+  tClapExercise* Exercise() const { return dynamic_cast<tClapExercise*>(kernel_.CurrentExerciseObject()); }
+  void ClapDown(bool Silent, int64_t Time, int Velocity) override {
+    if (tClapExercise* c = Exercise()) c->ClapDown(Silent, int32_t(Time), uint8_t(std::clamp(Velocity, 0, 127)));
+  }
+  void ClapUp(bool Silent, int64_t Time) override {
+    if (tClapExercise* c = Exercise()) c->ClapUp(Silent, int32_t(Time));
+  }
+
+ private:
+  tHmtKernel& kernel_;
+};
+
 struct tHmtMainCommon::tImpl {
+  std::unique_ptr<TClapPadTarget> clapTarget;
   std::unordered_map<const QAction*, H::tHandler> defaults;
   std::unordered_map<const QAction*, std::function<void(QAction*, tCallKind)>> overrides;
   QHash<QString, QAction*> byName;
@@ -512,6 +531,8 @@ tHmtMainCommon::tHmtMainCommon(tHmtKernel& kernel, QObject* parent)
   };
   lentScreen_ = std::make_unique<tLentScreen>(*this);
   ResultsWindowFlag = true;
+  impl_->clapTarget = std::make_unique<TClapPadTarget>(kernel_);
+  SetClapTarget([t = impl_->clapTarget.get()]() -> IClapInput* { return t->Exercise() ? t : nullptr; });
   g_common = this;
   SetMainCommon(this);
 }
@@ -521,6 +542,7 @@ tHmtMainCommon::~tHmtMainCommon() {
   if (timers_)
     for (tHmTimer* t : timers_->All()) t->stop();
   SetMainCommon(nullptr);
+  SetClapTarget(nullptr);
   if (g_common == this) g_common = nullptr;
   // Panel1 may sit in the main window; it is ours in any case.
   delete panel1_;

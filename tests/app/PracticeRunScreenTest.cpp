@@ -23,6 +23,8 @@
 #include "data/DataAxs.h"
 #include "data/platform/ScriptedMessageBoxes.h"
 #include "exercises/ExerciseBase.h"
+#include "exercises/Rytme.h"
+#include "theory/ScreenClapControl.h"
 #include "kernel/HmtKernel_unit.h"
 #include "ui/AMCbRb.h"
 #include "ui/ConfigWiz.h"
@@ -187,6 +189,27 @@ TEST_F(PracticeRunScreen, IntervalComparisonButtonsShowTheirWholeCaption) {
     EXPECT_NE(b->text(), "&A");
     EXPECT_LE(QFontMetrics(b->font()).horizontalAdvance(b->text().remove('&')), b->width() - 8);
   }
+}
+
+TEST_F(PracticeRunScreen, TheClapPadAnswersTheRhythmReading) {
+  ASSERT_NO_FATAL_FAILURE(StartInFreePractice());
+  ASSERT_NO_FATAL_FAILURE(Choose(5));
+  auto* ex = dynamic_cast<tClapExercise*>(program.Kernel()->Exercise(5));
+  ASSERT_NE(ex, nullptr);
+  tClapControl* pad = Screen().ClapPad;
+  ASSERT_TRUE(pad->isVisible());
+
+  // The rhythm shows at once; Start Clapping, and once the rhythm is to be
+  // clapped a tap starts the answer.
+  ASSERT_NO_FATAL_FAILURE(ClickOn(Screen().ControlButtons[1]));
+  ASSERT_TRUE(PumpUntil([&] { return ex->Recording; }, 15000)) << "the answer window never opened";
+  EXPECT_FALSE(ex->ClapRhythm->FirstClapSeen);
+  QTest::mousePress(pad, Qt::LeftButton, Qt::NoModifier, pad->rect().center());
+  EXPECT_TRUE(ex->ClapIsDown);
+  EXPECT_TRUE(pad->Active);  // lit while held
+  EXPECT_TRUE(ex->ClapRhythm->FirstClapSeen);
+  QTest::mouseRelease(pad, Qt::LeftButton, Qt::NoModifier, pad->rect().center());
+  EXPECT_FALSE(ex->ClapIsDown);
 }
 
 }  // namespace
