@@ -84,8 +84,7 @@ class TMainWindowsImpl final : public TMainWindows, public IKernelWindows {
       // A dialog of the main window, centred on it.
       ConfigWizard->setParent(main_.get(), ConfigWizard->windowFlags() | Qt::Dialog);
       ok = RunConfigWizardModal(*ConfigWizard) == QDialog::Accepted;
-      if ((ok || kernel_.FirstStart()) && CurrentUser && !SaveSettings(CurrentUser->User.UserId))
-        ShowErrorBox("Error saving settings", CurrentUser->User.UserName.Str());
+      // The kernel saves the user's settings after the wizard (its start-up step).
       // The sound output chosen on the first page counts also after Cancel;
       // it is stored now, so that the next start finds it.
       try {
