@@ -46,6 +46,10 @@ tExTonesID::tExTonesID(uint8_t ExerciseNo, int MaxToneCount, bool ChordLayout, i
   // Tones are written on the staff without note values: the eraser and the
   // whole note (melodic dictation with rhythm offers more).
   NoteTools = (1 << nvRubber) | (1 << nvWhole);
+  // Buttons 1-3: play the question again, play the answer given, check it.
+  WinState.ControlButtons[1].ImageIndex = ciPlayQuestion;
+  WinState.ControlButtons[2].ImageIndex = ciPlayYourAnswer;
+  WinState.ControlButtons[3].ImageIndex = ciEvaluate;
 }
 
 tExTonesID::~tExTonesID() = default;

@@ -33,6 +33,7 @@
 #include "ui/HmtMainCommon.h"
 #include "ui/MainWindows.h"
 #include "theory/PaintBox.h"
+#include "theory/PictureRegistry.h"
 #include "support/TestEnv.h"
 
 namespace {
@@ -162,6 +163,29 @@ TEST_F(PracticeRunScreen, ThePianoChosenAtTheFirstStartAnswersInEveryExerciseTha
     }
     if (allowed(lsMultChoice) && (p.UserSettings & SettingBit(lsMultChoice)))
       EXPECT_EQ(Common().Action("Action_AnswerInput_Buttons")->isChecked(), (chosen & (1u << aiMultipleChoice)) != 0);
+  }
+}
+
+TEST_F(PracticeRunScreen, ControlButtonsShowThePictureOfWhatTheyDo) {
+  ASSERT_NO_FATAL_FAILURE(StartInFreePractice());
+  struct Case {
+    int ex;
+    const char* faces[5];
+  };
+  const char* const kNew = "Image_NewQuestion";
+  const char* const kStop = "Image_Stop";
+  const Case cases[] = {
+      {1, {kNew, "Image_PlayQuestion", "Image_PlayYourAnswer", "Image_Evaluate", kStop}},
+      {9, {kNew, "Image_PlayQuestion", "Image_PlayYourAnswer", "Image_Evaluate", kStop}},
+      {12, {kNew, "Image_PlayQuestion", "Image_PlayYourAnswer", "Image_Evaluate", kStop}},
+      {3, {kNew, "Image_PlayQuestion", "Image_PlayA", "Image_PlayB", kStop}},
+      {4, {kNew, "Image_RepeatClap", "Image_PlayYourAnswer", "Image_Evaluate", kStop}},
+      {11, {kNew, "Image_PlayQuestion", "Image_PlayYourAnswer", "Image_Evaluate", kStop}}};
+  for (const Case& c : cases) {
+    ASSERT_NO_FATAL_FAILURE(Choose(c.ex));
+    for (int i = 0; i < 5; ++i)
+      EXPECT_EQ(Screen().ControlButtons[size_t(i)]->Image(), Pictures::Get(c.faces[i]))
+          << "exercise " << c.ex << " button " << i << " should show " << c.faces[i];
   }
 }
 
