@@ -122,6 +122,15 @@ void TExerciseControlButton::focusInEvent(QFocusEvent* e) {
   if (OnFocused) OnFocused(Tag);
 }
 
+void TExerciseControlButton::paintEvent(QPaintEvent* e) {
+  QFont f = parentWidget() ? parentWidget()->font() : font();
+  const int room = (CaptionRect.width() > 0 ? CaptionRect.width() : width()) - 4;
+  const QString text = Caption();
+  while (f.pointSize() > 7 && QFontMetrics(f).horizontalAdvance(text) > room) f.setPointSize(f.pointSize() - 1);
+  if (f != font()) setFont(f);
+  ThlSkinButton::paintEvent(e);
+}
+
 // ---------------------------------------------------------------------------
 
 TExerciseScreenPanel::TExerciseScreenPanel(QWidget* parent) : QWidget(parent) {

@@ -98,6 +98,8 @@ class TExerciseControlButton : public ThlSkinButton {
   bool event(QEvent* e) override;
   void keyPressEvent(QKeyEvent* e) override;
   void focusInEvent(QFocusEvent* e) override;
+  // A caption longer than its area is drawn in a smaller size of the font.
+  void paintEvent(QPaintEvent* e) override;
 };
 
 class TExerciseScreenPanel : public QWidget, public IExerciseScreen, public IControlButtonFocusScreen {

@@ -166,8 +166,12 @@ TEST_F(PracticeRunScreen, ThePianoChosenAtTheFirstStartAnswersInEveryExerciseTha
   }
 }
 
-TEST_F(PracticeRunScreen, ControlButtonsShowThePictureOfWhatTheyDo) {
+TEST_F(PracticeRunScreen, ControlButtonsShowThePictureAndTheWholeCaptionOfWhatTheyDo) {
   ASSERT_NO_FATAL_FAILURE(StartInFreePractice());
+  // A program font of a common desktop size.
+  QFont big = Screen().font();
+  big.setPointSize(12);
+  Screen().setFont(big);
   struct Case {
     int ex;
     const char* faces[5];
@@ -183,9 +187,16 @@ TEST_F(PracticeRunScreen, ControlButtonsShowThePictureOfWhatTheyDo) {
       {11, {kNew, "Image_PlayQuestion", "Image_PlayYourAnswer", "Image_Evaluate", kStop}}};
   for (const Case& c : cases) {
     ASSERT_NO_FATAL_FAILURE(Choose(c.ex));
-    for (int i = 0; i < 5; ++i)
-      EXPECT_EQ(Screen().ControlButtons[size_t(i)]->Image(), Pictures::Get(c.faces[i]))
+    for (int i = 0; i < 5; ++i) {
+      TExerciseControlButton* b = Screen().ControlButtons[size_t(i)];
+      EXPECT_EQ(b->Image(), Pictures::Get(c.faces[i]))
           << "exercise " << c.ex << " button " << i << " should show " << c.faces[i];
+      // The caption is drawn whole inside its area.
+      b->grab();
+      EXPECT_FALSE(b->Caption().isEmpty());
+      EXPECT_LE(QFontMetrics(b->font()).horizontalAdvance(b->Caption()), b->CaptionRect.width())
+          << "exercise " << c.ex << ": " << b->Caption().toStdString();
+    }
   }
 }
 
