@@ -11,6 +11,8 @@
 #include <QGuiApplication>
 #include <QMenu>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QLabel>
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
@@ -245,6 +247,17 @@ TEST_F(PracticeRunScreen, TheClapPadAnswersTheRhythmReading) {
   EXPECT_TRUE(ex->ClapRhythm->FirstClapSeen);
   QTest::mouseRelease(pad, Qt::LeftButton, Qt::NoModifier, pad->rect().center());
   EXPECT_FALSE(ex->ClapIsDown);
+}
+
+TEST_F(PracticeRunScreen, IntervalSingingNamesTheIntervalAndTheGivenTone) {
+  ASSERT_NO_FATAL_FAILURE(StartInFreePractice());
+  ASSERT_NO_FATAL_FAILURE(Choose(12));
+  const QRegularExpression question("^Interval to sing: \\S.* (up|down) from [A-G](#|b|\u266F|\u266D)*\\.$");
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_NO_FATAL_FAILURE(ClickOn(Screen().ControlButtons[0]));
+    EXPECT_TRUE(question.match(Screen().Label_Info->text()).hasMatch()) << Screen().Label_Info->text().toStdString();
+    ASSERT_NO_FATAL_FAILURE(ClickOn(Screen().ControlButtons[4]));  // stop
+  }
 }
 
 }  // namespace
