@@ -23,12 +23,24 @@
 #include "kernel/HmtKernel_unit.h"
 #include "theory/PaintBox.h"
 #include "ui/AMCbRb.h"
+#include "ui/Cursors.h"
+#include "ui/HmtMainCommon.h"
 #include "ui/SkinFallback.h"
 
 TMenuDialog* MenuDialog = nullptr;
 std::array<QString, 11> InfoBoardTexts;
 
 namespace {
+
+// The picture of the custom training modes: the exercise set-up's picture of
+// the common module's tool pictures (a stand-in before the module exists).
+QImage CustomModePicture() {
+  if (tHmtMainCommon* common = HmtMainCommon()) {
+    const int index = ActionImageIndex("Action_ExSetup");
+    if (index >= 0 && index < common->ImageList24x24().Count()) return common->ImageList24x24().Item(index);
+  }
+  return SkinFallback::ListItem("ImageList24x24", 18, QSize(24, 24));
+}
 
 constexpr int kHelpContext = 10019;
 
@@ -430,7 +442,7 @@ void TMenuDialog::PaintBox_InfoBoardPaint(QPainter& canvas) {
       if (HoverItem <= 102)
         p.drawImage(20, 12, SkinFallback::Get("Tutorface_smile53x50", QSize(53, 50)));
       else
-        p.drawImage(20, 24, SkinFallback::ListItem("ImageList24x24", 18, QSize(24, 24)));
+        p.drawImage(20, 24, CustomModePicture());
       p.setFont(BoardFont(true));
       p.drawText(84, 40, TrainingModeButtons[size_t(HoverItem - 100)]->Caption().remove(QLatin1Char('&')));
       hoverLines(84);

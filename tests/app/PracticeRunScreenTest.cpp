@@ -34,6 +34,8 @@
 #include "ui/HarmonautMain.h"
 #include "ui/HmtMainCommon.h"
 #include "ui/MainWindows.h"
+#include "ui/Menudlg.h"
+#include "ui/Cursors.h"
 #include "theory/PaintBox.h"
 #include "theory/PictureRegistry.h"
 #include "support/TestEnv.h"
@@ -258,6 +260,25 @@ TEST_F(PracticeRunScreen, IntervalSingingNamesTheIntervalAndTheGivenTone) {
     EXPECT_TRUE(question.match(Screen().Label_Info->text()).hasMatch()) << Screen().Label_Info->text().toStdString();
     ASSERT_NO_FATAL_FAILURE(ClickOn(Screen().ControlButtons[4]));  // stop
   }
+}
+
+TEST_F(PracticeRunScreen, TheCustomTrainingModeShowsTheSetupPictureOnTheBoard) {
+  ASSERT_TRUE(program.Start());
+  TMenuDialog& d = *program.Windows()->StartDialog();
+  d.HoverItem = 103;  // the mouse over the custom training mode
+  d.PaintBox_InfoBoard->grab();
+  const QImage picture = Common().ImageList24x24().Item(ActionImageIndex("Action_ExSetup"));
+  ASSERT_FALSE(picture.isNull());
+  int opaque = 0, same = 0;
+  for (int y = 0; y < picture.height(); ++y)
+    for (int x = 0; x < picture.width(); ++x) {
+      const QRgb want = picture.pixel(x, y);
+      if (qAlpha(want) < 255) continue;
+      ++opaque;
+      same += d.InfoBoardBitmap.pixel(20 + x, 24 + y) == want;
+    }
+  ASSERT_GT(opaque, 40);
+  EXPECT_EQ(same, opaque) << "the board shows another picture at the mode's place";
 }
 
 }  // namespace
