@@ -206,7 +206,16 @@ void tHmtKernel::SelectExercise(int n) {
 
 tExPermissions tHmtKernel::CurrentPermissions() const {
   tExPermissions p{};
-  if (const tExPermissions* q = ExerciseSetup.Permissions(currentExercise)) return *q;
+  if (const tExPermissions* q = ExerciseSetup.Permissions(currentExercise)) {
+    // The set-up's block as the exercise takes it: what the exercise always
+    // does is forced on, what it cannot do is off and not the user's choice.
+    p = *q;
+    const tControlledSettings forced = ForcedOnSettings(currentExercise);
+    const tControlledSettings unavailable = UnavailableSettings(currentExercise);
+    p.UserSettings &= ~forced & ~unavailable;
+    p.ForcedOn = (p.ForcedOn | forced) & ~unavailable;
+    return p;
+  }
   p.AutoReplayDelay = 6;
   return p;
 }

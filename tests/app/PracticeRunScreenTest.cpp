@@ -204,6 +204,27 @@ TEST_F(PracticeRunScreen, ControlButtonsShowThePictureAndTheWholeCaptionOfWhatTh
   }
 }
 
+TEST_F(PracticeRunScreen, AnswerInputsAnExerciseCannotUseAreOffAndDisabled) {
+  ASSERT_NO_FATAL_FAILURE(StartInFreePractice());
+  const char* const kInputs[4] = {"Action_AnswerInput_Buttons", "Action_AnswerInput_Piano",
+                                  "Action_AnswerInput_Guitar", "Action_AnswerInput_Staff"};
+  // The rhythm exercises that are clapped take none of them.
+  for (int e : {4, 5}) {
+    ASSERT_NO_FATAL_FAILURE(Choose(e));
+    for (const char* a : kInputs) {
+      EXPECT_FALSE(Common().Action(a)->isChecked()) << e << " " << a;
+      EXPECT_FALSE(Common().Action(a)->isEnabled()) << e << " " << a;
+    }
+  }
+  // Interval comparison is answered with A and B, never with answer buttons.
+  ASSERT_NO_FATAL_FAILURE(Choose(3));
+  EXPECT_FALSE(Common().Action("Action_AnswerInput_Buttons")->isEnabled());
+  EXPECT_TRUE(Common().Action("Action_AnswerInput_Piano")->isEnabled());
+  // Chord identification offers all four.
+  ASSERT_NO_FATAL_FAILURE(Choose(1));
+  for (const char* a : kInputs) EXPECT_TRUE(Common().Action(a)->isEnabled()) << a;
+}
+
 TEST_F(PracticeRunScreen, IntervalComparisonButtonsShowTheirWholeCaption) {
   ASSERT_NO_FATAL_FAILURE(StartInFreePractice());
   ASSERT_NO_FATAL_FAILURE(Choose(3));
