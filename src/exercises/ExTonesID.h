@@ -11,6 +11,10 @@
 // them) and reads the answer-button captions and states kept here.
 #pragma once
 
+#include <QFontMetrics>
+#include <QRect>
+#include <QString>
+
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -89,6 +93,11 @@ class tPiano;
 class tGuitar;
 class QPainter;
 class QColor;
+
+// The box of a text under the tones from x left to right on the staff, its
+// bottom at bottom: two lines high, at least as wide as the tones and 60
+// more, wider where the text would need a third line.
+QRect StaffLabelBox(const QFontMetrics& fm, const QString& text, int left, int right, int bottom);
 
 class tExTonesID : public tInstrumentExercise {
  public:

@@ -104,10 +104,20 @@ void tExTonesID::DrawStaff(TSheet& Sheet) {
   Sheet.PaintBox->DrawOnPicture([&](QPainter& p) { DrawStaffLabels(Sheet, p, labels); });
 }
 
-void tExTonesID::DrawStaffLabels(TSheet& Sheet, QPainter& P, const std::vector<tStaffLabel>& Labels) const {
-  const QFontMetrics fm(P.font());
+QRect StaffLabelBox(const QFontMetrics& fm, const QString& text, int left, int right, int bottom) {
   const int lineH = fm.height();
   const int boxH = 2 * lineH + 2;
+  const int full = fm.horizontalAdvance(text) + 8;
+  int width = std::clamp(full, 40, std::max(40, right - left + 60));
+  // Wider until the text takes two lines at most: a third would fall off the box.
+  while (width < full && fm.boundingRect(QRect(0, 0, width, 10 * boxH), Qt::AlignCenter | Qt::TextWordWrap, text).height() > 2 * lineH)
+    width += 8;
+  const int mid = (left + right) / 2;
+  return QRect(mid - width / 2, bottom - boxH, width, boxH);
+}
+
+void tExTonesID::DrawStaffLabels(TSheet& Sheet, QPainter& P, const std::vector<tStaffLabel>& Labels) const {
+  const QFontMetrics fm(P.font());
   for (const tStaffLabel& l : Labels) {
     if (l.First < 0 || l.Last < l.First || l.Text.empty()) continue;
     const tNoteEx& a = AnswerTones[size_t(l.First)];
@@ -117,10 +127,8 @@ void tExTonesID::DrawStaffLabels(TSheet& Sheet, QPainter& P, const std::vector<t
     const int system = a.SystemRow;
     const int bottom = std::min(Sheet.StaffTop + (system + 1) * Sheet.SystemHeight, Sheet.PaintBox->height()) - 2;
     const int right = b.SystemRow == system ? b.X + kStaffGlyphWidth : Sheet.PaintBox->width() - 4;
-    const int mid = (a.X + right) / 2;
     const QString text = QString::fromStdString(l.Text);
-    const int width = std::clamp(fm.horizontalAdvance(text) + 8, 40, std::max(40, right - a.X + 60));
-    const QRect box(mid - width / 2, bottom - boxH, width, boxH);
+    const QRect box = StaffLabelBox(fm, text, a.X, right, bottom);
     P.fillRect(box, kLabelFace);
     P.setPen(l.Color);
     P.drawText(box, Qt::AlignCenter | Qt::TextWordWrap, text);

@@ -44,6 +44,33 @@ struct OnStaff : ToneFixture {
   QImage Shown() { return Box->Render(); }
 };
 
+TEST(StaffLabelBoxTest, ALongNameUnderOneChordStaysWithinTwoLines) {
+  const QFont font("Sans", 9);
+  const QFontMetrics fm(font);
+  struct Case {
+    const char* text;
+    int left, right;
+  };
+  const Case cases[] = {{"Eb Minor (second inversion)", 230, 247},
+                        {"Major (first inversion)", 230, 247},
+                        {"C#m7b5 (third inversion)", 400, 417},
+                        {"Octave", 230, 247},
+                        {"your melody", 100, 500}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const QRect box = StaffLabelBox(fm, c.text, c.left, c.right, 300);
+    EXPECT_EQ(box.bottom(), 299);
+    EXPECT_EQ(box.height(), 2 * fm.height() + 2);
+    EXPECT_GE(box.width(), 40);
+    // Centred under the tones, and the wrapped text fits the box.
+    EXPECT_LE(std::abs(box.center().x() - (c.left + c.right) / 2), 1);
+    const QRect need = fm.boundingRect(QRect(0, 0, box.width(), 1000), Qt::AlignCenter | Qt::TextWordWrap, c.text);
+    EXPECT_LE(need.height(), box.height()) << "width " << box.width();
+  }
+  // A short name keeps the narrow box.
+  EXPECT_EQ(StaffLabelBox(fm, "V", 230, 247, 300).width(), 40);
+}
+
 }  // namespace
 
 TEST(ToneDisplay, WrongAnswerShowsTheRightAnswerBehindWithBothLabels) {
