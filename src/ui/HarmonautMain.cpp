@@ -9,6 +9,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -16,6 +17,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QPainter>
 #include <QProgressBar>
 #include <QSpinBox>
 #include <QStatusBar>
@@ -23,6 +25,7 @@
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <tuple>
 
 #include "audio/WindowMessages.h"
@@ -69,6 +72,28 @@ QLabel* MakeLabel(const char* name, const QString& text, QWidget* parent) {
   l->setObjectName(name);
   return l;
 }
+
+// A one-line label that gives way to its neighbours when room is short: its
+// text is then drawn in a smaller size of its font instead of pushing tool
+// buttons out of sight.
+class TFitLabel final : public QLabel {
+ public:
+  TFitLabel(const QString& text, QWidget* parent) : QLabel(text, parent) {
+    setSizePolicy(QSizePolicy::Preferred, sizePolicy().verticalPolicy());
+  }
+  QSize minimumSizeHint() const override { return {std::min(40, sizeHint().width()), QLabel::minimumSizeHint().height()}; }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QFont f = font();
+    while (f.pointSize() > 7 && QFontMetrics(f).horizontalAdvance(text()) > contentsRect().width())
+      f.setPointSize(f.pointSize() - 1);
+    QPainter p(this);
+    p.setFont(f);
+    p.setPen(palette().color(QPalette::WindowText));
+    p.drawText(contentsRect(), int(alignment()) | Qt::AlignVCenter | Qt::TextSingleLine, text());
+  }
+};
 
 // A container (named when Name is given) whose children line up in a row
 // or a column; the layout is returned, the container is its parent widget.
@@ -199,7 +224,8 @@ void THarmonautMain::CreateToolBars() {
   row->addWidget(mainRow->parentWidget());
   QBoxLayout* labelCol = MakeBox(nullptr, mainTools, QBoxLayout::TopToBottom, QMargins(6, 0, 6, 0));
   QWidget* labels = labelCol->parentWidget();
-  QLabel* exName = MakeLabel("Label_ExerciseName", "", labels);
+  QLabel* exName = new TFitLabel(QString(), labels);
+  exName->setObjectName("Label_ExerciseName");
   QFont f = exName->font();
   f.setBold(true);
   f.setPointSizeF(f.pointSizeF() * 1.15);

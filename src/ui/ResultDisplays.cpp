@@ -1,5 +1,7 @@
 #include "ui/ResultDisplays.h"
 
+#include <QBoxLayout>
+
 #include <QAction>
 #include <QFontMetrics>
 #include <QImage>
@@ -227,6 +229,16 @@ void TResultDisplays::LayoutDocks() {
   QWidget* strip = Find("ToolWin_BottomTools");
   if (!speed || !answer || !strip) return;
   const bool s = !speed->isHidden(), a = !answer->isHidden();
+  if (auto* row = qobject_cast<QBoxLayout*>(strip->layout())) {
+    // Laid out by the strip's own row: 16 pixels between the two windows
+    // and after the last, and a hidden one takes no room.
+    row->setSpacing(16);
+    QMargins m = row->contentsMargins();
+    m.setRight(16);
+    row->setContentsMargins(m);
+    strip->updateGeometry();
+    return;
+  }
   if (s && a) {
     answer->move(speed->x() + speed->width() + 16, answer->y());
     strip->resize(answer->x() + answer->width() + 16, strip->height());

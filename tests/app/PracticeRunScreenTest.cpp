@@ -302,4 +302,47 @@ TEST_F(PracticeRunScreen, TheCustomTrainingModeShowsTheSetupPictureOnTheBoard) {
   EXPECT_EQ(same, opaque) << "the board shows another picture at the mode's place";
 }
 
+// Tool buttons a tool bar had no room for go behind its extension button:
+// the names of the visible actions whose buttons are hidden.
+QStringList Overflowing(QToolBar* bar) {
+  QStringList hidden;
+  for (QAction* a : bar->actions()) {
+    if (!a->isVisible() || a->isSeparator()) continue;
+    QWidget* w = bar->widgetForAction(a);
+    if (!w || !w->isVisible()) hidden << a->objectName();
+  }
+  return hidden;
+}
+
+TEST_F(PracticeRunScreen, ToolBarsAndTheLevelBarFitTheWindowInEveryExercise) {
+  ASSERT_NO_FATAL_FAILURE(StartInFreePractice());
+  QWidget* level = Main().findChild<QWidget*>("ProgressBar_WavePeak");
+  ASSERT_NE(level, nullptr);
+  for (int e : {3, 2, 12, 1, 7, 10, 8, 5, 4, 11, 6, 9}) {
+    SCOPED_TRACE(e);
+    ASSERT_NO_FATAL_FAILURE(Choose(e));
+    Pump();
+    for (const char* name : {"TBXToolbar1", "ToolWin_SpeedButtons", "ToolWin_AnswerInputButtons", "Toolwin_Noteinput"}) {
+      auto* bar = Main().findChild<QToolBar*>(name);
+      ASSERT_NE(bar, nullptr) << name;
+      if (bar->isVisible()) EXPECT_TRUE(Overflowing(bar).isEmpty()) << name << ": " << Overflowing(bar).join(", ").toStdString();
+    }
+    // The input-level bar at the right end stays inside the window.
+    const QRect r(level->mapTo(&Main(), QPoint(0, 0)), level->size());
+    EXPECT_LE(r.right(), Main().width() - 1);
+  }
+  // At the smallest size the standard tool bar keeps every button; the
+  // exercise's name gives way.
+  Main().resize(Main().minimumSize());
+  Pump();
+  for (int e : {2, 9}) {
+    ASSERT_NO_FATAL_FAILURE(Choose(e));
+    Pump();
+    EXPECT_TRUE(Overflowing(Main().findChild<QToolBar*>("TBXToolbar1")).isEmpty()) << e;
+    QLabel* name = Main().findChild<QLabel*>("Label_ExerciseName");
+    EXPECT_TRUE(name->isVisible());
+    EXPECT_GE(name->width(), 100) << e;
+  }
+}
+
 }  // namespace
