@@ -300,7 +300,7 @@ double TPitchDetector::FundamentalFrequency(int peakBin) const {
   // A tone whose fundamental has died away faster than its octave (a piano
   // in its upper register) wins the harmonic sum an octave too high. The
   // tone is taken an octave lower when the bin half way down holds a peak
-  // of its own and either that peak is strong (no weaker than a sixteenth of
+  // of its own (no more than 48 dB under the winner) and either that peak is strong (no weaker than a sixteenth of
   // the winner and well above the noise floor, the spectrum's median) or the
   // lower tone's third harmonic, at one and a half times the winner, is a
   // clear peak no weaker than a sixteenth of the winner; the fundamental then
@@ -332,7 +332,7 @@ double TPitchDetector::FundamentalFrequency(int peakBin) const {
   // number) takes part, weighted by its strength.
   auto partialPlaces = [&](double f, std::array<int, 5>& bins) {
     bins = {};
-    bins[1] = localPeak(f);
+    bins[1] = k1;
     int strongest = 1;
     for (int h = 2; h <= 4; ++h) {
       if (h * f >= lastBin_ - 2) break;
@@ -343,7 +343,6 @@ double TPitchDetector::FundamentalFrequency(int peakBin) const {
   };
   std::array<int, 5> bins{};
   int strongest = partialPlaces(place, bins);
-  bins[1] = k1;
   const int refNo = S(k1) >= S(bins[static_cast<size_t>(strongest)]) / 8.0 ? 1 : strongest;
   const double ref = PeakCentroid(bins[static_cast<size_t>(refNo)]) / refNo;
   strongest = partialPlaces(ref, bins);
