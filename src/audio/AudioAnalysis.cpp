@@ -297,29 +297,44 @@ double TPitchDetector::FundamentalFrequency(int peakBin) const {
   };
   double place = peakBin / 4.0;  // where the harmonic sum puts the fundamental
   int k1 = localPeak(place);
-  // A tone whose fundamental has died away faster than its octave (a piano
-  // in its upper register) wins the harmonic sum an octave too high. The
-  // tone is taken an octave lower when the bin half way down holds a peak
-  // of its own (no more than 48 dB under the winner) and either that peak is strong (no weaker than a sixteenth of
-  // the winner and well above the noise floor, the spectrum's median) or the
-  // lower tone's third harmonic, at one and a half times the winner, is a
-  // clear peak no weaker than a sixteenth of the winner; the fundamental then
-  // only has to stand out of the noise. A pure or harmonic tone at the
-  // winner has only noise at those places.
-  if (k1 >= 12) {
-    auto isPeak = [&](int k) { return k > 1 && k < lastBin_ - 1 && S(k) >= S(k - 1) && S(k) >= S(k + 1); };
-    const int kh = nearestPeak(k1 / 2.0);
-    if (isPeak(kh) && S(kh) >= S(k1) / 256.0) {
-      const double floor = NoiseFloor();
-      bool lower = S(kh) >= S(k1) / 16.0 && S(kh) >= 8.0 * floor;
-      if (!lower && S(kh) >= 4.0 * floor && 3 * k1 / 2 + k1 / 50 + 1 < lastBin_ - 1) {
-        const int k3 = nearestPeak(1.5 * PeakCentroid(k1));
-        lower = isPeak(k3) && S(k3) >= 8.0 * floor && S(k3) >= S(k1) / 16.0;
-      }
-      if (lower) {
-        place = PeakCentroid(k1) / 2.0;  // measured on the winner, the tone's octave
-        k1 = kh;
-      }
+  // A tone whose lowest partials are weak wins the harmonic sum at one of
+  // its harmonics: a piano in its upper register, whose fundamental dies away
+  // faster than its octave, an octave too high; a brass tone, whose
+  // fundamental and octave are weaker than its third harmonic, a twelfth too
+  // high. The tone is taken at a d-th (d = 2, 3) of the winner when that bin
+  // holds a peak of its own (no more than 48 dB under the winner) that stands
+  // out of the noise, and one of the lower tone's partials between it and
+  // twice the winner that is not a partial of the winner (for d = 2 the
+  // third, at one and a half times the winner; for d = 3 the second, fourth
+  // or fifth) is a clear peak no weaker than a sixteenth of the winner. An
+  // octave below, a fundamental no weaker than a sixteenth of the winner and
+  // well above the noise floor (the spectrum's median) is enough on its own; a
+  // twelfth below it is not (a piano's body resonates down there). A pure or
+  // harmonic tone at the winner has only noise at those places.
+  auto isPeak = [&](int k) { return k > 1 && k < lastBin_ - 1 && S(k) >= S(k - 1) && S(k) >= S(k + 1); };
+  double floor = -1.0;
+  auto lowerTone = [&](int d) {
+    if (k1 < 6 * d) return 0;
+    const int kl = nearestPeak(static_cast<double>(k1) / d);
+    if (!isPeak(kl) || S(kl) < S(k1) / 256.0) return 0;
+    if (floor < 0.0) floor = NoiseFloor();
+    if (d == 2 && S(kl) >= S(k1) / 16.0 && S(kl) >= 8.0 * floor) return kl;
+    if (S(kl) < 4.0 * floor) return 0;
+    const double c = PeakCentroid(k1);
+    for (int m = 2; m < 2 * d; ++m) {
+      if (m % d == 0) continue;
+      const double at = m * c / d;
+      if (at + at / 100.0 + 1.0 >= lastBin_ - 1) break;
+      const int km = nearestPeak(at);
+      if (isPeak(km) && S(km) >= 8.0 * floor && S(km) >= S(k1) / 16.0) return kl;
+    }
+    return 0;
+  };
+  for (int d : {3, 2}) {
+    if (const int kl = lowerTone(d)) {
+      place = PeakCentroid(k1) / d;  // measured on the winner, the tone's d-th partial
+      k1 = kl;
+      break;
     }
   }
   // The tone's first four partials, looked for near whole multiples of the

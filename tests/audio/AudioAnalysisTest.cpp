@@ -165,10 +165,10 @@ TEST(PitchDetection, RightNoteAndCentsOnMadeSignalsWithNoise) {
   }
 }
 
-// A struck string's tone: partial n at n * f0 * sqrt(1 + B n^2) (stiff
-// strings are sharp in their upper partials) with the given amplitudes,
-// plus white noise 20 dB below the tone.
-std::vector<int16_t> StringTone(double f0, double stiffness, const std::vector<double>& amps, int count,
+// A tone of the given partial amplitudes, partial n at n * f0 * sqrt(1 + B n^2)
+// (B = 0: harmonic; stiff strings are sharp in their upper partials), plus
+// white noise 20 dB below the tone.
+std::vector<int16_t> PartialTone(double f0, double stiffness, const std::vector<double>& amps, int count,
                                 unsigned seed) {
   std::vector<double> x(static_cast<size_t>(count));
   double power = 0.0;
@@ -189,23 +189,27 @@ std::vector<int16_t> StringTone(double f0, double stiffness, const std::vector<d
   return out;
 }
 
-// The upper register of a piano: the fundamental fades faster than the
-// octave, and the partials are stretched. Cases: fundamental a little
-// stronger than the octave, whose stretch puts it a few bins above twice the
-// fundamental (high resolution shows it most); fundamental 26 dB under the
-// octave with a clear third partial, stretched and not (the tone is still
-// heard, and measured, at its fundamental); and a plain harmonic tone whose
-// octave dominates, which must not be taken an octave low.
-TEST(PitchDetection, StringTonesWithStretchedPartialsAndFadedFundamental) {
+// Tones whose lowest partials are weak, which win the harmonic sum at one of
+// their harmonics. The upper register of a piano: the fundamental fades
+// faster than the octave, and the partials are stretched. Cases: fundamental
+// a little stronger than the octave, whose stretch puts it a few bins above
+// twice the fundamental (high resolution shows it most); fundamental 26 dB
+// under the octave with a clear third partial, stretched and not (the tone
+// is still heard, and measured, at its fundamental). A brass tone in its low
+// register, whose third partial is the strongest (heard a twelfth high). And
+// a plain harmonic tone whose octave dominates, which must not be taken low.
+TEST(PitchDetection, TonesWithWeakLowPartials) {
   struct TCase {
     const char* what;
     double stiffness;
     std::vector<double> amps;
+    int low = 66, high = 84;
   } cases[] = {
       {"stretched, fundamental a little above the octave", 0.004, {5000, 4000, 300, 300}},
       {"fundamental faded 26 dB, stretched", 0.0004, {300, 6000, 2400, 100}},
       {"fundamental faded 26 dB, harmonic", 0.0, {300, 6000, 3000, 300}},
-      {"harmonic, octave strongest", 0.0, {3000, 6000, 1500, 800}},
+      {"brass, third partial strongest", 0.0, {800, 1500, 6000, 5000, 4000, 3000, 2000, 1500}, 40, 64},
+      {"harmonic, octave strongest", 0.0, {3000, 6000, 1500, 800}, 40, 84},
   };
   for (const TCase& c : cases) {
     for (bool hr : {false, true}) {
@@ -214,9 +218,9 @@ TEST(PitchDetection, StringTonesWithStretchedPartialsAndFadedFundamental) {
       TRecordedMicEvents ev;
       int wrong = 0, frames = 0;
       unsigned seed = 3;
-      for (int note = 66; note <= 84; ++note) {
+      for (int note = c.low; note <= c.high; ++note) {
         const double f0 = MidiToHz(note);
-        const auto sig = StringTone(f0, c.stiffness, c.amps, p.FrameSize(), seed++);
+        const auto sig = PartialTone(f0, c.stiffness, c.amps, p.FrameSize(), seed++);
         int cents = 0;
         double f = 0;
         const int got = p.GetMidiTone(sig.data(), cents, f, ev);
