@@ -36,36 +36,6 @@ void ConnectStartDialog(TMainWindows& windows) {
   };
 }
 
-// Start-up after the kernel: the settings and the language where the
-// kernel's start-up has not applied them, the main window in place of the
-// splash, the configuration wizard, then the start dialog's welcome.
-void FinishStart(TMainWindows& windows, tHmtKernel& kernel, TSplashForm* splash) {
-  IKernelWindows& w = *windows.Windows();
-  if (!windows.ConfigWizardChecked()) {
-    try {
-      kernel.ApplySettingsAndLanguage();
-    } catch (const std::exception& e) {
-      ShowErrorBox("Error loading settings", e.what());
-      ProgramSettingsRec = DefaultSettings();
-    }
-    // The start dialog was filled before the texts were there.
-    if (kernel.CurrentExercise() == 0) {
-      w.RefreshTrainingModes();
-      w.SelectTrainingMode();
-    }
-  }
-  TMenuDialog* dialog = windows.StartDialog();
-  if (dialog && !dialog->InfoLines.isEmpty() && CurrentUser) {
-    const std::string full = CurrentUser->User.FullName.Str();
-    const std::string name = full.empty() ? CurrentUser->User.UserName.Str() : full;
-    if (!name.empty()) dialog->InfoLines[0] += QLatin1Char(' ') + QString::fromStdString(name);
-  }
-  windows.MainWindow()->show();
-  if (splash) splash->hide();
-  windows.RunPreparedConfigWizard();
-  if (dialog && kernel.CurrentExercise() == 0) dialog->ShowAtStart();
-}
-
 }  // namespace
 
 THarmonautProgram::THarmonautProgram() = default;
@@ -98,8 +68,10 @@ bool THarmonautProgram::Start(const std::vector<std::string>& files) {
   ConnectMicWindows(*windows_, kernel);
   kernel.SetWindows(windows_->Windows());
   ConnectTutorActions(*windows_, kernel);
+  // The kernel's start-up applies the settings and the language, shows the
+  // main window in place of the splash, runs the configuration wizard and
+  // opens the start dialog.
   if (!StartKernel(*objects_)) return false;
-  FinishStart(*windows_, kernel, splash_.get());
   OpenDocumentFiles(kernel, files);
   started_ = true;
   return true;

@@ -175,7 +175,10 @@ void tExTonesID::NewQuestion() {
     Screen()->StopButtonFlash();
     Screen()->SetPlayStyleActions(!ExKernel().TutorMode(), -1);
   }
-  if (QuestionAsked) WinState.RightFrameButton = WinState.WrongFrameButton = 0;
+  if (QuestionAsked) {
+    WinState.RightFrameButton = WinState.WrongFrameButton = 0;
+    WinState.VisibleElements &= ~(ElementBit(ewButtonFrameCorrect) | ElementBit(ewButtonFrameWrong));
+  }
   FlashButtonTag = 0;
   AnswerCount = 0;
   UndoCount = 0;
@@ -730,6 +733,7 @@ void tExTonesID::ResetExercise(bool ClearResults) {
   AnswerCount = 0;
   TonicPlaying = false;
   WinState.RightFrameButton = WinState.WrongFrameButton = 0;
+  WinState.VisibleElements &= ~(ElementBit(ewButtonFrameCorrect) | ElementBit(ewButtonFrameWrong));
   Answered = true;
   LastCorrect = true;
   PendingTone = tBasicNote{};

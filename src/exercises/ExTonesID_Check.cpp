@@ -227,6 +227,9 @@ void tExTonesID::EvaluateAnswer(int Choice, int Right, int Second) {
     if (!right && Choice > 0 && Choice <= kLibraryItems && ItemRecs[size_t(Choice)].Button > 0)
       WinState.WrongFrameButton = ItemRecs[size_t(Choice)].Button;
     WinState.RightFrameButton = rec.Button;
+    // Both frames show until the next question: red on the chosen button, green on the right one.
+    if (WinState.WrongFrameButton > 0) WinState.VisibleElements |= ElementBit(ewButtonFrameWrong);
+    if (WinState.RightFrameButton > 0) WinState.VisibleElements |= ElementBit(ewButtonFrameCorrect);
     FlashButtonTag = 4;
     if (OnScreen()) Screen()->StartButtonFlash(FlashButtonTag);  // the right button flashes
   }

@@ -160,6 +160,13 @@ void TExerciseBaseClass::ShowScore() {
   }
 }
 
+void TExerciseBaseClass::PlaceControlButtons() {
+  if (!Screen_) return;
+  IExerciseScreen& s = *Screen_;
+  const int gap = s.MainClientWidth() > 840 ? 14 : 6;
+  for (int i = 1; i <= 4; ++i) s.SetControlButtonLeft(i, s.ControlButtonLeft(i - 1) + s.ControlButtonWidth(i - 1) + gap);
+}
+
 void TExerciseBaseClass::AttachScreen(IExerciseScreen& Screen) {
   Screen_ = &Screen;
   if (ExState == esNotActive) ExState = esSelectedNotActive;
@@ -172,8 +179,7 @@ void TExerciseBaseClass::AttachScreen(IExerciseScreen& Screen) {
     const int w = s.ControlButtonWidth(i);
     s.SetControlButtonPicture(i, WinState.ControlButtons[i].ImageIndex, tScreenRect{w - 116, 6, w - 1, 31});
   }
-  const int gap = s.MainClientWidth() > 840 ? 14 : 6;
-  for (int i = 1; i <= 4; ++i) s.SetControlButtonLeft(i, s.ControlButtonLeft(i - 1) + s.ControlButtonWidth(i - 1) + gap);
+  PlaceControlButtons();
   s.SetUndoEnabled(UndoEnabled);
   ShowScore();
   s.ShowInfoIcon(WinState.InfoIcon);

@@ -141,6 +141,10 @@ class TExerciseBaseClass {
   // Puts the exercise on the shared screen, which it then uses until
   // DetachScreen. Derived classes set their instruments, then call the base.
   virtual void AttachScreen(IExerciseScreen& Screen);
+  // Lines the control buttons up from the first one, 14 pixels apart on a
+  // main window wider than 840 pixels, else 6; again whenever the window's
+  // width changes.
+  void PlaceControlButtons();
   virtual void DetachScreen();
 
   // Answer timing.

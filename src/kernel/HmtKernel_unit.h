@@ -215,6 +215,15 @@ class tHmtKernel final : public IKernelServices, public IExerciseKernel {
   // Carries ProgramSettingsRec into the windows, the guitar, the devices and
   // the language at start-up. Errors reach the caller.
   void ApplySettingsAndLanguage();
+  // The same for the start-up: an error is shown ("Error loading settings")
+  // and the built-in settings are used.
+  void ApplySettingsAndLanguageGuarded();
+  // Offers the update check when the program file is old (not at the first
+  // start).
+  void CheckUpdateByAge();
+  // Days since the program file was written; the executable's own age when
+  // not set (tests script it).
+  std::function<int()> ProgramFileAgeDays;
   // Gathers the window state, result columns and volumes and saves the
   // settings; the result is that of SaveSettings.
   bool SaveAllSettings();

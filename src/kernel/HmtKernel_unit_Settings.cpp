@@ -1,5 +1,7 @@
 // The program settings of the current user: carried into the running program
 // at start-up, gathered and saved at exit, and edited in the settings dialog.
+#include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QString>
@@ -70,6 +72,16 @@ std::vector<std::string> TranspositionEntries() {
   }
   return entries;
 }
+
+int ProgramFileAge() {
+  const QString exe = QCoreApplication::applicationFilePath();
+  if (exe.isEmpty()) return 0;
+  const QDateTime written = QFileInfo(exe).lastModified();
+  if (!written.isValid()) return 0;
+  return int(written.secsTo(QDateTime::currentDateTime()) / 86400);
+}
+
+bool UpdateCheckDue(bool firstStart, int ageDays) { return !firstStart && ageDays > 120; }
 
 std::string tHmtKernel::LanguageFileName() const {
   return LanguageFilePath(QString::fromStdString(LanguageFolder), QString::fromStdString(ProgramSettingsRec.Language.Str()))
@@ -144,7 +156,9 @@ void tHmtKernel::ApplySettingsAndLanguage() {
   // 1-2. Custom items and the settings record.
   LoadCustomItems(ToneData);
   const uint16_t user = RightProgramSettings && CurrentUser ? CurrentUser->User.UserId : 1;
-  if (!LoadSettings(user)) ProgramSettingsRec = DefaultSettings();
+  // Without a stored record the loader has put the defaults, fitted to the
+  // screen, in its place.
+  LoadSettings(user);
   TFileSettingsV5& s = ProgramSettingsRec;
   // 3-8. Windows, result columns, colours, metronome, check marks.
   KeepWindowsOnScreen();

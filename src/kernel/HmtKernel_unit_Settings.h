@@ -20,3 +20,9 @@ void SendRoleProgram(IKernelDevices& devices, const tInstrumentSound& sound);
 
 // The transposing-instrument list of the settings dialog: +12 down to -26.
 std::vector<std::string> TranspositionEntries();
+
+// Whole days since the program's executable was written (0 when unknown).
+int ProgramFileAge();
+// The update check is offered for a program file older than 120 whole days,
+// but never at the first start.
+bool UpdateCheckDue(bool firstStart, int ageDays);

@@ -14,6 +14,7 @@
 #include "exercises/ExerciseBase.h"
 #include "kernel/ExerciseFactory.h"
 #include "kernel/HmtKernel_unit.h"
+#include "kernel/HmtKernel_unit_Settings.h"
 
 namespace {
 
@@ -80,6 +81,22 @@ void tHmtKernel::SetFullRights() {
   RightTutor = true;
   RightTutorEdit = false;
   RightImportExport = true;
+  IKernelWindows& w = Windows();
+  w.SetEnabled("Action_LoadExSetup", RightSetupFiles);
+  w.SetEnabled("Action_SaveExSetup", RightSetupFiles && SetupModified);
+  w.SetEnabled("Action_SaveAsExSetup", RightSetupFiles);
+  w.SetVisible("Action_Tutor", RightTutor);
+  w.SetEnabled("Action_Tutor", RightTutor && currentExercise > 0);
+  w.SetVisible("Action_TutorEdit", RightTutorEdit);
+  w.SetEnabled("Action_Tutor_Open", RightTutorOpen);
+  w.SetEnabled("Menu_Import", RightImportExport);
+  w.SetEnabled("Menu_Export", RightImportExport);
+  w.SetVisible("Action_UsersStatistics", RightUserMaintenance);
+  w.SetVisible("Menub_UserMaintenance", RightUserMaintenance);
+  w.SetVisible("TBXSeparatorItem36", RightUserMaintenance);
+  w.SetEnabled("Action_Results", RightResults);
+  w.SetEnabled("Menub_Programsettings", RightProgramSettings);
+  w.SetVisible("Action_LoginUserInfo", RightProgramSettings);
   RightsApplied = true;
 }
 
@@ -124,13 +141,28 @@ bool tHmtKernel::CreateExerciseObjects() {
 bool tHmtKernel::ExerciseAvailable(int n) const { return Exercise(n) != nullptr; }
 
 bool tHmtKernel::InitKernel() {
+  IKernelWindows& w = Windows();
   // The exercise objects and the running results. Without all twelve
   // objects the program cannot work: start-up stops here.
   if (!CreateExerciseObjects()) return false;
   for (int n = 1; n <= 12; ++n)
-    if (!ExerciseAvailable(n)) Windows().SetEnabled(kExerciseActionNames[n], false);
+    if (!ExerciseAvailable(n)) w.SetEnabled(kExerciseActionNames[n], false);
   for (auto& r : CurrentResults) r = TResultInfo{};
+  // The note-input cursors and the start dialog's glyphs.
+  try {
+    w.LoadCursorsAndImages();
+  } catch (const std::exception& e) {
+    ShowErrorBox("Error loading cursors and image resources", e.what());
+  }
   RightsApplied = false;
+  w.FillToolWindowTable();
+  w.SetMainCaption("Harmonaut Studio");
+  // Small screens lower the main window's minimum size.
+  {
+    int screenWidth = 0, screenHeight = 0;
+    w.ScreenSize(screenWidth, screenHeight);
+    w.SetMainMinimumSize(screenWidth < 900 ? 790 : 811, screenHeight - 128 < 700 ? 500 : 650);
+  }
 
   const std::string systemName = SystemUserName ? SystemUserName(false) : CurrentUserName(false);
   const std::string systemFullName = SystemUserName ? SystemUserName(true) : CurrentUserName(true);
@@ -153,35 +185,63 @@ bool tHmtKernel::InitKernel() {
       return false;
     }
     if (!systemName.empty()) rec.UserName.Assign(systemName.substr(0, 31));
-    if (!LoadSettings(rec.UserId)) ProgramSettingsRec = DefaultSettings();
+    // The rights are not set yet: the settings of user 1 (or the defaults)
+    // are the new user's start.
+    ApplySettingsAndLanguageGuarded();
     std::string fullName = !systemFullName.empty() ? systemFullName : systemName;
-    if (fullName.empty()) Windows().InputBox(Text(5030), fullName);
+    if (fullName.empty()) w.InputBox(Text(5030), fullName);
     rec.FullName.Assign(fullName.substr(0, 31));
     if (!SaveUser(rec, true)) ShowErrorBox("Error saving the new user", rec.UserName.Str());
   }
 
   SetFullRights();
   SelectedUser = CurrentUser;
-  if (found) {
-    // The common record read at start-up stays as it was loaded.
-    try {
-      if (!LoadSettings(CurrentUser->User.UserId)) ProgramSettingsRec = DefaultSettings();
-    } catch (const std::exception& e) {
-      ShowErrorBox("Error loading settings", e.what());
-      ProgramSettingsRec = DefaultSettings();
-    }
-  }
+  // The common record read at start-up stays as it was loaded.
+  if (found) ApplySettingsAndLanguageGuarded();
 
   if (!IsLocalVolume(DataRoot)) {
     ShowErrorBox(Text(5050), std::string());
     return false;
   }
+  w.AdjustButtonsOfAllForms();
+  if (CurrentUser) {
+    CalcUserStatistics(*CurrentUser, true);
+    const std::string& full = CurrentUser->User.FullName.Str();
+    w.AddUserToInfoBoard(full.empty() ? CurrentUser->User.UserName.Str() : full);
+  }
   if (!RightsApplied) SetFullRights();
 
   // Every exercise takes its options once, before any is entered.
   ApplySetupToExercises(0x0FFF, 0);
+
+  w.ShowMainWindow();
+  // The configuration wizard prepared with the settings.
+  const int wizard = w.ShowPreparedConfigWizard();
+  if (wizard >= 0 && (wizard == 1 || firstStart) && CurrentUser) SaveSettings(CurrentUser->User.UserId);
+  CheckUpdateByAge();
+  // The application-menu commands are ordinary items here; only the
+  // separator that would stand alone goes.
+  w.SetVisible("TBXSeparatorItem45", false);
   SelectExercise(0);
+  w.ShowStartDialogAtStart();
   return true;
+}
+
+void tHmtKernel::ApplySettingsAndLanguageGuarded() {
+  try {
+    ApplySettingsAndLanguage();
+  } catch (const std::exception& e) {
+    ShowErrorBox("Error loading settings", e.what());
+    ProgramSettingsRec = DefaultSettings();
+  } catch (...) {
+    ShowErrorBox("Error loading settings", std::string());
+    ProgramSettingsRec = DefaultSettings();
+  }
+}
+
+void tHmtKernel::CheckUpdateByAge() {
+  const int age = ProgramFileAgeDays ? ProgramFileAgeDays() : ProgramFileAge();
+  if (UpdateCheckDue(firstStart, age) && Windows().ShowTip(11, true, false)) Windows().OpenUpdateCheck();
 }
 
 bool tHmtKernel::CloseQuery() {
@@ -209,7 +269,8 @@ bool tHmtKernel::CloseQuery() {
         return false;
     }
     Windows().StopTimer("Timer_Stopwatch");
-    if (RightProgramSettings && CurrentUser && !SaveSettings(CurrentUser->User.UserId) &&
+    Tutor().RestoreUserLibrary();
+    if (RightProgramSettings && CurrentUser && !SaveAllSettings() &&
         !AskCloseAfterError("The settings could not be saved."))
       return false;
     return true;

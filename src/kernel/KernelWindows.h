@@ -141,6 +141,28 @@ class IKernelWindows {
   virtual void SetBusyCursor(bool busy) {}
   // The settings dialog, created on first use; nullptr when it cannot be made.
   virtual IProgramSettingsDialog* ProgramSettingsDialog() { return nullptr; }
+
+  // --- the windows' steps of the start-up, in the order the kernel runs them
+  // The note-input cursors and the start dialog's glyphs; throws on error.
+  virtual void LoadCursorsAndImages() {}
+  // The main window's table of tool windows (the view actions' Tags).
+  virtual void FillToolWindowTable() {}
+  // The main window's minimum size.
+  virtual void SetMainMinimumSize(int width, int height) {}
+  // Every push button of the start-up windows gets the one height.
+  virtual void AdjustButtonsOfAllForms() {}
+  // The start dialog's first info-board line gets a blank and the name.
+  virtual void AddUserToInfoBoard(const std::string& userName) {}
+  // Shows the main window at the stored place (window position 0).
+  virtual void ShowMainWindow() {}
+  // Shows the configuration wizard that RunConfigWizardAtStart prepared,
+  // modally, and releases it: -1 when none was prepared or it has no page,
+  // 1 when it closed with OK, 0 otherwise.
+  virtual int ShowPreparedConfigWizard() { return -1; }
+  // The update check of the Help menu.
+  virtual void OpenUpdateCheck() {}
+  // The start dialog's own start (its panel, the intro).
+  virtual void ShowStartDialogAtStart() {}
 };
 
 // The MIDI, sequencer and microphone services the kernel drives.

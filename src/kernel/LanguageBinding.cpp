@@ -315,6 +315,7 @@ QString DecorateLanguageText(const QString& text, tLangDecoration decoration) {
 }
 
 void TLanguageBinder::SetWindow(const QString& className, QObject* window) {
+  parts_.remove(className);
   if (window) windows_.insert(className, window);
   else windows_.remove(className);
 }
@@ -329,11 +330,44 @@ QObject* TLanguageBinder::Window(const QString& className) const {
   return nullptr;
 }
 
+void TLanguageBinder::BindWindow(const QString& className, QObject* window) {
+  SetWindow(className, window);
+  if (!window) return;
+  const std::string name = className.toStdString();
+  for (auto it = startupTexts_.constBegin(); it != startupTexts_.constEnd(); ++it) {
+    const std::vector<tLanguageTarget>* targets = LanguageTargets(it.key());
+    if (!targets) continue;
+    for (const tLanguageTarget& t : *targets) {
+      if (t.Group != kLanguageStartup || t.Window != name) continue;
+      if (t.Kind != tLangKind::Caption && t.Kind != tLangKind::Hint && t.Kind != tLangKind::Item &&
+          t.Kind != tLangKind::WindowCaption && t.Kind != tLangKind::FitButton)
+        continue;
+      Assign(t, it.key(), it.value());
+    }
+  }
+}
+
+void TLanguageBinder::AddWindowPart(const QString& className, QObject* part) {
+  if (part) parts_[className].append(QPointer<QObject>(part));
+}
+
 QObject* TLanguageBinder::Control(const QString& className, const QString& objectName) const {
   QObject* window = Window(className);
   if (!window || objectName.isEmpty()) return window;
   if (window->objectName() == objectName) return window;
-  return window->findChild<QObject*>(objectName);
+  if (QObject* o = window->findChild<QObject*>(objectName)) return o;
+  // Panels the window owns without being their parent.
+  for (const QPointer<QObject>& part : parts_.value(className)) {
+    if (!part) continue;
+    if (part->objectName() == objectName) return part.data();
+    if (QObject* o = part->findChild<QObject*>(objectName)) return o;
+  }
+  // A menu item that carries another window's action is known by its own
+  // name too (the action's "ItemNames").
+  for (QMenu* m : window->findChildren<QMenu*>())
+    for (QAction* a : m->actions())
+      if (a->property("ItemNames").toStringList().contains(objectName)) return a;
+  return nullptr;
 }
 
 QString TLanguageBinder::ExerciseName(int n) const { return n >= 1 && n <= 12 ? exerciseNames_[n] : QString(); }
@@ -471,6 +505,8 @@ void TLanguageBinder::Apply(int number, const QString& text, uint8_t groups) {
   if (!startup && !settings && !mic) return;
   if (!CheckLanguageFormat(number, text))
     throw std::runtime_error("Format '" + text.toStdString() + "' invalid or incompatible with argument");
+  // Kept for the windows that are created after the load.
+  if (startup) startupTexts_[number] = text;
   for (const tLanguageTarget& t : *targets) {
     const bool on = (t.Group == kLanguageStartup && startup) || (t.Group == kLanguageSettings && settings) ||
                     (t.Group == kLanguageMicWizard && mic);

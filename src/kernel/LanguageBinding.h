@@ -9,6 +9,7 @@
 #pragma once
 
 #include <QHash>
+#include <QMap>
 #include <QPointer>
 #include <QString>
 
@@ -86,6 +87,11 @@ class TLanguageBinder {
   // among the application's top-level widgets (by class name or objectName).
   void SetWindow(const QString& className, QObject* window);
   QObject* Window(const QString& className) const;
+  // A window created after the language was loaded: registered, and its
+  // controls get the texts of the start-up group as last loaded.
+  void BindWindow(const QString& className, QObject* window);
+  // A panel of the window that is not its child (found as the window's own).
+  void AddWindowPart(const QString& className, QObject* part);
   // A control of a window by objectName (the window itself for an empty name).
   QObject* Control(const QString& className, const QString& objectName) const;
 
@@ -125,6 +131,8 @@ class TLanguageBinder {
  private:
   void Assign(const tLanguageTarget& t, int number, const QString& text);
   QHash<QString, QPointer<QObject>> windows_;
+  QHash<QString, QList<QPointer<QObject>>> parts_;
+  QMap<int, QString> startupTexts_;
   QString repeatCounts_[4];
   QString exerciseNames_[13];
   QHash<int, int> headingWidths_;

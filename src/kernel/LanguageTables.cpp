@@ -64,7 +64,7 @@ const char* const kLanguageTableText = R"TABLE(
 58 S.Menub_refresh.C
 60 C.Action_ViewToolb_Standard.C
 61 C.Action_ViewToolb_Result.C
-62 M.Menub_ViewSpeedbars.C C.Action_ViewToolb_Speed.C
+62 M.ToolWin_Speed.C C.Action_ViewToolb_Speed.C
 63 MO.GroupBox_Options.C CO.GroupBox_Options.C
 65 S.Action_View_LockToolb.C C.Action_View_LockToolb.C
 70 M.Menub_UserMaintenance.C+...

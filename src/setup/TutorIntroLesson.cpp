@@ -23,6 +23,7 @@
 #include "data/MacPlatform_Services.h"
 #include "data/MessageBox.h"
 #include "data/TextRoutines.h"
+#include "kernel/LanguageBinding.h"
 #include "setup/TutorAxs.h"
 #include "setup/TutorWindows.h"
 
@@ -177,7 +178,7 @@ TTutorLessonIntro::TTutorLessonIntro(QWidget* parent) : QDialog(parent) {
   TrackBar1->setMinimum(1);
   TrackBar1->setTickPosition(QSlider::TicksBelow);
   TrackBar1->setPageStep(1);
-  TrackBar1->move(TrackBar1->x(), 8);  // the slider sits at the top of its group box
+  TrackBar1->move(TrackBar1->x(), 22);  // below the group box's title
   connect(TrackBar1, &QSlider::valueChanged, this, [this] { TrackBar1Change(); });
   Label3 = Make<QLabel>(GroupBox1, "Label3", 400, 6, 66, 44);
   QFont big = Label3->font();
@@ -313,6 +314,8 @@ bool TTutorLessonIntro::eventFilter(QObject* watched, QEvent* event) {
 TTutorLessonIntro* TutorLessonIntroForm() {
   if (!g_form) {
     g_form = new TTutorLessonIntro(QApplication::activeWindow());
+    // Created after the language was loaded: its texts come now.
+    LanguageBinder().BindWindow(QStringLiteral("TTutorLessonIntro"), g_form.data());
     if (QCoreApplication* app = QCoreApplication::instance())
       QObject::connect(app, &QCoreApplication::aboutToQuit, g_form.data(), &QObject::deleteLater);
   }

@@ -30,7 +30,12 @@ void PaintEdgeRun(QPainter& canvas, int length, bool horizontal, const char* fir
   if (!small) {
     if (tiles >= 2) put(middle, length - 2 * kTile);
   } else {
-    for (int at = std::max(kTile, (tiles - 1) * kTile); at <= length - kTile - 1; ++at) put(small, at);
+    // One line of the small tile per pixel: whole tiles at every pixel would
+    // pile up their translucent shadow until it turns black.
+    const QImage img = Pictures::Get(QString::fromLatin1(small));
+    const QRect line = horizontal ? QRect(0, 0, 1, img.height()) : QRect(0, 0, img.width(), 1);
+    for (int at = std::max(kTile, (tiles - 1) * kTile); at <= length - kTile - 1; ++at)
+      canvas.drawImage(horizontal ? QPoint(at, 0) : QPoint(0, at), img, line);
   }
   put(first, 0);
   put(last, length - kTile);

@@ -707,7 +707,11 @@ void TExerciseScreenPanel::SetAnswerInputMode(int choice) {
 void TExerciseScreenPanel::resizeEvent(QResizeEvent* e) {
   QWidget::resizeEvent(e);
   PlaceInfoPanel();
-  if (Exercise()) LayoutAnswerArea();
+  if (TExerciseBaseClass* ex = Exercise()) {
+    // The gaps between the control buttons follow the window's width.
+    if (e->size().width() != e->oldSize().width()) ex->PlaceControlButtons();
+    LayoutAnswerArea();
+  }
 }
 
 void TExerciseScreenPanel::PlaceInfoPanel() {
@@ -736,6 +740,21 @@ void TExerciseScreenPanel::LayoutChordQualityRow(int clientWidth) {
   }
 }
 
+void TExerciseScreenPanel::FitControlButtons() {
+  // Narrower than the exercise's gaps allow (the note tools beside a window
+  // of the minimum width): the gaps shrink so that the stop button stays whole.
+  const int first = ControlButtons[0]->x();
+  int widths = 0;
+  for (const TExerciseControlButton* b : ControlButtons) widths += b->width();
+  if (ControlButtons[4]->geometry().right() < width()) return;
+  const int gap = std::max(0, (width() - 1 - first - widths) / 4);
+  int x = first;
+  for (TExerciseControlButton* b : ControlButtons) {
+    b->move(x, b->y());
+    x += b->width() + gap;
+  }
+}
+
 void TExerciseScreenPanel::LayoutAnswerArea() {
   TExerciseBaseClass* ex = Exercise();
   if (!ex || LayingOut_) return;
@@ -746,6 +765,7 @@ void TExerciseScreenPanel::LayoutAnswerArea() {
 
   PlaceInfoPanel();
   PlaceInfoLabel(Has(E, ewClapControl));
+  FitControlButtons();
   int y = 93;
   if (Has(E, ewInfoText2)) {
     Label_info2->setGeometry(Label_Info->x(), y, std::max(CW - Label_Info->x() - 8, 1), 18);

@@ -274,6 +274,7 @@ class TExerciseScreenPanel : public QWidget, public IExerciseScreen, public ICon
  private:
   void CreateControls();
   void CreateControlButtons();
+  void FitControlButtons();
   void WireInstruments();
   void RunControlAction(int Index);
   void PlaceInfoPanel();

@@ -203,7 +203,7 @@ void THarmonautMain::CreateMenus() {
   QMenu* options = SubMenu(menuBar(), "Menu_Options", "Options");
   AddRows(options, {I("Menub_Programsettings", "Program settings..."), I("Menub_MidiDevices", "MIDI devices..."),
                     A("TBXItem24", "Action_MicrophoneTuneWiz"), Sep()});
-  AddRows(SubMenu(options, "Menub_ViewSpeedbars", "Tool bars"),
+  AddRows(SubMenu(options, "Menub_ViewSpeedbars", "Toolbars"),
           {A("Menub_ViewToolStandard", "Action_ViewToolb_Standard"), A("Menub_ViewToolResult", "Action_ViewToolb_Result"),
            A("Menub_ViewToolSpeed", "Action_ViewToolb_Speed"), A("Menub_ViewToolExtra", "Action_ViewToolb_Extra"),
            A("Menub_ViewToolNotes", "Action_ViewToolb_Notes")});

@@ -727,6 +727,8 @@ void tHmtMainCommon::Action_ExCtrl_NewQuestionExecute(QAction* s, tCallKind) {
     case 5: ex->Undo(); break;
     default: break;
   }
+  // What the exercise changed (frames, elements, answer buttons) shows at once.
+  if (auto* panel = dynamic_cast<TExerciseScreenPanel*>(panel1_)) panel->RefreshExerciseView();
 }
 
 // The tutor, user, results and report commands open windows of other

@@ -2,10 +2,14 @@
 
 #include <QToolBar>
 
+#include <array>
 #include <QAbstractButton>
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
+#include <QDialog>
+#include <QFontDatabase>
+#include <QScreen>
 #include <QInputDialog>
 #include <QLabel>
 #include <QMenu>
@@ -14,6 +18,7 @@
 #include <QWidget>
 
 #include "data/DataAxs.h"
+#include "data/DataAxs_Records.h"
 #include "data/DataAxs_StoreValues.h"
 #include "data/DataAxs_Users.h"
 #include "data/MessageBox.h"
@@ -21,6 +26,8 @@
 #include "kernel/HmtKernel_unit.h"
 #include "kernel/LanguageBinding.h"
 #include "ui/ConfigWiz.h"
+#include "ui/Cursors.h"
+#include "ui/UiColors.h"
 #include "ui/ExerciseScreenPanel.h"
 #include "ui/ExerciseTimers.h"
 #include "ui/HarmonautMain.h"
@@ -38,12 +45,17 @@ class TMainWindowsImpl final : public TMainWindows, public IKernelWindows {
     common_ = std::make_unique<tHmtMainCommon>(kernel);
     main_ = std::make_unique<THarmonautMain>(kernel, *common_);
     controls_ = std::make_unique<tMainControls>(*main_, *common_, hooks_);
+    // The language loader reaches their controls by these class names.
+    LanguageBinder().SetWindow(kLangMainWindow, main_.get());
+    LanguageBinder().SetWindow(kLangCommonModule, common_.get());
+    LanguageBinder().AddWindowPart(kLangCommonModule, common_->Panel1());
     CreateStartDialog();
     common_->BindClick("Menub_About", [this](QObject*) {
       if (splash_) ShowAbout(*splash_);
     });
   }
   ~TMainWindowsImpl() override {
+    if (busy_) QApplication::restoreOverrideCursor();
     TLanguageBinder& binder = LanguageBinder();
     binder.RebuildInfoBoard = nullptr;
     binder.SetWindow(kLangStartDialog, nullptr);
@@ -51,6 +63,8 @@ class TMainWindowsImpl final : public TMainWindows, public IKernelWindows {
       binder.SetWindow(kLangConfigWizard, nullptr);
       FreeConfigWizard();
     }
+    binder.SetWindow(kLangMainWindow, nullptr);
+    binder.SetWindow(kLangCommonModule, nullptr);
     controls_.reset();
     // The main window goes first: from its destruction on no timer runs,
     // and it gives the start dialog's panel back.
@@ -285,6 +299,143 @@ class TMainWindowsImpl final : public TMainWindows, public IKernelWindows {
     if (hooks_.TunerReading) hooks_.TunerReading(tone, cents, f);
   }
 
+  // --- applying and saving the program settings
+  void ScreenSize(int& width, int& height) const override {
+    const QScreen* screen = main_->screen() ? main_->screen() : QGuiApplication::primaryScreen();
+    if (!screen) return IKernelWindows::ScreenSize(width, height);
+    width = screen->geometry().width();
+    height = screen->geometry().height();
+  }
+  int MainWindowState() const override {
+    const Qt::WindowStates state = main_->windowState();
+    if (state & Qt::WindowMaximized) return 2;
+    if (state & Qt::WindowMinimized) return 1;
+    return 0;
+  }
+  bool MainWindowBounds(int& left, int& top, int& width, int& height) const override {
+    const QRect r = main_->geometry();
+    if (!r.isValid()) return false;
+    left = r.left(), top = r.top(), width = r.width(), height = r.height();
+    return true;
+  }
+  void ApplyViewSettings() override { main_->ApplyViewSettings(); }
+  // The results window reads and sets these when it exists; until then the
+  // stored values are kept as they came.
+  void LoadResultColumns(const TUserListcolV5* columns, int count) override {
+    for (int i = 0; i < count && i < int(resultColumns_.size()); ++i) resultColumns_[size_t(i)] = columns[i];
+    resultColumnsLoaded_ = true;
+  }
+  bool StoreResultColumns(TUserListcolV5* columns, int count) const override {
+    if (!resultColumnsLoaded_) return false;
+    for (int i = 0; i < count && i < int(resultColumns_.size()); ++i) columns[i] = resultColumns_[size_t(i)];
+    return true;
+  }
+  void SetFormsColor(uint32_t color) override {
+    const QColor c = HmColor::ColorFromBgr(color);
+    if (!c.isValid()) return;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      // Dialogs, pop-ups and forms with Tag 1 keep their own colour.
+      const Qt::WindowType type = w->windowType();
+      if (qobject_cast<QDialog*>(w) || type == Qt::Popup || type == Qt::ToolTip || type == Qt::Dialog ||
+          w->property("Tag").toInt() == 1)
+        continue;
+      QPalette pal = w->palette();
+      pal.setColor(QPalette::Window, c);
+      w->setPalette(pal);
+    }
+  }
+  bool SystemFont(std::string& name, int& size) const override {
+    const QFont f = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    if (f.family().isEmpty()) return false;
+    name = f.family().toStdString();
+    size = f.pointSize() > 0 ? f.pointSize() : 12;
+    return true;
+  }
+  void ApplyProgramFont(const std::string& name, int size, uint8_t style, int) override {
+    if (name.empty()) return;
+    QFont f = main_->font();
+    f.setFamily(QString::fromStdString(name));
+    if (size > 0) f.setPointSize(size);
+    // The stored style set: bold, italic, underline, strike-out.
+    f.setBold(style & 1);
+    f.setItalic(style & 2);
+    f.setUnderline(style & 4);
+    f.setStrikeOut(style & 8);
+    main_->setFont(f);
+    if (auto* panel = dynamic_cast<TExerciseScreenPanel*>(common_->Panel1())) panel->ApplyProgramFont(f);
+  }
+  void ApplyMetronomeStates() override {
+    common_->MetroClick(common_->Action("Action_MetronomeSound"), tCallKind::Execute);
+    common_->SpeedButton12Click(common_->Action("Action_MetronomeVisible"), tCallKind::Execute);
+  }
+  void CheckMenuItem(const std::string& menu, int index) override {
+    QMenu* m = main_->Menu(QString::fromStdString(menu));
+    if (!m || index < 0 || index >= m->actions().size()) return;
+    QAction* a = m->actions()[index];
+    a->setCheckable(true);
+    a->setChecked(true);
+  }
+  void RepaintInstruments(bool keyboard) override {
+    QWidget* panel = common_->Panel1();
+    if (!panel) return;
+    QStringList names{"PaintBox_Staff", "PaintBox_Staff2"};
+    if (keyboard) names << "PaintBox_Keyboard";
+    for (const QString& n : names)
+      if (QWidget* w = panel->findChild<QWidget*>(n)) w->update();
+  }
+  void SetBusyCursor(bool busy) override {
+    if (busy && !busy_) QApplication::setOverrideCursor(Qt::WaitCursor);
+    else if (!busy && busy_) QApplication::restoreOverrideCursor();
+    busy_ = busy;
+  }
+
+  // --- the windows' steps of the start-up
+  void LoadCursorsAndImages() override {
+    LoadNoteCursors();
+    BuildImageLists(1);
+  }
+  void FillToolWindowTable() override {
+    static const char* const kMain[8] = {"ToolWin_Main",    "ToolWin_Metronome",   "ToolWin_Pitchtuner", nullptr,
+                                         "ToolWin_Results", "ToolWin_Speed",       "ToolWin_AnswerInput",
+                                         "Toolwin_Noteinput"};
+    static const char* const kSetup[8] = {"Toolbar_Menu",          "Toolbar_Exercise",    "Toolbar_Instrument",
+                                          "Toolbar_UserSelect",    "Toolbar_ResultColumns", "Toolbar_UserColumns",
+                                          "Toolbar_ChordItems",    "Toolbar_UserEdit"};
+    for (int i = 0; i < 8; ++i) main_->ToolWindowTable[size_t(i)] = kMain[i] ? main_->findChild<QWidget*>(kMain[i]) : nullptr;
+    // The set-up window's tool bars, when that window exists.
+    QObject* setup = LanguageBinder().Window(kLangSetupWindow);
+    for (int i = 0; i < 8; ++i)
+      main_->ToolWindowTable[size_t(8 + i)] = setup ? setup->findChild<QWidget*>(kSetup[i]) : nullptr;
+  }
+  void SetMainMinimumSize(int width, int height) override { main_->setMinimumSize(width, height); }
+  void AdjustButtonsOfAllForms() override { ::AdjustButtonsOfAllForms(); }
+  void ShowMainWindow() override {
+    // Window position 0, kept on the screen by the settings' application.
+    const tWindowPosition& pos = ProgramSettingsRec.WindowPositions[0];
+    if (pos.Width > 0 && pos.Height > 0)
+      main_->setGeometry(pos.Left, pos.Top, std::max(pos.Width, main_->minimumWidth()),
+                         std::max(pos.Height, main_->minimumHeight()));
+    if (pos.State == 2) main_->setWindowState(main_->windowState() | Qt::WindowMaximized);
+    main_->show();
+    if (splash_) splash_->hide();
+  }
+  void AddUserToInfoBoard(const std::string& userName) override {
+    if (!startDialog_ || startDialog_->InfoLines.isEmpty() || userName.empty()) return;
+    startDialog_->InfoLines[0] += QLatin1Char(' ') + QString::fromStdString(userName);
+  }
+  int ShowPreparedConfigWizard() override {
+    if (!ConfigWizardCreated || !ConfigWizard) return -1;
+    const bool pages = ConfigWizard->WizardPageCount > 0;
+    const bool ok = RunPreparedConfigWizard();
+    return pages ? (ok ? 1 : 0) : -1;
+  }
+  void ShowStartDialogAtStart() override {
+    if (startDialog_ && kernel_.CurrentExercise() == 0) startDialog_->ShowAtStart();
+  }
+  void OpenUpdateCheck() override {
+    if (QAction* a = main_->findChild<QAction*>("Menub_CheckForUpdate")) common_->RunBoundClick(a->objectName(), a);
+  }
+
   bool InputBox(const std::string& prompt, std::string& text) override {
     const QString platform = QGuiApplication::platformName();
     if (platform == "offscreen" || platform == "minimal") return false;  // nobody could answer
@@ -339,6 +490,9 @@ class TMainWindowsImpl final : public TMainWindows, public IKernelWindows {
   std::unique_ptr<tHmtMainCommon> common_;
   std::unique_ptr<THarmonautMain> main_;
   tMainWindowHooks hooks_;
+  std::array<TUserListcolV5, 10> resultColumns_{};
+  bool resultColumnsLoaded_ = false;
+  bool busy_ = false;
   std::unique_ptr<tMainControls> controls_;
   std::unique_ptr<TMenuDialog> startDialog_;
   TSplashForm* splash_ = nullptr;

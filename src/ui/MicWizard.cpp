@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QCloseEvent>
 #include <QEvent>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -17,6 +18,8 @@
 
 #include "data/DataAxs.h"
 #include "data/MessageBox.h"
+#include "kernel/HmtKernel_unit.h"
+#include "kernel/LanguageBinding.h"
 #include "theory/NoteUtils.h"
 #include "ui/MicControl.h"
 
@@ -400,6 +403,16 @@ bool ShowMicrophoneWizard(IMicControl& mic, QWidget* parent) {
   bool finished = false;
   try {
     TMicrophoneWizard wizard(mic, parent);
+    // Its texts come from the language file while it is being prepared.
+    tHmtKernel* kernel = Kernel();
+    if (kernel && QFileInfo::exists(QString::fromStdString(kernel->LanguageFileName()))) {
+      bool preparing = true;
+      LanguageBinder().SetWindow(kLangMicWizard, &wizard);
+      LanguageBinder().MicWizardPreparing = [&preparing] { return preparing; };
+      kernel->LoadLanguageFile(kernel->LanguageFileName(), kLanguageMicWizard);
+      preparing = false;
+      LanguageBinder().MicWizardPreparing = nullptr;
+    }
     wizard.Prepare();
     const int result = wizard.exec();
     wizard.Conclude(result);
@@ -407,6 +420,7 @@ bool ShowMicrophoneWizard(IMicControl& mic, QWidget* parent) {
   } catch (const std::exception& e) {
     ShowErrorBox("Error loading Microphone tuner", e.what());
   }
+  LanguageBinder().SetWindow(kLangMicWizard, nullptr);
   mic.StopMicInput();
   if (saved > 0) mic.StartMicInput(saved);
   return finished;

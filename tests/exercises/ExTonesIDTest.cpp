@@ -575,12 +575,18 @@ TEST(ToneCheck, WrongChordOfAnotherSelectedTypeFramesBothButtons) {
   EXPECT_EQ(f.Ex.MatchedItem, 2);
   EXPECT_EQ(f.Ex.WinState.WrongFrameButton, 2);
   EXPECT_EQ(f.Ex.WinState.RightFrameButton, 1);
+  // The screen shows both frames until the next question.
+  const tVisibleElements frames = ElementBit(ewButtonFrameCorrect) | ElementBit(ewButtonFrameWrong);
+  EXPECT_EQ(f.Ex.WinState.VisibleElements & frames, frames);
   EXPECT_EQ(f.Ex.FlashButtonTag, 4);
   EXPECT_EQ(f.Ex.ItemRecs[1].Asked, 1);
   EXPECT_EQ(f.Ex.ItemRecs[1].Correct, 0);
   // The right answer follows the answer for display.
   EXPECT_EQ(f.Ex.AnswerTones[4].Note.Tone, 64);
   EXPECT_EQ(f.Ex.AnswerTones[0].Mark, qrWrong);
+  f.Ex.NewQuestion();
+  EXPECT_EQ(f.Ex.WinState.VisibleElements & frames, 0u);
+  EXPECT_EQ(f.Ex.WinState.WrongFrameButton, 0);
 }
 
 TEST(ToneCheck, CountersSaturate) {

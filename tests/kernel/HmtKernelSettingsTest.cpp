@@ -83,10 +83,6 @@ class KernelSettings : public KernelFixture {
     kernel->SetWindows(&settingsWindows);
     kernel->SetDevices(&programDevices);
     ASSERT_TRUE(CreateSharedRegistry());
-    QDir().mkpath(QString::fromStdString(LanguageFolder));
-    QFile::remove(QString::fromStdString(LanguageFolder) + "English.lan");
-    QFile::copy(hmtest::SourceDir() + "/resources/Language/English.lan",
-                QString::fromStdString(LanguageFolder) + "English.lan");
   }
   void TearDown() override {
     ResetStringTunings();
@@ -94,10 +90,8 @@ class KernelSettings : public KernelFixture {
     SettingsStore.reset();
     KernelFixture::TearDown();
   }
-  void Start() {
-    ASSERT_TRUE(kernel->InitKernel());
-    kernel->ApplySettingsAndLanguage();
-  }
+  // The start-up applies the settings and the language.
+  void Start() { ASSERT_TRUE(kernel->InitKernel()); }
   SettingsWindows settingsWindows;
   ProgramDevices programDevices;
 };
@@ -128,7 +122,6 @@ TEST_F(KernelSettings, RoundTripRestoresLayoutVolumesAndMidi) {
   kernel->SetDevices(&devices2);
   kernel->SystemUserName = [this](bool full) { return full ? systemFull : systemLogin; };
   ASSERT_TRUE(kernel->InitKernel());
-  kernel->ApplySettingsAndLanguage();
   const tWindowPosition& p = ProgramSettingsRec.WindowPositions[0];
   EXPECT_EQ(p.Left, 50);
   EXPECT_EQ(p.Top, 60);

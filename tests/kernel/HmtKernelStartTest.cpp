@@ -170,3 +170,164 @@ TEST_F(KernelStart, CloseQueryStoresTheLastSetupFileButNotTheAutosave) {
 }
 
 }  // namespace
+
+// --- the windows' steps of the start-up
+
+namespace {
+
+// Windows that log the start-up steps in the order the kernel runs them.
+struct StartUpWindows : TestWindows {
+  void ScreenSize(int& w, int& h) const override { w = Width, h = Height; }
+  void LoadCursorsAndImages() override {
+    Log.push_back("cursors");
+    if (CursorsFail) throw std::runtime_error("no cursor pictures");
+  }
+  void FillToolWindowTable() override { Log.push_back("tool windows"); }
+  void SetMainMinimumSize(int w, int h) override {
+    Log.push_back("minimum");
+    MinWidth = w, MinHeight = h;
+  }
+  void ApplyViewSettings() override { Log.push_back("settings"); }
+  void AdjustButtonsOfAllForms() override { Log.push_back("buttons"); }
+  void AddUserToInfoBoard(const std::string& name) override { Log.push_back("info board " + name); }
+  void ShowMainWindow() override { Log.push_back("show"); }
+  int ShowPreparedConfigWizard() override {
+    Log.push_back("wizard");
+    // The wizard changes the settings in memory.
+    if (Wizard >= 0) ProgramSettingsRec.MidiOptions.MidiVolume = 1234;
+    return Wizard;
+  }
+  bool ShowTip(int number, bool cancel, bool def) override {
+    Log.push_back("tip " + std::to_string(number));
+    return TipAnswer;
+  }
+  void OpenUpdateCheck() override { Log.push_back("update check"); }
+  void ShowStartPanel(bool in) override {
+    if (in) Log.push_back("exercise 0");
+  }
+  void ShowStartDialogAtStart() override { Log.push_back("start dialog"); }
+  int Width = 1440, Height = 900, MinWidth = 0, MinHeight = 0, Wizard = -1;
+  bool CursorsFail = false, TipAnswer = false;
+  std::vector<std::string> Log;
+};
+
+class KernelStartUp : public KernelFixture {
+ protected:
+  void SetUp() override {
+    KernelFixture::SetUp();
+    kernel->SetWindows(&w);
+    kernel->ProgramFileAgeDays = [this] { return age; };
+  }
+  StartUpWindows w;
+  int age = 10;
+};
+
+TEST_F(KernelStartUp, WindowStepsRunInTheStartUpOrder) {
+  age = 121;
+  w.TipAnswer = true;
+  ASSERT_TRUE(kernel->InitKernel());
+  EXPECT_EQ(w.Log, (std::vector<std::string>{"cursors", "tool windows", "minimum", "settings", "buttons",
+                                              "info board Anna Berg", "show", "wizard", "tip 11", "update check",
+                                              "exercise 0", "start dialog"}));
+  EXPECT_EQ(w.MainCaption, "Harmonaut Studio - " + LanguageText(31).toStdString());
+  EXPECT_EQ(kernel->CurrentExercise(), 0);
+}
+
+TEST_F(KernelStartUp, CursorErrorIsShownAndStartUpGoesOn) {
+  w.CursorsFail = true;
+  ASSERT_TRUE(kernel->InitKernel());
+  ASSERT_FALSE(boxes.Shown.empty());
+  EXPECT_EQ(boxes.Shown[0].Caption, "Error loading cursors and image resources");
+  EXPECT_EQ(kernel->CurrentExercise(), 0);
+}
+
+TEST_F(KernelStartUp, SmallScreensLowerTheMinimumSize) {
+  struct Case {
+    int width, height, minWidth, minHeight;
+  } cases[] = {{1440, 900, 811, 650}, {800, 900, 790, 650}, {1024, 768, 811, 500}, {899, 827, 790, 500}, {900, 828, 811, 650}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+    w.Width = c.width, w.Height = c.height;
+    ASSERT_TRUE(kernel->InitKernel());
+    EXPECT_EQ(w.MinWidth, c.minWidth);
+    EXPECT_EQ(w.MinHeight, c.minHeight);
+  }
+}
+
+TEST_F(KernelStartUp, UpdateCheckOnlyForAnOldProgramAndNotAtTheFirstStart) {
+  struct Case {
+    int age;
+    bool firstStart, tipAnswer;
+    bool tipShown, checkOpened;
+  } cases[] = {{120, false, true, false, false},
+               {121, false, false, true, false},
+               {121, false, true, true, true},
+               {400, true, true, false, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.age);
+    w.Log.clear();
+    age = c.age;
+    kernel->firstStart = c.firstStart;
+    w.TipAnswer = c.tipAnswer;
+    kernel->CheckUpdateByAge();
+    EXPECT_EQ(std::count(w.Log.begin(), w.Log.end(), "tip 11"), c.tipShown ? 1 : 0);
+    EXPECT_EQ(std::count(w.Log.begin(), w.Log.end(), "update check"), c.checkOpened ? 1 : 0);
+  }
+}
+
+TEST_F(KernelStartUp, RightsSetTheirControls) {
+  ASSERT_TRUE(kernel->InitKernel());
+  EXPECT_TRUE(w.EnabledMap.at("Action_Results"));
+  EXPECT_TRUE(w.EnabledMap.at("Action_LoadExSetup"));
+  EXPECT_FALSE(w.EnabledMap.at("Action_SaveExSetup"));  // nothing changed yet
+  EXPECT_TRUE(w.EnabledMap.at("Menub_Programsettings"));
+  EXPECT_TRUE(w.EnabledMap.at("Menu_Import"));
+  EXPECT_TRUE(w.VisibleMap.at("Action_Tutor"));
+  EXPECT_FALSE(w.EnabledMap.at("Action_Tutor"));  // no exercise yet
+  EXPECT_FALSE(w.VisibleMap.at("Action_TutorEdit"));
+  EXPECT_FALSE(w.VisibleMap.at("Action_UsersStatistics"));
+  EXPECT_FALSE(w.VisibleMap.at("Menub_UserMaintenance"));
+  EXPECT_TRUE(w.VisibleMap.at("Action_LoginUserInfo"));
+}
+
+TEST_F(KernelStartUp, WizardClosedWithOkOrAtTheFirstStartStoresTheSettings) {
+  struct Case {
+    int wizard;
+    bool firstStart, saved;
+  } cases[] = {{-1, true, false}, {0, false, false}, {0, true, true}, {1, false, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.wizard) + (c.firstStart ? " first" : ""));
+    QFile::remove(QString::fromStdString(SettingsFilePath()));
+    w.Wizard = c.wizard;
+    kernel->firstStart = c.firstStart;
+    ASSERT_TRUE(kernel->InitKernel());
+    ProgramSettingsRec = DefaultSettings();
+    ASSERT_TRUE(LoadSettings(CurrentUser->User.UserId));
+    EXPECT_EQ(ProgramSettingsRec.MidiOptions.MidiVolume == 1234, c.saved);
+  }
+}
+
+TEST_F(KernelStartUp, CloseQueryStoresTheWindowPlaceAndVolumes) {
+  struct PlaceWindows : StartUpWindows {
+    bool MainWindowBounds(int& l, int& t, int& wd, int& h) const override {
+      l = 40, t = 50, wd = 1000, h = 700;
+      return true;
+    }
+  } place;
+  kernel->SetWindows(&place);
+  ASSERT_TRUE(kernel->InitKernel());
+  devices.SetWaveVolume(55);
+  devices.StoreMidiVolume(30000);
+  ASSERT_TRUE(kernel->CloseQuery());
+  ProgramSettingsRec = DefaultSettings();
+  ASSERT_TRUE(LoadSettings(CurrentUser->User.UserId));
+  const tWindowPosition& p = ProgramSettingsRec.WindowPositions[0];
+  EXPECT_EQ(p.Left, 40);
+  EXPECT_EQ(p.Top, 50);
+  EXPECT_EQ(p.Width, 1000);
+  EXPECT_EQ(p.Height, 700);
+  EXPECT_EQ(ProgramSettingsRec.Wave.WaveVolume, 55);
+  EXPECT_EQ(ProgramSettingsRec.MidiOptions.MidiVolume, 30000);
+}
+
+}  // namespace

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QDir>
+#include <QFile>
 #include <map>
 #include <set>
 #include <string>
@@ -22,6 +23,8 @@
 #include "kernel/ExerciseFactory.h"
 #include "kernel/HmtKernel_unit.h"
 #include "support/TestEnv.h"
+#include "theory/NoteUtils.h"
+#include "theory/ScreenGuitar.h"
 
 namespace kerneltest {
 
@@ -165,6 +168,11 @@ class KernelFixture : public ::testing::Test {
     const QString root = hmtest::FreshDir(QString("kernel-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
     qputenv("HARMONAUT_SHARED", root.toLocal8Bit());
     InitDataPaths();
+    // The start-up loads the language: the delivered English file.
+    QDir().mkpath(QString::fromStdString(LanguageFolder));
+    QFile::remove(QString::fromStdString(LanguageFolder) + "English.lan");
+    QFile::copy(hmtest::SourceDir() + "/resources/Language/English.lan",
+                QString::fromStdString(LanguageFolder) + "English.lan");
     ResultList.reset();
     FilteredResults.reset();
     ResultListOwner = -1;
@@ -183,6 +191,8 @@ class KernelFixture : public ::testing::Test {
     kernel.reset();
     ClearExerciseClasses();
     ClearLanguageTexts();
+    ResetNoteLanguageTables();
+    ResetStringTunings();
     SetDataWriteFault(nullptr);
     CurrentUser.reset();
     SelectedUser.reset();

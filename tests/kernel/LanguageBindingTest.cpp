@@ -294,6 +294,36 @@ TEST_F(LanguageBind, ItemNamesNotesAndExerciseButtons) {
   EXPECT_EQ(buttons.count({4, 3}), 0u);
 }
 
+// A window created after the load takes its texts when it is bound; a panel
+// that the window owns without being its parent and a menu item known by an
+// alias are found like its own controls.
+TEST_F(LanguageBind, LateWindowsPanelsAndAliasedItemsGetTheirTexts) {
+  ASSERT_TRUE(LanguageBinder().LoadLanguageFile(
+      Write("4302=Change Tutor\n90=OK\n81=Help for This Window\n2013=Chord quality\n"), kLanguageStartup));
+  QWidget intro;
+  auto* change = new QPushButton("x", &intro);
+  change->setObjectName("Button_ChangeTutor");
+  auto* ok = new QPushButton("x", &intro);
+  ok->setObjectName("Button_Ok");
+  LanguageBinder().BindWindow("TTutorLessonIntro", &intro);
+  EXPECT_EQ(change->text(), "Change Tutor...");
+  EXPECT_EQ(ok->text(), "OK");
+
+  QWidget panel;
+  auto* quality = new QWidget(&panel);
+  quality->setObjectName("Panel_ChordQuality");
+  auto* contextHelp = new QAction("x", common.get());
+  contextHelp->setObjectName("Action_HelpContext");
+  contextHelp->setProperty("ItemNames", QStringList{"Menub_Contexthelp"});
+  Menu("Menu_Help")->addAction(contextHelp);
+  LanguageBinder().AddWindowPart(kLangCommonModule, &panel);
+  ASSERT_TRUE(LanguageBinder().LoadLanguageFile(
+      Write("81=Help for This Window\n2013=Chord quality\n"), kLanguageStartup));
+  EXPECT_EQ(quality->toolTip(), "Chord quality");
+  EXPECT_EQ(contextHelp->text(), "Help for This Window");
+  LanguageBinder().SetWindow("TTutorLessonIntro", nullptr);
+}
+
 // --- the delivered English file
 
 // Every number the program's code asks for by a literal.

@@ -155,6 +155,22 @@ TEST(BasicStaff, SideEdgeTiles) {
   EXPECT_EQ(TSolidEdges::At(right, 8, 118), "StaffedgeES");
 }
 
+// The filler between the last middle tile and the closing corner keeps the
+// small tile's own shading: a half-transparent shadow stays half transparent.
+TEST(BasicStaff, SmallFillerDoesNotPileUpItsShadow) {
+  TSolidEdges solid;
+  QImage shadow(32, 32, QImage::Format_ARGB32);
+  shadow.fill(qRgba(0, 0, 0, 77));
+  Pictures::SetOverride("StaffedgeEsmall", shadow);
+  Pictures::SetOverride("StaffedgeSsmall", shadow);
+  tBasicStaff staff;
+  QImage right = Paint(16, 150, [&](QPainter& p) { staff.PaintRightEdge(p, 150); });
+  QImage bottom = Paint(150, 10, [&](QPainter& p) { staff.PaintBottomEdge(p, 150); });
+  for (int y : {96, 105, 117}) EXPECT_NEAR(qAlpha(right.pixel(8, y)), 77, 2) << y;
+  for (int x : {96, 105, 117}) EXPECT_NEAR(qAlpha(bottom.pixel(x, 5)), 77, 2) << x;
+  EXPECT_EQ(TSolidEdges::At(right, 8, 118), "StaffedgeES");
+}
+
 TEST(BasicStaff, AssignedPaintersDrawTheEdgeBoxes) {
   TSolidEdges solid;
   TArea a;

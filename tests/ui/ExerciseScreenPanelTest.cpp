@@ -165,11 +165,46 @@ TEST(ExerciseScreen, AnsweringWithAButtonGradesAndFramesIt) {
   EXPECT_TRUE(ex.LastCorrect);
   EXPECT_EQ(f.Panel.Paintbox_InfoIcon->Tag, 13);  // the correct icon
   f.Panel.RefreshExerciseView();
-  if (ex.WinState.VisibleElements & ElementBit(ewButtonFrameCorrect)) {
-    const QRect b = f.Panel.AnswerButtons[size_t(right)]->geometry();
-    EXPECT_EQ(f.Panel.Shape_correct->geometry(), QRect(b.left() - 2, b.top() - 3, b.width() + 6, b.height() + 9));
-  }
+  ASSERT_TRUE(ex.WinState.VisibleElements & ElementBit(ewButtonFrameCorrect));
+  EXPECT_TRUE(f.Panel.Shape_correct->isVisible());
+  EXPECT_FALSE(f.Panel.Shape_wrong->isVisible());
+  const QRect b = f.Panel.AnswerButtons[size_t(right)]->geometry();
+  EXPECT_EQ(f.Panel.Shape_correct->geometry(), QRect(b.left() - 2, b.top() - 3, b.width() + 6, b.height() + 9));
   Shoot(f.Panel, "chord-identification");
+}
+
+// The five control buttons stand 14 pixels apart on a wide window and 6
+// apart on a narrow one, also when the window is narrowed with an exercise
+// on the screen; where even 6 does not fit, the gaps shrink so that the
+// stop button is never cut off.
+TEST(ExerciseScreen, ControlButtonGapsFollowTheWindowWidth) {
+  PanelFixture f(QSize(960, 560));
+  tExChordID ex;
+  AttachChordGrid(f, ex);
+  auto gaps = [&] {
+    std::vector<int> g;
+    for (int i = 1; i <= 4; ++i)
+      g.push_back(f.Panel.ControlButtons[size_t(i)]->x() - f.Panel.ControlButtons[size_t(i - 1)]->geometry().right() - 1);
+    return g;
+  };
+  EXPECT_EQ(gaps(), std::vector<int>(4, 14));
+  f.Panel.resize(811, 560);
+  QApplication::processEvents();
+  EXPECT_EQ(gaps(), std::vector<int>(4, 6));
+  EXPECT_LE(f.Panel.ControlButtons[4]->geometry().right(), 811 - 1);
+  // Narrower than five buttons 6 pixels apart: the gaps shrink alike.
+  const int widths = [&] { int w = 0; for (auto* b : f.Panel.ControlButtons) w += b->width(); return w; }();
+  const int narrow = 4 + widths + 4 * 6 - 8;
+  f.Panel.resize(narrow, 560);
+  QApplication::processEvents();
+  const std::vector<int> squeezed = gaps();
+  EXPECT_EQ(squeezed, std::vector<int>(4, squeezed[0]));
+  EXPECT_LT(squeezed[0], 6);
+  EXPECT_LE(f.Panel.ControlButtons[4]->geometry().right(), narrow - 1);
+  EXPECT_EQ(f.Panel.ControlButtons[0]->x(), 4);
+  f.Panel.resize(960, 560);
+  QApplication::processEvents();
+  EXPECT_EQ(gaps(), std::vector<int>(4, 14));
 }
 
 TEST(ExerciseScreen, ArrowKeysMoveThroughTheAnswerGrid) {

@@ -105,6 +105,14 @@ TEST_F(MainFixture, DelayItemsStoreTheirSecondsAndSetTheTimer) {
   const QList<QAction*> replayItems = Main().Menu("Menub_ReplayQuestion")->actions();
   ASSERT_EQ(replayItems.size(), 3 + 10);
   EXPECT_EQ(replayItems[3]->objectName(), "MenubSpin_AutoReplayDelay2");
+  // Every delay item's Tag, in menu order.
+  std::vector<int> newTags, replayTags;
+  for (int i = 5; i < newItems.size(); ++i) newTags.push_back(newItems[i]->data().toInt());
+  for (int i = 3; i < replayItems.size(); ++i) replayTags.push_back(replayItems[i]->data().toInt());
+  EXPECT_EQ(newTags, (std::vector<int>{0, 1, 2, 3, 5, 7, 9, 12, 15, 20, 30}));
+  EXPECT_EQ(replayTags, (std::vector<int>{1, 2, 3, 5, 7, 9, 12, 15, 20, 30}));
+  EXPECT_EQ(newItems.back()->objectName(), "MenubSpin_AutoNewDelay30");
+  EXPECT_EQ(replayItems.back()->objectName(), "MenubSpin_AutoReplayDelay20");
   struct Case { const char* item; int seconds; };
   for (const Case c : {Case{"MenubSpin_AutoNewDelay2", 0}, Case{"MenubSpin_AutoNewDelay10", 5},
                        Case{"MenubSpin_AutoNewDelay30", 30}}) {

@@ -9,6 +9,7 @@
 #include "audio/platform/MicStream.h"
 #include "audio/platform/MidiPorts.h"
 #include "data/DataAxs_Records.h"
+#include "data/LanguageTexts.h"
 #include "exercises/Rytme.h"
 #include "kernel/platform/MicEventRing.h"
 
@@ -79,10 +80,8 @@ void TAudioDevices::OpenStoredDevices(const std::string& outputName, const std::
 }
 
 void TAudioDevices::ApplySettings(const TFileSettingsV5& settings) {
-  const uint16_t volume = out_->Volume();
+  // The volumes are the kernel's to apply (a stored 0 means "not stored").
   out_->Settings = MidiOutSettingsOf(settings);
-  if (volume != settings.MidiOptions.MidiVolume) out_->SetVolume(settings.MidiOptions.MidiVolume);
-  SetWaveVolume(settings.Wave.WaveVolume);
   clapLevel_ = settings.Wave.ClapLevel;
   pitchLevel_ = settings.Wave.PitchLevel;
   highResolution_ = settings.Wave.HighResolution != 0;
@@ -90,6 +89,29 @@ void TAudioDevices::ApplySettings(const TFileSettingsV5& settings) {
 }
 
 // --- IKernelDevices
+
+void TAudioDevices::StoreMidiVolume(uint16_t volume) {
+  ::MidiVolumeByController = true;
+  out_->SetStoredVolume(volume);
+}
+bool TAudioDevices::MidiVolumeActive() const { return ::MidiVolumeByController; }
+uint16_t TAudioDevices::MidiVolume() const { return out_->Volume(); }
+void TAudioDevices::SetWaveVolume(uint16_t volume) { ::SetWaveVolume(volume); }
+uint16_t TAudioDevices::WaveVolume() const { return ::GetWaveVolume(); }
+void TAudioDevices::AddMidiInNoneEntry() {
+  QString none = LanguageText(102);
+  if (none.isEmpty()) none = QStringLiteral("none");
+  in_->AddNoneEntry("(" + none.toStdString() + ")");
+}
+bool TAudioDevices::ChangeMidiInDevice(const std::string& name) {
+  inputName_ = name;
+  return in_->ChangeDeviceByName(name);
+}
+bool TAudioDevices::ChangeMidiOutDevice(const std::string& name) { return out_->ChangeDeviceByName(name); }
+void TAudioDevices::SendProgramChange(uint8_t program, uint8_t channel) { out_->SendProgramChange(program, channel); }
+void TAudioDevices::SetMetronomeSound(bool on) { out_->Sequencer().SetMetronomeSound(on); }
+void TAudioDevices::LoadClapSound() { ::LoadClapSound(); }
+void TAudioDevices::ResetCallDelay(int) { out_->Sequencer().ResetCallDelay(); }
 
 void TAudioDevices::StopPlayback() { out_->Stop(); }
 void TAudioDevices::SetMidiVolume(uint16_t volume) { out_->SetVolume(volume); }

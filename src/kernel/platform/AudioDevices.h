@@ -73,6 +73,20 @@ class TAudioDevices final : public IKernelDevices, public IExerciseSound {
   void CloseMicInput() override;
   // Kept for the input's opening, applied at once when it is open.
   void SetMicSensitivity(int clap, int pitch, bool highResolution) override;
+  // The MIDI volume as the program controls it (MidiVolumeByController) and
+  // the sound-file volume in percent.
+  void StoreMidiVolume(uint16_t volume) override;
+  bool MidiVolumeActive() const override;
+  uint16_t MidiVolume() const override;
+  void SetWaveVolume(uint16_t volume) override;
+  uint16_t WaveVolume() const override;
+  void AddMidiInNoneEntry() override;
+  bool ChangeMidiInDevice(const std::string& name) override;
+  bool ChangeMidiOutDevice(const std::string& name) override;
+  void SendProgramChange(uint8_t program, uint8_t channel) override;
+  void SetMetronomeSound(bool on) override;
+  void LoadClapSound() override;
+  void ResetCallDelay(int milliseconds) override;
 
   // --- IExerciseSound
   void AddPlayEvent(int Track, int32_t Value, uint16_t Param, uint8_t Kind) override;

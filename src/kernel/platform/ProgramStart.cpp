@@ -6,6 +6,7 @@
 #include "audio/platform/MicStream.h"
 #include "audio/platform/MidiPorts.h"
 #include "data/DataAxs.h"
+#include "data/DataAxs_Convert.h"
 #include "data/DataAxs_StoreValues.h"
 #include "data/DataFolders.h"
 #include "data/LocaleDates.h"
@@ -27,6 +28,13 @@ void InitProgram() {
   CreateSharedRegistry();
   InitDataPaths();
   InitDocumentsFolder();
+  // A user without stored settings gets window places that fit the screen
+  // and the main window's tool windows switched on (the last byte of each
+  // entry of the tool-bar layout is its stored visible flag).
+  SetDefaultWindowFitter([](TFileSettingsV5& defaults) {
+    FitDefaultWindowsToScreen(defaults);
+    for (auto& entry : defaults.ToolBars) entry[21] = 1;
+  });
 }
 
 void CreateKernel(TProgramObjects& p, IKernelWindows* windows, IKernelTutor* tutor, bool receiveMessages) {
