@@ -7,7 +7,6 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDialog>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -45,49 +44,13 @@
 #include "ui/HarmonautMain.h"
 #include "ui/HmtMainCommon.h"
 #include "ui/MainWindows.h"
+#include "support/ProgramTestSupport.h"
 #include "support/TestEnv.h"
 
 namespace {
 
-template <class F>
-bool PumpUntil(F done, int ms = 20000) {
-  QElapsedTimer t;
-  t.start();
-  while (!done() && t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-  return done();
-}
-
-// Answers the modal windows of the run as they open: a handler per window
-// name closes the window; a window without a handler is recorded and
-// rejected, so an unexpected window fails the test instead of blocking it.
-class TModalAnswerer {
- public:
-  using tHandler = std::function<void(QDialog&)>;
-  TModalAnswerer() {
-    timer_.setInterval(15);
-    QObject::connect(&timer_, &QTimer::timeout, [this] { Poll(); });
-    timer_.start();
-  }
-  void On(const QString& name, tHandler handler) { handlers_[name] = std::move(handler); }
-  std::vector<QString> Seen;
-
- private:
-  void Poll() {
-    auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-    if (!dialog || dialog == answering_) return;
-    answering_ = dialog;
-    Seen.push_back(dialog->objectName());
-    auto it = handlers_.find(dialog->objectName());
-    if (it != handlers_.end())
-      it->second(*dialog);
-    else
-      dialog->reject();
-    answering_ = nullptr;
-  }
-  QTimer timer_;
-  std::map<QString, tHandler> handlers_;
-  QPointer<QDialog> answering_;
-};
+using hmtest::PumpUntil;
+using hmtest::TModalAnswerer;
 
 // Posts the keys of a chord as the MIDI input thread does with one packet.
 void PlayKeys(const std::vector<int>& pitches, bool down) {
@@ -120,18 +83,7 @@ const char* kCourse = R"({
 class TutorProgramTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    setenv("HARMONAUT_AUDIO", "null", 1);
-    setenv("HARMONAUT_MIDI_API", "none", 1);
-    root_ = hmtest::FreshDir(QString("tutor-program-") +
-                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    qputenv("HARMONAUT_SHARED", (root_ + "/shared").toLocal8Bit());
-    // The program folder of the build tree: the English texts and the
-    // courses the build wrote. Only read.
-    savedProgramDir_ = qgetenv("HARMONAUT_PROGRAM_DIR");
-    qputenv("HARMONAUT_PROGRAM_DIR", (hmtest::SourceDir() + "/resources").toLocal8Bit());
-    program_.OnKernelCreated = [](tHmtKernel& k) {
-      k.SystemUserName = [](bool full) { return std::string(full ? "Tess Tester" : "tess"); };
-    };
+    hmtest::SetSystemUser(program_, "Tess Tester", "tess");
     // The lesson-introduction window: what it shows, the lesson chosen on
     // its slider (IntroLesson, 0 keeps the one shown), then OK.
     modals_.On("TutorLessonIntro", [this](QDialog& d) {
@@ -156,7 +108,6 @@ class TutorProgramTest : public ::testing::Test {
   void TearDown() override {
     program_.Shutdown();
     SetTutorFileChooser(nullptr);
-    qputenv("HARMONAUT_PROGRAM_DIR", savedProgramDir_);
   }
 
   IKernelWindows& W() { return *program_.Windows()->Windows(); }
@@ -191,6 +142,9 @@ class TutorProgramTest : public ::testing::Test {
     }
   }
 
+  // The English texts and the courses the build wrote.
+  hmtest::TProgramEnvironment env_{"tutor-program-", hmtest::TProgramEnvironment::kSourceResources};
+  const QString& root_ = env_.Root;
   struct tIntro {
     int Exercise, Lesson;
     QString Title, Text, Header;
@@ -198,8 +152,6 @@ class TutorProgramTest : public ::testing::Test {
   std::vector<tIntro> Intros;
   int IntroLesson = 0;
   QString ChangeTutorTo;  // a tutor chosen with the Change tutor button
-  QString root_;
-  QByteArray savedProgramDir_;
   TScriptedMessageBoxes boxes_;
   TModalAnswerer modals_;
   THarmonautProgram program_;

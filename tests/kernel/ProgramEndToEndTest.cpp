@@ -5,7 +5,6 @@
 // posts them. The windows are the headless ones.
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <cstring>
@@ -28,17 +27,12 @@
 #include "kernel/platform/AudioDevices.h"
 #include "kernel/platform/HeadlessWindows.h"
 #include "kernel/platform/ProgramStart.h"
+#include "support/ProgramTestSupport.h"
 #include "support/TestEnv.h"
 
 namespace {
 
-template <class F>
-bool PumpUntil(F done, int ms = 20000) {
-  QElapsedTimer t;
-  t.start();
-  while (!done() && t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-  return done();
-}
+using hmtest::PumpUntil;
 
 uint16_t Word(const QByteArray& b, int offset) {
   return uint16_t(uint8_t(b[offset]) | uint8_t(b[offset + 1]) << 8);
@@ -59,10 +53,7 @@ void PlayKeys(const std::vector<int>& pitches, bool down) {
 }
 
 TEST(ProgramEndToEnd, FivePracticeAnswersAreStoredWhenClosingWithYes) {
-  setenv("HARMONAUT_AUDIO", "null", 1);
-  setenv("HARMONAUT_MIDI_API", "none", 1);
-  const QString root = hmtest::FreshDir("end-to-end");
-  qputenv("HARMONAUT_SHARED", (root + "/shared").toLocal8Bit());
+  const hmtest::TProgramEnvironment env("end-to-end-");
   TScriptedMessageBoxes boxes;
 
   InitProgram();
@@ -70,7 +61,7 @@ TEST(ProgramEndToEnd, FivePracticeAnswersAreStoredWhenClosingWithYes) {
   TProgramObjects program;
   CreateKernel(program, &windows, nullptr);
   tHmtKernel& kernel = *program.Kernel;
-  kernel.SystemUserName = [](bool full) { return std::string(full ? "Tess Tester" : "tess"); };
+  kernel.SystemUserName = hmtest::SystemUser("Tess Tester", "tess");
   ASSERT_TRUE(StartKernel(program));
   ASSERT_TRUE(CurrentUser);
   const int userId = CurrentUser->User.UserId;
