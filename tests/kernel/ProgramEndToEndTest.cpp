@@ -27,30 +27,16 @@
 #include "kernel/platform/AudioDevices.h"
 #include "kernel/platform/HeadlessWindows.h"
 #include "kernel/platform/ProgramStart.h"
+#include "support/MidiKeys.h"
 #include "support/ProgramTestSupport.h"
 #include "support/TestEnv.h"
 
 namespace {
 
+using hmtest::LongWord;
+using hmtest::PlayKeys;
 using hmtest::PumpUntil;
-
-uint16_t Word(const QByteArray& b, int offset) {
-  return uint16_t(uint8_t(b[offset]) | uint8_t(b[offset + 1]) << 8);
-}
-uint32_t LongWord(const QByteArray& b, int offset) {
-  return uint32_t(Word(b, offset)) | uint32_t(Word(b, offset + 2)) << 16;
-}
-
-// Posts the keys of a chord as the MIDI input thread does with one packet.
-void PlayKeys(const std::vector<int>& pitches, bool down) {
-  std::vector<uint8_t> packet;
-  for (int p : pitches) {
-    packet.push_back(down ? 0x90 : 0x80);
-    packet.push_back(uint8_t(p));
-    packet.push_back(down ? 100 : 0);
-  }
-  MidiInReadPacket(packet.data(), packet.size(), MainWindowPoster());
-}
+using hmtest::Word;
 
 TEST(ProgramEndToEnd, FivePracticeAnswersAreStoredWhenClosingWithYes) {
   const hmtest::TProgramEnvironment env("end-to-end-");

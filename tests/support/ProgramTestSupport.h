@@ -8,6 +8,7 @@
 #include <QString>
 #include <QTimer>
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <optional>
@@ -45,6 +46,14 @@ class TProgramEnvironment {
   std::map<QByteArray, std::optional<QByteArray>> saved_;
   void Set(const char* name, const QByteArray& value);
 };
+
+// Little-endian fields of a stored record.
+inline uint16_t Word(const QByteArray& b, int offset) {
+  return uint16_t(uint8_t(b[offset]) | uint8_t(b[offset + 1]) << 8);
+}
+inline uint32_t LongWord(const QByteArray& b, int offset) {
+  return uint32_t(Word(b, offset)) | uint32_t(Word(b, offset + 2)) << 16;
+}
 
 // The system's answer to who is logged in: the full name or the login.
 std::function<std::string(bool fullName)> SystemUser(const std::string& fullName, const std::string& login);
