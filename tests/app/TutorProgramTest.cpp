@@ -51,8 +51,6 @@
 namespace {
 
 using hmtest::LongWord;
-using hmtest::PlayKeys;
-using hmtest::PumpUntil;
 using hmtest::Word;
 using hmtest::TModalAnswerer;
 
@@ -118,14 +116,7 @@ class TutorProgramTest : public ::testing::Test {
     for (int q = 1; q <= count; ++q) {
       SCOPED_TRACE(q);
       W().Execute("Action_ExCtrl_NewQuestion");
-      ASSERT_GT(ex.ToneCount, 0);
-      // The question plays in real time; its calls come back as posted messages.
-      ASSERT_TRUE(PumpUntil([] { return !Sequencer().Playing(); }));
-      std::vector<int> keys;
-      for (int i = 0; i < ex.ToneCount; ++i) keys.push_back(ex.QuestionTones[size_t(i)].Note.Tone);
-      PlayKeys(keys, true);
-      PlayKeys(keys, false);
-      ASSERT_TRUE(PumpUntil([&] { return ex.AnswerCount >= ex.ToneCount; }));
+      ASSERT_NO_FATAL_FAILURE(hmtest::AnswerOnKeys(ex));
       W().Execute("Action_ExCtrl_Button4");  // Check
     }
   }

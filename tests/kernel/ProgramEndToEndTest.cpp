@@ -34,8 +34,6 @@
 namespace {
 
 using hmtest::LongWord;
-using hmtest::PlayKeys;
-using hmtest::PumpUntil;
 using hmtest::Word;
 
 TEST(ProgramEndToEnd, FivePracticeAnswersAreStoredWhenClosingWithYes) {
@@ -70,14 +68,7 @@ TEST(ProgramEndToEnd, FivePracticeAnswersAreStoredWhenClosingWithYes) {
   for (int q = 1; q <= 5; ++q) {
     SCOPED_TRACE(q);
     ex.NewQuestion();
-    ASSERT_GT(ex.ToneCount, 0);
-    // The question plays in real time; its calls come back as posted messages.
-    ASSERT_TRUE(PumpUntil([] { return !Sequencer().Playing(); }));
-    std::vector<int> keys;
-    for (int i = 0; i < ex.ToneCount; ++i) keys.push_back(ex.QuestionTones[size_t(i)].Note.Tone);
-    PlayKeys(keys, true);
-    PlayKeys(keys, false);
-    ASSERT_TRUE(PumpUntil([&] { return ex.AnswerCount >= ex.ToneCount; }));
+    ASSERT_NO_FATAL_FAILURE(hmtest::AnswerOnKeys(ex));
     ex.CheckAnswer();
     EXPECT_EQ(ex.Questions, q);
     EXPECT_TRUE(ex.LastCorrect);
