@@ -192,5 +192,4 @@ TEST(AudioDeviceReport, OverPortAudio) {
   for (const QString& line : message.split('\n', Qt::SkipEmptyParts))
     EXPECT_TRUE(line.startsWith("API: ") || line.startsWith("    ") || line.startsWith("<ERROR: ")) << line.toStdString();
   if (message.isEmpty()) GTEST_SKIP() << "PortAudio lists no host API here";
-
 }
