@@ -434,7 +434,9 @@ TEST_F(WizardFixture, Pictures) {
   w.Prepare();
   w.show();
   w.grab().save("/tmp/wizard1.png");
-  w.Next(); w.Next();
+  w.Next();
+  w.grab().save("/tmp/wizard2.png");
+  w.Next();
   w.ShowTone(57, 3, 220.4);
   w.grab().save("/tmp/wizard3.png");
   w.Next(); w.Next(); w.Next();
