@@ -46,6 +46,32 @@ void BM_PitchPerBuffer(benchmark::State& state) {
 }
 BENCHMARK(BM_PitchPerBuffer)->Arg(0)->Arg(1);
 
+// The longest path: a tone (740 Hz, a piano's upper register) whose
+// fundamental has faded 26 dB under its octave wins the harmonic sum an
+// octave high and is checked against its third partial and the noise floor.
+void BM_PitchPerBufferWeakFundamental(benchmark::State& state) {
+  const bool hr = state.range(0) != 0;
+  TPitchDetector p;
+  p.SetAnalysisSize(hr, 20 * 65536.0);
+  TNullEvents ev;
+  std::vector<int16_t> frame(static_cast<size_t>(p.FrameSize()));
+  const double amps[] = {300, 6000, 2400, 100};
+  uint32_t noise = 1;
+  for (int n = 0; n < p.FrameSize(); ++n) {
+    double v = 0;
+    for (int h = 1; h <= 4; ++h) v += amps[h - 1] * std::sin(2 * std::numbers::pi * h * 740.0 * n / 11025);
+    noise = noise * 1664525u + 1013904223u;  // a little noise, so that the floor is not zero
+    frame[static_cast<size_t>(n)] = static_cast<int16_t>(v + static_cast<int>(noise >> 24) - 128);
+  }
+  int cents = 0;
+  double f = 0;
+  if (p.GetMidiTone(frame.data(), cents, f, ev) != 78) state.SkipWithError("the tone is not heard at its fundamental");
+  for (auto _ : state) benchmark::DoNotOptimize(p.GetMidiTone(frame.data(), cents, f, ev));
+  state.counters["x_realtime"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * 2048 / 11025, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_PitchPerBufferWeakFundamental)->Arg(0)->Arg(1);
+
 void BM_ClapPerBlock(benchmark::State& state) {
   TClapDetector d;
   d.Open();

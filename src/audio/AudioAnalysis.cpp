@@ -269,8 +269,7 @@ double TPitchDetector::FundamentalFrequency(int peakBin) const {
   // A harmonic-sum peak at bin e stands for a fundamental at bin e / 4. Each
   // harmonic h that is present is found near h times that bin; its centroid
   // divided by h estimates the fundamental, and the estimates are averaged
-  // by the harmonics' strength. The fundamental itself always takes part, so
-  // a pure tone is measured where it is.
+  // by the harmonics' strength.
   auto S = [&](int k) { return spectrum_[static_cast<size_t>(k)]; };
   auto localPeak = [&](double centre) {
     int best = std::clamp(static_cast<int>(std::lround(centre)), 1, lastBin_ - 1);
@@ -279,55 +278,100 @@ double TPitchDetector::FundamentalFrequency(int peakBin) const {
       if (S(k) > S(best)) best = k;
     return best;
   };
-  int k1 = localPeak(peakBin / 4.0);
-  // A tone whose fundamental has died away faster than its octave (a piano
-  // in its upper register) wins the harmonic sum an octave too high. When
-  // the bin half way down holds a clear peak of its own, well above the
-  // noise floor (the spectrum's median), and it is either no weaker than a
-  // sixteenth of the winner or joined by a clear peak at one and a half
-  // times the winner (the third harmonic of the lower tone), the tone is
-  // taken there: a pure or harmonic tone at the winner has only noise at
-  // those places.
-  if (k1 >= 12) {
-    auto clearPeak = [&](int k, double floor) {
-      return k > 1 && k < lastBin_ - 1 && S(k) >= S(k - 1) && S(k) >= S(k + 1) && S(k) >= 8.0 * floor;
-    };
-    const int kh = localPeak(k1 / 2.0);
-    if (S(kh) >= S(k1) / 64.0) {
-      const double floor = NoiseFloor();
-      if (clearPeak(kh, floor)) {
-        int k3 = 0;
-        if (3 * k1 / 2 < lastBin_ - 3) {
-          // The third harmonic of a slightly inharmonic string lies a little
-          // sharp: its peak is looked for two bins either way.
-          const int c = static_cast<int>(std::lround(1.5 * PeakCentroid(k1)));
-          k3 = c - 2;
-          for (int k = c - 1; k <= c + 2; ++k)
-            if (S(k) > S(k3)) k3 = k;
-        }
-        if (S(kh) >= S(k1) / 16.0 || (k3 > 0 && clearPeak(k3, floor) && S(k3) >= S(k1) / 16.0)) k1 = kh;
-      }
+  // The peak nearest to where a partial is expected: uphill from there, no
+  // further than 1 % of its frequency (at least one bin). A string's
+  // partials are not exactly harmonic (the upper ones lie a little sharp), so
+  // a partial expected from another one can lie a few bins from that place.
+  auto nearestPeak = [&](double centre) {
+    const double reach = std::max(1.0, centre / 100.0);
+    int k = std::clamp(static_cast<int>(std::lround(centre)), 1, lastBin_ - 1);
+    for (;;) {
+      if (k + 1 < lastBin_ && S(k + 1) > S(k) && S(k + 1) >= S(k - 1) && k + 1 - centre <= reach)
+        ++k;
+      else if (k - 1 > 0 && S(k - 1) > S(k) && centre - (k - 1) <= reach)
+        --k;
+      else
+        break;
+    }
+    return k;
+  };
+  double place = peakBin / 4.0;  // where the harmonic sum puts the fundamental
+  int k1 = localPeak(place);
+  // A tone whose lowest partials are weak wins the harmonic sum at one of
+  // its harmonics: a piano in its upper register, whose fundamental dies away
+  // faster than its octave, an octave too high; a brass tone, whose
+  // fundamental and octave are weaker than its third harmonic, a twelfth too
+  // high. The tone is taken at a d-th (d = 2, 3) of the winner when that bin
+  // holds a peak of its own (no more than 48 dB under the winner) that stands
+  // out of the noise, and one of the lower tone's partials between it and
+  // twice the winner that is not a partial of the winner (for d = 2 the
+  // third, at one and a half times the winner; for d = 3 the second, fourth
+  // or fifth) is a clear peak no weaker than a sixteenth of the winner. An
+  // octave below, a fundamental no weaker than a sixteenth of the winner and
+  // well above the noise floor (the spectrum's median) is enough on its own; a
+  // twelfth below it is not (a piano's body resonates down there). A pure or
+  // harmonic tone at the winner has only noise at those places.
+  auto isPeak = [&](int k) { return k > 1 && k < lastBin_ - 1 && S(k) >= S(k - 1) && S(k) >= S(k + 1); };
+  double floor = -1.0;
+  auto lowerTone = [&](int d) {
+    if (k1 < 6 * d) return 0;
+    const int kl = nearestPeak(static_cast<double>(k1) / d);
+    if (!isPeak(kl) || S(kl) < S(k1) / 256.0) return 0;
+    if (floor < 0.0) floor = NoiseFloor();
+    if (d == 2 && S(kl) >= S(k1) / 16.0 && S(kl) >= 8.0 * floor) return kl;
+    if (S(kl) < 4.0 * floor) return 0;
+    const double c = PeakCentroid(k1);
+    for (int m = 2; m < 2 * d; ++m) {
+      if (m % d == 0) continue;
+      const double at = m * c / d;
+      if (at + at / 100.0 + 1.0 >= lastBin_ - 1) break;
+      const int km = nearestPeak(at);
+      if (isPeak(km) && S(km) >= 8.0 * floor && S(km) >= S(k1) / 16.0) return kl;
+    }
+    return 0;
+  };
+  for (int d : {3, 2}) {
+    if (const int kl = lowerTone(d)) {
+      place = PeakCentroid(k1) / d;  // measured on the winner, the tone's d-th partial
+      k1 = kl;
+      break;
     }
   }
-  const double f1 = PeakCentroid(k1);
-  double strongest = S(k1);
+  // The tone's first four partials, looked for near whole multiples of the
+  // fundamental's place. The fundamental is the reference while it is no
+  // weaker than an eighth of the strongest partial; once it has faded towards
+  // the noise it is no measure, and the strongest partial, divided by its
+  // number, is the reference. The partials are then taken again near
+  // multiples of the reference, and every one no weaker than an eighth of
+  // the strongest and within half a bin of the reference (divided by its
+  // number) takes part, weighted by its strength.
+  auto partialPlaces = [&](double f, std::array<int, 5>& bins) {
+    bins = {};
+    bins[1] = k1;
+    int strongest = 1;
+    for (int h = 2; h <= 4; ++h) {
+      if (h * f >= lastBin_ - 2) break;
+      bins[static_cast<size_t>(h)] = localPeak(h * f);
+      if (S(bins[static_cast<size_t>(h)]) > S(bins[static_cast<size_t>(strongest)])) strongest = h;
+    }
+    return strongest;
+  };
   std::array<int, 5> bins{};
-  bins[1] = k1;
-  for (int h = 2; h <= 4; ++h) {
-    if (h * f1 >= lastBin_ - 2) break;
-    bins[static_cast<size_t>(h)] = localPeak(h * f1);
-    strongest = std::max(strongest, S(bins[static_cast<size_t>(h)]));
-  }
-  double sum = f1 * S(k1), weight = S(k1);
-  for (int h = 2; h <= 4; ++h) {
+  int strongest = partialPlaces(place, bins);
+  const int refNo = S(k1) >= S(bins[static_cast<size_t>(strongest)]) / 8.0 ? 1 : strongest;
+  const double ref = PeakCentroid(bins[static_cast<size_t>(refNo)]) / refNo;
+  strongest = partialPlaces(ref, bins);
+  const double top = S(bins[static_cast<size_t>(strongest)]);
+  double sum = 0.0, weight = 0.0;
+  for (int h = 1; h <= 4; ++h) {
     const int k = bins[static_cast<size_t>(h)];
-    if (k == 0 || S(k) < strongest / 8.0) continue;
+    if (k == 0 || S(k) < top / 8.0) continue;
     const double est = PeakCentroid(k) / h;
-    if (std::abs(est - f1) > 0.5) continue;  // not this tone's harmonic
+    if (std::abs(est - ref) > 0.5) continue;  // not this tone's harmonic
     sum += est * S(k);
     weight += S(k);
   }
-  const double bin = weight > 0.0 ? sum / weight : f1;
+  const double bin = weight > 0.0 ? sum / weight : ref;
   return bin * kMicSampleRate / FrameSize();
 }
 

@@ -18,13 +18,12 @@
 #include "ui/HarmonautMain.h"
 #include "ui/HmtMainCommon.h"
 #include "ui/MainWindows.h"
+#include "support/ProgramTestSupport.h"
 #include "support/TestEnv.h"
 
 namespace {
 
-void Pump() {
-  for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
-}
+using hmtest::Pump;
 
 // Share of pixels in the picture that differ from its top-left colour.
 double DrawnShare(const QImage& img) {
@@ -39,10 +38,6 @@ double DrawnShare(const QImage& img) {
 class ExerciseScreenProgram : public ::testing::Test {
  protected:
   void SetUp() override {
-    setenv("HARMONAUT_AUDIO", "null", 1);
-    setenv("HARMONAUT_MIDI_API", "none", 1);
-    const QString name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    qputenv("HARMONAUT_SHARED", (hmtest::FreshDir("screen-" + name) + "/shared").toLocal8Bit());
     ASSERT_TRUE(program.Start());
     ProgramSettingsRec.TutorModeOn = 0;  // free practice
   }
@@ -50,6 +45,7 @@ class ExerciseScreenProgram : public ::testing::Test {
   QTimer* Timer(const char* name) { return program.Windows()->Common()->findChild<QTimer*>(name); }
   QWidget* PanelChild(const char* name) { return program.Windows()->Common()->Panel1()->findChild<QWidget*>(name); }
 
+  hmtest::TProgramEnvironment env_{"screen-"};
   TScriptedMessageBoxes boxes;
   THarmonautProgram program;
 };

@@ -12,7 +12,6 @@
 #include <QLabel>
 #include <QCoreApplication>
 #include <QDialog>
-#include <QElapsedTimer>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
@@ -44,47 +43,13 @@
 #include "ui/Menudlg.h"
 #include "ui/SplashScreen.h"
 #include "ui/Tips.h"
+#include "support/ProgramTestSupport.h"
 #include "support/TestEnv.h"
 
 namespace {
 
-template <class F>
-bool PumpUntil(F done, int ms = 20000) {
-  QElapsedTimer t;
-  t.start();
-  while (!done() && t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-  return done();
-}
-
-// Answers modal windows as they open; one without a handler is recorded and
-// rejected, so an unexpected window fails the test instead of blocking it.
-class TModalAnswerer {
- public:
-  TModalAnswerer() {
-    timer_.setInterval(15);
-    QObject::connect(&timer_, &QTimer::timeout, [this] { Poll(); });
-    timer_.start();
-  }
-  void On(const QString& name, std::function<void(QDialog&)> handler) { handlers_[name] = std::move(handler); }
-  std::vector<QString> Seen;
-
- private:
-  void Poll() {
-    auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-    if (!dialog || dialog == answering_) return;
-    answering_ = dialog;
-    Seen.push_back(dialog->objectName());
-    auto it = handlers_.find(dialog->objectName());
-    if (it != handlers_.end())
-      it->second(*dialog);
-    else
-      dialog->reject();
-    answering_ = nullptr;
-  }
-  QTimer timer_;
-  std::map<QString, std::function<void(QDialog&)>> handlers_;
-  QPointer<QDialog> answering_;
-};
+using hmtest::PumpUntil;
+using hmtest::TModalAnswerer;
 
 // Counts the note-ons the sequencer sends and passes everything on to the
 // program's current MIDI output, as the sequencer's own sink does (the
@@ -109,13 +74,6 @@ struct TWizardVisit {
 class FirstStartTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    setenv("HARMONAUT_AUDIO", "null", 1);
-    setenv("HARMONAUT_MIDI_API", "none", 1);
-    root_ = hmtest::FreshDir(QString("first-start-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    qputenv("HARMONAUT_SHARED", (root_ + "/shared").toLocal8Bit());
-    // The program folder of the build tree: the English texts and the courses.
-    savedProgramDir_ = qgetenv("HARMONAUT_PROGRAM_DIR");
-    qputenv("HARMONAUT_PROGRAM_DIR", (hmtest::SourceDir() + "/resources").toLocal8Bit());
     modals_.On("TutorLessonIntro", [this](QDialog& d) {
       ++Intros;
       static_cast<TTutorLessonIntro&>(d).Button_Ok->click();
@@ -144,7 +102,6 @@ class FirstStartTest : public ::testing::Test {
     for (auto& p : programs_) p->Shutdown();
     ConfigWizardRunner = nullptr;
     TipDialogRunner = nullptr;
-    qputenv("HARMONAUT_PROGRAM_DIR", savedProgramDir_);
   }
 
   // A start of the program; the first one is Program().
@@ -152,7 +109,7 @@ class FirstStartTest : public ::testing::Test {
     programs_.push_back(std::make_unique<THarmonautProgram>());
     THarmonautProgram& p = *programs_.back();
     p.OnKernelCreated = [this, &p](tHmtKernel& k) {
-      k.SystemUserName = [](bool full) { return std::string(full ? "Tess Tester" : "tess"); };
+      k.SystemUserName = hmtest::SystemUser("Tess Tester", "tess");
       // The kernel exists once the program has shown its splash.
       SplashShownEarly = p.Splash() && p.Splash()->isVisible();
     };
@@ -168,12 +125,12 @@ class FirstStartTest : public ::testing::Test {
     Program().Shutdown();
   }
 
+  // The English texts and the courses of the source tree.
+  hmtest::TProgramEnvironment env_{"first-start-", hmtest::TProgramEnvironment::kSourceResources};
   std::vector<TWizardVisit> Wizards;
   bool CancelWizard = false;
   bool SplashShownEarly = false;
   int Intros = 0;
-  QString root_;
-  QByteArray savedProgramDir_;
   TScriptedMessageBoxes boxes_;
   TModalAnswerer modals_;
   std::vector<std::unique_ptr<THarmonautProgram>> programs_;

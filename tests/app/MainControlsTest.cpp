@@ -29,6 +29,7 @@
 #include "ui/HmtMainCommon.h"
 #include "ui/MainWindows.h"
 #include "ui/ResultDisplays.h"
+#include "support/ProgramTestSupport.h"
 #include "support/TestEnv.h"
 
 namespace {
@@ -36,14 +37,7 @@ namespace {
 class MainControlsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    setenv("HARMONAUT_AUDIO", "null", 1);
-    setenv("HARMONAUT_MIDI_API", "none", 1);
-    root_ = hmtest::FreshDir(QString("controls-") +
-                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    qputenv("HARMONAUT_SHARED", (root_ + "/shared").toLocal8Bit());
-    program_.OnKernelCreated = [](tHmtKernel& k) {
-      k.SystemUserName = [](bool full) { return std::string(full ? "Tess Tester" : "tess"); };
-    };
+    hmtest::SetSystemUser(program_, "Tess Tester", "tess");
     ASSERT_TRUE(program_.Start());
   }
   void TearDown() override { program_.Shutdown(); }
@@ -65,7 +59,8 @@ class MainControlsTest : public ::testing::Test {
   }
   QAction* Item(const char* name) { return Main().findChild<QAction*>(name); }
 
-  QString root_;
+  hmtest::TProgramEnvironment env_{"controls-"};
+  const QString& root_ = env_.Root;
   TScriptedMessageBoxes boxes_;
   THarmonautProgram program_;
 };

@@ -24,6 +24,7 @@
 #include "ui/HmtMainCommon.h"
 #include "ui/MainWindows.h"
 #include "ui/MicWizard.h"
+#include "support/ProgramTestSupport.h"
 #include "support/TestEnv.h"
 
 namespace {
@@ -46,14 +47,7 @@ QAction* MenuItem(QWidget& main, const char* menu, const char* name) {
 class MicMenuTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    setenv("HARMONAUT_AUDIO", "null", 1);
-    setenv("HARMONAUT_MIDI_API", "none", 1);
-    const QString root =
-        hmtest::FreshDir(QString("micmenu-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    qputenv("HARMONAUT_SHARED", (root + "/shared").toLocal8Bit());
-    program_.OnKernelCreated = [](tHmtKernel& k) {
-      k.SystemUserName = [](bool full) { return std::string(full ? "Tess Tester" : "tess"); };
-    };
+    hmtest::SetSystemUser(program_, "Tess Tester", "tess");
     ASSERT_TRUE(program_.Start());
   }
   void TearDown() override { program_.Shutdown(); }
@@ -76,6 +70,7 @@ class MicMenuTest : public ::testing::Test {
     return seen;
   }
 
+  hmtest::TProgramEnvironment env_{"micmenu-"};
   TScriptedMessageBoxes boxes_;
   THarmonautProgram program_;
 };

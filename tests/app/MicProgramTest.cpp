@@ -27,6 +27,7 @@
 #include "kernel/platform/AudioDevices.h"
 #include "kernel/platform/MicEventRing.h"
 #include "support/PrivateSoundServer.h"
+#include "support/ProgramTestSupport.h"
 #include "support/TestEnv.h"
 #include "ui/HarmonautMain.h"
 #include "ui/HmtMainCommon.h"
@@ -57,26 +58,18 @@ class MicProgram : public ::testing::Test {
     // The exercises' sound goes to the shared output's silent driver (started
     // here as in every program test); without HARMONAUT_AUDIO=null the
     // program's microphone is PortAudio's default input: the server's pipe.
-    setenv("HARMONAUT_AUDIO", "null", 1);
+    // The English texts of the source tree load at start.
+    env_ = std::make_unique<hmtest::TProgramEnvironment>("mic-", hmtest::TProgramEnvironment::kSourceResources);
     TAudioOutput::Instance().Start();
     unsetenv("HARMONAUT_AUDIO");
-    setenv("HARMONAUT_MIDI_API", "none", 1);
-    const QString name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    qputenv("HARMONAUT_SHARED", (hmtest::FreshDir("mic-" + name) + "/shared").toLocal8Bit());
-    // The program folder of the source tree: the English texts load at start.
-    savedProgramDir_ = qgetenv("HARMONAUT_PROGRAM_DIR");
-    qputenv("HARMONAUT_PROGRAM_DIR", (hmtest::SourceDir() + "/resources").toLocal8Bit());
-    program_.OnKernelCreated = [](tHmtKernel& k) {
-      k.SystemUserName = [](bool full) { return std::string(full ? "Tess Tester" : "tess"); };
-    };
+    hmtest::SetSystemUser(program_, "Tess Tester", "tess");
     ASSERT_TRUE(program_.Start());
     ProgramSettingsRec.TutorModeOn = 0;           // free practice
     ProgramSettingsRec.Wave.MicrophoneSetUp = 1;  // no wizard first
   }
   void TearDown() override {
     program_.Shutdown();
-    setenv("HARMONAUT_AUDIO", "null", 1);
-    qputenv("HARMONAUT_PROGRAM_DIR", savedProgramDir_);
+    env_.reset();
     server_.reset();
   }
 
@@ -102,7 +95,7 @@ class MicProgram : public ::testing::Test {
   }
 
   std::unique_ptr<TPrivateSoundServer> server_;
-  QByteArray savedProgramDir_;
+  std::unique_ptr<hmtest::TProgramEnvironment> env_;
   TScriptedMessageBoxes boxes_;
   THarmonautProgram program_;
 };

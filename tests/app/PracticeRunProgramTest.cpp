@@ -9,7 +9,6 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDialog>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -39,21 +38,13 @@
 #include "ui/HmtMainCommon.h"
 #include "ui/MainWindows.h"
 #include "ui/ResultDisplays.h"
+#include "support/ProgramTestSupport.h"
 #include "support/TestEnv.h"
 
 namespace {
 
-template <class F>
-bool PumpUntil(F done, int ms = 20000) {
-  QElapsedTimer t;
-  t.start();
-  while (!done() && t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-  return done();
-}
-
-void Pump() {
-  for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
-}
+using hmtest::Pump;
+using hmtest::PumpUntil;
 
 // Stands between the program's sequencer and the MIDI output: every message
 // the sequencer plays is noted and passed on unchanged. It outlives the test
@@ -111,44 +102,14 @@ std::string NameOfChord(const std::vector<int>& pitches) {
 
 QString Caption(const QAbstractButton* b) { return b->text().remove('&'); }
 
-// Closes the windows a first start may open on its own (configuration
-// wizard, tips): they are not part of this run. Their names are kept.
-class TFirstStartCloser {
- public:
-  TFirstStartCloser() {
-    timer_.setInterval(20);
-    QObject::connect(&timer_, &QTimer::timeout, [this] {
-      if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
-        Closed.push_back(d->objectName());
-        d->reject();
-      }
-    });
-    timer_.start();
-  }
-  std::vector<QString> Closed;
-
- private:
-  QTimer timer_;
-};
-
 class PracticeRunProgram : public ::testing::Test {
  protected:
   void SetUp() override {
-    setenv("HARMONAUT_AUDIO", "null", 1);
-    setenv("HARMONAUT_MIDI_API", "none", 1);
-    const QString name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    qputenv("HARMONAUT_SHARED", (hmtest::FreshDir("practice-" + name) + "/shared").toLocal8Bit());
-    // The program folder of the source tree, for the English texts; only read.
-    savedProgramDir_ = qgetenv("HARMONAUT_PROGRAM_DIR");
-    qputenv("HARMONAUT_PROGRAM_DIR", (hmtest::SourceDir() + "/resources").toLocal8Bit());
-    program.OnKernelCreated = [](tHmtKernel& k) {
-      k.SystemUserName = [](bool full) { return std::string(full ? "Pat Practice" : "pat"); };
-    };
+    hmtest::SetSystemUser(program, "Pat Practice", "pat");
     heard = &THeardNotes::Install();
   }
   void TearDown() override {
     program.Shutdown();
-    qputenv("HARMONAUT_PROGRAM_DIR", savedProgramDir_);
   }
 
   THarmonautMain& Main() { return *program.MainWindow(); }
@@ -208,11 +169,14 @@ class PracticeRunProgram : public ::testing::Test {
 
   QString Verdict() { return Screen().Label_Info->text(); }
 
+  // The English texts of the source tree.
+  hmtest::TProgramEnvironment env_{"practice-", hmtest::TProgramEnvironment::kSourceResources};
   TScriptedMessageBoxes boxes;
-  TFirstStartCloser firstStart;
+  // Closes the windows a first start may open on its own (configuration
+  // wizard, tips): they are not part of this run.
+  hmtest::TModalAnswerer firstStart;
   THarmonautProgram program;
   THeardNotes* heard = nullptr;
-  QByteArray savedProgramDir_;
 };
 
 TEST_F(PracticeRunProgram, ChordIdentificationFromToolBarToQuitWithResultsStored) {

@@ -3,7 +3,6 @@
 // root, closed through the main window's close query.
 #include <QAction>
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
@@ -17,6 +16,7 @@
 #include "kernel/HmtKernel_unit.h"
 #include "ui/HarmonautMain.h"
 #include "ui/MainWindows.h"
+#include "support/ProgramTestSupport.h"
 #include "support/TestEnv.h"
 
 namespace {
@@ -24,16 +24,11 @@ namespace {
 class ProgramTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    setenv("HARMONAUT_AUDIO", "null", 1);
-    setenv("HARMONAUT_MIDI_API", "none", 1);
-    const QString root = hmtest::FreshDir(QString("program-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    qputenv("HARMONAUT_SHARED", (root + "/shared").toLocal8Bit());
-    program_.OnKernelCreated = [](tHmtKernel& k) {
-      k.SystemUserName = [](bool full) { return std::string(full ? "Tess Tester" : "tess"); };
-    };
+    hmtest::SetSystemUser(program_, "Tess Tester", "tess");
   }
   void TearDown() override { program_.Shutdown(); }
 
+  hmtest::TProgramEnvironment env_{"program-"};
   TScriptedMessageBoxes boxes_;
   THarmonautProgram program_;
 };

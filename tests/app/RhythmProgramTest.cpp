@@ -21,13 +21,12 @@
 #include "ui/HarmonautMain.h"
 #include "ui/HmtMainCommon.h"
 #include "ui/MainWindows.h"
+#include "support/ProgramTestSupport.h"
 #include "support/TestEnv.h"
 
 namespace {
 
-void Pump() {
-  for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
-}
+using hmtest::Pump;
 
 // Ink: opaque dark pixels. The paint box renders on a transparent ground,
 // the rhythm alone on white.
@@ -52,10 +51,6 @@ tInkDiff CompareInk(const QImage& shown, const QImage& alone) {
 class RhythmProgram : public ::testing::Test {
  protected:
   void SetUp() override {
-    setenv("HARMONAUT_AUDIO", "null", 1);
-    setenv("HARMONAUT_MIDI_API", "none", 1);
-    const QString name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    qputenv("HARMONAUT_SHARED", (hmtest::FreshDir("rhythm-" + name) + "/shared").toLocal8Bit());
     ASSERT_TRUE(program.Start());
     ProgramSettingsRec.TutorModeOn = 0;  // free practice
     program.MainWindow()->resize(1000, 760);
@@ -84,6 +79,7 @@ class RhythmProgram : public ::testing::Test {
     program.MainWindow()->grab().save(QString::fromLocal8Bit(dir) + "/" + name + ".png");
   }
 
+  hmtest::TProgramEnvironment env_{"rhythm-"};
   TScriptedMessageBoxes boxes;
   THarmonautProgram program;
 };

@@ -28,6 +28,7 @@
 #include "kernel/HmtKernel_unit.h"
 #include "kernel/LanguageBinding.h"
 #include "kernel/LanguageFile.h"
+#include "support/ProgramTestSupport.h"
 #include "support/TestEnv.h"
 #include "theory/NoteUtils.h"
 #include "theory/ScreenGuitar.h"
@@ -41,19 +42,13 @@ namespace {
 class SettingsProgram : public ::testing::Test {
  protected:
   void SetUp() override {
-    setenv("HARMONAUT_AUDIO", "null", 1);
-    setenv("HARMONAUT_MIDI_API", "none", 1);
-    root_ = hmtest::FreshDir(QString("settings-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    qputenv("HARMONAUT_SHARED", (root_ + "/shared").toLocal8Bit());
     // The program folder with the delivered language file.
-    savedProgramDir_ = qgetenv("HARMONAUT_PROGRAM_DIR");
     QDir().mkpath(root_ + "/program/Language");
     QFile::copy(hmtest::SourceDir() + "/resources/Language/English.lan", root_ + "/program/Language/English.lan");
     qputenv("HARMONAUT_PROGRAM_DIR", (root_ + "/program").toLocal8Bit());
   }
   void TearDown() override {
     program_.reset();
-    qputenv("HARMONAUT_PROGRAM_DIR", savedProgramDir_);
     ClearLanguageTexts();
     ResetNoteLanguageTables();
     ResetStringTunings();
@@ -65,7 +60,7 @@ class SettingsProgram : public ::testing::Test {
   void Start() {
     program_ = std::make_unique<THarmonautProgram>();
     program_->OnKernelCreated = [](tHmtKernel& k) {
-      k.SystemUserName = [](bool full) { return std::string(full ? "Lena Lindqvist" : "lena"); };
+      k.SystemUserName = hmtest::SystemUser("Lena Lindqvist", "lena");
       k.ProgramFileAgeDays = [] { return 0; };
     };
     ASSERT_TRUE(program_->Start());
@@ -80,8 +75,8 @@ class SettingsProgram : public ::testing::Test {
   tHmtMainCommon& Common() { return *program_->Windows()->Common(); }
   IKernelWindows& Windows() { return *program_->Windows()->Windows(); }
 
-  QString root_;
-  QByteArray savedProgramDir_;
+  hmtest::TProgramEnvironment env_{"settings-"};
+  const QString& root_ = env_.Root;
   TScriptedMessageBoxes boxes_;
   std::unique_ptr<THarmonautProgram> program_;
 };

@@ -165,6 +165,80 @@ TEST(PitchDetection, RightNoteAndCentsOnMadeSignalsWithNoise) {
   }
 }
 
+// A tone of the given partial amplitudes, partial n at n * f0 * sqrt(1 + B n^2)
+// (B = 0: harmonic; stiff strings are sharp in their upper partials), plus
+// white noise 20 dB below the tone.
+std::vector<int16_t> PartialTone(double f0, double stiffness, const std::vector<double>& amps, int count,
+                                unsigned seed) {
+  std::vector<double> x(static_cast<size_t>(count));
+  double power = 0.0;
+  for (int i = 0; i < count; ++i) {
+    double v = 0.0;
+    for (size_t h = 1; h <= amps.size(); ++h) {
+      const double fh = h * f0 * std::sqrt(1.0 + stiffness * h * h);
+      if (fh < 5400.0) v += amps[h - 1] * std::sin(2.0 * std::numbers::pi * fh * i / 11025.0);
+    }
+    x[static_cast<size_t>(i)] = v;
+    power += v * v;
+  }
+  std::mt19937 rng(seed);
+  std::normal_distribution<double> noise(0.0, std::sqrt(power / count / 100.0));
+  std::vector<int16_t> out(x.size());
+  for (size_t i = 0; i < x.size(); ++i)
+    out[i] = static_cast<int16_t>(std::clamp(std::lround(x[i] + noise(rng)), -32768L, 32767L));
+  return out;
+}
+
+// Tones whose lowest partials are weak, which win the harmonic sum at one of
+// their harmonics. The upper register of a piano: the fundamental fades
+// faster than the octave, and the partials are stretched. Cases: fundamental
+// a little stronger than the octave, whose stretch puts it a few bins above
+// twice the fundamental (high resolution shows it most); fundamental 26 dB
+// under the octave with a clear third partial, stretched and not (the tone
+// is still heard, and measured, at its fundamental). A brass tone in its low
+// register, whose third partial is the strongest (heard a twelfth high). And
+// a plain harmonic tone whose octave dominates, which must not be taken low.
+TEST(PitchDetection, TonesWithWeakLowPartials) {
+  struct TCase {
+    const char* what;
+    double stiffness;
+    std::vector<double> amps;
+    int low = 66, high = 84;
+  } cases[] = {
+      {"stretched, fundamental a little above the octave", 0.004, {5000, 4000, 300, 300}},
+      {"fundamental faded 26 dB, stretched", 0.0004, {300, 6000, 2400, 100}},
+      {"fundamental faded 26 dB, harmonic", 0.0, {300, 6000, 3000, 300}},
+      {"brass, third partial strongest", 0.0, {800, 1500, 6000, 5000, 4000, 3000, 2000, 1500}, 40, 64},
+      {"harmonic, octave strongest", 0.0, {3000, 6000, 1500, 800}, 40, 84},
+  };
+  for (const TCase& c : cases) {
+    for (bool hr : {false, true}) {
+      TPitchDetector p;
+      p.SetAnalysisSize(hr, 10 * 65536.0);
+      TRecordedMicEvents ev;
+      int wrong = 0, frames = 0;
+      unsigned seed = 3;
+      for (int note = c.low; note <= c.high; ++note) {
+        const double f0 = MidiToHz(note);
+        const auto sig = PartialTone(f0, c.stiffness, c.amps, p.FrameSize(), seed++);
+        int cents = 0;
+        double f = 0;
+        const int got = p.GetMidiTone(sig.data(), cents, f, ev);
+        ++frames;
+        if (got != note) {
+          ++wrong;
+          ADD_FAILURE() << c.what << ", high resolution " << hr << ": note " << note << " heard as " << got;
+        } else {
+          // Measured at the fundamental the string really has.
+          EXPECT_LT(std::abs(1200.0 * std::log2(f / (f0 * std::sqrt(1.0 + c.stiffness)))), 8.0)
+              << c.what << ", high resolution " << hr << ": note " << note;
+        }
+      }
+      EXPECT_EQ(wrong, 0) << c.what << " high resolution " << hr << " of " << frames;
+    }
+  }
+}
+
 TEST(PitchDetection, ReportedCentsFollowTheDetune) {
   TPitchDetector p;
   p.SetAnalysisSize(true, 20 * 65536.0);

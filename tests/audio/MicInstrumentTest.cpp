@@ -1,7 +1,7 @@
 // Pitch detection on real instrument sounds: the built-in synthesizer renders
 // a voice, a flute and a piano at MIDI 40..84 at the microphone's rate, white
-// noise 20 dB below the tone is added, and every steady frame is analysed as
-// the microphone would hand it over.
+// noise 20 dB below the tone is added, and every steady frame (see
+// TSteadyFrames) is analysed as the microphone would hand it over.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -20,8 +20,9 @@ TEST(PitchDetectionOnInstruments, VoiceFluteAndPianoAcrossTheSingingRange) {
   TFluidSynthEngine synth(kHiRate);
   ASSERT_TRUE(synth.LoadNow(sf));
   // The piano's upper strings lose their fundamental within half a second
-  // while the octave rings on; a few late frames are heard an octave high.
-  const TInstrument instruments[] = {{"voice", 53, 0.99}, {"flute", 73, 0.99}, {"piano", 0, 0.98}};
+  // while the octave rings on, and their partials are stretched: both must
+  // still be heard at the fundamental.
+  const TInstrument instruments[] = {{"voice", 53, 0.99}, {"flute", 73, 0.99}, {"piano", 0, 0.99}};
   for (const TInstrument& ins : instruments) {
     for (bool highResolution : {false, true}) {
       TPitchDetector p;
@@ -41,6 +42,10 @@ TEST(PitchDetectionOnInstruments, VoiceFluteAndPianoAcrossTheSingingRange) {
                      int(median * 100));
       EXPECT_GE(rate, ins.minRight) << ins.name << " high resolution " << highResolution << ": " << all.right << "/" << all.frames;
       EXPECT_LT(median, 5.0) << ins.name << " high resolution " << highResolution;
+      // Only a tone that has died away falls below the detection level: the
+      // steady part never ends there while the tone is within 6 dB of its
+      // loudest frame.
+      EXPECT_LT(all.endedBelowLevelDb, -6.0) << ins.name << " high resolution " << highResolution;
     }
   }
 }

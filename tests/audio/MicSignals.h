@@ -125,17 +125,28 @@ inline double FrameRms(const int16_t* x, int n) {
 
 
 
-// How a detector names the steady frames of one rendered tone: the held
-// part while it stays within 10 dB of its loudest frame (a piano tone dies
-// away into the noise), in half-overlapping frames.
+// How a detector names the steady frames of one rendered tone, in
+// half-overlapping frames. The steady part of a tone starts after its attack
+// (HeldStart) and lasts while the tone stays within 10 dB of its loudest
+// frame and above the detection level; it ends at the first frame that is
+// not. A frame is below the detection level when no value of its harmonic
+// sum exceeds the pitch threshold: the sensitivity setting's own measure of
+// a tone loud enough to be named (a piano tone dies away into it, and from
+// there on "no tone" is the right answer). Every instrument, and the other
+// detector in tools/mic-compare, is judged on the same part.
 struct TSteadyFrames {
   int frames = 0, right = 0;
   std::vector<double> errors;  // cents from the tone's own pitch, right notes only
   int first = -1, last = -1;   // sample range of the steady frames
+  // The loudest frame, relative to the tone's loudest, at which the steady
+  // part ended because the tone fell below the detection level (dB; -100
+  // when it never did).
+  double endedBelowLevelDb = -100.0;
   void Add(const TSteadyFrames& o) {
     frames += o.frames;
     right += o.right;
     errors.insert(errors.end(), o.errors.begin(), o.errors.end());
+    endedBelowLevelDb = std::max(endedBelowLevelDb, o.endedBelowLevelDb);
   }
   double Median() const {
     std::vector<double> e = errors;
@@ -152,7 +163,16 @@ inline TSteadyFrames AnalyseSteadyFrames(TPitchDetector& p, const std::vector<in
   double loudest = 0;
   for (int s = held; s + n <= int(sig.size()); s += n / 2) loudest = std::max(loudest, FrameRms(sig.data() + s, n));
   for (int s = held; s + n <= int(sig.size()); s += n / 2) {
-    if (FrameRms(sig.data() + s, n) < loudest / 3.16) continue;
+    const double rms = FrameRms(sig.data() + s, n);
+    if (rms < loudest / 3.16) break;
+    p.AnalyseFrame(sig.data() + s);
+    double peak = 0;
+    int peakBin = 0;
+    p.FindHarmonicPeak(peak, peakBin);
+    if (!(peak > p.PitchThreshold())) {
+      st.endedBelowLevelDb = 20.0 * std::log10(rms / loudest);
+      break;
+    }
     if (st.first < 0) st.first = s;
     st.last = s + n;
     int cents = 0;

@@ -2,7 +2,6 @@
 // the audio thread, MIDI input reaching the kernel as posted messages, and
 // the exercises' sound through the MIDI output.
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <cmath>
 #include <numbers>
 #include <thread>
@@ -16,19 +15,14 @@
 #include "kernel/platform/AudioDevices.h"
 #include "kernel/platform/KernelEvents.h"
 #include "kernel/platform/MicEventRing.h"
+#include "support/ProgramTestSupport.h"
 
 using namespace kerneltest;
 
 namespace {
 
 // Runs the event loop until done() or ten seconds have passed.
-template <class F>
-bool PumpUntil(F done) {
-  QElapsedTimer t;
-  t.start();
-  while (!done() && t.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-  return done();
-}
+bool PumpUntil(const std::function<bool()>& done) { return hmtest::PumpUntil(done, 10000); }
 
 TEST(MicEventRing, AFullRingDropsAndCountsTheNewestAndThenWakesAgain) {
   TMicEventRing ring;

@@ -5,7 +5,6 @@
 // posts them. The windows are the headless ones.
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <cstring>
@@ -28,41 +27,17 @@
 #include "kernel/platform/AudioDevices.h"
 #include "kernel/platform/HeadlessWindows.h"
 #include "kernel/platform/ProgramStart.h"
+#include "support/MidiKeys.h"
+#include "support/ProgramTestSupport.h"
 #include "support/TestEnv.h"
 
 namespace {
 
-template <class F>
-bool PumpUntil(F done, int ms = 20000) {
-  QElapsedTimer t;
-  t.start();
-  while (!done() && t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-  return done();
-}
-
-uint16_t Word(const QByteArray& b, int offset) {
-  return uint16_t(uint8_t(b[offset]) | uint8_t(b[offset + 1]) << 8);
-}
-uint32_t LongWord(const QByteArray& b, int offset) {
-  return uint32_t(Word(b, offset)) | uint32_t(Word(b, offset + 2)) << 16;
-}
-
-// Posts the keys of a chord as the MIDI input thread does with one packet.
-void PlayKeys(const std::vector<int>& pitches, bool down) {
-  std::vector<uint8_t> packet;
-  for (int p : pitches) {
-    packet.push_back(down ? 0x90 : 0x80);
-    packet.push_back(uint8_t(p));
-    packet.push_back(down ? 100 : 0);
-  }
-  MidiInReadPacket(packet.data(), packet.size(), MainWindowPoster());
-}
+using hmtest::LongWord;
+using hmtest::Word;
 
 TEST(ProgramEndToEnd, FivePracticeAnswersAreStoredWhenClosingWithYes) {
-  setenv("HARMONAUT_AUDIO", "null", 1);
-  setenv("HARMONAUT_MIDI_API", "none", 1);
-  const QString root = hmtest::FreshDir("end-to-end");
-  qputenv("HARMONAUT_SHARED", (root + "/shared").toLocal8Bit());
+  const hmtest::TProgramEnvironment env("end-to-end-");
   TScriptedMessageBoxes boxes;
 
   InitProgram();
@@ -70,7 +45,7 @@ TEST(ProgramEndToEnd, FivePracticeAnswersAreStoredWhenClosingWithYes) {
   TProgramObjects program;
   CreateKernel(program, &windows, nullptr);
   tHmtKernel& kernel = *program.Kernel;
-  kernel.SystemUserName = [](bool full) { return std::string(full ? "Tess Tester" : "tess"); };
+  kernel.SystemUserName = hmtest::SystemUser("Tess Tester", "tess");
   ASSERT_TRUE(StartKernel(program));
   ASSERT_TRUE(CurrentUser);
   const int userId = CurrentUser->User.UserId;
@@ -93,14 +68,7 @@ TEST(ProgramEndToEnd, FivePracticeAnswersAreStoredWhenClosingWithYes) {
   for (int q = 1; q <= 5; ++q) {
     SCOPED_TRACE(q);
     ex.NewQuestion();
-    ASSERT_GT(ex.ToneCount, 0);
-    // The question plays in real time; its calls come back as posted messages.
-    ASSERT_TRUE(PumpUntil([] { return !Sequencer().Playing(); }));
-    std::vector<int> keys;
-    for (int i = 0; i < ex.ToneCount; ++i) keys.push_back(ex.QuestionTones[size_t(i)].Note.Tone);
-    PlayKeys(keys, true);
-    PlayKeys(keys, false);
-    ASSERT_TRUE(PumpUntil([&] { return ex.AnswerCount >= ex.ToneCount; }));
+    ASSERT_NO_FATAL_FAILURE(hmtest::AnswerOnKeys(ex));
     ex.CheckAnswer();
     EXPECT_EQ(ex.Questions, q);
     EXPECT_TRUE(ex.LastCorrect);
