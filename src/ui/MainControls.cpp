@@ -164,6 +164,11 @@ tMainControls::tMainControls(THarmonautMain& main, tHmtMainCommon& common, tMain
   // Displays: the paint boxes draw what their Tag holds.
   TResultDisplays* d = displays_.get();
   common.Displays = d;
+  // A tool window the user switched off in the View menu stays off when an
+  // exercise would show it (the last byte of its tool-bar entry).
+  d->StoredVisible = [](int index) {
+    return index < 0 || index >= 18 || ProgramSettingsRec.ToolBars[index][21] != 0;
+  };
   if (auto* box = main.findChild<TPaintBox*>("PaintBox_Metronome"))
     box->OnPaint = [d, &common](TPaintBox&, QPainter& p) {
       d->StopPressed = common.StopPressed;

@@ -33,6 +33,7 @@
 #include "ui/HarmonautMain.h"
 #include "ui/HmtMainCommon.h"
 #include "ui/MainControls.h"
+#include "ui/ResultDisplays.h"
 #include "ui/Menudlg.h"
 #include "ui/SplashScreen.h"
 #include "ui/Tips.h"
@@ -116,6 +117,13 @@ class TMainWindowsImpl final : public TMainWindows, public IKernelWindows {
   }
   void SetVisible(const std::string& name, bool on) override {
     QObject* o = Find(name);
+    // The tool windows of the View menu (results, tempo, answer input, note
+    // input) show only while the user has them switched on.
+    for (int index = 4; index <= 7 && controls_; ++index)
+      if (o && o == main_->ToolWindowTable[size_t(index)]) {
+        controls_->Displays().SetToolWindowVisible(index, on);
+        return;
+      }
     if (auto* a = qobject_cast<QAction*>(o)) a->setVisible(on);
     else if (auto* m = qobject_cast<QMenu*>(o)) m->menuAction()->setVisible(on);
     else if (auto* g = qobject_cast<QActionGroup*>(o)) g->setVisible(on);

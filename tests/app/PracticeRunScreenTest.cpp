@@ -150,6 +150,28 @@ TEST_F(PracticeRunScreen, NoteInputToolsShowOnlyInTheExercisesThatWriteNotes) {
   EXPECT_FALSE(notes->isVisible());
 }
 
+TEST_F(PracticeRunScreen, ANoteToolBarSwitchedOffInTheViewMenuStaysOff) {
+  ASSERT_NO_FATAL_FAILURE(StartInFreePractice());
+  auto* notes = Main().findChild<QToolBar*>("Toolwin_Noteinput");
+  QAction* view = Common().Action("Action_ViewToolb_Notes");
+  ASSERT_TRUE(notes && view);
+  ASSERT_NO_FATAL_FAILURE(Choose(2));
+  ASSERT_TRUE(notes->isVisible());
+  view->trigger();  // View > Note input tool bar: off
+  Pump();
+  EXPECT_FALSE(notes->isVisible());
+  for (int e : {9, 5, 1}) {
+    ASSERT_NO_FATAL_FAILURE(Choose(e));
+    Pump();
+    EXPECT_FALSE(notes->isVisible()) << e;
+  }
+  view->trigger();  // on again
+  Pump();
+  EXPECT_TRUE(notes->isVisible());
+  ASSERT_NO_FATAL_FAILURE(Choose(4));
+  EXPECT_FALSE(notes->isVisible());  // still not in a clapped rhythm exercise
+}
+
 TEST_F(PracticeRunScreen, ThePianoChosenAtTheFirstStartAnswersInEveryExerciseThatTakesIt) {
   ASSERT_NO_FATAL_FAILURE(StartInFreePractice());
   ASSERT_EQ(ProgramSettingsRec.AnswerInstrument, aiPiano);
