@@ -15,11 +15,14 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
+#include <QTest>
 #include <QTimer>
+#include <QToolButton>
 
 #include <fstream>
 #include <functional>
 #include <map>
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -37,6 +40,7 @@
 #include "exercises/ExTonesID.h"
 #include "kernel/HmtKernel_unit.h"
 #include "kernel/KernelWindows.h"
+#include "kernel/LanguageFile.h"
 #include "setup/TutorAxs.h"
 #include "setup/TutorEndLesson_Form.h"
 #include "setup/TutorIntroLesson.h"
@@ -362,6 +366,158 @@ TEST_F(TutorProgramTest, ATwoQuestionLessonEndsWithTheNextLessonProposedAndItsPo
   ASSERT_TRUE(FindUser(userId, std::string(), true));
   EXPECT_EQ(CurrentUser->User.Tutor.TutorKind, 2);
   EXPECT_EQ(CurrentUser->User.Tutor.Lessons[2][0], 2);
+}
+
+// The text of a number in the delivered English language file.
+QString EnglishText(int number) {
+  QFile file(hmtest::SourceDir() + "/resources/Language/English.lan");
+  if (!file.open(QIODevice::ReadOnly)) return QString();
+  QString text;
+  for (const TLanguageLine& line : ParseLanguageFile(file.readAll()).Lines)
+    if (line.Number == number) text = line.Text;
+  return text;
+}
+
+// A click on a shown and enabled widget, as the user's mouse gives it.
+void ClickOn(QWidget* w) {
+  ASSERT_NE(w, nullptr);
+  ASSERT_TRUE(w->isVisible()) << w->objectName().toStdString();
+  ASSERT_TRUE(w->isEnabled()) << w->objectName().toStdString();
+  QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, w->rect().center());
+  hmtest::Pump();
+}
+
+TEST_F(TutorProgramTest, TheStandardCoursesFirstChordLessonCompletedMovesTheUserToLessonTwo) {
+  ASSERT_TRUE(program_.Start());
+  ASSERT_TRUE(CurrentUser);
+  const int userId = CurrentUser->User.UserId;
+  ASSERT_EQ(K().CurrentExercise(), 0);
+
+  // The start dialog: free practice first, then the standard course chosen.
+  ASSERT_NO_FATAL_FAILURE(ClickOn(program_.MainWindow()->findChild<QWidget*>("RadioButton_CustomExSetup")));
+  ASSERT_EQ(ProgramSettingsRec.TutorModeOn, 0);
+  ASSERT_NO_FATAL_FAILURE(ClickOn(program_.MainWindow()->findChild<QWidget*>("RadioButton_StandardTutor")));
+  EXPECT_EQ(ProgramSettingsRec.TutorModeOn, 1);
+  EXPECT_EQ(CurrentUser->User.Tutor.TutorKind, 0);
+
+  // Chord identification on the tool bar: the course's first chord lesson.
+  ASSERT_NO_FATAL_FAILURE(ClickOn(program_.MainWindow()->findChild<QToolButton*>("Toolb_ChordID")));
+  ASSERT_EQ(K().CurrentExercise(), 1);
+  ASSERT_TRUE(K().TutorMode());
+  const std::string course = CurrentTutorFile;
+  EXPECT_EQ(QFileInfo(QString::fromStdString(ExpandCommonFolderMark(course))).fileName(), "Stdtut_English.tut");
+  EXPECT_EQ(K().TutorTitle, "Harmonaut Standard Course");
+  ASSERT_EQ(Intros.size(), 1u);
+  EXPECT_EQ(Intros[0].Exercise, 1);
+  EXPECT_EQ(Intros[0].Lesson, 1);
+  const std::optional<tLessonInfo> first = K().Tutor().Lesson(1, 1), second = K().Tutor().Lesson(1, 2);
+  ASSERT_TRUE(first && second);
+  EXPECT_EQ(Intros[0].Title.toStdString(), first->Title);
+  EXPECT_EQ(K().ExerciseLesson[1], 1);
+  auto& ex = dynamic_cast<tExTonesID&>(*K().Exercise(1));
+  const int questions = ex.LessonQuestions;
+  EXPECT_EQ(questions, first->Questions);
+  ASSERT_GE(questions, 2);
+
+  struct {
+    bool Shown = false, NextChecked = false, NextEnabled = false;
+    QString Header, Proposal, Next;
+  } end;
+  modals_.On("EndTutorLesson", [&](QDialog& d) {
+    auto& w = static_cast<TEndTutorLesson&>(d);
+    end.Shown = true;
+    end.NextChecked = w.RadioButton_NextLesson->isChecked();
+    end.NextEnabled = w.RadioButton_NextLesson->isEnabled() && w.RadioButton_NextLesson->isVisibleTo(&w);
+    end.Header = w.Label_InfoHeader->text();
+    end.Proposal = w.Label_InfoText->text();
+    end.Next = w.RadioButton_NextLesson->text();
+    w.Button_Continue->click();
+  });
+
+  // Every question of the lesson answered right on the MIDI keys; the
+  // lesson ends with the last one.
+  ASSERT_NO_FATAL_FAILURE(AnswerChords(ex, questions - 1));
+  EXPECT_EQ(ex.Questions, questions - 1);
+  EXPECT_FALSE(end.Shown);
+  ASSERT_NO_FATAL_FAILURE(AnswerChords(ex, 1));
+  ASSERT_TRUE(hmtest::PumpUntil([&] { return end.Shown && Intros.size() == 2; }));
+
+  // The end-of-lesson window proposes the next lesson, in the English texts.
+  EXPECT_TRUE(end.NextChecked);
+  EXPECT_TRUE(end.NextEnabled);
+  const QString headline = EnglishText(4320), passed = EnglishText(4314), next = EnglishText(4330);
+  ASSERT_FALSE(headline.isEmpty() || passed.isEmpty() || next.isEmpty());
+  EXPECT_EQ(end.Header, QString(headline).replace("%s", "100%").replace("%d", "1"));
+  EXPECT_EQ(end.Proposal, passed);
+  EXPECT_EQ(end.Next, QString(next).replace("%d", "2"));
+
+  // The user goes on with lesson 2.
+  EXPECT_EQ(CurrentUser->User.Tutor.Lessons[0][0], 2);
+  EXPECT_EQ(K().ExerciseLesson[1], 2);
+  EXPECT_EQ(ex.LessonQuestions, second->Questions);
+  EXPECT_EQ(ex.Questions, 0);
+  EXPECT_TRUE(K().TutorMode());
+  EXPECT_EQ(Intros[1].Lesson, 2);
+  EXPECT_EQ(Intros[1].Title.toStdString(), second->Title);
+  EXPECT_EQ(modals_.Seen, (std::vector<QString>{"TutorLessonIntro", "EndTutorLesson", "TutorLessonIntro"}));
+
+  // The high-score file beside the course: the header of the course's
+  // lessons and one entry for the user with the lesson's points, each
+  // under its CRC.
+  QFile scores(QString::fromStdString(HighscoreFileName(course)));
+  EXPECT_EQ(QFileInfo(scores).fileName(), "Stdtut_English.HiS");
+  ASSERT_TRUE(scores.open(QIODevice::ReadOnly)) << scores.fileName().toStdString();
+  const QByteArray hs = scores.readAll();
+  const int lessons = Word(hs, 0);
+  int courseLessons = 0;
+  for (int e = 1; e <= 12; ++e) courseLessons += int(TutorLessons[size_t(e)].size());
+  EXPECT_EQ(lessons, courseLessons);
+  ASSERT_EQ(hs.size(), 100 + 72 + lessons);
+  EXPECT_EQ(LongWord(hs, 96), RecordCrc32(hs.constData(), 96));
+  EXPECT_EQ(Word(hs, 100), userId);
+  EXPECT_EQ(LongWord(hs, 168), ChainedRecordCrc32(hs.constData() + 100, 68, hs.constData() + 172, size_t(lessons)));
+  const int chordLessonsFrom = int16_t(Word(hs, 2));  // the first lesson of exercise 1
+  std::vector<int> points(size_t(lessons), 0);
+  points[size_t(chordLessonsFrom)] = first->Points;
+  for (int i = 0; i < lessons; ++i) EXPECT_EQ(uint8_t(hs[172 + i]), points[size_t(i)]) << i;
+  EXPECT_EQ(first->Points, kDefaultLessonPoints);  // the course gives its lessons no points of their own
+
+  // The tutor result: the course, the lesson's name and number, all right.
+  ASSERT_TRUE(LoadResults(userId));
+  ASSERT_EQ(ResultList->size(), 1u);
+  const TFileResultHeadV5& head = ResultList->front().Object->Head;
+  EXPECT_EQ(head.ExerciseId, 1);
+  EXPECT_EQ(head.Tutor.Str(), "Harmonaut Standard Course");
+  EXPECT_EQ(head.LessonName.Str(), first->Title);
+  EXPECT_EQ(head.LessonNumber, 1);
+  EXPECT_EQ(head.LessonQuestions, questions);
+  EXPECT_EQ(head.Counts[0].Correct, questions);
+  EXPECT_EQ(head.Counts[0].Asked, questions);
+
+  // A new start: the user's chord lessons go on with lesson 2.
+  boxes_.Script({IDYES});
+  EXPECT_TRUE(program_.MainWindow()->close());
+  program_.Shutdown();
+  UserList.reset();
+  CurrentUser.reset();
+  ClearTutorLessons();
+  THarmonautProgram again;
+  hmtest::SetSystemUser(again, "Tess Tester", "tess");
+  ASSERT_TRUE(again.Start());
+  ASSERT_TRUE(CurrentUser);
+  EXPECT_EQ(CurrentUser->User.UserId, userId);
+  EXPECT_EQ(CurrentUser->User.Tutor.TutorKind, 0);
+  EXPECT_EQ(CurrentUser->User.Tutor.Lessons[0][0], 2);
+  ASSERT_NO_FATAL_FAILURE(ClickOn(again.MainWindow()->findChild<QToolButton*>("Toolb_ChordID")));
+  ASSERT_EQ(again.Kernel()->CurrentExercise(), 1);
+  EXPECT_TRUE(again.Kernel()->TutorMode());
+  EXPECT_EQ(again.Kernel()->ExerciseLesson[1], 2);
+  ASSERT_EQ(Intros.size(), 3u);
+  EXPECT_EQ(Intros[2].Lesson, 2);
+  EXPECT_EQ(Intros[2].Title.toStdString(), second->Title);
+  EXPECT_EQ(modals_.Seen.size(), 4u);
+  boxes_.Script({IDYES});
+  EXPECT_TRUE(again.MainWindow()->close());
 }
 
 TEST_F(TutorProgramTest, ClosingTheEndOfLessonWindowEndsTutorModeWithTheLessonKept) {
