@@ -89,6 +89,7 @@ TEST_F(ProgramTest, AfterAFirstStartEveryUserMayChangeTheSettingsStore) {
 }
 
 TEST_F(ProgramTest, DataRootOnANetworkVolumeStopsBeforeTheMainWindowOpens) {
+  ClearLanguageTexts();  // texts an earlier program of this process loaded
   program_.OnKernelCreated = [](tHmtKernel& kernel) {
     kernel.SystemUserName = hmtest::SystemUser("Tess Tester", "tess");
     kernel.LocalVolumeCheck = [](const std::string&) { return false; };
