@@ -1,9 +1,12 @@
 #include "audio/WaveInput.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 
+#include "audio/platform/AudioDeviceList.h"
 #include "audio/platform/MicStream.h"
+#include "data/MessageBox.h"
 
 TWaveInput::TWaveInput(TClapDetector& claps, IMicEvents& events) : claps_(claps), events_(events) {}
 
@@ -155,4 +158,65 @@ bool TWaveInput::CopyRecordBuffer(int index, int16_t* dest) const {
   for (int i = 0; i < kRecBufSamples; ++i) dest[i] = buf[static_cast<size_t>(i)].load(std::memory_order_relaxed);
   std::atomic_thread_fence(std::memory_order_acquire);
   return seq.load(std::memory_order_relaxed) == before;
+}
+
+namespace {
+
+// A number as the report writes it: up to 15 significant digits, no
+// trailing zeros, an exponent only for very small or large values ("1E-5").
+std::string NumberText(double v) {
+  char buf[40];
+  std::snprintf(buf, sizeof buf, "%.15g", v);
+  std::string s(buf);
+  const auto e = s.find('e');
+  if (e == std::string::npos) return s;
+  std::string mantissa = s.substr(0, e), exponent = s.substr(e + 1);
+  const bool negative = !exponent.empty() && exponent[0] == '-';
+  if (!exponent.empty() && (exponent[0] == '-' || exponent[0] == '+')) exponent.erase(0, 1);
+  exponent.erase(0, std::min(exponent.find_first_not_of('0'), exponent.size() - 1));
+  return mantissa + "E" + (negative ? "-" : "") + exponent;
+}
+
+}  // namespace
+
+std::vector<std::string> AudioDeviceReport(IAudioDeviceList& devices) {
+  std::vector<std::string> lines;
+  std::string error;
+  const std::vector<TAudioHostApiEntry> apis = devices.HostApis(error);
+  if (!error.empty()) lines.push_back("<ERROR: " + error + ">");
+  for (size_t i = 0; i < apis.size(); ++i) {
+    lines.push_back("API: " + apis[i].Name + (apis[i].IsDefault ? " [Default]" : ""));
+    for (const TAudioDeviceEntry& d : devices.Devices(static_cast<int>(i))) {
+      lines.push_back("    Device: " + d.Name + " [idx: " + std::to_string(d.HostIndex) +
+                      "] [PA_idx: " + std::to_string(d.GlobalIndex) + "]");
+      if (d.MaxInputChannels <= 0) {
+        lines.push_back("        Device has no Inputs");
+        continue;
+      }
+      const int channels = d.MaxInputChannels > 8 ? 2 : d.MaxInputChannels;
+      lines.push_back("        Channels: " + std::to_string(channels));
+      lines.push_back("        SampleRate: " + NumberText(d.DefaultSampleRate));
+      lines.push_back("        latency: " + NumberText(d.DefaultLowInputLatency));
+      const TTestStreamResult r = devices.OpenTestStream(d, channels, d.DefaultSampleRate, d.DefaultLowInputLatency);
+      if (!r.Opened)
+        lines.push_back("<ERROR: " + r.Error + ">");
+      else if (r.ActualSampleRate != d.DefaultSampleRate)
+        lines.push_back("        Adjusted SampleRate: " + NumberText(r.ActualSampleRate));
+    }
+  }
+  return lines;
+}
+
+void ShowAudioDeviceReport(IAudioDeviceList* devices) {
+  std::unique_ptr<IAudioDeviceList> own;
+  if (!devices) {
+    own = MakePortAudioDeviceList();
+    devices = own.get();
+  }
+  std::string text;
+  for (const std::string& line : AudioDeviceReport(*devices)) {
+    if (!text.empty()) text += '\n';
+    text += line;
+  }
+  ShowMessageBox(std::string("PortAudio"), std::string(), text, MB_OK);
 }

@@ -12,6 +12,8 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "audio/AudioAnalysis.h"
 
@@ -70,3 +72,13 @@ class TWaveInput {
   int64_t rhythmStart_ = 0;     // its start on the clock, in ms x sample rate
   bool rhythmOffsetSet_ = false;
 };
+
+class IAudioDeviceList;
+
+// The sound system's host APIs and devices, one line each, with the input
+// channels, rate and latency of every device that has inputs and whether a
+// test stream opens on it. A diagnostic for a microphone that stays silent.
+std::vector<std::string> AudioDeviceReport(IAudioDeviceList& devices);
+// Shows the report in a message box ("PortAudio", OK only); without a list,
+// PortAudio's.
+void ShowAudioDeviceReport(IAudioDeviceList* devices = nullptr);

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "audio/AudioAnalysis_Mic.h"
+#include "audio/WaveInput.h"
 #include "data/MessageBox.h"
 #include "kernel/HmtKernel_unit.h"
 #include "kernel/platform/AudioDevices.h"
@@ -54,6 +55,8 @@ void TKernelMicControl::OpenSoundSettings() {
                  "Open the sound settings of your desktop, choose the microphone as the input and raise its level.",
                  0);
 }
+
+void TKernelMicControl::ShowDeviceReport() { ShowAudioDeviceReport(); }
 
 void ConnectMicWindows(TMainWindows& windows, tHmtKernel& kernel) {
   THarmonautMain* main = windows.MainWindow();

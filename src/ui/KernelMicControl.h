@@ -23,6 +23,7 @@ class TKernelMicControl final : public IMicControl {
   void SetHarmonicsConfig(int config) override;
   void SetConcertPitch(double hertz) override;
   void OpenSoundSettings() override;
+  void ShowDeviceReport() override;
 
  private:
   tHmtKernel& kernel_;

@@ -18,4 +18,6 @@ class IMicControl {
   virtual void SetConcertPitch(double hertz) = 0;
   // The system's sound settings (input device and level).
   virtual void OpenSoundSettings() {}
+  // The sound system's devices and whether each input opens.
+  virtual void ShowDeviceReport() {}
 };

@@ -1,5 +1,6 @@
 #include "ui/MicWizard.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QCloseEvent>
 #include <QEvent>
@@ -15,6 +16,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <exception>
+#include <optional>
 
 #include "data/DataAxs.h"
 #include "data/MessageBox.h"
@@ -26,6 +28,15 @@
 namespace {
 
 TMicrophoneWizard* g_open = nullptr;
+
+// The hourglass while the wizard is made and prepared.
+struct TWaitCursor {
+  TWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+  ~TWaitCursor() { QApplication::restoreOverrideCursor(); }
+  TWaitCursor(const TWaitCursor&) = delete;
+  TWaitCursor& operator=(const TWaitCursor&) = delete;
+};
+TMicWizardMaker g_maker;
 
 const QColor kLampLit(117, 234, 104);
 const QColor kLampUnlit(0xB0, 0xB0, 0xB0);
@@ -138,7 +149,15 @@ void TMicrophoneWizard::BuildPages() {
     Button1 = new QPushButton("Sound settings...", w);
     Button1->setObjectName("Button1");
     connect(Button1, &QPushButton::clicked, this, [this] { mic_.OpenSoundSettings(); });
-    l->addWidget(Button1, 0, Qt::AlignLeft);
+    // For a meter that never moves: which inputs the sound system has, and whether they open.
+    Button_DeviceReport = new QPushButton("Input devices...", w);
+    Button_DeviceReport->setObjectName("Button_DeviceReport");
+    connect(Button_DeviceReport, &QPushButton::clicked, this, [this] { mic_.ShowDeviceReport(); });
+    auto* row = new QHBoxLayout;
+    row->addWidget(Button1);
+    row->addWidget(Button_DeviceReport);
+    row->addStretch();
+    l->addLayout(row);
   }
   {
     auto [w, l] = page("Tab_sound");
@@ -280,7 +299,13 @@ void TMicrophoneWizard::Prepare() {
   TrackBar2->setValue(6 - std::clamp<int>(w.PitchLevel, 0, 6));
   TrackBar3->setValue(9 - std::clamp<int>(w.ClapLevel, 0, 9));
   ready_ = true;
-  ComboBox1->setCurrentIndex(std::clamp<int>(w.HarmonicsModel, 0, 2));
+  {
+    // Any model the list doesn't have is the first one, as the analysis reads it.
+    const QSignalBlocker b(ComboBox1);
+    ComboBox1->setCurrentIndex(w.HarmonicsModel <= 2 ? int(w.HarmonicsModel) : 0);
+  }
+  // The analysis listens with the model the list shows.
+  mic_.SetHarmonicsConfig(ComboBox1->currentIndex());
   {
     const QSignalBlocker b(TrackBar1);
     TrackBar1->setValue(std::clamp<int>(w.ConcertPitchTenths, 4300, 4500));
@@ -398,29 +423,59 @@ void TMicrophoneWizard::closeEvent(QCloseEvent* event) {
   QDialog::closeEvent(event);
 }
 
+void SetMicWizardMaker(TMicWizardMaker maker) { g_maker = std::move(maker); }
+
 bool ShowMicrophoneWizard(IMicControl& mic, QWidget* parent) {
   const int saved = mic.MicInputMode();
   bool finished = false;
-  try {
-    TMicrophoneWizard wizard(mic, parent);
-    // Its texts come from the language file while it is being prepared.
-    tHmtKernel* kernel = Kernel();
-    if (kernel && QFileInfo::exists(QString::fromStdString(kernel->LanguageFileName()))) {
-      bool preparing = true;
-      LanguageBinder().SetWindow(kLangMicWizard, &wizard);
-      LanguageBinder().MicWizardPreparing = [&preparing] { return preparing; };
-      kernel->LoadLanguageFile(kernel->LanguageFileName(), kLanguageMicWizard);
-      preparing = false;
-      LanguageBinder().MicWizardPreparing = nullptr;
+  std::unique_ptr<TMicrophoneWizard> wizard;
+  std::optional<QString> loadError;
+  {
+    const TWaitCursor busy;
+    try {
+      wizard = g_maker ? g_maker(mic, parent) : std::make_unique<TMicrophoneWizard>(mic, parent);
+    } catch (const std::exception&) {
+      wizard.reset();
     }
-    wizard.Prepare();
-    const int result = wizard.exec();
-    wizard.Conclude(result);
-    finished = result == QDialog::Accepted;
-  } catch (const std::exception& e) {
-    ShowErrorBox("Error loading Microphone tuner", e.what());
+    if (wizard) {
+      // Its texts come from the language file while it is being prepared;
+      // when that fails it runs with its own.
+      try {
+        tHmtKernel* kernel = Kernel();
+        if (kernel && QFileInfo::exists(QString::fromStdString(kernel->LanguageFileName()))) {
+          bool preparing = true;
+          LanguageBinder().SetWindow(kLangMicWizard, wizard.get());
+          LanguageBinder().MicWizardPreparing = [&preparing] { return preparing; };
+          struct TDone {
+            bool& p;
+            ~TDone() {
+              p = false;
+              LanguageBinder().MicWizardPreparing = nullptr;
+            }
+          } done{preparing};
+          kernel->LoadLanguageFile(kernel->LanguageFileName(), kLanguageMicWizard);
+        }
+      } catch (const std::exception& e) {
+        loadError = QString::fromUtf8(e.what());
+      }
+      wizard->Prepare();
+    }
+  }
+  // The boxes come after the hourglass is gone.
+  if (!wizard) ShowErrorBox("Could not open Microphone tuner", "");
+  if (loadError) ShowErrorBox("Error loading Microphone tuner", *loadError);
+  if (wizard) {
+    try {
+      const int result = wizard->exec();
+      wizard->Conclude(result);
+      finished = result == QDialog::Accepted;
+    } catch (const std::exception& e) {
+      ShowErrorBox("Error loading Microphone tuner", e.what());
+    }
   }
   LanguageBinder().SetWindow(kLangMicWizard, nullptr);
+  wizard.reset();
+  // Whatever used the microphone before (an exercise) has it back.
   mic.StopMicInput();
   if (saved > 0) mic.StartMicInput(saved);
   return finished;

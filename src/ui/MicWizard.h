@@ -8,6 +8,8 @@
 
 #include <QDialog>
 #include <array>
+#include <functional>
+#include <memory>
 
 class IMicControl;
 class QComboBox;
@@ -47,6 +49,7 @@ class TMicrophoneWizard : public QDialog {
   QPushButton* Button_next = nullptr;
   QProgressBar* ProgressBar1 = nullptr;
   QPushButton* Button1 = nullptr;
+  QPushButton* Button_DeviceReport = nullptr;
   QSlider* TrackBar2 = nullptr;
   QLabel* Label6 = nullptr;
   QComboBox* ComboBox1 = nullptr;
@@ -76,6 +79,11 @@ class TMicrophoneWizard : public QDialog {
 // Runs the wizard modally over Parent; restores the microphone use of
 // before. True when the user finished it.
 bool ShowMicrophoneWizard(IMicControl& mic, QWidget* parent);
+
+// How ShowMicrophoneWizard makes its window; nullptr restores the default.
+// A maker that throws or returns nothing means the window can't be made.
+using TMicWizardMaker = std::function<std::unique_ptr<TMicrophoneWizard>(IMicControl&, QWidget*)>;
+void SetMicWizardMaker(TMicWizardMaker maker);
 
 // The open wizard, or nullptr. The kernel's microphone handlers feed it.
 TMicrophoneWizard* OpenMicrophoneWizard();

@@ -5,6 +5,7 @@
 // start the tests are skipped with the reason.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <mutex>
@@ -13,6 +14,8 @@
 #include "MicSignals.h"
 #include "support/PrivateSoundServer.h"
 #include "audio/AudioAnalysis_Mic.h"
+#include "audio/WaveInput.h"
+#include "audio/platform/AudioDeviceList.h"
 #include "audio/platform/MicStream.h"
 #include "data/Seams.h"
 
@@ -121,4 +124,23 @@ TEST(MicThroughSoundServer, ClapsKeepTheirTiming) {
   // stream's reported latency is buffering the sample clock leaves out).
   for (size_t i = 0; i < onsets.size(); ++i)
     EXPECT_NEAR(ev.claps[i], start + onsets[i], 10.0) << "clap " << i << ", reported latency " << latency << " ms";
+}
+
+// The device report through the sound server: its device is listed with
+// inputs, and a test stream opens on it.
+TEST(MicThroughSoundServer, DeviceReportListsTheServersInput) {
+  TPrivateSoundServer server;
+  if (!server.WhyNot().empty()) GTEST_SKIP() << server.WhyNot();
+  auto devices = MakePortAudioDeviceList();
+  const std::vector<std::string> lines = AudioDeviceReport(*devices);
+  std::string text;
+  for (const std::string& l : lines) text += l + "\n";
+  const auto pulse = std::find_if(lines.begin(), lines.end(), [](const std::string& l) {
+    return l.rfind("    Device: pulse ", 0) == 0 || l.rfind("    Device: default ", 0) == 0;
+  });
+  ASSERT_NE(pulse, lines.end()) << text;
+  ASSERT_LT(pulse + 1, lines.end());
+  EXPECT_EQ(pulse[1].rfind("        Channels: ", 0), 0u) << text;
+  for (auto it = pulse + 1; it != lines.end() && it->rfind("    Device: ", 0) != 0; ++it)
+    EXPECT_EQ(it->rfind("<ERROR: ", 0), std::string::npos) << text;
 }

@@ -9,10 +9,16 @@
 #include <QPainter>
 #include <QSlider>
 #include <QStackedWidget>
+#include <QProgressBar>
+#include <QSpinBox>
 #include <cmath>
+#include <new>
 #include <vector>
 
+#include "audio/AudioAnalysis_Mic.h"
+#include "audio/platform/MicStream.h"
 #include "data/DataAxs.h"
+#include "data/MessageBox.h"
 #include "theory/NoteUtils.h"
 #include "ui/GuitarTunerUnit.h"
 #include "ui/MicControl.h"
@@ -23,7 +29,7 @@ namespace {
 struct TRecordingMic final : IMicControl {
   int mode = 0;
   std::vector<int> modes;  // every StartMicInput
-  int stops = 0, closes = 0, opens = 0;
+  int stops = 0, closes = 0, opens = 0, reports = 0;
   int clapLevel = -1, pitchLevel = -1, harmonics = -1;
   bool StartMicInput(int m) override {
     mode = m;
@@ -46,12 +52,68 @@ struct TRecordingMic final : IMicControl {
   }
   void SetHarmonicsConfig(int c) override { harmonics = c; }
   void SetConcertPitch(double) override {}
+  void ShowDeviceReport() override { ++reports; }
+};
+
+// The boxes shown, as "caption|message" (the title only for the PortAudio ones).
+struct TShownBoxes final : IMessageBoxes {
+  std::vector<std::string> shown;
+  int MessageBox(const QString& title, const QString& caption, const QString& message, uint32_t) override {
+    shown.push_back((title == "PortAudio" ? "PortAudio|" : "") + caption.toStdString() + "|" + message.toStdString());
+    return IDOK;
+  }
 };
 
 struct WizardFixture : ::testing::Test {
   TRecordingMic mic;
+  TShownBoxes boxes;
   TFileSettingsV5 saved = ProgramSettingsRec;
-  void TearDown() override { ProgramSettingsRec = saved; }
+  void SetUp() override { SetMessageBoxes(&boxes); }
+  void TearDown() override {
+    SetMessageBoxes(nullptr);
+    SetMicWizardMaker(nullptr);
+    ProgramSettingsRec = saved;
+  }
+  // Runs the wizard as the program does; `inside` acts on the open window
+  // (it must close it).
+  bool RunWizard(IMicControl& m, std::function<void(TMicrophoneWizard&)> inside) {
+    bool ran = false;
+    QMetaObject::invokeMethod(
+        qApp,
+        [&] {
+          TMicrophoneWizard* w = OpenMicrophoneWizard();
+          ran = true;
+          if (!w) return;
+          inside(*w);
+          if (w->isVisible()) w->reject();
+        },
+        Qt::QueuedConnection);
+    const bool finished = ShowMicrophoneWizard(m, nullptr);
+    EXPECT_TRUE(ran) << "the wizard ran modally";
+    EXPECT_EQ(OpenMicrophoneWizard(), nullptr) << "the window is gone";
+    return finished;
+  }
+};
+
+// The program's microphone over a stream that can't open.
+struct TInputMic final : IMicControl {
+  TMicInput& in;
+  explicit TInputMic(TMicInput& i) : in(i) {}
+  bool StartMicInput(int m) override { return in.StartMicInput(m); }
+  void StopMicInput() override { in.StopMicInput(); }
+  int MicInputMode() const override { return in.MicInputMode(); }
+  bool InitWave() override { return true; }
+  void CloseWave() override { in.CloseMicInput(); }
+  void SetMicSensitivity(int c, int p, bool h) override { in.SetMicSensitivity(c, p, h); }
+  void SetHarmonicsConfig(int c) override { in.SetHarmonicsConfig(c); }
+  void SetConcertPitch(double hz) override { in.SetConcertPitch(hz); }
+};
+
+struct TNoMicEvents final : IMicEvents {
+  void WaveBuffer(int) override {}
+  void Clap(int32_t) override {}
+  void PeakLevel(int, int32_t) override {}
+  void AnalysisError(const char*, const char*) override {}
 };
 
 }  // namespace
@@ -164,6 +226,147 @@ TEST_F(WizardFixture, TransposingInstrumentAndToneDisplay) {
   EXPECT_TRUE(w.Label7->text().isEmpty());
 }
 
+// The harmonics list shows the stored model as the analysis reads it (any
+// unknown value is the first model), the analysis listens with the model
+// shown, and choosing another stores it and applies it at once.
+TEST_F(WizardFixture, HarmonicsListShowsAppliesAndStoresTheModel) {
+  for (auto [stored, shown] : {std::pair{0, 0}, std::pair{1, 1}, std::pair{2, 2}, std::pair{7, 0}}) {
+    SCOPED_TRACE(stored);
+    ProgramSettingsRec.Wave.HarmonicsModel = uint16_t(stored);
+    TRecordingMic m;
+    TMicrophoneWizard w(m);
+    w.Prepare();
+    ASSERT_EQ(w.ComboBox1->count(), 3);
+    EXPECT_EQ(w.ComboBox1->currentIndex(), shown);
+    EXPECT_EQ(m.harmonics, shown) << "the analysis listens with the model shown";
+    EXPECT_EQ(ProgramSettingsRec.Wave.HarmonicsModel, stored) << "opening the wizard changes no setting";
+    for (int i : {0, 1, 2}) {
+      if (i == shown) continue;
+      w.ComboBox1->setCurrentIndex(i);
+      EXPECT_EQ(ProgramSettingsRec.Wave.HarmonicsModel, i);
+      EXPECT_EQ(m.harmonics, i);
+    }
+  }
+  // In the analysis's order: odd and even, odd, even.
+  TMicrophoneWizard w(mic);
+  EXPECT_TRUE(w.ComboBox1->itemText(0).contains("odd and even"));
+  EXPECT_TRUE(w.ComboBox1->itemText(1).contains("odd harmonics"));
+  EXPECT_TRUE(w.ComboBox1->itemText(2).startsWith("Even"));
+}
+
+// The microphone transposition shows the stored value (within -36..36),
+// and every step or typed value is stored at once, kept within the range.
+TEST_F(WizardFixture, MicTranspositionShowsAndStoresWithinItsRange) {
+  struct TCase {
+    int stored, shown;
+  };
+  for (const TCase c : {TCase{0, 0}, TCase{-7, -7}, TCase{36, 36}, TCase{50, 36}, TCase{-40, -36}}) {
+    SCOPED_TRACE(c.stored);
+    ProgramSettingsRec.Wave.MicTranspose = int16_t(c.stored);
+    TMicrophoneWizard w(mic);
+    w.Prepare();
+    EXPECT_EQ(w.Edit20->value(), c.shown);
+    EXPECT_EQ(ProgramSettingsRec.Wave.MicTranspose, c.stored) << "opening the wizard changes no setting";
+  }
+  ProgramSettingsRec.Wave.MicTranspose = 5;
+  TMicrophoneWizard w(mic);
+  w.Prepare();
+  w.Edit20->stepBy(1);
+  EXPECT_EQ(ProgramSettingsRec.Wave.MicTranspose, 6);
+  w.Edit20->stepBy(-13);
+  EXPECT_EQ(ProgramSettingsRec.Wave.MicTranspose, -7);
+  w.Edit20->setValue(99);
+  EXPECT_EQ(ProgramSettingsRec.Wave.MicTranspose, 36);
+  w.Edit20->stepBy(1);
+  EXPECT_EQ(ProgramSettingsRec.Wave.MicTranspose, 36);
+  w.Edit20->setValue(-99);
+  EXPECT_EQ(ProgramSettingsRec.Wave.MicTranspose, -36);
+  EXPECT_EQ(ProgramSettingsRec.InstrumentTranspose, saved.InstrumentTranspose)
+      << "the instrument's transposition is a setting of its own";
+}
+
+// Whatever used the microphone before the wizard (an exercise's tones or
+// claps, or nothing) runs again after it, however the wizard closed and
+// whichever page it closed on.
+TEST_F(WizardFixture, AfterTheWizardTheEarlierMicrophoneUseRunsAgain) {
+  struct TCase {
+    int before;
+    int closePage;  // the page it closes on
+    bool finish;
+  };
+  for (const TCase c : {TCase{0, 0, false}, TCase{5, 0, false}, TCase{5, 5, true}, TCase{12, 5, false},
+                        TCase{4, 2, false}, TCase{0, 5, true}}) {
+    SCOPED_TRACE(testing::Message() << "before " << c.before << " page " << c.closePage);
+    TRecordingMic m;
+    m.mode = c.before;
+    ProgramSettingsRec.Wave.MicrophoneSetUp = 0;
+    int modeInside = -1;
+    const bool finished = RunWizard(m, [&](TMicrophoneWizard& w) {
+      while (w.Page() < c.closePage) w.Next();
+      modeInside = m.mode;
+      if (c.finish) w.Next();
+    });
+    EXPECT_EQ(modeInside, c.closePage == TMicrophoneWizard::kPages - 1 ? 21 : 20);
+    EXPECT_EQ(finished, c.finish);
+    EXPECT_EQ(ProgramSettingsRec.Wave.MicrophoneSetUp, c.finish ? 1 : 0);
+    EXPECT_EQ(m.mode, c.before);
+    if (c.before > 0) EXPECT_EQ(m.modes.back(), c.before);
+  }
+}
+
+// A window that can't be made is reported, nothing is shown, and the
+// microphone keeps its earlier use.
+TEST_F(WizardFixture, AWindowThatCannotBeMadeIsReported) {
+  const TMicWizardMaker makers[] = {
+      [](IMicControl&, QWidget*) { return std::unique_ptr<TMicrophoneWizard>(); },
+      [](IMicControl&, QWidget*) -> std::unique_ptr<TMicrophoneWizard> { throw std::bad_alloc(); },
+  };
+  for (size_t i = 0; i < std::size(makers); ++i) {
+    SCOPED_TRACE(i);
+    SetMicWizardMaker(makers[i]);
+    boxes.shown.clear();
+    TRecordingMic m;
+    m.mode = 5;
+    EXPECT_FALSE(ShowMicrophoneWizard(m, nullptr));
+    EXPECT_EQ(boxes.shown, std::vector<std::string>{"Could not open Microphone tuner|"});
+    EXPECT_EQ(std::count(m.modes.begin(), m.modes.end(), 20), 0) << "the wizard's tone mode never ran";
+    EXPECT_EQ(m.mode, 5);
+    EXPECT_EQ(OpenMicrophoneWizard(), nullptr);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "the hourglass is gone";
+  }
+}
+
+// A microphone that can't open: the sound system's error is shown once, the
+// wizard still runs to its end (the level meter stays down), and the
+// microphone stays off.
+TEST_F(WizardFixture, AMicrophoneThatCannotOpenIsReportedOnceAndTheWizardStillRuns) {
+  TTestMicStream stream;
+  stream.failOpen = true;
+  TNoMicEvents events;
+  TMicInput input(stream, events);
+  TInputMic m(input);
+  ProgramSettingsRec.Wave.MicrophoneSetUp = 0;
+  int levelShown = -1;
+  const bool finished = RunWizard(m, [&](TMicrophoneWizard& w) {
+    for (int page = 0; page < TMicrophoneWizard::kPages; ++page) w.Next();
+    levelShown = w.ProgressBar1->value();
+  });
+  EXPECT_TRUE(finished);
+  EXPECT_EQ(levelShown, 0);
+  EXPECT_EQ(boxes.shown, std::vector<std::string>{"PortAudio||OpenWInDevice OpenDefaultStream: no input device"});
+  EXPECT_FALSE(input.MicOpened());
+  EXPECT_EQ(m.MicInputMode(), 0);
+}
+
+TEST_F(WizardFixture, InputLevelPageOffersTheSoundSettingsAndTheDeviceReport) {
+  TMicrophoneWizard w(mic);
+  w.Prepare();
+  w.Next();
+  ASSERT_TRUE(w.Button_DeviceReport->isVisibleTo(&w));
+  w.Button_DeviceReport->click();
+  EXPECT_EQ(mic.reports, 1);
+}
+
 TEST(GuitarTuner, NeedleAndTexts) {
   // 50 cents is about 45 degrees; -50 cents puts the tip near (14, 64).
   const QPoint left = TGuitarTuner::NeedleTip(-50, 194);
@@ -231,7 +434,9 @@ TEST_F(WizardFixture, Pictures) {
   w.Prepare();
   w.show();
   w.grab().save("/tmp/wizard1.png");
-  w.Next(); w.Next();
+  w.Next();
+  w.grab().save("/tmp/wizard2.png");
+  w.Next();
   w.ShowTone(57, 3, 220.4);
   w.grab().save("/tmp/wizard3.png");
   w.Next(); w.Next(); w.Next();
