@@ -16,7 +16,9 @@
 #include "ui/KernelMicControl.h"
 #include "ui/MainWindows.h"
 #include "ui/Menudlg.h"
+#include "ui/SkinPictures.h"
 #include "ui/SplashScreen.h"
+#include "theory/PictureRegistry.h"
 
 namespace {
 
@@ -59,6 +61,9 @@ bool THarmonautProgram::Start(const std::vector<std::string>& files) {
   kernel.SetTutor(tutor_.get());
   try {
     windows_ = CreateMainWindows(kernel);
+  } catch (const EPictureMissing& e) {
+    ShowErrorBox(SkinPictureMissingText(e.Name).toStdString(), std::string());
+    return false;
   } catch (const std::exception& e) {
     ShowErrorBox("The main window could not be created", e.what());
     return false;
@@ -73,6 +78,12 @@ bool THarmonautProgram::Start(const std::vector<std::string>& files) {
   // opens the start dialog.
   if (!StartKernel(*objects_)) return false;
   OpenDocumentFiles(kernel, files);
+  // The start dialog already shows: it is rebuilt for the opened files, as
+  // for files dropped on the window.
+  if (!files.empty() && kernel.CurrentExercise() == 0) {
+    kernel.currentExercise = -1;
+    kernel.SelectExercise(0);
+  }
   started_ = true;
   return true;
 }

@@ -44,6 +44,8 @@ enum : int { kCallSettingsDelayLoop = 254, kCallMetronome = 255 };
 extern const char* const kExerciseActionNames[13];
 // Clef group per exercise 0..12 (0 = no clef choice).
 extern const uint8_t kClefGroup[13];
+// The six clef actions by their Tag 1..6 (index Tag - 1).
+extern const char* const kClefActionNames[6];
 
 // Score of a practice in percent, rounded: item exercises 1, 2, 3, 7, 8, 12
 // (correct x 100 + questions div 2) div questions; others the score sum div
@@ -169,6 +171,9 @@ class tHmtKernel final : public IKernelServices, public IExerciseKernel {
   bool ProgramSettingsOpen() const override { return SettingsDialogOpen; }
   bool FirstStart() const override { return firstStart; }
   bool FirstStartWizard() const override { return firstStartWizard; }
+  // The stored clef of clef group 1..3 (the Tag of a clef action, 1..6; the
+  // double clef when nothing valid is stored).
+  int ClefChoice(int group) const override;
 
   TExerciseBaseClass* Exercise(int n) const { return n >= 1 && n <= 12 ? Ex[n].get() : nullptr; }
   // Whether exercise n (1..12) has an object (its class is part of the build).
@@ -212,6 +217,9 @@ class tHmtKernel final : public IKernelServices, public IExerciseKernel {
   // The logged-in system user's login name (false) or full name (true);
   // empty when the system gives none.
   std::function<std::string(bool fullName)> SystemUserName;
+  // Whether a folder lies on a local volume (the file system's answer
+  // when not set; tests script a network volume).
+  std::function<bool(const std::string& folder)> LocalVolumeCheck;
 
   // The current exercise set-up (the built-in one until a set-up is loaded).
   tExerciseSetupV5 ExerciseSetup;

@@ -26,8 +26,8 @@ const char* const kExCtrlActions[5] = {"Action_ExCtrl_NewQuestion", "Action_ExCt
 
 bool IsPendingToneExercise(int e) { return e == 1 || e == 2 || e == 7 || e == 8 || e == 9 || e == 12; }
 
-// Microphone tones below this are "no pitch".
-constexpr int kLowestMicTone = 36;
+// Microphone tones below this are "no pitch" (0: no tone at all).
+constexpr int kLowestMicTone = 10;
 
 void ReportError(const char* context, const std::exception* e) {
   ShowErrorBox(context, e ? e->what() : "unknown error");

@@ -199,8 +199,11 @@ bool tHmtKernel::InitKernel() {
   // The common record read at start-up stays as it was loaded.
   if (found) ApplySettingsAndLanguageGuarded();
 
-  if (!IsLocalVolume(DataRoot)) {
-    ShowErrorBox(Text(5050), std::string());
+  if (!(LocalVolumeCheck ? LocalVolumeCheck(DataRoot) : IsLocalVolume(DataRoot))) {
+    std::string text = Text(5050);
+    if (text.empty())  // no language file: the reason still shows
+      text = "The Harmonaut data folder lies on a network drive. Harmonaut can only run with its data on a local drive.";
+    ShowErrorBox(text, std::string());
     return false;
   }
   w.AdjustButtonsOfAllForms();

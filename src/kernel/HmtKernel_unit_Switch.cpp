@@ -20,6 +20,9 @@ const char* const kExerciseActionNames[13] = {
 
 const uint8_t kClefGroup[13] = {0, 1, 1, 1, 0, 0, 0, 1, 1, 2, 3, 0, 1};
 
+const char* const kClefActionNames[6] = {"Action_Clef_Double", "Action_Clef_Single", "Action_Clef_G",
+                                         "Action_Clef_F",      "Action_Clef_C",      "Action_Clef_Text"};
+
 namespace {
 
 // Mask of exercise numbers: bit n = exercise n.
@@ -97,6 +100,12 @@ void tHmtKernel::ApplySwitchActions(int e, int old) {
   for (const char* a : {"Action_Clef_Double", "Action_Clef_Single", "Action_Clef_G", "Action_Clef_F", "Action_Clef_C"})
     w.SetEnabled(a, In(kNamingExercises, e));
   w.SetEnabled("Action_Clef_Text", e == 10);
+  // The clef the user chose for this exercise's clef group comes back.
+  if (e >= 1 && e <= 12 && kClefGroup[e] != 0) {
+    const char* clef = kClefActionNames[ClefChoice(kClefGroup[e]) - 1];
+    w.SetChecked(clef, true);
+    w.Execute(clef);
+  }
   w.SetVisible("Action_Playstyle_Harm", In(Set({1, 2, 3, 7, 10}), e));
   w.SetVisible("Action_Playstyle_Up", In(Set({1, 2, 3, 7, 8, 10, 12}), e));
   w.SetVisible("Action_Playstyle_Down", In(Set({1, 2, 3, 7, 8, 10, 12}), e));
@@ -200,6 +209,15 @@ void tHmtKernel::SelectExercise(int n) {
   } catch (...) {
   }
   Switching = false;
+}
+
+int tHmtKernel::ClefChoice(int group) const {
+  if (group < 1 || group > 3) return 1;
+  const int choice = ProgramSettingsRec.ProgressionDisplay[group - 1];
+  // Text only (6) exists for the progressions alone; anything else stored
+  // out of range means the double clef.
+  const int highest = group == 3 ? 6 : 5;
+  return choice >= 1 && choice <= highest ? choice : 1;
 }
 
 // ---------------------------------------------------------------------------
@@ -383,7 +401,10 @@ void tHmtKernel::UpdateLimitLabels() {
       text1 = ::LanguageText(840).replace(QStringLiteral("%s"), QString::fromStdString(RepeatCountTexts[limit])).toStdString();
     }
     if (TimeLimitSeconds > 0) {
-      const std::string t = FormatText(Text(420), {TimeLimitSeconds});
+      // While an answer is being timed the label counts the seconds left.
+      const int seconds = w.TimerRunning("Timer_AnswerTimeLimit") ? w.TimerTag("Timer_AnswerTimeLimit")
+                                                                   : int(TimeLimitSeconds);
+      const std::string t = FormatText(Text(420), {seconds});
       (text1.empty() ? text1 : text2) = t;
     }
     w.SetCaption("Label_TimeInfo1", text1);

@@ -65,6 +65,9 @@ class IKernelWindows {
   virtual void StartTimer(const std::string& name) {}
   virtual void StopTimer(const std::string& name) {}
   virtual bool TimerRunning(const std::string& name) const { return false; }
+  // A timer's counter (its Tag): the answer-time-limit timer counts the
+  // seconds left.
+  virtual int TimerTag(const std::string& name) const { return 0; }
 
   // The main window's caption as a whole.
   virtual void SetMainCaption(const std::string& text) {}
@@ -188,7 +191,7 @@ class IKernelDevices {
   virtual bool StartMicInput(int mode) { micMode_ = mode; return true; }
   virtual void StopMicInput() { micMode_ = 0; }
   virtual int MicInputMode() const { return micMode_; }
-  // Pitch of a filled microphone buffer (below 36 = no pitch).
+  // Pitch of a filled microphone buffer (below 10 = no pitch; 0 = no tone).
   virtual int GetMidiTone(int bufferIndex, int32_t& cents, double& frequency) {
     cents = 0;
     frequency = 0;

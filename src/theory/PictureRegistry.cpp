@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QMutex>
 #include <QPainter>
+#include <QSet>
 #include <QSvgRenderer>
 #include <QtDebug>
 
@@ -20,6 +21,7 @@ struct TRegistry {
   QMutex Lock;
   QHash<QString, QImage> Cache;
   QHash<QString, QImage> Overrides;
+  QSet<QString> Withdrawn;
   bool Initialised = false;
 
   void Init() {
@@ -66,6 +68,10 @@ QImage Get(const QString& name) {
   TRegistry& r = Registry();
   QMutexLocker guard(&r.Lock);
   r.Init();
+  if (r.Withdrawn.contains(name)) {
+    qCritical("Missing picture: %s", qPrintable(name));
+    throw EPictureMissing(name);
+  }
   auto o = r.Overrides.constFind(name);
   if (o != r.Overrides.constEnd()) return *o;
   auto c = r.Cache.constFind(name);
@@ -84,6 +90,7 @@ bool Exists(const QString& name) {
   {
     QMutexLocker guard(&r.Lock);
     r.Init();
+    if (r.Withdrawn.contains(name)) return false;
     if (r.Overrides.contains(name) || r.Cache.contains(name)) return true;
   }
   return QFile::exists(kPrefix + name);
@@ -121,6 +128,13 @@ void ClearOverrides() {
   TRegistry& r = Registry();
   QMutexLocker guard(&r.Lock);
   r.Overrides.clear();
+  r.Withdrawn.clear();
+}
+
+void Withdraw(const QString& name) {
+  TRegistry& r = Registry();
+  QMutexLocker guard(&r.Lock);
+  r.Withdrawn.insert(name);
 }
 
 }  // namespace Pictures

@@ -40,6 +40,10 @@ QStringList Names();
 // Replace a picture by another one (tests use solid pictures; a skin could
 // use it too). An empty image removes the replacement.
 void SetOverride(const QString& name, const QImage& image);
+// Makes a picture count as missing, as if it had not been packaged (tests
+// of the start-up's handling of a missing picture). ClearOverrides brings
+// it back.
+void Withdraw(const QString& name);
 void ClearOverrides();
 
 }  // namespace Pictures

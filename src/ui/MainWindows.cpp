@@ -209,6 +209,10 @@ class TMainWindowsImpl final : public TMainWindows, public IKernelWindows {
     QTimer* t = common_->Timer(QString::fromStdString(name));
     return t && t->isActive();
   }
+  int TimerTag(const std::string& name) const override {
+    auto* t = dynamic_cast<tHmTimer*>(common_->Timer(QString::fromStdString(name)));
+    return t ? t->Tag : 0;
+  }
 
   void SetMainCaption(const std::string& text) override { main_->setWindowTitle(QString::fromStdString(text)); }
 

@@ -15,6 +15,7 @@
 #include "exercises/Rytme.h"
 #include "kernel/HmtKernel_unit.h"
 #include "theory/ScreenGuitar.h"
+#include "ui/ExerciseTimers.h"
 
 tToneNaming CurrentToneNaming = tnStandard;
 tNoteIdentification CurrentNoteIdentification = niAbsolute;
@@ -216,7 +217,8 @@ void TOptionMenus::SetAutoReplayDelay(int seconds) {
 void TOptionMenus::SetAnswerTimeLimit(int seconds) {
   if (Kernel()) Kernel()->TimeLimitSeconds = uint8_t(std::clamp(seconds, 0, 255));
   if (TExerciseBaseClass* ex = CurrentEx()) {
-    if (QTimer* t = Timer("QuestionTimeLimitTimer")) t->setProperty("Tag", seconds);
+    // The countdown starts from the timer's Tag.
+    if (auto* t = dynamic_cast<tHmTimer*>(Timer("QuestionTimeLimitTimer"))) t->Tag = seconds;
     ex->TimeLimitOn = seconds > 0;
   }
   QMenu* menu = Menu("Menub_AnswerTimeLimit");

@@ -4,6 +4,9 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <sys/stat.h>
+
+#include <fstream>
 
 #include <gtest/gtest.h>
 
@@ -11,10 +14,15 @@
 #include "data/DataAxs.h"
 #include "data/DataAxs_Users.h"
 #include "data/DataFolders.h"
+#include "data/DataAxs_SetupFiles.h"
+#include "data/LanguageTexts.h"
 #include "data/SharedRegistry.h"
 #include "data/platform/ScriptedMessageBoxes.h"
 #include "kernel/HmtKernel_unit.h"
+#include "theory/PictureRegistry.h"
+#include "ui/AMCbRb.h"
 #include "ui/HarmonautMain.h"
+#include "ui/SkinPictures.h"
 #include "ui/MainWindows.h"
 #include "support/ProgramTestSupport.h"
 #include "support/TestEnv.h"
@@ -53,6 +61,77 @@ TEST_F(ProgramTest, ChoosingAnExerciseOnTheToolBarEntersIt) {
   ASSERT_TRUE(program_.Start());
   program_.Windows()->Windows()->Execute(kExerciseActionNames[1]);
   EXPECT_EQ(program_.Kernel()->CurrentExercise(), 1);
+}
+
+int ModeOf(const std::string& file) {
+  struct stat st {};
+  return ::stat(file.c_str(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+}
+
+TEST_F(ProgramTest, AfterAFirstStartEveryUserMayChangeTheSettingsStore) {
+  ASSERT_TRUE(program_.Start());
+  ASSERT_TRUE(program_.Kernel()->FirstStart());
+  const std::string store = SettingsStoreFolder + "reg.ini";
+  ASSERT_EQ(::chmod(store.c_str(), 0600), 0);
+  EXPECT_TRUE(program_.MainWindow()->close());
+  program_.Shutdown();
+  EXPECT_EQ(ModeOf(store), 0666);
+
+  // A later start leaves the permissions alone.
+  ASSERT_EQ(::chmod(store.c_str(), 0600), 0);
+  THarmonautProgram again;
+  hmtest::SetSystemUser(again, "Tess Tester", "tess");
+  ASSERT_TRUE(again.Start());
+  EXPECT_FALSE(again.Kernel()->FirstStart());
+  EXPECT_TRUE(again.MainWindow()->close());
+  again.Shutdown();
+  EXPECT_EQ(ModeOf(store), 0600);
+}
+
+TEST_F(ProgramTest, DataRootOnANetworkVolumeStopsBeforeTheMainWindowOpens) {
+  ClearLanguageTexts();  // texts an earlier program of this process loaded
+  program_.OnKernelCreated = [](tHmtKernel& kernel) {
+    kernel.SystemUserName = hmtest::SystemUser("Tess Tester", "tess");
+    kernel.LocalVolumeCheck = [](const std::string&) { return false; };
+  };
+  EXPECT_FALSE(program_.Start());
+  ASSERT_NE(program_.MainWindow(), nullptr);
+  EXPECT_FALSE(program_.MainWindow()->isVisible());
+  // The last word of the start-up says why, also without a language file
+  // (this program folder has none).
+  ASSERT_FALSE(boxes_.Shown.empty());
+  EXPECT_TRUE(LanguageText(5050).isEmpty());
+  EXPECT_TRUE(boxes_.Shown.back().Caption.contains("network")) << boxes_.Shown.back().Caption.toStdString();
+  // The teardown still runs, and after this first start the store is open to all.
+  const std::string store = SettingsStoreFolder + "reg.ini";
+  ASSERT_TRUE(QFileInfo::exists(QString::fromStdString(store)));
+  ASSERT_EQ(::chmod(store.c_str(), 0600), 0);
+  program_.Shutdown();
+  EXPECT_EQ(ModeOf(store), 0666);
+}
+
+TEST_F(ProgramTest, SetupFileOnTheCommandLineIsOfferedAsTheLastSetup) {
+  const std::string setup = (env_.Root + "/Intervals.hmt").toStdString();
+  ASSERT_TRUE(SaveExerciseFile(setup, DefaultExerciseSetup(), false));
+  const std::string missing = (env_.Root + "/Gone.hmt").toStdString();
+  ASSERT_TRUE(program_.Start({setup, missing}));
+  ASSERT_TRUE(CurrentUser);
+  EXPECT_EQ(CurrentUser->User.LastSetupFile.Str(), setup);  // the missing one changes nothing
+  EXPECT_EQ(ProgramSettingsRec.TutorModeOn, 0);
+  auto* load = program_.MainWindow()->findChild<TAMRadioButton*>("RadioButton_LoadExSetup");
+  ASSERT_NE(load, nullptr);
+  EXPECT_TRUE(load->isVisible());
+  EXPECT_TRUE(load->isEnabled());
+}
+
+TEST_F(ProgramTest, MissingSkinPictureStopsStartUpNamingIt) {
+  Pictures::Withdraw("Image_PlayQuestion");
+  const bool started = program_.Start();
+  Pictures::ClearOverrides();
+  EXPECT_FALSE(started);
+  EXPECT_EQ(program_.MainWindow(), nullptr);
+  ASSERT_EQ(boxes_.Shown.size(), 1u);
+  EXPECT_EQ(boxes_.Shown[0].Caption, SkinPictureMissingText("Image_PlayQuestion"));
 }
 
 }  // namespace

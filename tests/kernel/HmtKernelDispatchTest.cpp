@@ -177,9 +177,14 @@ TEST_F(KernelDispatch, MicrophoneTonesNeverCrossBetweenPitchAndNoPitch) {
     int out;
   };
   const Case cases[] = {
+      {12, 0, 0, 0},      // no tone stays no tone
       {12, 0, 5, 5},      // no pitch passes unchanged
-      {12, 0, 30, 30},    // still no pitch, never lifted into a tone
-      {-12, 0, 40, 36},   // a tone never falls into "no pitch"
+      {12, 0, 9, 9},      // the highest "no pitch" value, never lifted into a tone
+      {12, 0, 10, 22},    // the lowest tone moves like any other
+      {12, 0, 30, 42},
+      {-12, 0, 20, 10},   // a tone never falls into "no pitch"
+      {-12, 0, 40, 28},
+      {-24, 3, 12, 10},
       {2, -1, 60, 63},
       {36, 0, 120, 127},  // clamped high
   };

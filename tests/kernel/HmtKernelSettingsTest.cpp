@@ -214,6 +214,29 @@ TEST_F(KernelSettings, DialogThatCannotOpenResumesTheExercise) {
   EXPECT_EQ(kernel->Exercise(2)->ExState, esActive);
 }
 
+TEST_F(KernelSettings, DialogThatFailsToLoadResumesTheExercise) {
+  Start();
+  struct FailingDialog : ScriptedDialog {
+    void Prepare() override { throw std::runtime_error("no settings pages"); }
+  } dialog;
+  settingsWindows.Dialog = &dialog;
+  kernel->SelectExercise(2);
+  TExerciseBaseClass& ex = *kernel->Exercise(2);
+  ASSERT_EQ(ex.ExState, esActive);
+  ASSERT_GT(ex.AnswerStart, 0);
+  boxes.Shown.clear();
+  kernel->ShowProgramSettings(-1);
+  ASSERT_EQ(boxes.Shown.size(), 1u);
+  EXPECT_EQ(boxes.Shown[0].Caption, "Error loading program settings");
+  EXPECT_EQ(boxes.Shown[0].Message, "no settings pages");
+  EXPECT_EQ(dialog.Shown, 0);
+  EXPECT_FALSE(kernel->SettingsDialogOpen);
+  // The exercise answers again, timed as before the pause.
+  EXPECT_EQ(ex.ExState, esActive);
+  EXPECT_GT(ex.AnswerStart, 0);
+  EXPECT_NE(programDevices.MidiInTarget(), kTargetSettingsDialog);
+}
+
 TEST_F(KernelSettings, OkSendsProgramChangesButNotTheDrumEntry) {
   Start();
   kernel->SelectExercise(4);

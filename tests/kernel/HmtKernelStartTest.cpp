@@ -1,4 +1,6 @@
 // Start-up, the close query and the exercise class table.
+#include <algorithm>
+
 #include "KernelTestSupport.h"
 
 using namespace kerneltest;
@@ -206,6 +208,11 @@ struct StartUpWindows : TestWindows {
     if (in) Log.push_back("exercise 0");
   }
   void ShowStartDialogAtStart() override { Log.push_back("start dialog"); }
+  void StopTimer(const std::string& n) override {
+    if (n == "Timer_Stopwatch" && StopwatchThrows) throw std::runtime_error("stopwatch stuck");
+    TestWindows::StopTimer(n);
+  }
+  bool StopwatchThrows = false;
   int Width = 1440, Height = 900, MinWidth = 0, MinHeight = 0, Wizard = -1;
   bool CursorsFail = false, TipAnswer = false;
   std::vector<std::string> Log;
@@ -328,6 +335,42 @@ TEST_F(KernelStartUp, CloseQueryStoresTheWindowPlaceAndVolumes) {
   EXPECT_EQ(p.Height, 700);
   EXPECT_EQ(ProgramSettingsRec.Wave.WaveVolume, 55);
   EXPECT_EQ(ProgramSettingsRec.MidiOptions.MidiVolume, 30000);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(KernelStartUp, NetworkDataRootStopsBeforeTheMainWindowShows) {
+  std::string asked;
+  kernel->LocalVolumeCheck = [&](const std::string& folder) {
+    asked = folder;
+    return false;
+  };
+  EXPECT_FALSE(kernel->InitKernel());
+  EXPECT_EQ(asked, DataRoot);
+  ASSERT_EQ(boxes.Shown.size(), 1u);
+  EXPECT_EQ(boxes.Shown[0].Caption, LanguageText(5050));
+  EXPECT_FALSE(LanguageText(5050).isEmpty());
+  EXPECT_TRUE(boxes.Shown[0].Message.isEmpty());
+  for (const char* step : {"show", "wizard", "exercise 0", "start dialog"})
+    EXPECT_EQ(std::count(w.Log.begin(), w.Log.end(), step), 0) << step;
+  EXPECT_EQ(kernel->CurrentExercise(), -1);
+}
+
+TEST_F(KernelStartUp, ErrorInsideCloseQueryAsksAndNoKeepsTheProgramOpen) {
+  ASSERT_TRUE(kernel->InitKernel());
+  w.StopwatchThrows = true;
+  boxes.Shown.clear();
+  boxes.Script({IDNO});
+  EXPECT_FALSE(kernel->CloseQuery());
+  ASSERT_EQ(boxes.Shown.size(), 1u);
+  EXPECT_EQ(boxes.Shown[0].Flags, uint32_t(MB_YESNO_EXCLAMATION));
+  EXPECT_EQ(boxes.Shown[0].Message, "stopwatch stuck");
+  // Yes closes in spite of the error.
+  boxes.Script({IDYES});
+  EXPECT_TRUE(kernel->CloseQuery());
+  EXPECT_EQ(boxes.Shown.size(), 2u);
 }
 
 }  // namespace

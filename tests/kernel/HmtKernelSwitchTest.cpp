@@ -80,6 +80,55 @@ TEST_F(KernelSwitch, MenusFollowTheExercise) {
   }
 }
 
+TEST_F(KernelSwitch, SwitchAppliesTheClefStoredForTheExercisesClefGroup) {
+  // One byte per clef group: the Tag of the chosen clef action.
+  ProgramSettingsRec.ProgressionDisplay[0] = 3;  // group 1: G clef
+  ProgramSettingsRec.ProgressionDisplay[1] = 4;  // group 2 (melodic dictation): F clef
+  ProgramSettingsRec.ProgressionDisplay[2] = 6;  // group 3 (progressions): text only
+  struct Case {
+    int ex;
+    const char* clef;  // nullptr: the exercise has no clef choice
+    int choice;
+  };
+  const Case cases[] = {{1, "Action_Clef_G", 3},    {9, "Action_Clef_F", 4}, {10, "Action_Clef_Text", 6},
+                        {12, "Action_Clef_G", 3},   {4, nullptr, 0},         {3, "Action_Clef_G", 3}};
+  const IExerciseKernel& asExercisesSeeIt = *kernel;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.ex);
+    windows.Executed.clear();
+    windows.CheckedMap.clear();
+    kernel->SelectExercise(c.ex);
+    std::vector<std::string> clefsRun;
+    for (const std::string& a : windows.Executed)
+      if (a.rfind("Action_Clef_", 0) == 0) clefsRun.push_back(a);
+    if (!c.clef) {
+      EXPECT_TRUE(clefsRun.empty());
+      continue;
+    }
+    EXPECT_EQ(clefsRun, std::vector<std::string>{c.clef});
+    EXPECT_TRUE(windows.CheckedMap[c.clef]);
+    EXPECT_EQ(asExercisesSeeIt.ClefChoice(kClefGroup[c.ex]), c.choice);
+  }
+}
+
+TEST_F(KernelSwitch, ClefChoiceOutOfRangeIsTheDoubleClef) {
+  struct Case {
+    int group;
+    uint8_t stored;
+    int choice;
+  };
+  // Text only belongs to the progressions; 0 and values past the six clefs
+  // come from a damaged or old settings file.
+  for (const Case c : {Case{1, 0, 1}, Case{1, 6, 1}, Case{2, 7, 1}, Case{3, 200, 1}, Case{1, 5, 5}, Case{3, 6, 6}}) {
+    ProgramSettingsRec.ProgressionDisplay[c.group - 1] = c.stored;
+    EXPECT_EQ(kernel->ClefChoice(c.group), c.choice) << c.group << " " << int(c.stored);
+  }
+  ProgramSettingsRec.ProgressionDisplay[0] = 0;
+  windows.Executed.clear();
+  kernel->SelectExercise(2);
+  EXPECT_NE(std::find(windows.Executed.begin(), windows.Executed.end(), "Action_Clef_Double"), windows.Executed.end());
+}
+
 TEST_F(KernelSwitch, ControlledSettingsTakeTheUsersValueOnlyWhereTheSetupAllows) {
   tExPermissions& p = *kernel->ExerciseSetup.Permissions(1);
   p.UserSettings = SettingBit(lsPlayToneOnClick) | SettingBit(lsPiano);
@@ -169,6 +218,23 @@ TEST_F(KernelSwitch, LimitLabels) {
   EXPECT_EQ(windows.Captions["Label_TimeInfo1"], "Play twice");
   EXPECT_EQ(windows.Captions["Label_TimeInfo2"], "Time 15 s");
   Fake(2).PlayLimit = 0;
+  kernel->UpdateLimitLabels();
+  EXPECT_EQ(windows.Captions["Label_TimeInfo1"], "Time 15 s");
+}
+
+TEST_F(KernelSwitch, LimitLabelsCountTheSecondsLeftWhileTheAnswerIsTimed) {
+  SetLanguageText(420, "Time %d s");
+  kernel->SelectExercise(2);
+  Fake(2).PlayLimit = 0;
+  kernel->TimeLimitSeconds = 15;
+  // The countdown's Tag counts only while the timer runs.
+  windows.TimerTags["Timer_AnswerTimeLimit"] = 7;
+  kernel->UpdateLimitLabels();
+  EXPECT_EQ(windows.Captions["Label_TimeInfo1"], "Time 15 s");
+  windows.StartTimer("Timer_AnswerTimeLimit");
+  kernel->UpdateLimitLabels();
+  EXPECT_EQ(windows.Captions["Label_TimeInfo1"], "Time 7 s");
+  windows.StopTimer("Timer_AnswerTimeLimit");
   kernel->UpdateLimitLabels();
   EXPECT_EQ(windows.Captions["Label_TimeInfo1"], "Time 15 s");
 }

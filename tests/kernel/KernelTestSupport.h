@@ -50,6 +50,10 @@ class TestWindows : public IKernelWindows {
   void StartTimer(const std::string& n) override { Timers.insert(n), ++TimerStarts[n]; }
   void StopTimer(const std::string& n) override { Timers.erase(n); }
   bool TimerRunning(const std::string& n) const override { return Timers.count(n) != 0; }
+  int TimerTag(const std::string& n) const override {
+    auto it = TimerTags.find(n);
+    return it == TimerTags.end() ? 0 : it->second;
+  }
   void SetMainCaption(const std::string& t) override { MainCaption = t; }
   void ShowExerciseScreen(bool in) override { ExerciseScreenShown = in; }
   void ShowStartPanel(bool in) override { StartPanelShown = in; }
@@ -82,7 +86,7 @@ class TestWindows : public IKernelWindows {
   std::map<std::string, std::string> Captions;
   std::vector<std::string> Executed;
   std::set<std::string> Timers;
-  std::map<std::string, int> TimerStarts;
+  std::map<std::string, int> TimerStarts, TimerTags;
   std::map<tCommonSetter, int> Setters;
   std::string MainCaption;
   bool ExerciseScreenShown = false, StartPanelShown = false, EditorOpen = false;

@@ -1,7 +1,9 @@
+#include <QLabel>
 #include <QAbstractScrollArea>
 #include <QScrollArea>
 #include <QScrollBar>
 
+#include "data/LanguageTexts.h"
 #include "ui/ExerciseScreenPanel.h"
 #include "ui/MainTestSupport.h"
 
@@ -49,6 +51,31 @@ TEST_F(MainFixture, AnswerTimeLimitCountsDownAndGradesOnce) {
   EXPECT_EQ(Ex(1).Checks, 1);
   Common().QuestionTimeOut(1);
   EXPECT_EQ(Ex(1).Checks, 1);
+}
+
+// The kernel's limit labels read the seconds left from the running timer.
+TEST_F(MainFixture, AnswerTimeLimitLabelShowsTheSecondsLeft) {
+  SetLanguageText(420, "%d seconds");
+  Current(1);
+  Ex(1).Answered = false;
+  Ex(1).PlayLimit = 0;
+  kernel->TimeLimitSeconds = 12;
+  QLabel* label = Main().findChild<QLabel*>("Label_TimeInfo1");
+  ASSERT_NE(label, nullptr);
+  kernel->UpdateLimitLabels();
+  EXPECT_EQ(label->text(), "12 seconds");
+  Common().ExerciseScreen()->StartQuestionTimeLimit(12);
+  tHmTimer* t = Timers().QuestionTimeLimitTimer;
+  Timers().Tick(t);  // 11 left: not shown (neither below 10 nor a multiple of 5)
+  EXPECT_EQ(label->text(), "12 seconds");
+  Timers().Tick(t);
+  EXPECT_EQ(label->text(), "10 seconds");
+  Timers().Tick(t);
+  EXPECT_EQ(label->text(), "9 seconds");
+  t->stop();
+  kernel->UpdateLimitLabels();
+  EXPECT_EQ(label->text(), "12 seconds");
+  ClearLanguageTexts();
 }
 
 TEST_F(MainFixture, AutoInsertEntersThePendingToneAfterTheDelay) {

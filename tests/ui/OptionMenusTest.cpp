@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include "kernel/KernelTestSupport.h"
+#include "ui/ExerciseTimers.h"
 #include "ui/OptionMenus.h"
 
 namespace {
@@ -62,16 +63,14 @@ class OptionMenusTest : public KernelFixture {
     limit = AddMenu(&root, "Menub_ReplayQuestionLimit", {0, 1, 2, 3});
     timeLimit = AddMenu(&root, "Menub_AnswerTimeLimit", {0, 2, 4, 6, 10, 15, 20, 30, 45, 60});
     autoAnswer = AddMenu(&root, "Menub_Autoanswer", {0, 1, 2});
-    for (const char* n : {"AutoNewQuestTimer", "AutoRepeatQuestionTimer", "QuestionTimeLimitTimer"}) {
-      auto* t = new QTimer(&root);
-      t->setObjectName(n);
-      t->setInterval(12345);
-    }
+    for (const char* n : {"AutoNewQuestTimer", "AutoRepeatQuestionTimer", "QuestionTimeLimitTimer"})
+      new tHmTimer(n, 12345, &root);
     mic = new QAction(&root);
     mic->setObjectName("Action_AnswerInput_Microphone");
     mic->setCheckable(true);
   }
   QTimer* Timer(const char* n) { return root.findChild<QTimer*>(n); }
+  tHmTimer& LimitTimer() { return *static_cast<tHmTimer*>(Timer("QuestionTimeLimitTimer")); }
 
   QWidget root;
   QMenu *autoNew = nullptr, *replay = nullptr, *limit = nullptr, *timeLimit = nullptr, *autoAnswer = nullptr;
@@ -143,7 +142,7 @@ TEST_F(OptionMenusTest, TimersOnlyWithAnExerciseAndReplayAtLeastOneSecond) {
   menus.SetAnswerTimeLimit(20);
   EXPECT_EQ(Timer("AutoRepeatQuestionTimer")->interval(), 12345);
   EXPECT_EQ(Timer("AutoNewQuestTimer")->interval(), 12345);
-  EXPECT_FALSE(Timer("QuestionTimeLimitTimer")->property("Tag").isValid());
+  EXPECT_EQ(LimitTimer().Tag, 0);
   EXPECT_EQ(kernel->TimeLimitSeconds, 20);
 
   kernel->currentExercise = 1;
@@ -154,7 +153,7 @@ TEST_F(OptionMenusTest, TimersOnlyWithAnExerciseAndReplayAtLeastOneSecond) {
   menus.SetAutoNewQuestionDelay(3);
   EXPECT_EQ(Timer("AutoNewQuestTimer")->interval(), 3001);
   menus.SetAnswerTimeLimit(20);
-  EXPECT_EQ(Timer("QuestionTimeLimitTimer")->property("Tag").toInt(), 20);
+  EXPECT_EQ(LimitTimer().Tag, 20);
   EXPECT_TRUE(kernel->Exercise(1)->TimeLimitOn);
   menus.SetAnswerTimeLimit(0);
   EXPECT_FALSE(kernel->Exercise(1)->TimeLimitOn);
