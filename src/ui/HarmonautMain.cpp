@@ -257,15 +257,25 @@ void THarmonautMain::CreateToolBars() {
   QWidget* results = resRow->parentWidget();
   resRow->addWidget(MakePaintBox("PaintBox_TutorHead", results, QSize(27, 29)));
   resRow->addWidget(MakeLabelColumn(results, "Label_LessonInfo1", "Label_LessonInfo2"));
-  resRow->addWidget(MakeLabel("Label_CorrectTotal", "", results));
-  resRow->addWidget(MakePaintBox("PaintBox_Progress", results, QSize(120, 15)));
+  // Correct/total with the progress bar under it.
+  QBoxLayout* correctCol = MakeBox(nullptr, results, QBoxLayout::TopToBottom);
+  correctCol->setSpacing(2);
+  correctCol->addWidget(MakeLabel("Label_CorrectTotal", "", correctCol->parentWidget()));
+  correctCol->addWidget(MakePaintBox("PaintBox_Progress", correctCol->parentWidget(), QSize(120, 15)));
+  correctCol->addStretch(1);
+  resRow->addWidget(correctCol->parentWidget());
   resRow->addWidget(MakeLabel("Label_Score", "", results));
   resRow->addWidget(MakeLabelColumn(results, "Label_TimeInfo1", "Label_TimeInfo2"));
   resRow->addStretch(1);
+  // The results give way when the window is narrow: what does not fit is
+  // cut at their right edge, and the tool buttons keep their room.
+  results->setMinimumWidth(1);
+  results->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
   bottom->addWidget(results);
 
   QBoxLayout* btRow = MakeBox("ToolWin_BottomTools", bottom);
   QWidget* bottomTools = btRow->parentWidget();
+  bottomTools->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
   QBoxLayout* spRow = MakeBox("ToolWin_Speed", bottomTools, QBoxLayout::LeftToRight, QMargins(2, 0, 2, 0));
   QWidget* speed = spRow->parentWidget();
   spRow->addWidget(MakeLabel("Toolb_SpinEditSpeedImage", "", speed));

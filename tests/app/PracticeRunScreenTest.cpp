@@ -367,4 +367,66 @@ TEST_F(PracticeRunScreen, ToolBarsAndTheLevelBarFitTheWindowInEveryExercise) {
   }
 }
 
+// The parts of the bottom strip a user works with: the tempo box, the
+// play-style and metronome buttons, the answer-input buttons, the MIDI and
+// microphone buttons and the input level bar.
+QList<QWidget*> BottomStripControls(QWidget& main) {
+  QList<QWidget*> controls;
+  for (const char* name : {"ToolWin_SpeedButtons", "ToolWin_AnswerInputButtons"}) {
+    auto* bar = main.findChild<QToolBar*>(name);
+    if (!bar) continue;
+    for (QAction* a : bar->actions())
+      if (a->isVisible() && !a->isSeparator()) controls << bar->widgetForAction(a);
+  }
+  for (const char* name : {"Toolb_SpinEditSpeed", "TBXItem8", "TBXItem11", "ProgressBar_WavePeak"})
+    controls << main.findChild<QWidget*>(name);
+  return controls;
+}
+
+// At the main window's smallest widths (811, and 790 on a small screen)
+// every control of the bottom strip is shown whole inside the window; the
+// results tool window gives way, also when it shows the play limit too.
+TEST_F(PracticeRunScreen, TheBottomStripKeepsEveryButtonAtTheSmallestWidth) {
+  ASSERT_NO_FATAL_FAILURE(StartInFreePractice());
+  ASSERT_LE(Main().minimumWidth(), 811);
+  auto expectAllInside = [this] {
+    const QList<QWidget*> controls = BottomStripControls(Main());
+    ASSERT_GE(controls.size(), 8);
+    for (QWidget* w : controls) {
+      ASSERT_NE(w, nullptr);
+      const std::string name = w->objectName().isEmpty() ? w->metaObject()->className() : w->objectName().toStdString();
+      EXPECT_TRUE(w->isVisible()) << name << " is behind an overflow arrow";
+      const QRect r(w->mapTo(&Main(), QPoint(0, 0)), w->size());
+      EXPECT_TRUE(Main().rect().contains(r)) << name << " lies outside the window";
+      EXPECT_GE(w->width(), std::min(w->sizeHint().width(), 24)) << name;
+    }
+    QWidget* results = Main().findChild<QWidget*>("ToolWin_Results");
+    EXPECT_TRUE(results->isVisible());
+    EXPECT_TRUE(Main().findChild<QWidget*>("Label_CorrectTotal")->isVisible());
+  };
+  for (int width : {811, 790}) {
+    SCOPED_TRACE(width);
+    if (Main().minimumWidth() > width) continue;
+    Main().resize(width, 650);
+    Pump();
+    ASSERT_EQ(Main().width(), width);
+    for (int e : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}) {
+      SCOPED_TRACE(e);
+      ASSERT_NO_FATAL_FAILURE(Choose(e));
+      Pump();
+      ASSERT_NO_FATAL_FAILURE(expectAllInside());
+    }
+  }
+  // A play limit adds its labels to the results tool window.
+  Main().resize(811, 650);
+  ASSERT_NO_FATAL_FAILURE(Choose(1));
+  QAction* once = Main().findChild<QAction*>("Menub_PlayQuestionOnce");
+  ASSERT_NE(once, nullptr);
+  once->trigger();
+  Pump();
+  ASSERT_TRUE(Main().findChild<QWidget*>("Label_TimeInfo1")->isVisible());
+  SCOPED_TRACE("with a play limit");
+  expectAllInside();
+}
+
 }  // namespace
