@@ -156,6 +156,7 @@ bool tHmtKernel::InitKernel() {
   }
   RightsApplied = false;
   w.FillToolWindowTable();
+  w.FillExCtrlActions();
   w.SetMainCaption("Harmonaut Studio");
   // Small screens lower the main window's minimum size.
   {

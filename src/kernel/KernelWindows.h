@@ -152,6 +152,9 @@ class IKernelWindows {
   virtual void LoadCursorsAndImages() {}
   // The main window's table of tool windows (the view actions' Tags).
   virtual void FillToolWindowTable() {}
+  // The five exercise-control actions (new question .. stop) take the text
+  // of their own shortcut as their hint.
+  virtual void FillExCtrlActions() {}
   // The main window's minimum size.
   virtual void SetMainMinimumSize(int width, int height) {}
   // Every push button of the start-up windows gets the one height.

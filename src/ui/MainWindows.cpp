@@ -424,6 +424,16 @@ class TMainWindowsImpl final : public TMainWindows, public IKernelWindows {
     for (int i = 0; i < 8; ++i)
       main_->ToolWindowTable[size_t(8 + i)] = setup ? setup->findChild<QWidget*>(kSetup[i]) : nullptr;
   }
+  void FillExCtrlActions() override {
+    for (const char* name : {"Action_ExCtrl_NewQuestion", "Action_ExCtrl_RepeatQuestion", "Action_ExCtrl_Button3",
+                             "Action_ExCtrl_Button4", "Action_ExCtrl_Stop"})
+      if (QAction* a = common_->Action(name)) {
+        // The buttons' captions come from the exercise; the hint names the
+        // key. The status line shows none of it.
+        a->setToolTip(a->shortcut().toString(QKeySequence::NativeText));
+        a->setStatusTip(QString());
+      }
+  }
   void SetMainMinimumSize(int width, int height) override { main_->setMinimumSize(width, height); }
   void AdjustButtonsOfAllForms() override { ::AdjustButtonsOfAllForms(); }
   void ShowMainWindow() override {

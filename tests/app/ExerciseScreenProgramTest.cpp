@@ -15,6 +15,7 @@
 #include "exercises/ExcIntervalSam.h"
 #include "kernel/HmtKernel_unit.h"
 #include "theory/PaintBox.h"
+#include "ui/ExerciseScreenPanel.h"
 #include "ui/HarmonautMain.h"
 #include "ui/HmtMainCommon.h"
 #include "ui/MainWindows.h"
@@ -101,6 +102,33 @@ TEST_F(ExerciseScreenProgram, AnAnswerArmsTheFlashAndTheAutomaticNewQuestion) {
   ex.NewQuestion();
   EXPECT_FALSE(Timer("AutoNewQuestTimer")->isActive());
   EXPECT_FALSE(Timer("Timer_ButtonFlash")->isActive());
+}
+
+// The control buttons carry the exercise's captions; their hints name the
+// keys that do the same.
+TEST_F(ExerciseScreenProgram, ControlActionsHintTheirKeys) {
+  tHmtMainCommon& common = *program.Windows()->Common();
+  const std::pair<const char*, const char*> keys[] = {{"Action_ExCtrl_NewQuestion", "F3"},
+                                                      {"Action_ExCtrl_RepeatQuestion", "F4"},
+                                                      {"Action_ExCtrl_Button3", "F5"},
+                                                      {"Action_ExCtrl_Button4", "F6"},
+                                                      {"Action_ExCtrl_Stop", "F7"}};
+  program.Kernel()->SelectExercise(1);
+  Pump();
+  auto& screen = dynamic_cast<TExerciseScreenPanel&>(*common.Panel1());
+  for (size_t i = 0; i < 5; ++i) {
+    QAction* a = common.Action(keys[i].first);
+    ASSERT_NE(a, nullptr) << keys[i].first;
+    EXPECT_EQ(a->toolTip().toStdString(), keys[i].second);
+    EXPECT_TRUE(a->statusTip().isEmpty()) << keys[i].first;
+    // The exercise gave the caption; the button shows it with the key as hint.
+    EXPECT_NE(a->text().toStdString(), keys[i].second);
+    EXPECT_EQ(screen.ControlButtons[i]->toolTip().toStdString(), keys[i].second);
+  }
+  // Undo is no control button: its hint stays its caption.
+  QAction* undo = common.Action("Action_ExCtrl_Undo");
+  ASSERT_NE(undo, nullptr);
+  EXPECT_EQ(undo->toolTip(), undo->text().remove('&'));
 }
 
 TEST_F(ExerciseScreenProgram, IntervalComparisonLabelsItsAAndBButtons) {
