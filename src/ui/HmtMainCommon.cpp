@@ -678,6 +678,17 @@ void tHmtMainCommon::UpdateExerciseTime() {
   if (QLabel* l = main_->Label("Label_ExerciseTime")) l->setText(FormatDuration(false, true, span));
 }
 
+void tHmtMainCommon::Label_ExerciseTimeMouseMove() {
+  if (destroying_ || !main_) return;
+  TExerciseBaseClass* ex = kernel_.CurrentExerciseObject();
+  QLabel* l = main_->Label("Label_ExerciseTime");
+  if (!ex || !l || kernel_.CurrentExercise() < 1) return;
+  if (ex->FirstStartTime <= 0) return l->setToolTip(FormatDuration(true, false, 0));
+  double span = ex->AnswerTime;
+  if (ex->AnswerStart > 0) span += ExerciseNow() - ex->AnswerStart;
+  l->setToolTip(LanguageTextOr(4502, "Time") + QStringLiteral(": ") + FormatDuration(true, false, span));
+}
+
 void tHmtMainCommon::QuestionTimeOut() { QuestionTimeOut(kernel_.CurrentExercise()); }
 
 void tHmtMainCommon::QuestionTimeOut(int n) {

@@ -122,6 +122,10 @@ class tHmtMainCommon final : public QObject, public IHmtMainCommon {
   void SetAutoNewQuestionDelay(int seconds);
   void SetAutoReplayDelay(int seconds);
 
+  // The working-time label's hint, set as the mouse moves over it: the
+  // working time of the current exercise to the second.
+  void Label_ExerciseTimeMouseMove();
+
   // IHmtMainCommon
   void UpdateExerciseTime() override;
   void QuestionTimeOut() override;

@@ -56,8 +56,9 @@ class tMainControls::tOptionScreen final : public IOptionScreen {
   tHmtMainCommon& common_;
 };
 
-// Mouse presses on the clap areas of the exercise screen, and the clicks on
-// the labels of the results tool window and the window-size label.
+// Mouse presses on the clap areas of the exercise screen, the clicks on the
+// labels of the results tool window and the window-size label, and the mouse
+// over the working-time label.
 class tMainControls::tClapAreaFilter final : public QObject {
  public:
   tClapAreaFilter(TMainKeyCommands& keys, tHmtMainCommon& common) : keys_(keys), common_(common) {}
@@ -65,6 +66,11 @@ class tMainControls::tClapAreaFilter final : public QObject {
  protected:
   bool eventFilter(QObject* watched, QEvent* e) override {
     const QEvent::Type t = e->type();
+    // The working time's hint is brought up to date before it shows.
+    if ((t == QEvent::MouseMove || t == QEvent::ToolTip) && watched->property("ClickRole").toString() == "ExerciseTime") {
+      tHmtMainCommon::Guarded([&] { common_.Label_ExerciseTimeMouseMove(); });
+      return false;
+    }
     if (t != QEvent::MouseButtonPress && t != QEvent::MouseButtonRelease && t != QEvent::MouseButtonDblClick)
       return false;
     const bool down = t != QEvent::MouseButtonRelease;
@@ -159,6 +165,11 @@ tMainControls::tMainControls(THarmonautMain& main, tHmtMainCommon& common, tMain
       SetRole(w, role);
       watched.push_back(w);
     }
+  if (QWidget* time = main.findChild<QWidget*>("Label_ExerciseTime")) {
+    SetRole(time, "ExerciseTime");
+    time->setMouseTracking(true);
+    watched.push_back(time);
+  }
   for (QObject* o : watched) o->installEventFilter(clapFilter_.get());
 
   // Displays: the paint boxes draw what their Tag holds.

@@ -4,12 +4,16 @@
 #include <QCoreApplication>
 #include <QAbstractButton>
 #include <QImage>
+#include <QLabel>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include "app/Program.h"
 #include "data/DataAxs.h"
+#include "data/TextRoutines.h"
+#include "exercises/ExerciseServices.h"
 #include "data/platform/ScriptedMessageBoxes.h"
 #include "exercises/ExTonesID.h"
 #include "exercises/ExcIntervalSam.h"
@@ -129,6 +133,48 @@ TEST_F(ExerciseScreenProgram, ControlActionsHintTheirKeys) {
   QAction* undo = common.Action("Action_ExCtrl_Undo");
   ASSERT_NE(undo, nullptr);
   EXPECT_EQ(undo->toolTip(), undo->text().remove('&'));
+}
+
+// The mouse over the working-time label brings its hint up to date: the
+// working time to the second, behind the word for time.
+TEST_F(ExerciseScreenProgram, TheWorkingTimeLabelHintsTheTimeToTheSecond) {
+  program.MainWindow()->resize(1000, 700);
+  program.Kernel()->SelectExercise(2);
+  Pump();
+  QLabel* label = program.MainWindow()->Label("Label_ExerciseTime");
+  ASSERT_NE(label, nullptr);
+  ASSERT_TRUE(label->isVisible());
+  auto hover = [&] {
+    QTest::mouseMove(label, label->rect().center() + QPoint(1, 0));
+    QTest::mouseMove(label, label->rect().center());
+    Pump();
+    return label->toolTip();
+  };
+  const QString sep = LocaleTimeSeparator();
+  auto clock = [&](int h, int m, int s) {
+    return QString::number(h) + sep + QString::asprintf("%02d", m) + sep + QString::asprintf("%02d", s);
+  };
+  TExerciseBaseClass& ex = *program.Kernel()->Exercise(2);
+  // Not started yet: the zero duration alone.
+  ex.FirstStartTime = 0;
+  EXPECT_EQ(hover(), clock(0, 0, 0));
+
+  const double second = 1.0 / 86400;
+  ex.FirstStartTime = ExerciseNow() - 3600 * second;
+  ex.AnswerTime = (3600 + 2 * 60 + 3) * second;
+  ex.AnswerStart = 0;
+  EXPECT_EQ(hover(), "Time: " + clock(1, 2, 3));
+  // While an answer is timed, the time since its start counts too.
+  ex.AnswerStart = ExerciseNow() - 10.3 * second;
+  EXPECT_EQ(hover(), "Time: " + clock(1, 2, 13));
+
+  // Outside an exercise the hint is left alone.
+  program.Kernel()->SelectExercise(0);
+  Pump();
+  label->setToolTip("kept");
+  label->show();
+  hover();
+  EXPECT_EQ(label->toolTip(), "kept");
 }
 
 TEST_F(ExerciseScreenProgram, IntervalComparisonLabelsItsAAndBButtons) {
