@@ -26,6 +26,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ClickOn.h"
 #include "app/Program.h"
 #include "app/TutorActions.h"
 #include "audio/Midi.h"
@@ -379,13 +380,7 @@ QString EnglishText(int number) {
 }
 
 // A click on a shown and enabled widget, as the user's mouse gives it.
-void ClickOn(QWidget* w) {
-  ASSERT_NE(w, nullptr);
-  ASSERT_TRUE(w->isVisible()) << w->objectName().toStdString();
-  ASSERT_TRUE(w->isEnabled()) << w->objectName().toStdString();
-  QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, w->rect().center());
-  hmtest::Pump();
-}
+using hmtest::ClickOn;
 
 TEST_F(TutorProgramTest, TheStandardCoursesFirstChordLessonCompletedMovesTheUserToLessonTwo) {
   ASSERT_TRUE(program_.Start());
