@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ClickOn.h"
 #include "app/Program.h"
 #include "data/DataAxs.h"
 #include "data/DataAxs_SetupFiles.h"
@@ -60,13 +61,7 @@ std::string StoredString(const QByteArray& b, int offset, int capacity) {
   return b.mid(offset + 1, length).toStdString();
 }
 
-void ClickOn(QWidget* w) {
-  ASSERT_NE(w, nullptr);
-  ASSERT_TRUE(w->isVisible()) << w->objectName().toStdString();
-  ASSERT_TRUE(w->isEnabled()) << w->objectName().toStdString();
-  QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, w->rect().center());
-  Pump();
-}
+using hmtest::ClickOn;
 
 TEST(EndToEndProgram, FiveChordsAnsweredOnMidiKeysAreStoredWhenTheWindowClosesWithYes) {
   const hmtest::TProgramEnvironment env("end-to-end-app-", hmtest::TProgramEnvironment::kSourceResources);

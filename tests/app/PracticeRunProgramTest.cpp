@@ -24,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ClickOn.h"
 #include "app/Program.h"
 #include "audio/Midi.h"
 #include "data/DataAxs.h"
@@ -116,14 +117,7 @@ class PracticeRunProgram : public ::testing::Test {
   TExerciseScreenPanel& Screen() { return dynamic_cast<TExerciseScreenPanel&>(*program.Windows()->Common()->Panel1()); }
   QLabel* MainLabel(const char* name) { return Main().findChild<QLabel*>(name); }
 
-  // A left click in the middle of a control, as the mouse gives it.
-  static void ClickOn(QWidget* w) {
-    ASSERT_NE(w, nullptr);
-    ASSERT_TRUE(w->isVisible()) << w->objectName().toStdString();
-    ASSERT_TRUE(w->isEnabled()) << w->objectName().toStdString();
-    QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, w->rect().center());
-    Pump();
-  }
+  static void ClickOn(QWidget* w) { hmtest::ClickOn(w); }
 
   std::vector<tMyButton*> ShownAnswerButtons() {
     std::vector<tMyButton*> shown;

@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ClickOn.h"
 #include "app/Program.h"
 #include "data/DataAxs.h"
 #include "data/platform/ScriptedMessageBoxes.h"
@@ -42,17 +43,8 @@
 
 namespace {
 
-template <class F>
-bool PumpUntil(F done, int ms = 10000) {
-  QElapsedTimer t;
-  t.start();
-  while (!done() && t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-  return done();
-}
-
-void Pump() {
-  for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
-}
+using hmtest::Pump;
+using hmtest::PumpUntil;
 
 // The tool-bar button of each exercise.
 const char* const kExerciseButtons[13] = {"Toolb_overview", "Toolb_ChordID",    "Toolb_IntvID",    "Toolb_IntvComp",
@@ -109,13 +101,7 @@ class PracticeRunScreen : public ::testing::Test {
   tHmtMainCommon& Common() { return *program.Windows()->Common(); }
   TExerciseScreenPanel& Screen() { return dynamic_cast<TExerciseScreenPanel&>(*Common().Panel1()); }
 
-  static void ClickOn(QWidget* w) {
-    ASSERT_NE(w, nullptr);
-    ASSERT_TRUE(w->isVisible()) << w->objectName().toStdString();
-    ASSERT_TRUE(w->isEnabled()) << w->objectName().toStdString();
-    QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, w->rect().center());
-    Pump();
-  }
+  static void ClickOn(QWidget* w) { hmtest::ClickOn(w); }
 
   TScriptedMessageBoxes boxes;
   THarmonautProgram program;

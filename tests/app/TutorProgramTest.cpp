@@ -26,6 +26,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ClickOn.h"
 #include "app/Program.h"
 #include "app/TutorActions.h"
 #include "audio/Midi.h"
@@ -133,6 +134,27 @@ class TutorProgramTest : public ::testing::Test {
     QString Title, Text, Header;
   };
   std::vector<tIntro> Intros;
+
+  // What the end-of-lesson window showed; it is left with Continue.
+  struct tEndSeen {
+    bool Shown = false, NextChecked = false, NextEnabled = false, PreviousShown = true;
+    QString Header, Proposal, Next;
+  };
+  void WatchEndOfLesson(tEndSeen& end, const char* shot = nullptr) {
+    modals_.On("EndTutorLesson", [&end, shot](QDialog& d) {
+      auto& w = static_cast<TEndTutorLesson&>(d);
+      end.Shown = true;
+      end.NextChecked = w.RadioButton_NextLesson->isChecked();
+      end.NextEnabled = w.RadioButton_NextLesson->isEnabled() && w.RadioButton_NextLesson->isVisibleTo(&w);
+      end.PreviousShown = w.RadioButton_PreviousLesson->isVisibleTo(&w);
+      end.Header = w.Label_InfoHeader->text();
+      end.Proposal = w.Label_InfoText->text();
+      end.Next = w.RadioButton_NextLesson->text();
+      if (const QByteArray shots = qgetenv("HARMONAUT_TEST_SHOTS"); shot && !shots.isEmpty())
+        w.grab().save(QString::fromLocal8Bit(shots) + "/" + shot);
+      w.Button_Continue->click();
+    });
+  }
   int IntroLesson = 0;
   QString ChangeTutorTo;  // a tutor chosen with the Change tutor button
   TScriptedMessageBoxes boxes_;
@@ -285,23 +307,8 @@ TEST_F(TutorProgramTest, ATwoQuestionLessonEndsWithTheNextLessonProposedAndItsPo
   EXPECT_EQ(Intros[0].Text, "Listen for the <b>third</b>.");
 
   // The end-of-lesson window: what it proposes, a picture of it, Continue.
-  struct {
-    bool Shown = false, NextChecked = false, NextEnabled = false, PreviousShown = true;
-    QString Header, Proposal, Next;
-  } end;
-  modals_.On("EndTutorLesson", [&](QDialog& d) {
-    auto& w = static_cast<TEndTutorLesson&>(d);
-    end.Shown = true;
-    end.NextChecked = w.RadioButton_NextLesson->isChecked();
-    end.NextEnabled = w.RadioButton_NextLesson->isEnabled() && w.RadioButton_NextLesson->isVisibleTo(&w);
-    end.PreviousShown = w.RadioButton_PreviousLesson->isVisibleTo(&w);
-    end.Header = w.Label_InfoHeader->text();
-    end.Proposal = w.Label_InfoText->text();
-    end.Next = w.RadioButton_NextLesson->text();
-    if (const QByteArray shots = qgetenv("HARMONAUT_TEST_SHOTS"); !shots.isEmpty())
-      w.grab().save(QString::fromLocal8Bit(shots) + "/end-of-lesson.png");
-    w.Button_Continue->click();
-  });
+  tEndSeen end;
+  WatchEndOfLesson(end, "end-of-lesson.png");
 
   // Two chords answered on a MIDI keyboard.
   auto& ex = dynamic_cast<tExTonesID&>(*K().Exercise(1));
@@ -379,13 +386,7 @@ QString EnglishText(int number) {
 }
 
 // A click on a shown and enabled widget, as the user's mouse gives it.
-void ClickOn(QWidget* w) {
-  ASSERT_NE(w, nullptr);
-  ASSERT_TRUE(w->isVisible()) << w->objectName().toStdString();
-  ASSERT_TRUE(w->isEnabled()) << w->objectName().toStdString();
-  QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, w->rect().center());
-  hmtest::Pump();
-}
+using hmtest::ClickOn;
 
 TEST_F(TutorProgramTest, TheStandardCoursesFirstChordLessonCompletedMovesTheUserToLessonTwo) {
   ASSERT_TRUE(program_.Start());
@@ -419,20 +420,8 @@ TEST_F(TutorProgramTest, TheStandardCoursesFirstChordLessonCompletedMovesTheUser
   EXPECT_EQ(questions, first->Questions);
   ASSERT_GE(questions, 2);
 
-  struct {
-    bool Shown = false, NextChecked = false, NextEnabled = false;
-    QString Header, Proposal, Next;
-  } end;
-  modals_.On("EndTutorLesson", [&](QDialog& d) {
-    auto& w = static_cast<TEndTutorLesson&>(d);
-    end.Shown = true;
-    end.NextChecked = w.RadioButton_NextLesson->isChecked();
-    end.NextEnabled = w.RadioButton_NextLesson->isEnabled() && w.RadioButton_NextLesson->isVisibleTo(&w);
-    end.Header = w.Label_InfoHeader->text();
-    end.Proposal = w.Label_InfoText->text();
-    end.Next = w.RadioButton_NextLesson->text();
-    w.Button_Continue->click();
-  });
+  tEndSeen end;
+  WatchEndOfLesson(end);
 
   // Every question of the lesson answered right on the MIDI keys; the
   // lesson ends with the last one.
