@@ -43,9 +43,18 @@ int PaCallback(const void*, void* output, unsigned long frames, const PaStreamCa
 }
 }  // namespace
 
+namespace {
+// The output renders from its own thread until it is stopped. Left running
+// while the process exits, that thread could render an object whose static
+// parts are being torn down; it is stopped before that happens.
+void StopOutputAtExit() { TAudioOutput::Instance().Stop(); }
+}  // namespace
+
 void TAudioOutput::Start() {
   std::lock_guard<std::mutex> g(impl_->StartLock);
   if (impl_->Started) return;
+  static const bool stopAtExit = std::atexit(&StopOutputAtExit) == 0;
+  (void)stopAtExit;
   const char* env = std::getenv("HARMONAUT_AUDIO");
   const bool forceNull = env && std::string(env) == "null";
   if (!forceNull && Pa_Initialize() == paNoError) {

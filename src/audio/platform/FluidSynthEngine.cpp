@@ -184,6 +184,9 @@ TFluidSynthEngine& BuiltInSynth(const std::string& soundFont) {
     auto* e = new TFluidSynthEngine(out.SampleRate());  // rendered by the audio thread until exit
     e->LoadInBackground(TFluidSynthEngine::FindSoundFont(soundFont));
     out.AddRenderer(e);
+    // A program that ends at once waits for the SoundFont to finish loading
+    // rather than exit under the loader's feet.
+    std::atexit([] { BuiltInSynth().WaitLoaded(30000); });
     return e;
   }();
   return *engine;
