@@ -273,6 +273,15 @@ void SetItem(QObject* o, int k, const QString& text) {
   QMetaObject::invokeMethod(o, "setItemText", Q_ARG(int, k), Q_ARG(QString, text));
 }
 
+// Hands `text` to `give` once for every exercise the target names.
+void ToEachExercise(const tLanguageTarget& t,
+                    const std::function<void(int exercise, int index, const QString& text)>& give,
+                    const QString& text) {
+  if (!give) return;
+  for (int n = 1; n <= 12; ++n)
+    if ((t.Exercises >> n) & 1u) give(n, t.Index, text);
+}
+
 QString FormatOrThrow(const QString& format, std::initializer_list<TFormatArg> args) {
   bool ok = false;
   const QString out = FormatChecked(format, args, &ok);
@@ -443,17 +452,13 @@ void TLanguageBinder::Assign(const tLanguageTarget& t, int number, const QString
       return;
     }
     case tLangKind::ButtonCaption:
-      for (int n = 1; n <= 12; ++n)
-        if ((t.Exercises >> n) & 1u)
-          if (ExerciseButtonCaption) ExerciseButtonCaption(n, t.Index, text);
+      ToEachExercise(t, ExerciseButtonCaption, text);
       return;
     case tLangKind::ExerciseText:
       SetLanguageText(number, text);
       return;
     case tLangKind::ExerciseInfo4:
-      for (int n = 1; n <= 12; ++n)
-        if ((t.Exercises >> n) & 1u)
-          if (ExerciseInfoText) ExerciseInfoText(n, t.Index, text);
+      ToEachExercise(t, ExerciseInfoText, text);
       return;
     case tLangKind::PageCount: {
       QObject* label = Control(QString::fromStdString(t.Window), QString::fromStdString(t.Control));
