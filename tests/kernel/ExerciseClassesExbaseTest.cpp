@@ -6,6 +6,7 @@
 #include "exercises/ExcIntervalSam.h"
 #include "exercises/ExcRhythmClap.h"
 #include "exercises/ExcRhythmStaff.h"
+#include "ExerciseClassCheck.h"
 #include "kernel/ExerciseClasses.h"
 #include "kernel/ExerciseFactory.h"
 
@@ -22,11 +23,9 @@ TEST(ExerciseClassesOfTheOtherFive, AllTwelveAreRegisteredAndReadTheirSetup) {
   TToneDataV5 library = DefaultItemLibrary();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.exNo);
-    const tExerciseClassEntry* entry = ExerciseClassOf(c.exNo);
-    ASSERT_NE(entry, nullptr);
-    std::unique_ptr<TExerciseBaseClass> ex = entry->Create();
+    const tExerciseClassEntry* entry = nullptr;
+    std::unique_ptr<TExerciseBaseClass> ex = kerneltest::CreateRegistered(c.exNo, c.type, entry);
     ASSERT_NE(ex, nullptr);
-    EXPECT_EQ(typeid(*ex), c.type);
     EXPECT_EQ(ex->ExNo, c.exNo);
     EXPECT_FALSE(entry->Items);
     ASSERT_TRUE(entry->UseSources);

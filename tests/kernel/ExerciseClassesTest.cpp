@@ -5,6 +5,7 @@
 
 #include "exercises/ExcChords.h"
 #include "exercises/ExcMelody.h"
+#include "ExerciseClassCheck.h"
 #include "kernel/ExerciseClasses.h"
 #include "kernel/ExerciseFactory.h"
 
@@ -29,11 +30,9 @@ TEST_F(ExerciseClasses, ToneExercisesMakeTheirOwnClassWithTheirItemCounts) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.exNo);
-    const tExerciseClassEntry* entry = ExerciseClassOf(c.exNo);
-    ASSERT_NE(entry, nullptr);
-    std::unique_ptr<TExerciseBaseClass> ex = entry->Create();
+    const tExerciseClassEntry* entry = nullptr;
+    std::unique_ptr<TExerciseBaseClass> ex = kerneltest::CreateRegistered(c.exNo, c.type, entry);
     ASSERT_NE(ex, nullptr);
-    EXPECT_EQ(typeid(*ex), c.type);
     EXPECT_TRUE(entry->MicrophoneTone && entry->InsertPendingTone && entry->UseSources);
     if (c.builtIn < 0) {
       EXPECT_FALSE(entry->Items);
