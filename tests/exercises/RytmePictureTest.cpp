@@ -35,6 +35,27 @@ int DarkIn(const QImage& img, const QRect& area) {
   return n;
 }
 
+// The folder pictures are saved to for looking at, made on first use.
+QString PictureDir() {
+  QString dir = qEnvironmentVariable("HM_PICTURE_DIR");
+  if (dir.isEmpty()) dir = hmtest::TempRoot() + "/pictures";
+  QDir().mkpath(dir);
+  return dir;
+}
+
+// Quarter notes 1..count in 4/4, four to a bar, the last one ending the rhythm.
+void QuarterNotes(tBasicRhythm& r, int count) {
+  for (int i = 1; i <= count; ++i) {
+    r.Events[i] = tQuestRhythm{};
+    r.Events[i].Value = 3;
+    r.Events[i].Ticks = r.Events[i].PlayTicks = 672;
+    r.Events[i].BarNo = uint8_t((i + 3) / 4);
+    if (i % 4 == 0) r.Events[i].BarEnd = 1;
+  }
+  r.Events[count].BarEnd = 2;
+  r.LastIndex[0] = count;
+}
+
 constexpr tNoteType D = ntDotted, T = ntTriplet;
 
 TEST(RytmePicture, RhythmsInThreeMetersAreDrawnWithTheirGlyphs) {
@@ -116,9 +137,7 @@ TEST(RytmePicture, RhythmsInThreeMetersAreDrawnWithTheirGlyphs) {
       y += part.height();
     }
   }
-  QString dir = qEnvironmentVariable("HM_PICTURE_DIR");
-  if (dir.isEmpty()) dir = hmtest::TempRoot() + "/pictures";
-  QDir().mkpath(dir);
+  const QString dir = PictureDir();
   EXPECT_TRUE(sheet.save(dir + "/rhythms.png"));
   sheet.scaled(sheet.size() * 2).save(dir + "/rhythms-x2.png");
   sheet.copy(0, 0, 380, 170).scaled(380 * 4, 170 * 4).save(dir + "/rhythms-detail-x4.png");
@@ -131,15 +150,8 @@ TEST(RytmePicture, VerdictIconsCursorAndClapMarksLandWhereTheLayoutSays) {
   tClapRhythm r;
   r.SetTimeSignature(4);
   r.NumBars = 1;
-  for (int i = 1; i <= 4; ++i) {
-    r.Events[i] = tQuestRhythm{};
-    r.Events[i].Value = 3;
-    r.Events[i].Ticks = r.Events[i].PlayTicks = 672;
-    r.Events[i].BarNo = 1;
-    r.Events[i].Verdict = tHowClose(i - 1);
-  }
-  r.Events[4].BarEnd = 2;
-  r.LastIndex[0] = 4;
+  QuarterNotes(r, 4);
+  for (int i = 1; i <= 4; ++i) r.Events[i].Verdict = tHowClose(i - 1);
   QImage img = r.RenderVoice(0, 400);
   QPainter p(&img);
   r.DrawVerdicts(p);
@@ -174,9 +186,7 @@ TEST(RytmePicture, VerdictIconsCursorAndClapMarksLandWhereTheLayoutSays) {
   EXPECT_EQ(img.pixelColor(x1, 52), QColor(0, 0x80, 0));
   EXPECT_EQ(img.pixelColor((x1 + r.Events[3].GlyphX) / 2, 52), QColor(0, 0x80, 0));
   EXPECT_EQ(img.pixelColor(r.Events[3].GlyphX, 51), QColor(0, 0x80, 0));
-  QString dir = qEnvironmentVariable("HM_PICTURE_DIR");
-  if (dir.isEmpty()) dir = hmtest::TempRoot() + "/pictures";
-  QDir().mkpath(dir);
+  const QString dir = PictureDir();
   img.scaled(img.size() * 2).save(dir + "/rhythm-marks-x2.png");
 }
 
@@ -188,15 +198,7 @@ TEST(RytmePicture, AClapHeldIntoTheNextRowIsMarkedOnBothRows) {
   r.SetTimeSignature(4);
   r.NumBars = 2;
   r.NoteSpacing = 1;
-  for (int i = 1; i <= 8; ++i) {
-    r.Events[i] = tQuestRhythm{};
-    r.Events[i].Value = 3;
-    r.Events[i].Ticks = r.Events[i].PlayTicks = 672;
-    r.Events[i].BarNo = uint8_t(i <= 4 ? 1 : 2);
-  }
-  r.Events[4].BarEnd = 1;
-  r.Events[8].BarEnd = 2;
-  r.LastIndex[0] = 8;
+  QuarterNotes(r, 8);
   QImage img = r.RenderVoice(0, 260);  // one bar per row
   ASSERT_EQ(r.Events[5].DisplayRow, 1);
   r.AnswerCount = 1;
