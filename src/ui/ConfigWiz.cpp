@@ -32,6 +32,23 @@ QString TextOr(int number, const char* fallback) {
   return t.isEmpty() ? QString::fromUtf8(fallback) : t;
 }
 
+// A page of the wizard; the tab bar stays hidden, so the title only names it.
+QWidget* AddPage(QTabWidget* pages, const char* name, const QString& title) {
+  auto* page = new QWidget;
+  page->setObjectName(name);
+  pages->addTab(page, title);
+  return page;
+}
+
+// The wrapped text across the top of a page, `height` pixels high.
+QLabel* PageIntro(QWidget* page, const char* name, const QString& text, int height) {
+  auto* label = new QLabel(text, page);
+  label->setObjectName(name);
+  label->setWordWrap(true);
+  label->setGeometry(8, 8, 440, height);
+  return label;
+}
+
 // Small drawn pictures of the three instrument choices.
 QIcon InstrumentIcon(int which) {
   QImage img(64, 48, QImage::Format_ARGB32_Premultiplied);
@@ -85,14 +102,10 @@ TConfigWizard::TConfigWizard(QWidget* parent) : QDialog(parent) {
   PageControl1->setDocumentMode(true);
 
   // Sound page.
-  TabSheet_MidiOut = new QWidget;
-  TabSheet_MidiOut->setObjectName("TabSheet_MidiOut");
-  PageControl1->addTab(TabSheet_MidiOut, "MIDI");
-  Label2 = new QLabel(TextOr(5132, "Choose the sound output and press Play. If you hear nothing, choose another output."),
-                      TabSheet_MidiOut);
-  Label2->setObjectName("Label2");
-  Label2->setWordWrap(true);
-  Label2->setGeometry(8, 8, 440, 40);
+  TabSheet_MidiOut = AddPage(PageControl1, "TabSheet_MidiOut", "MIDI");
+  Label2 = PageIntro(TabSheet_MidiOut, "Label2",
+                     TextOr(5132, "Choose the sound output and press Play. If you hear nothing, choose another output."),
+                     40);
   ComboBox_MidiOutDevice = new QComboBox(TabSheet_MidiOut);
   ComboBox_MidiOutDevice->setObjectName("ComboBox_MidiOutDevice");
   ComboBox_MidiOutDevice->setGeometry(8, 60, 330, 26);
@@ -114,13 +127,8 @@ TConfigWizard::TConfigWizard(QWidget* parent) : QDialog(parent) {
   Label6->setGeometry(8, 220, 440, 20);
 
   // Instrument page.
-  TabSheet_Instrument = new QWidget;
-  TabSheet_Instrument->setObjectName("TabSheet_Instrument");
-  PageControl1->addTab(TabSheet_Instrument, "Instrument");
-  Label1 = new QLabel(TextOr(5126, "Which instrument do you want to enter notes with?"), TabSheet_Instrument);
-  Label1->setObjectName("Label1");
-  Label1->setWordWrap(true);
-  Label1->setGeometry(8, 8, 440, 36);
+  TabSheet_Instrument = AddPage(PageControl1, "TabSheet_Instrument", "Instrument");
+  Label1 = PageIntro(TabSheet_Instrument, "Label1", TextOr(5126, "Which instrument do you want to enter notes with?"), 36);
   const char* names[3] = {"SpeedButton1", "SpeedButton2", "SpeedButton3"};
   const int texts[3] = {5127, 5128, 5129};
   const char* fallback[3] = {"Piano", "Strings", "Other"};
