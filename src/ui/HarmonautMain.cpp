@@ -122,6 +122,18 @@ QToolBar* MakeToolBar(const char* name, QWidget* parent) {
   return t;
 }
 
+// Each action whose ImageIndex names a picture of `disabled` shows that
+// picture while it is disabled.
+void GiveDisabledLook(const std::vector<QAction*>& actions, const tImageList& disabled) {
+  for (QAction* a : actions) {
+    const int index = a->property("ImageIndex").isValid() ? a->property("ImageIndex").toInt() : -1;
+    if (index < 0 || index >= disabled.Count()) continue;
+    QIcon icon = a->icon();
+    icon.addPixmap(QPixmap::fromImage(disabled.Item(index)), QIcon::Disabled);
+    a->setIcon(icon);
+  }
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -154,21 +166,8 @@ THarmonautMain::THarmonautMain(tHmtKernel& kernel, tHmtMainCommon& common, QWidg
     disabledToolImages_->Add(img);
   }
   // The tool pictures show their own disabled look.
-  for (QAction* a : common_.ActionList1()) {
-    const int index = a->property("ImageIndex").isValid() ? a->property("ImageIndex").toInt() : -1;
-    if (index < 0 || index >= disabledToolImages_->Count()) continue;
-    QIcon icon = a->icon();
-    icon.addPixmap(QPixmap::fromImage(disabledToolImages_->Item(index)), QIcon::Disabled);
-    a->setIcon(icon);
-  }
-  const tImageList& il18d = common_.ImageList18x18Disabled();
-  for (QAction* a : common_.NoteToolActions()) {
-    const int index = a->property("ImageIndex").isValid() ? a->property("ImageIndex").toInt() : -1;
-    if (index < 0 || index >= il18d.Count()) continue;
-    QIcon icon = a->icon();
-    icon.addPixmap(QPixmap::fromImage(il18d.Item(index)), QIcon::Disabled);
-    a->setIcon(icon);
-  }
+  GiveDisabledLook(common_.ActionList1(), *disabledToolImages_);
+  GiveDisabledLook(common_.NoteToolActions(), common_.ImageList18x18Disabled());
   common_.BindMainWindowActions(*this);
   if (auto* pic = findChild<QLabel*>("Toolb_SpinEditSpeedImage"))
     pic->setPixmap(QPixmap::fromImage(common_.ImageList18x18Disabled().Item(kImage18Speed)));
