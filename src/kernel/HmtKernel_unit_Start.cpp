@@ -213,7 +213,6 @@ bool tHmtKernel::InitKernel() {
     const std::string& full = CurrentUser->User.FullName.Str();
     w.AddUserToInfoBoard(full.empty() ? CurrentUser->User.UserName.Str() : full);
   }
-  if (!RightsApplied) SetFullRights();
 
   // Every exercise takes its options once, before any is entered.
   ApplySetupToExercises(0x0FFF, 0);
