@@ -34,6 +34,15 @@ tExTonesID* CurrentToneEx() {
 }
 bool IsClapRhythmExercise(int e) { return e == 4 || e == 5 || e == 11; }
 
+// The first object of type T named `name` under any of the roots.
+template <class T>
+T* FindIn(const std::vector<QObject*>& roots, const char* name) {
+  for (QObject* r : roots)
+    if (r)
+      if (auto* o = r->findChild<T*>(QString::fromLatin1(name))) return o;
+  return nullptr;
+}
+
 // Language texts of the instrument kinds (strings, guitar, bass, violin, cello, banjo).
 constexpr int kInstrumentKindText[6] = {3702, 3704, 3706, 3708, 3710, 3712};
 
@@ -42,26 +51,9 @@ constexpr int kInstrumentKindText[6] = {3702, 3704, 3706, 3708, 3710, 3712};
 TOptionMenus::TOptionMenus(std::vector<QObject*> roots, IOptionScreen* screen)
     : roots_(std::move(roots)), screen_(screen ? screen : &quiet_) {}
 
-QAction* TOptionMenus::Action(const char* name) const {
-  for (QObject* r : roots_)
-    if (r)
-      if (auto* a = r->findChild<QAction*>(QString::fromLatin1(name))) return a;
-  return nullptr;
-}
-
-QMenu* TOptionMenus::Menu(const char* name) const {
-  for (QObject* r : roots_)
-    if (r)
-      if (auto* m = r->findChild<QMenu*>(QString::fromLatin1(name))) return m;
-  return nullptr;
-}
-
-QTimer* TOptionMenus::Timer(const char* name) const {
-  for (QObject* r : roots_)
-    if (r)
-      if (auto* t = r->findChild<QTimer*>(QString::fromLatin1(name))) return t;
-  return nullptr;
-}
+QAction* TOptionMenus::Action(const char* name) const { return FindIn<QAction>(roots_, name); }
+QMenu* TOptionMenus::Menu(const char* name) const { return FindIn<QMenu>(roots_, name); }
+QTimer* TOptionMenus::Timer(const char* name) const { return FindIn<QTimer>(roots_, name); }
 
 void TOptionMenus::Check(const char* name, bool on) const {
   if (QAction* a = Action(name)) {
