@@ -505,10 +505,9 @@ class TMainWindowsImpl final : public TMainWindows, public IKernelWindows {
     const QString n = QString::fromStdString(name);
     if (QAction* a = common_->Action(n)) return a;
     if (QObject* o = main_->findChild<QObject*>(n)) return o;
-    for (QAction* a : common_->ActionList1())
-      if (a->property("ItemNames").toStringList().contains(n)) return a;
-    for (QAction* a : common_->NoteToolActions())
-      if (a->property("ItemNames").toStringList().contains(n)) return a;
+    for (const std::vector<QAction*>* list : {&common_->ActionList1(), &common_->NoteToolActions()})
+      for (QAction* a : *list)
+        if (a->property("ItemNames").toStringList().contains(n)) return a;
     if (QObject* t = common_->Timer(n)) return t;
     return common_->findChild<QObject*>(n);
   }
