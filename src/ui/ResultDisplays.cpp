@@ -11,6 +11,7 @@
 #include <QToolBar>
 #include <QVariant>
 #include <QWidget>
+#include <array>
 #include <cmath>
 
 #include "data/DataAxs.h"
@@ -296,20 +297,24 @@ void TResultDisplays::SetProgressValue(int value) {
 void TResultDisplays::PaintMetronome(QPainter& canvas) {
   QWidget* box = Find("PaintBox_Metronome");
   if (!box) return;
-  QImage lamps[3];
-  for (int i = 0; i < 3; ++i) {
-    lamps[i] = QImage(60, 18, QImage::Format_ARGB32_Premultiplied);
-    lamps[i].fill(Qt::transparent);
-    QPainter p(&lamps[i]);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(QColor(60, 60, 60), 1));
-    for (int k = 0; k < 2; ++k) {
-      const bool lit = i < 2 && k == i;
-      p.setBrush(lit ? QColor(250, 210, 60) : QColor(110, 110, 110));
-      p.drawEllipse(QRectF(12 + k * 22, 2, 14, 14));
+  // The three lamp pictures (first lit, second lit, none lit), drawn once.
+  static const std::array<QImage, 3> lamps = [] {
+    std::array<QImage, 3> images;
+    for (int i = 0; i < 3; ++i) {
+      images[size_t(i)] = QImage(60, 18, QImage::Format_ARGB32_Premultiplied);
+      images[size_t(i)].fill(Qt::transparent);
+      QPainter p(&images[size_t(i)]);
+      p.setRenderHint(QPainter::Antialiasing);
+      p.setPen(QPen(QColor(60, 60, 60), 1));
+      for (int k = 0; k < 2; ++k) {
+        const bool lit = i < 2 && k == i;
+        p.setBrush(lit ? QColor(250, 210, 60) : QColor(110, 110, 110));
+        p.drawEllipse(QRectF(12 + k * 22, 2, 14, 14));
+      }
     }
-  }
-  SetBoxTag(box, ResultDisplays::PaintMetronome(canvas, box->size(), BoxTag(box), StopPressed, lamps));
+    return images;
+  }();
+  SetBoxTag(box, ResultDisplays::PaintMetronome(canvas, box->size(), BoxTag(box), StopPressed, lamps.data()));
 }
 
 void TResultDisplays::PaintPitchMeter(QPainter& canvas) { ResultDisplays::PaintPitchMeter(canvas, BoxTag(Find("PaintBox_PitchMeter"))); }
