@@ -119,7 +119,7 @@ std::vector<tActionDef> ActionList1Defs() {
   d.insert(d.end(), {
       {"Action_ExSetup", 44, "Exercise set-up...", Ctrl(Qt::Key_E), 0, 512, 0, fDisabled, 0, &H::Action_ExSetupExecute},
       {"Action_Results", 21, "Results...", Ctrl(Qt::Key_R), 0, 768, 0, fDisabled, 0, &H::Action_ResultsExecute},
-      {"Action_UsersStatistics", 47, "User statistics...", Ctrl(Qt::Key_U), 0, 1024, 0, 0, 0, &H::DoesNothing},
+      {"Action_UsersStatistics", 47, "User statistics...", Ctrl(Qt::Key_U), 0, 1024, 0, 0, 0, &H::NotAvailableExecute},
       {"Action_TutorEdit", 17, "Tutor editor", 0, 0, 8704, 0, fCheckable | fAutoCheck, 230, &H::DoesNothing},
       {"Action_HelpContext", 0, "Help", Key(Qt::Key_F1), 0, 0, 0, 0, 0, &H::SpeedButton4Click},
       {"Action_MIDIremote", 5153, "MIDI remote control", CtrlAlt(Qt::Key_F11), 0, 2, 0, fCheckable | fDisabled, 171,
@@ -768,12 +768,16 @@ void tHmtMainCommon::Action_ExCtrl_NewQuestionExecute(QAction* s, tCallKind) {
 // modules; they install their commands with SetActionHandler.
 void tHmtMainCommon::Action_Tutor_OpenExecute(QAction*, tCallKind) {}
 void tHmtMainCommon::Action_Tutor_LessonInfoExecute(QAction*, tCallKind) {}
-void tHmtMainCommon::Menub_UserinfoClick(QAction*, tCallKind) {}
-void tHmtMainCommon::Menub_PrintClick(QAction*, tCallKind) {}
-void tHmtMainCommon::Action_ExSetupExecute(QAction*, tCallKind) {}
-void tHmtMainCommon::SpeedButton4Click(QAction*, tCallKind) {}
+// Until their windows exist, the user information, the report, the
+// set-up window, the help and the high scores say so.
+void tHmtMainCommon::Menub_UserinfoClick(QAction* s, tCallKind how) { NotAvailableExecute(s, how); }
+void tHmtMainCommon::Menub_PrintClick(QAction* s, tCallKind how) { NotAvailableExecute(s, how); }
+void tHmtMainCommon::Action_ExSetupExecute(QAction* s, tCallKind how) { NotAvailableExecute(s, how); }
+void tHmtMainCommon::SpeedButton4Click(QAction* s, tCallKind how) { NotAvailableExecute(s, how); }
 void tHmtMainCommon::Action_MicrophoneTuneWizExecute(QAction*, tCallKind) {}
-void tHmtMainCommon::Action_HighscoreExecute(QAction*, tCallKind) {}
+void tHmtMainCommon::Action_HighscoreExecute(QAction* s, tCallKind how) { NotAvailableExecute(s, how); }
+
+void tHmtMainCommon::NotAvailableExecute(QAction* s, tCallKind) { ShowNotAvailable(s ? s->text() : QString()); }
 
 namespace {
 
@@ -793,6 +797,25 @@ bool HeadlessPlatform() {
 }
 
 }  // namespace
+
+void tHmtMainCommon::ShowNotAvailable(const QString& itemCaption) {
+  QString caption = itemCaption;
+  caption.remove('&');
+  while (caption.endsWith('.') || caption.endsWith(QChar(0x2026))) caption.chop(1);
+  tPaused paused(kernel_);
+  ShowMessageBox(LanguageTextOr(5008, "Harmonaut"), caption.trimmed(),
+                 QStringLiteral("This window is not available in this version of Harmonaut yet."), MB_OK);
+}
+
+const QStringList& tHmtMainCommon::NotAvailableItems() {
+  static const QStringList items = {
+      "Menub_ExportEmail",   "Menub_ExportDisk",          "Menub_ExportAdvanced",      "Menub_ExportResults",
+      "Menub_ImportUser",    "Menub_Deleteresults",       "Menub_Programsettings",     "Menub_MidiDevices",
+      "Menub_HelpContents",  "Menub_HelpTheoryIntervals", "Menub_HelpTheoryIntervalsID", "Menub_HelpTheoryScales",
+      "Menub_HelpTheoryChords", "Menub_HelpTheoryChordProg", "Menub_HelpKbShortcuts", "Menub_HarmonautProductSuite",
+      "Menub_CheckForUpdate", "Menub_HarmonautWeb",       "Menub_BugsAndSuggestions"};
+  return items;
+}
 
 bool tHmtMainCommon::RunSetupFileChooser(QString& fileName, bool save, bool& version4) {
   version4 = false;

@@ -13,6 +13,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -64,6 +65,13 @@ class tHmtMainCommon final : public QObject, public IHmtMainCommon {
   // Runs the bound handler; false when nothing is bound.
   bool RunBoundClick(const QString& controlName, QObject* sender);
   bool HasBoundClick(const QString& controlName) const;
+
+  // The notice for a command whose window this version does not have yet:
+  // names the item (its caption) and says so; the exercise is paused while
+  // the notice is up and goes on after it.
+  void ShowNotAvailable(const QString& itemCaption);
+  // The main window's own items of such windows, in the menus' order.
+  static const QStringList& NotAvailableItems();
 
   // Gives the main window's tool bars their image lists and its tool
   // buttons and menu items their actions (again after the note keys change).
@@ -167,6 +175,7 @@ class tHmtMainCommon final : public QObject, public IHmtMainCommon {
   void Action_Note_SharpExecute(QAction* s, tCallKind how);
   void Action_Note_MouseAccidentalsExecute(QAction* s, tCallKind how);
   void DoesNothing(QAction* s, tCallKind how);
+  void NotAvailableExecute(QAction* s, tCallKind how);
 
   // Runs Fn; an exception escaping it is shown in the "Custom Exception"
   // box and the program goes on.

@@ -54,6 +54,11 @@ class TMainWindowsImpl final : public TMainWindows, public IKernelWindows {
     common_->BindClick("Menub_About", [this](QObject*) {
       if (splash_) ShowAbout(*splash_);
     });
+    for (const QString& item : tHmtMainCommon::NotAvailableItems())
+      common_->BindClick(item, [this](QObject* sender) {
+        auto* a = qobject_cast<QAction*>(sender);
+        common_->ShowNotAvailable(a ? a->text() : QString());
+      });
   }
   ~TMainWindowsImpl() override {
     if (busy_) QApplication::restoreOverrideCursor();

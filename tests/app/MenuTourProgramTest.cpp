@@ -1,0 +1,113 @@
+// The menus of the running program as a user walks through them: the
+// commands whose windows this version does not have say so, and no item
+// leaves the exercise paused or takes the program down.
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+
+#include <gtest/gtest.h>
+
+#include "app/Program.h"
+#include "data/DataAxs.h"
+#include "data/platform/ScriptedMessageBoxes.h"
+#include "exercises/ExerciseBase.h"
+#include "kernel/HmtKernel_unit.h"
+#include "ui/HarmonautMain.h"
+#include "ui/HmtMainCommon.h"
+#include "ui/MainWindows.h"
+#include "support/ProgramTestSupport.h"
+
+namespace {
+
+using hmtest::Pump;
+
+class MenuTourProgram : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(program.Start());
+    ProgramSettingsRec.TutorModeOn = 0;
+    program.Kernel()->SelectExercise(2);
+    Pump();
+    ASSERT_EQ(program.Kernel()->CurrentExercise(), 2);
+  }
+  void TearDown() override { program.Shutdown(); }
+
+  QAction* Item(const char* name) {
+    for (QAction* a : program.MainWindow()->findChildren<QAction*>(name)) return a;
+    return program.Windows()->Common()->Action(name);
+  }
+  bool ExerciseActive() {
+    TExerciseBaseClass* ex = program.Kernel()->CurrentExerciseObject();
+    return ex && ex->ExState == esActive;
+  }
+
+  hmtest::TProgramEnvironment env_{"menutour-"};
+  TScriptedMessageBoxes boxes;
+  THarmonautProgram program;
+};
+
+// Each command whose window is missing shows one notice naming the item,
+// and the exercise goes on afterwards.
+TEST_F(MenuTourProgram, CommandsWithoutTheirWindowSaySoAndTheExerciseGoesOn) {
+  const std::pair<const char*, const char*> items[] = {
+      {"Action_ExSetup", "Exercise set-up"},      {"Action_Highscore", "High scores"},
+      {"Action_UsersStatistics", "User statistics"}, {"Action_Print", "Print results report"},
+      {"Action_LoginUserInfo", "User information"}, {"Action_HelpContext", "Help"},
+      {"Menub_Programsettings", "Program settings"}, {"Menub_MidiDevices", "MIDI devices"},
+      {"Menub_ExportResults", "Export results"},  {"Menub_ImportUser", "Import user"},
+      {"Menub_Deleteresults", "Delete old results"}, {"Menub_HelpContents", "Contents"},
+      {"Menub_HelpTheoryChords", "Chord theory"}, {"Menub_HelpKbShortcuts", "Keyboard shortcuts"},
+      {"Menub_BugsAndSuggestions", "Bugs and suggestions"}};
+  for (const auto& [name, caption] : items) {
+    SCOPED_TRACE(name);
+    QAction* a = Item(name);
+    ASSERT_NE(a, nullptr);
+    a->setEnabled(true);  // some wait for rights or a set-up file
+    bool activeWhileShown = true;
+    boxes.Shown.clear();
+    static bool* seen = nullptr;
+    static std::function<bool()> active;
+    seen = &activeWhileShown;
+    active = [this] { return ExerciseActive(); };
+    boxes.OnShow = [](const TShownMessageBox&) { *seen = active(); };
+    a->trigger();
+    Pump();
+    boxes.OnShow = nullptr;
+    ASSERT_EQ(boxes.Shown.size(), 1u);
+    EXPECT_EQ(boxes.Shown[0].Caption.toStdString(), caption);
+    EXPECT_TRUE(boxes.Shown[0].Message.contains("not available")) << boxes.Shown[0].Message.toStdString();
+    EXPECT_FALSE(activeWhileShown) << "the exercise runs on behind the notice";
+    EXPECT_TRUE(ExerciseActive()) << "the exercise stays paused";
+  }
+}
+
+// Every item of the option, input, control, options and help menus once:
+// nothing throws a box of its own that nobody answers, and afterwards the
+// exercise is still the one chosen and running.
+TEST_F(MenuTourProgram, EveryItemOnceLeavesTheExerciseRunning) {
+  hmtest::TModalAnswerer modals;
+  const QStringList skip = {"Menub_ExitHarmonaut", "Menub_ShowGuitarTuner", "Action_AnswerInput_Microphone",
+                            "Action_MicrophoneTuneWiz", "Menub_About"};
+  for (const char* menuName : {"Menu_File", "Menub_ExerciseSettings", "Menu_AnswerInput", "Menu_Control",
+                               "Menu_Results", "Menu_Options", "Menu_Help"}) {
+    auto* menu = program.MainWindow()->findChild<QMenu*>(menuName);
+    ASSERT_NE(menu, nullptr) << menuName;
+    QList<QAction*> todo = menu->actions();
+    while (!todo.isEmpty()) {
+      QAction* a = todo.takeFirst();
+      if (a->menu()) {
+        todo += a->menu()->actions();
+        continue;
+      }
+      if (a->isSeparator() || !a->isVisible() || !a->isEnabled() || skip.contains(a->objectName())) continue;
+      if (a->objectName().startsWith("Action_Tutor")) continue;  // leaves free practice
+      SCOPED_TRACE(a->objectName().toStdString());
+      a->trigger();
+      Pump();
+      EXPECT_EQ(program.Kernel()->CurrentExercise(), 2);
+      EXPECT_TRUE(ExerciseActive());
+    }
+  }
+}
+
+}  // namespace
