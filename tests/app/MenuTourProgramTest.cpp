@@ -2,9 +2,12 @@
 // commands whose windows this version does not have say so, and no item
 // leaves the exercise paused or takes the program down.
 #include <QAction>
+#include <QApplication>
+#include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
 
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include "app/Program.h"
@@ -108,6 +111,36 @@ TEST_F(MenuTourProgram, EveryItemOnceLeavesTheExerciseRunning) {
       EXPECT_TRUE(ExerciseActive());
     }
   }
+}
+
+// Tab from New question walks the control buttons and the answer buttons
+// and comes round to New question again: the screen traps no focus.
+TEST_F(MenuTourProgram, TabWalksTheControlAndAnswerButtonsAndComesRound) {
+  program.Kernel()->SelectExercise(3);
+  Pump();
+  QMainWindow* main = program.MainWindow();
+  main->show();
+  QApplication::setActiveWindow(main);
+  QWidget* first = main->findChild<QWidget*>("ControlButton0");
+  ASSERT_NE(first, nullptr);
+  QTest::keyClick(main, Qt::Key_F3);  // a question: the play buttons come on once it has played
+  QWidget* again = main->findChild<QWidget*>("ControlButton1");
+  ASSERT_TRUE(hmtest::PumpUntil([&] { return again->isEnabled(); }));
+  first->setFocus(Qt::TabFocusReason);
+  Pump();
+  ASSERT_EQ(QApplication::focusWidget(), first);
+  QStringList seen;
+  for (int i = 0; i < 40; ++i) {
+    QWidget* f = QApplication::focusWidget();
+    ASSERT_NE(f, nullptr) << "focus lost after " << seen.join(", ").toStdString();
+    QTest::keyClick(f, Qt::Key_Tab);
+    Pump();
+    if (QApplication::focusWidget() == first) break;
+    seen << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString("-"));
+  }
+  EXPECT_EQ(QApplication::focusWidget(), first) << seen.join(", ").toStdString();
+  for (const char* name : {"ControlButton1", "ControlButton2", "ControlButton3", "ButtonA", "ButtonB"})
+    EXPECT_TRUE(seen.contains(name)) << name << " not reached: " << seen.join(", ").toStdString();
 }
 
 }  // namespace
