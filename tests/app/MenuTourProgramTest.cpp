@@ -6,6 +6,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QSet>
 
 #include <QTest>
 #include <gtest/gtest.h>
@@ -141,6 +142,31 @@ TEST_F(MenuTourProgram, TabWalksTheControlAndAnswerButtonsAndComesRound) {
   EXPECT_EQ(QApplication::focusWidget(), first) << seen.join(", ").toStdString();
   for (const char* name : {"ControlButton1", "ControlButton2", "ControlButton3", "ButtonA", "ButtonB"})
     EXPECT_TRUE(seen.contains(name)) << name << " not reached: " << seen.join(", ").toStdString();
+}
+
+// With the delivered English texts every menu of the menu bar opens by
+// Alt and a letter of its own, and no command's Alt key takes that letter.
+TEST(MenuTourLetters, EveryMenuOpensByAltAndALetterOfItsOwn) {
+  hmtest::TProgramEnvironment env("menutour-letters-", hmtest::TProgramEnvironment::kSourceResources);
+  TScriptedMessageBoxes boxes;
+  THarmonautProgram program;
+  ASSERT_TRUE(program.Start());
+  QSet<QChar> taken;
+  for (QAction* a : program.MainWindow()->findChildren<QAction*>())
+    for (const QKeySequence& k : a->shortcuts())
+      if (k.count() == 1 && k[0].keyboardModifiers() == Qt::AltModifier) taken.insert(QChar(k[0].key()).toLower());
+  for (QAction* menu : program.MainWindow()->menuBar()->actions()) {
+    if (!menu->isVisible()) continue;
+    const QString title = menu->text();
+    SCOPED_TRACE(title.toStdString());
+    const qsizetype amp = title.indexOf('&');
+    ASSERT_GE(amp, 0) << "no letter for Alt";
+    ASSERT_LT(amp + 1, title.size());
+    const QChar letter = title[amp + 1].toLower();
+    EXPECT_FALSE(taken.contains(letter)) << "Alt+" << QString(letter).toStdString() << " is taken";
+    taken.insert(letter);
+  }
+  program.Shutdown();
 }
 
 }  // namespace

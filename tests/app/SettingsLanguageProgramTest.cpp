@@ -203,10 +203,10 @@ TEST_F(SettingsProgram, MenusActionsAndControlButtonsReadTheEnglishFile) {
     enum { Menu, Text, Hint } what;
     const char* expected;
   } cases[] = {
-      {"Menu_File", Case::Menu, "File"},
-      {"Menu_Exercises", Case::Menu, "Exercises"},
+      {"Menu_File", Case::Menu, "&File"},
+      {"Menu_Exercises", Case::Menu, "&Exercises"},
       {"Menu_Help", Case::Menu, "&Help"},
-      {"Menu_Results", Case::Menu, "Results"},
+      {"Menu_Results", Case::Menu, "&Results"},
       {"Action_LoadExSetup", Case::Text, "Open Exercise Set-up..."},
       {"Action_LoadExSetup", Case::Hint, "Open Exercise Set-up"},
       {"Action_SaveAsExSetup", Case::Text, "Save Exercise Set-up As..."},

@@ -160,7 +160,7 @@ TEST_F(KernelSettings, LanguageNameMustBeAPlainFileInTheLanguageFolder) {
     ASSERT_TRUE(SaveSettings(CurrentUser->User.UserId));
     kernel->ApplySettingsAndLanguage();
     EXPECT_EQ(ProgramSettingsRec.Language.Str(), "English");
-    EXPECT_EQ(LanguageText(5), "File");
+    EXPECT_EQ(LanguageText(5), "&File");  // the delivered English file
   }
 }
 

@@ -40,7 +40,7 @@ class MainLanguage : public MainFixture {
 
 TEST_F(MainLanguage, MenusAndActionsReadEnglish) {
   ASSERT_NE(Menu("Menu_File"), nullptr);
-  EXPECT_EQ(Menu("Menu_File")->title(), "File");
+  EXPECT_EQ(Menu("Menu_File")->title(), "&File");
   EXPECT_EQ(Menu("Menu_Help")->title(), "&Help");
   EXPECT_EQ(Act("Action_Results")->text(), "Results...");
   EXPECT_EQ(Act("Action_Results")->toolTip(), "Results");
