@@ -523,5 +523,7 @@ QMenu* THarmonautMain::createPopupMenu() {
   // The caller owns what it gets: a copy holding the same actions.
   auto* copy = new QMenu(this);
   copy->addActions(popup->actions());
+  // What brings the pop-up's ticks up to date runs for the copy too.
+  connect(copy, &QMenu::aboutToShow, popup, &QMenu::aboutToShow);
   return copy;
 }

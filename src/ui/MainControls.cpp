@@ -137,8 +137,10 @@ tMainControls::tMainControls(THarmonautMain& main, tHmtMainCommon& common, tMain
   // Option menus: the items' clicks and the kernel's setters.
   menus_->ConnectMenus();
   hooks.CommonSetter = [m = menus_.get()](tCommonSetter which, int value) { ApplyCommonSetter(*m, which, value); };
-  if (QMenu* view = main.Menu("Menub_ViewSpeedbars"))
-    QObject::connect(view, &QMenu::aboutToShow, view, [d = displays_.get()] { d->Menub_ViewSpeedbarsClick(); });
+  // The Toolbars submenu and the tool-bar pop-up tick the tool bars shown.
+  for (const char* name : {"Menub_ViewSpeedbars", "TBXPopupMenu1"})
+    if (QMenu* view = main.findChild<QMenu*>(name))
+      QObject::connect(view, &QMenu::aboutToShow, view, [d = displays_.get()] { d->Menub_ViewSpeedbarsClick(); });
 
   // Keys: the main window previews every key.
   main.OnKeyDown = [k = keys_.get()](QKeyEvent* e) { return k->KeyPress(*e); };
@@ -175,6 +177,7 @@ tMainControls::tMainControls(THarmonautMain& main, tHmtMainCommon& common, tMain
   // Displays: the paint boxes draw what their Tag holds.
   TResultDisplays* d = displays_.get();
   common.Displays = d;
+  d->ActionRoot = &common;
   // A tool window the user switched off in the View menu stays off when an
   // exercise would show it (the last byte of its tool-bar entry).
   d->StoredVisible = [](int index) {

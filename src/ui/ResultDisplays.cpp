@@ -256,7 +256,8 @@ void TResultDisplays::Menub_ViewSpeedbarsClick() {
   tHmtKernel* k = Kernel();
   const int e = k ? k->CurrentExercise() : 0;
   const bool current = e >= 1 && e <= 12;
-  auto action = [this](const char* name) { return root_->findChild<QAction*>(name); };
+  QObject* owner = ActionRoot ? ActionRoot : root_;
+  auto action = [owner](const char* name) { return owner->findChild<QAction*>(name); };
   for (const char* name : {"Action_ViewToolb_Result", "Action_ViewToolb_Speed", "Action_ViewToolb_Extra"})
     if (QAction* a = action(name)) a->setEnabled(current);
   if (QAction* a = action("Action_ViewToolb_Notes")) a->setEnabled(e == 1 || e == 2 || (e >= 7 && e <= 12));

@@ -93,6 +93,8 @@ class TResultDisplays {
                                           "ToolWin_AnswerInput", "Toolwin_Noteinput"};
   // The stored visible flags (ToolVisibles); reads and writes entry i.
   std::function<bool(int index)> StoredVisible;
+  // Where the view actions live (the common module); the root when unset.
+  QObject* ActionRoot = nullptr;
   std::function<void(int index, bool visible)> StoreVisible;
   // The last exercise-control action was Stop (the metronome shows no beat).
   bool StopPressed = false;

@@ -8,6 +8,8 @@
 #include <QMenuBar>
 #include <QSet>
 
+#include <memory>
+
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -167,6 +169,34 @@ TEST(MenuTourLetters, EveryMenuOpensByAltAndALetterOfItsOwn) {
     taken.insert(letter);
   }
   program.Shutdown();
+}
+
+// The Toolbars submenu and the tool-bar pop-up (a right click on a tool bar)
+// tick the tool bars that are shown: their click turns off what is on.
+TEST_F(MenuTourProgram, TheToolBarMenusTickTheToolBarsShown) {
+  QMainWindow* main = program.MainWindow();
+  main->show();
+  Pump();
+  QAction* notes = program.Windows()->Common()->Action("Action_ViewToolb_Notes");
+  ASSERT_NE(notes, nullptr);
+  ASSERT_TRUE(notes->isEnabled());
+  for (bool popUp : {false, true}) {
+    SCOPED_TRACE(popUp ? "pop-up" : "submenu");
+    ProgramSettingsRec.ToolBars[7][21] = 1;  // the note tool bar is on
+    notes->setChecked(false);                // as the actions start out
+    std::unique_ptr<QMenu> own(popUp ? main->createPopupMenu() : nullptr);
+    QMenu* menu = popUp ? own.get() : main->findChild<QMenu*>("Menub_ViewSpeedbars");
+    ASSERT_NE(menu, nullptr);
+    ASSERT_TRUE(menu->actions().contains(notes));
+    menu->popup(main->mapToGlobal(QPoint(20, 40)));
+    Pump();
+    EXPECT_TRUE(notes->isChecked());
+    notes->trigger();
+    menu->hide();
+    Pump();
+    EXPECT_EQ(ProgramSettingsRec.ToolBars[7][21], 0);
+    EXPECT_FALSE(notes->isChecked());
+  }
 }
 
 }  // namespace
