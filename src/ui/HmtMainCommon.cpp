@@ -920,9 +920,12 @@ void tHmtMainCommon::Menub_ResetResultsClick(QAction*, tCallKind) {
   ex->ResetExercise(true);
 }
 
-void tHmtMainCommon::Action_ResultsExecute(QAction*, tCallKind) {
+// The practice so far goes into the result list as a preview; the results
+// window that would show the list is not there yet, which the notice says.
+void tHmtMainCommon::Action_ResultsExecute(QAction* s, tCallKind how) {
   uint16_t found = 0;
   if (kernel_.ExercisesWithAnswers(0xFFFF, 1, found)) kernel_.StoreResults(found, kernel_.TutorMode(), true);
+  NotAvailableExecute(s, how);
 }
 
 void tHmtMainCommon::Menub_AnswerMIDIinClick(QAction* s, tCallKind) {

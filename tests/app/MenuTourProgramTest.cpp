@@ -57,6 +57,7 @@ class MenuTourProgram : public ::testing::Test {
 TEST_F(MenuTourProgram, CommandsWithoutTheirWindowSaySoAndTheExerciseGoesOn) {
   const std::pair<const char*, const char*> items[] = {
       {"Action_ExSetup", "Exercise set-up"},      {"Action_Highscore", "High scores"},
+      {"Action_Results", "Results"},
       {"Action_UsersStatistics", "User statistics"}, {"Action_Print", "Print results report"},
       {"Action_LoginUserInfo", "User information"}, {"Action_HelpContext", "Help"},
       {"Menub_Programsettings", "Program settings"}, {"Menub_MidiDevices", "MIDI devices"},
