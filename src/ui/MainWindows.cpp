@@ -229,7 +229,12 @@ class TMainWindowsImpl final : public TMainWindows, public IKernelWindows {
   void ShowStartPanel(bool inMainWindow) override {
     if (!hooks_.StartPanel) return;
     if (inMainWindow) main_->ShowInClientArea(hooks_.StartPanel);
-    else if (main_->ShownPanel() == hooks_.StartPanel) main_->ShowInClientArea(nullptr);
+    else if (main_->ShownPanel() == hooks_.StartPanel) {
+      main_->ShowInClientArea(nullptr);
+      // Out of sight, the welcome text stops scrolling until the overview
+      // shows again.
+      if (startDialog_) startDialog_->FormDeactivate();
+    }
   }
   void StopIntroMusic() override { Call(hooks_.StopIntroMusic); }
   bool ShowTip(int number, bool cancelButton, bool defaultValue) override {

@@ -185,6 +185,7 @@ TEST_F(FirstStartTest, SplashWizardStartDialogAndBeginPlaysAQuestion) {
   // The exercise screen took the start dialog's place.
   EXPECT_EQ(Program().MainWindow()->ShownPanel(), Program().Windows()->Common()->Panel1());
   EXPECT_FALSE(d.Panel1->isVisible());
+  EXPECT_FALSE(d.Timer_PageScroller->isActive());  // the hidden welcome text stops scrolling
 
   // New Question: the notes of the interval reach the MIDI output.
   // The counter forwards like the sequencer's own sink and stays in place
