@@ -4,9 +4,12 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QLabel>
 #include <QMessageBox>
 #include <QTimer>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 TEST(MessageBoxes, ScriptedAnswersAndRecordedBoxes) {
   TScriptedMessageBoxes boxes;
@@ -83,5 +86,30 @@ TEST(MessageBoxes, QtBoxesShowTheButtonsAndTheArrowCursor) {
     ASSERT_TRUE(QApplication::overrideCursor());
     EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
     QApplication::restoreOverrideCursor();
+  }
+}
+
+// A sentence in a box is laid out on one comfortable line, not wrapped at
+// the width of the OK button; a long text still wraps at a reading width.
+TEST(MessageBoxes, QtBoxesGiveTheirTextsRoomBeforeWrapping) {
+  TQtMessageBoxes qt;
+  const QString sentence = "This window is not available in this version of Harmonaut yet.";
+  const QString longText = sentence.repeated(6);
+  for (const QString& message : {sentence, longText}) {
+    int width = -1, wanted = -1;
+    QTimer::singleShot(0, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (!box) return;
+      auto* label = box->findChild<QLabel*>("qt_msgbox_informativelabel");
+      if (label) {
+        width = label->width();
+        wanted = label->fontMetrics().horizontalAdvance(message);
+      }
+      box->button(QMessageBox::Ok)->click();
+    });
+    EXPECT_EQ(qt.MessageBox("title", "Exercise Set-up", message, MB_OK), IDOK);
+    ASSERT_GT(width, 0);
+    EXPECT_GE(width, std::min(wanted, 420)) << message.size();
+    EXPECT_LE(width, 600) << message.size();
   }
 }

@@ -1,7 +1,27 @@
 #include "data/platform/QtMessageBoxes.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QMessageBox>
+
+#include <algorithm>
+
+namespace {
+// Qt wraps a box's texts at the width of its buttons, so a sentence runs
+// over four narrow lines. Each text gets the width of its longest line, up
+// to a comfortable reading width, before it wraps.
+void WidenTexts(QMessageBox& box) {
+  constexpr int kMaxTextWidth = 420;
+  for (const char* name : {"qt_msgbox_label", "qt_msgbox_informativelabel"}) {
+    auto* label = box.findChild<QLabel*>(name);
+    if (!label || label->text().isEmpty()) continue;
+    int widest = 0;
+    for (const QString& line : label->text().split('\n'))
+      widest = std::max(widest, label->fontMetrics().horizontalAdvance(line));
+    label->setMinimumWidth(std::min(widest + 2, kMaxTextWidth));
+  }
+}
+}  // namespace
 
 int TQtMessageBoxes::MessageBox(const QString& title, const QString& caption,
                                 const QString& message, uint32_t flags) {
@@ -36,6 +56,7 @@ int TQtMessageBoxes::MessageBox(const QString& title, const QString& caption,
   }
   box.setStandardButtons(buttons);
   box.setIcon(icon);
+  WidenTexts(box);
 
   // Each box remembers the cursor that was current and restores exactly it.
   QApplication::setOverrideCursor(Qt::ArrowCursor);
