@@ -14,6 +14,7 @@
 #include "setup/ExSetupParent.h"
 #include "setup/ExSetupParentCommon.h"
 #include "setup/ExSetupRhythms.h"
+#include "setup/FileChList.h"
 #include "setup/TutorWindows.h"
 #include "ui/HarmonautMain.h"
 #include "ui/HmtMainCommon.h"
@@ -137,5 +138,10 @@ std::unique_ptr<TSetupWindows> ConnectSetupWindow(TMainWindows& windows, tHmtKer
     TakeSetupWindowResult(kernel);
   });
 
+  // Loading and saving set-ups and opening tutors go through the chooser.
+  QPointer<THarmonautMain> main = windows.MainWindow();
+  common->ChooseSetupFile = [main](QString& fileName, bool save, bool& version4) {
+    return ChooseFile(main.data(), fileName, false, save, &version4);
+  };
   return made;
 }

@@ -115,8 +115,9 @@ TEST_F(MenuTourProgram, EveryItemOnceLeavesTheExerciseRunning) {
       EXPECT_TRUE(ExerciseActive());
     }
   }
-  // The windows that opened were answered: the set-up window among them.
-  for (const char* window : {"ExSetupParentForm"})
+  // The windows that opened were answered: the set-up window and the file
+  // chooser (open and save) among them.
+  for (const char* window : {"ExSetupParentForm", "HNfileChooser"})
     EXPECT_NE(std::find(modals.Seen.begin(), modals.Seen.end(), QString(window)), modals.Seen.end()) << window;
 }
 
