@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -175,6 +176,7 @@ THNfileChooser::THNfileChooser(QWidget* owner) : QDialog(owner) {
   Label_Path->setObjectName(QStringLiteral("Label_Path"));
   Label_Path->setMinimumWidth(40);
   Label_Path->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  Label_Path->installEventFilter(this);
   Button_Browse = new QPushButton(Text(5110, "Browse") + QStringLiteral("..."), Panel1);
   Button_Browse->setObjectName(QStringLiteral("Button_Browse"));
   connect(Button_Browse, &QPushButton::clicked, this, [this] { Button_BrowseClick(); });
@@ -480,9 +482,10 @@ void THNfileChooser::Button_BrowseClick() {
   if (SelIndex >= 0) ListView1SelectItem(ListView1->topLevelItem(SelIndex));
 }
 
-void THNfileChooser::resizeEvent(QResizeEvent* event) {
-  QDialog::resizeEvent(event);
-  ShowPath();
+// The folder is shortened anew whenever its label changes size.
+bool THNfileChooser::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == Label_Path && event->type() == QEvent::Resize) ShowPath();
+  return QDialog::eventFilter(watched, event);
 }
 
 // ---------------------------------------------------------------------------

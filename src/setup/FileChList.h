@@ -105,7 +105,7 @@ class THNfileChooser final : public QDialog {
   QLineEdit* Edit_Filename = nullptr;
 
  protected:
-  void resizeEvent(QResizeEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   QString RowName(QTreeWidgetItem* item) const;

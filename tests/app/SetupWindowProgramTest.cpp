@@ -172,4 +172,38 @@ TEST_F(SetupWindowProgram, CustomisedBeginOpensTheWindow) {
   EXPECT_FALSE(program.Kernel()->SetupModified) << "Cancel changes nothing";
 }
 
+// The window and the chooser as the running program shows them, kept for
+// looking at when HARMONAUT_TEST_SHOTS names a folder.
+TEST_F(SetupWindowProgram, Pictures) {
+  const QString dir = qEnvironmentVariable("HARMONAUT_TEST_SHOTS");
+  if (dir.isEmpty()) GTEST_SKIP() << "HARMONAUT_TEST_SHOTS not set";
+  QDir().mkpath(dir);
+  ASSERT_NO_FATAL_FAILURE(Start());
+  program.Kernel()->SelectExercise(4);
+  Pump();
+  auto shot = [&](QWidget& w, QSize size, const QString& name) {
+    w.resize(size);
+    w.show();
+    Pump();
+    w.grab().save(dir + "/" + name + ".png");
+  };
+  OnSetup = [&](TExSetupParentForm& form) {
+    shot(form, form.minimumSize(), "program-setup-min");
+    shot(form, QSize(1024, 768), "program-setup-1024");
+    form.ExerciseActions[1]->trigger();
+    shot(form, QSize(800, 600), "program-setup-items");
+    form.hide();
+    return 2;
+  };
+  Common("Action_ExSetup")->trigger();
+  Pump();
+  OnChooser = [&](THNfileChooser& c) {
+    c.Edit_Filename->setText("waltz");
+    shot(c, c.size(), "program-chooser-save");
+    c.hide();
+  };
+  Common("Action_SaveAsExSetup")->trigger();
+  Pump();
+}
+
 }  // namespace
