@@ -270,6 +270,28 @@ TEST_F(KernelSettings, CancelAfterDeviceChangeReopensTheStoredOne) {
   EXPECT_EQ(programDevices.OutDevices, std::vector<std::string>{"Stored Out"});
 }
 
+// Remote control switched on in the dialog listens from the OK on; after a
+// Cancel the remote action shows the setting in force again (the dialog's
+// box had ticked it at once).
+TEST_F(KernelSettings, RemoteControlTurnedOnListensAtOnceAndCancelShowsTheSettingInForce) {
+  Start();
+  kernel->SelectExercise(2);
+  ProgramSettingsRec.MidiOptions.MidiRemoteOn = 0;
+  ProgramSettingsRec.MidiOptions.AnswerMidiIn = 0;
+  programDevices.StopMidiInput();
+  ScriptedDialog dialog;
+  settingsWindows.Dialog = &dialog;
+  dialog.Result = 2;
+  settingsWindows.CheckedMap["Action_MIDIremote"] = true;
+  kernel->ShowProgramSettings(-1);
+  EXPECT_FALSE(settingsWindows.CheckedMap["Action_MIDIremote"]);
+  EXPECT_EQ(programDevices.MidiInTarget(), 0);
+  dialog.Result = 1;
+  dialog.Change = [](TFileSettingsV5& s) { s.MidiOptions.MidiRemoteOn = 1; };
+  kernel->ShowProgramSettings(-1);
+  EXPECT_EQ(programDevices.MidiInTarget(), 2);
+}
+
 TEST_F(KernelSettings, ChangingOnlyTheLanguageTellsWhenItApplies) {
   Start();
   QFile::copy(hmtest::SourceDir() + "/resources/Language/English.lan",
