@@ -149,7 +149,7 @@ void tHmtKernel::ApplyMainFont() {
     MainFontSize = s.FontSize;
     MainFontStyle = s.FontStyle;
   }
-  MainFontCharset = std::clamp<int>(s.Charset, 0, 255);
+  MainFontCharset = std::clamp(int(s.Charset), 0, 255);  // a copy: the field is packed
 }
 
 void tHmtKernel::ApplySettingsAndLanguage() {

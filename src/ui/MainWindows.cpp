@@ -483,9 +483,11 @@ class TMainWindowsImpl final : public TMainWindows, public IKernelWindows {
   void ShowMainWindow() override {
     // Window position 0, kept on the screen by the settings' application.
     const tWindowPosition& pos = ProgramSettingsRec.WindowPositions[0];
-    if (pos.Width > 0 && pos.Height > 0)
-      main_->setGeometry(pos.Left, pos.Top, std::max(pos.Width, main_->minimumWidth()),
-                         std::max(pos.Height, main_->minimumHeight()));
+    // Read into locals: the record is packed.
+    const int width = pos.Width, height = pos.Height;
+    if (width > 0 && height > 0)
+      main_->setGeometry(pos.Left, pos.Top, std::max(width, main_->minimumWidth()),
+                         std::max(height, main_->minimumHeight()));
     if (pos.State == 2) main_->setWindowState(main_->windowState() | Qt::WindowMaximized);
     main_->show();
     if (splash_) splash_->hide();

@@ -140,6 +140,41 @@ TEST_F(KernelSettings, RoundTripRestoresLayoutVolumesAndMidi) {
   kernel.reset();
 }
 
+TEST_F(KernelSettings, ABadSharedStoreValueLeavesTheUsersSettingsAsTheyWere) {
+  Start();
+  settingsWindows.Bounds = {50, 60, 1000, 750, 0};
+  ProgramSettingsRec.GuitarTuning = 1;
+  ProgramSettingsRec.SoundCardDelay = 35;
+  ASSERT_TRUE(kernel->SaveAllSettings());
+  kernel.reset();
+  const auto read = [] {
+    QFile f(QString::fromStdString(DataFolder() + "Setting.da5"));
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+    return f.readAll();
+  };
+  const QByteArray before = read();
+  // One shared value that is no number.
+  SettingsStore->WriteString(QString::fromLatin1(kMidiStoreSection), "Syncrodelay", "abc");
+
+  ProgramSettingsRec = DefaultSettings();
+  ProgramDevices devices2;
+  SettingsWindows windows2;
+  windows2.Bounds = settingsWindows.Bounds;
+  boxes.Shown.clear();
+  kernel = std::make_unique<tHmtKernel>();
+  kernel->SetWindows(&windows2);
+  kernel->SetDevices(&devices2);
+  kernel->SystemUserName = [this](bool full) { return full ? systemFull : systemLogin; };
+  ASSERT_TRUE(kernel->InitKernel());
+  EXPECT_EQ(int(ProgramSettingsRec.GuitarTuning), 1);
+  EXPECT_EQ(int(ProgramSettingsRec.SoundCardDelay), 35);
+  ASSERT_EQ(boxes.Shown.size(), 1u);
+  EXPECT_TRUE(boxes.Shown[0].Message.contains("Syncrodelay=abc"));
+  ASSERT_TRUE(kernel->SaveAllSettings());  // as the close does
+  kernel.reset();
+  EXPECT_EQ(read(), before);
+}
+
 TEST_F(KernelSettings, MaximizedWindowStoresOnlyItsState) {
   Start();
   ProgramSettingsRec.WindowPositions[0] = {10, 30, 800, 600, 0};
