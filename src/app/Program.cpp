@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "app/SetupActions.h"
 #include "app/TutorActions.h"
 #include "data/MessageBox.h"
 #include "data/platform/QtMessageBoxes.h"
@@ -73,6 +74,9 @@ bool THarmonautProgram::Start(const std::vector<std::string>& files) {
   ConnectMicWindows(*windows_, kernel);
   kernel.SetWindows(windows_->Windows());
   ConnectTutorActions(*windows_, kernel);
+  // The set-up window and its pages exist before the language is loaded,
+  // which names their controls.
+  setup_ = ConnectSetupWindow(*windows_, kernel);
   // The kernel's start-up applies the settings and the language, shows the
   // main window in place of the splash, runs the configuration wizard and
   // opens the start dialog.
@@ -95,6 +99,7 @@ void THarmonautProgram::Shutdown() {
     kernel->SetWindows(nullptr);
   }
   if (windows_) windows_->SetSplash(nullptr);
+  setup_.reset();
   windows_.reset();
   tutor_.reset();
   ShutdownProgram(*objects_);

@@ -8,6 +8,7 @@
 #include <QMenuBar>
 #include <QSet>
 
+#include <algorithm>
 #include <memory>
 
 #include <QTest>
@@ -56,8 +57,7 @@ class MenuTourProgram : public ::testing::Test {
 // and the exercise goes on afterwards.
 TEST_F(MenuTourProgram, CommandsWithoutTheirWindowSaySoAndTheExerciseGoesOn) {
   const std::pair<const char*, const char*> items[] = {
-      {"Action_ExSetup", "Exercise set-up"},      {"Action_Highscore", "High scores"},
-      {"Action_Results", "Results"},
+      {"Action_Highscore", "High scores"},        {"Action_Results", "Results"},
       {"Action_UsersStatistics", "User statistics"}, {"Action_Print", "Print results report"},
       {"Action_LoginUserInfo", "User information"}, {"Action_HelpContext", "Help"},
       {"Menub_Programsettings", "Program settings"}, {"Menub_MidiDevices", "MIDI devices"},
@@ -115,6 +115,10 @@ TEST_F(MenuTourProgram, EveryItemOnceLeavesTheExerciseRunning) {
       EXPECT_TRUE(ExerciseActive());
     }
   }
+  // The windows that opened were answered: the set-up window and the file
+  // chooser (open and save) among them.
+  for (const char* window : {"ExSetupParentForm", "HNfileChooser"})
+    EXPECT_NE(std::find(modals.Seen.begin(), modals.Seen.end(), QString(window)), modals.Seen.end()) << window;
 }
 
 // Tab from New question walks the control buttons and the answer buttons
