@@ -327,7 +327,11 @@ void TPitchDetector::SetHarmonicWeights(double w1, double w2, double w3, double 
 
 void TPitchDetector::SetHarmonicsConfig(int config) {
   switch (config) {
-    case 1: SetHarmonicWeights(1.0, 0.1, 1.0, 0.0); break;
+    // The third partial weighs a little less than the fundamental: at equal
+    // weights a pure tone (a whistle, a flute's upper register) ties with the
+    // tone a twelfth below it, whose third partial it would be, and the lower
+    // one won.
+    case 1: SetHarmonicWeights(1.0, 0.1, 0.85, 0.0); break;
     case 2: SetHarmonicWeights(0.5, 1.0, 0.3, 0.7); break;
     default: SetHarmonicWeights(1.0, 0.7, 0.4, 0.15); break;
   }
@@ -540,6 +544,23 @@ double TPitchDetector::FundamentalFrequency(int peakBin) const {
       }
     }
     if (!lower) break;
+  }
+  // The other way round: a harmonic sum that weighs the second partial
+  // above the first (the even-harmonics model) can win an octave below the
+  // tone. A tone with nothing at that place nor at three times it, whose
+  // sound all lies at its even multiples, repeats at twice its frequency:
+  // it is the tone an octave up.
+  {
+    const int up = nearestPeak(2.0 * place);
+    auto absent = [&](double at) {
+      const int k = nearestPeak(at);
+      return !(isPeak(k) && S(k) >= 4.0 * FloorAt(k)) || S(k) < S(up) / 64.0;
+    };
+    if (2.0 * place < lastBin_ - 2 && isPeak(up) && S(up) >= 8.0 * FloorAt(up) && absent(place) &&
+        (3.0 * place >= lastBin_ - 2 || absent(3.0 * place))) {
+      k1 = up;
+      place = PeakCentroid(up);
+    }
   }
   // The tone's first four partials, looked for near whole multiples of the
   // fundamental's place. The fundamental is the reference while it is no

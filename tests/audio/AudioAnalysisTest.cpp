@@ -91,7 +91,7 @@ TEST(PitchWeights, NormalisedSetsAndZeroSum) {
   struct Set {
     int config;
     std::array<double, 4> w;
-  } sets[] = {{0, {1.0, 0.7, 0.4, 0.15}}, {1, {1.0, 0.1, 1.0, 0.0}}, {2, {0.5, 1.0, 0.3, 0.7}}, {7, {1.0, 0.7, 0.4, 0.15}}};
+  } sets[] = {{0, {1.0, 0.7, 0.4, 0.15}}, {1, {1.0, 0.1, 0.85, 0.0}}, {2, {0.5, 1.0, 0.3, 0.7}}, {7, {1.0, 0.7, 0.4, 0.15}}};
   for (const auto& s : sets) {
     p.SetHarmonicsConfig(s.config);
     const double sum = s.w[0] + s.w[1] + s.w[2] + s.w[3];
