@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFontDatabase>
+#include <QGuiApplication>
 #include <QScreen>
 #include <QInputDialog>
 #include <QLabel>
@@ -452,6 +453,7 @@ class TMainWindowsImpl final : public TMainWindows, public IKernelWindows {
     if (pos.Width > 0 && pos.Height > 0)
       main_->setGeometry(pos.Left, pos.Top, std::max(pos.Width, main_->minimumWidth()),
                          std::max(pos.Height, main_->minimumHeight()));
+    main_->KeepOnScreen();
     if (pos.State == 2) main_->setWindowState(main_->windowState() | Qt::WindowMaximized);
     main_->show();
     if (splash_) splash_->hide();

@@ -19,6 +19,9 @@
 #include "ui/ConfigWiz.h"
 #include "ui/MainKeyCommands.h"
 #include "ui/SplashScreen.h"
+
+#include <QApplication>
+#include <QKeyEvent>
 #include "ui/Tips.h"
 
 namespace {
@@ -75,6 +78,15 @@ TEST(Splash, SupportLinkWithoutSchemeAndBuildLabel) {
   splash.Label_SupportClick();
   ASSERT_EQ(scope.launcher.Opened.size(), 1u);
   EXPECT_EQ(scope.launcher.Opened[0], SupportAddress);
+}
+
+TEST(Splash, EscapeClosesTheAboutBox) {
+  TSplashForm splash;
+  ShowAbout(splash);
+  ASSERT_TRUE(splash.isVisible());
+  QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+  QApplication::sendEvent(&splash, &escape);
+  EXPECT_FALSE(splash.isVisible());
 }
 
 TEST(Splash, CtrlClickOnTheEditionEdgeEntersCustomMode) {
