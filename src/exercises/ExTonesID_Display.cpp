@@ -149,6 +149,7 @@ void tExTonesID::DrawStaffLabels(TSheet& Sheet, QPainter& P, const std::vector<t
     int below = Sheet.StaffTop + system * Sheet.SystemHeight + (Sheet.IsGrandStaff() ? 8 * s + Sheet.StaffGap : 4 * s);
     for (int i = l.First; i <= l.Last; ++i)
       if (AnswerTones[size_t(i)].SystemRow == system) below = std::max(below, AnswerTones[size_t(i)].Y + 8);
+    if (ExNo == ex8ScaleID) below += fm.height() + 4;  // under the row of step sizes
     const int bottom = std::min(below + s + 2 * fm.height() + 2, Sheet.PaintBox->height() - 2);
     const int right = b.SystemRow == system ? b.X + kStaffGlyphWidth : Sheet.PaintBox->width() - 4;
     const QString text = QString::fromStdString(l.Text);
