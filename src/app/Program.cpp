@@ -1,9 +1,13 @@
 #include "app/Program.h"
 
 #include <exception>
+#include <set>
+
+#include <QApplication>
 
 #include "app/SetupActions.h"
 #include "app/TutorActions.h"
+#include "audio/AudioNotice.h"
 #include "data/MessageBox.h"
 #include "data/platform/QtMessageBoxes.h"
 #include "kernel/HmtKernel_unit.h"
@@ -24,6 +28,23 @@
 #include "theory/PictureRegistry.h"
 
 namespace {
+
+// The sound layer's notices (silent output) come from any thread: each is
+// shown once a run on the main thread, with the way to another output.
+void ConnectAudioReports() {
+  SetAudioNoticeHandler([](const std::string& text) {
+    QMetaObject::invokeMethod(
+        qApp,
+        [text] {
+          static std::set<std::string> shown;
+          if (!shown.insert(text).second) return;
+          ShowErrorBox(text, "Harmonaut plays through the computer's default sound output. Connect speakers or "
+                             "headphones, or choose a default output in the system's sound settings, and start "
+                             "Harmonaut again.");
+        },
+        Qt::QueuedConnection);
+  });
+}
 
 // The start dialog reads the headers of the standard and jazz courses found
 // in the Language folder and of the user's own tutor file.
@@ -88,6 +109,7 @@ bool THarmonautProgram::Start(const std::vector<std::string>& files) {
   windows_->SetSplash(splash_.get());
   InstallTutorServices();
   SetUserServices(&UserServices());
+  ConnectAudioReports();
   ConnectStartDialog(*windows_);
   ConnectMicWindows(*windows_, kernel);
   kernel.SetWindows(windows_->Windows());
@@ -112,6 +134,7 @@ bool THarmonautProgram::Start(const std::vector<std::string>& files) {
 
 void THarmonautProgram::Shutdown() {
   if (!objects_) return;
+  SetAudioNoticeHandler(nullptr);
   if (tHmtKernel* kernel = objects_->Kernel.get()) {
     kernel->SetTutor(nullptr);
     kernel->SetWindows(nullptr);

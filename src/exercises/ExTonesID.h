@@ -172,6 +172,7 @@ class tExTonesID : public tInstrumentExercise {
   void DrawInstruments() override;
   void DrawStaff(TSheet& Sheet);
   void DrawPiano(tPiano& Piano);
+  void DrawAnswerLabels(TSheet& Sheet, int Count);
   void DrawFretboard(tGuitar& Guitar);
   // Answer tones shown: the answer, and the right answer after a wrong check.
   int DisplayedToneCount() const;

@@ -99,9 +99,13 @@ void tExTonesID::DrawStaff(TSheet& Sheet) {
   Sheet.Draw(AnswerTones.data(), count, Answered ? 0 : 1, pending ? PendingTone : tBasicNote{}, CurrentNoteValue, hint,
              KeyRelativeNaming());
   const int appended = count - AnswerCount;
+  if (Answered && !LastCorrect && AnswerCount > 0 && Sheet.PaintBox) DrawAnswerLabels(Sheet, count);
+  // The step sizes of a scale go on last: no answer label covers them.
   if (ExNo == ex8ScaleID) DrawFractionText(Sheet, AnswerTones.data(), AnswerCount, appended);
-  if (!Answered || LastCorrect || AnswerCount == 0 || !Sheet.PaintBox) return;
+}
 
+void tExTonesID::DrawAnswerLabels(TSheet& Sheet, int Count) {
+  const int appended = Count - AnswerCount;
   // Under the user's tones what they form, under the right answer its name.
   std::string mine;
   if (MatchedItem > 0 && MatchedItem <= kLibraryItems) {
@@ -114,7 +118,7 @@ void tExTonesID::DrawStaff(TSheet& Sheet) {
   const std::string right = ExNo == ex9MeloDict ? ExKernel().LanguageText(txMelodyRight) : AnswerText();
   std::vector<tStaffLabel> labels;
   labels.push_back({0, AnswerCount - 1, mine, kWrongColor});
-  if (appended > 0) labels.push_back({AnswerCount, count - 1, right, kRightColor});
+  if (appended > 0) labels.push_back({AnswerCount, Count - 1, right, kRightColor});
   Sheet.PaintBox->DrawOnPicture([&](QPainter& p) { DrawStaffLabels(Sheet, p, labels); });
 }
 
@@ -139,7 +143,14 @@ void tExTonesID::DrawStaffLabels(TSheet& Sheet, QPainter& P, const std::vector<t
     // Under the system the tones stand on (a run split over two systems is
     // labelled under its first one).
     const int system = a.SystemRow;
-    const int bottom = std::min(Sheet.StaffTop + (system + 1) * Sheet.SystemHeight, Sheet.PaintBox->height()) - 2;
+    // Right under the staff and its lowest tone, not at the foot of a tall
+    // sheet, nor over the staff's lines where the sheet is low.
+    const int s = Sheet.LineSpacing;
+    int below = Sheet.StaffTop + system * Sheet.SystemHeight + (Sheet.IsGrandStaff() ? 8 * s + Sheet.StaffGap : 4 * s);
+    for (int i = l.First; i <= l.Last; ++i)
+      if (AnswerTones[size_t(i)].SystemRow == system) below = std::max(below, AnswerTones[size_t(i)].Y + 8);
+    if (ExNo == ex8ScaleID) below += fm.height() + 4;  // under the row of step sizes
+    const int bottom = std::min(below + s + 2 * fm.height() + 2, Sheet.PaintBox->height() - 2);
     const int right = b.SystemRow == system ? b.X + kStaffGlyphWidth : Sheet.PaintBox->width() - 4;
     const QString text = QString::fromStdString(l.Text);
     const QRect box = StaffLabelBox(fm, text, a.X, right, bottom);

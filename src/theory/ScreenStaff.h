@@ -104,6 +104,9 @@ class TSheet : public tBasicStaff {
   // ---- drawing
   void Draw(tNoteEx* notes, int count, int extraSlots, tBasicNote pendingTone, int pendingValue,
             bool showAccidentalHint, bool useKey);
+  // Whether a tone of this natural pitch is drawn on the lower staff of a
+  // grand staff (markedLower: the tone's LowerStaff mark).
+  bool OnLowerStaff(int natural, bool markedLower) const;
   void LedgerLinesFor(const tBasicNote& note, bool onLowerStaff, int& count, int& kind) const;
   void DrawLedgerLines(QPainter& canvas, int x, int top, int count, int kind);
   void DrawBeams(QPainter& canvas, const tNoteEx* notes, int count);

@@ -91,6 +91,17 @@ void TSheet::DrawAccidental(QPainter& canvas, int acc, bool showNatural, int x, 
   }
 }
 
+bool TSheet::OnLowerStaff(int natural, bool markedLower) const {
+  if (!IsGrandStaff()) return false;
+  const bool lower = Clef == ctDoubleF || (Clef == ctDoubleAny && natural < 60) || markedLower;
+  // A tone more than two ledger lines away from the staff the clef gives it
+  // would stand between the staves at the height of another pitch: it goes
+  // to the staff of its own pitch (F above middle C up, G below it down).
+  if (lower && natural >= 65) return false;
+  if (!lower && natural <= 55) return true;
+  return lower;
+}
+
 void TSheet::LedgerLinesFor(const tBasicNote& note, bool onLowerStaff, int& count, int& kind) const {
   const int n = note.Tone + note.Spelling;
   const int L = LetterOf(n);
@@ -217,8 +228,7 @@ void TSheet::Draw(tNoteEx* notes, int count, int extraSlots, tBasicNote pendingT
       Selected_ = e.Mark == qrPreselected;
       int n = e.Note.Tone + e.Note.Spelling;
       const int L = LetterOf(n);
-      const bool lower = IsGrandStaff() &&
-                         (Clef == ctDoubleF || (Clef == ctDoubleAny && n < 60) || e.LowerStaff == 1);
+      const bool lower = OnLowerStaff(n, e.LowerStaff == 1);
       const int y = NoteY(n, system, lower);
       n = 12 * (n / 12) + LetterPitch[L];
       const bool first = i == chordStart;

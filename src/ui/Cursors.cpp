@@ -416,11 +416,20 @@ QImage ToolPicture(const QString& action) {
   } else if (action == "Action_LoadExSetup") {
     p.setBrush(QColor(240, 200, 90));
     p.drawPolygon(QPolygonF({{3, 7}, {9, 7}, {11, 9}, {20, 9}, {20, 20}, {3, 20}}));
-  } else if (action == "Action_SaveExSetup" || action == "Action_Print") {
-    p.setBrush(action == "Action_Print" ? QColor(230, 230, 230) : QColor(70, 110, 190));
+  } else if (action == "Action_SaveExSetup") {
+    p.setBrush(QColor(70, 110, 190));
     p.drawRoundedRect(QRectF(4, 4, 16, 16), 2, 2);
     p.setBrush(Qt::white);
     p.drawRect(QRectF(7, 5, 10, 6));
+  } else if (action == "Action_Print") {
+    // A printer: the paper in its tray, the body, a printed sheet coming out.
+    p.setBrush(Qt::white);
+    p.drawRect(QRectF(7, 3, 10, 6));
+    p.setBrush(QColor(120, 120, 120));
+    p.drawRoundedRect(QRectF(3, 9, 18, 8), 2, 2);
+    p.setBrush(Qt::white);
+    p.drawRect(QRectF(7, 14, 10, 7));
+    p.drawLine(QPointF(9, 17), QPointF(15, 17));
   } else if (action == "Action_Tutor" || action == "Action_TutorEdit") {
     p.setBrush(QColor(200, 60, 60));
     p.drawPolygon(QPolygonF({{12, 3}, {22, 8}, {12, 13}, {2, 8}}));

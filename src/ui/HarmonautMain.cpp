@@ -26,6 +26,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <QGuiApplication>
+#include <QScreen>
 #include <tuple>
 
 #include "audio/WindowMessages.h"
@@ -169,8 +171,14 @@ THarmonautMain::THarmonautMain(tHmtKernel& kernel, tHmtMainCommon& common, QWidg
   GiveDisabledLook(common_.ActionList1(), *disabledToolImages_);
   GiveDisabledLook(common_.NoteToolActions(), common_.ImageList18x18Disabled());
   common_.BindMainWindowActions(*this);
-  if (auto* pic = findChild<QLabel*>("Toolb_SpinEditSpeedImage"))
+  if (auto* pic = findChild<QLabel*>("Toolb_SpinEditSpeedImage")) {
     pic->setPixmap(QPixmap::fromImage(common_.ImageList18x18Disabled().Item(kImage18Speed)));
+    pic->setToolTip(QStringLiteral("Tempo"));
+  }
+  if (speedSpin_) speedSpin_->setToolTip(QStringLiteral("Tempo"));
+  // The lamp of MIDI input and the microphone's level say what they show.
+  if (QWidget* led = findChild<QWidget*>("Shape_MidiInLED")) led->setToolTip(QStringLiteral("MIDI input: lights for every key played"));
+  if (wavePeak_) wavePeak_->setToolTip(QStringLiteral("Microphone level"));
   MainWindowPoster().SetReceiver(this);
   if (QAction* a = findChild<QAction*>("Menub_ShowGuitarTuner")) a->setVisible(false);
 
@@ -416,8 +424,23 @@ void THarmonautMain::showEvent(QShowEvent* e) {
   shownOnce_ = true;
   // Window position 0 of the settings: left, top, width, height, state.
   const tWindowPosition& pos = ProgramSettingsRec.WindowPositions[0];
-  if (pos.Width >= minimumWidth() && pos.Height >= minimumHeight()) setGeometry(pos.Left, pos.Top, pos.Width, pos.Height);
+  if (pos.Width >= minimumWidth() && pos.Height >= minimumHeight()) {
+    setGeometry(pos.Left, pos.Top, pos.Width, pos.Height);
+    KeepOnScreen();  // a place stored on a larger screen
+  }
   if (pos.State == 2) setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+void THarmonautMain::KeepOnScreen() {
+  const QScreen* shown = screen() ? screen() : QGuiApplication::primaryScreen();
+  if (!shown) return;
+  const QRect room = shown->availableGeometry();
+  QRect g = geometry();
+  // Only the size: where the window stands is the settings' (and the
+  // window manager's) business.
+  g.setWidth(std::max(std::min(g.width(), room.width()), minimumWidth()));
+  g.setHeight(std::max(std::min(g.height(), room.height()), minimumHeight()));
+  if (g.size() != geometry().size()) setGeometry(g);
 }
 
 void THarmonautMain::dragEnterEvent(QDragEnterEvent* e) {

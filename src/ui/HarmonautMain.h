@@ -46,6 +46,9 @@ class THarmonautMain final : public QMainWindow {
   QMenu* Menu(const QString& name) const;
   QToolBar* ToolBar(const QString& name) const;
   QLabel* Label(const QString& name) const;
+  // Never larger than the screen: the start dialog's Begin and the answer
+  // inputs at the bottom stay in view.
+  void KeepOnScreen();
   QSpinBox* SpeedSpin() const { return speedSpin_; }
   QProgressBar* WavePeakBar() const { return wavePeak_; }
 

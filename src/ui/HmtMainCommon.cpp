@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "audio/Midi.h"
 #include "data/DataAxs.h"
 #include "data/DataAxs_SetupFiles.h"
 #include "data/DataAxs_Users.h"
@@ -820,7 +821,16 @@ const QStringList& tHmtMainCommon::NotAvailableItems() {
 bool tHmtMainCommon::RunSetupFileChooser(QString& fileName, bool save, bool& version4) {
   version4 = false;
   if (ChooseSetupFile) return ChooseSetupFile(fileName, save, version4);
-  if (save) return RunSetupFileDialog(QFileInfo(fileName).absolutePath(), fileName, false, version4);
+  if (save) {
+    // A folder alone (ending in a separator) proposes no name: the dialog
+    // opens in it with the name field empty.
+    if (fileName.isEmpty() || fileName.endsWith('/')) {
+      const QString folder = fileName;
+      fileName.clear();
+      return RunSetupFileDialog(folder, fileName, false, version4);
+    }
+    return RunSetupFileDialog(QFileInfo(fileName).absolutePath(), fileName, false, version4);
+  }
   if (HeadlessPlatform()) return false;  // nobody could answer
   const QString folder = QString::fromStdString(ProgramSettingsRec.UserFolder.Str());
   const QString chosen = QFileDialog::getOpenFileName(main_, LanguageTextOr(10, "Open exercise set-up"), folder,
@@ -928,7 +938,7 @@ void tHmtMainCommon::Action_ResultsExecute(QAction* s, tCallKind how) {
   NotAvailableExecute(s, how);
 }
 
-void tHmtMainCommon::Menub_AnswerMIDIinClick(QAction* s, tCallKind) {
+void tHmtMainCommon::Menub_AnswerMIDIinClick(QAction* s, tCallKind how) {
   QAction* midiIn = Action("Action_AnswerInput_MidiIn");
   QAction* remote = Action("Action_MIDIremote");
   const int tag = s ? TagOf(s) : 0;
@@ -945,6 +955,15 @@ void tHmtMainCommon::Menub_AnswerMIDIinClick(QAction* s, tCallKind) {
   if (midiIn->isChecked() || remote->isChecked()) {
     if (led) led->show();
     kernel_.Devices().StartMidiInput(kernel_.CurrentExercise());
+    // Switched on by the user with no port to listen to: said at once, not
+    // left to a lamp that never lights.
+    if (how == tCallKind::Click && (tag == 1 || tag == 2) && (!MidiIn || !MidiIn->Ready())) {
+      tPaused paused(kernel_);
+      ShowMessageBox(LanguageTextOr(5008, "Harmonaut"), QStringLiteral("No MIDI input port was found."),
+                     QStringLiteral("Connect a MIDI keyboard (and start its driver), then switch MIDI input on "
+                                    "again."),
+                     MB_OK);
+    }
   } else {
     kernel_.Devices().StopMidiInput();
     if (led) led->hide();

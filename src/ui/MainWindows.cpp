@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFontDatabase>
+#include <QGuiApplication>
 #include <QScreen>
 #include <QInputDialog>
 #include <QLabel>
@@ -488,6 +489,7 @@ class TMainWindowsImpl final : public TMainWindows, public IKernelWindows {
     if (width > 0 && height > 0)
       main_->setGeometry(pos.Left, pos.Top, std::max(width, main_->minimumWidth()),
                          std::max(height, main_->minimumHeight()));
+    main_->KeepOnScreen();
     if (pos.State == 2) main_->setWindowState(main_->windowState() | Qt::WindowMaximized);
     main_->show();
     if (splash_) splash_->hide();

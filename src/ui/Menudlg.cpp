@@ -1,6 +1,9 @@
 #include "ui/Menudlg.h"
 
+#include <algorithm>
+
 #include <QEvent>
+#include <QKeyEvent>
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QLabel>
@@ -181,12 +184,16 @@ TMenuDialog::TMenuDialog(QWidget* parent) : QWidget(parent) {
     b->setProperty("GroupIndex", 3);
     b->setCheckable(true);
     b->setAutoRaise(false);
+    // Reached with Tab; the arrows move through the grid, Space presses.
+    b->setFocusPolicy(Qt::StrongFocus);
     b->setGeometry((i % 4) * 58, (i / 4) * 58, 54, 54);
-    // The chosen exercise stands out from the other eleven.
+    // The chosen exercise stands out from the other eleven; the one with the
+    // keyboard focus has a dotted frame.
     b->setStyleSheet(
         "QToolButton { background: #f4f6f9; border: 1px solid #b4c0cc; border-radius: 4px; }"
         "QToolButton:hover { border-color: #7f9cc0; }"
-        "QToolButton:checked { background: #cfdff2; border: 2px solid #3d6fb0; }");
+        "QToolButton:checked { background: #cfdff2; border: 2px solid #3d6fb0; }"
+        "QToolButton:focus { outline: none; border: 2px dotted #1d3f78; }");
     b->setIconSize(QSize(40, 40));
     b->setIcon(QPixmap::fromImage(SkinFallback::ListItem("MenudlgPngImages", exercise - 1, QSize(40, 40))));
     b->setMouseTracking(true);
@@ -342,6 +349,13 @@ void TMenuDialog::BuildInfoBoardText() {
   caption(Label_ExerciseArea, 5254);
   caption(Label_WhatExerciseToChoose, 5268);
   if (!Text(5256).isEmpty()) Button_Begin->setText(Text(5256));
+  // The small buttons beside the tutor and set-up modes open a file.
+  auto hint = [](QToolButton* b, int number, const char* english) {
+    QString t = Text(number).isEmpty() ? QString::fromUtf8(english) : Text(number);
+    b->setToolTip(t.remove('&'));
+  };
+  hint(SpeedButton1, 4374, "Open tutor...");
+  hint(SpeedButton2, 10, "Open exercise set-up...");
   if (!Text(5264).isEmpty()) RadioButton_CustomExSetup->SetCaption(Text(5264));
   for (int n = 1; n <= 12; ++n)
     if (ExerciseButtons[size_t(n)]) ExerciseButtons[size_t(n)]->setToolTip(Text(5277));
@@ -482,11 +496,45 @@ bool TMenuDialog::eventFilter(QObject* watched, QEvent* event) {
     if (t == QEvent::MouseButtonRelease) ShowHelpContext(kHelpContext);
     return false;
   }
-  if (t == QEvent::Enter || t == QEvent::MouseMove || t == QEvent::HoverMove) {
+  if (t == QEvent::Enter || t == QEvent::MouseMove || t == QEvent::HoverMove || t == QEvent::FocusIn) {
     const QVariant tag = watched->property("Tag");
     if (tag.isValid()) SpeedButton5MouseMove(tag.toInt());
   }
+  if (t == QEvent::KeyPress) {
+    auto* b = qobject_cast<QToolButton*>(watched);
+    const int at = b ? int(std::find(ExerciseButtons.begin(), ExerciseButtons.end(), b) - ExerciseButtons.begin()) : 0;
+    if (b && at >= 1 && at <= 12) return ExerciseGridKey(b, static_cast<QKeyEvent*>(event)->key());
+  }
   return false;
+}
+
+bool TMenuDialog::ExerciseGridKey(QToolButton* from, int key) {
+  // Grid places of the buttons (four columns of three rows).
+  const int here = from->y() / 58 * 4 + from->x() / 58;
+  int step = 0;
+  switch (key) {
+    case Qt::Key_Left: step = -1; break;
+    case Qt::Key_Right: step = 1; break;
+    case Qt::Key_Up: step = -4; break;
+    case Qt::Key_Down: step = 4; break;
+    case Qt::Key_Space:
+      if (from->isEnabled()) from->click();
+      return true;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      if (from->isEnabled() && !from->isChecked()) from->click();
+      if (Button_Begin->isEnabled()) Button_Begin->click();
+      return true;
+    default: return false;
+  }
+  for (int place = here + step; place >= 0 && place < 12; place += step) {
+    for (QToolButton* b : ExerciseButtons)
+      if (b && b->isEnabled() && b->y() / 58 * 4 + b->x() / 58 == place) {
+        b->setFocus(Qt::TabFocusReason);
+        return true;
+      }
+  }
+  return true;
 }
 
 void TMenuDialog::SpeedButton5MouseMove(int item) {

@@ -39,6 +39,9 @@ enum TTrainingMode : int {
 };
 
 class TMenuDialog : public QWidget {
+  // Arrows, Space and Enter on an exercise button.
+  bool ExerciseGridKey(QToolButton* from, int key);
+
  public:
   explicit TMenuDialog(QWidget* parent = nullptr);
   ~TMenuDialog() override;

@@ -340,6 +340,10 @@ void TMicrophoneWizard::Prepare() {
     const QSignalBlocker b(Edit20);
     Edit20->setValue(std::clamp<int>(w.MicTranspose, -36, 36));
   }
+  // The tone and frequency read "-" and nothing until a tone is heard: the
+  // language file's captions for these labels belong to other pages.
+  for (QLabel* l : {Label6, Label10, Label14}) l->setText("-");
+  Label7->clear();
   Pages->setCurrentIndex(0);
   ShowStep();
   inactive_ = false;

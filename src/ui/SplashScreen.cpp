@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QScreen>
@@ -98,6 +99,15 @@ void TSplashForm::mousePressEvent(QMouseEvent* e) {
   e->accept();
 }
 
+void TSplashForm::keyPressEvent(QKeyEvent* e) {
+  if (e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier) {
+    Panel1Click();
+    e->accept();
+    return;
+  }
+  QWidget::keyPressEvent(e);
+}
+
 bool TSplashForm::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() != QEvent::MouseButtonPress) return false;
   auto* me = static_cast<QMouseEvent*>(event);
@@ -126,6 +136,9 @@ void ShowSplash(TSplashForm& splash) {
 void ShowAbout(TSplashForm& splash) {
   splash.Label_Build->setVisible(true);
   splash.Label_Support->setVisible(true);
+  splash.setFocusPolicy(Qt::StrongFocus);
   splash.show();
   splash.raise();
+  splash.activateWindow();
+  splash.setFocus();
 }

@@ -38,6 +38,8 @@ class TSplashForm : public QWidget {
 
  protected:
   void mousePressEvent(QMouseEvent* e) override;
+  // Escape closes the about box as a click does.
+  void keyPressEvent(QKeyEvent* e) override;
   void showEvent(QShowEvent* e) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 };

@@ -18,6 +18,7 @@
 #include "data/DataAxs.h"
 #include "data/DataAxs_SetupFiles.h"
 #include "data/DataAxs_Users.h"
+#include "data/SetupFileDialog.h"
 #include "data/platform/ScriptedMessageBoxes.h"
 #include "exercises/ExTonesID.h"
 #include "exercises/ExerciseScreen.h"
@@ -312,6 +313,68 @@ TEST_F(MainControlsTest, SaveWritesTheFileOrAsksForAName) {
   tExerciseSetupV5 back{};
   ASSERT_TRUE(LoadExerciseFile(chosen.toStdString(), back, true));
   EXPECT_FALSE(tHmtKernel::SetupsDiffer(back, DefaultExerciseSetup()));
+}
+
+// From the start dialog (the autosave set-up) Save as proposes the set-up
+// folder and no file name: no folder's name stands in the name field.
+TEST_F(MainControlsTest, SaveAsFromTheStartDialogProposesNoName) {
+  struct TCancelledDialog final : ISaveDialog {
+    TCancelledDialog() { SetSaveDialog(this); }
+    ~TCancelledDialog() override { SetSaveDialog(nullptr); }
+    bool Run(const TSaveDialogRequest& r, QString&, int&) override {
+      Requests.push_back(r);
+      return false;
+    }
+    std::vector<TSaveDialogRequest> Requests;
+  } dialog;
+  ProgramSettingsRec.UserFolder = (root_ + "/Setups").toStdString();
+  ASSERT_EQ(Kernel().CurrentExercise(), 0);
+  Common().Execute(Common().Action("Action_SaveAsExSetup"));
+  ASSERT_EQ(dialog.Requests.size(), 1u);
+  EXPECT_EQ(dialog.Requests[0].FileName, "");
+  EXPECT_TRUE(dialog.Requests[0].Folder.startsWith(root_ + "/Setups")) << dialog.Requests[0].Folder.toStdString();
+}
+
+// MIDI keyboard input switched on where no MIDI port exists (the test
+// machine has none) says so at once.
+TEST_F(MainControlsTest, MidiInputWithoutAPortSaysSo) {
+  Enter(1);
+  QAction* midiIn = Common().Action("Action_AnswerInput_MidiIn");
+  ASSERT_NE(midiIn, nullptr);
+  if (midiIn->isChecked()) midiIn->trigger();
+  boxes_.Shown.clear();
+  midiIn->setEnabled(true);
+  midiIn->trigger();
+  ASSERT_EQ(boxes_.Shown.size(), 1u);
+  EXPECT_EQ(boxes_.Shown[0].Caption, "No MIDI input port was found.");
+  // Switched off again: nothing to say.
+  midiIn->trigger();
+  EXPECT_EQ(boxes_.Shown.size(), 1u);
+}
+
+// Every control of the bottom bar says what it is when the mouse rests on it.
+TEST_F(MainControlsTest, BottomBarControlsHaveHints) {
+  for (const char* name : {"Shape_MidiInLED", "ProgressBar_WavePeak", "Toolb_SpinEditSpeedImage", "Toolb_SpinEditSpeed"}) {
+    QWidget* w = Main().findChild<QWidget*>(name);
+    ASSERT_NE(w, nullptr) << name;
+    EXPECT_FALSE(w->toolTip().isEmpty()) << name;
+  }
+}
+
+// The microphone switched on where there is no input device says plainly
+// that none was found, and stays off.
+TEST_F(MainControlsTest, MicrophoneWithoutAnInputDeviceSaysSo) {
+  ProgramSettingsRec.Wave.MicrophoneSetUp = 1;
+  Enter(12);
+  QAction* mic = Common().Action("Action_AnswerInput_Microphone");
+  ASSERT_NE(mic, nullptr);
+  boxes_.Shown.clear();
+  mic->setEnabled(true);
+  mic->trigger();
+  ASSERT_FALSE(boxes_.Shown.empty());
+  EXPECT_TRUE(boxes_.Shown[0].Message.contains("No microphone or other sound input device was found"))
+      << boxes_.Shown[0].Message.toStdString();
+  EXPECT_FALSE(mic->isChecked());
 }
 
 TEST_F(MainControlsTest, TutorActionSwitchesTutorModeBothWays) {

@@ -283,7 +283,9 @@ TEST_F(PracticeRunScreen, TheClapPadAnswersTheRhythmReading) {
 TEST_F(PracticeRunScreen, IntervalSingingNamesTheIntervalAndTheGivenTone) {
   ASSERT_NO_FATAL_FAILURE(StartInFreePractice());
   ASSERT_NO_FATAL_FAILURE(Choose(12));
-  const QRegularExpression question("^Interval to sing: \\S.* (up|down) from [A-G](#|b|\u266F|\u266D)*\\.$");
+  // A unison goes neither up nor down.
+  const QRegularExpression question(
+      "^Interval to sing: (Unison|\\S.* (up|down)) from [A-G](#|b|\u266F|\u266D)*\\.$");
   for (int i = 0; i < 3; ++i) {
     ASSERT_NO_FATAL_FAILURE(ClickOn(Screen().ControlButtons[0]));
     EXPECT_TRUE(question.match(Screen().Label_Info->text()).hasMatch()) << Screen().Label_Info->text().toStdString();

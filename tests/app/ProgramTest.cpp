@@ -4,13 +4,16 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QScreen>
 #include <sys/stat.h>
 
 #include <fstream>
+#include <thread>
 
 #include <gtest/gtest.h>
 
 #include "app/Program.h"
+#include "audio/AudioNotice.h"
 #include "data/DataAxs.h"
 #include "data/DataAxs_Users.h"
 #include "data/DataFolders.h"
@@ -55,6 +58,38 @@ TEST_F(ProgramTest, StartsOnAnEmptyDataRootAndClosesWithoutQuestions) {
   EXPECT_TRUE(boxes_.Shown.empty()) << boxes_.Shown.front().Message.toStdString();
   program_.Shutdown();
   EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(SettingsStoreFolder + "reg.ini")));
+}
+
+// A notice of the sound layer (no output device: the program plays silently)
+// comes from its own thread and is shown once, in a window, with what to do.
+TEST_F(ProgramTest, SilentSoundIsSaidOnceInAWindow) {
+  ASSERT_TRUE(program_.Start());
+  hmtest::Pump();
+  boxes_.Shown.clear();
+  // A notice of its own: each text is shown once a run.
+  const std::string text = "No audio output device was found (test notice); the program plays silently.";
+  std::thread([&] { AudioNotice(text); }).join();
+  AudioNotice(text);
+  hmtest::Pump();
+  ASSERT_EQ(boxes_.Shown.size(), 1u);
+  EXPECT_EQ(boxes_.Shown[0].Caption.toStdString(), text);
+  EXPECT_TRUE(boxes_.Shown[0].Message.contains("sound output")) << boxes_.Shown[0].Message.toStdString();
+}
+
+// On a small screen (the test platform's is 800 x 600) the window fits it
+// and the start dialog's Begin can be reached without maximising.
+TEST_F(ProgramTest, TheWindowFitsTheScreenAndBeginIsInView) {
+  ASSERT_TRUE(program_.Start());
+  hmtest::Pump();
+  QWidget* main = program_.MainWindow();
+  const QRect room = main->screen()->availableGeometry();
+  EXPECT_LE(main->width(), room.width());
+  EXPECT_LE(main->height(), room.height()) << main->width() << "x" << main->height();
+  QWidget* begin = main->findChild<QWidget*>("Button_Begin");
+  ASSERT_NE(begin, nullptr);
+  ASSERT_TRUE(begin->isVisible());
+  const QRect shown(begin->mapTo(main, QPoint(0, 0)), begin->size());
+  EXPECT_TRUE(main->rect().contains(shown)) << shown.x() << "," << shown.y();
 }
 
 TEST_F(ProgramTest, ChoosingAnExerciseOnTheToolBarEntersIt) {

@@ -749,6 +749,8 @@ TEST(ToneButtons, AuditioningTheRightItemWithCorrectAnswerModeAnswers) {
 TEST(ToneButtons, WrongScaleIsDrawnOnTheTonePlayedFrom) {
   Loaded<tExScaleID> f;
   SelectItems(f.Setup.Ex8, {1, 6}, {-1}, 48, 72, crRootOfKey);
+  f.Setup.Ex8.PlayStyle[0] = f.Setup.Ex8.PlayStyle[2] = 0;  // played upwards only
+  f.Setup.Ex8.PlayStyle[1] = 1;
   f.Load();
   SeededRandom r(5);
   RandomScope rs(&r);

@@ -252,6 +252,17 @@ TEST_F(EnglishLanguageFile, MusicTerms) {
   }
 }
 
+// A count put into a sentence must not need a verb that agrees with it ("1 of
+// 3 notes are right"), and the welcome text points where the start dialog
+// has its parts (the exercises stand to the right of the text, not below it).
+TEST_F(EnglishLanguageFile, CountsReadRightForOneAndTheWelcomePointsRight) {
+  static const QRegularExpression agreeing("%d of %d [a-z ]+ (are|is) ");
+  for (const auto& [number, text] : Final(Parse())) {
+    EXPECT_FALSE(agreeing.match(text + " ").hasMatch()) << number << "=" << text.toStdString();
+    if (number >= 5210 && number <= 5220) EXPECT_FALSE(text.contains("below")) << number << "=" << text.toStdString();
+  }
+}
+
 // Every interval item goes up from its first tone to its second; its name
 // says so and its number (2nd, 12th, "+ 2 octaves") is the letter span of the
 // two tones as the built-in library spells them.

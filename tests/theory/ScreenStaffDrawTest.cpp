@@ -124,6 +124,27 @@ TEST(StaffDraw, LedgerLinesAreDrawnWhereTheyBelong) {
   EXPECT_FALSE(IsBlack(img, notes[2].X - 10, 105));
 }
 
+// On a grand staff a tone stays on the staff its clef gives it only within two
+// ledger lines; farther away it would stand between the staves at the height
+// of another pitch, so it goes to the staff of its own pitch.
+TEST(StaffDraw, GrandStaffTonesFarFromTheirStaffGoToTheOther) {
+  TSolidGlyphs solid;
+  struct TCase {
+    tClefType Clef;
+    int Pitch;
+    bool Lower;
+  } cases[] = {{ctDoubleF, 62, true},  {ctDoubleF, 64, true},  {ctDoubleF, 65, false}, {ctDoubleF, 69, false},
+               {ctDoubleG, 57, false}, {ctDoubleG, 55, true},  {ctDoubleG, 43, true},  {ctDoubleAny, 59, true},
+               {ctDoubleAny, 60, false}};
+  for (const TCase& c : cases) {
+    TStaffFixture f(600, 320);
+    f.Sheet.Clef = c.Clef;
+    std::vector<tNoteEx> notes = {Tone(c.Pitch, 0, 1, 2)};
+    DrawList(f, notes);
+    EXPECT_EQ(notes[0].Y, f.Sheet.NoteY(c.Pitch, 0, c.Lower)) << "clef " << int(c.Clef) << " pitch " << c.Pitch;
+  }
+}
+
 TEST(StaffDraw, AccidentalsRememberedWithinTheBar) {
   TSolidGlyphs solid;
   TStaffFixture f(600, 260);

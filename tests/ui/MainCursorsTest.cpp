@@ -144,6 +144,20 @@ TEST(Glyphs, ImageListsHoldTheirPictures) {
   EXPECT_TRUE(il24.Item(999).isNull());
 }
 
+// Every tool picture is its own: no two actions share one drawing (Print once
+// showed the picture of Save).
+TEST(Glyphs, ToolPicturesDiffer) {
+  const char* const actions[] = {"Action_SaveExSetup", "Action_Print", "Action_LoadExSetup", "Action_Highscore",
+                                 "Action_ExSetup", "Action_Tutor"};
+  tImageList il24(24, 24), il18(18, 18), il16(16, 16), il18d(18, 18);
+  FillImageLists(il24, il18, il16, il18d);
+  const int n = int(std::size(actions));
+  for (int i = 0; i < n; ++i)
+    for (int j = i + 1; j < n; ++j)
+      EXPECT_NE(il24.Item(ActionImageIndex(actions[i])), il24.Item(ActionImageIndex(actions[j])))
+          << actions[i] << " and " << actions[j];
+}
+
 TEST(PushButtons, AdjustedToOneHeightUnlessTagged) {
   QWidget form;
   auto* plain = new QPushButton("OK", &form);

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QKeyEvent>
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
@@ -162,6 +164,46 @@ TEST_F(MenuDialogTest, BeginStaysDisabledUntilAnExerciseIsChosen) {
   dlg.Button_Begin->click();
   ASSERT_EQ(begun.size(), 1u);
   EXPECT_EQ(begun[0], std::make_pair(9, false));
+}
+
+// The exercise grid works from the keyboard: Tab reaches it, the arrows move
+// through it, Space chooses and Enter begins.
+TEST_F(MenuDialogTest, ExerciseGridWorksFromTheKeyboard) {
+  ProgramSettingsRec.LastExercise = 0;
+  dlg.RefreshTrainingModes();
+  dlg.SelectTrainingMode();
+  auto at = [&](int place) {
+    for (QToolButton* b : dlg.ExerciseButtons)
+      if (b && b->y() / 58 * 4 + b->x() / 58 == place) return b;
+    return static_cast<QToolButton*>(nullptr);
+  };
+  auto key = [](QWidget* w, int k) {
+    QKeyEvent e(QEvent::KeyPress, k, Qt::NoModifier);
+    QApplication::sendEvent(w, &e);
+  };
+  QToolButton* first = at(0);
+  ASSERT_NE(first, nullptr);
+  EXPECT_NE(first->focusPolicy() & Qt::TabFocus, 0);
+  dlg.show();
+  dlg.activateWindow();
+  first->setFocus();
+  key(first, Qt::Key_Right);
+  EXPECT_EQ(dlg.focusWidget(), at(1));
+  key(at(1), Qt::Key_Down);
+  EXPECT_EQ(dlg.focusWidget(), at(5));
+  key(at(5), Qt::Key_Space);
+  EXPECT_EQ(dlg.PressedExercise(), at(5)->property("Tag").toInt());
+  QTimer::singleShot(0, [] {});
+  QCoreApplication::processEvents();
+  key(at(5), Qt::Key_Return);
+  ASSERT_EQ(begun.size(), 1u);
+  EXPECT_EQ(begun[0].first, at(5)->property("Tag").toInt());
+}
+
+TEST_F(MenuDialogTest, TheFileButtonsBesideTheModesSayWhatTheyOpen) {
+  dlg.BuildInfoBoardText();
+  EXPECT_FALSE(dlg.SpeedButton1->toolTip().isEmpty());
+  EXPECT_FALSE(dlg.SpeedButton2->toolTip().isEmpty());
 }
 
 TEST_F(MenuDialogTest, LastExerciseIsPressedAndCustomisedModeTravelsWithBegin) {

@@ -216,6 +216,17 @@ TEST_F(WizardFixture, EightClapsLightTheLampsInTurn) {
   }
 }
 
+TEST_F(WizardFixture, ToneLabelsShowNoCaptionBeforeATone) {
+  TMicrophoneWizard w(mic);
+  // What the language file writes on these labels while the wizard is prepared.
+  w.Label7->setText("Clap test");
+  w.Label10->setText("Your instrument:");
+  w.Prepare();
+  EXPECT_EQ(w.Label10->text(), "-");
+  EXPECT_EQ(w.Label7->text(), "");
+  EXPECT_EQ(w.Label14->text(), "-");
+}
+
 TEST_F(WizardFixture, TransposingInstrumentAndToneDisplay) {
   TMicrophoneWizard w(mic);
   w.Prepare();

@@ -19,6 +19,9 @@
 #include "ui/ConfigWiz.h"
 #include "ui/MainKeyCommands.h"
 #include "ui/SplashScreen.h"
+
+#include <QApplication>
+#include <QKeyEvent>
 #include "ui/Tips.h"
 
 namespace {
@@ -85,6 +88,15 @@ TEST(Splash, SupportLinkWithoutSchemeAndBuildLabel) {
   ASSERT_EQ(scope.launcher.Opened.size(), 1u);
   EXPECT_EQ(scope.launcher.Opened[0], "https://help.example/faq");
   SetLanguageText(5099, QString());
+}
+
+TEST(Splash, EscapeClosesTheAboutBox) {
+  TSplashForm splash;
+  ShowAbout(splash);
+  ASSERT_TRUE(splash.isVisible());
+  QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+  QApplication::sendEvent(&splash, &escape);
+  EXPECT_FALSE(splash.isVisible());
 }
 
 TEST(Splash, CtrlClickOnTheEditionEdgeEntersCustomMode) {

@@ -95,7 +95,11 @@ void TAudioOutput::Start() {
     }
   });
   impl_->Started = true;
-  AudioNotice("No audio output device was found; the program plays silently.");
+  // Switched off on purpose (tests, machines without sound): a log line only.
+  if (forceNull)
+    qInfo("Sound output is switched off (HARMONAUT_AUDIO=null); the program plays silently.");
+  else
+    AudioNotice("No audio output device was found; the program plays silently.");
 }
 
 void TAudioOutput::StartManual(int sampleRate) {

@@ -28,6 +28,11 @@ class TPortAudioMicStream final : public IMicStream {
       return false;
     }
     initialised_ = true;
+    if (Pa_GetDefaultInputDevice() == paNoDevice) {
+      error = "No microphone or other sound input device was found. Connect one and try again.";
+      Close();
+      return false;
+    }
     err = Pa_OpenDefaultStream(&stream_, 1, 0, paInt16, kRate, kFrames, &TPortAudioMicStream::Callback, this);
     if (err != paNoError) {
       // The device's own rate, resampled here.
@@ -35,7 +40,7 @@ class TPortAudioMicStream final : public IMicStream {
       const PaDeviceIndex dev = Pa_GetDefaultInputDevice();
       const PaDeviceInfo* info = dev == paNoDevice ? nullptr : Pa_GetDeviceInfo(dev);
       if (!info) {
-        error = std::string("OpenWInDevice OpenDefaultStream: ") + Pa_GetErrorText(err);
+        error = std::string("The sound input device could not be opened (") + Pa_GetErrorText(err) + ").";
         Close();
         return false;
       }
@@ -48,7 +53,7 @@ class TPortAudioMicStream final : public IMicStream {
       const auto frames = static_cast<unsigned long>(std::lround(kFrames * rate / kRate));
       err = Pa_OpenStream(&stream_, &in, nullptr, rate, frames, paNoFlag, &TPortAudioMicStream::Callback, this);
       if (err != paNoError) {
-        error = std::string("OpenWInDevice OpenStream: ") + Pa_GetErrorText(err);
+        error = std::string("The sound input device could not be opened (") + Pa_GetErrorText(err) + ").";
         stream_ = nullptr;
         Close();
         return false;

@@ -19,7 +19,8 @@ namespace {
 class TNoMicStream final : public IMicStream {
  public:
   bool Open(TCallback, std::string& error) override {
-    error = "Open: audio devices are switched off (HARMONAUT_AUDIO=null)";
+    error = "No microphone or other sound input device was found (sound devices are switched off: "
+            "HARMONAUT_AUDIO=null).";
     return false;
   }
   bool Start(std::string& error) override { return Open({}, error); }
