@@ -11,12 +11,14 @@
 #include "data/DataAxs.h"
 #include "data/DataAxs_Users.h"
 #include "setup/KernelTutorAdapter.h"
+#include "setup/TutorServices.h"
 #include "setup/TutorAxs.h"
 #include "ui/HarmonautMain.h"
 #include "ui/HarmonautMain_App.h"
 #include "ui/KernelMicControl.h"
 #include "ui/MainWindows.h"
 #include "ui/Menudlg.h"
+#include "ui/Progress.h"
 #include "ui/SkinPictures.h"
 #include "ui/SplashScreen.h"
 #include "theory/PictureRegistry.h"
@@ -37,6 +39,20 @@ void ConnectStartDialog(TMainWindows& windows) {
     header.FirstLessons = read.FirstLessons;
     return true;
   };
+}
+
+// The tutor titles of the users' statistics, and the progress window that
+// a long run over all users shows.
+class TProgramUserServices final : public TTutorUserServices {
+ public:
+  void ProgressStart(int maximum) override { ::ProgressStart(maximum); }
+  void ProgressStep(int position) override { ::ProgressStep(position); }
+  void ProgressEnd() override { ::ProgressEnd(); }
+};
+
+TProgramUserServices& UserServices() {
+  static TProgramUserServices services;
+  return services;
 }
 
 }  // namespace
@@ -70,6 +86,8 @@ bool THarmonautProgram::Start(const std::vector<std::string>& files) {
     return false;
   }
   windows_->SetSplash(splash_.get());
+  InstallTutorServices();
+  SetUserServices(&UserServices());
   ConnectStartDialog(*windows_);
   ConnectMicWindows(*windows_, kernel);
   kernel.SetWindows(windows_->Windows());
@@ -99,6 +117,8 @@ void THarmonautProgram::Shutdown() {
     kernel->SetWindows(nullptr);
   }
   if (windows_) windows_->SetSplash(nullptr);
+  SetUserServices(nullptr);
+  ProgressEnd();
   setup_.reset();
   windows_.reset();
   tutor_.reset();

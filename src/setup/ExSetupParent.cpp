@@ -15,6 +15,7 @@
 #include "kernel/LanguageBinding.h"
 #include "setup/ExSetupPages.h"
 #include "setup/ExSetupParentCommon.h"
+#include "setup/TutorWindows.h"
 #include "theory/PictureRegistry.h"
 
 namespace {
@@ -24,11 +25,6 @@ constexpr int kDisplayOrder[12] = {3, 2, 12, 1, 7, 10, 8, 5, 4, 11, 6, 9};
 constexpr int kPeriodDays[5] = {1, 3, 7, 14, 30};
 const char* const kPeriodNames[5] = {"Action_Resultsum_1day", "Action_Resultsum_3days", "Action_Resultsum_1week",
                                      "Action_Resultsum_2weeks", "Action_Resultsum_1month"};
-
-QString Text(int number, const char* english) {
-  const QString t = LanguageText(number);
-  return t.isEmpty() ? QString::fromUtf8(english) : t;
-}
 
 QAction* MakeAction(QObject* owner, const char* name, const QString& caption, int tag = 0) {
   auto* a = new QAction(caption, owner);
@@ -57,7 +53,7 @@ QMenu* MakeMenu(QWidget* parent, const char* name, const QString& title) {
 TExSetupParentForm::TExSetupParentForm(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("ExSetupParentForm"));
   setMinimumSize(600, 564);
-  setWindowTitle(Text(44, "Exercise Set-up"));
+  setWindowTitle(TutorText(44, "Exercise Set-up"));
   setSizeGripEnabled(true);
 
   // --- actions
@@ -71,8 +67,8 @@ TExSetupParentForm::TExSetupParentForm(QWidget* parent) : QDialog(parent) {
   auto* exerciseGroup = new QActionGroup(this);  // GroupIndex 4
   for (int n = 1; n <= 12; ++n) exerciseGroup->addAction(ExerciseActions[size_t(n)]);
 
-  Action_Instrument_Staff = MakeAction(this, "Action_Instrument_Staff", Text(3780, "Staff"));
-  Action_Instrument_Piano = MakeAction(this, "Action_Instrument_Piano", Text(3784, "Piano"));
+  Action_Instrument_Staff = MakeAction(this, "Action_Instrument_Staff", TutorText(3780, "Staff"));
+  Action_Instrument_Piano = MakeAction(this, "Action_Instrument_Piano", TutorText(3784, "Piano"));
   Action_Instrument_Guitar = MakeAction(this, "Action_Instrument_Guitar", QStringLiteral("Guitar"));
   auto* instruments = new QActionGroup(this);  // GroupIndex 2
   const std::pair<QAction*, const char*> inputs[] = {{Action_Instrument_Staff, "Action_AnswerInput_Staff"},
@@ -89,20 +85,20 @@ TExSetupParentForm::TExSetupParentForm(QWidget* parent) : QDialog(parent) {
     ResultSumActions[size_t(i)]->setCheckable(true);
     periods->addAction(ResultSumActions[size_t(i)]);
   }
-  Action_Print = MakeAction(this, "Action_Print", Text(22, "Print") + QStringLiteral("..."));
+  Action_Print = MakeAction(this, "Action_Print", TutorText(22, "Print") + QStringLiteral("..."));
   Action_Print->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
   Action_showUserListResults = MakeAction(this, "Action_showUserListResults", QString());
-  Action_DeleteListuserResults = MakeAction(this, "Action_DeleteListuserResults", Text(26, "Delete results"));
-  Action_View_LockToolb = MakeAction(this, "Action_View_LockToolb", Text(65, "Lock tool bars"));
+  Action_DeleteListuserResults = MakeAction(this, "Action_DeleteListuserResults", TutorText(26, "Delete results"));
+  Action_View_LockToolb = MakeAction(this, "Action_View_LockToolb", TutorText(65, "Lock tool bars"));
   Action_View_LockToolb->setCheckable(true);
-  Action_Help = MakeAction(this, "Action_Help", Text(80, "Help"));
+  Action_Help = MakeAction(this, "Action_Help", TutorText(80, "Help"));
   Action_Help->setShortcut(QKeySequence(Qt::Key_F1));
   Action_Help->setIcon(ExSetupHost().ActionIcon(QStringLiteral("Action_HelpContext")));
-  Action_Chord_SelectAll = MakeAction(this, "Action_Chord_SelectAll", Text(311, "Select All"));
+  Action_Chord_SelectAll = MakeAction(this, "Action_Chord_SelectAll", TutorText(311, "Select All"));
   Action_Chord_SelectAll->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_A));
-  Action_Chord_DeselectAll = MakeAction(this, "Action_Chord_DeselectAll", Text(312, "Deselect All"));
+  Action_Chord_DeselectAll = MakeAction(this, "Action_Chord_DeselectAll", TutorText(312, "Deselect All"));
   Action_Chord_DeselectAll->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_D));
-  Action_Chord_ShowToneDef = MakeAction(this, "Action_Chord_ShowToneDef", Text(313, "Show Tones"));
+  Action_Chord_ShowToneDef = MakeAction(this, "Action_Chord_ShowToneDef", TutorText(313, "Show Tones"));
   Action_Chord_ShowToneDef->setCheckable(true);
   const char* const kItemTools[4] = {"Action_Chord_New", "Action_Chord_Play", "Action_Chord_Edit",
                                      "Action_Chord_Delete"};
@@ -117,7 +113,7 @@ TExSetupParentForm::TExSetupParentForm(QWidget* parent) : QDialog(parent) {
   Toolbar_Menu = new QMenuBar(this);
   Toolbar_Menu->setObjectName(QStringLiteral("Toolbar_Menu"));
   Toolbar_Menu->setNativeMenuBar(false);
-  Menub_file = MakeMenu(Toolbar_Menu, "Menub_file", Text(5, "File"));
+  Menub_file = MakeMenu(Toolbar_Menu, "Menub_file", TutorText(5, "File"));
   Menub_print = Menub_file->addAction(Action_Print->text());
   Menub_print->setObjectName(QStringLiteral("Menub_print"));
   connect(Menub_print, &QAction::triggered, Action_Print, &QAction::trigger);
@@ -125,36 +121,36 @@ TExSetupParentForm::TExSetupParentForm(QWidget* parent) : QDialog(parent) {
   Menub_Deleteresults->setObjectName(QStringLiteral("Menub_Deleteresults"));
   connect(Menub_Deleteresults, &QAction::triggered, Action_DeleteListuserResults, &QAction::trigger);
   Menub_file->addSeparator();
-  Menub_Close = Menub_file->addAction(Text(45, "Close"));
+  Menub_Close = Menub_file->addAction(TutorText(45, "Close"));
   Menub_Close->setObjectName(QStringLiteral("Menub_Close"));
   Toolbar_Menu->addMenu(Menub_file);
 
-  Menub_exercise = MakeMenu(Toolbar_Menu, "Menub_exercise", Text(40, "Exercise"));
+  Menub_exercise = MakeMenu(Toolbar_Menu, "Menub_exercise", TutorText(40, "Exercise"));
   for (int n : kDisplayOrder) Menub_exercise->addAction(ExerciseActions[size_t(n)]);
   Toolbar_Menu->addMenu(Menub_exercise);
 
-  Menu_ChordItems = MakeMenu(Toolbar_Menu, "Menu_ChordItems", Text(516, "Chords"));
+  Menu_ChordItems = MakeMenu(Toolbar_Menu, "Menu_ChordItems", TutorText(516, "Chords"));
   Menu_ChordItems->addAction(Action_Chord_SelectAll);
   Menu_ChordItems->addAction(Action_Chord_DeselectAll);
   Menu_ChordItems->addSeparator();
   for (QAction* a : ChordItemActions) Menu_ChordItems->addAction(a);
   Toolbar_Menu->addMenu(Menu_ChordItems);
 
-  Menub_View = MakeMenu(Toolbar_Menu, "Menub_View", Text(30, "View"));
-  Menub_Userfilter = MakeMenu(Menub_View, "Menub_Userfilter", Text(53, "Users"));
+  Menub_View = MakeMenu(Toolbar_Menu, "Menub_View", TutorText(30, "View"));
+  Menub_Userfilter = MakeMenu(Menub_View, "Menub_Userfilter", TutorText(53, "Users"));
   Menub_View->addMenu(Menub_Userfilter);
-  Menub_Results = Menub_View->addAction(Text(4534, "Results"));
+  Menub_Results = Menub_View->addAction(TutorText(4534, "Results"));
   Menub_Results->setObjectName(QStringLiteral("Menub_Results"));
-  Menub_resultsum = MakeMenu(Menub_View, "Menub_resultsum", Text(51, "Result sum"));
+  Menub_resultsum = MakeMenu(Menub_View, "Menub_resultsum", TutorText(51, "Result sum"));
   for (QAction* a : ResultSumActions) Menub_resultsum->addAction(a);
   Menub_View->addMenu(Menub_resultsum);
-  Menub_ViewResultColumns = MakeMenu(Menub_View, "Menub_ViewResultColumns", Text(55, "Columns"));
+  Menub_ViewResultColumns = MakeMenu(Menub_View, "Menub_ViewResultColumns", TutorText(55, "Columns"));
   Menub_View->addMenu(Menub_ViewResultColumns);
-  Menub_ViewUserlistColumns = MakeMenu(Menub_View, "Menub_ViewUserlistColumns", Text(56, "User columns"));
+  Menub_ViewUserlistColumns = MakeMenu(Menub_View, "Menub_ViewUserlistColumns", TutorText(56, "User columns"));
   Menub_View->addMenu(Menub_ViewUserlistColumns);
   Menub_SelectAllUsers = Menub_View->addAction(QStringLiteral("Select all users"));
   Menub_SelectAllUsers->setObjectName(QStringLiteral("Menub_SelectAllUsers"));
-  Menub_refresh = Menub_View->addAction(Text(58, "Refresh"));
+  Menub_refresh = Menub_View->addAction(TutorText(58, "Refresh"));
   Menub_refresh->setObjectName(QStringLiteral("Menub_refresh"));
   Menub_refresh->setShortcut(QKeySequence(Qt::Key_F5));
   Menub_View->addAction(Action_View_LockToolb);
@@ -166,9 +162,9 @@ TExSetupParentForm::TExSetupParentForm(QWidget* parent) : QDialog(parent) {
   Menub_View->addAction(Action_Chord_ShowToneDef);
   Toolbar_Menu->addMenu(Menub_View);
 
-  Menub_User = MakeMenu(Toolbar_Menu, "Menub_User", Text(49, "User"));
+  Menub_User = MakeMenu(Toolbar_Menu, "Menub_User", TutorText(49, "User"));
   Toolbar_Menu->addMenu(Menub_User)->setVisible(false);
-  Menu_Help = MakeMenu(Toolbar_Menu, "Menu_Help", Text(80, "Help"));
+  Menu_Help = MakeMenu(Toolbar_Menu, "Menu_Help", TutorText(80, "Help"));
   Menu_Help->addAction(Action_Help);
   Toolbar_Menu->addMenu(Menu_Help);
 
@@ -214,10 +210,10 @@ TExSetupParentForm::TExSetupParentForm(QWidget* parent) : QDialog(parent) {
   QFont bold = Label1->font();
   bold.setBold(true);
   Label1->setFont(bold);
-  Button_Ok = new QPushButton(Text(90, "OK"), Panel_Statusbar);
+  Button_Ok = new QPushButton(TutorText(90, "OK"), Panel_Statusbar);
   Button_Ok->setObjectName(QStringLiteral("Button_Ok"));
   Button_Ok->setDefault(true);
-  Button2 = new QPushButton(Text(93, "Cancel"), Panel_Statusbar);
+  Button2 = new QPushButton(TutorText(93, "Cancel"), Panel_Statusbar);
   Button2->setObjectName(QStringLiteral("Button2"));
   connect(Button_Ok, &QPushButton::clicked, this, [this] { done(1); });
   connect(Button2, &QPushButton::clicked, this, [this] { done(2); });

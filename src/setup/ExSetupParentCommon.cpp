@@ -23,20 +23,15 @@ TExSetupParentObject* g_controller = nullptr;
 
 constexpr int kStatusbarHeight = 44;
 
-QString Text(int number, const char* english) {
-  const QString t = LanguageText(number);
-  return t.isEmpty() ? QString::fromUtf8(english) : t;
-}
-
 bool IsItemExercise(int n) { return ExSetupPageKind(n) == pkItems; }
 bool ShowsInstruments(int n) { return n == 1 || n == 2 || n == 3 || n == 7 || n == 8 || n == 9 || n == 12; }
 bool HasCustomItems(int n) { return n == 1 || n == 7 || n == 8 || n == 10; }
 
 // The Chords menu's caption and the New item's caption by exercise.
 std::pair<QString, QString> ItemCaptions(int n) {
-  if (n == 2 || n == 3 || n == 12) return {Text(515, "Intervals"), Text(520, "New Custom Interval")};
-  if (n == 8) return {Text(517, "Scales"), Text(522, "New Custom Scale")};
-  return {Text(516, "Chords"), Text(521, "New Custom Chord")};
+  if (n == 2 || n == 3 || n == 12) return {TutorText(515, "Intervals"), TutorText(520, "New Custom Interval")};
+  if (n == 8) return {TutorText(517, "Scales"), TutorText(522, "New Custom Scale")};
+  return {TutorText(516, "Chords"), TutorText(521, "New Custom Chord")};
 }
 
 }  // namespace
@@ -227,11 +222,11 @@ void TExSetupParentObject::UpdateControls(bool setCaptions) {
   if (setCaptions) {
     f.Label1->setText(TutorExerciseName(CurrentExercise));
     if (results) {
-      f.Button2->setText(Text(95, "Close"));
-      f.setWindowTitle(Text(21, "Results"));
+      f.Button2->setText(TutorText(95, "Close"));
+      f.setWindowTitle(TutorText(21, "Results"));
     } else {
-      f.Button2->setText(Text(93, "Cancel"));
-      f.setWindowTitle(Text(44, "Exercise Set-up") + QStringLiteral(" - ") + CaptionName);
+      f.Button2->setText(TutorText(93, "Cancel"));
+      f.setWindowTitle(TutorText(44, "Exercise Set-up") + QStringLiteral(" - ") + CaptionName);
     }
   }
   ArrangeToolBars();

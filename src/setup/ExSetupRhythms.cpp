@@ -17,6 +17,7 @@
 
 #include "data/LanguageTexts.h"
 #include "exercises/Rytme.h"
+#include "setup/TutorWindows.h"
 #include "theory/PictureRegistry.h"
 
 namespace {
@@ -35,11 +36,6 @@ constexpr bool SwingLocksValue(int i) { return i == 6 || i == 15 || i == 21 || i
 // Values a short bar never locks (the same four).
 constexpr bool BarNeverLocks(int i) { return SwingLocksValue(i); }
 constexpr bool DottedButton(int i) { return (i >= 11 && i <= 15) || i == 17 || i == 19; }
-
-QString Text(int number, const char* english) {
-  const QString t = LanguageText(number);
-  return t.isEmpty() ? QString::fromUtf8(english) : t;
-}
 
 QToolButton* MakeButton(QWidget* parent, int pictureNumber, int tag, QSize size) {
   auto* b = new QToolButton(parent);
@@ -99,7 +95,7 @@ TRytmeOps::TRytmeOps(QWidget* parent) : QWidget(parent) {
   page->setSpacing(6);
 
   // Time signatures: one row of fourteen.
-  GroupBox_TimeSignatures = new QGroupBox(Text(910, "Time Signatures"), HostPanel_);
+  GroupBox_TimeSignatures = new QGroupBox(TutorText(910, "Time Signatures"), HostPanel_);
   GroupBox_TimeSignatures->setObjectName(QStringLiteral("GroupBox_TimeSignatures"));
   auto* sigs = new QHBoxLayout(GroupBox_TimeSignatures);
   sigs->setContentsMargins(6, 4, 6, 4);
@@ -115,7 +111,7 @@ TRytmeOps::TRytmeOps(QWidget* parent) : QWidget(parent) {
 
   // Note values: plain, triplets and dotted in the first row, the special
   // patterns in the second.
-  GroupBox_NoteValues = new QGroupBox(Text(905, "Note Values"), HostPanel_);
+  GroupBox_NoteValues = new QGroupBox(TutorText(905, "Note Values"), HostPanel_);
   GroupBox_NoteValues->setObjectName(QStringLiteral("GroupBox_NoteValues"));
   auto* values = new QGridLayout(GroupBox_NoteValues);
   values->setContentsMargins(6, 4, 6, 4);
@@ -131,7 +127,7 @@ TRytmeOps::TRytmeOps(QWidget* parent) : QWidget(parent) {
   }
   row1->addStretch(1);
   values->addLayout(row1, 0, 0, 1, 2);
-  Label2 = new QLabel(Text(907, "Special patterns"), GroupBox_NoteValues);
+  Label2 = new QLabel(TutorText(907, "Special patterns"), GroupBox_NoteValues);
   Label2->setObjectName(QStringLiteral("Label2"));
   values->addWidget(Label2, 1, 0);
   auto* row2 = new QHBoxLayout;
@@ -152,16 +148,16 @@ TRytmeOps::TRytmeOps(QWidget* parent) : QWidget(parent) {
   // Options, include and evaluation side by side.
   auto* lower = new QHBoxLayout;
   lower->setSpacing(8);
-  GroupBox_Options = new QGroupBox(Text(912, "Options"), HostPanel_);
+  GroupBox_Options = new QGroupBox(TutorText(912, "Options"), HostPanel_);
   GroupBox_Options->setObjectName(QStringLiteral("GroupBox_Options"));
   auto* options = new QGridLayout(GroupBox_Options);
-  Label_Bars = new QLabel(Text(935, "Bars") + ':', GroupBox_Options);
+  Label_Bars = new QLabel(TutorText(935, "Bars") + ':', GroupBox_Options);
   Label_Bars->setObjectName(QStringLiteral("Label_Bars"));
   Edit_Bars = MakeSpin(GroupBox_Options, "Edit_Bars", 1, 8, 1);
   Label_Bars->setBuddy(Edit_Bars);
   options->addWidget(Label_Bars, 0, 0);
   options->addWidget(Edit_Bars, 0, 3);
-  Label_Tempo = new QLabel(Text(936, "Tempo") + ':', GroupBox_Options);
+  Label_Tempo = new QLabel(TutorText(936, "Tempo") + ':', GroupBox_Options);
   Label_Tempo->setObjectName(QStringLiteral("Label_Tempo"));
   PaintBox_TempoNote = new TTempoNote(GroupBox_Options);
   PaintBox_TempoNote->setObjectName(QStringLiteral("PaintBox_TempoNote"));
@@ -174,15 +170,15 @@ TRytmeOps::TRytmeOps(QWidget* parent) : QWidget(parent) {
   options->addWidget(PaintBox_TempoNote, 1, 1);
   options->addWidget(Label1, 1, 2);
   options->addWidget(Edit_Tempo, 1, 3);
-  Label_Corrections = new QLabel(Text(1340, "Changes") + ':', GroupBox_Options);
+  Label_Corrections = new QLabel(TutorText(1340, "Changes") + ':', GroupBox_Options);
   Label_Corrections->setObjectName(QStringLiteral("Label_Corrections"));
   Edit_Corrections = MakeSpin(GroupBox_Options, "Edit_Corrections", 1, 5, 1);
   Label_Corrections->setBuddy(Edit_Corrections);
   options->addWidget(Label_Corrections, 2, 0);
   options->addWidget(Edit_Corrections, 2, 3);
-  CheckBox_Swing8 = new QCheckBox(Text(930, "Swing eighths"), GroupBox_Options);
+  CheckBox_Swing8 = new QCheckBox(TutorText(930, "Swing eighths"), GroupBox_Options);
   CheckBox_Swing8->setObjectName(QStringLiteral("CheckBox_Swing8"));
-  CheckBox_Swing16 = new QCheckBox(Text(931, "Swing sixteenths"), GroupBox_Options);
+  CheckBox_Swing16 = new QCheckBox(TutorText(931, "Swing sixteenths"), GroupBox_Options);
   CheckBox_Swing16->setObjectName(QStringLiteral("CheckBox_Swing16"));
   options->addWidget(CheckBox_Swing8, 3, 0, 1, 4);
   options->addWidget(CheckBox_Swing16, 4, 0, 1, 4);
@@ -193,23 +189,23 @@ TRytmeOps::TRytmeOps(QWidget* parent) : QWidget(parent) {
   lower->addWidget(GroupBox_Options, 3);
 
   auto* right = new QVBoxLayout;
-  GroupBox_Include = new QGroupBox(Text(915, "Include"), HostPanel_);
+  GroupBox_Include = new QGroupBox(TutorText(915, "Include"), HostPanel_);
   GroupBox_Include->setObjectName(QStringLiteral("GroupBox_Include"));
   auto* include = new QVBoxLayout(GroupBox_Include);
-  Checkbox_Rests = new QCheckBox(Text(920, "Rests"), GroupBox_Include);
+  Checkbox_Rests = new QCheckBox(TutorText(920, "Rests"), GroupBox_Include);
   Checkbox_Rests->setObjectName(QStringLiteral("Checkbox_Rests"));
-  CheckBox_Ties = new QCheckBox(Text(925, "Ties"), GroupBox_Include);
+  CheckBox_Ties = new QCheckBox(TutorText(925, "Ties"), GroupBox_Include);
   CheckBox_Ties->setObjectName(QStringLiteral("CheckBox_Ties"));
   include->addWidget(Checkbox_Rests);
   include->addWidget(CheckBox_Ties);
   right->addWidget(GroupBox_Include);
-  RadioGroup_Evaluation = new QGroupBox(Text(950, "Evaluation"), HostPanel_);
+  RadioGroup_Evaluation = new QGroupBox(TutorText(950, "Evaluation"), HostPanel_);
   RadioGroup_Evaluation->setObjectName(QStringLiteral("RadioGroup_Evaluation"));
   auto* eval = new QVBoxLayout(RadioGroup_Evaluation);
   const char* const kEval[3] = {"Lenient", "Normal", "Strict"};
   auto* evalGroup = new QButtonGroup(RadioGroup_Evaluation);
   for (int k = 0; k < 3; ++k) {
-    EvaluationButtons[size_t(k)] = new QRadioButton(Text(952 + 2 * k, kEval[k]), RadioGroup_Evaluation);
+    EvaluationButtons[size_t(k)] = new QRadioButton(TutorText(952 + 2 * k, kEval[k]), RadioGroup_Evaluation);
     EvaluationButtons[size_t(k)]->setObjectName(QStringLiteral("RadioGroup_Evaluation_%1").arg(k));
     evalGroup->addButton(EvaluationButtons[size_t(k)], k);
     eval->addWidget(EvaluationButtons[size_t(k)]);

@@ -38,11 +38,6 @@ tChooserOpenDialog g_openDialog;
 constexpr int kDefaultWidths[3] = {180, 72, 175};
 constexpr int kWindowEntry = 5;
 
-QString Text(int number, const char* english) {
-  const QString t = LanguageText(number);
-  return t.isEmpty() ? QString::fromUtf8(english) : t;
-}
-
 QString WithSlash(QString folder) {
   if (!folder.endsWith('/')) folder += '/';
   return folder;
@@ -95,14 +90,14 @@ THNfileChooser::THNfileChooser(QWidget* owner) : QDialog(owner) {
   ToolBar1->setIconSize(QSize(16, 16));
   Toolb_Views = new QToolButton(ToolBar1);
   Toolb_Views->setObjectName(QStringLiteral("Toolb_Views"));
-  Toolb_Views->setToolTip(Text(4361, "Change the view"));
+  Toolb_Views->setToolTip(TutorText(4361, "Change the view"));
   QIcon views = ExSetupHost().ToolIcon(0);
   Toolb_Views->setIcon(views.isNull() ? style()->standardIcon(QStyle::SP_FileDialogDetailedView) : views);
   Views_Menu = new QMenu(Toolb_Views);
-  Toolb_Views_List = Views_Menu->addAction(Text(4362, "List"));
+  Toolb_Views_List = Views_Menu->addAction(TutorText(4362, "List"));
   Toolb_Views_List->setObjectName(QStringLiteral("Toolb_Views_List"));
   Toolb_Views_List->setData(0);
-  Toolb_Views_Details = Views_Menu->addAction(Text(4363, "Details"));
+  Toolb_Views_Details = Views_Menu->addAction(TutorText(4363, "Details"));
   Toolb_Views_Details->setObjectName(QStringLiteral("Toolb_Views_Details"));
   Toolb_Views_Details->setData(1);
   for (QAction* a : {Toolb_Views_List, Toolb_Views_Details}) {
@@ -114,7 +109,7 @@ THNfileChooser::THNfileChooser(QWidget* owner) : QDialog(owner) {
   ToolBar1->addWidget(Toolb_Views);
   Toolb_Info = new QToolButton(ToolBar1);
   Toolb_Info->setObjectName(QStringLiteral("Toolb_Info"));
-  Toolb_Info->setToolTip(Text(4354, "Show information about the selected file"));
+  Toolb_Info->setToolTip(TutorText(4354, "Show information about the selected file"));
   QIcon info = ExSetupHost().ToolIcon(1);
   Toolb_Info->setIcon(info.isNull() ? style()->standardIcon(QStyle::SP_MessageBoxInformation) : info);
   Toolb_Info->setEnabled(false);
@@ -127,7 +122,7 @@ THNfileChooser::THNfileChooser(QWidget* owner) : QDialog(owner) {
   ListView1->setObjectName(QStringLiteral("ListView1"));
   ListView1->setRootIsDecorated(false);
   ListView1->setColumnCount(3);
-  ListView1->setHeaderLabels({Text(4350, "Title"), Text(4351, "File name"), Text(4356, "Author")});
+  ListView1->setHeaderLabels({TutorText(4350, "Title"), TutorText(4351, "File name"), TutorText(4356, "Author")});
   ListView1->setSelectionMode(QAbstractItemView::SingleSelection);
   for (int c = 0; c < 3; ++c) ListView1->setColumnWidth(c, kDefaultWidths[c]);
   connect(ListView1, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
@@ -146,7 +141,7 @@ THNfileChooser::THNfileChooser(QWidget* owner) : QDialog(owner) {
   });
 
   auto* nameRow = new QHBoxLayout;
-  Label_Filename = new QLabel(Text(4351, "File name") + ':', this);
+  Label_Filename = new QLabel(TutorText(4351, "File name") + ':', this);
   Label_Filename->setObjectName(QStringLiteral("Label_Filename"));
   Edit_Filename = new QLineEdit(this);
   Edit_Filename->setObjectName(QStringLiteral("Edit_Filename"));
@@ -160,12 +155,12 @@ THNfileChooser::THNfileChooser(QWidget* owner) : QDialog(owner) {
   auto* panel = new QVBoxLayout(Panel1);
   panel->setContentsMargins(0, 0, 0, 0);
   auto* folderRow = new QHBoxLayout;
-  Label1 = new QLabel(Text(4357, "Look in") + ':', Panel1);
+  Label1 = new QLabel(TutorText(4357, "Look in") + ':', Panel1);
   Label1->setObjectName(QStringLiteral("Label1"));
   ComboBox_DefaultFolders = new QComboBox(Panel1);
   ComboBox_DefaultFolders->setObjectName(QStringLiteral("ComboBox_DefaultFolders"));
-  ComboBox_DefaultFolders->addItem(Text(4358, "Shared folder"));
-  ComboBox_DefaultFolders->addItem(Text(4359, "Personal folder of %s"));
+  ComboBox_DefaultFolders->addItem(TutorText(4358, "Shared folder"));
+  ComboBox_DefaultFolders->addItem(TutorText(4359, "Personal folder of %s"));
   Label1->setBuddy(ComboBox_DefaultFolders);
   connect(ComboBox_DefaultFolders, &QComboBox::activated, this, [this](int i) { ComboBox_DefaultFoldersChange(i); });
   folderRow->addWidget(Label1);
@@ -177,20 +172,20 @@ THNfileChooser::THNfileChooser(QWidget* owner) : QDialog(owner) {
   Label_Path->setMinimumWidth(40);
   Label_Path->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   Label_Path->installEventFilter(this);
-  Button_Browse = new QPushButton(Text(5110, "Browse") + QStringLiteral("..."), Panel1);
+  Button_Browse = new QPushButton(TutorText(5110, "Browse") + QStringLiteral("..."), Panel1);
   Button_Browse->setObjectName(QStringLiteral("Button_Browse"));
   connect(Button_Browse, &QPushButton::clicked, this, [this] { Button_BrowseClick(); });
   pathRow->addWidget(Label_Path, 1);
   pathRow->addWidget(Button_Browse);
   panel->addLayout(pathRow);
   auto* buttons = new QHBoxLayout;
-  Button_Help = new QPushButton(Text(80, "Help"), Panel1);
+  Button_Help = new QPushButton(TutorText(80, "Help"), Panel1);
   Button_Help->setObjectName(QStringLiteral("Button_Help"));
   connect(Button_Help, &QPushButton::clicked, this, [] { ExSetupHost().ShowHelpContext(0); });
-  Button_Cancel = new QPushButton(Text(93, "Cancel"), Panel1);
+  Button_Cancel = new QPushButton(TutorText(93, "Cancel"), Panel1);
   Button_Cancel->setObjectName(QStringLiteral("Button_Cancel"));
   connect(Button_Cancel, &QPushButton::clicked, this, [this] { done(2); });
-  Button_Ok = new QPushButton(Text(90, "OK"), Panel1);
+  Button_Ok = new QPushButton(TutorText(90, "OK"), Panel1);
   Button_Ok->setObjectName(QStringLiteral("Button_Ok"));
   Button_Ok->setDefault(true);
   connect(Button_Ok, &QPushButton::clicked, this, [this] { Button_OkClick(); });
@@ -235,7 +230,7 @@ bool THNfileChooser::Run(QString& fileName, bool tutor, bool save, bool& version
   if (FirstRun) {
     FirstRun = false;
     bool ok = false;
-    const QString personal = FormatChecked(Text(4359, "Personal folder of %s"), {UsersName()}, &ok);
+    const QString personal = FormatChecked(TutorText(4359, "Personal folder of %s"), {UsersName()}, &ok);
     if (ok) ComboBox_DefaultFolders->setItemText(1, personal);
   }
 
@@ -255,7 +250,7 @@ bool THNfileChooser::Run(QString& fileName, bool tutor, bool save, bool& version
 
   UpdateOk();
   Toolb_Info->setEnabled(false);
-  setWindowTitle(tutor ? Text(4374, "Open Tutor") : save ? Text(15, "Save Exercise Set-up") : Text(10, "Open Exercise Set-up"));
+  setWindowTitle(tutor ? TutorText(4374, "Open Tutor") : save ? TutorText(15, "Save Exercise Set-up") : TutorText(10, "Open Exercise Set-up"));
 
   const int result = RunTutorWindow(*this);
   StoreSettings();

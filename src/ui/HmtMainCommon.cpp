@@ -811,10 +811,9 @@ void tHmtMainCommon::ShowNotAvailable(const QString& itemCaption) {
 const QStringList& tHmtMainCommon::NotAvailableItems() {
   static const QStringList items = {
       "Menub_ExportEmail",   "Menub_ExportDisk",          "Menub_ExportAdvanced",      "Menub_ExportResults",
-      "Menub_ImportUser",    "Menub_Deleteresults",       "Menub_Programsettings",     "Menub_MidiDevices",
+      "Menub_ImportUser",    "Menub_Deleteresults",
       "Menub_HelpContents",  "Menub_HelpTheoryIntervals", "Menub_HelpTheoryIntervalsID", "Menub_HelpTheoryScales",
-      "Menub_HelpTheoryChords", "Menub_HelpTheoryChordProg", "Menub_HelpKbShortcuts", "Menub_HarmonautProductSuite",
-      "Menub_CheckForUpdate", "Menub_HarmonautWeb",       "Menub_BugsAndSuggestions"};
+      "Menub_HelpTheoryChords", "Menub_HelpTheoryChordProg", "Menub_HelpKbShortcuts"};
   return items;
 }
 

@@ -60,11 +60,9 @@ TEST_F(MenuTourProgram, CommandsWithoutTheirWindowSaySoAndTheExerciseGoesOn) {
       {"Action_Highscore", "High scores"},        {"Action_Results", "Results"},
       {"Action_UsersStatistics", "User statistics"}, {"Action_Print", "Print results report"},
       {"Action_LoginUserInfo", "User information"}, {"Action_HelpContext", "Help"},
-      {"Menub_Programsettings", "Program settings"}, {"Menub_MidiDevices", "MIDI devices"},
       {"Menub_ExportResults", "Export results"},  {"Menub_ImportUser", "Import user"},
       {"Menub_Deleteresults", "Delete old results"}, {"Menub_HelpContents", "Contents"},
-      {"Menub_HelpTheoryChords", "Chord theory"}, {"Menub_HelpKbShortcuts", "Keyboard shortcuts"},
-      {"Menub_BugsAndSuggestions", "Bugs and suggestions"}};
+      {"Menub_HelpTheoryChords", "Chord theory"}, {"Menub_HelpKbShortcuts", "Keyboard shortcuts"}};
   for (const auto& [name, caption] : items) {
     SCOPED_TRACE(name);
     QAction* a = Item(name);
