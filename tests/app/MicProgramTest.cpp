@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <set>
 #include <thread>
@@ -51,7 +52,7 @@ bool PumpUntil(const std::function<bool()>& done, int seconds) {
 }
 
 class MicProgram : public ::testing::Test {
- protected:
+ public:
   void SetUp() override {
     server_ = std::make_unique<TPrivateSoundServer>();
     if (!server_->WhyNot().empty()) GTEST_SKIP() << "no private sound server: " << server_->WhyNot();
@@ -94,6 +95,8 @@ class MicProgram : public ::testing::Test {
     return s;
   }
 
+  TPrivateSoundServer& Server() { return *server_; }
+
   std::unique_ptr<TPrivateSoundServer> server_;
   std::unique_ptr<hmtest::TProgramEnvironment> env_;
   TScriptedMessageBoxes boxes_;
@@ -101,42 +104,26 @@ class MicProgram : public ::testing::Test {
 };
 
 // Interval singing: after the question's first note the student sings the
-// second; the sung tone (harmonics, vibrato, breath noise) reaches the
-// exercise as that note, and the answer is graded right. An error reported
-// by the analysis on the way is shown and does not stop the microphone.
-TEST_F(MicProgram, SungSecondNoteOfAnIntervalIsHeardAndGradedRight) {
-  auto* ex = dynamic_cast<tExTonesID*>(Enter(12));
+// second; the sung tone (harmonics, vibrato, breath noise) at the given RMS
+// reaches the exercise as that note, and the answer is graded right.
+void SingTheSecondNote(MicProgram& t, double rms) {
+  auto* ex = dynamic_cast<tExTonesID*>(t.Enter(12));
   ASSERT_NE(ex, nullptr);
-  ASSERT_TRUE(MicrophoneOn()) << "boxes:" << Boxes();
-  ASSERT_EQ(Devices().MicInputMode(), 12);
-  // The user set the microphone up one step more sensitive than the first
-  // setting (the wizard's sliders do this).
-  ProgramSettingsRec.Wave.PitchLevel = 2;
-  Devices().SetMicSensitivity(ProgramSettingsRec.Wave.ClapLevel, 2, false);
-
+  ASSERT_TRUE(t.MicrophoneOn()) << "boxes:" << t.Boxes();
+  ASSERT_EQ(t.Devices().MicInputMode(), 12);
   // A question whose note to sing lies in the singing range.
   int expected = 0;
   for (int tries = 0; tries < 30 && expected == 0; ++tries) {
-    Windows().Execute("Action_ExCtrl_NewQuestion");
+    t.Windows().Execute("Action_ExCtrl_NewQuestion");
     ASSERT_TRUE(PumpUntil([&] { return !ex->Answered && ex->ToneCount == 2; }, 10));
     const int note = ex->QuestionTones[size_t(1 - std::clamp<int>(ex->RefIndex, 0, 1))].Note.Tone;
     if (note >= 43 && note <= 81) expected = note;
   }
   ASSERT_NE(expected, 0) << "no question with its note to sing between 43 and 81";
   // The first note has played.
-  ASSERT_TRUE(PumpUntil([&] { return !Windows().Enabled("Action_ExCtrl_Stop"); }, 30));
+  ASSERT_TRUE(PumpUntil([&] { return !t.Windows().Enabled("Action_ExCtrl_Stop"); }, 30));
 
-  // An analysis error from the audio thread: told on the main thread, and
-  // the input stays on.
-  auto* devices = dynamic_cast<TAudioDevices*>(&Devices());
-  ASSERT_NE(devices, nullptr);
-  std::thread([devices] { devices->MicEvents().AnalysisError("GetMidiTone", "Error in FFT or FreqToMidi"); }).join();
-  ASSERT_TRUE(PumpUntil([&] { return !boxes_.Shown.empty(); }, 10));
-  EXPECT_EQ(boxes_.Shown.front().Caption, "GetMidiTone");
-  EXPECT_EQ(boxes_.Shown.front().Message, "Error in FFT or FreqToMidi");
-  EXPECT_EQ(Devices().MicInputMode(), 12);
-
-  server_->Queue(micsignals::SungTone(expected, kRate * 3, 8000.0));
+  t.Server().Queue(micsignals::SungTone(expected, kRate * 3, rms));
   std::set<int> heard;
   const bool gotIt = PumpUntil(
       [&] {
@@ -148,32 +135,55 @@ TEST_F(MicProgram, SungSecondNoteOfAnIntervalIsHeardAndGradedRight) {
                      << int(ex->PendingSource);
   EXPECT_EQ(heard, std::set<int>{expected}) << "another note was heard on the way";
 
-  Windows().Execute("Action_ExCtrl_Button4");  // the answer is checked
+  t.Windows().Execute("Action_ExCtrl_Button4");  // the answer is checked
   ASSERT_TRUE(PumpUntil([&] { return ex->Answered; }, 10));
   EXPECT_TRUE(ex->LastCorrect);
   ASSERT_GE(ex->AnswerCount, 2);
   EXPECT_TRUE(ex->AnswerTones[0].Note.Tone == expected || ex->AnswerTones[1].Note.Tone == expected);
 }
 
+// An error reported by the analysis on the audio thread is shown on the main
+// thread, and the microphone stays on; a sung tone is then heard and graded.
+TEST_F(MicProgram, SungSecondNoteOfAnIntervalIsHeardAndGradedRight) {
+  ASSERT_NE(dynamic_cast<tExTonesID*>(Enter(12)), nullptr);
+  ASSERT_TRUE(MicrophoneOn()) << "boxes:" << Boxes();
+  auto* devices = dynamic_cast<TAudioDevices*>(&Devices());
+  ASSERT_NE(devices, nullptr);
+  std::thread([devices] { devices->MicEvents().AnalysisError("GetMidiTone", "Error in FFT or FreqToMidi"); }).join();
+  ASSERT_TRUE(PumpUntil([&] { return !boxes_.Shown.empty(); }, 10));
+  EXPECT_EQ(boxes_.Shown.front().Caption, "GetMidiTone");
+  EXPECT_EQ(boxes_.Shown.front().Message, "Error in FFT or FreqToMidi");
+  EXPECT_EQ(Devices().MicInputMode(), 12);
+  SingTheSecondNote(*this, 8000.0);
+}
+
+// A fresh user's settings (no assistant run) hear a quiet singer: a tone at
+// -30 dBFS RMS.
+TEST_F(MicProgram, QuietSingingIsGradedAtAFreshUsersSettings) {
+  ASSERT_EQ(ProgramSettingsRec.Wave.PitchLevel, kDefaultPitchLevel);
+  SingTheSecondNote(*this, 32768.0 * std::pow(10.0, -30.0 / 20.0));
+}
+
 // Rhythm imitation: after the question the student claps its rhythm; each
 // clap reaches the exercise with the moment it went into the pipe (within
-// 10 ms), and the clapped rhythm is graded right.
-TEST_F(MicProgram, ClappedRhythmReachesRhythmImitationOnTime) {
-  auto* ex = dynamic_cast<TRhythmImitation*>(Enter(4));
+// 10 ms), and the clapped rhythm is graded right. track: the sound of claps
+// starting at the given samples.
+void ClapTheRhythm(MicProgram& t, const std::function<std::vector<int16_t>(const std::vector<int>&)>& track) {
+  auto* ex = dynamic_cast<TRhythmImitation*>(t.Enter(4));
   ASSERT_NE(ex, nullptr);
-  ASSERT_TRUE(MicrophoneOn()) << "boxes:" << Boxes();
-  ASSERT_EQ(Devices().MicInputMode(), 4);
+  ASSERT_TRUE(t.MicrophoneOn()) << "boxes:" << t.Boxes();
+  ASSERT_EQ(t.Devices().MicInputMode(), 4);
   // Free clapping: the first clap starts the answer (the Options menu's
   // "Clap with the metronome" off).
   if (ProgramSettingsRec.ClapWithMetronome) {
-    auto* item = program_.MainWindow()->findChild<QAction*>("Menub_ClapRhythmWithMetronome");
+    auto* item = t.program_.MainWindow()->findChild<QAction*>("Menub_ClapRhythmWithMetronome");
     ASSERT_NE(item, nullptr);
     item->trigger();
   }
   ASSERT_EQ(ProgramSettingsRec.ClapWithMetronome, 0);
 
   const auto asked = ex->Questions;
-  Windows().Execute("Action_ExCtrl_NewQuestion");
+  t.Windows().Execute("Action_ExCtrl_NewQuestion");
   // The rhythm plays, then the exercise waits for the claps.
   ASSERT_TRUE(PumpUntil([&] { return ex->Recording; }, 60));
   tClapRhythm& r = *ex->ClapRhythm;
@@ -182,11 +192,11 @@ TEST_F(MicProgram, ClappedRhythmReachesRhythmImitationOnTime) {
   // rhythm's tempo, from the first of them.
   const int tempo = r.CurrentTempo >= 1 ? r.CurrentTempo : kRhythmBaseTempo;
   std::vector<double> onsetsMs;
-  int32_t t = 0;
+  int32_t atMs = 0;
   for (int i = 1; i <= r.LastIndex[0]; ++i) {
     const tQuestRhythm& e = r.Events[size_t(i)];
-    if (!e.IsRest && !e.TiedToPrevious) onsetsMs.push_back(t);
-    t += TicksToMs(e.PlayTicks, tempo);
+    if (!e.IsRest && !e.TiedToPrevious) onsetsMs.push_back(atMs);
+    atMs += TicksToMs(e.PlayTicks, tempo);
   }
   ASSERT_FALSE(onsetsMs.empty());
   const double first = onsetsMs.front();
@@ -194,12 +204,12 @@ TEST_F(MicProgram, ClappedRhythmReachesRhythmImitationOnTime) {
   const int lead = kRate * 3 / 10;
   std::vector<int> starts;
   for (double o : onsetsMs) starts.push_back(lead + int(std::lround(o * kRate / 1000.0)));
-  server_->Queue(micsignals::ClapsAt(starts, starts.back() + kRate, 17));
+  t.Server().Queue(track(starts));
 
   ASSERT_TRUE(PumpUntil([&] { return r.AnswerCount >= onsetsMs.size() || ex->Answered; }, 60))
       << r.AnswerCount << " of " << onsetsMs.size() << " claps arrived";
   ASSERT_EQ(r.AnswerCount, onsetsMs.size());
-  const double trackStart = server_->LastStartMs();
+  const double trackStart = t.Server().LastStartMs();
   ASSERT_GE(trackStart, 0.0);
   for (size_t k = 1; k <= onsetsMs.size(); ++k) {
     // The exercise keeps the answer's start and each clap after it (32-bit ms).
@@ -212,6 +222,29 @@ TEST_F(MicProgram, ClappedRhythmReachesRhythmImitationOnTime) {
   // Graded once the answer's bars are over (a new question may follow at once).
   ASSERT_TRUE(PumpUntil([&] { return ex->Questions > asked; }, 60));
   EXPECT_TRUE(ex->LastCorrect) << "score " << int(ex->LastScore);
+}
+
+TEST_F(MicProgram, ClappedRhythmReachesRhythmImitationOnTime) {
+  ClapTheRhythm(*this, [](const std::vector<int>& starts) {
+    return micsignals::ClapsAt(starts, starts.back() + kRate, 17);
+  });
+}
+
+// Claps at -24 dBFS peak while the student holds a sung tone 12 dB under
+// them (it starts before the first clap): every clap is timed, none is added.
+TEST_F(MicProgram, ClapsUnderAHeldToneAreAllTimed) {
+  ClapTheRhythm(*this, [](const std::vector<int>& starts) {
+    const int total = starts.back() + kRate;
+    const auto claps = micsignals::ClapsAt(starts, total, 23);
+    const double peak = 32768.0 * std::pow(10.0, -24.0 / 20.0);
+    int top = 1;
+    for (int16_t v : claps) top = std::max(top, std::abs(int(v)));
+    const auto tone = micsignals::SungTone(57, total, peak / 4.0);
+    std::vector<int16_t> out(claps.size());
+    for (size_t i = 0; i < out.size(); ++i)
+      out[i] = int16_t(std::clamp(std::lround(claps[i] * peak / top + tone[i]), -32768L, 32767L));
+    return out;
+  });
 }
 
 }  // namespace

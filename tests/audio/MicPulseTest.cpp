@@ -40,6 +40,41 @@ struct TLockedEvents final : IMicEvents {
   void AnalysisError(const char*, const char*) override {}
 };
 
+// Pitch detection on the buffers announced while a queued tone plays: until
+// `enough` buffers had a tone, or the tone has been in the pipe for a while
+// (the buffers after it are announced) and a loaded machine had its time.
+struct TPitched {
+  int pitched = 0, right = 0;
+  size_t seen = 0;
+};
+TPitched ListenForTone(TPrivateSoundServer& server, TMicInput& mic, TLockedEvents& ev, int note, int enough) {
+  TPitched p;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  std::chrono::steady_clock::time_point played{};
+  while (std::chrono::steady_clock::now() < until) {
+    if (played == std::chrono::steady_clock::time_point{} && server.Idle()) played = std::chrono::steady_clock::now();
+    if (played != std::chrono::steady_clock::time_point{} &&
+        std::chrono::steady_clock::now() - played > std::chrono::seconds(3))
+      break;
+    std::vector<int> now;
+    {
+      std::lock_guard<std::mutex> l(ev.m);
+      now.assign(ev.buffers.begin() + long(p.seen), ev.buffers.end());
+      p.seen = ev.buffers.size();
+    }
+    for (int b : now) {
+      int cents = 0;
+      double f = 0;
+      const int got = mic.GetMidiTone(b, cents, f);
+      if (got > 0) ++p.pitched;
+      if (got == note) ++p.right;
+    }
+    if (p.pitched >= enough) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return p;
+}
+
 }  // namespace
 
 // A tone sung into the microphone reaches pitch detection as its note.
@@ -60,38 +95,11 @@ TEST(MicThroughSoundServer, SungToneGivesItsNote) {
   }
   if (tone.empty()) tone = MakeTone(TWave::Sawtooth, MidiToHz(57), kRate * 2, 8000.0, 20.0);
   server.Queue(tone);
-  int right = 0, pitched = 0;
-  size_t seen = 0;
-  // Until eight buffers had a tone, or the tone has been in the pipe for a
-  // while (the buffers after it are announced) and a loaded machine had
-  // its time.
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  std::chrono::steady_clock::time_point played{};
-  while (std::chrono::steady_clock::now() < until) {
-    if (played == std::chrono::steady_clock::time_point{} && server.Idle()) played = std::chrono::steady_clock::now();
-    if (played != std::chrono::steady_clock::time_point{} &&
-        std::chrono::steady_clock::now() - played > std::chrono::seconds(3))
-      break;
-    std::vector<int> now;
-    {
-      std::lock_guard<std::mutex> l(ev.m);
-      now.assign(ev.buffers.begin() + long(seen), ev.buffers.end());
-      seen = ev.buffers.size();
-    }
-    for (int b : now) {
-      int cents = 0;
-      double f = 0;
-      const int note = mic.GetMidiTone(b, cents, f);
-      if (note > 0) ++pitched;
-      if (note == 57) ++right;
-    }
-    if (pitched >= 8) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
+  const TPitched p = ListenForTone(server, mic, ev, 57, 8);
   mic.StopMicInput();
   mic.CloseMicInput();
-  EXPECT_GE(pitched, 4) << "buffers announced: " << seen;
-  EXPECT_GE(right, pitched - 1) << "of " << pitched << " pitched buffers";
+  EXPECT_GE(p.pitched, 4) << "buffers announced: " << p.seen;
+  EXPECT_GE(p.right, p.pitched - 1) << "of " << p.pitched << " pitched buffers";
 }
 
 // Claps reach clap detection with the moments they went into the pipe: the
@@ -139,34 +147,11 @@ TEST(MicThroughSoundServer, AFreshUsersSettingsHearQuietSingingAndClapsUnderAHel
     ASSERT_TRUE(mic.StartMicInput(12)) << mic.LastError();
     ASSERT_EQ(mic.Pitch().PitchThreshold(), kPitchRatios[kDefaultPitchLevel]);
     server.Queue(SungTone(57, kRate * 2, DbToAmp(-30.0)));
-    int right = 0, pitched = 0;
-    size_t seen = 0;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    std::chrono::steady_clock::time_point played{};
-    while (std::chrono::steady_clock::now() < until && pitched < 6) {
-      if (played == std::chrono::steady_clock::time_point{} && server.Idle()) played = std::chrono::steady_clock::now();
-      if (played != std::chrono::steady_clock::time_point{} &&
-          std::chrono::steady_clock::now() - played > std::chrono::seconds(3))
-        break;
-      std::vector<int> now;
-      {
-        std::lock_guard<std::mutex> l(ev.m);
-        now.assign(ev.buffers.begin() + long(seen), ev.buffers.end());
-        seen = ev.buffers.size();
-      }
-      for (int b : now) {
-        int cents = 0;
-        double f = 0;
-        const int note = mic.GetMidiTone(b, cents, f);
-        pitched += note > 0;
-        right += note == 57;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    const TPitched p = ListenForTone(server, mic, ev, 57, 6);
     mic.StopMicInput();
     mic.CloseMicInput();
-    EXPECT_GE(pitched, 4) << "buffers announced: " << seen;
-    EXPECT_EQ(right, pitched);
+    EXPECT_GE(p.pitched, 4) << "buffers announced: " << p.seen;
+    EXPECT_EQ(p.right, p.pitched);
   }
   {
     auto stream = MakePortAudioMicStream();
