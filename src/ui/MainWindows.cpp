@@ -31,6 +31,7 @@
 #include "ui/ExerciseScreenPanel.h"
 #include "ui/ExerciseTimers.h"
 #include "ui/HarmonautMain.h"
+#include "ui/HelpWindow.h"
 #include "ui/HmtMainCommon.h"
 #include "ui/MainControls.h"
 #include "ui/ResultDisplays.h"
@@ -54,6 +55,12 @@ class TMainWindowsImpl final : public TMainWindows, public IKernelWindows {
     common_->BindClick("Menub_About", [this](QObject*) {
       if (splash_) ShowAbout(*splash_);
     });
+    common_->BindClick("Menub_HelpContents", [this](QObject*) { common_->Menub_HelpContentsClick(); });
+    for (const char* item : {"Menub_HelpKbShortcuts", "Menub_HelpTheoryIntervals", "Menub_HelpTheoryIntervalsID",
+                             "Menub_HelpTheoryChords", "Menub_HelpTheoryChordProg", "Menub_HelpTheoryScales"})
+      common_->BindClick(item, [this](QObject* sender) { common_->HelpTheoryClick(qobject_cast<QAction*>(sender)); });
+    // Where the browser cannot show a help page, our own window does.
+    InstallHelpViewer(main_.get());
     for (const QString& item : tHmtMainCommon::NotAvailableItems())
       common_->BindClick(item, [this](QObject* sender) {
         auto* a = qobject_cast<QAction*>(sender);
@@ -61,6 +68,7 @@ class TMainWindowsImpl final : public TMainWindows, public IKernelWindows {
       });
   }
   ~TMainWindowsImpl() override {
+    RemoveHelpViewer();
     if (busy_) QApplication::restoreOverrideCursor();
     TLanguageBinder& binder = LanguageBinder();
     binder.RebuildInfoBoard = nullptr;
