@@ -31,7 +31,7 @@ std::vector<int16_t> Tone(int count) {
 void BM_PitchPerBuffer(benchmark::State& state) {
   const bool hr = state.range(0) != 0;
   TPitchDetector p;
-  p.SetAnalysisSize(hr, 20 * 65536.0);
+  p.SetAnalysisSize(hr, kPitchRatios[kDefaultPitchLevel]);
   TNullEvents ev;
   const auto frame = Tone(p.FrameSize());
   for (auto _ : state) {
@@ -52,7 +52,7 @@ BENCHMARK(BM_PitchPerBuffer)->Arg(0)->Arg(1);
 void BM_PitchPerBufferWeakFundamental(benchmark::State& state) {
   const bool hr = state.range(0) != 0;
   TPitchDetector p;
-  p.SetAnalysisSize(hr, 20 * 65536.0);
+  p.SetAnalysisSize(hr, kPitchRatios[kDefaultPitchLevel]);
   TNullEvents ev;
   std::vector<int16_t> frame(static_cast<size_t>(p.FrameSize()));
   const double amps[] = {300, 6000, 2400, 100};

@@ -114,3 +114,81 @@ svg("RythmEvalPNGImages.svg", 48, 12,
 svg("Image39.svg", 1600, 3,
     '<rect x="0" y="0" width="1600" height="3" fill="#2a62c9"/>\n'
     '<rect x="0" y="1" width="1600" height="1" fill="#5d8ee6"/>\n')
+
+# --- the rhythm set-up page's other value buttons ------------------------------
+# Triplets (SpeedButton7-10: half, quarter, eighth, sixteenth), dotted values
+# (SpeedButton25-29: whole .. sixteenth) and the eight patterns of the rhythm
+# generator (SpeedButton30, 36, 31, 35, 32, 33, 34, 37 = patterns 1..8).
+# Notes in a group stand 10 pixels apart; beams join the stems at y 1, 5, 9;
+# the triplets are 39 pixels high, their number below the heads.
+
+
+def head_at(x, filled=True):
+    if filled:
+        return '<ellipse cx="%g" cy="25" rx="4.1" ry="3" transform="rotate(-20 %g 25)" fill="black"/>\n' % (x, x)
+    return ('<ellipse cx="%g" cy="25" rx="4.1" ry="3" transform="rotate(-20 %g 25)" fill="none" '
+            'stroke="black" stroke-width="1.3"/>\n' % (x, x))
+
+
+def stem_at(x):
+    return '<rect x="%g" y="1" width="1.1" height="24" fill="black"/>\n' % (x + 3.4)
+
+
+def group(values, dots=(), triplet=False, width=None):
+    """values: per note 2 half, 3 quarter, 4 eighth, 5 sixteenth, 6 32nd."""
+    n = len(values)
+    w = width or (10 * n + 8)
+    body = ''
+    xs = [5 + 10 * i for i in range(n)]
+    for x, v in zip(xs, values):
+        body += head_at(x, v >= 3) + stem_at(x)
+    # beams: level k joins neighbours that both have at least k+1 beams
+    for level in range(3):
+        y = 1 + 4 * level
+        for i in range(n - 1):
+            if values[i] - 3 > level and values[i + 1] - 3 > level:
+                body += '<rect x="%g" y="%g" width="%g" height="2.4" fill="black"/>\n' % (
+                    xs[i] + 3.4, y, xs[i + 1] - xs[i] + 1.1)
+        # a note with more beams than its neighbours gets a short one
+        for i in range(n):
+            if values[i] - 3 > level:
+                left = i > 0 and values[i - 1] - 3 > level
+                right = i < n - 1 and values[i + 1] - 3 > level
+                if not left and not right and n > 1:
+                    x0 = xs[i] + 3.4 - (5 if i == n - 1 else 0)
+                    body += '<rect x="%g" y="%g" width="6.1" height="2.4" fill="black"/>\n' % (x0, y)
+    if n == 1 and values[0] >= 4:
+        for k in range(values[0] - 3):
+            body += flag(1 + 5 * k).replace('M9.1', 'M%g' % (xs[0] + 4.5)).replace('14.2', '%g' % (xs[0] + 9.6))
+    for i in dots:
+        body += '<circle cx="%g" cy="24" r="1.4" fill="black"/>\n' % (xs[i] + 7.5)
+    if triplet:
+        # the triplet number below the heads
+        body += ('<text x="%g" y="37.5" text-anchor="middle" font-family="serif" font-style="italic" '
+                 'font-weight="bold" font-size="9">3</text>\n' % ((xs[0] + xs[-1]) / 2))
+    return w, body
+
+
+def picture(name, values, dots=(), triplet=False, width=None):
+    w, body = group(values, dots, triplet, width)
+    svg(name, w, 39 if triplet else 30, body)
+
+
+# triplets: three of the value beamed (halves and quarters bracketed by the 3)
+for number, value in ((7, 2), (8, 3), (9, 4), (10, 5)):
+    picture("SpeedButton%d.svg" % number, [value] * 3, triplet=True)
+# dotted values: the plain glyph and a dot
+svg("SpeedButton25.svg", 20, 30, WHOLE.replace("M0 25", "M0.8 25") + '<circle cx="14.5" cy="24" r="1.4" fill="black"/>\n')
+svg("SpeedButton26.svg", 20, 30, HOLLOW + STEM + '<circle cx="12" cy="24" r="1.4" fill="black"/>\n')
+svg("SpeedButton27.svg", 20, 30, HEAD + STEM + '<circle cx="12" cy="24" r="1.4" fill="black"/>\n')
+svg("SpeedButton28.svg", 20, 30, HEAD + STEM + flag(1) + '<circle cx="16.5" cy="24" r="1.4" fill="black"/>\n')
+svg("SpeedButton29.svg", 20, 30, HEAD + STEM + flag(1) + flag(6) + '<circle cx="16.5" cy="24" r="1.4" fill="black"/>\n')
+# the patterns, in the order of the generator's table
+picture("SpeedButton30.svg", [4, 4])            # 1 two eighths
+picture("SpeedButton36.svg", [4, 4, 4])         # 2 three eighths
+picture("SpeedButton31.svg", [5, 5])            # 3 two sixteenths
+picture("SpeedButton35.svg", [5, 5, 5])         # 4 three sixteenths
+picture("SpeedButton32.svg", [5, 5, 5, 5])      # 5 four sixteenths
+picture("SpeedButton33.svg", [6, 6])            # 6 two 32nds
+picture("SpeedButton34.svg", [6, 6, 6, 6])      # 7 four 32nds
+picture("SpeedButton37.svg", [4, 3, 4])         # 8 eighth, quarter, eighth

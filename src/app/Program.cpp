@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "app/SetupActions.h"
 #include "app/TutorActions.h"
 #include "data/MessageBox.h"
 #include "data/platform/QtMessageBoxes.h"
@@ -10,12 +11,14 @@
 #include "data/DataAxs.h"
 #include "data/DataAxs_Users.h"
 #include "setup/KernelTutorAdapter.h"
+#include "setup/TutorServices.h"
 #include "setup/TutorAxs.h"
 #include "ui/HarmonautMain.h"
 #include "ui/HarmonautMain_App.h"
 #include "ui/KernelMicControl.h"
 #include "ui/MainWindows.h"
 #include "ui/Menudlg.h"
+#include "ui/Progress.h"
 #include "ui/SkinPictures.h"
 #include "ui/SplashScreen.h"
 #include "theory/PictureRegistry.h"
@@ -36,6 +39,20 @@ void ConnectStartDialog(TMainWindows& windows) {
     header.FirstLessons = read.FirstLessons;
     return true;
   };
+}
+
+// The tutor titles of the users' statistics, and the progress window that
+// a long run over all users shows.
+class TProgramUserServices final : public TTutorUserServices {
+ public:
+  void ProgressStart(int maximum) override { ::ProgressStart(maximum); }
+  void ProgressStep(int position) override { ::ProgressStep(position); }
+  void ProgressEnd() override { ::ProgressEnd(); }
+};
+
+TProgramUserServices& UserServices() {
+  static TProgramUserServices services;
+  return services;
 }
 
 }  // namespace
@@ -69,10 +86,15 @@ bool THarmonautProgram::Start(const std::vector<std::string>& files) {
     return false;
   }
   windows_->SetSplash(splash_.get());
+  InstallTutorServices();
+  SetUserServices(&UserServices());
   ConnectStartDialog(*windows_);
   ConnectMicWindows(*windows_, kernel);
   kernel.SetWindows(windows_->Windows());
   ConnectTutorActions(*windows_, kernel);
+  // The set-up window and its pages exist before the language is loaded,
+  // which names their controls.
+  setup_ = ConnectSetupWindow(*windows_, kernel);
   // The kernel's start-up applies the settings and the language, shows the
   // main window in place of the splash, runs the configuration wizard and
   // opens the start dialog.
@@ -95,6 +117,9 @@ void THarmonautProgram::Shutdown() {
     kernel->SetWindows(nullptr);
   }
   if (windows_) windows_->SetSplash(nullptr);
+  SetUserServices(nullptr);
+  ProgressEnd();
+  setup_.reset();
   windows_.reset();
   tutor_.reset();
   ShutdownProgram(*objects_);

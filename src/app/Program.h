@@ -22,6 +22,7 @@ class TMainWindows;
 class tHmtKernel;
 struct TProgramObjects;
 class TKernelTutorAdapter;
+struct TSetupWindows;
 class TSplashForm;
 
 class THarmonautProgram {
@@ -57,6 +58,7 @@ class THarmonautProgram {
   std::unique_ptr<TProgramObjects> objects_;
   std::unique_ptr<TKernelTutorAdapter> tutor_;
   std::unique_ptr<TMainWindows> windows_;
+  std::unique_ptr<TSetupWindows> setup_;
   std::unique_ptr<TSplashForm> splash_;
   bool started_ = false;
 };

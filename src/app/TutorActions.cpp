@@ -1,8 +1,6 @@
 #include "app/TutorActions.h"
 
-#include <QFileDialog>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QString>
 
 #include <algorithm>
@@ -15,6 +13,7 @@
 #include "data/LanguageTexts.h"
 #include "exercises/ExerciseBase.h"
 #include "kernel/HmtKernel_unit.h"
+#include "setup/FileChList.h"
 #include "setup/TutorAxs.h"
 #include "setup/TutorIntroLesson.h"
 #include "ui/HarmonautMain.h"
@@ -25,20 +24,8 @@ namespace {
 
 tTutorFileChooser g_chooser;
 
-bool DefaultChooser(QWidget* owner, QString& file) {
-  const QString platform = QGuiApplication::platformName();
-  if (platform == "offscreen" || platform == "minimal") return false;  // nobody could answer
-  QString caption = LanguageText(4374);
-  if (caption.isEmpty()) caption = "Open tutor";
-  const QString chosen = QFileDialog::getOpenFileName(owner, caption, QString::fromStdString(CommonFolder),
-                                                      QStringLiteral("Harmonaut 5.0/4.0 (*.tut)"));
-  if (chosen.isEmpty()) return false;
-  file = chosen;
-  return true;
-}
-
 bool ChooseTutorFile(QWidget* owner, QString& file) {
-  return g_chooser ? g_chooser(owner, file) : DefaultChooser(owner, file);
+  return g_chooser ? g_chooser(owner, file) : ChooseFile(owner, file, true, false);
 }
 
 bool SameFile(const std::string& stored, const QString& chosen) {

@@ -4,7 +4,7 @@
 //    labels): the introduction of the current lesson;
 //  - Action_Tutor_Open (also the lesson introduction's Change tutor button
 //    and the start dialog's tutor button): another tutor file, chosen in a
-//    file dialog, becomes the user's tutor.
+//    file chooser, becomes the user's tutor.
 #pragma once
 
 #include <functional>
@@ -18,9 +18,8 @@ class tHmtKernel;
 void ConnectTutorActions(TMainWindows& windows, tHmtKernel& kernel);
 
 // How a tutor file is chosen: true with the file's full path in `file`.
-// The default runs the system's open dialog for ".tut" files in the common
-// data folder (nothing on a platform without a screen); tests install their
-// own. An empty function puts the default back.
+// The default runs the program's file chooser for tutors (ChooseFile);
+// tests install their own. An empty function puts the default back.
 using tTutorFileChooser = std::function<bool(QWidget* owner, QString& file)>;
 void SetTutorFileChooser(tTutorFileChooser chooser);
 

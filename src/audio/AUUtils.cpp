@@ -1,6 +1,8 @@
 #include "audio/AUUtils.h"
 
+#include "audio/ThreadTimer.h"
 #include "audio/platform/AudioOutput.h"
+#include "audio/platform/FluidSynthEngine.h"
 
 #include <QString>
 #include <sndfile.h>
@@ -8,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <condition_variable>
 #include <map>
 #include <memory>
@@ -30,10 +33,11 @@ std::vector<TAudioFile*>& AllPlayers() {
   return *v;
 }
 
-// Main thread and reaper: the cache and the one-shot list.
-std::mutex g_listLock;
-std::map<std::string, std::unique_ptr<TAudioFile>> g_cache;  // key: lower-case name
-std::vector<std::unique_ptr<TAudioFile>> g_oneShots;
+// Main thread and reaper: the cache and the one-shot list. Never destroyed:
+// the reaper may read them until it is joined.
+std::mutex& g_listLock = *new std::mutex;
+auto& g_cache = *new std::map<std::string, std::unique_ptr<TAudioFile>>;  // key: lower-case name
+auto& g_oneShots = *new std::vector<std::unique_ptr<TAudioFile>>;
 
 bool FileExists(const std::string& p) {
   struct stat st {};
@@ -52,10 +56,23 @@ bool LoadWave(const std::string& path, int outRate, std::vector<float>& out) {
     sf_close(f);
     return false;
   }
-  std::vector<float> raw(size_t(info.frames) * size_t(info.channels));
-  const sf_count_t got = sf_readf_float(f, raw.data(), info.frames);
+  // Read in pieces: the header's frame count is a claim, and a short damaged
+  // file must not make us allocate what it claims.
+  constexpr sf_count_t kPiece = 1 << 16;
+  std::vector<float> raw;
+  sf_count_t got = 0;
+  while (got < info.frames) {
+    const sf_count_t want = std::min(kPiece, info.frames - got);
+    raw.resize(size_t(got + want) * size_t(info.channels));
+    const sf_count_t n = sf_readf_float(f, raw.data() + size_t(got) * size_t(info.channels), want);
+    if (n <= 0) break;
+    got += n;
+  }
   sf_close(f);
   if (got <= 0) return false;
+  // Program sounds are short: at most about six minutes at the output rate.
+  const double seconds = double(got) / info.samplerate;
+  if (seconds * outRate > double(1 << 24)) got = sf_count_t(double(1 << 24) / outRate * info.samplerate);
   const int ch = info.channels;
   // Resample (linear) into stereo at the output's rate.
   const double step = double(info.samplerate) / outRate;
@@ -79,6 +96,7 @@ class TReaper {
  public:
   ~TReaper() { Stop(); }
   void Kick() {
+    RegisterAudioShutdownAtExit();
     std::lock_guard<std::mutex> g(lock_);
     if (running_) return;
     if (thread_.joinable()) thread_.join();  // an earlier run that has ended
@@ -93,6 +111,7 @@ class TReaper {
     }
     wake_.notify_all();
     if (thread_.joinable()) thread_.join();
+    std::lock_guard<std::mutex> g(lock_);
     running_ = false;
   }
 
@@ -289,6 +308,25 @@ void ShutdownSounds() {
     cache.swap(g_cache);
     oneShots.swap(g_oneShots);
   }
+}
+
+void ShutdownAudioLayer() {
+  static std::mutex once;
+  std::lock_guard<std::mutex> g(once);
+  // 1. The sound reaper, and every player with it.
+  ShutdownSounds();
+  // 2. The sequencer's timer thread.
+  ShutdownTimerThread();
+  // 3. The built-in synthesizer's SoundFont loader.
+  JoinBuiltInSynthLoader();
+  // 4. The output stream (or the null driver's thread) last: it renders the
+  //    players and the synthesizer until here.
+  TAudioOutput::Instance().Stop();
+}
+
+void RegisterAudioShutdownAtExit() {
+  static const bool registered = std::atexit(&ShutdownAudioLayer) == 0;
+  (void)registered;
 }
 
 int CachedPlayerCount() {

@@ -54,6 +54,14 @@ bool PlayOneShotSound(const std::string& fileName);
 
 // Module end: stops every player, frees the cached ones, ends the reaper.
 void ShutdownSounds();
+// Ends every thread of the audio layer, in this order: the sound reaper, the
+// sequencer's timer thread, the synthesizer's loader, the output. Called by
+// the program's shutdown and, as a backstop, at exit before any static of the
+// layer dies. Safe to call more than once.
+void ShutdownAudioLayer();
+// Registers ShutdownAudioLayer with atexit, once (at the first use of any
+// thread of the layer).
+void RegisterAudioShutdownAtExit();
 
 int CachedPlayerCount();
 int OneShotPlayerCount();

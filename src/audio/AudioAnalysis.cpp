@@ -5,8 +5,8 @@
 #include <exception>
 #include <numbers>
 
-const std::array<int, 7> kClapThresholds = {4, 10, 25, 50, 100, 180, 260};
-const std::array<int, 7> kPitchThresholds = {3, 10, 20, 40, 70, 105, 145};
+const std::array<double, 7> kPitchRatios = {4.0, 5.0, 6.5, 8.0, 11.0, 15.0, 20.0};
+const std::array<double, 10> kClapRatios = {1.15, 1.22, 1.3, 1.45, 1.65, 1.9, 2.3, 2.8, 3.5, 4.5};
 
 namespace {
 // Round half to even, as the original arithmetic did.
@@ -62,19 +62,54 @@ void TRadix2Fft::Magnitudes(const double* re, const double* im, double* out) con
 // ---------------------------------------------------------------------------
 // Clap detection
 
+namespace {
+// A bin's background power is never taken below this (a digitally silent input).
+constexpr double kQuietestBin = 40.0 * 40.0;
+// A bin counts at most this many times its background towards a clap, and
+// the kLeftOut bins that rose most don't count.
+constexpr double kBinRatioCap = 10.0;
+constexpr int kLeftOut = 4;
+// How fast the background follows the input while no clap is under way
+// (per half block of 5.8 ms), while the detector waits after a clap, and
+// the recent level a sound that stays is taken over from.
+constexpr double kFollow = 0.1, kFollowWaiting = 0.02, kRecent = 0.3;
+// Half blocks after a start that only learn the background (46 ms).
+constexpr int kLearnHalves = 8;
+// A candidate whose excess in the next half block is under this share of
+// its first is a click; it is a clap once its excess has fallen to
+// kClapDecay of its peak.
+constexpr double kClapLasts = 0.4;
+constexpr double kClapDecay = 0.35;
+}  // namespace
+
 TClapDetector::TClapDetector() = default;
 
 void TClapDetector::Open() {
-  armed_ = true;
+  state_ = sArmed;
   levelSum_ = 0;
 }
 
 void TClapDetector::StartSampling() {
-  noiseFloor_ = 65535;
+  learnt_ = 0;
+  for (auto& past : recentHalves_) past.fill(0.0);
   quietCount_ = 0;
+  if (state_ == sCandidate) state_ = sArmed;
+  halves_.fill(0);
 }
 
-int TClapDetector::HalfBlockEnergy(const int16_t* samples) {
+void TClapDetector::ResetMeasure() {
+  weakest_.store(0.0, std::memory_order_relaxed);
+  strongestOther_.store(0.0, std::memory_order_relaxed);
+  measured_.store(0, std::memory_order_relaxed);
+}
+
+double TClapDetector::BackgroundSum() const {
+  double sum = 0.0;
+  for (double b : background_) sum += std::sqrt(b);
+  return sum;
+}
+
+int TClapDetector::HalfBlockEnergy(const int16_t* samples, double* bands) {
   for (int n = 0; n < 64; ++n) {
     re_[static_cast<size_t>(fft_.BitReverse(n))] = samples[n];
     im_[static_cast<size_t>(n)] = 0.0;
@@ -82,8 +117,44 @@ int TClapDetector::HalfBlockEnergy(const int16_t* samples) {
   fft_.Transform(re_.data(), im_.data());
   fft_.Magnitudes(re_.data(), im_.data(), spectrum_.data());
   double sum = 0.0;
-  for (int k = 5; k <= 30; ++k) sum += spectrum_[static_cast<size_t>(k)];
+  for (int k = 5; k <= 30; ++k) {
+    bands[k - 5] = spectrum_[static_cast<size_t>(k)];
+    sum += spectrum_[static_cast<size_t>(k)];
+  }
   return static_cast<int>(RoundI(sum) >> 14);
+}
+
+double TClapDetector::Strength(const double* bands) const {
+  // A clap raises every bin; a held tone's partial moving into a bin (its
+  // vibrato) raises one or two. The bins that rose most are left out, and
+  // no bin counts for more than kBinRatioCap.
+  // Each bin is measured against the loudest of its own and its
+  // neighbours' background and of the last half blocks: a partial sliding
+  // into the next bin (vibrato), or a voice's pulse falling into one half
+  // block twice, does not count; a clap raises them all.
+  std::array<double, kBins> ratio{};
+  for (int k = 0; k < kBins; ++k) {
+    double b = background_[static_cast<size_t>(k)];
+    for (int j = std::max(0, k - 1); j <= std::min(kBins - 1, k + 1); ++j) {
+      b = std::max(b, background_[static_cast<size_t>(j)]);
+      for (const auto& past : recentHalves_) b = std::max(b, past[static_cast<size_t>(j)]);
+    }
+    ratio[static_cast<size_t>(k)] = std::min(bands[k] * bands[k] / b, kBinRatioCap);
+  }
+  std::nth_element(ratio.begin(), ratio.end() - kLeftOut, ratio.end());
+  double strength = 0.0;
+  for (auto it = ratio.begin(); it != ratio.end() - kLeftOut; ++it) strength += *it;
+  return strength / (kBins - kLeftOut);
+}
+
+void TClapDetector::Remember(const double* bands) {
+  auto& past = recentHalves_[static_cast<size_t>(recentIndex_)];
+  for (int k = 0; k < kBins; ++k) past[static_cast<size_t>(k)] = bands[k] * bands[k];
+  recentIndex_ = (recentIndex_ + 1) % kRecentHalves;
+}
+
+int64_t TClapDetector::SampleTime(int64_t timeMs, int index) {
+  return timeMs - RoundI((127 - index) * 1000.0 / kMicSampleRate);
 }
 
 int64_t TClapDetector::ClapTime(int64_t timeMs, int half) const {
@@ -93,8 +164,22 @@ int64_t TClapDetector::ClapTime(int64_t timeMs, int half) const {
   return timeMs - RoundI(before);
 }
 
-void TClapDetector::ProcessHalf(int e, int blockNo, int half, int64_t timeMs, IMicEvents& ev) {
-  const int threshold = Threshold();
+int64_t TClapDetector::OnsetTime(const int16_t* samples, int half, int64_t timeMs) {
+  // The half block rose above the threshold and the one before did not: the
+  // clap began in between. Windows of 64 samples stepping by 16 from the
+  // one before show where: the first to rise above the threshold holds the
+  // onset in its last quarter.
+  std::array<double, kBins> bands{};
+  const double threshold = Threshold();
+  for (int start = 16; start < 64; start += 16) {
+    HalfBlockEnergy(samples + start, bands.data());
+    if (Strength(bands.data()) > threshold) return SampleTime(timeMs, start + 56 - 64 + 64 * half);
+  }
+  return SampleTime(timeMs, 64 + 56 - 64 + 64 * half);
+}
+
+void TClapDetector::ProcessHalf(const double* bands, int e, const int16_t* samples, int blockNo, int half,
+                                int64_t timeMs, IMicEvents& ev) {
   levelSum_ += e;
   if (blockNo % 8 == 0 && half == 0) {
     try {
@@ -105,20 +190,88 @@ void TClapDetector::ProcessHalf(int e, int blockNo, int half, int64_t timeMs, IM
       ev.AnalysisError("FindClap Peak Exception", half ? "[N=1]" : "[N=0]");
     }
   }
-  noiseFloor_ = std::min(noiseFloor_, e);
   try {
-    if (armed_ && e > noiseFloor_ + threshold) {
-      ev.Clap(static_cast<int32_t>(ClapTime(timeMs, half)));
-      quietCount_ = 0;
-      armed_ = false;
+    double sum = 0.0;
+    for (int k = 0; k < kBins; ++k) sum += bands[k];
+    auto follow = [&](std::array<double, kBins>& level, double rate) {
+      for (int k = 0; k < kBins; ++k) {
+        double& b = level[static_cast<size_t>(k)];
+        b = std::max(b + rate * (bands[k] * bands[k] - b), kQuietestBin);
+      }
+    };
+    if (learnt_ < kLearnHalves) {
+      // After a start the background is learnt first: the mean of the
+      // first half blocks.
+      ++learnt_;
+      if (learnt_ == 1) background_.fill(0.0);
+      follow(background_, 1.0 / learnt_);
+      recent_ = background_;
+      Remember(bands);
+      lastStrength_ = 1.0;
+      return;
     }
-    if (!armed_) {
-      if (e < noiseFloor_ + 2 + threshold / 2)
-        ++quietCount_;
-      else
-        quietCount_ = 0;
-      armed_ = quietCount_ > 4;
+    const double strength = Strength(bands);
+    follow(recent_, kRecent);
+    lastStrength_ = strength;
+    const double threshold = Threshold();
+    switch (state_) {
+      case sArmed:
+        if (strength > threshold) {
+          state_ = sCandidate;
+          candidateAge_ = 0;
+          candidateBase_ = BackgroundSum();
+          candidatePeak_ = sum - candidateBase_;
+          candidateStrength_ = strength;
+          candidateTime_ = OnsetTime(samples, half, timeMs);
+        } else {
+          follow(background_, kFollow);
+          if (strength > strongestOther_.load(std::memory_order_relaxed))
+            strongestOther_.store(strength, std::memory_order_relaxed);
+        }
+        break;
+      case sCandidate: {
+        ++candidateAge_;
+        const double excess = sum - candidateBase_;
+        if (candidateAge_ == 1 && excess < kClapLasts * candidatePeak_) {
+          // Gone in the next half block: a click (a low voice's pulse
+          // falling twice into one half block), not a clap, whose sound
+          // lasts.
+          state_ = sArmed;
+          follow(background_, kFollow);
+          break;
+        }
+        candidatePeak_ = std::max(candidatePeak_, excess);
+        candidateStrength_ = std::max(candidateStrength_, strength);
+        if (excess < kClapDecay * candidatePeak_) {
+          // Died away as a clap does.
+          ev.Clap(static_cast<int32_t>(candidateTime_));
+          const double weakest = weakest_.load(std::memory_order_relaxed);
+          if (weakest == 0.0 || candidateStrength_ < weakest)
+            weakest_.store(candidateStrength_, std::memory_order_relaxed);
+          measured_.fetch_add(1, std::memory_order_relaxed);
+          state_ = sWaiting;
+          quietCount_ = 0;
+        } else if (candidateAge_ >= kConfirmHalves) {
+          // A sound that stays (a tone, a new background) is no clap: it is
+          // the background from now on.
+          background_ = recent_;
+          state_ = sArmed;
+        }
+        break;
+      }
+      case sWaiting:
+        // Re-armed after five quiet half blocks in a row; the background
+        // goes on following the input meanwhile, so that a steady sound
+        // (a held tone, a drone, a fan) lets it re-arm.
+        follow(background_, kFollowWaiting);
+        if (strength < 1.0 + (threshold - 1.0) / 2.0)
+          ++quietCount_;
+        else
+          quietCount_ = 0;
+        if (quietCount_ > 4) state_ = sArmed;
+        break;
     }
+    Remember(bands);
   } catch (const std::exception&) {
     ev.AnalysisError("FindClap NewClaps Exception", half ? "[N=1]" : "[N=0]");
   }
@@ -127,12 +280,15 @@ void TClapDetector::ProcessHalf(int e, int blockNo, int half, int64_t timeMs, IM
 void TClapDetector::FindClap(const int16_t* block, int blockNo, int64_t timeMs, IMicEvents& ev) {
   for (int half = 0; half < 2; ++half) {
     int e = 0;
+    std::array<double, kBins> bands{};
     try {
-      e = HalfBlockEnergy(block + 64 * half);
+      e = HalfBlockEnergy(block + 64 * half, bands.data());
     } catch (const std::exception&) {
       ev.AnalysisError("FindClap FFT Exception", half ? "[N=1]" : "[N=0]");
     }
-    ProcessHalf(e, blockNo, half, timeMs, ev);
+    std::copy_n(halves_.begin() + 64, 64, halves_.begin());
+    std::copy_n(block + 64 * half, 64, halves_.begin() + 64);
+    ProcessHalf(bands.data(), e, halves_.data(), blockNo, half, timeMs, ev);
   }
 }
 
@@ -140,7 +296,7 @@ void TClapDetector::FindClap(const int16_t* block, int blockNo, int64_t timeMs, 
 // Pitch detection
 
 TPitchDetector::TPitchDetector() {
-  SetAnalysisSize(false, 20.0 * 65536);
+  SetAnalysisSize(false, kPitchRatios[kDefaultPitchLevel]);
   SetHarmonicWeights(1.0, 0.75, 0.5, 0.3);
 }
 
@@ -157,6 +313,7 @@ void TPitchDetector::SetAnalysisSize(bool highResolution, double pitchThreshold)
   im_.assign(static_cast<size_t>(n), 0.0);
   spectrum_.assign(static_cast<size_t>(n / 2 + 1), 0.0);
   scratch_.reserve(spectrum_.size());
+  floor_.assign(spectrum_.size(), 0.0);
   harmonicSum_.assign(static_cast<size_t>(3 * lastBin_ / 2 + 1), 0.0);
 }
 
@@ -170,7 +327,11 @@ void TPitchDetector::SetHarmonicWeights(double w1, double w2, double w3, double 
 
 void TPitchDetector::SetHarmonicsConfig(int config) {
   switch (config) {
-    case 1: SetHarmonicWeights(1.0, 0.1, 1.0, 0.0); break;
+    // The third partial weighs a little less than the fundamental: at equal
+    // weights a pure tone (a whistle, a flute's upper register) ties with the
+    // tone a twelfth below it, whose third partial it would be, and the lower
+    // one won.
+    case 1: SetHarmonicWeights(1.0, 0.1, 0.85, 0.0); break;
     case 2: SetHarmonicWeights(0.5, 1.0, 0.3, 0.7); break;
     default: SetHarmonicWeights(1.0, 0.7, 0.4, 0.15); break;
   }
@@ -234,6 +395,42 @@ void TPitchDetector::FindHarmonicPeak(double& peak, int& peakBin) {
       peak = harmonicSum_[e];
       peakBin = static_cast<int>(e);
     }
+}
+
+void TPitchDetector::FindNoiseFloor() {
+  // Bands of 16 bins (32 at high resolution) up to bin 64, then a quarter
+  // of their start wide: narrow enough that pink noise or a room's rumble is
+  // nearly level within a band, wide enough that a tone's partials fill
+  // less than half of one, so that its median is the noise between them.
+  const int minWidth = 16 * sizeMult_;
+  int start = 5;
+  while (start <= lastBin_) {
+    const int end = std::min(lastBin_ + 1, start + std::max(minWidth, start / 4));
+    scratch_.assign(spectrum_.begin() + start, spectrum_.begin() + end);
+    auto mid = scratch_.begin() + static_cast<std::ptrdiff_t>(scratch_.size() / 2);
+    std::nth_element(scratch_.begin(), mid, scratch_.end());
+    std::fill(floor_.begin() + start, floor_.begin() + end, *mid);
+    start = end;
+  }
+  std::fill(floor_.begin(), floor_.begin() + 5, floor_[5]);
+  std::fill(floor_.begin() + lastBin_ + 1, floor_.end(), floor_[static_cast<size_t>(lastBin_)]);
+}
+
+double TPitchDetector::Salience(double peak, int e) const {
+  const auto [w1, w2, w3, w4] = weights_;
+  auto F = [&](int k) { return floor_[static_cast<size_t>(k)]; };
+  const double under = e <= lastBin_ ? w1 * F(e / 4) + w2 * F(e / 2) + w3 * F(3 * e / 4) + w4 * F(e)
+                                     : (w1 + w3) * F(e / 4) + (w2 + w4) * F(e / 2);
+  // The floor of an input that is digitally silent between its partials is
+  // taken as that of the quietest microphone's hiss.
+  return peak / std::max(under, 16.0 * sizeMult_);
+}
+
+bool TPitchDetector::AboveThreshold(double peak, int peakBin) const {
+  // Below this a frame is silence whatever the setting: about the harmonic
+  // sum of a tone at -66 dBFS.
+  if (!(peak > 5000.0 * sizeMult_)) return false;
+  return Salience(peak, peakBin) > pitchThreshold_;
 }
 
 double TPitchDetector::SpectrumLevel() const {
@@ -308,33 +505,61 @@ double TPitchDetector::FundamentalFrequency(int peakBin) const {
   // third, at one and a half times the winner; for d = 3 the second, fourth
   // or fifth) is a clear peak no weaker than a sixteenth of the winner. An
   // octave below, a fundamental no weaker than a sixteenth of the winner and
-  // well above the noise floor (the spectrum's median) is enough on its own; a
+  // well above the noise floor near it (FindNoiseFloor: pink noise or a
+  // room's rumble rise towards the low bins) is enough on its own; a
   // twelfth below it is not (a piano's body resonates down there). A pure or
   // harmonic tone at the winner has only noise at those places.
   auto isPeak = [&](int k) { return k > 1 && k < lastBin_ - 1 && S(k) >= S(k - 1) && S(k) >= S(k + 1); };
-  double floor = -1.0;
   auto lowerTone = [&](int d) {
     if (k1 < 6 * d) return 0;
     const int kl = nearestPeak(static_cast<double>(k1) / d);
     if (!isPeak(kl) || S(kl) < S(k1) / 256.0) return 0;
-    if (floor < 0.0) floor = NoiseFloor();
-    if (d == 2 && S(kl) >= S(k1) / 16.0 && S(kl) >= 8.0 * floor) return kl;
-    if (S(kl) < 4.0 * floor) return 0;
+    if (d == 2 && S(kl) >= S(k1) / 16.0 && S(kl) >= 6.0 * FloorAt(kl)) return kl;
+    if (S(kl) < 2.0 * FloorAt(kl)) return 0;
+    // The clearer the lower tone's own peak, the less its other partial
+    // needs to stand out of the noise.
+    const double partialFloors = S(kl) >= 3.0 * FloorAt(kl) ? 3.0 : 5.0;
     const double c = PeakCentroid(k1);
     for (int m = 2; m < 2 * d; ++m) {
       if (m % d == 0) continue;
       const double at = m * c / d;
       if (at + at / 100.0 + 1.0 >= lastBin_ - 1) break;
       const int km = nearestPeak(at);
-      if (isPeak(km) && S(km) >= 8.0 * floor && S(km) >= S(k1) / 16.0) return kl;
+      if (isPeak(km) && S(km) >= partialFloors * FloorAt(km) && S(km) >= S(k1) / 16.0) return kl;
     }
     return 0;
   };
-  for (int d : {3, 2}) {
-    if (const int kl = lowerTone(d)) {
-      place = PeakCentroid(k1) / d;  // measured on the winner, the tone's d-th partial
-      k1 = kl;
-      break;
+  // A bright tone can win at its sixth partial, which is the third of its
+  // octave: a second step down is taken when the first one found a tone
+  // that is itself the octave or twelfth of a lower one.
+  for (int step = 0; step < 2; ++step) {
+    bool lower = false;
+    for (int d : {3, 2}) {
+      if (const int kl = lowerTone(d)) {
+        place = PeakCentroid(k1) / d;  // measured on the winner, the tone's d-th partial
+        if (step > 0) place = (place + PeakCentroid(kl)) / 2.0;
+        k1 = kl;
+        lower = true;
+        break;
+      }
+    }
+    if (!lower) break;
+  }
+  // The other way round: a harmonic sum that weighs the second partial
+  // above the first (the even-harmonics model) can win an octave below the
+  // tone. A tone with nothing at that place nor at three times it, whose
+  // sound all lies at its even multiples, repeats at twice its frequency:
+  // it is the tone an octave up.
+  {
+    const int up = nearestPeak(2.0 * place);
+    auto absent = [&](double at) {
+      const int k = nearestPeak(at);
+      return !(isPeak(k) && S(k) >= 4.0 * FloorAt(k)) || S(k) < S(up) / 64.0;
+    };
+    if (2.0 * place < lastBin_ - 2 && isPeak(up) && S(up) >= 8.0 * FloorAt(up) && absent(place) &&
+        (3.0 * place >= lastBin_ - 2 || absent(3.0 * place))) {
+      k1 = up;
+      place = PeakCentroid(up);
     }
   }
   // The tone's first four partials, looked for near whole multiples of the
@@ -414,7 +639,9 @@ int TPitchDetector::GetMidiTone(const int16_t* frame, int& cents, double& freque
     FindHarmonicPeak(peak, peakBin);
     const double lv = std::max(SpectrumLevel(), 1934.0);
     ev.PeakLevel(1, static_cast<int32_t>(RoundI(12.0 * std::log2(lv) - 130.0)));
-    if (!(peak > pitchThreshold_)) return 0;
+    FindNoiseFloor();
+    lastSalience_ = peak > 0.0 ? Salience(peak, peakBin) : 0.0;
+    if (!AboveThreshold(peak, peakBin)) return 0;
     const double f = FundamentalFrequency(peakBin);
     int c = 0;
     const int note = FreqToMidi(f, c);

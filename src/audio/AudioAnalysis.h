@@ -13,9 +13,17 @@ constexpr int kMicSampleRate = 11025;
 constexpr int kRecBufSamples = 2048;      // one record buffer
 constexpr int kRhythmBlockSamples = 128;  // one clap-detection block
 
-// Sensitivity tables, levels 0..6.
-extern const std::array<int, 7> kClapThresholds;
-extern const std::array<int, 7> kPitchThresholds;  // used multiplied by 65536
+// Sensitivity tables. Both are relative to the input itself, so that a level
+// means the same on a quiet and on a loud microphone; a higher level asks for
+// a clearer tone or clap (fewer, surer detections).
+// Pitch, levels 0..6: how far a tone's harmonic sum must stand above the
+// same sum taken over the frame's noise floor.
+extern const std::array<double, 7> kPitchRatios;
+// Claps, levels 0..9: how many times its background a clap must raise the
+// band's spectrum (the mean of the bins' ratios).
+extern const std::array<double, 10> kClapRatios;
+constexpr int kDefaultPitchLevel = 3;
+constexpr int kDefaultClapLevel = 2;
 
 // Where the microphone's results go. The capture side calls it from the
 // audio thread, so an implementation must only post (LM_WAVEBUFFER, LM_CLAP,
@@ -51,46 +59,90 @@ class TRadix2Fft {
 };
 
 // Clap detection on 128-sample blocks. Runs on the audio thread; allocates nothing.
+//
+// Each half block's spectrum (bins 5..30 of a 64-point transform, 861 to
+// 5168 Hz) is compared bin by bin with the background it follows (a room's
+// noise, a fan, a held tone or drone). A half block that raises the bins'
+// power to Threshold() times their background on average starts a candidate; the
+// candidate is a clap when its excess over the background dies away within
+// 8 half blocks (46 ms), as a clap's does, and is then reported at its onset.
+// An excess that stays is a new sound (a tone starting): the background takes
+// it over and nothing is reported. After a clap the detector waits for five
+// quiet half blocks.
 class TClapDetector {
  public:
+  static constexpr int kBins = 26;       // bins 5..30
+  static constexpr int kConfirmHalves = 8;
   TClapDetector();
-  void SetThreshold(int t) { threshold_.store(t, std::memory_order_relaxed); }
-  int Threshold() const { return threshold_.load(std::memory_order_relaxed); }
+  void SetThreshold(double ratio) { threshold_.store(ratio, std::memory_order_relaxed); }
+  double Threshold() const { return threshold_.load(std::memory_order_relaxed); }
   // When the input is opened: armed, level sum 0.
   void Open();
-  // At every start of sampling: floor 65535, quiet count 0.
+  // At every start of sampling: the background is learnt again, quiet count 0.
   void StartSampling();
   // One block of 128 samples; blockNo cycles 0..15; timeMs = the moment its
   // last sample was taken (the capture's sample clock, TWaveInput).
   void FindClap(const int16_t* block, int blockNo, int64_t timeMs, IMicEvents& ev);
 
-  // The steps on one half block, given its energy (used by FindClap; tests drive it directly).
-  void ProcessHalf(int energy, int blockNo, int half, int64_t timeMs, IMicEvents& ev);
-  // Energy of 64 samples in bins 5..30 of a 64-point spectrum, divided by 16384.
-  int HalfBlockEnergy(const int16_t* samples);
-  // Time reported for a clap in half `half` of a block ending at timeMs.
+  // The band magnitudes of 64 samples (bins 5..30 into bands) and their
+  // sum divided by 16384 (the level meter's energy).
+  int HalfBlockEnergy(const int16_t* samples, double* bands);
+  // The steps on one half block. samples: its 64 samples, preceded by the 64
+  // before them (the onset is looked for in both).
+  void ProcessHalf(const double* bands, int energy, const int16_t* samples, int blockNo, int half, int64_t timeMs,
+                   IMicEvents& ev);
+  // Time of sample `index` (0..127) of a block whose last sample is at timeMs;
+  // negative indexes lie in the block before.
+  static int64_t SampleTime(int64_t timeMs, int index);
+  // Time reported for a clap in half `half` of a block ending at timeMs when
+  // its onset can't be found in the samples (the half block's middle).
   int64_t ClapTime(int64_t timeMs, int half) const;
 
-  int NoiseFloor() const { return noiseFloor_; }
-  bool Armed() const { return armed_; }
+  bool Armed() const { return state_ == sArmed; }
+  bool Confirming() const { return state_ == sCandidate; }
   int QuietCount() const { return quietCount_; }
+  double BackgroundSum() const;
+  // Onset strength of the last half block (its bins' mean power ratio to the background).
+  double LastStrength() const { return lastStrength_; }
+  // The weakest and strongest clap since ResetMeasure, in onset strength,
+  // and how many (for the microphone assistant; read from the main thread).
+  void ResetMeasure();
+  double WeakestClap() const { return weakest_.load(std::memory_order_relaxed); }
+  double StrongestNonClap() const { return strongestOther_.load(std::memory_order_relaxed); }
+  int MeasuredClaps() const { return measured_.load(std::memory_order_relaxed); }
 
  private:
+  enum TState { sArmed, sCandidate, sWaiting };
+  int64_t OnsetTime(const int16_t* samples, int half, int64_t timeMs);
+  // The bins' mean power ratio to the background (and the last half blocks).
+  double Strength(const double* bands) const;
+  void Remember(const double* bands);
   TRadix2Fft fft_{6};
   std::array<double, 64> re_{}, im_{};
   std::array<double, 33> spectrum_{};
-  std::atomic<int> threshold_{25};
-  int noiseFloor_ = 65535;
-  bool armed_ = true;
+  std::array<double, kBins> background_{}, recent_{};  // band powers
+  static constexpr int kRecentHalves = 3;
+  std::array<std::array<double, kBins>, kRecentHalves> recentHalves_{};  // the last half blocks' powers
+  int recentIndex_ = 0;
+  std::array<int16_t, 128> halves_{};  // the previous half block and this one
+  std::atomic<double> threshold_{2.0};
+  int learnt_ = 0;  // half blocks of background learnt since the start
+  TState state_ = sArmed;
   int quietCount_ = 0;
   int levelSum_ = 0;
+  int candidateAge_ = 0;
+  double candidateBase_ = 0.0, candidatePeak_ = 0.0, candidateStrength_ = 0.0;
+  int64_t candidateTime_ = 0;
+  double lastStrength_ = 0.0;
+  std::atomic<double> weakest_{0.0}, strongestOther_{0.0};
+  std::atomic<int> measured_{0};
 };
 
 // Pitch detection on record frames (main thread).
 class TPitchDetector {
  public:
   TPitchDetector();
-  // The thresholds and the frame size; rebuilds the analysis window.
+  // The threshold (kPitchRatios) and the frame size; rebuilds the analysis window.
   void SetAnalysisSize(bool highResolution, double pitchThreshold);
   void SetPitchThreshold(double t) { pitchThreshold_ = t; }
   double PitchThreshold() const { return pitchThreshold_; }
@@ -118,6 +170,18 @@ class TPitchDetector {
 
   // Steps of the detection, on the spectrum of the last frame.
   void FindHarmonicPeak(double& peak, int& peakBin);
+  // The spectrum's noise floor near each bin: the median of the band of
+  // bins around it (bands of 16 bins, wider from bin 64 up, a quarter octave).
+  void FindNoiseFloor();
+  double FloorAt(int bin) const { return floor_[static_cast<size_t>(bin)]; }
+  // How far the harmonic sum at peakBin stands above the same sum over the
+  // noise floor (FindNoiseFloor first).
+  double Salience(double peak, int peakBin) const;
+  // A tone is heard: the harmonic sum is above the least level any frame
+  // needs (silence) and stands out of the noise floor by the threshold.
+  bool AboveThreshold(double peak, int peakBin) const;
+  // The salience of the last frame's strongest harmonic sum (0 on silence).
+  double LastSalience() const { return lastSalience_; }
   double SpectrumLevel() const;
   double NoiseFloor() const;
   double PeakCentroid(int bin) const;
@@ -133,11 +197,12 @@ class TPitchDetector {
 
  private:
   TRadix2Fft fft_{11};
-  std::vector<double> window_, re_, im_, spectrum_, harmonicSum_;
+  std::vector<double> window_, re_, im_, spectrum_, harmonicSum_, floor_;
   mutable std::vector<double> scratch_;  // noise-floor work space
   int sizeMult_ = 1;
   int lastBin_ = 1023;
-  double pitchThreshold_ = 20.0 * 65536;
+  double pitchThreshold_ = 8.0;
+  double lastSalience_ = 0.0;
   double concertPitch_ = 440.0;
   std::array<double, 4> weights_{};
   std::array<int, 4> toneHistory_{};

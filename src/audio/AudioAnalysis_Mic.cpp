@@ -20,7 +20,7 @@ void TMicInput::ReportError(const std::string& step) {
 }
 
 int TMicInput::OpenMicInput() {
-  SetAnalysisSize(23, true, 1.2);
+  SetAnalysisSize(kClapRatios[kDefaultClapLevel], false, kPitchRatios[kDefaultPitchLevel]);
   claps_.Open();
   pitch_.SetHarmonicWeights(1.0, 0.75, 0.5, 0.3);
   if (harmonicsConfig_ >= 0) pitch_.SetHarmonicsConfig(harmonicsConfig_);
@@ -41,7 +41,7 @@ void TMicInput::CloseMicInput() {
   micInputMode_ = 0;
 }
 
-void TMicInput::SetAnalysisSize(int clapThreshold, bool highResolution, double pitchThreshold) {
+void TMicInput::SetAnalysisSize(double clapThreshold, bool highResolution, double pitchThreshold) {
   claps_.SetThreshold(clapThreshold);
   pitch_.SetAnalysisSize(highResolution, pitchThreshold);
 }
@@ -58,10 +58,10 @@ void TMicInput::SetConcertPitch(double hertz) {
 }
 
 void TMicInput::SetMicSensitivity(int clapLevel, int pitchLevel, bool highResolution) {
-  clapLevel = std::clamp(clapLevel, 0, 6);
-  pitchLevel = std::clamp(pitchLevel, 0, 6);
-  SetAnalysisSize(kClapThresholds[static_cast<size_t>(clapLevel)], highResolution,
-                  kPitchThresholds[static_cast<size_t>(pitchLevel)] * 65536.0);
+  clapLevel = std::clamp(clapLevel, 0, int(kClapRatios.size()) - 1);
+  pitchLevel = std::clamp(pitchLevel, 0, int(kPitchRatios.size()) - 1);
+  SetAnalysisSize(kClapRatios[static_cast<size_t>(clapLevel)], highResolution,
+                  kPitchRatios[static_cast<size_t>(pitchLevel)]);
 }
 
 bool TMicInput::StartMicInput(int mode, int clapLevel, int pitchLevel, bool highResolution) {
@@ -98,4 +98,52 @@ int TMicInput::GetMidiTone(int bufferIndex, int& cents, double& frequency) {
   }
   if (!ok) return 0;  // overwritten while read: this frame is skipped, the input goes on
   return pitch_.GetMidiTone(f, cents, frequency, events_);
+}
+
+double TMicLevelMeasure::ToneFigure() const {
+  if (toneSaliences.empty()) return 0.0;
+  std::vector<double> s = toneSaliences;
+  std::sort(s.begin(), s.end());
+  return s[s.size() / 5];
+}
+
+double TMicLevelMeasure::NoiseFigure() const {
+  return noiseSaliences.empty() ? 0.0 : *std::max_element(noiseSaliences.begin(), noiseSaliences.end());
+}
+
+namespace {
+// A tone is heard with a margin of 3 (a softer tone than the one measured,
+// more noise); the room's noise stays a margin of 1.5 under.
+constexpr double kToneMargin = 3.0, kNoiseMargin = 1.5;
+}  // namespace
+
+bool TMicLevelMeasure::ToneHeard() const {
+  return toneSaliences.size() >= 3 && ToneFigure() >= std::max(NoiseFigure() * kNoiseMargin, kPitchRatios[0]);
+}
+
+int TMicLevelMeasure::PitchLevel(int current) const {
+  // As sensitive as the room allows: the first level (from the default up)
+  // whose threshold keeps the room's strongest frame a margin under it,
+  // unless that would miss the measured tone.
+  if (!ToneHeard()) return current;  // nothing to go by
+  const double tone = ToneFigure(), noise = NoiseFigure();
+  int level = kDefaultPitchLevel;
+  while (level + 1 < int(kPitchRatios.size()) && kPitchRatios[size_t(level)] < noise * kNoiseMargin &&
+         kPitchRatios[size_t(level + 1)] * kToneMargin <= tone)
+    ++level;
+  while (level > 0 && kPitchRatios[size_t(level)] * kToneMargin > tone) --level;
+  return level;
+}
+
+int TMicLevelMeasure::ClapLevel(int current) const {
+  // The same for claps: from the default up while something that was no
+  // clap came near the threshold, never so high that a measured clap is missed.
+  constexpr double kClapMargin = 1.5, kOtherMargin = 1.2;
+  if (claps < 2 || weakestClap <= 0.0) return current;
+  int level = kDefaultClapLevel;
+  while (level + 1 < int(kClapRatios.size()) && kClapRatios[size_t(level)] < strongestOther * kOtherMargin &&
+         kClapRatios[size_t(level + 1)] * kClapMargin <= weakestClap)
+    ++level;
+  while (level > 0 && kClapRatios[size_t(level)] * kClapMargin > weakestClap) --level;
+  return level;
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "audio/AudioAnalysis.h"
 #include "audio/WaveInput.h"
@@ -22,12 +23,15 @@ class TMicInput {
 
   // Opens the input on first use (applying the given sensitivity), then starts
   // rhythm or record mode. False (microphone off) when the input can't open.
-  bool StartMicInput(int mode, int clapLevel = 2, int pitchLevel = 2, bool highResolution = false);
+  bool StartMicInput(int mode, int clapLevel = kDefaultClapLevel, int pitchLevel = kDefaultPitchLevel,
+                     bool highResolution = false);
   void StopMicInput();
   int OpenMicInput();
   void CloseMicInput();
+  // Clap level 0..9 (kClapRatios), pitch level 0..6 (kPitchRatios); values
+  // outside are read as the nearest end.
   void SetMicSensitivity(int clapLevel, int pitchLevel, bool highResolution);
-  void SetAnalysisSize(int clapThreshold, bool highResolution, double pitchThreshold);
+  void SetAnalysisSize(double clapThreshold, bool highResolution, double pitchThreshold);
   // The harmonics model (TPitchDetector::SetHarmonicsConfig) and the concert
   // pitch: applied at once and kept for every later opening of the input.
   void SetHarmonicsConfig(int config);
@@ -59,4 +63,27 @@ class TMicInput {
   bool triedOpen_ = false;
   std::string lastError_;
   std::unique_ptr<int16_t[]> frame_;
+};
+
+// The microphone assistant's measurement of the input: the room's noise, the
+// user's tone and claps, and the levels that follow from them. Each level
+// starts from the default and goes up (surer) only as far as the room asks
+// (its noise, or a sound while clapping that was no clap, came near the
+// threshold), and down (more sensitive) as far as the measured tone or
+// claps need to be heard with a margin.
+struct TMicLevelMeasure {
+  std::vector<double> noiseSaliences;  // pitch frames while the room was quiet
+  std::vector<double> toneSaliences;   // pitch frames while the tone sounded
+  double weakestClap = 0.0;            // onset strength; 0: no clap heard
+  double strongestOther = 0.0;         // the strongest sound while clapping that was no clap
+  int claps = 0;
+
+  // The tone's figure: a low share of its frames (the weakest fifth).
+  double ToneFigure() const;
+  double NoiseFigure() const;  // the room's strongest frame
+  // A tone stood out of the room in enough frames to go by.
+  bool ToneHeard() const;
+  // Levels to use; `current` where nothing usable was measured.
+  int PitchLevel(int current) const;
+  int ClapLevel(int current) const;
 };

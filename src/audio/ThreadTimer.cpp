@@ -1,5 +1,9 @@
 #include "audio/ThreadTimer.h"
 
+#include <atomic>
+
+#include "audio/AUUtils.h"
+
 #include "data/Seams.h"
 
 #include <QDebug>
@@ -122,21 +126,29 @@ void TTimerThread::Activated() {
   impl_->Wake.notify_all();
 }
 
+namespace {
+std::atomic<TTimerThread*> g_timerThread{nullptr};
+}  // namespace
+
 TTimerThread& TimerThread() {
   // Lives until the process ends: callbacks may still be queued by other
-  // module-level objects during shutdown.
+  // module-level objects during shutdown. Its thread ends with the audio
+  // layer's shutdown.
   static TTimerThread* t = [] {
+    RegisterAudioShutdownAtExit();
     auto* th = new TTimerThread;
     th->Start();
+    g_timerThread = th;
     return th;
   }();
   return *t;
 }
 
 void ShutdownTimerThread() {
-  TTimerThread& t = TimerThread();
-  t.ClearTimerEvents();
-  t.Terminate();
+  TTimerThread* t = g_timerThread.load();
+  if (!t) return;  // never started: nothing to end
+  t->ClearTimerEvents();
+  t->Terminate();
 }
 
 int AddTimerEvent(int64_t delayMs, int64_t param, TTagTimerCallback callback, void* context) {

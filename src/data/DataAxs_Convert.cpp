@@ -461,12 +461,13 @@ void ConvertSetupV2ToV4(const tExerciseSetupV2& v2, tExerciseSetupV4& v4) {
 
 namespace {
 
+// The stored value when it is sound, else the default (counted). Values, not
+// references: the fields are packed.
 template <typename T>
-void Fix(T& field, const T& fallback, bool ok, int& mended) {
-  if (!ok) {
-    field = fallback;
-    ++mended;
-  }
+T Fixed(T value, T fallback, bool ok, int& mended) {
+  if (ok) return value;
+  ++mended;
+  return fallback;
 }
 
 void CheckBools(uint8_t* b, int n, int& mended) {
@@ -476,9 +477,9 @@ void CheckBools(uint8_t* b, int n, int& mended) {
 
 void CheckKeys(tRootsNkeySettings& k, const tRootsNkeySettings& d, int& mended) {
   CheckBools(k.Keys, 13, mended);
-  Fix(k.KeyCycle, d.KeyCycle, k.KeyCycle <= ksCyclicCCW, mended);
-  Fix(k.ChooseRootTone, d.ChooseRootTone, k.ChooseRootTone <= 1, mended);
-  Fix(k.RootPosition, d.RootPosition, k.RootPosition <= crDiatonicTriad, mended);
+  k.KeyCycle = Fixed(k.KeyCycle, d.KeyCycle, k.KeyCycle <= ksCyclicCCW, mended);
+  k.ChooseRootTone = Fixed(k.ChooseRootTone, d.ChooseRootTone, k.ChooseRootTone <= 1, mended);
+  k.RootPosition = Fixed(k.RootPosition, d.RootPosition, k.RootPosition <= crDiatonicTriad, mended);
   if (k.HighestTone > 127 || k.LowestTone > 127 || k.LowestTone > k.HighestTone) {
     k.HighestTone = d.HighestTone;
     k.LowestTone = d.LowestTone;
@@ -487,10 +488,10 @@ void CheckKeys(tRootsNkeySettings& k, const tRootsNkeySettings& d, int& mended) 
 }
 
 void CheckPermissions(tExPermissions& p, const tExPermissions& d, int& mended) {
-  Fix(p.ToneNaming, d.ToneNaming, p.ToneNaming <= tnUserChoice, mended);
-  Fix(p.NoteIdentification, d.NoteIdentification, p.NoteIdentification <= niUserChoice, mended);
-  Fix(p.MaxPlayQuestion, d.MaxPlayQuestion, p.MaxPlayQuestion <= 3, mended);
-  Fix(p.AutoAnswer, d.AutoAnswer, p.AutoAnswer <= aaCorrectAnswer, mended);
+  p.ToneNaming = Fixed(p.ToneNaming, d.ToneNaming, p.ToneNaming <= tnUserChoice, mended);
+  p.NoteIdentification = Fixed(p.NoteIdentification, d.NoteIdentification, p.NoteIdentification <= niUserChoice, mended);
+  p.MaxPlayQuestion = Fixed(p.MaxPlayQuestion, d.MaxPlayQuestion, p.MaxPlayQuestion <= 3, mended);
+  p.AutoAnswer = Fixed(p.AutoAnswer, d.AutoAnswer, p.AutoAnswer <= aaCorrectAnswer, mended);
 }
 
 }  // namespace
@@ -503,11 +504,11 @@ int RangeCheckSetup(tExerciseSetupV5& s) {
       const tChordExSetupV5& dc = *d.ChordSetup(n);
       CheckBools(c->Items, 120, mended);
       CheckBools(c->PlayStyle, 3, mended);
-      Fix(c->RangeAndRoot, dc.RangeAndRoot, (c->RangeAndRoot & 15) <= 2 && (c->RangeAndRoot & ~0x1F) == 0, mended);
+      c->RangeAndRoot = Fixed(c->RangeAndRoot, dc.RangeAndRoot, (c->RangeAndRoot & 15) <= 2 && (c->RangeAndRoot & ~0x1F) == 0, mended);
       CheckKeys(c->RootsNkeys, dc.RootsNkeys, mended);
-      Fix(c->ChordVoicing, dc.ChordVoicing, c->ChordVoicing <= cvOpen, mended);
-      Fix(c->ProgVoicing, dc.ProgVoicing, c->ProgVoicing <= cpvRandomInversion, mended);
-      Fix(c->TonicOptions, dc.TonicOptions, (c->TonicOptions & ~0x31) == 0, mended);
+      c->ChordVoicing = Fixed(c->ChordVoicing, dc.ChordVoicing, c->ChordVoicing <= cvOpen, mended);
+      c->ProgVoicing = Fixed(c->ProgVoicing, dc.ProgVoicing, c->ProgVoicing <= cpvRandomInversion, mended);
+      c->TonicOptions = Fixed(c->TonicOptions, dc.TonicOptions, (c->TonicOptions & ~0x31) == 0, mended);
       CheckBools(&c->ExtraOption, 1, mended);
       CheckBools(&c->AddBassRoot, 1, mended);
       CheckBools(&c->Remove5thInDom7, 1, mended);
@@ -519,30 +520,30 @@ int RangeCheckSetup(tExerciseSetupV5& s) {
       CheckBools(r->NoteValues2, 6, mended);
       CheckBools(r->DottedValues, 6, mended);
       CheckBools(r->Patterns, 16, mended);
-      Fix(r->NumBars, dr.NumBars, r->NumBars >= 1 && r->NumBars <= 12, mended);
+      r->NumBars = Fixed(r->NumBars, dr.NumBars, r->NumBars >= 1 && r->NumBars <= 12, mended);
       CheckBools(&r->Rests, 1, mended);
       CheckBools(&r->Ties, 1, mended);
-      Fix(r->Corrections, dr.Corrections, r->Corrections <= 5, mended);
-      Fix(r->Strictness, dr.Strictness, r->Strictness <= 2, mended);
-      Fix(r->Swing, dr.Swing, r->Swing <= 3, mended);
-      Fix(r->Tempo, dr.Tempo, r->Tempo >= 30 && r->Tempo <= 300, mended);
+      r->Corrections = Fixed(r->Corrections, dr.Corrections, r->Corrections <= 5, mended);
+      r->Strictness = Fixed(r->Strictness, dr.Strictness, r->Strictness <= 2, mended);
+      r->Swing = Fixed(r->Swing, dr.Swing, r->Swing <= 3, mended);
+      r->Tempo = Fixed(r->Tempo, dr.Tempo, r->Tempo >= 30 && r->Tempo <= 300, mended);
       CheckPermissions(r->Permissions, dr.Permissions, mended);
     }
   }
   TMelodyExSetupV5& m = s.Ex9;
   const TMelodyExSetupV5& dm = d.Ex9;
-  Fix(m.NumTones, dm.NumTones, m.NumTones >= 1 && m.NumTones <= 11, mended);
-  Fix(m.MaxInterval, dm.MaxInterval, m.MaxInterval >= 1 && m.MaxInterval <= 7, mended);
-  Fix(m.MaxAmbit, dm.MaxAmbit, m.MaxAmbit >= 1 && m.MaxAmbit <= 7, mended);
-  Fix(m.ScaleNo, dm.ScaleNo, m.ScaleNo <= 55, mended);
-  Fix(m.RangeAndRoot, dm.RangeAndRoot, (m.RangeAndRoot & 15) <= 2 && (m.RangeAndRoot & ~0x1F) == 0, mended);
+  m.NumTones = Fixed(m.NumTones, dm.NumTones, m.NumTones >= 1 && m.NumTones <= 11, mended);
+  m.MaxInterval = Fixed(m.MaxInterval, dm.MaxInterval, m.MaxInterval >= 1 && m.MaxInterval <= 7, mended);
+  m.MaxAmbit = Fixed(m.MaxAmbit, dm.MaxAmbit, m.MaxAmbit >= 1 && m.MaxAmbit <= 7, mended);
+  m.ScaleNo = Fixed(m.ScaleNo, dm.ScaleNo, m.ScaleNo <= 55, mended);
+  m.RangeAndRoot = Fixed(m.RangeAndRoot, dm.RangeAndRoot, (m.RangeAndRoot & 15) <= 2 && (m.RangeAndRoot & ~0x1F) == 0, mended);
   CheckKeys(m.RootsNkeys, dm.RootsNkeys, mended);
   CheckBools(m.NoteValues, 6, mended);
   CheckBools(m.Patterns, 16, mended);
-  Fix(m.TonicOptions, dm.TonicOptions, (m.TonicOptions & ~0x31) == 0, mended);
+  m.TonicOptions = Fixed(m.TonicOptions, dm.TonicOptions, (m.TonicOptions & ~0x31) == 0, mended);
   CheckBools(&m.Rhythms, 1, mended);
-  Fix(m.NumBars, dm.NumBars, m.NumBars >= 1 && m.NumBars <= 4, mended);
-  Fix(m.Swing, dm.Swing, m.Swing <= 3, mended);
+  m.NumBars = Fixed(m.NumBars, dm.NumBars, m.NumBars >= 1 && m.NumBars <= 4, mended);
+  m.Swing = Fixed(m.Swing, dm.Swing, m.Swing <= 3, mended);
   CheckPermissions(m.Permissions, dm.Permissions, mended);
   return mended;
 }

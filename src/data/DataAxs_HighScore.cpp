@@ -88,7 +88,7 @@ bool SaveHighscore(const std::string& tutorFile, const TFileUserV5& user, int ex
       return false;
     }
     header = tFileHighScoreHeader();
-    std::copy(first.begin(), first.end(), header.FirstLessons);
+    std::memcpy(header.FirstLessons, first.data(), sizeof header.FirstLessons);  // the field is packed
     header.LessonCount = static_cast<uint16_t>(first[12]);
     header.TutorTitle.Assign(title);
     if (!DataTextsAreUtf8()) HighscoreHeaderToLegacy(header);
@@ -192,6 +192,52 @@ bool LoadHighscoreList(const std::string& fileName, std::string& title) {
   return true;
 }
 
+namespace {
+// A header whose own CRC fails says nothing about the tutor: it is rebuilt
+// from the tutor, and every entry whose own CRC holds under that layout is
+// kept. The file holds the scores of every user of the computer.
+bool RebuildHighscoreHeader(const std::string& tutorFile, const std::string& name,
+                            const tFirstLessonIndexes& firstLessons, const std::vector<uint8_t>& bytes) {
+  tFileHighScoreHeader header;
+  std::string title;
+  tFirstLessonIndexes readFirst{};
+  if (g_tutorReader && g_tutorReader(tutorFile, title, readFirst)) header.TutorTitle.Assign(title);
+  std::memcpy(header.FirstLessons, firstLessons.data(), sizeof header.FirstLessons);  // the field is packed
+  header.LessonCount = static_cast<uint16_t>(std::max<int>(firstLessons[12], 0));
+  if (!DataTextsAreUtf8()) HighscoreHeaderToLegacy(header);
+  header.Crc = HighscoreHeaderCrc(header);
+
+  const size_t count = header.LessonCount;
+  const size_t stride = kEntrySize + count;
+  std::vector<uint8_t> out(kHeaderSize);
+  std::memcpy(out.data(), &header, kHeaderSize);
+  int kept = 0, dropped = 0;
+  tFileHighScoreItem entry;
+  size_t pos = kHeaderSize;
+  for (; pos + stride <= bytes.size(); pos += stride) {
+    std::memcpy(&entry, bytes.data() + pos, kEntrySize);
+    if (HighscoreEntryCrc(entry, bytes.data() + pos + kEntrySize, count) == entry.Crc) {
+      out.insert(out.end(), bytes.begin() + long(pos), bytes.begin() + long(pos + stride));
+      ++kept;
+    } else {
+      ++dropped;
+    }
+  }
+  if (pos < bytes.size()) ++dropped;  // a partial entry at the end
+
+  std::string error;
+  if (!ReplaceFileContents(name, name + ".tmp", out, error)) {
+    ReportDataError("The high-score file could not be repaired", error);
+    return false;
+  }
+  ReportDataError("The high-score file was damaged and has been repaired",
+                  name + "\r\nIts header was rebuilt from the tutor; " + std::to_string(kept) +
+                      " intact entries were kept and " + std::to_string(dropped) +
+                      " damaged entries were dropped.");
+  return true;
+}
+}  // namespace
+
 bool ReadHighscoreHeader(const std::string& tutorFile, const tFirstLessonIndexes& firstLessons) {
   const std::string name = HighscoreFileName(tutorFile);
   if (!DataFileExists(name)) return false;
@@ -203,9 +249,15 @@ bool ReadHighscoreHeader(const std::string& tutorFile, const tFirstLessonIndexes
   if (bytes.size() >= kHeaderSize) {
     tFileHighScoreHeader header;
     std::memcpy(&header, bytes.data(), kHeaderSize);
-    if (HighscoreHeaderCrc(header) == header.Crc &&
-        std::equal(firstLessons.begin(), firstLessons.end(), header.FirstLessons))
-      return true;
+    if (HighscoreHeaderCrc(header) == header.Crc) {
+      tFirstLessonIndexes stored;
+      std::memcpy(stored.data(), header.FirstLessons, sizeof header.FirstLessons);  // the field is packed
+      if (stored == firstLessons) return true;
+      // The tutor's lesson layout changed: its old points mean nothing now.
+      RemoveDataFile(name);
+      return false;
+    }
+    if (bytes.size() > kHeaderSize) return RebuildHighscoreHeader(tutorFile, name, firstLessons, bytes);
   }
   RemoveDataFile(name);
   return false;

@@ -88,4 +88,6 @@ bool SaveHighscore(const std::string& tutorFile, const TFileUserV5& user, int ex
 bool LoadHighscoreList(const std::string& fileName, std::string& title);
 // True when the tutor's high-score file exists with a sound header for these
 // first-lesson indexes; a file that belongs to another lesson layout is deleted.
+// A header whose own CRC fails is rebuilt from the tutor and every entry whose
+// own CRC holds is kept (reported, result true).
 bool ReadHighscoreHeader(const std::string& tutorFile, const tFirstLessonIndexes& firstLessons);

@@ -8,6 +8,7 @@
 #include "data/MacPlatform_CodePages.h"
 #include "data/MessageBox.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -117,11 +118,21 @@ bool TDataFile::WriteAt(int64_t offset, const void* buffer, size_t count) {
     // A mark past the end: extend the file first.
     if (!MacForkSetSize(fork_, offset) || MacFileSeek(fork_, int32_t(offset), 0) != 0) return false;
   }
+  // What the write replaces, put back when the write fails half way: an
+  // in-place record update leaves the old record or the new one.
+  const int64_t end = Size();
+  std::vector<uint8_t> old(size_t(std::clamp<int64_t>(end - offset, 0, int64_t(count))));
+  if (!old.empty() && (MacFileSeek(fork_, int32_t(offset), 0) != 0 ||
+                       MacFileRead(fork_, old.data(), int32_t(old.size())) != int32_t(old.size()) ||
+                       MacFileSeek(fork_, int32_t(offset), 0) != 0))
+    return false;
   const size_t allowed = AllowedBytes(path_, count);
   const auto* p = static_cast<const uint8_t*>(buffer);
-  if (!WriteFork(fork_, p, allowed)) return false;
-  if (allowed < count) {
-    ReportDataError(context_, MacErrorText(dskFulErr) + "\r\n" + path_);
+  const bool written = WriteFork(fork_, p, allowed);
+  if (!written || allowed < count) {
+    if (allowed < count) ReportDataError(context_, MacErrorText(dskFulErr) + "\r\n" + path_);
+    if (MacFileSeek(fork_, int32_t(offset), 0) == 0 && WriteFork(fork_, old.data(), old.size()))
+      MacForkSetSize(fork_, end);
     return false;
   }
   return true;
@@ -154,7 +165,7 @@ bool ReplaceFileContents(const std::string& target, const std::string& tempPath,
     error = MacErrorText(ioErr) + "\r\n" + tempPath;
   }
   MacFileClose(fork);
-  if (ok && ::rename(tempPath.c_str(), target.c_str()) != 0) {
+  if (ok && !CheckedRename(tempPath, target)) {
     ok = false;
     error = MacErrorText(MacResultOfErrno(errno)) + "\r\n" + target;
   }
@@ -163,13 +174,11 @@ bool ReplaceFileContents(const std::string& target, const std::string& tempPath,
     ::unlink(tempPath.c_str());
     return false;
   }
-  // Make the rename itself durable.
-  const auto slash = target.rfind('/');
-  const std::string dir = slash == std::string::npos ? "." : target.substr(0, slash + 1);
-  const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dfd >= 0) {
-    ::fsync(dfd);
-    ::close(dfd);
+  // The rename itself made durable; a folder that cannot be flushed is a
+  // failure to report (the new contents may not survive a power cut).
+  if (!SyncFolderOf(target)) {
+    error = MacErrorText(MacResultOfErrno(errno)) + "\r\n" + target;
+    return false;
   }
   return true;
 }

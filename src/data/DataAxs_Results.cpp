@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
+#include <set>
 
 #include "data/MacPlatform.h"
 
@@ -61,6 +63,56 @@ void AppendStored(std::vector<uint8_t>& out, const TFileResultHeadV5& head,
 }
 
 bool SameText(const tString51& a, const tString51& b) { return a.Str() == b.Str(); }
+
+// End of the last complete result whose CRC holds: appends go there, and
+// whatever lies behind it was left by an interrupted write.
+size_t SoundEnd(const std::vector<uint8_t>& bytes) {
+  size_t good = 0;
+  ForEachStoredResult(bytes, [&](const TStoredResult& r) {
+    if (ResultCrcValid(r.Head, r.Items)) good = r.Offset + r.Size;
+  });
+  return good;
+}
+
+std::string TornCopyPath(const std::string& path) { return path + ".torn"; }
+
+std::string TornTailText(const std::string& path, size_t bytes) {
+  return path + "\r\nThe file ended in an incomplete result (" + std::to_string(bytes) +
+         " bytes), left by an interrupted save. Every complete result is kept; the incomplete bytes are kept in " +
+         TornCopyPath(path) + ".";
+}
+
+// The results a list was loaded with (CRC and date), so that a rewrite keeps
+// the results other programs appended since.
+using TResultKey = std::pair<uint32_t, uint64_t>;
+std::set<TResultKey> g_loadedKeys;
+std::string g_loadedPath;
+
+TResultKey KeyOf(const TFileResultHeadV5& head) {
+  uint64_t date;
+  std::memcpy(&date, reinterpret_cast<const uint8_t*>(&head) + offsetof(TFileResultHeadV5, Date), 8);
+  const uint32_t crc = head.Crc;  // a copy: the record is packed
+  return {crc, date};
+}
+
+// Each torn tail is reported once in a run, however often the file is read.
+bool FirstReportOf(const std::string& path, size_t end, size_t size) {
+  static std::set<std::string> reported;
+  return reported.insert(path + ":" + std::to_string(end) + ":" + std::to_string(size)).second;
+}
+
+// Adds the bytes behind End to the copy beside the file, flushed, before
+// they are cut. False (reported) when the copy could not be made.
+bool KeepTornTail(const std::string& path, const std::vector<uint8_t>& bytes, size_t end) {
+  TDataFile copy;
+  if (!copy.OpenForWriting(TornCopyPath(path), ResultsWriteContext())) return false;
+  const int64_t at = copy.Size();
+  if (at < 0 || !copy.WriteAt(at, bytes.data() + end, bytes.size() - end) || !copy.Sync()) {
+    ReportDataError(ResultsWriteContext(), TornCopyPath(path));
+    return false;
+  }
+  return true;
+}
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -159,13 +211,26 @@ bool AppendResult(TFileResultHeadV5 head, std::vector<tChordResultNameItem> item
   bytes.reserve(kHeadSize + items.size() * kItemSize);
   AppendStored(bytes, head, items);
 
-  TDataFile file;
-  if (!file.OpenForWriting(ResultFilePath(), ResultsWriteContext())) return false;
-  const int64_t end = file.Size();
-  if (end < 0) return false;
-  if (!file.WriteAt(end, bytes.data(), bytes.size())) {
-    // Never leave half a result behind: later results would follow it.
-    file.Truncate(end);
+  const std::string path = ResultFilePath();
+  TDataFile file;  // held for writing from here to the end: one writer at a time
+  if (!file.OpenForWriting(path, ResultsWriteContext())) return false;
+  std::vector<uint8_t> old;
+  if (!file.ReadAll(old)) {
+    ReportDataError(ResultsWriteContext(), path);
+    return false;
+  }
+  // Never write behind an incomplete result: later results would follow it
+  // and could not be read. The cut bytes are kept beside the file first.
+  const size_t end = SoundEnd(old);
+  if (end < old.size()) {
+    if (!KeepTornTail(path, old, end) || !file.Truncate(int64_t(end))) return false;
+    if (FirstReportOf(path, end, old.size())) ReportDataError(ResultsWriteContext(), TornTailText(path, old.size() - end));
+  }
+  if (!file.WriteAt(int64_t(end), bytes.data(), bytes.size()) || !file.Sync()) {
+    // Not stored: nothing of it may stay behind.
+    if (!file.Truncate(int64_t(end)))
+      ReportDataError(ResultsWriteContext(), path + "\r\nA result that could not be stored is still partly in the file; "
+                                                  "it will be cut before the next result is stored.");
     return false;
   }
   return true;
@@ -179,6 +244,22 @@ bool LoadResults(int userId) {
   if (owner != 0) {
     TDataFile file;
     ok = file.OpenForReading(ResultFilePath()) && file.ReadAll(bytes);
+  }
+  // A torn tail (an interrupted save) is not read; it is reported once and
+  // cut, with a copy kept, by the next append. A writer at work right now
+  // is no damage: the tail is looked at again under the write lock.
+  size_t end = SoundEnd(bytes);
+  if (end < bytes.size()) {
+    const int32_t fork = MacFileOpen(ResultFilePath(), fmOpenReadWriteDenyWrite);
+    if (fork >= 1) {
+      TDataFile again;
+      if (again.OpenForReading(ResultFilePath()) && again.ReadAll(bytes)) end = SoundEnd(bytes);
+      MacFileClose(fork);
+      if (end < bytes.size() && FirstReportOf(ResultFilePath(), end, bytes.size()))
+        ReportDataError("The results file is damaged",
+                        TornTailText(ResultFilePath(), bytes.size() - end));
+    }
+    bytes.resize(std::min(end, bytes.size()));
   }
   const bool convert = !DataTextsAreUtf8();
   TResultEntries loaded;
@@ -196,6 +277,9 @@ bool LoadResults(int userId) {
     info->State = 2;
     loaded.push_back({ResultSortKey(info->Head.ExerciseId, info->Head.Date), std::move(info)});
   });
+  g_loadedKeys.clear();
+  for (const auto& e : loaded) g_loadedKeys.insert(KeyOf(e.Object->Head));
+  g_loadedPath = owner != 0 ? ResultFilePath() : std::string();
   *ResultList = std::move(loaded);
   ResultListOwner = owner;
   return ok;
@@ -220,10 +304,29 @@ bool SaveResults(int userId) {
       AppendStored(bytes, head, items);
     }
   }
-  TDataFile file;  // keeps other writers out while the file is replaced
-  if (!file.OpenForWriting(ResultFilePath(), ResultsWriteContext())) return false;
-  std::string error;
   const std::string path = ResultFilePath();
+  TDataFile file;  // keeps other writers out while the file is replaced
+  if (!file.OpenForWriting(path, ResultsWriteContext())) return false;
+  std::vector<uint8_t> current;
+  if (!file.ReadAll(current)) {
+    ReportDataError(ResultsWriteContext(), path);
+    return false;
+  }
+  // Results another program stored since this list was loaded stay; a torn
+  // tail is kept beside the file.
+  std::set<TResultKey> written;
+  if (ResultList)
+    for (const auto& e : *ResultList)
+      if (e.Object) written.insert(KeyOf(e.Object->Head));
+  const size_t sound = SoundEnd(current);
+  ForEachStoredResult(current, [&](const TStoredResult& r) {
+    if (r.Offset >= sound) return;
+    const TResultKey key = KeyOf(r.Head);
+    if (written.count(key) || (g_loadedPath == path && g_loadedKeys.count(key))) return;
+    bytes.insert(bytes.end(), current.begin() + long(r.Offset), current.begin() + long(r.Offset + r.Size));
+  });
+  if (sound < current.size() && !KeepTornTail(path, current, sound)) return false;
+  std::string error;
   if (!ReplaceFileContents(path, path.substr(0, path.size() - 4) + ".tmp", bytes, error)) {
     ReportDataError(ResultsWriteContext(), error);
     return false;
@@ -291,13 +394,19 @@ bool DeleteResultsBefore(int userId, int& deleted, double date) {
   std::vector<uint8_t> kept;
   kept.reserve(bytes.size());
   int removed = 0;
-  const size_t end = ForEachStoredResult(bytes, [&](const TStoredResult& r) {
+  const size_t end = SoundEnd(bytes);
+  ForEachStoredResult(bytes, [&](const TStoredResult& r) {
+    if (r.Offset >= end) return;
     if (r.Head.UserId != 0 && std::trunc(r.Head.Date) > limit)
       kept.insert(kept.end(), bytes.begin() + long(r.Offset), bytes.begin() + long(r.Offset + r.Size));
     else
       ++removed;
   });
-  if (end < bytes.size()) ++removed;  // an incomplete result at the end
+  if (end < bytes.size()) {
+    // An incomplete result at the end: kept beside the file, then dropped.
+    if (!KeepTornTail(path, bytes, end)) return false;
+    ++removed;
+  }
   if (removed == 0) return true;
 
   std::string error;

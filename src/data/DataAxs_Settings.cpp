@@ -79,8 +79,16 @@ bool ReadRecordAt(int32_t fork, int64_t offset, void* rec, int32_t size) {
 }
 
 bool WriteRecordAt(int32_t fork, int64_t offset, const void* rec, int32_t size) {
+  // What the write replaces, put back when the write fails half way.
+  const int64_t end = std::max<int64_t>(0, MacForkSize(fork));
+  std::vector<uint8_t> old(size_t(std::clamp<int64_t>(end - offset, 0, size)));
+  if (!old.empty() && !ReadRecordAt(fork, offset, old.data(), int32_t(old.size()))) return false;
   if (MacFileSeek(fork, int32_t(offset), 0) != 0) return false;
-  if (MacFileWrite(fork, rec, size) != size) return false;
+  if (MacFileWrite(fork, rec, size) != size) {
+    if (MacFileSeek(fork, int32_t(offset), 0) == 0 && (old.empty() || MacFileWrite(fork, old.data(), int32_t(old.size())) == int32_t(old.size())))
+      MacForkSetSize(fork, end);
+    return false;
+  }
   return MacForkFlush(fork);
 }
 
@@ -144,8 +152,9 @@ void RaiseCounters(TFileCommonV5& rec, const tUsedIds& used) {
 }
 
 void KeepCountersAhead(TFileCommonV5& rec, const TFileCommonV5& other) {
-  rec.NextUserId = std::max(rec.NextUserId, other.NextUserId);
-  rec.NextOtherId = std::max(rec.NextOtherId, other.NextOtherId);
+  // Copies, not references: the record is packed.
+  rec.NextUserId = std::max<uint16_t>(uint16_t(rec.NextUserId), uint16_t(other.NextUserId));
+  rec.NextOtherId = std::max<uint16_t>(uint16_t(rec.NextOtherId), uint16_t(other.NextOtherId));
 }
 
 bool CountersValid(const TFileCommonV5& rec) { return rec.NextUserId != 0 && rec.NextOtherId != 0; }
@@ -282,18 +291,23 @@ bool OpenCommonData() {
     if (!repaired.NextUserId) repaired.NextUserId = d.NextUserId;
     if (!repaired.NextOtherId) repaired.NextOtherId = d.NextOtherId;
   }
+  // A Boolean that is neither 0 nor 1 is damage: read as the true it stands for.
+  const bool flagDamaged = complete && rec.Utf8Texts > 1;
+  if (flagDamaged) repaired.Utf8Texts = 1;
   RaiseCounters(repaired, ScanUsedIds());
   CommonData = repaired;
 
   const bool countersMoved =
       repaired.NextUserId != before.NextUserId || repaired.NextOtherId != before.NextOtherId;
   // A new store starts with an empty file; anything else short is damage.
-  const bool damaged = (!complete && size > 0) || (complete && !CountersValid(rec));
+  const bool damaged = (!complete && size > 0) || (complete && !CountersValid(rec)) || flagDamaged;
   if (damaged || countersMoved) {
-    ShowErrorBox("The common data file \"Common.da5\" was damaged and has been repaired.",
-                 "The id counters were recovered from the data files: next user id " +
-                     std::to_string(repaired.NextUserId) + ", next class id " +
-                     std::to_string(repaired.NextOtherId) + ".");
+    std::string text = "The id counters were recovered from the data files: next user id " +
+                       std::to_string(repaired.NextUserId) + ", next class id " +
+                       std::to_string(repaired.NextOtherId) + ".";
+    if (flagDamaged)
+      text += " The code-page flag held " + std::to_string(rec.Utf8Texts) + " and was set to UTF-8.";
+    ShowErrorBox("The common data file \"Common.da5\" was damaged and has been repaired.", text);
   }
   if (!complete || damaged || countersMoved) WriteCommonData(true);
   return true;

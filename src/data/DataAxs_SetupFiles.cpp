@@ -1,9 +1,10 @@
 #include "data/DataAxs_SetupFiles.h"
 
+#include "data/DataAxs_RecordIO.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
 
 #include <cstring>
 #include <exception>
@@ -133,22 +134,18 @@ bool SaveExerciseFile(const std::string& FileName, const tExerciseSetupV5& Setup
   if (FileName.empty()) return false;
   const std::string path = ExpandCommonPath(FileName);
   if (path.empty()) return false;
-  QSaveFile file(QString::fromStdString(path));
-  if (!file.open(QIODevice::WriteOnly)) return false;
-  qint64 written;
-  qint64 size;
+  std::vector<uint8_t> bytes;
   if (AsVersion4) {
     tExerciseSetupV4 v4;
     ConvertSetupV5ToV4(Setup, v4);
-    size = kSetupV4Size;
-    written = file.write(reinterpret_cast<const char*>(v4.Bytes), size);
+    bytes.assign(v4.Bytes, v4.Bytes + kSetupV4Size);
   } else {
-    size = kSetupV5Size;
-    written = file.write(reinterpret_cast<const char*>(&Setup), size);
+    const auto* p = reinterpret_cast<const uint8_t*>(&Setup);
+    bytes.assign(p, p + kSetupV5Size);
   }
-  if (written != size) {
-    file.cancelWriting();
-    return false;
-  }
-  return file.commit();
+  // Written whole beside the file, flushed, then renamed over it: a failure
+  // or a kill leaves the old set-up or the new one.
+  // False on any failure; the callers report it in their own words.
+  std::string error;
+  return ReplaceFileContents(path, path + ".tmp", bytes, error);
 }

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <exception>
+#include <optional>
 #include <stdexcept>
 
 #include "data/DataAxs.h"
@@ -18,12 +19,11 @@ namespace {
 const QString kProgramSection = QString::fromLatin1(kProgramStoreSection);
 const QString kMidiSection = QString::fromLatin1(kMidiStoreSection);
 
-// The text as a Word; raises on anything else, as a conversion would.
-uint16_t ParseDelay(const QString& text) {
+// The text as a Word, or nothing when it is no whole number in 0..65535.
+std::optional<uint16_t> ParseDelay(const QString& text) {
   bool ok = false;
-  const qlonglong v = text.toLongLong(&ok, 10);
-  if (!ok) throw std::invalid_argument("'" + text.toStdString() + "' is not a valid integer value");
-  if (v < 0 || v > 65535) throw std::out_of_range("Range check error: " + text.toStdString());
+  const qlonglong v = text.trimmed().toLongLong(&ok, 10);
+  if (!ok || v < 0 || v > 65535) return std::nullopt;
   return uint16_t(v);
 }
 
@@ -49,11 +49,19 @@ void ReadMidiValues(std::string& outputName, std::string& inputName, uint16_t& d
     delay = 0;
     return;
   }
-  if (store->ValueExists(kMidiSection, "Syncrodelay") &&
-      !store->ReadString(kMidiSection, "Syncrodelay", QString()).isEmpty())
-    delay = ParseDelay(store->ReadString(kMidiSection, "Syncrodelay", "0"));
-  else
+  const QString text =
+      store->ValueExists(kMidiSection, "Syncrodelay") ? store->ReadString(kMidiSection, "Syncrodelay", QString()) : QString();
+  if (text.isEmpty()) {
     delay = 0;
+  } else if (const auto parsed = ParseDelay(text)) {
+    delay = *parsed;
+  } else {
+    // A value that does not parse leaves the delay the caller had (the
+    // user's own setting), with a note; it never costs any other setting.
+    ShowErrorBox(std::string("A value in the program-wide settings store is not valid"),
+                 "Syncrodelay=" + text.left(40).toStdString() + " is no whole number from 0 to 65535; the delay of " +
+                     std::to_string(delay) + " ms stays in use.");
+  }
   if (store->ValueExists(kMidiSection, "InputDevice")) {
     const QString name = store->ReadString(kMidiSection, "InputDevice", QString());
     if (!name.isEmpty()) inputName = name.toStdString();

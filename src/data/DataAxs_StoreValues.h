@@ -24,9 +24,9 @@ inline std::string& MidiOutDeviceName = OutputDeviceName;
 bool ReadFirstTimeFlag();
 
 // Reads "Syncrodelay" into delay (0 when missing or empty) and the two device
-// names (left as they are when missing or empty). Store errors and a delay
-// that is no whole number in 0..65535 are raised to the caller
-// (std::exception); the names not yet reached keep their values.
+// names (left as they are when missing or empty). A delay that is no whole
+// number in 0..65535 is reported and leaves delay as it was; store errors are raised to
+// the caller (std::exception), the names not yet reached keep their values.
 void ReadMidiValues(std::string& outputName, std::string& inputName, uint16_t& delay);
 // Empties both device names, then reads them and SoundCardDelay of
 // ProgramSettingsRec from the store.

@@ -443,8 +443,8 @@ bool SaveUser(const TFileUserV5& rec, bool alsoMirror) {
   const TFileUserV5 stored = StoredForm(rec);
   if (!WriteUserAt(file, at, stored)) return false;
   file.Close();
-  if (alsoMirror) SaveUserToMirror(stored);
-  return true;
+  // A mirror that could not be written is a failure too (reported there).
+  return !alsoMirror || SaveUserToMirror(stored);
 }
 
 bool SaveUserToMirror(const TFileUserV5& storedRec) {

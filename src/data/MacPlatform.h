@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 // A fork reference: 1 or more is an open fork, -1 none.
@@ -120,6 +121,22 @@ enum : int16_t {
   notAFileErr = -1302,
   diffVolErr = -1303,
 };
+
+// Fault injection (tests): every write, cut, flush, rename and folder flush
+// of the data stores asks the hook first. Fail makes the call fail as a full
+// or broken disk would (a write then goes half way first); Kill ends the
+// process right there with SIGKILL (a write again half way), as a crash or
+// a power cut would. No hook: every call goes through.
+enum class TFileCall { Write, Truncate, Sync, Rename, SyncFolder };
+enum class TFileFault { Go, Fail, Kill };
+using TFileFaultHook = std::function<TFileFault(TFileCall call, const std::string& path)>;
+void SetFileFaultHook(TFileFaultHook hook);
+// What the hook says about one call (Go without a hook).
+TFileFault FileFaultFor(TFileCall call, const std::string& path);
+// The checked steps of a safe replacement, for every store: rename(from, to)
+// and the flush of the folder holding Path. Both false with errno set.
+bool CheckedRename(const std::string& from, const std::string& to);
+bool SyncFolderOf(const std::string& path);
 
 // Folders below a shared root get the shared-tree treatment (see above).
 void AddSharedTreeRoot(const std::string& root);

@@ -6,10 +6,11 @@
 #include "data/MessageBox.h"
 
 #include <cerrno>
+#include <csignal>
 #include <fcntl.h>
 #include <filesystem>
+#include <map>
 #include <mutex>
-#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -19,12 +20,25 @@ std::string CurrentFileName;
 
 namespace {
 std::mutex g_forksMutex;
-std::set<int> g_forks;  // descriptors opened by this layer
+std::map<int, std::string> g_forks;  // descriptors opened by this layer, with their paths
 std::vector<std::string> g_sharedRoots;
+std::mutex g_faultMutex;
+TFileFaultHook g_faultHook;
 
-void AddFork(int fd) {
+void AddFork(int fd, const std::string& path) {
   std::lock_guard lock(g_forksMutex);
-  g_forks.insert(fd);
+  g_forks[fd] = path;
+}
+
+std::string ForkPath(int fd) {
+  std::lock_guard lock(g_forksMutex);
+  const auto it = g_forks.find(fd);
+  return it == g_forks.end() ? std::string() : it->second;
+}
+
+[[noreturn]] void KillHere() {
+  ::raise(SIGKILL);
+  ::_exit(137);
 }
 
 bool RemoveFork(int fd) {
@@ -130,6 +144,18 @@ int OpenRegular(const std::string& path, int flags, TLockKind lock, int16_t& cod
     code = fBsyErr;
     return -1;
   }
+  if (lock != TLockKind::None) {
+    // The lock holds only while the name still means this file: another
+    // program may have replaced it (a rewrite renames a new file over it)
+    // between our open and our lock. Then this is a stale file: busy, so
+    // the caller's retry opens the new one.
+    struct stat now;
+    if (::stat(path.c_str(), &now) != 0 || now.st_ino != st.st_ino || now.st_dev != st.st_dev) {
+      ::close(fd);
+      code = fBsyErr;
+      return -1;
+    }
+  }
   code = noErr;
   return fd;
 }
@@ -207,14 +233,16 @@ int32_t MacFileCreate(const std::string& path) {
     LastFileError = code == fBsyErr ? feBusy : feNotFound;
     return kNoFork;
   }
-  if (::ftruncate(fd, 0) != 0) {
+  const TFileFault fault = FileFaultFor(TFileCall::Truncate, path);
+  if (fault == TFileFault::Kill) KillHere();
+  if (fault == TFileFault::Fail || ::ftruncate(fd, 0) != 0) {
     ::close(fd);
     LastFileError = feNotFound;
     return kNoFork;
   }
   struct stat st;
   if (::fstat(fd, &st) == 0 && (st.st_mode & 07777) != 0666) ::fchmod(fd, 0666);
-  AddFork(fd);
+  AddFork(fd, path);
   LastFileError = feNone;
   return fd;
 }
@@ -237,7 +265,7 @@ int32_t MacFileOpen(const std::string& path, uint32_t mode) {
   int16_t code = noErr;
   const int fd = OpenRegular(path, flags, lock, code);
   if (fd >= 0) {
-    AddFork(fd);
+    AddFork(fd, path);
     LastFileError = feNone;
     return fd;
   }
@@ -292,6 +320,21 @@ int32_t MacFileWrite(int32_t fork, const void* buffer, int32_t count) {
   }
   const auto* p = static_cast<const char*>(buffer);
   int32_t done = 0;
+  const TFileFault fault = FileFaultFor(TFileCall::Write, ForkPath(fork));
+  if (fault != TFileFault::Go) {
+    // Half of the bytes reach the file, as when a disk fills up or the
+    // process dies inside the call.
+    const int32_t half = count / 2;
+    int32_t put = 0;
+    while (put < half) {
+      const ssize_t n = ::write(fork, p + put, static_cast<size_t>(half - put));
+      if (n <= 0) break;
+      put += static_cast<int32_t>(n);
+    }
+    if (fault == TFileFault::Kill) KillHere();
+    MapTransferResult("FSWriteFork", dskFulErr);
+    return 0;
+  }
   while (done < count) {
     const ssize_t n = ::write(fork, p + done, static_cast<size_t>(count - done));
     if (n < 0) {
@@ -373,6 +416,12 @@ bool MacForkSetSize(int32_t fork, int64_t size) {
     ShowCallError("FSSetForkSize", CurrentFileName, rfNumErr);
     return false;
   }
+  const TFileFault fault = FileFaultFor(TFileCall::Truncate, ForkPath(fork));
+  if (fault == TFileFault::Kill) KillHere();
+  if (fault == TFileFault::Fail) {
+    ShowCallError("FSSetForkSize", CurrentFileName, ioErr);
+    return false;
+  }
   if (::ftruncate(fork, static_cast<off_t>(size)) != 0) {
     ShowCallError("FSSetForkSize", CurrentFileName,
                   errno == EBADF || errno == EINVAL ? static_cast<int16_t>(wrPermErr) : MacResultOfErrno(errno));
@@ -386,6 +435,12 @@ bool MacForkFlush(int32_t fork) {
     ShowCallError("FSFlushFork", CurrentFileName, rfNumErr);
     return false;
   }
+  const TFileFault fault = FileFaultFor(TFileCall::Sync, ForkPath(fork));
+  if (fault == TFileFault::Kill) KillHere();
+  if (fault == TFileFault::Fail) {
+    ShowCallError("FSFlushFork", CurrentFileName, ioErr);
+    return false;
+  }
   if (::fsync(fork) != 0 && errno != EINVAL && errno != EROFS) {
     ShowCallError("FSFlushFork", CurrentFileName, MacResultOfErrno(errno));
     return false;
@@ -394,6 +449,49 @@ bool MacForkFlush(int32_t fork) {
 }
 
 bool MacForkIsOpen(int32_t fork) { return IsFork(fork); }
+
+void SetFileFaultHook(TFileFaultHook hook) {
+  std::lock_guard lock(g_faultMutex);
+  g_faultHook = std::move(hook);
+}
+
+TFileFault FileFaultFor(TFileCall call, const std::string& path) {
+  TFileFaultHook hook;
+  {
+    std::lock_guard lock(g_faultMutex);
+    hook = g_faultHook;
+  }
+  return hook ? hook(call, path) : TFileFault::Go;
+}
+
+bool CheckedRename(const std::string& from, const std::string& to) {
+  const TFileFault fault = FileFaultFor(TFileCall::Rename, to);
+  if (fault == TFileFault::Kill) KillHere();
+  if (fault == TFileFault::Fail) {
+    errno = EIO;
+    return false;
+  }
+  return ::rename(from.c_str(), to.c_str()) == 0;
+}
+
+bool SyncFolderOf(const std::string& path) {
+  const auto slash = path.rfind('/');
+  const std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+  const TFileFault fault = FileFaultFor(TFileCall::SyncFolder, dir);
+  if (fault == TFileFault::Kill) KillHere();
+  if (fault == TFileFault::Fail) {
+    errno = EIO;
+    return false;
+  }
+  const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dfd < 0) return false;
+  // Some file systems cannot flush a folder: nothing to wait for there.
+  const bool ok = ::fsync(dfd) == 0 || errno == EINVAL || errno == EROFS;
+  const int err = errno;
+  ::close(dfd);
+  errno = err;
+  return ok;
+}
 
 bool MacCopyFile(const std::string& source, const std::string& target, bool failIfExists) {
   if (failIfExists && Exists(target)) return false;

@@ -48,13 +48,14 @@ class TQtSaveDialog final : public ISaveDialog {
 TQtSaveDialog g_qtDialog;
 ISaveDialog* g_dialog = &g_qtDialog;
 
+}  // namespace
+
 QString OverwriteQuestion(const QString& file) {
   bool ok = false;
   const QString text = LanguageText(5011);
   const QString q = text.isEmpty() ? QString() : FormatChecked(text, {file}, &ok);
   return ok ? q : file + QStringLiteral(" already exists. Do you want to replace it?");
 }
-}  // namespace
 
 void SetSaveDialog(ISaveDialog* dialog) { g_dialog = dialog ? dialog : &g_qtDialog; }
 

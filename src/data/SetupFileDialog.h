@@ -29,6 +29,9 @@ void SetSaveDialog(ISaveDialog* dialog);
 // The title of the tutor-file dialog (the language loader sets it).
 extern QString TutorFileDialogTitle;
 
+// The question before the file is replaced (language text 5011).
+QString OverwriteQuestion(const QString& file);
+
 // True when the user chose a file name (into fileName); version4 tells
 // whether the "Harmonaut 4.0" type was chosen. On cancel both stay.
 bool RunSetupFileDialog(const QString& proposedFolder, QString& fileName, bool tutor,

@@ -136,7 +136,12 @@ void TIniFile::Save(const QString& text) {
     ::fchmod(fd, existed ? (old.st_mode & 0777) : 0644);
     const bool ok = WriteAll(fd, bytes) && ::fsync(fd) == 0;
     ::close(fd);
-    if (ok && ::rename(temp.c_str(), fileName_.c_str()) == 0) return;
+    if (ok && CheckedRename(temp, fileName_)) {
+      // The rename made durable too; a folder that cannot be flushed is a
+      // failure to report.
+      if (!SyncFolderOf(fileName_)) throw TIniFileError("Unable to flush the folder of " + fileName_ + ": " + ErrnoText(errno));
+      return;
+    }
     ::unlink(temp.c_str());
   }
 

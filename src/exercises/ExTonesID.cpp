@@ -463,6 +463,22 @@ void tExTonesID::BuildItemTones(int ItemNo, int VariantNo, bool Reverse, std::ve
   Count = n;
 }
 
+tNoteEx tExTonesID::ProgressionStep(const tBasicNote& Def) const {
+  tNoteEx q{};
+  q.Note = Def;
+  q.Note.Tone = int8_t(std::clamp(RootBase + Def.Tone, 0, 127));
+  tBasicNote d = Def;
+  d.Tone = int8_t(d.Tone + 60);
+  d.ChordType = 0;
+  q.Letter = int8_t(ToneLetter(d));
+  q.Step = q.Letter;
+  try {
+    q.Note.Spelling = int8_t(SpellInKey(q, StaffKey, StaffMode, true));
+  } catch (const std::exception&) {
+  }
+  return q;
+}
+
 void tExTonesID::BuildProgressionQuestion() {
   const tChordItem& def = ItemRecs[Item].Variants[0];
   for (int n = 1; n <= ItemCount && n < int(AnswerButtons.size()); ++n)
@@ -471,18 +487,7 @@ void tExTonesID::BuildProgressionQuestion() {
   ToneCount = std::min<uint16_t>(def.Count, kMaxVoicingSteps);
   for (int j = 0; j < ToneCount; ++j) {
     tNoteEx& q = QuestionTones[size_t(j)];
-    q = tNoteEx{};
-    q.Note = def.Tones[size_t(j)];
-    q.Note.Tone = int8_t(std::clamp(RootBase + def.Tones[size_t(j)].Tone, 0, 127));
-    tBasicNote d = def.Tones[size_t(j)];
-    d.Tone = int8_t(d.Tone + 60);
-    d.ChordType = 0;
-    q.Letter = int8_t(ToneLetter(d));
-    q.Step = q.Letter;
-    try {
-      q.Note.Spelling = int8_t(SpellInKey(q, StaffKey, StaffMode, true));
-    } catch (const std::exception&) {
-    }
+    q = ProgressionStep(def.Tones[size_t(j)]);
     q.Mark = qrCorrect;
   }
   std::array<int32_t, kMaxVoicingSteps + 1> starts{};

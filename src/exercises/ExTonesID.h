@@ -134,6 +134,9 @@ class tExTonesID : public tInstrumentExercise {
   std::vector<int> CollectRootCandidates(tChordRootOptions Rule) const;
   // Fills QuestionTones from variant Variant of Item on RootBase.
   void BuildItemTones(int ItemNo, int VariantNo, bool Reverse, std::vector<tNoteEx>& Out, int& Count) const;
+  // One step of a progression on RootBase, spelled in the question's key: the
+  // question and the answer buttons build their steps alike.
+  tNoteEx ProgressionStep(const tBasicNote& Def) const;
 
   // --- playback
   void PlayTones(int Mode);
@@ -152,7 +155,10 @@ class tExTonesID : public tInstrumentExercise {
   void InsertStaffTone(int Step);
   void InsertPendingTone();
   // Instruments: the common module gives the pitch its hit test found.
-  void InstrumentMouseDown(tInputInstrument Source, int Pitch, int Spelling = 0);
+  // StringNo: the fretboard string the tone was taken from (0 = none).
+  // Puts every tone without a playable string on the lowest string that holds it.
+  static void PlaceOnStrings(const tGuitar& Guitar, tNoteEx* Tones, int Count);
+  void InstrumentMouseDown(tInputInstrument Source, int Pitch, int Spelling = 0, int StringNo = 0);
   void InstrumentMouseUp(bool RightButton);
   // A staff click in the key area plays the tonic when it can.
   void StaffKeyAreaClick();

@@ -6,6 +6,7 @@
 
 #include "exercises/ExerciseScreen.h"
 #include "theory/NoteUtils.h"
+#include "theory/ScreenGuitar.h"
 
 tBasicNote tExTonesID::DefaultSpelled(int Pitch) const {
   tBasicNote n{};
@@ -171,6 +172,11 @@ void tExTonesID::InsertAnswerTone(int Index, const tNoteEx& Tone, tAllowUndo Und
   ++AnswerCount;
   for (int i = 0, n = 0; i < AnswerCount; ++i)
     if (AnswerTones[size_t(i)].Note.Tone == t.Note.Tone) AnswerTones[size_t(i)].DuplicateCount = uint8_t(++n);
+  if (ExNo != ex8ScaleID && ExNo != ex9MeloDict && OnScreen())
+    if (const tGuitar* guitar = Screen()->Fretboard()) {
+      PlaceOnStrings(*guitar, AnswerTones.data(), AnswerCount);
+      guitar->AssignStrings(AnswerTones.data(), AnswerCount);
+    }
   if (UndoMode != auNoUndo) PushUndo(ctInsertTone, Index, UndoMode == auUndoFirstInGroup, t);
 }
 
@@ -244,10 +250,11 @@ void tExTonesID::RemoveAllAnswerTones() {
 // ---------------------------------------------------------------------------
 // Instruments, MIDI, microphone, keys
 
-void tExTonesID::InstrumentMouseDown(tInputInstrument Source, int Pitch, int Spelling) {
+void tExTonesID::InstrumentMouseDown(tInputInstrument Source, int Pitch, int Spelling, int StringNo) {
   if (TonicPlaying) return;
   tBasicNote n = DefaultSpelled(Pitch);
   if (Spelling != 0) n.Spelling = int8_t(Spelling);
+  if (Source == iiGuitar) n.StringNo = uint8_t(std::clamp(StringNo, 0, 8));
   if (IsChordProg()) {
     n.ChordType = 255;  // a root alone keeps the step's chord type
     PendingStep_ = n;

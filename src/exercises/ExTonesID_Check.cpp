@@ -297,7 +297,19 @@ void tExTonesID::AnswerButtonClick(int ButtonNo, bool Play) {
       variant = ChordVoicing == cvOpen && variants > 1 ? 1 : 0;  // never a variant the item lacks
   }
   const uint8_t savedRoot = RootBase;
+  const int32_t savedRootStep = RootStep;
   if (RootBase == 0) RootBase = 60;
+  if (ExNo == ex8ScaleID && Item > 0 && !ItemRecs[Item].Variants.empty() && rec.Variants[0].Count > 0) {
+    // A scale is named on the tone it was played from: the answer starts on the
+    // question's first tone, not on the definition's C of the question.
+    const tBasicNote& asked = ItemRecs[Item].Variants[0].Tones[0];
+    const tBasicNote& named = rec.Variants[0].Tones[0];
+    RootBase = uint8_t(std::clamp(RootBase + asked.Tone - named.Tone, 0, 127));
+    tBasicNote a = asked, n = named;
+    a.Tone = int8_t(a.Tone + 60);
+    n.Tone = int8_t(n.Tone + 60);
+    RootStep = FloorMod(RootStep + ToneLetter(a) - ToneLetter(n), 7);
+  }
   std::vector<tNoteEx> tones(size_t(std::max<int>(MaxTones, kMaxVoicingSteps * kMaxStepTones)));
   int count = 0;
   std::array<int32_t, kMaxVoicingSteps + 1> starts{};
@@ -306,13 +318,7 @@ void tExTonesID::AnswerButtonClick(int ButtonNo, bool Play) {
     count = std::min<int>(def.Count, kMaxVoicingSteps);
     for (int j = 0; j < count; ++j) {
       tNoteEx& s = tones[size_t(j)];
-      s = tNoteEx{};
-      s.Note = def.Tones[size_t(j)];
-      s.Note.Tone = int8_t(std::clamp(RootBase + def.Tones[size_t(j)].Tone, 0, 127));
-      tBasicNote d = def.Tones[size_t(j)];
-      d.Tone = int8_t(d.Tone + 60);
-      d.ChordType = 0;
-      s.Step = int8_t(ToneLetter(d));
+      s = ProgressionStep(def.Tones[size_t(j)]);
       s.EndMark = uint8_t(j == count - 1 ? 2 : 1);
     }
   } else {
@@ -325,6 +331,7 @@ void tExTonesID::AnswerButtonClick(int ButtonNo, bool Play) {
     }
   }
   RootBase = savedRoot;
+  RootStep = savedRootStep;
 
   if (!Answered && QuestionAsked) {
     if (IsChordProg()) {

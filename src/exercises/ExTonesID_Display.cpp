@@ -66,10 +66,24 @@ void tExTonesID::DrawPiano(tPiano& Piano) {
   Piano.Draw(a);
 }
 
+void tExTonesID::PlaceOnStrings(const tGuitar& Guitar, tNoteEx* Tones, int Count) {
+  const int strings = std::clamp(CurrentStringTuning.StringCount, 1, MaxStrings);
+  for (int i = 0; i < Count; ++i) {
+    tBasicNote& n = Tones[i].Note;
+    if (n.Tone == 0) continue;
+    const int s = n.StringNo;
+    const int fret = s >= 1 && s <= strings ? n.Tone - Guitar.Transposition - CurrentStringTuning.StringPitches[s] : -1;
+    if (fret < 0 || fret > Guitar.FretsShown) AssignString(n, Guitar.Transposition);
+  }
+}
+
 void tExTonesID::DrawFretboard(tGuitar& Guitar) {
   tGuitar::DrawArgs a;
   FillInstrumentArgs(a);
   a.Count = std::min(DisplayedToneCount(), 255);
+  // Every tone shown has a string it can be played on: tones from the piano,
+  // the staff or the keyboard, a given tone and the right answer alike.
+  if (!IsChordProg()) PlaceOnStrings(Guitar, AnswerTones.data(), a.Count);
   a.DragNote = PendingSource != iiNone ? PendingTone : tBasicNote{};
   Guitar.Draw(a);
 }

@@ -107,6 +107,15 @@ void tExIntervalSing::ShowQuestionInfo() {
       ToneLabel(StaffKey, useKey, QuestionTones[size_t(std::clamp<int>(RefIndex, 0, 1))].Note).toStdString();
   const bool up = CurrentPlayStyle == ptArpUp || CurrentPlayStyle == ptArpUpKling;
   std::string text = ExKernel().LanguageText(up ? txSingUp : txSingDown);
+  if (QuestionTones[0].Note.Tone == QuestionTones[1].Note.Tone) {
+    // A unison goes neither up nor down: the ascending text without its
+    // direction word (the phrase of the ascending interval-name format).
+    const std::string upFormat = IntervalNameFormat(false).toStdString();
+    const auto at = upFormat.find("%s");
+    text = ExKernel().LanguageText(txSingUp);
+    const auto phrase = at == std::string::npos ? std::string::npos : text.find(upFormat);
+    if (phrase != std::string::npos) text.replace(phrase, upFormat.size(), "%s");
+  }
   const std::string name = ItemRecs[Item].Name;
   for (const std::string& arg : {name, label}) {
     const auto at = text.find("%s");

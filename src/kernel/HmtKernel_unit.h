@@ -134,6 +134,9 @@ class tHmtKernel final : public IKernelServices, public IExerciseKernel {
   // Enables the exercises with lessons and goes to the first of them unless
   // the current one has lessons; true when the current exercise was kept.
   bool SelectFirstTutorExercise();
+  // After the user's tutor is selected: reports the lesson numbers that were
+  // held to the course (Before: the user record before) and stores the user.
+  void KeepHeldLessonNumbers(const TFileUserV5& before);
   // Follows Action_Tutor's check (unless lessonOnly), then applies the
   // current exercise's lesson.
   void SetTutorMode(bool lessonOnly);

@@ -6,6 +6,7 @@
 
 #include "data/DataAxs.h"
 #include "data/DataAxs_HighScore.h"
+#include "data/DataAxs_SetupFiles.h"
 #include "data/DataAxs_Users.h"
 #include "data/Seams.h"
 #include "data/MessageBox.h"
@@ -60,7 +61,10 @@ bool tHmtKernel::BuildResult(int n, bool tutor, TFileResultHeadV5& head, std::ve
   head.AnswerTime = ex->AnswerTime;
   if (tutor) {
     head.Tutor.Assign(TutorTitle);
-    const int lesson = LessonOfUser(n);
+    int lesson = LessonOfUser(n);
+    // A result never names a lesson outside the loaded course.
+    const int count = Tutor().TutorLoaded() ? Tutor().LessonCount(n) : 0;
+    if (count > 0) lesson = std::clamp(lesson, 1, count);
     std::optional<tLessonInfo> info;
     try {
       info = LessonInfoOf(n, lesson);
@@ -72,8 +76,9 @@ bool tHmtKernel::BuildResult(int n, bool tutor, TFileResultHeadV5& head, std::ve
     }
     head.LessonNumber = uint16_t(std::max(lesson, 0));
   } else {
-    std::string caption = std::filesystem::path(SetupFileName).stem().string();
-    head.LessonName.Assign(caption.substr(0, 51));
+    // What the results window and the report show: "Customized", or the
+    // set-up file's name with its extension (cut at a character boundary).
+    head.LessonName.Assign(SetupFileCaption(SetupFileName));
   }
   if (ex->Questions > 65535) throw std::runtime_error("too many questions to store");
   head.Counts[0].Asked = uint16_t(ex->Questions);

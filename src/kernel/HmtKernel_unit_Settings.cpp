@@ -149,7 +149,7 @@ void tHmtKernel::ApplyMainFont() {
     MainFontSize = s.FontSize;
     MainFontStyle = s.FontStyle;
   }
-  MainFontCharset = std::clamp<int>(s.Charset, 0, 255);
+  MainFontCharset = std::clamp(int(s.Charset), 0, 255);  // a copy: the field is packed
 }
 
 void tHmtKernel::ApplySettingsAndLanguage() {
@@ -309,15 +309,23 @@ void tHmtKernel::ShowProgramSettings(int page) {
     if ((devicesChanged || s.SoundCardDelay != before.SoundCardDelay) && (access == xsTeacher || access == xsAdministrator))
       Windows().ShowTip(0, false, false);
     Windows().RepaintInstruments(ToneExercise(currentExercise));
+    // The output plays the new sounds from now on, not from the next start.
+    Devices().ApplySoundSettings(s);
   } else {
     std::string midiIn = MidiInDeviceName, midiOut = MidiOutDeviceName;
     if (dialog->ApplyDevices(midiIn, midiOut)) {
       Devices().ChangeMidiInDevice(MidiInDeviceName);
       Devices().ChangeMidiOutDevice(MidiOutDeviceName);
     }
+    // The remote action followed the dialog's box; cancelled, it shows the
+    // setting in force again.
+    Windows().SetChecked("Action_MIDIremote", s.MidiOptions.MidiRemoteOn != 0);
   }
   Devices().SetMetronomeSound(s.Metronome != 0);
+  // Remote control switched on in the dialog listens from now on.
+  const bool listen = s.MidiOptions.MidiRemoteOn != 0 || s.MidiOptions.AnswerMidiIn != 0;
   if (midiTarget) Devices().StartMidiInput(midiTarget);
+  else if (listen && currentExercise >= 1 && currentExercise <= 12) Devices().StartMidiInput(currentExercise);
   else Devices().StopMidiInput();
   PauseExercise(false, pause);
   ApplySetupTempo();

@@ -169,6 +169,9 @@ bool tHmtKernel::InitKernel() {
   const std::string systemFullName = SystemUserName ? SystemUserName(true) : CurrentUserName(true);
 
   EnsureDataFiles();
+  // The common record at every start: the code page of every stored text and
+  // the id counters, checked and repaired before any user is read.
+  OpenCommonData();
 
   // The user: the one named after the login, else user 1.
   bool found = systemName.empty() ? FindUser(1, std::string(), true) : FindUser(0, systemName, true);
@@ -179,7 +182,6 @@ bool tHmtKernel::InitKernel() {
     rec.Access = xsStudioUser;
     // Every new user takes its id from the common file, also when the
     // system gives no login name.
-    OpenCommonData();
     rec.UserId = NewUniqueId(idKindUser);
     if (rec.UserId == 0) {
       ShowErrorBox("Error creating the first user", "No user id could be drawn from the common data file.");
@@ -197,7 +199,6 @@ bool tHmtKernel::InitKernel() {
 
   SetFullRights();
   SelectedUser = CurrentUser;
-  // The common record read at start-up stays as it was loaded.
   if (found) ApplySettingsAndLanguageGuarded();
 
   if (!(LocalVolumeCheck ? LocalVolumeCheck(DataRoot) : IsLocalVolume(DataRoot))) {

@@ -138,6 +138,25 @@ bool tHmtKernel::SelectFirstTutorExercise() {
   return kept;
 }
 
+void tHmtKernel::KeepHeldLessonNumbers(const TFileUserV5& before) {
+  TFileUserV5& user = CurrentUser->User;
+  const int kind = user.Tutor.TutorKind;
+  if (kind < 0 || kind > 2) return;
+  std::string held;
+  for (int e = 1; e <= 12; ++e) {
+    const int32_t was = before.Tutor.Lessons[kind][e - 1];
+    const int32_t now = user.Tutor.Lessons[kind][e - 1];
+    if (was == now) continue;
+    held += "\r\nexercise " + std::to_string(e) + ": " + std::to_string(was) + " -> " + std::to_string(now) + " (1.." +
+            std::to_string(Tutor().LessonCount(e)) + ")";
+  }
+  if (held.empty()) return;
+  ShowErrorBox("Lesson numbers outside the course were corrected", "The stored lesson numbers of " +
+                                                                       user.UserName.Str() +
+                                                                       " lay outside the lessons of the course:" + held);
+  if (!SaveUser(user, true)) ShowErrorBox("The user record could not be saved.", user.UserName.Str());
+}
+
 void tHmtKernel::SetTutorMode(bool lessonOnly) {
   IKernelWindows& w = Windows();
   if (!lessonOnly) {
@@ -148,6 +167,7 @@ void tHmtKernel::SetTutorMode(bool lessonOnly) {
     tutorMode = w.Checked("Action_Tutor");
     ProgramSettingsRec.TutorModeOn = tutorMode ? 1 : 0;
     if (tutorMode) {
+      const TFileUserV5 before = CurrentUser ? CurrentUser->User : TFileUserV5{};
       if (!CurrentUser || !Tutor().SelectUserTutor(CurrentUser->User, RightTutorOpen)) {
         // No tutor to load: the tick goes again and nothing has changed.
         // (Running Action_Tutor here would enter this branch again, as the
@@ -158,6 +178,7 @@ void tHmtKernel::SetTutorMode(bool lessonOnly) {
         return;
       }
       TutorTitle = Tutor().TutorTitle();
+      KeepHeldLessonNumbers(before);
       uint16_t found = 0;
       uint16_t kept = 0;
       if (ExercisesWithAnswers(0x0FFF, 1, found) &&

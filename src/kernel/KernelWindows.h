@@ -217,6 +217,9 @@ class IKernelDevices {
   virtual void SetMetronomeSound(bool on) {}
   virtual void SetMicSensitivity(int clap, int pitch, bool highResolution) {}
   virtual void LoadClapSound() {}
+  // The sounds, transposition and volume of the settings that the MIDI
+  // output plays with (after the settings dialog changed them).
+  virtual void ApplySoundSettings(const TFileSettingsV5& settings) {}
   virtual void ResetCallDelay(int milliseconds) {}
 
  protected:

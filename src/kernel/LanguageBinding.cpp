@@ -572,7 +572,10 @@ void TLanguageBinder::Compose() {
     const QString tip = LanguageText(5320);
     if (tip.contains(QLatin1Char('%'))) {
       bool ok = false;
-      const QString formatted = FormatChecked(tip, {LanguageText(5099)}, &ok);
+      // The support page, or where no page is set, the Help menu.
+      QString where = LanguageText(5099);
+      if (where.isEmpty()) where = QString(LanguageText(80)).remove(QLatin1Char('&'));
+      const QString formatted = FormatChecked(tip, {where}, &ok);
       if (ok) SetLanguageText(5320, formatted);
     }
   }

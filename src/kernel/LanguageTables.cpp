@@ -95,7 +95,7 @@ const char* const kLanguageTableText = R"TABLE(
 105 P.Label2.C+:
 108 P.CheckBox6.C
 110 P.Label3.C+:
-111 P.Label8.C+:
+111 V2
 115 P.Label4.C+:
 117 P.Label10.C+:
 120 P.Label5.C+:
@@ -105,32 +105,23 @@ const char* const kLanguageTableText = R"TABLE(
 135 P.Label7.C+:
 137 V W.Button_Play.C
 139 M.Menub_MidiDevices.C+... P.Devices.C
-140 P.Label_MidiIn.C+:
+140 P.GroupBox_MidiIn.C
 141 P.Label31.C+:
 142 P.CheckBox_OneByOneInput.C
-145 P.Label_MidiOut.C+:
+145 P.GroupBox_MidiOut.C
 146 W.Label24.C+: P.Label_MidiVolume.C+: P.Label_WaveVolume.C+:
-150 P.GroupBox_Staff.C
 151 P.Label_RhythmNotation.C+:
-152 P.CheckBox_MouseAccidentals.C
-153 P.GroupBox_Folders.C
-154 P.Label_SetupFolder.C+:
 160 P.Environment.C
 161 P.Button_ResetTips.C
-162 P.Label_ToneNaming.C+:
 163 P.GroupBox_Notation.C
 164 P.Label13.C
 165 P.Label14.C
 167 P.Label43.C
 168 P.GroupBox_Rhythm.C
 171 P.Label42.C+:
-173 P.Label_SoundCardDelay.C+:
 174 P.TabSheet1.C
 175 P.Checkbox_Soundeffects.C
-176 P.Label_ClapSensitivity.C+:
-177 P.Label_PitchSensitivity.C+:
 179 P.CheckBox_IntroMusic.C
-180 P.CheckBox_HighResolution.C
 182 MW.Label_Quiet.C
 183 MW.Label_Loud.C
 186 P.Label9.C+:

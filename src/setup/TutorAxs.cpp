@@ -469,19 +469,24 @@ bool SelectUserTutor(TFileUserV5& user, bool fallbackAllowed) {
   }
   bool accepted = false;
   if (loaded && user.Tutor.TutorKind >= 0 && user.Tutor.TutorKind <= 2) {
-    const int32_t* steps = user.Tutor.Lessons[user.Tutor.TutorKind];
+    const int kind = user.Tutor.TutorKind;
     accepted = true;
     bool any = false;
     for (int i = 1; i <= 12; ++i) {
       const size_t n = TutorLessons[size_t(i)].size();
-      if (n > 0) {
-        any = true;
-        if (steps[i - 1] < 1) accepted = false;
-      }
+      if (n > 0) any = true;
       const int d = int(TutorHeader.FirstLessons[size_t(i)]) - int(TutorHeader.FirstLessons[size_t(i - 1)]);
       if (d != int(n)) accepted = false;
     }
     accepted = accepted && any;
+    // A lesson number outside the course (a damaged or older users file) is
+    // held to the course before anything uses or stores it.
+    for (int i = 1; accepted && i <= 12; ++i) {
+      const size_t n = TutorLessons[size_t(i)].size();
+      if (n == 0) continue;
+      const int32_t step = user.Tutor.Lessons[kind][i - 1];
+      user.Tutor.Lessons[kind][i - 1] = std::clamp<int32_t>(step, 1, int32_t(n));
+    }
   }
   if (!accepted) {
     ClearTutorLessons();

@@ -29,6 +29,20 @@ bool CheckItems(int exercise, const tChordExSetupV5& c, const TToneDataV5& libra
   }
   const int needed = exercise == ex12IntvSing ? 1 : 2;
   if (selected < needed) return Fail(why, "fewer than " + std::to_string(needed) + " items are asked");
+  if (exercise == ex10ChordProg) {
+    // While a question runs only the answers with as many chords as were played
+    // stay enabled: a progression alone with its length would give itself away.
+    const uint8_t* lengths = const_cast<TToneDataV5&>(library).Counts(lpProgressions);
+    for (int i = 1; i <= kLibraryItems; ++i) {
+      if (!c.Items[i - 1]) continue;
+      bool shared = false;
+      for (int j = 1; j <= kLibraryItems && !shared; ++j)
+        shared = j != i && c.Items[j - 1] && lengths[j - 1] == lengths[i - 1];
+      if (!shared)
+        return Fail(why, "progression " + std::to_string(i) + " is the only one with " +
+                             std::to_string(lengths[i - 1]) + " chords: its answer would be given away");
+    }
+  }
   if (CountSet(c.PlayStyle, 3) == 0) return Fail(why, "no way of playing is chosen");
   if (c.RangeAndRoot & 0x10) {
     if (CountSet(c.RootsNkeys.Keys, 13) == 0) return Fail(why, "no key is chosen");

@@ -420,7 +420,7 @@ void TExerciseScreenPanel::WireInstruments() {
     if (!GuitarBoard.NoteAtPoint(n, pos.x(), pos.y())) return;
     const int pitch = n.Tone + GuitarBoard.Transposition;
     if (pitch < 1 || pitch > 127) return;
-    if (tExTonesID* t = Tones()) t->InstrumentMouseDown(iiGuitar, pitch, n.Spelling);
+    if (tExTonesID* t = Tones()) t->InstrumentMouseDown(iiGuitar, pitch, n.Spelling, n.StringNo);
     RefreshExerciseView();
   };
   Paintbox_Guitar->OnMouseUp = [this](TPaintBox&, QMouseEvent& e) { InstrumentMouseUp(e); };

@@ -773,6 +773,7 @@ void tHmtMainCommon::Action_Tutor_LessonInfoExecute(QAction*, tCallKind) {}
 // set-up window and the high scores say so.
 void tHmtMainCommon::Menub_UserinfoClick(QAction* s, tCallKind how) { NotAvailableExecute(s, how); }
 void tHmtMainCommon::Menub_PrintClick(QAction* s, tCallKind how) { NotAvailableExecute(s, how); }
+// The set-up window installs its own handler.
 void tHmtMainCommon::Action_ExSetupExecute(QAction* s, tCallKind how) { NotAvailableExecute(s, how); }
 void tHmtMainCommon::SpeedButton4Click(QAction*, tCallKind) { ShowHelpContext(CurrentHelpContext()); }
 
@@ -826,9 +827,7 @@ void tHmtMainCommon::ShowNotAvailable(const QString& itemCaption) {
 const QStringList& tHmtMainCommon::NotAvailableItems() {
   static const QStringList items = {
       "Menub_ExportEmail",   "Menub_ExportDisk",          "Menub_ExportAdvanced",      "Menub_ExportResults",
-      "Menub_ImportUser",    "Menub_Deleteresults",       "Menub_Programsettings",     "Menub_MidiDevices",
-      "Menub_HarmonautProductSuite",
-      "Menub_CheckForUpdate", "Menub_HarmonautWeb",       "Menub_BugsAndSuggestions"};
+      "Menub_ImportUser",    "Menub_Deleteresults"};
   return items;
 }
 
@@ -837,7 +836,7 @@ bool tHmtMainCommon::RunSetupFileChooser(QString& fileName, bool save, bool& ver
   if (ChooseSetupFile) return ChooseSetupFile(fileName, save, version4);
   if (save) return RunSetupFileDialog(QFileInfo(fileName).absolutePath(), fileName, false, version4);
   if (HeadlessPlatform()) return false;  // nobody could answer
-  const QString folder = QString::fromStdString(ProgramSettingsRec.ChooserFolder.Str());
+  const QString folder = QString::fromStdString(ProgramSettingsRec.UserFolder.Str());
   const QString chosen = QFileDialog::getOpenFileName(main_, LanguageTextOr(10, "Open exercise set-up"), folder,
                                                       QStringLiteral("Harmonaut 5.0/4.0 (*.hmt)"));
   if (chosen.isEmpty()) return false;
@@ -874,7 +873,7 @@ void tHmtMainCommon::Menub_LoadExSetupClick(QAction*, tCallKind) {
 
 void tHmtMainCommon::RememberChooserFolder(const QString& file) {
   const std::string folder = QFileInfo(file).absolutePath().toStdString() + "/";
-  if (folder.size() <= 255) ProgramSettingsRec.ChooserFolder.Assign(folder);
+  if (folder.size() <= 255) ProgramSettingsRec.UserFolder.Assign(folder);
 }
 
 void tHmtMainCommon::Action_SaveExSetupExecute(QAction*, tCallKind) {

@@ -42,6 +42,21 @@ void TKernelMicControl::SetHarmonicsConfig(int config) {
   if (TMicInput* mic = OwnMicInput(kernel_)) mic->SetHarmonicsConfig(config);
 }
 
+double TKernelMicControl::PitchSalience() const {
+  TMicInput* mic = OwnMicInput(kernel_);
+  return mic ? mic->Pitch().LastSalience() : 0.0;
+}
+
+void TKernelMicControl::ResetClapMeasure() {
+  if (TMicInput* mic = OwnMicInput(kernel_)) mic->Claps().ResetMeasure();
+}
+
+TClapMeasure TKernelMicControl::ClapMeasure() const {
+  TMicInput* mic = OwnMicInput(kernel_);
+  if (!mic) return {};
+  return {mic->Claps().WeakestClap(), mic->Claps().StrongestNonClap(), mic->Claps().MeasuredClaps()};
+}
+
 void TKernelMicControl::SetConcertPitch(double hertz) {
   if (TMicInput* mic = OwnMicInput(kernel_)) mic->SetConcertPitch(hertz);
 }

@@ -21,6 +21,9 @@ class TKernelMicControl final : public IMicControl {
   void CloseWave() override;
   void SetMicSensitivity(int clapLevel, int pitchLevel, bool highResolution) override;
   void SetHarmonicsConfig(int config) override;
+  double PitchSalience() const override;
+  void ResetClapMeasure() override;
+  TClapMeasure ClapMeasure() const override;
   void SetConcertPitch(double hertz) override;
   void OpenSoundSettings() override;
   void ShowDeviceReport() override;

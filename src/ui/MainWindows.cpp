@@ -35,9 +35,13 @@
 #include "ui/HmtMainCommon.h"
 #include "ui/MainControls.h"
 #include "ui/ResultDisplays.h"
+#include "ui/HmtProductSuite.h"
+#include "ui/MainMenuCommands.h"
 #include "ui/Menudlg.h"
+#include "ui/ProgSett.h"
 #include "ui/SplashScreen.h"
 #include "ui/Tips.h"
+#include "ui/WebLinks.h"
 
 namespace {
 
@@ -54,6 +58,12 @@ class TMainWindowsImpl final : public TMainWindows, public IKernelWindows {
     CreateStartDialog();
     common_->BindClick("Menub_About", [this](QObject*) {
       if (splash_) ShowAbout(*splash_);
+    });
+    BindMainMenuCommands(*common_, kernel);
+    common_->BindClick("Menub_HarmonautProductSuite", [this](QObject*) {
+      kernel_.PauseExercise(true);
+      tHmtMainCommon::Guarded([this] { ShowProductSuite(main_.get()); });
+      kernel_.PauseExercise(false);
     });
     common_->BindClick("Menub_HelpContents", [this](QObject*) { common_->Menub_HelpContentsClick(); });
     for (const char* item : {"Menub_HelpKbShortcuts", "Menub_HelpTheoryIntervals", "Menub_HelpTheoryIntervalsID",
@@ -79,6 +89,11 @@ class TMainWindowsImpl final : public TMainWindows, public IKernelWindows {
     }
     binder.SetWindow(kLangMainWindow, nullptr);
     binder.SetWindow(kLangCommonModule, nullptr);
+    if (settings_) {
+      binder.SetWindow(kLangSettingsDialog, nullptr);
+      hooks_.SettingsTakeMidiInput = nullptr;
+      settings_.reset();
+    }
     controls_.reset();
     // The main window goes first: from its destruction on no timer runs,
     // and it gives the start dialog's panel back.
@@ -418,6 +433,25 @@ class TMainWindowsImpl final : public TMainWindows, public IKernelWindows {
     for (const char* n : {"PaintBox_Staff", "ScrollBox_Staff"})
       if (QWidget* w = panel->findChild<QWidget*>(n)) w->setCursor(ScreenCursor(number));
   }
+  // Made on first use and kept; its texts come with the language file's
+  // settings group, and MIDI input reaches it while it is open.
+  IProgramSettingsDialog* ProgramSettingsDialog() override {
+    if (!settings_) {
+      settingsDevices_ = CreateSettingsDevices(kernel_.Devices());
+      settings_ = std::make_unique<TProgramSettings>(*settingsDevices_, main_.get());
+      settings_->setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+      TProgramSettings* dialog = settings_.get();
+      dialog->RemoteActionChanged = [this](bool on) {
+        if (QAction* a = common_->Action("Action_MIDIremote")) {
+          a->setCheckable(true);
+          a->setChecked(on);
+        }
+      };
+      LanguageBinder().SetWindow(kLangSettingsDialog, dialog);
+      hooks_.SettingsTakeMidiInput = [dialog](int32_t m) { dialog->TakeMidiInput(m); };
+    }
+    return settings_.get();
+  }
   void SetBusyCursor(bool busy) override {
     if (busy && !busy_) QApplication::setOverrideCursor(Qt::WaitCursor);
     else if (!busy && busy_) QApplication::restoreOverrideCursor();
@@ -457,9 +491,11 @@ class TMainWindowsImpl final : public TMainWindows, public IKernelWindows {
   void ShowMainWindow() override {
     // Window position 0, kept on the screen by the settings' application.
     const tWindowPosition& pos = ProgramSettingsRec.WindowPositions[0];
-    if (pos.Width > 0 && pos.Height > 0)
-      main_->setGeometry(pos.Left, pos.Top, std::max(pos.Width, main_->minimumWidth()),
-                         std::max(pos.Height, main_->minimumHeight()));
+    // Read into locals: the record is packed.
+    const int width = pos.Width, height = pos.Height;
+    if (width > 0 && height > 0)
+      main_->setGeometry(pos.Left, pos.Top, std::max(width, main_->minimumWidth()),
+                         std::max(height, main_->minimumHeight()));
     if (pos.State == 2) main_->setWindowState(main_->windowState() | Qt::WindowMaximized);
     main_->show();
     if (splash_) splash_->hide();
@@ -513,7 +549,7 @@ class TMainWindowsImpl final : public TMainWindows, public IKernelWindows {
     binder.SetWindow(kLangStartDialog, d->Panel1);
     binder.RebuildInfoBoard = [d] {
       d->BuildInfoBoardText();
-      LoadTipTexts(SupportAddress);
+      LoadTipTexts(WebAddress(tWebLink::Support));
     };
   }
   // A control by its system name: an action of the common module (also
@@ -539,6 +575,8 @@ class TMainWindowsImpl final : public TMainWindows, public IKernelWindows {
   bool busy_ = false;
   std::unique_ptr<tMainControls> controls_;
   std::unique_ptr<TMenuDialog> startDialog_;
+  std::unique_ptr<ISettingsDevices> settingsDevices_;
+  std::unique_ptr<TProgramSettings> settings_;
   TSplashForm* splash_ = nullptr;
   bool wizardChecked_ = false;
 };

@@ -211,7 +211,6 @@ TMenuDialog::TMenuDialog(QWidget* parent) : QWidget(parent) {
 
   LabelProductSuite = label("LabelProductSuite", "Editions");
   LabelProductSuite->setCursor(Qt::PointingHandCursor);
-  LabelProductSuite->hide();
   LabelProductSuite->installEventFilter(this);
   LabelProductSuiteMouseLeave();
 
@@ -475,7 +474,8 @@ bool TMenuDialog::eventFilter(QObject* watched, QEvent* event) {
   if (watched == LabelProductSuite) {
     if (t == QEvent::Enter) LabelProductSuiteMouseEnter();
     if (t == QEvent::Leave) LabelProductSuiteMouseLeave();
-    if (t == QEvent::MouseButtonRelease) Execute("Action_Editions");
+    // The label does what the Help menu's editions item does.
+    if (t == QEvent::MouseButtonRelease) Execute("Menub_HarmonautProductSuite");
     return false;
   }
   if (watched == Label_WhatExerciseToChoose) {

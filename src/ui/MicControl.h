@@ -3,6 +3,14 @@
 // it to the kernel's devices; tests give a recording stand-in.
 #pragma once
 
+// What clap detection heard since the measure was reset: the weakest clap
+// and the strongest other sound, in onset strength (TClapDetector).
+struct TClapMeasure {
+  double weakest = 0.0;
+  double strongestOther = 0.0;
+  int claps = 0;
+};
+
 class IMicControl {
  public:
   virtual ~IMicControl() = default;
@@ -20,4 +28,9 @@ class IMicControl {
   virtual void OpenSoundSettings() {}
   // The sound system's devices and whether each input opens.
   virtual void ShowDeviceReport() {}
+  // For the assistant's measuring: how far the last pitch frame's tone stood
+  // out of its noise (TPitchDetector::LastSalience), and the claps heard.
+  virtual double PitchSalience() const { return 0.0; }
+  virtual void ResetClapMeasure() {}
+  virtual TClapMeasure ClapMeasure() const { return {}; }
 };

@@ -13,8 +13,10 @@
 #include <QSlider>
 #include <QSpinBox>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cmath>
 #include <exception>
 #include <optional>
 
@@ -23,6 +25,7 @@
 #include "kernel/HmtKernel_unit.h"
 #include "kernel/LanguageBinding.h"
 #include "theory/NoteUtils.h"
+#include "audio/AudioAnalysis_Mic.h"
 #include "ui/MicControl.h"
 
 namespace {
@@ -158,6 +161,23 @@ void TMicrophoneWizard::BuildPages() {
     row->addWidget(Button_DeviceReport);
     row->addStretch();
     l->addLayout(row);
+    // Measuring sets both sensitivities for this microphone and room.
+    l->addWidget(Text(w, "Then let the assistant measure your room, your tone and your claps; it sets the "
+                         "sensitivities from what it hears."));
+    Button_Measure = new QPushButton("&Measure", w);
+    Button_Measure->setObjectName("Button_Measure");
+    connect(Button_Measure, &QPushButton::clicked, this, [this] { StartMeasure(); });
+    auto* measureRow = new QHBoxLayout;
+    measureRow->addWidget(Button_Measure);
+    measureRow->addStretch();
+    l->addLayout(measureRow);
+    Label_Measure = Text(w, "");
+    Label_Measure->setObjectName("Label_Measure");
+    Label_Measure->setMinimumHeight(QFontMetrics(Label_Measure->font()).lineSpacing() * 3);
+    l->addWidget(Label_Measure);
+    measureTimer_ = new QTimer(this);
+    measureTimer_->setSingleShot(true);
+    connect(measureTimer_, &QTimer::timeout, this, [this] { MeasureNext(); });
   }
   {
     auto [w, l] = page("Tab_sound");
@@ -340,6 +360,7 @@ void TMicrophoneWizard::ShowStep() {
 }
 
 void TMicrophoneWizard::Next() {
+  if (measurePhase_ != mpIdle) return;  // the measuring finishes first
   if (Page() == kPages - 1) {
     accept();
     return;
@@ -358,6 +379,7 @@ void TMicrophoneWizard::Next() {
 }
 
 void TMicrophoneWizard::Back() {
+  if (measurePhase_ != mpIdle) return;
   if (Page() == kPages - 1) {
     mic_.StopMicInput();
     mic_.StartMicInput(20);
@@ -376,6 +398,8 @@ void TMicrophoneWizard::SensitivityChanged() {
 
 void TMicrophoneWizard::ShowTone(int tone, int cents, double frequency) {
   (void)cents;
+  if (measurePhase_ == mpQuiet) quietSaliences_.push_back(mic_.PitchSalience());
+  if (measurePhase_ == mpTone) toneSaliences_.push_back(mic_.PitchSalience());
   try {
     if (tone > 0) {
       Label6->setText(MidiToneName(tone, true));
@@ -390,6 +414,79 @@ void TMicrophoneWizard::ShowTone(int tone, int cents, double frequency) {
   }
   Label10->setText(Label6->text());
   Label14->setText(Label6->text());
+}
+
+void TMicrophoneWizard::StartMeasure() {
+  quietSaliences_.clear();
+  toneSaliences_.clear();
+  Button_Measure->setEnabled(false);
+  Button_next->setEnabled(false);
+  Button_Back->setEnabled(false);
+  if (mic_.MicInputMode() != 20) {
+    mic_.StopMicInput();
+    mic_.StartMicInput(20);
+  }
+  measurePhase_ = mpQuiet;
+  Label_Measure->setText("Please keep quiet for a moment: measuring the room...");
+  measureTimer_->start(kQuietMs);
+}
+
+void TMicrophoneWizard::MeasureNext() {
+  measureTimer_->stop();
+  switch (measurePhase_) {
+    case mpQuiet:
+      measurePhase_ = mpTone;
+      Label_Measure->setText("Now sing or play a steady tone, at the loudness you will use, until this text "
+                             "changes...");
+      measureTimer_->start(kToneMs);
+      break;
+    case mpTone:
+      measurePhase_ = mpClaps;
+      mic_.StopMicInput();
+      mic_.StartMicInput(21);
+      mic_.ResetClapMeasure();
+      Label_Measure->setText("Now clap four times, about once a second...");
+      measureTimer_->start(kClapsMs);
+      break;
+    case mpClaps: FinishMeasure(); break;
+    case mpIdle: break;
+  }
+}
+
+void TMicrophoneWizard::FinishMeasure() {
+  TMicLevelMeasure m;
+  m.noiseSaliences = quietSaliences_;
+  m.toneSaliences = toneSaliences_;
+  const TClapMeasure claps = mic_.ClapMeasure();
+  m.weakestClap = claps.weakest;
+  m.strongestOther = claps.strongestOther;
+  m.claps = claps.claps;
+  measurePhase_ = mpIdle;
+  mic_.StopMicInput();
+  mic_.StartMicInput(Page() == kPages - 1 ? 21 : 20);
+  TWaveV5& w = ProgramSettingsRec.Wave;
+  const int pitchBefore = std::clamp<int>(w.PitchLevel, 0, 6), clapBefore = std::clamp<int>(w.ClapLevel, 0, 9);
+  const int pitch = m.PitchLevel(pitchBefore), clap = m.ClapLevel(clapBefore);
+  TrackBar2->setValue(TrackBar2->maximum() - pitch);
+  TrackBar3->setValue(TrackBar3->maximum() - clap);
+  SensitivityChanged();
+  // Sensitivity as the sliders show it: 0 is the least sensitive.
+  QStringList lines;
+  if (!m.ToneHeard())
+    lines << QString("No steady tone was heard: the pitch sensitivity stays at %1 of 6.").arg(TrackBar2->value());
+  else
+    lines << QString("Your tone stood %1 dB out of the room: pitch sensitivity set to %2 of 6.")
+                 .arg(int(std::lround(20.0 * std::log10(std::max(m.ToneFigure(), 1.0)))))
+                 .arg(TrackBar2->value());
+  if (m.claps < 2)
+    lines << QString("Fewer than two claps were heard: the clap sensitivity stays at %1 of 9.").arg(TrackBar3->value());
+  else
+    lines << QString("%1 claps were heard: clap sensitivity set to %2 of 9.").arg(m.claps).arg(TrackBar3->value());
+  lines << "You can still move both sliders on the next pages.";
+  Label_Measure->setText(lines.join("\n"));
+  Button_Measure->setEnabled(true);
+  Button_next->setEnabled(true);
+  ShowStep();
 }
 
 void TMicrophoneWizard::ShowClap() {

@@ -10,6 +10,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class IMicControl;
 class QComboBox;
@@ -19,6 +20,7 @@ class QPushButton;
 class QSlider;
 class QSpinBox;
 class QStackedWidget;
+class QTimer;
 class QWidget;
 
 class TMicrophoneWizard : public QDialog {
@@ -40,6 +42,15 @@ class TMicrophoneWizard : public QDialog {
 
   void Next();
   void Back();
+
+  // The input-level page measures the room, the user's tone and claps and
+  // sets both sensitivities from them: quiet, tone, claps, each for a while
+  // (a timer moves on; MeasureNext moves on at once), then the result.
+  enum TMeasurePhase { mpIdle, mpQuiet, mpTone, mpClaps };
+  void StartMeasure();
+  void MeasureNext();
+  TMeasurePhase MeasurePhase() const { return measurePhase_; }
+  static constexpr int kQuietMs = 2000, kToneMs = 3000, kClapsMs = 5000;
   int Page() const;
   static constexpr int kPages = 6;
 
@@ -50,6 +61,8 @@ class TMicrophoneWizard : public QDialog {
   QProgressBar* ProgressBar1 = nullptr;
   QPushButton* Button1 = nullptr;
   QPushButton* Button_DeviceReport = nullptr;
+  QPushButton* Button_Measure = nullptr;
+  QLabel* Label_Measure = nullptr;
   QSlider* TrackBar2 = nullptr;
   QLabel* Label6 = nullptr;
   QComboBox* ComboBox1 = nullptr;
@@ -72,8 +85,12 @@ class TMicrophoneWizard : public QDialog {
   void LightLamp(int index, bool lit);
   void SensitivityChanged();
   IMicControl& mic_;
+  void FinishMeasure();
   bool ready_ = false;
   bool inactive_ = false;
+  TMeasurePhase measurePhase_ = mpIdle;
+  QTimer* measureTimer_ = nullptr;
+  std::vector<double> quietSaliences_, toneSaliences_;
 };
 
 // Runs the wizard modally over Parent; restores the microphone use of

@@ -11,10 +11,12 @@
 #include "data/MessageBox.h"
 #include "ui/MainKeyCommands.h"
 #include "ui/SkinFallback.h"
+#include "ui/WebLinks.h"
 
 uint16_t MajorVersion = 0, MinorVersion = 0, BuildNumber = 0;
 const char* const kBuildTag = "L";
-QString SupportAddress = QStringLiteral("https://harmonaut.example/faq");
+// Empty while no support page is set: the link then opens our own help.
+QString SupportAddress;
 
 TSplashForm::TSplashForm(QWidget* parent) : QWidget(parent, Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
   setObjectName("SplashForm");
@@ -67,10 +69,12 @@ QString TSplashForm::ShortAddress(const QString& address) {
 }
 
 void TSplashForm::FormShow() {
-  const QString fromLanguage = LanguageText(5099);
-  if (!fromLanguage.isEmpty()) SupportAddress = fromLanguage;
+  // Only an http or https address from the language file or the settings
+  // store is shown and opened.
+  SupportAddress = WebAddress(tWebLink::Support);
   Label_Build->setText(QString("(build %1 %2)").arg(BuildNumber).arg(QString::fromLatin1(kBuildTag)));
-  Label_Support->setText(QStringLiteral("FAQ & Support: ") + ShortAddress(SupportAddress));
+  Label_Support->setText(QStringLiteral("FAQ & Support: ") +
+                         (SupportAddress.isEmpty() ? QStringLiteral("Help") : ShortAddress(SupportAddress)));
   Label_Support->setToolTip(SupportAddress);
 }
 
@@ -81,7 +85,7 @@ void TSplashForm::showEvent(QShowEvent* e) {
 
 void TSplashForm::Panel1Click() { hide(); }
 
-void TSplashForm::Label_SupportClick() { OpenInBrowser(SupportAddress); }
+void TSplashForm::Label_SupportClick() { OpenWebOrHelp(tWebLink::Support, kHelpFaq); }
 
 void TSplashForm::Image_StudioMouseDown(Qt::KeyboardModifiers shift, int x) {
   if ((shift & Qt::ControlModifier) && x < 15) {

@@ -240,8 +240,9 @@ TEST_F(FirstStartTest, HelpAboutShowsTheSplashAgainAndAClickHidesIt) {
   about->trigger();
   EXPECT_TRUE(splash->isVisible());
   EXPECT_TRUE(splash->Label_Support->isVisible());
-  // Once the language is there, the support link is its address without the scheme.
-  EXPECT_EQ(splash->Label_Support->text(), "FAQ & Support: " + TSplashForm::ShortAddress(LanguageText(5099)));
+  // No support page is set: the link leads to the help.
+  EXPECT_TRUE(LanguageText(5099).isEmpty());
+  EXPECT_EQ(splash->Label_Support->text(), "FAQ & Support: Help");
   QMouseEvent click(QEvent::MouseButtonPress, QPointF(200, 60), splash->mapToGlobal(QPointF(200, 60)), Qt::LeftButton,
                     Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(splash, &click);

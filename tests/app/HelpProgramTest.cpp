@@ -27,6 +27,7 @@
 #include "data/MacPlatform_Services.h"
 #include "data/platform/ScriptedMessageBoxes.h"
 #include "kernel/HmtKernel_unit.h"
+#include "setup/ExSetupPages.h"
 #include "setup/TutorIntroLesson.h"
 #include "ui/HarmonautMain.h"
 #include "ui/HelpWindow.h"
@@ -170,6 +171,16 @@ TEST_F(HelpProgramTest, TheLessonIntroductionsHelpOpensTheLessonPage) {
   program.Windows()->Windows()->Execute(kExerciseActionNames[2]);
   ASSERT_TRUE(hmtest::PumpUntil([&] { return !opened.isEmpty(); }, 5000));
   EXPECT_EQ(opened, "TutorLesson.html");
+}
+
+// The set-up window's Help (installed by the program) opens the page of its page kind.
+TEST_F(HelpProgramTest, TheSetupWindowsHelpOpensItsPage) {
+  for (const auto& [context, page] : {std::pair{10014, "CustomizeRhythm.html"}, std::pair{10023, "Results.html"}}) {
+    launcher.Urls.clear();
+    ExSetupHost().ShowHelpContext(context);
+    EXPECT_EQ(launcher.LastPage(), page);
+  }
+  EXPECT_TRUE(boxes.Shown.empty());
 }
 
 // The browser cannot be started: our window shows the page, its links lead

@@ -9,6 +9,7 @@
 #include <QSet>
 #include <QUrl>
 
+#include <algorithm>
 #include <memory>
 
 #include <QTest>
@@ -68,13 +69,11 @@ class MenuTourProgram : public ::testing::Test {
 // and the exercise goes on afterwards.
 TEST_F(MenuTourProgram, CommandsWithoutTheirWindowSaySoAndTheExerciseGoesOn) {
   const std::pair<const char*, const char*> items[] = {
-      {"Action_ExSetup", "Exercise set-up"},      {"Action_Highscore", "High scores"},
-      {"Action_Results", "Results"},
+      {"Action_Highscore", "High scores"},        {"Action_Results", "Results"},
       {"Action_UsersStatistics", "User statistics"}, {"Action_Print", "Print results report"},
       {"Action_LoginUserInfo", "User information"},
-      {"Menub_Programsettings", "Program settings"}, {"Menub_MidiDevices", "MIDI devices"},
       {"Menub_ExportResults", "Export results"},  {"Menub_ImportUser", "Import user"},
-      {"Menub_Deleteresults", "Delete old results"}, {"Menub_BugsAndSuggestions", "Bugs and suggestions"}};
+      {"Menub_Deleteresults", "Delete old results"}};
   for (const auto& [name, caption] : items) {
     SCOPED_TRACE(name);
     QAction* a = Item(name);
@@ -125,6 +124,10 @@ TEST_F(MenuTourProgram, EveryItemOnceLeavesTheExerciseRunning) {
       EXPECT_TRUE(ExerciseActive());
     }
   }
+  // The windows that opened were answered: the set-up window and the file
+  // chooser (open and save) among them.
+  for (const char* window : {"ExSetupParentForm", "HNfileChooser"})
+    EXPECT_NE(std::find(modals.Seen.begin(), modals.Seen.end(), QString(window)), modals.Seen.end()) << window;
 }
 
 // Tab from New question walks the control buttons and the answer buttons

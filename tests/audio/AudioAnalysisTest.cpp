@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <complex>
+#include <random>
 
 #include "MicTestSupport.h"
 
@@ -40,9 +41,12 @@ TEST(AudioAnalysisFft, BitReversalOfSixBitIndexes) {
   EXPECT_EQ(fft.BitReverse(63), 63);
 }
 
-TEST(AudioAnalysisTables, SensitivityTables) {
-  EXPECT_EQ(kClapThresholds, (std::array<int, 7>{4, 10, 25, 50, 100, 180, 260}));
-  EXPECT_EQ(kPitchThresholds, (std::array<int, 7>{3, 10, 20, 40, 70, 105, 145}));
+// Higher levels ask for more: every step of both tables is a real step up.
+TEST(AudioAnalysisTables, EveryLevelAsksForMoreThanTheOneBelow) {
+  for (size_t l = 1; l < kPitchRatios.size(); ++l) EXPECT_GT(kPitchRatios[l], kPitchRatios[l - 1] * 1.1) << l;
+  for (size_t l = 1; l < kClapRatios.size(); ++l) EXPECT_GT(kClapRatios[l], kClapRatios[l - 1] * 1.04) << l;
+  EXPECT_EQ(kPitchRatios.size(), 7u);
+  EXPECT_EQ(kClapRatios.size(), 10u);
 }
 
 TEST(AudioAnalysisWindow, HammingOverTheFrame) {
@@ -87,7 +91,7 @@ TEST(PitchWeights, NormalisedSetsAndZeroSum) {
   struct Set {
     int config;
     std::array<double, 4> w;
-  } sets[] = {{0, {1.0, 0.7, 0.4, 0.15}}, {1, {1.0, 0.1, 1.0, 0.0}}, {2, {0.5, 1.0, 0.3, 0.7}}, {7, {1.0, 0.7, 0.4, 0.15}}};
+  } sets[] = {{0, {1.0, 0.7, 0.4, 0.15}}, {1, {1.0, 0.1, 0.85, 0.0}}, {2, {0.5, 1.0, 0.3, 0.7}}, {7, {1.0, 0.7, 0.4, 0.15}}};
   for (const auto& s : sets) {
     p.SetHarmonicsConfig(s.config);
     const double sum = s.w[0] + s.w[1] + s.w[2] + s.w[3];
@@ -108,7 +112,7 @@ TEST(PitchStabiliser, JumpAcceptedOnlyWhenTwoHistoryEntriesAgree) {
 
 TEST(PitchDetection, SilenceReportsLevelOneAndNoTone) {
   TPitchDetector p;
-  p.SetAnalysisSize(false, 20 * 65536.0);
+  p.SetAnalysisSize(false, kPitchRatios[kDefaultPitchLevel]);
   TRecordedMicEvents ev;
   std::vector<int16_t> silence(2048, 0);
   int cents = 123;
@@ -129,7 +133,7 @@ struct TDetectionStats {
 
 TDetectionStats DetectAcross(TWave wave, bool highResolution) {
   TPitchDetector p;
-  p.SetAnalysisSize(highResolution, 20 * 65536.0);
+  p.SetAnalysisSize(highResolution, kPitchRatios[kDefaultPitchLevel]);
   TRecordedMicEvents ev;
   TDetectionStats st;
   const int n = p.FrameSize();
@@ -214,7 +218,7 @@ TEST(PitchDetection, TonesWithWeakLowPartials) {
   for (const TCase& c : cases) {
     for (bool hr : {false, true}) {
       TPitchDetector p;
-      p.SetAnalysisSize(hr, 10 * 65536.0);
+      p.SetAnalysisSize(hr, kPitchRatios[1]);
       TRecordedMicEvents ev;
       int wrong = 0, frames = 0;
       unsigned seed = 3;
@@ -241,7 +245,7 @@ TEST(PitchDetection, TonesWithWeakLowPartials) {
 
 TEST(PitchDetection, ReportedCentsFollowTheDetune) {
   TPitchDetector p;
-  p.SetAnalysisSize(true, 20 * 65536.0);
+  p.SetAnalysisSize(true, kPitchRatios[kDefaultPitchLevel]);
   TRecordedMicEvents ev;
   for (double detune : {-40.0, -20.0, 0.0, 20.0, 40.0}) {
     const auto sig = MakeTone(TWave::Sine, MidiToHz(69 + detune / 100.0), 4096, 12000.0, 0.0);
@@ -252,68 +256,122 @@ TEST(PitchDetection, ReportedCentsFollowTheDetune) {
   }
 }
 
-TEST(PitchDetection, BelowThresholdNoTone) {
-  TPitchDetector p;
-  p.SetAnalysisSize(false, 145 * 65536.0);
+// The threshold follows the input: the same tone is named at any gain, and
+// the same tone in noise loses its note only at the levels that ask for a
+// clearer tone than it is.
+TEST(PitchDetection, ThresholdIsRelativeToTheInput) {
   TRecordedMicEvents ev;
-  const auto quiet = MakeTone(TWave::Sine, 440.0, 2048, 300.0, 0.0);
+  for (double amp : {30.0, 300.0, 3000.0, 30000.0}) {
+    TPitchDetector p;
+    const auto tone = MakeTone(TWave::Sawtooth, 440.0, 2048, amp, 0.0);
+    int cents = 0;
+    double f = 0;
+    for (double ratio : kPitchRatios) {
+      p.SetPitchThreshold(ratio);
+      EXPECT_EQ(p.GetMidiTone(tone.data(), cents, f, ev), 69) << "peak " << amp << ", ratio " << ratio;
+    }
+  }
+  // A sine in white noise of nearly its own power: clear enough for the
+  // lowest level, not for the highest.
+  TPitchDetector p;
+  const auto buried = MakeTone(TWave::Sine, 440.0, 2048, 3000.0, 1.0, 4);
   int cents = 0;
   double f = 0;
-  EXPECT_EQ(p.GetMidiTone(quiet.data(), cents, f, ev), 0);
+  p.SetPitchThreshold(kPitchRatios.front());
+  EXPECT_EQ(p.GetMidiTone(buried.data(), cents, f, ev), 69);
+  const double salience = p.LastSalience();
+  p.SetPitchThreshold(kPitchRatios.back());
+  EXPECT_EQ(p.GetMidiTone(buried.data(), cents, f, ev), 0) << "salience " << salience;
 }
 
 // ---------------------------------------------------------------------------
 
+// Clap detection on blocks of 128 samples, clocked by their samples.
 struct TClapFixture : ::testing::Test {
   TClapDetector d;
   TRecordedMicEvents ev;
+  int64_t fed = 0;
   void SetUp() override {
-    d.SetThreshold(25);
+    d.SetThreshold(kClapRatios[kDefaultClapLevel]);
     d.Open();
     d.StartSampling();
   }
-  void Half(int e, int64_t t = 1000) { d.ProcessHalf(e, 1, 0, t, ev); }
+  void Feed(const std::vector<double>& x) {
+    std::vector<int16_t> s(x.size());
+    for (size_t i = 0; i < x.size(); ++i) s[i] = int16_t(std::clamp(std::lround(x[i]), -32768L, 32767L));
+    for (size_t i = 0; i + 128 <= s.size(); i += 128) {
+      fed += 128;
+      d.FindClap(s.data() + i, int((fed / 128 - 1) % 16), std::llround(fed * 1000.0 / 11025), ev);
+    }
+  }
+  static std::vector<double> Room(int n, double rms, unsigned seed) {
+    std::mt19937 rng(seed);
+    std::normal_distribution<double> g(0.0, rms);
+    std::vector<double> x(static_cast<size_t>(n));
+    for (double& v : x) v = g(rng);
+    return x;
+  }
+  // A clap (noise rising in 2 ms, dying in 15 ms) at sample `at`; its onset in ms.
+  static double AddClap(std::vector<double>& x, int at, double peak, unsigned seed) {
+    std::mt19937 rng(seed);
+    std::normal_distribution<double> g(0.0, 1.0);
+    for (int i = 0; i < 1100 && at + i < int(x.size()); ++i) {
+      const double t = i / 11025.0;
+      x[size_t(at + i)] += peak / 3.0 * std::min(1.0, t / 0.002) * std::exp(-t / 0.015) * g(rng);
+    }
+    return at * 1000.0 / 11025;
+  }
 };
 
-TEST_F(TClapFixture, FirstHalfBlockOnlySetsTheFloor) {
-  Half(5000);
+TEST_F(TClapFixture, TheFirstHalfBlocksOnlyLearnTheBackground) {
+  // A loud start (the microphone switched on during a sound) is no clap.
+  auto x = Room(11025, 100.0, 1);
+  AddClap(x, 0, 20000.0, 2);
+  Feed(x);
   EXPECT_TRUE(ev.claps.empty());
-  EXPECT_EQ(d.NoiseFloor(), 5000);
 }
 
-TEST_F(TClapFixture, ThresholdAndReArming) {
-  Half(10);
-  Half(35);
-  EXPECT_TRUE(ev.claps.empty()) << "35 is not above 10 + 25";
-  Half(36);
-  ASSERT_EQ(ev.claps.size(), 1u);
-  EXPECT_FALSE(d.Armed());
-  // Quiet means below 10 + 2 + 12 = 24; a loud half block restarts the count.
-  for (int e : {23, 23, 23, 24, 23, 23, 23, 23}) {
-    Half(e);
-    EXPECT_FALSE(d.Armed());
+// Claps at any level in a quiet room and in a noisy one: each reported once,
+// at its onset.
+TEST_F(TClapFixture, ClapsAreReportedOnceAtTheirOnset) {
+  for (double room : {10.0, 1000.0}) {
+    for (double peak : {1000.0, 30000.0}) {
+      if (peak < room * 10) continue;
+      SetUp();
+      ev.claps.clear();
+      auto x = Room(11025 * 2, room, 3);
+      std::vector<double> onsets;
+      for (int k = 0; k < 4; ++k) onsets.push_back(AddClap(x, 3000 + 4000 * k + 37 * k, peak, 4 + k));
+      const int64_t before = fed;
+      Feed(x);
+      ASSERT_EQ(ev.claps.size(), onsets.size()) << "room " << room << ", peak " << peak;
+      for (size_t k = 0; k < onsets.size(); ++k)
+        EXPECT_NEAR(ev.claps[k] - before * 1000.0 / 11025, onsets[k], 3.0) << "room " << room << ", peak " << peak;
+    }
   }
-  Half(100);  // disarmed: no second clap
-  EXPECT_EQ(ev.claps.size(), 1u);
-  for (int i = 0; i < 4; ++i) Half(20);
-  EXPECT_FALSE(d.Armed());
-  Half(20);
-  EXPECT_TRUE(d.Armed());
-  Half(36);
-  EXPECT_EQ(ev.claps.size(), 2u);
+}
+
+// A held tone starting (a sung note, a drone) is no clap; the detector
+// follows it as its new background and claps over it are heard.
+TEST_F(TClapFixture, AToneIsBackgroundAndClapsOverItAreHeard) {
+  const int n = 11025 * 3;
+  auto x = Room(n, 20.0, 5);
+  const auto tone = MakeTone(TWave::Sawtooth, 220.0, n - 5000, 3000.0, 0.0);
+  for (size_t i = 0; i < tone.size(); ++i) x[i + 5000] += tone[i] * std::min(1.0, i / 660.0);  // 60 ms swell
+  const double first = AddClap(x, 15000, 12000.0, 6);
+  const double second = AddClap(x, 22000, 12000.0, 7);
+  Feed(x);
+  ASSERT_EQ(ev.claps.size(), 2u);
+  EXPECT_NEAR(ev.claps[0], first, 3.0);
+  EXPECT_NEAR(ev.claps[1], second, 3.0);
 }
 
 TEST_F(TClapFixture, ClapTimesWithinABlock) {
-  d.ProcessHalf(10, 1, 0, 10000, ev);
-  d.ProcessHalf(200, 1, 1, 10000, ev);
-  d.StartSampling();
-  d.Open();
-  d.ProcessHalf(10, 1, 1, 9990, ev);
-  for (int i = 0; i < 6; ++i) d.ProcessHalf(10, 1, 1, 9990, ev);
-  d.ProcessHalf(200, 2, 0, 10000, ev);
-  EXPECT_EQ(ev.claps, (std::vector<int32_t>{9997, 9991}));
   EXPECT_EQ(d.ClapTime(10000, 0), 10000 - 9);
   EXPECT_EQ(d.ClapTime(10000, 1), 10000 - 3);
+  EXPECT_EQ(TClapDetector::SampleTime(10000, 127), 10000);
+  EXPECT_EQ(TClapDetector::SampleTime(10000, 0), 10000 - 12);
+  EXPECT_EQ(TClapDetector::SampleTime(10000, -64), 10000 - 17);
 }
 
 TEST_F(TClapFixture, LevelMessagesOnBlocksZeroAndEight) {
@@ -322,6 +380,21 @@ TEST_F(TClapFixture, LevelMessagesOnBlocksZeroAndEight) {
   ASSERT_EQ(ev.levels.size(), 2u);
   EXPECT_EQ(ev.levels[0], std::make_pair(0, 1));  // Round(12 log2 26 - 55)
   EXPECT_EQ(ev.levels[1], std::make_pair(0, 1));
+}
+
+// The measure the microphone assistant reads: the weakest clap and the
+// strongest other sound since it was reset.
+TEST_F(TClapFixture, MeasureKeepsTheWeakestClapAndTheStrongestOtherSound) {
+  d.ResetMeasure();
+  auto x = Room(11025 * 2, 50.0, 8);
+  AddClap(x, 4000, 20000.0, 9);
+  AddClap(x, 12000, 2000.0, 10);
+  Feed(x);
+  ASSERT_EQ(d.MeasuredClaps(), 2);
+  EXPECT_GT(d.WeakestClap(), d.Threshold());
+  EXPECT_LT(d.WeakestClap(), 10.0);
+  EXPECT_GT(d.StrongestNonClap(), 0.0);
+  EXPECT_LT(d.StrongestNonClap(), d.Threshold());
 }
 
 }  // namespace

@@ -26,7 +26,7 @@ TEST(PitchDetectionOnInstruments, VoiceFluteAndPianoAcrossTheSingingRange) {
   for (const TInstrument& ins : instruments) {
     for (bool highResolution : {false, true}) {
       TPitchDetector p;
-      p.SetAnalysisSize(highResolution, kPitchThresholds[1] * 65536.0);
+      p.SetAnalysisSize(highResolution, kPitchRatios[1]);
       TSteadyFrames all;
       unsigned seed = 11;
       for (int note = 40; note <= 84; ++note) {

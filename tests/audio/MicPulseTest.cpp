@@ -126,6 +126,80 @@ TEST(MicThroughSoundServer, ClapsKeepTheirTiming) {
     EXPECT_NEAR(ev.claps[i], start + onsets[i], 10.0) << "clap " << i << ", reported latency " << latency << " ms";
 }
 
+// At a fresh user's settings through the sound server: a quiet sung tone
+// (-30 dBFS RMS) is named, and claps at -24 dBFS peak under a held sung tone
+// 12 dB under them are each found once, on time.
+TEST(MicThroughSoundServer, AFreshUsersSettingsHearQuietSingingAndClapsUnderAHeldTone) {
+  TPrivateSoundServer server;
+  if (!server.WhyNot().empty()) GTEST_SKIP() << server.WhyNot();
+  {
+    auto stream = MakePortAudioMicStream();
+    TLockedEvents ev;
+    TMicInput mic(*stream, ev);
+    ASSERT_TRUE(mic.StartMicInput(12)) << mic.LastError();
+    ASSERT_EQ(mic.Pitch().PitchThreshold(), kPitchRatios[kDefaultPitchLevel]);
+    server.Queue(SungTone(57, kRate * 2, DbToAmp(-30.0)));
+    int right = 0, pitched = 0;
+    size_t seen = 0;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    std::chrono::steady_clock::time_point played{};
+    while (std::chrono::steady_clock::now() < until && pitched < 6) {
+      if (played == std::chrono::steady_clock::time_point{} && server.Idle()) played = std::chrono::steady_clock::now();
+      if (played != std::chrono::steady_clock::time_point{} &&
+          std::chrono::steady_clock::now() - played > std::chrono::seconds(3))
+        break;
+      std::vector<int> now;
+      {
+        std::lock_guard<std::mutex> l(ev.m);
+        now.assign(ev.buffers.begin() + long(seen), ev.buffers.end());
+        seen = ev.buffers.size();
+      }
+      for (int b : now) {
+        int cents = 0;
+        double f = 0;
+        const int note = mic.GetMidiTone(b, cents, f);
+        pitched += note > 0;
+        right += note == 57;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    mic.StopMicInput();
+    mic.CloseMicInput();
+    EXPECT_GE(pitched, 4) << "buffers announced: " << seen;
+    EXPECT_EQ(right, pitched);
+  }
+  {
+    auto stream = MakePortAudioMicStream();
+    TLockedEvents ev;
+    TMicInput mic(*stream, ev);
+    ASSERT_TRUE(mic.StartMicInput(4)) << mic.LastError();
+    std::vector<double> onsets;
+    const auto claps = ClapTrack(4, 9, onsets);
+    int top = 1;
+    for (int16_t v : claps) top = std::max(top, std::abs(int(v)));
+    const double peak = DbToAmp(-24.0);
+    const auto tone = SungTone(52, int(claps.size()), peak / 4.0);  // held from before the first clap
+    std::vector<int16_t> track(claps.size());
+    for (size_t i = 0; i < track.size(); ++i)
+      track[i] = int16_t(std::clamp(std::lround(claps[i] * peak / top + tone[i]), -32768L, 32767L));
+    server.Queue(track);
+    auto count = [&] {
+      std::lock_guard<std::mutex> l(ev.m);
+      return ev.claps.size();
+    };
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (count() < onsets.size() && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // nothing more comes
+    const double start = server.LastStartMs();
+    mic.StopMicInput();
+    mic.CloseMicInput();
+    std::lock_guard<std::mutex> l(ev.m);
+    ASSERT_EQ(ev.claps.size(), onsets.size());
+    for (size_t i = 0; i < onsets.size(); ++i) EXPECT_NEAR(ev.claps[i], start + onsets[i], 10.0) << "clap " << i;
+  }
+}
+
 // The device report through the sound server: its device is listed with
 // inputs, and a test stream opens on it.
 TEST(MicThroughSoundServer, DeviceReportListsTheServersInput) {

@@ -25,7 +25,7 @@ TEST(MicResampler, DeviceRateToAnalysisRateKeepsPitchAndCount) {
     }
     EXPECT_NEAR(static_cast<double>(out.size()), 11025.0 * seconds, 2.0);
     TPitchDetector p;
-    p.SetAnalysisSize(false, 20 * 65536.0);
+    p.SetAnalysisSize(false, kPitchRatios[kDefaultPitchLevel]);
     TRecordedMicEvents ev;
     int cents = 0;
     double f = 0;

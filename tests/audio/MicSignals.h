@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "MicTestSupport.h"
+#include "audio/AudioAnalysis_Mic.h"
 #include "audio/platform/FluidSynthEngine.h"
+#include "audio/platform/MicStream.h"
 
 namespace micsignals {
 
@@ -129,8 +131,8 @@ inline double FrameRms(const int16_t* x, int n) {
 // half-overlapping frames. The steady part of a tone starts after its attack
 // (HeldStart) and lasts while the tone stays within 10 dB of its loudest
 // frame and above the detection level; it ends at the first frame that is
-// not. A frame is below the detection level when no value of its harmonic
-// sum exceeds the pitch threshold: the sensitivity setting's own measure of
+// not. A frame is below the detection level when its harmonic sum does not
+// stand out of its noise floor by the pitch threshold: the sensitivity setting's own measure of
 // a tone loud enough to be named (a piano tone dies away into it, and from
 // there on "no tone" is the right answer). Every instrument, and the other
 // detector in tools/mic-compare, is judged on the same part.
@@ -169,7 +171,8 @@ inline TSteadyFrames AnalyseSteadyFrames(TPitchDetector& p, const std::vector<in
     double peak = 0;
     int peakBin = 0;
     p.FindHarmonicPeak(peak, peakBin);
-    if (!(peak > p.PitchThreshold())) {
+    p.FindNoiseFloor();
+    if (!p.AboveThreshold(peak, peakBin)) {
       st.endedBelowLevelDb = 20.0 * std::log10(rms / loudest);
       break;
     }
@@ -251,5 +254,84 @@ inline std::vector<int16_t> ClapTrack(int seconds, unsigned seed, std::vector<do
   }
   return ClapsAt(starts, total, seed);
 }
+
+// Levels in dBFS: 0 dBFS is an amplitude (or RMS) of 32768.
+constexpr double kFullScale = 32768.0;
+inline double DbToAmp(double db) { return kFullScale * std::pow(10.0, db / 20.0); }
+
+// Pink noise (-3 dB per octave) of unit RMS.
+inline std::vector<double> PinkNoise(int count, unsigned seed) {
+  std::mt19937 rng(seed);
+  std::normal_distribution<double> g(0.0, 1.0);
+  std::vector<double> x(static_cast<size_t>(count));
+  double b0 = 0, b1 = 0, b2 = 0, b3 = 0, b4 = 0, b5 = 0, b6 = 0, p = 0;
+  for (int i = 0; i < count; ++i) {
+    const double w = g(rng);
+    b0 = 0.99886 * b0 + w * 0.0555179;
+    b1 = 0.99332 * b1 + w * 0.0750759;
+    b2 = 0.96900 * b2 + w * 0.1538520;
+    b3 = 0.86650 * b3 + w * 0.3104856;
+    b4 = 0.55000 * b4 + w * 0.5329522;
+    b5 = -0.7616 * b5 - w * 0.0168980;
+    x[size_t(i)] = b0 + b1 + b2 + b3 + b4 + b5 + b6 + w * 0.5362;
+    b6 = w * 0.115926;
+    p += x[size_t(i)] * x[size_t(i)];
+  }
+  const double r = std::sqrt(p / count);
+  for (double& v : x) v /= r;
+  return x;
+}
+
+inline std::vector<double> WhiteNoise(int count, unsigned seed) {
+  std::mt19937 rng(seed);
+  std::normal_distribution<double> g(0.0, 1.0);
+  std::vector<double> x(static_cast<size_t>(count));
+  for (double& v : x) v = g(rng);
+  return x;
+}
+
+inline std::vector<int16_t> ToPcm(const std::vector<double>& x) {
+  std::vector<int16_t> out(x.size());
+  for (size_t i = 0; i < x.size(); ++i) out[i] = int16_t(std::clamp(std::lround(x[i]), -32768L, 32767L));
+  return out;
+}
+
+// The program's microphone (TMicInput) on a test stream, at the given
+// levels and harmonics model (-1: the one it opens with): every sample goes
+// through the capture's callback in blocks of 128, as PortAudio's would, and
+// the clock is the samples fed.
+struct TMicOnTestStream {
+  TTestMicStream stream;
+  TRecordedMicEvents ev;
+  TMicInput mic{stream, ev};
+  int64_t fed = 0;
+  TMicOnTestStream(int mode, int clapLevel, int pitchLevel, int model = -1) {
+    mic.Wave().SetClock([this] { return int64_t(std::llround(fed * 1000.0 / kRate)); });
+    mic.StartMicInput(mode, clapLevel, pitchLevel, false);
+    if (model >= 0) mic.SetHarmonicsConfig(model);
+  }
+  // Feeds the signal in blocks of 128; for each announced record buffer the
+  // detected note and frequency with the sample where the buffer started.
+  struct TFrame {
+    int start, note;
+    double hz, salience;
+  };
+  std::vector<TFrame> Feed(const std::vector<int16_t>& s) {
+    std::vector<TFrame> out;
+    size_t seen = ev.buffers.size();
+    for (size_t i = 0; i + 128 <= s.size(); i += 128) {
+      fed += 128;
+      stream.Feed(s.data() + i, 128);
+      while (seen < ev.buffers.size()) {
+        int cents = 0;
+        double hz = 0;
+        const int note = mic.GetMidiTone(ev.buffers[seen++], cents, hz);
+        // The buffer announced with this block ended 2048 samples before it.
+        out.push_back({int(i) - kRecBufSamples, note, hz, mic.Pitch().LastSalience()});
+      }
+    }
+    return out;
+  }
+};
 
 }  // namespace micsignals

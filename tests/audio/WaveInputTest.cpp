@@ -121,13 +121,15 @@ TEST_F(TWaveFixture, ModesFollowMicInputMode) {
 TEST_F(TWaveFixture, SensitivityTablesAndClampedLevels) {
   ASSERT_TRUE(mic->StartMicInput(1));
   mic->SetMicSensitivity(2, 2, false);
-  EXPECT_EQ(mic->Claps().Threshold(), 25);
-  EXPECT_EQ(mic->Pitch().PitchThreshold(), 1310720.0);
+  EXPECT_EQ(mic->Claps().Threshold(), kClapRatios[2]);
+  EXPECT_EQ(mic->Pitch().PitchThreshold(), kPitchRatios[2]);
   EXPECT_EQ(mic->Pitch().FrameSize(), 2048);
   EXPECT_EQ(mic->Pitch().LastBin(), 1023);
+  // Every clap level up to 9 has its own threshold; a pitch level above 6
+  // is read as 6.
   mic->SetMicSensitivity(8, 9, true);
-  EXPECT_EQ(mic->Claps().Threshold(), 260);
-  EXPECT_EQ(mic->Pitch().PitchThreshold(), 9502720.0);
+  EXPECT_EQ(mic->Claps().Threshold(), kClapRatios[8]);
+  EXPECT_EQ(mic->Pitch().PitchThreshold(), kPitchRatios[6]);
   EXPECT_EQ(mic->Pitch().FrameSize(), 4096);
   EXPECT_EQ(mic->Pitch().LastBin(), 2047);
 }

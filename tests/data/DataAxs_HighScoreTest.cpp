@@ -169,6 +169,38 @@ TEST(DataAxsHighScore, ChangedLessonLayoutDropsTheFile) {
   EXPECT_FALSE(DataFileExists(HiS()));
 }
 
+TEST(DataAxsHighScore, FlippedHeaderBitKeepsEveryIntactEntryAndReports) {
+  FreshDataStore("hisflip");
+  TTutorFixture tutor;
+  ASSERT_TRUE(SaveHighscore(Tutor(), Student(1, "A_A"), 1, 10, 1));
+  ASSERT_TRUE(SaveHighscore(Tutor(), Student(2, "B_B"), 4, 15, 2));
+  ASSERT_TRUE(SaveHighscore(Tutor(), Student(3, "C_C"), 2, 9, 1));
+  auto healthy = ReadBytes(HiS());
+  ASSERT_EQ(healthy.size(), 100u + 3 * 82u);
+  auto b = healthy;
+  b[60] ^= 0x04;                 // one bit of the title: the header CRC fails
+  b[100 + 2 * 82 + 75] ^= 0x01;  // and user 3's own entry is damaged too
+  WriteBytes(HiS(), b);
+
+  TScriptedMessageBoxes boxes;
+  EXPECT_TRUE(ReadHighscoreHeader(Tutor(), Layout()));
+  ASSERT_EQ(boxes.Shown.size(), 1u);
+  EXPECT_TRUE(boxes.Shown[0].Message.contains("2 intact entries were kept and 1 damaged"));
+  const auto after = ReadBytes(HiS());
+  ASSERT_EQ(after.size(), 100u + 2 * 82u);
+  // The header is the one built from the tutor, byte for byte.
+  EXPECT_TRUE(std::equal(healthy.begin(), healthy.begin() + 100, after.begin()));
+  // Users 1 and 2 keep their entries byte for byte.
+  EXPECT_TRUE(std::equal(healthy.begin() + 100, healthy.begin() + 264, after.begin() + 100));
+  // The repaired file reads as sound from now on, silently.
+  EXPECT_TRUE(ReadHighscoreHeader(Tutor(), Layout()));
+  EXPECT_EQ(boxes.Shown.size(), 1u);
+  std::string title;
+  ASSERT_TRUE(LoadHighscoreList(HiS(), title));
+  ASSERT_EQ(HighscoreList->size(), 2u);
+  EXPECT_EQ((*HighscoreList)[1]->Item.Totals[4], 15u);
+}
+
 TEST(DataAxsHighScore, OneEntryPerUserInEachTutor) {
   FreshDataStore("histwo");
   TTutorFixture tutor;

@@ -339,7 +339,9 @@ TEST(DataAxsResults, ConversionToUtf8StopsAtADamagedResultAndKeepsTheBackup) {
 
 TEST(DataAxsResults, ConversionToLegacyNeverMakesADamagedResultValid) {
   FreshDataStore("convertlegacy");
-  for (int i = 0; i < 2; ++i) ASSERT_TRUE(AppendResult(Head(16, 1, 45000 + i, 1, 1), {Item(1, 1, "x")}));
+  // The damaged result lies between sound ones (a damaged last one would be
+  // a torn tail, which no load takes).
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(AppendResult(Head(16, 1, 45000 + i, 1, 1), {Item(1, 1, "x")}));
   const std::string path = ResultsFolderPath() + "Res016.da5";
   auto b = ReadBytes(path);
   b[350 + 60] ^= 0x01;  // damage the second result
@@ -347,9 +349,10 @@ TEST(DataAxsResults, ConversionToLegacyNeverMakesADamagedResultValid) {
   EXPECT_TRUE(ResultsFileToLegacy(path));
   EXPECT_TRUE(DataFileExists(ResultsFolderPath() + "Res016.bak"));
   ASSERT_TRUE(LoadResults(16));
-  ASSERT_EQ(ResultList->size(), 2u);
+  ASSERT_EQ(ResultList->size(), 3u);
   EXPECT_TRUE(ResultCrcValid((*ResultList)[0].Object->Head, (*ResultList)[0].Object->Items));
   EXPECT_FALSE(ResultCrcValid((*ResultList)[1].Object->Head, (*ResultList)[1].Object->Items));
+  EXPECT_TRUE(ResultCrcValid((*ResultList)[2].Object->Head, (*ResultList)[2].Object->Items));
 }
 
 // A store carried over from an earlier version keeps its texts in the legacy

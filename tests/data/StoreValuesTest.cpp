@@ -101,17 +101,22 @@ TEST_F(StoreValues, MidiValuesAreRead) {
   EXPECT_EQ(delay, 0);
 }
 
-TEST_F(StoreValues, ABadDelayIsRaisedBeforeTheNamesAreRead) {
+TEST_F(StoreValues, ABadDelayIsItsDefaultWithANoteAndCostsNothingElse) {
   for (const char* bad : {"abc", "70000", "-1", "12ms"}) {
+    boxes_.Shown.clear();
     SettingsStore->WriteString(kMidi, "Syncrodelay", bad);
     SettingsStore->WriteString(kMidi, "InputDevice", "Keys");
     InputDeviceName = "old";
     ProgramSettingsRec.SoundCardDelay = 40;
-    EXPECT_ANY_THROW(ReadMidiSettings()) << bad;
-    EXPECT_EQ(InputDeviceName, "") << bad;  // emptied, not yet read
-    EXPECT_EQ(ProgramSettingsRec.SoundCardDelay, 40) << bad;
+    EXPECT_NO_THROW(ReadMidiSettings()) << bad;
+    EXPECT_EQ(InputDeviceName, "Keys") << bad;  // read as ever
+    EXPECT_EQ(int(ProgramSettingsRec.SoundCardDelay), 40) << bad;  // the user's own
+    ASSERT_EQ(boxes_.Shown.size(), 1u) << bad;
+    EXPECT_TRUE(boxes_.Shown[0].Message.contains(QString("Syncrodelay=") + bad)) << bad;
   }
-  EXPECT_TRUE(boxes_.Shown.empty());
+  SettingsStore->WriteString(kMidi, "Syncrodelay", " 25 ");
+  ReadMidiSettings();
+  EXPECT_EQ(int(ProgramSettingsRec.SoundCardDelay), 25);
 }
 
 TEST_F(StoreValues, WriteMidiSettingsStoresNamesAndDelay) {

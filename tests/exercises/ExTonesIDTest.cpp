@@ -9,6 +9,7 @@
 #include "exercises/ExcChords.h"
 #include "exercises/ExcMelody.h"
 #include "theory/NoteUtils.h"
+#include "theory/ScreenGuitar.h"
 
 using namespace tonetest;
 
@@ -270,6 +271,57 @@ TEST(ToneEngineProperty, QuestionsLieInRangeAndKey) {
   }
 }
 
+// Every progression in every key the exercise can choose: the answer button
+// builds its steps as the question does, the step roots carry a name, and no
+// tone needs more than a double accidental.
+TEST(ToneEngineProperty, ProgressionAnswersSpellLikeTheQuestionInEveryKey) {
+  const int progressions = 35;
+  for (int chooseRoot = 0; chooseRoot <= 1; ++chooseRoot)
+    for (int item = 1; item <= progressions; ++item)
+      for (int key = -6; key <= 6; ++key) {
+        Loaded<tExChordProgID> f;
+        SelectItems(f.Setup.Ex10, {item}, {key}, 48, 72, crRootOfKey);
+        f.Setup.Ex10.RootsNkeys.ChooseRootTone = uint8_t(chooseRoot);
+        f.Load();
+        SeededRandom r(uint32_t(item * 31 + key + 7));
+        RandomScope rs(&r);
+        ASSERT_TRUE(f.Ex.BuildQuestion());
+        f.Ex.QuestionAsked = true;
+        const std::string where = "progression " + std::to_string(item) + " key " + std::to_string(f.Ex.StaffKey) +
+                                  (f.Ex.StaffMode ? " minor" : " major");
+        f.Ex.AnswerButtonClick(1, false);
+        ASSERT_TRUE(f.Ex.Answered) << where;
+        EXPECT_TRUE(f.Ex.LastCorrect) << where;
+        for (int j = 0; j < f.Ex.ToneCount; ++j) {
+          const tNoteEx& q = f.Ex.QuestionTones[size_t(j)];
+          const tNoteEx& a = f.Ex.AnswerTones[size_t(j)];
+          EXPECT_EQ(a.Note.Tone, q.Note.Tone) << where << " step " << j;
+          EXPECT_EQ(a.Note.Spelling, q.Note.Spelling) << where << " step " << j;
+          EXPECT_EQ(a.Step, q.Step) << where << " step " << j;
+          const QString name = ToneName(a.Note);
+          EXPECT_TRUE(!name.isEmpty() && name[0].isLetter()) << where << " step " << j << ": '"
+                                                              << name.toStdString() << "'";
+        }
+        auto spelledWithin = [&](const std::vector<tNoteEx>& tones, int count, const char* what) {
+          for (int i = 0; i < count; ++i) {
+            EXPECT_GE(tones[size_t(i)].Note.Spelling, -2) << where << " " << what << " tone " << i;
+            EXPECT_LE(tones[size_t(i)].Note.Spelling, 2) << where << " " << what << " tone " << i;
+          }
+        };
+        spelledWithin(f.Ex.VoicedChords, f.Ex.StepStart[f.Ex.ToneCount], "question");
+        spelledWithin(f.Ex.ProgAnswer, f.Ex.StepChord[f.Ex.ToneCount], "answer");
+        // Tones of one pitch class within a step are spelled alike in question and answer.
+        for (int j = 0; j < f.Ex.ToneCount; ++j)
+          for (int i = f.Ex.StepChord[size_t(j)]; i < f.Ex.StepChord[size_t(j + 1)]; ++i)
+            for (int k = f.Ex.StepStart[size_t(j)]; k < f.Ex.StepStart[size_t(j + 1)]; ++k) {
+              const tNoteEx& a = f.Ex.ProgAnswer[size_t(i)];
+              const tNoteEx& q = f.Ex.VoicedChords[size_t(k)];
+              if (FloorMod(a.Note.Tone - q.Note.Tone, 12) == 0)
+                EXPECT_EQ(a.Note.Spelling, q.Note.Spelling) << where << " step " << j << " pitch " << int(a.Note.Tone);
+            }
+      }
+}
+
 // ---------------------------------------------------------------------------
 // Playback
 
@@ -423,6 +475,38 @@ TEST(ToneEntry, RightReleaseOnPianoRemovesTheTone) {
   f.Ex.InstrumentMouseDown(iiPiano, 64);
   f.Ex.InstrumentMouseUp(true);
   EXPECT_EQ(f.Ex.AnswerCount, 0);
+}
+
+// Tones are marked on the fretboard whatever they were entered with: a tone
+// taken from the fretboard keeps its string, a piano tone gets one, and a
+// tone whose string cannot hold it is moved to one that can.
+TEST(ToneEntry, EveryAnswerToneHasAStringOnTheFretboard) {
+  ResetStringTunings();
+  tGuitar guitar;
+  Loaded<tExChordID> f;
+  f.Screen.Guitar = &guitar;
+  f.Attach();
+  SetQuestion(f.Ex, {60, 64, 67});
+  f.Ex.InstrumentMouseDown(iiGuitar, 64, 0, 5);
+  f.Ex.InstrumentMouseUp(false);
+  ASSERT_EQ(f.Ex.AnswerCount, 1);
+  EXPECT_EQ(f.Ex.AnswerTones[0].Note.StringNo, 5);
+  f.Ex.InstrumentMouseDown(iiPiano, 67);
+  f.Ex.InstrumentMouseUp(false);
+  ASSERT_EQ(f.Ex.AnswerCount, 2);
+  auto playable = [&](const tNoteEx& t) {
+    const int s = t.Note.StringNo;
+    if (s < 1 || s > CurrentStringTuning.StringCount) return false;
+    const int fret = t.Note.Tone - guitar.Transposition - CurrentStringTuning.StringPitches[s];
+    return fret >= 0 && fret <= guitar.FretsShown;
+  };
+  for (int i = 0; i < f.Ex.AnswerCount; ++i) EXPECT_TRUE(playable(f.Ex.AnswerTones[size_t(i)])) << i;
+  // A given tone whose definition put it on the top string, far below it.
+  tNoteEx given = Tone(55);
+  given.Note.StringNo = 1;
+  tExTonesID::PlaceOnStrings(guitar, &given, 1);
+  EXPECT_TRUE(playable(given));
+  f.Screen.Guitar = nullptr;
 }
 
 TEST(ToneEntry, UndoTakesBackTheLast24Steps) {
@@ -658,6 +742,35 @@ TEST(ToneButtons, AuditioningTheRightItemWithCorrectAnswerModeAnswers) {
   f.Ex.AnswerButtonMouseUp(1, true);
   EXPECT_TRUE(f.Ex.Answered);
   EXPECT_TRUE(f.Ex.LastCorrect);
+}
+
+// Asked the aeolian scale on D (in F major) and answered "major": the major
+// scale is drawn on D, spelled D E F# G A B C# D, not F major.
+TEST(ToneButtons, WrongScaleIsDrawnOnTheTonePlayedFrom) {
+  Loaded<tExScaleID> f;
+  SelectItems(f.Setup.Ex8, {1, 6}, {-1}, 48, 72, crRootOfKey);
+  f.Load();
+  SeededRandom r(5);
+  RandomScope rs(&r);
+  for (int i = 0; i < 40 && f.Ex.Item != 6; ++i) ASSERT_TRUE(f.Ex.BuildQuestion());
+  ASSERT_EQ(f.Ex.Item, 6);
+  f.Ex.QuestionAsked = true;
+  const int first = f.Ex.QuestionTones[0].Note.Tone;
+  ASSERT_EQ(FloorMod(first, 12), 2);
+  int button = 0;
+  for (int n = 1; n <= f.Ex.ItemCount; ++n)
+    if (f.Ex.ButtonItem[size_t(n)] == 1) button = n;
+  ASSERT_GT(button, 0);
+  f.Ex.AnswerButtonClick(button, false);
+  ASSERT_TRUE(f.Ex.Answered);
+  EXPECT_FALSE(f.Ex.LastCorrect);
+  const int steps[8] = {0, 2, 4, 5, 7, 9, 11, 12};
+  const char* names[8] = {"D", "E", "F#", "G", "A", "B", "C#", "D"};
+  ASSERT_EQ(f.Ex.AnswerCount, 8);
+  for (int j = 0; j < 8; ++j) {
+    EXPECT_EQ(f.Ex.AnswerTones[size_t(j)].Note.Tone, first + steps[j]) << j;
+    EXPECT_EQ(ToneName(f.Ex.AnswerTones[size_t(j)].Note).toStdString(), names[j]) << j;
+  }
 }
 
 TEST(ToneButtons, SetupCaptionsSelectedItemsAndHidesTheRest) {

@@ -171,6 +171,28 @@ TEST(ToneExercisePractice, IntervalSingingIntoTheMicrophone) {
   EXPECT_EQ(asked[4] + asked[7] + asked[28] + asked[31], 4);
 }
 
+// The unison is sung on the given tone: its task names no direction, the
+// other intervals keep theirs.
+TEST(ToneExercisePractice, IntervalSingingUnisonHasNoDirection) {
+  Practice<tExIntervalSing> r(3);
+  r.Kernel.Texts[455] = "Interval to sing: %s up from %s.";
+  r.Kernel.Texts[456] = "Interval to sing: %s down from %s.";
+  for (int item : {1, 5}) {
+    SelectItems(r.Setup.Ex12, {item}, {0}, 50, 64, crAllTones);
+    r.Start();
+    r.Ask();
+    const std::string info = r.Ex.WinState.InfoText;
+    SCOPED_TRACE(info);
+    if (item == 1) {
+      EXPECT_EQ(info.find(" up"), std::string::npos);
+      EXPECT_EQ(info.rfind("Interval to sing: ", 0), 0u);
+      EXPECT_NE(info.find(" from "), std::string::npos);
+    } else {
+      EXPECT_NE(info.find(" up from "), std::string::npos);
+    }
+  }
+}
+
 TEST(ToneExercisePractice, GivenFirstToneStandsInEveryQuestionsAnswer) {
   Practice<tExIntervalID> r(21);
   SelectItems(r.Setup.Ex2, {5, 8}, {0}, 50, 64, crAllTones);

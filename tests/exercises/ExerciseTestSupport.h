@@ -225,6 +225,7 @@ class TestScreen : public IExerciseScreen {
   }
   int FretboardLowestPitch() const override { return FretLowest; }
   tBasicStaff* Staff(int which) const override { return which == 1 ? Staff1 : nullptr; }
+  tGuitar* Fretboard() const override { return Guitar; }
   void HookClapArea(tClapExercise* e) override { ClapTarget = e; }
   void SetClapPadActive(bool a) override { ClapPadActive = a; }
   void StopClapAnimationTimer() override { ClapTimerOn = false; }
@@ -263,6 +264,7 @@ class TestScreen : public IExerciseScreen {
   int StaffMode = -1, StaffKey = -99;
   int FretLowest = 40;
   tBasicStaff* Staff1 = nullptr;
+  tGuitar* Guitar = nullptr;
   tClapExercise* ClapTarget = nullptr;
   bool ClapPadActive = true;
   bool ClapTimerOn = true;

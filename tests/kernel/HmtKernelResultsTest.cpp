@@ -57,7 +57,7 @@ TEST_F(KernelResults, ChordIdentificationHeadWithItemPairsAndNamedCustomItems) {
   std::memcpy(&answer, &b[20], 8);
   EXPECT_DOUBLE_EQ(answer, 0.001);
   EXPECT_EQ(b[28], 0);                      // no tutor in free practice
-  EXPECT_EQ(std::string(&b[81], &b[81] + b[80]), "Triads");
+  EXPECT_EQ(std::string(&b[81], &b[81] + b[80]), "Triads.hmt");
   EXPECT_EQ(W(b, 132), 0);
   EXPECT_EQ(W(b, 134), 0);
   EXPECT_EQ(W(b, 136), 7);                  // correct
@@ -75,6 +75,32 @@ TEST_F(KernelResults, ChordIdentificationHeadWithItemPairsAndNamedCustomItems) {
   ASSERT_TRUE(LoadResults(userId));
   ASSERT_EQ(ResultList->size(), 1u);
   EXPECT_TRUE(ResultCrcValid(ResultList->front().Object->Head, ResultList->front().Object->Items));
+}
+
+TEST_F(KernelResults, FreePracticeStoresTheSetupCaptionAsTheLessonName) {
+  // Read back from the record table: the lesson name is the text at offset 80.
+  const struct {
+    std::string SetupFile;
+    std::string Caption;
+  } cases[] = {
+      {"", "Customized"},
+      {"/home/anna/Documents/Harmonaut/CustomAutosave.hmt", "Customized"},
+      {"/home/anna/Documents/Harmonaut/Triads.hmt", "Triads.hmt"},
+      {"/home/anna/Übungen/Dur und Moll, zweite Stufe, mit allen Umkehrungen.hmt",
+       "Dur und Moll, zweite Stufe, mit allen Umkehrungen.h"},  // 51 bytes
+  };
+  size_t at = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.SetupFile);
+    kernel->SetupFileName = c.SetupFile;
+    Fake(2).Answer(5, 5, 46100.5);
+    ASSERT_EQ(kernel->StoreResults(2, false, false), 2);
+    const std::vector<uint8_t> b = ResultsBytes();
+    ASSERT_GE(b.size(), at + 294);
+    EXPECT_EQ(std::string(&b[at + 81], &b[at + 81] + b[at + 80]), c.Caption);
+    EXPECT_EQ(b[at + 28], 0);  // no tutor title
+    at += 294 + 56 * W(b, at + 288);
+  }
 }
 
 TEST_F(KernelResults, NonItemExerciseStoresTheAverageAndNoItems) {

@@ -140,6 +140,41 @@ TEST_F(KernelSettings, RoundTripRestoresLayoutVolumesAndMidi) {
   kernel.reset();
 }
 
+TEST_F(KernelSettings, ABadSharedStoreValueLeavesTheUsersSettingsAsTheyWere) {
+  Start();
+  settingsWindows.Bounds = {50, 60, 1000, 750, 0};
+  ProgramSettingsRec.GuitarTuning = 1;
+  ProgramSettingsRec.SoundCardDelay = 35;
+  ASSERT_TRUE(kernel->SaveAllSettings());
+  kernel.reset();
+  const auto read = [] {
+    QFile f(QString::fromStdString(DataFolder() + "Setting.da5"));
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+    return f.readAll();
+  };
+  const QByteArray before = read();
+  // One shared value that is no number.
+  SettingsStore->WriteString(QString::fromLatin1(kMidiStoreSection), "Syncrodelay", "abc");
+
+  ProgramSettingsRec = DefaultSettings();
+  ProgramDevices devices2;
+  SettingsWindows windows2;
+  windows2.Bounds = settingsWindows.Bounds;
+  boxes.Shown.clear();
+  kernel = std::make_unique<tHmtKernel>();
+  kernel->SetWindows(&windows2);
+  kernel->SetDevices(&devices2);
+  kernel->SystemUserName = [this](bool full) { return full ? systemFull : systemLogin; };
+  ASSERT_TRUE(kernel->InitKernel());
+  EXPECT_EQ(int(ProgramSettingsRec.GuitarTuning), 1);
+  EXPECT_EQ(int(ProgramSettingsRec.SoundCardDelay), 35);
+  ASSERT_EQ(boxes.Shown.size(), 1u);
+  EXPECT_TRUE(boxes.Shown[0].Message.contains("Syncrodelay=abc"));
+  ASSERT_TRUE(kernel->SaveAllSettings());  // as the close does
+  kernel.reset();
+  EXPECT_EQ(read(), before);
+}
+
 TEST_F(KernelSettings, MaximizedWindowStoresOnlyItsState) {
   Start();
   ProgramSettingsRec.WindowPositions[0] = {10, 30, 800, 600, 0};
@@ -268,6 +303,28 @@ TEST_F(KernelSettings, CancelAfterDeviceChangeReopensTheStoredOne) {
   kernel->ShowProgramSettings(-1);
   EXPECT_EQ(MidiOutDeviceName, "Stored Out");
   EXPECT_EQ(programDevices.OutDevices, std::vector<std::string>{"Stored Out"});
+}
+
+// Remote control switched on in the dialog listens from the OK on; after a
+// Cancel the remote action shows the setting in force again (the dialog's
+// box had ticked it at once).
+TEST_F(KernelSettings, RemoteControlTurnedOnListensAtOnceAndCancelShowsTheSettingInForce) {
+  Start();
+  kernel->SelectExercise(2);
+  ProgramSettingsRec.MidiOptions.MidiRemoteOn = 0;
+  ProgramSettingsRec.MidiOptions.AnswerMidiIn = 0;
+  programDevices.StopMidiInput();
+  ScriptedDialog dialog;
+  settingsWindows.Dialog = &dialog;
+  dialog.Result = 2;
+  settingsWindows.CheckedMap["Action_MIDIremote"] = true;
+  kernel->ShowProgramSettings(-1);
+  EXPECT_FALSE(settingsWindows.CheckedMap["Action_MIDIremote"]);
+  EXPECT_EQ(programDevices.MidiInTarget(), 0);
+  dialog.Result = 1;
+  dialog.Change = [](TFileSettingsV5& s) { s.MidiOptions.MidiRemoteOn = 1; };
+  kernel->ShowProgramSettings(-1);
+  EXPECT_EQ(programDevices.MidiInTarget(), 2);
 }
 
 TEST_F(KernelSettings, ChangingOnlyTheLanguageTellsWhenItApplies) {

@@ -95,17 +95,72 @@ TEST_F(KernelStart, WithoutALoginNameTheNewUserStillGetsAnIdAndIsAskedForAName) 
   EXPECT_NE(CurrentUser->User.UserId, 0);
 }
 
-TEST_F(KernelStart, ExistingUserKeepsTheLoadedCommonRecord) {
+// The common file, read at every start: a healthy one is left as it is, a
+// damaged one is repaired and reported also when the login user exists.
+TEST_F(KernelStart, OrdinaryStartChecksAndRepairsTheCommonFile) {
   ASSERT_TRUE(kernel->InitKernel());
   const uint16_t id = CurrentUser->User.UserId;
-  CommonData.CommonFlag15 = 0x5A;  // as read at start-up
-  CurrentUser.reset();
-  tHmtKernel again;
-  again.SetWindows(&windows);
-  again.SystemUserName = [](bool full) { return std::string(full ? "Anna Berg" : "anna"); };
-  ASSERT_TRUE(again.InitKernel());
-  EXPECT_EQ(CurrentUser->User.UserId, id);
-  EXPECT_EQ(CommonData.CommonFlag15, 0x5A);
+  const std::string common = DataFolder() + "Common.da5";
+  const auto read = [&] {
+    QFile f(QString::fromStdString(common));
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+    return f.readAll();
+  };
+  const auto write = [&](const QByteArray& bytes) {
+    QFile f(QString::fromStdString(common));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+  };
+  const QByteArray healthy = read();
+  ASSERT_EQ(healthy.size(), 272);
+  const auto word = [](const QByteArray& b, int at) { return int(uint8_t(b[at]) | uint8_t(b[at + 1]) << 8); };
+  const int nextUser = word(healthy, 8);
+  ASSERT_GT(nextUser, id);
+
+  const auto restart = [&] {
+    CurrentUser.reset();
+    CommonData = DefaultCommonData();
+    boxes.Shown.clear();
+    tHmtKernel again;
+    again.SetWindows(&windows);
+    again.SetDevices(&devices);
+    again.SystemUserName = [](bool full) { return std::string(full ? "Anna Berg" : "anna"); };
+    EXPECT_TRUE(again.InitKernel());
+    EXPECT_EQ(CurrentUser->User.UserId, id);  // the same user, not a new one
+  };
+
+  // Healthy: nothing reported, the file unchanged, the record in memory.
+  QByteArray legacy = healthy;
+  legacy[3] = 0;  // a store flagged for the legacy code page
+  write(legacy);
+  restart();
+  EXPECT_TRUE(boxes.Shown.empty());
+  EXPECT_EQ(read(), legacy);
+  EXPECT_EQ(CommonData.Utf8Texts, 0);
+  write(healthy);
+
+  QByteArray zeroed = healthy;
+  zeroed[8] = zeroed[9] = zeroed[10] = zeroed[11] = 0;
+  QByteArray flag = healthy;
+  flag[3] = char(0x41);
+  const struct {
+    const char* Name;
+    QByteArray Bytes;
+  } cases[] = {{"cut", healthy.left(100)}, {"zeroed counters", zeroed}, {"damaged code-page flag", flag}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    write(c.Bytes);
+    restart();
+    ASSERT_EQ(boxes.Shown.size(), 1u);
+    EXPECT_TRUE(boxes.Shown[0].Caption.contains("Common.da5"));
+    const QByteArray repaired = read();
+    ASSERT_EQ(repaired.size(), 272);
+    EXPECT_EQ(int(uint8_t(repaired[3])), 1);
+    EXPECT_GE(word(repaired, 8), id + 1);  // never an id already in use
+    EXPECT_NE(word(repaired, 10), 0);
+    EXPECT_EQ(CommonData.Utf8Texts, 1);
+    write(healthy);
+  }
 }
 
 TEST_F(KernelStart, CloseQueryAsksOnlyFromFiveFreePracticeAnswers) {

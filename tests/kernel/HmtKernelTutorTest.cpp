@@ -17,6 +17,11 @@ class FakeTutor : public IKernelTutor {
     if (!Available) return false;
     Loaded = true;
     if (user.Tutor.TutorKind < 0) user.Tutor.TutorKind = 0;
+    // Held to the course as the tutor files' reader does.
+    for (const auto& [ex, lessons] : Lessons) {
+      const int32_t n = user.Tutor.Lessons[user.Tutor.TutorKind][ex - 1];
+      user.Tutor.Lessons[user.Tutor.TutorKind][ex - 1] = std::clamp<int32_t>(n, 1, int32_t(lessons.size()));
+    }
     return true;
   }
   bool TutorLoaded() const override { return Loaded; }
@@ -158,6 +163,36 @@ TEST_F(KernelTutor, LessonEndsOnItsLastAnswerAndTheWindowChoosesTheNext) {
   ASSERT_EQ(ResultList->size(), 1u);
   EXPECT_EQ(ResultList->front().Object->Head.Tutor.Str(), "Basics");
   EXPECT_EQ(ResultList->front().Object->Head.LessonNumber, 1);
+}
+
+TEST_F(KernelTutor, LessonNumbersOutsideTheCourseAreHeldInMemoryAndOnDisk) {
+  CurrentUser->User.Tutor.TutorKind = 0;
+  CurrentUser->User.Tutor.Lessons[0][1] = 32767;  // exercise 2 has 3 lessons
+  CurrentUser->User.Tutor.Lessons[0][6] = -5;     // exercise 7 has 1
+  ASSERT_TRUE(SaveUser(CurrentUser->User, true));
+  kernel->SelectExercise(2);
+  boxes.Shown.clear();
+  TutorOn();
+  ASSERT_TRUE(kernel->TutorMode());
+  ASSERT_EQ(boxes.Shown.size(), 1u);
+  EXPECT_EQ(boxes.Shown[0].Caption, "Lesson numbers outside the course were corrected");
+  EXPECT_NE(boxes.Shown[0].Message.indexOf("exercise 2: 32767 -> 3"), -1);
+  EXPECT_NE(boxes.Shown[0].Message.indexOf("exercise 7: -5 -> 1"), -1);
+  EXPECT_EQ(int32_t(CurrentUser->User.Tutor.Lessons[0][1]), 3);
+  EXPECT_EQ(int32_t(CurrentUser->User.Tutor.Lessons[0][6]), 1);
+  TFileUserV5 stored;
+  ASSERT_TRUE(FindUser(CurrentUser->User.UserId, std::string(), false, &stored));
+  EXPECT_EQ(int32_t(stored.Tutor.Lessons[0][1]), 3);
+  EXPECT_EQ(int32_t(stored.Tutor.Lessons[0][6]), 1);
+
+  // A result stored now names lesson 3, the last of the course.
+  tutor.EndChoice = 10;
+  Fake(2).Answer(8, 8);
+  EXPECT_TRUE(kernel->CheckTutorLessonEnd());
+  ASSERT_TRUE(LoadResults(CurrentUser->User.UserId));
+  ASSERT_EQ(ResultList->size(), 1u);
+  EXPECT_EQ(int(ResultList->front().Object->Head.LessonNumber), 3);
+
 }
 
 TEST_F(KernelTutor, ClosingTheEndOfLessonWindowLeavesTutorMode) {

@@ -47,7 +47,7 @@ TEST(LanguageTables, GroupSizesAreThoseOfTheNumberTables) {
   // 722 start-up entries with three ranges (12 + 11 + 12 numbers), 61
   // settings-dialog and 31 microphone-wizard entries with one range (39).
   EXPECT_EQ(LanguageTableNumbers(kLanguageStartup).size(), 719u + 12 + 11 + 12);
-  EXPECT_EQ(LanguageTableNumbers(kLanguageSettings).size(), 60u + 39);
+  EXPECT_EQ(LanguageTableNumbers(kLanguageSettings).size(), 51u + 39);
   EXPECT_EQ(LanguageTableNumbers(kLanguageMicWizard).size(), 30u + 39);
 }
 
@@ -327,6 +327,10 @@ TEST_F(LanguageBind, LateWindowsPanelsAndAliasedItemsGetTheirTexts) {
 // --- the delivered English file
 
 // Every number the program's code asks for by a literal.
+// Web addresses a language file may set; English sets none (we own no web
+// site), so the program points to its own help.
+const std::set<int> kOptionalWebAddresses = {5004, 5099, 5563};
+
 std::map<int, std::string> NumbersAskedForInCode() {
   std::map<int, std::string> asked;
   static const QRegularExpression patterns[] = {
@@ -356,13 +360,14 @@ TEST(EnglishLanguageCheck, EveryNumberTheCodeAsksForIsThere) {
   const std::set<int> english = EnglishNumbers();
   const auto asked = NumbersAskedForInCode();
   EXPECT_GT(asked.size(), 20u);
-  for (const auto& [n, where] : asked) EXPECT_TRUE(english.count(n)) << n << " asked for in " << where;
+  for (const auto& [n, where] : asked)
+    EXPECT_TRUE(english.count(n) || kOptionalWebAddresses.count(n)) << n << " asked for in " << where;
 }
 
 TEST(EnglishLanguageCheck, EveryTableNumberIsThere) {
   const std::set<int> english = EnglishNumbers();
   for (uint8_t g : {kLanguageStartup, kLanguageSettings, kLanguageMicWizard})
-    for (int n : LanguageTableNumbers(g)) EXPECT_TRUE(english.count(n)) << n;
+    for (int n : LanguageTableNumbers(g)) EXPECT_TRUE(english.count(n) || kOptionalWebAddresses.count(n)) << n;
   // and nothing beyond the tables
   std::set<int> all;
   for (uint8_t g : {kLanguageStartup, kLanguageSettings, kLanguageMicWizard})

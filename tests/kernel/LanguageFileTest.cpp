@@ -1,5 +1,6 @@
 #include "kernel/LanguageFile.h"
 
+#include "data/DataAxs_Records.h"
 #include "data/LanguageTexts.h"
 #include "data/TextRoutines.h"
 #include "theory/NoteUtils.h"
@@ -248,6 +249,41 @@ TEST_F(EnglishLanguageFile, MusicTerms) {
   for (const auto& [n, t] : expected) {
     ASSERT_TRUE(texts.count(n)) << n;
     EXPECT_EQ(texts.at(n), t) << n;
+  }
+}
+
+// Every interval item goes up from its first tone to its second; its name
+// says so and its number (2nd, 12th, "+ 2 octaves") is the letter span of the
+// two tones as the built-in library spells them.
+TEST_F(EnglishLanguageFile, IntervalNamesFitTheSpelledItems) {
+  const auto texts = Final(Parse());
+  const TToneDataV5& lib = DefaultItemLibrary();
+  static const QRegularExpression ordinal("^(?:Minor|Major|Perfect|Augmented|Diminished) (\\d+)(?:st|nd|rd|th)");
+  for (int k = 1; k <= 37; ++k) {
+    const int number = k <= 25 ? 3100 + 2 * (k - 1) : 3123 + k;
+    ASSERT_TRUE(texts.count(number)) << number;
+    QString name = texts.at(number);
+    SCOPED_TRACE(std::to_string(number) + "=" + name.toStdString());
+    EXPECT_FALSE(name.contains("down", Qt::CaseInsensitive));
+    const tBasicNote& lo = lib.Intervals.Defs[k - 1][0];
+    const tBasicNote& hi = lib.Intervals.Defs[k - 1][1];
+    const int n0 = 60 + lo.Tone + lo.Spelling, n1 = 60 + hi.Tone + hi.Spelling;  // natural pitches
+    const int span = 7 * (n1 / 12 - n0 / 12) + ToneLetter(tBasicNote{int8_t(n1 - 60), 0, 0, 0}) -
+                     ToneLetter(tBasicNote{int8_t(n0 - 60), 0, 0, 0}) + 1;
+    int octaves = 0;
+    if (name.endsWith(" + 2 octaves")) {
+      octaves = 2;
+      name.chop(12);
+    }
+    int named = 0;
+    if (name == "Unison") named = 1;
+    else if (name == "Octave") named = 8;
+    else if (name == "Double octave") named = 15;
+    else if (name == "Triple octave") named = 22;
+    else if (const auto m = ordinal.match(name); m.hasMatch()) named = m.captured(1).toInt();
+    if (name == "Tritone") continue;  // a 4th or a 5th, by its spelling
+    ASSERT_GT(named, 0) << "no interval number in the name";
+    EXPECT_EQ(named + 7 * octaves, span);
   }
 }
 

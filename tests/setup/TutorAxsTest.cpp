@@ -433,15 +433,21 @@ TEST_F(TutorAxsTest, SelectUserTutorChecksProgressAndIndexes) {
   TutorKindOfFile(path, user.Tutor);
   ASSERT_EQ(user.Tutor.TutorKind, 2);
 
-  // Exercise 3 has lessons but no current lesson number.
-  user.Tutor.Lessons[2][0] = 1;
-  user.Tutor.Lessons[2][2] = 0;
-  EXPECT_FALSE(SelectUserTutor(user, false));
-  EXPECT_TRUE(CurrentTutorFile.empty());
-  EXPECT_TRUE(TutorLessons[1].empty());
-
-  user.Tutor.Lessons[2][2] = 1;
-  EXPECT_TRUE(SelectUserTutor(user, false));
+  // Lesson numbers outside the course are held to its lessons: exercise 1
+  // has 3 lessons, exercise 3 five, exercise 2 none (its number stays).
+  const struct {
+    int32_t Ex1, Ex2, Ex3;
+    int32_t Held1, Held3;
+  } cases[] = {{1, 7, 0, 1, 1}, {32767, -5, -5, 3, 1}, {2, 0, 5, 2, 5}, {-2147483647 - 1, 9, 6, 1, 5}};
+  for (const auto& c : cases) {
+    user.Tutor.Lessons[2][0] = c.Ex1;
+    user.Tutor.Lessons[2][1] = c.Ex2;
+    user.Tutor.Lessons[2][2] = c.Ex3;
+    EXPECT_TRUE(SelectUserTutor(user, false));
+    EXPECT_EQ(int32_t(user.Tutor.Lessons[2][0]), c.Held1);
+    EXPECT_EQ(int32_t(user.Tutor.Lessons[2][1]), c.Ex2);
+    EXPECT_EQ(int32_t(user.Tutor.Lessons[2][2]), c.Held3);
+  }
   EXPECT_EQ(TutorLessons[3].size(), 5u);
 
   // Decreasing indexes: exercise 2 has no lessons but its indexes differ.

@@ -150,6 +150,16 @@ TEST(TutorLessonCheck, RefusesLessonsThatCannotRun) {
       {2, [](tExerciseSetupV5& s) { s.Ex2.RangeAndRoot = 0x10, std::memset(s.Ex2.RootsNkeys.Keys, 0, 13); }, "no key"},
       {2, [](tExerciseSetupV5& s) { s.Ex2.ChordVoicing = tChordVoicingV5(7); }, "out of its range"},
       {10, [](tExerciseSetupV5& s) { s.Ex10.Items[35] = 1; }, "item 36 is not in the library"},
+      // V7-I (two chords) beside ii-V-I (three): the length alone tells them apart.
+      {10, [](tExerciseSetupV5& s) { std::memset(s.Ex10.Items, 0, 120), s.Ex10.Items[2] = s.Ex10.Items[10] = 1; },
+       "progression 3 is the only one with 2 chords"},
+      {10, [](tExerciseSetupV5& s) {
+         std::memset(s.Ex10.Items, 0, 120), s.Ex10.Items[2] = s.Ex10.Items[3] = s.Ex10.Items[10] = 1;
+       }, "progression 11 is the only one with 3 chords"},
+      {10, [](tExerciseSetupV5& s) {
+         std::memset(s.Ex10.Items, 0, 120);
+         for (int i : {3, 4, 11, 12}) s.Ex10.Items[i - 1] = 1;
+       }, ""},
       {4, [](tExerciseSetupV5&) {}, ""},
       {4, [](tExerciseSetupV5& s) { std::memset(s.Ex4.TimeSignatures, 0, 20); }, "no time signature"},
       {4, [](tExerciseSetupV5& s) { s.Ex4.TimeSignatures[15] = 1; }, "time signature 16"},

@@ -53,6 +53,13 @@ struct TRecordingMic final : IMicControl {
   void SetHarmonicsConfig(int c) override { harmonics = c; }
   void SetConcertPitch(double) override {}
   void ShowDeviceReport() override { ++reports; }
+  // What the analysis would have measured.
+  double salience = 0.0;
+  TClapMeasure claps;
+  int clapResets = 0;
+  double PitchSalience() const override { return salience; }
+  void ResetClapMeasure() override { ++clapResets; }
+  TClapMeasure ClapMeasure() const override { return claps; }
 };
 
 // The boxes shown, as "caption|message" (the title only for the PortAudio ones).
@@ -367,6 +374,63 @@ TEST_F(WizardFixture, InputLevelPageOffersTheSoundSettingsAndTheDeviceReport) {
   EXPECT_EQ(mic.reports, 1);
 }
 
+// The input-level page measures the room (tone mode), the user's tone (tone
+// mode) and claps (clap mode), and sets both sliders, the stored levels and
+// the analysis from what it heard; the wizard can't move on meanwhile.
+TEST_F(WizardFixture, MeasuringSetsBothLevelsFromTheRoomTheToneAndTheClaps) {
+  struct TCase {
+    const char* what;
+    std::vector<double> room, tone;
+    TClapMeasure claps;
+    int pitch, clap;  // levels expected (stored before: 3 and 2)
+    const char* says;
+  } cases[] = {
+      {"clear tone, quiet room", {2.0, 2.4, 2.2}, {400, 380, 420, 410}, {9.0, 1.0, 4}, 3, 2, "pitch sensitivity set to 3 of 6"},
+      {"noisy room", {7.0, 6.5, 7.5}, {300, 280, 310, 320}, {9.0, 2.0, 4}, 5, 7, "clap sensitivity set to 2 of 9"},
+      {"faint tone", {2.0, 2.1}, {14.0, 13.0, 15.0, 16.0}, {1.7, 1.0, 3}, 0, 0, "pitch sensitivity set to 6 of 6"},
+      {"nothing sounded", {2.0, 2.1}, {2.2, 2.0, 2.1}, {0.0, 1.0, 0}, 3, 2, "No steady tone was heard"},
+  };
+  for (const TCase& c : cases) {
+    ProgramSettingsRec.Wave.PitchLevel = 3;
+    ProgramSettingsRec.Wave.ClapLevel = 2;
+    TMicrophoneWizard w(mic);
+    w.Prepare();
+    w.Next();
+    ASSERT_TRUE(w.Button_Measure->isVisibleTo(&w)) << c.what;
+    w.Button_Measure->click();
+    EXPECT_EQ(w.MeasurePhase(), TMicrophoneWizard::mpQuiet) << c.what;
+    EXPECT_EQ(mic.mode, 20) << c.what;
+    EXPECT_FALSE(w.Button_next->isEnabled()) << c.what;
+    for (double v : c.room) {
+      mic.salience = v;
+      w.ShowTone(0, 0, 0.0);
+    }
+    w.MeasureNext();
+    ASSERT_EQ(w.MeasurePhase(), TMicrophoneWizard::mpTone) << c.what;
+    for (double v : c.tone) {
+      mic.salience = v;
+      w.ShowTone(57, 0, 220.0);
+    }
+    const int resets = mic.clapResets;
+    w.MeasureNext();
+    ASSERT_EQ(w.MeasurePhase(), TMicrophoneWizard::mpClaps) << c.what;
+    EXPECT_EQ(mic.mode, 21) << c.what << ": claps are measured in clap mode";
+    EXPECT_EQ(mic.clapResets, resets + 1) << c.what;
+    mic.claps = c.claps;
+    w.MeasureNext();
+    EXPECT_EQ(w.MeasurePhase(), TMicrophoneWizard::mpIdle) << c.what;
+    EXPECT_EQ(mic.mode, 20) << c.what << ": back to tone mode on the input-level page";
+    EXPECT_TRUE(w.Button_next->isEnabled()) << c.what;
+    EXPECT_EQ(ProgramSettingsRec.Wave.PitchLevel, c.pitch) << c.what;
+    EXPECT_EQ(ProgramSettingsRec.Wave.ClapLevel, c.clap) << c.what;
+    EXPECT_EQ(mic.pitchLevel, c.pitch) << c.what;
+    EXPECT_EQ(mic.clapLevel, c.clap) << c.what;
+    EXPECT_EQ(w.TrackBar2->value(), 6 - c.pitch) << c.what;
+    EXPECT_EQ(w.TrackBar3->value(), 9 - c.clap) << c.what;
+    EXPECT_TRUE(w.Label_Measure->text().contains(c.says)) << c.what << ": " << w.Label_Measure->text().toStdString();
+  }
+}
+
 TEST(GuitarTuner, NeedleAndTexts) {
   // 50 cents is about 45 degrees; -50 cents puts the tip near (14, 64).
   const QPoint left = TGuitarTuner::NeedleTip(-50, 194);
@@ -436,6 +500,17 @@ TEST_F(WizardFixture, Pictures) {
   w.grab().save("/tmp/wizard1.png");
   w.Next();
   w.grab().save("/tmp/wizard2.png");
+  w.Button_Measure->click();
+  w.grab().save("/tmp/wizard2-measuring.png");
+  mic.salience = 2.0;
+  w.ShowTone(0, 0, 0.0);
+  w.MeasureNext();
+  mic.salience = 300.0;
+  for (int i = 0; i < 4; ++i) w.ShowTone(57, 0, 220.0);
+  w.MeasureNext();
+  mic.claps = {9.0, 1.2, 4};
+  w.MeasureNext();
+  w.grab().save("/tmp/wizard2-measured.png");
   w.Next();
   w.ShowTone(57, 3, 220.4);
   w.grab().save("/tmp/wizard3.png");

@@ -59,6 +59,15 @@ TEST(Splash, SupportLinkWithoutSchemeAndBuildLabel) {
                {"https://b.example/", "b.example/"},
                {"support.example/help", "support.example/help"}};
   for (auto c : cases) EXPECT_EQ(TSplashForm::ShortAddress(c.address), c.shown);
+  // Only an http or https support address of the language file is shown.
+  SetLanguageText(5099, "file:///etc/passwd");
+  {
+    TSplashForm plain;
+    ShowSplash(plain);
+    EXPECT_EQ(plain.Label_Support->text(), "FAQ & Support: Help");
+    EXPECT_TRUE(plain.Label_Support->toolTip().isEmpty());
+  }
+  SetLanguageText(5099, "https://help.example/faq");
   TSplashForm splash;
   ShowSplash(splash);
   EXPECT_EQ(BuildNumber, 627);
@@ -74,7 +83,8 @@ TEST(Splash, SupportLinkWithoutSchemeAndBuildLabel) {
   LauncherScope scope;
   splash.Label_SupportClick();
   ASSERT_EQ(scope.launcher.Opened.size(), 1u);
-  EXPECT_EQ(scope.launcher.Opened[0], SupportAddress);
+  EXPECT_EQ(scope.launcher.Opened[0], "https://help.example/faq");
+  SetLanguageText(5099, QString());
 }
 
 TEST(Splash, CtrlClickOnTheEditionEdgeEntersCustomMode) {

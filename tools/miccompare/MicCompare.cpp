@@ -49,7 +49,7 @@ int main(int argc, char** argv) {
   struct { const char* name; int program; } instruments[] = {{"voice", 53}, {"flute", 73}, {"piano", 0}};
   for (auto& ins : instruments) {
     TPitchDetector p;
-    p.SetAnalysisSize(false, kPitchThresholds[1] * 65536.0);
+    p.SetAnalysisSize(false, kPitchRatios[1]);
     const int n = p.FrameSize();
     TSteadyFrames all;
     unsigned seed = 11;
@@ -76,7 +76,7 @@ int main(int argc, char** argv) {
   for (double t : onsets) std::fprintf(on, "%.2f\n", t);
   std::fclose(on);
   TClapDetector d;
-  d.SetThreshold(kClapThresholds[2]);
+  d.SetThreshold(kClapRatios[kDefaultClapLevel]);
   d.Open();
   d.StartSampling();
   TRecordedMicEvents ev;

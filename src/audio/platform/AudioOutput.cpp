@@ -1,5 +1,6 @@
 #include "audio/platform/AudioOutput.h"
 
+#include "audio/AUUtils.h"
 #include "audio/AudioNotice.h"
 
 #include <portaudio.h>
@@ -43,18 +44,12 @@ int PaCallback(const void*, void* output, unsigned long frames, const PaStreamCa
 }
 }  // namespace
 
-namespace {
-// The output renders from its own thread until it is stopped. Left running
-// while the process exits, that thread could render an object whose static
-// parts are being torn down; it is stopped before that happens.
-void StopOutputAtExit() { TAudioOutput::Instance().Stop(); }
-}  // namespace
-
 void TAudioOutput::Start() {
   std::lock_guard<std::mutex> g(impl_->StartLock);
   if (impl_->Started) return;
-  static const bool stopAtExit = std::atexit(&StopOutputAtExit) == 0;
-  (void)stopAtExit;
+  // The output renders from its own thread until it is stopped; it is
+  // stopped, with the rest of the audio layer, before statics die.
+  RegisterAudioShutdownAtExit();
   const char* env = std::getenv("HARMONAUT_AUDIO");
   const bool forceNull = env && std::string(env) == "null";
   if (!forceNull && Pa_Initialize() == paNoError) {

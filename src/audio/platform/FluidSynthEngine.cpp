@@ -1,5 +1,7 @@
 #include "audio/platform/FluidSynthEngine.h"
 
+#include "audio/AUUtils.h"
+
 #include "audio/AudioNotice.h"
 #include "audio/platform/MidiPorts.h"
 
@@ -177,19 +179,32 @@ void TFluidSynthEngine::RenderAdd(float* out, int frames) {
   }
 }
 
+namespace {
+std::atomic<TFluidSynthEngine*> g_builtIn{nullptr};
+}  // namespace
+
+void TFluidSynthEngine::JoinLoader() {
+  if (impl_->Loader.joinable()) impl_->Loader.join();
+}
+
 TFluidSynthEngine& BuiltInSynth(const std::string& soundFont) {
   static TFluidSynthEngine* engine = [&] {
+    // The audio layer's threads end, in one order, before the process tears
+    // down its statics (this one included).
+    RegisterAudioShutdownAtExit();
     TAudioOutput& out = TAudioOutput::Instance();
     out.Start();
     auto* e = new TFluidSynthEngine(out.SampleRate());  // rendered by the audio thread until exit
     e->LoadInBackground(TFluidSynthEngine::FindSoundFont(soundFont));
     out.AddRenderer(e);
-    // A program that ends at once waits for the SoundFont to finish loading
-    // rather than exit under the loader's feet.
-    std::atexit([] { BuiltInSynth().WaitLoaded(30000); });
+    g_builtIn = e;
     return e;
   }();
   return *engine;
+}
+
+void JoinBuiltInSynthLoader() {
+  if (TFluidSynthEngine* e = g_builtIn.load()) e->JoinLoader();
 }
 
 void PrepareBuiltInSynth(const std::string& soundFont) { BuiltInSynth(soundFont); }

@@ -24,6 +24,8 @@ class TFluidSynthEngine final : public IAudioRenderer {
   void LoadInBackground(const std::string& soundFont);
   bool LoadNow(const std::string& soundFont);  // blocking
   bool WaitLoaded(int timeoutMs) const;
+  // Waits for a background load to end and joins its thread (idempotent).
+  void JoinLoader();
   bool Loaded() const;
   bool LoadFailed() const;
 
@@ -44,3 +46,6 @@ TFluidSynthEngine& BuiltInSynth(const std::string& soundFont = {});
 // Starts the audio output and begins loading the SoundFont now, so that the
 // first note sounds sooner. Cheap; returns at once.
 void PrepareBuiltInSynth(const std::string& soundFont = {});
+// The built-in synthesizer's loader thread ended and joined; nothing is
+// created when the synthesizer was never used.
+void JoinBuiltInSynthLoader();

@@ -86,6 +86,7 @@ class TAudioDevices final : public IKernelDevices, public IExerciseSound {
   void SendProgramChange(uint8_t program, uint8_t channel) override;
   void SetMetronomeSound(bool on) override;
   void LoadClapSound() override;
+  void ApplySoundSettings(const TFileSettingsV5& settings) override { ApplySettings(settings); }
   void ResetCallDelay(int milliseconds) override;
 
   // --- IExerciseSound

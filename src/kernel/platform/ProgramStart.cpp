@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "audio/AUUtils.h"
 #include "audio/WindowMessages.h"
 #include "audio/platform/MicStream.h"
 #include "audio/platform/MidiPorts.h"
@@ -91,6 +92,9 @@ void ShutdownProgram(TProgramObjects& p) {
   p.Devices.reset();
   SetExerciseKernel(nullptr);
   p.Kernel.reset();
+  // Every thread of the audio layer ends here, in one order, before main
+  // returns and the statics die.
+  ShutdownAudioLayer();
   // After a first start every user of the computer may change the store.
   if (firstStart && !SettingsStoreFolder.empty()) MacSetFilePermissions(SettingsStoreFolder + "reg.ini");
 }

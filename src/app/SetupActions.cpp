@@ -1,0 +1,145 @@
+#include "app/SetupActions.h"
+
+#include <QAction>
+#include <QPointer>
+
+#include "app/TutorActions.h"
+#include "data/DataAxs.h"
+#include "data/DataAxs_SetupFiles.h"
+#include "data/LanguageTexts.h"
+#include "data/MacPlatform_Services.h"
+#include "data/MessageBox.h"
+#include "exercises/ExerciseBase.h"
+#include "kernel/HmtKernel_unit.h"
+#include "kernel/LanguageBinding.h"
+#include "setup/ExSetupParent.h"
+#include "setup/ExSetupParentCommon.h"
+#include "setup/ExSetupRhythms.h"
+#include "setup/FileChList.h"
+#include "setup/TutorWindows.h"
+#include "ui/HarmonautMain.h"
+#include "ui/HmtMainCommon.h"
+#include "ui/MainWindows.h"
+#include "ui/Tips.h"
+
+namespace {
+
+// The set-up layer's view of the main window's layer.
+class TSetupHost final : public IExSetupHost {
+ public:
+  explicit TSetupHost(tHmtMainCommon* common) : common_(common) {}
+  QIcon ActionIcon(const QString& name) const override {
+    QAction* a = common_ ? common_->Action(name) : nullptr;
+    return a ? a->icon() : QIcon();
+  }
+  QString ActionCaption(const QString& name) const override {
+    QAction* a = common_ ? common_->Action(name) : nullptr;
+    return a ? a->text() : QString();
+  }
+  void ShowTextInTipWindow(const QString& html) override { ::ShowTextInTipWindow(html); }
+  void ShowHelpContext(int context) override { ::ShowHelpContext(context); }
+
+ private:
+  QPointer<tHmtMainCommon> common_;
+};
+
+struct TSetupWindowsImpl final : TSetupWindows {
+  std::unique_ptr<TSetupHost> Host;
+  std::unique_ptr<TRytmeOps> Rhythm;
+  QPointer<TExSetupParentForm> Form;
+  std::unique_ptr<TExSetupParentObject> Controller;
+
+  ~TSetupWindowsImpl() override {
+    SetExSetupParentObject(nullptr);
+    SetRytmeOps(nullptr);
+    LanguageBinder().SetupExerciseAction = nullptr;
+    Controller.reset();  // gives the lent page back
+    Rhythm.reset();
+    delete Form.data();
+    SetExSetupHost(nullptr);
+  }
+};
+
+struct tPause {
+  tHmtKernel& K;
+  explicit tPause(tHmtKernel& k) : K(k) { K.PauseExercise(true); }
+  ~tPause() { K.PauseExercise(false); }
+};
+
+}  // namespace
+
+void TakeSetupWindowResult(tHmtKernel& kernel) {
+  TExSetupParentObject* controller = ExSetupParentObject();
+  if (!controller) return;
+  const tExerciseSetupV5 old = kernel.ExerciseSetup;
+  const bool libraryChanged = controller->StoreResult(kernel.ToneData, kernel.ExerciseSetup);
+  // Items made in the window reach the custom-items file at the next save.
+  if (libraryChanged) kernel.CustomItemsModified = true;
+  const bool setupChanged = tHmtKernel::SetupsDiffer(old, kernel.ExerciseSetup);
+  if (setupChanged) {
+    if (!kernel.SetupModified) {
+      QString mark = LanguageText(5108);
+      if (mark.isEmpty()) mark = QStringLiteral("modified");
+      kernel.SetWindowCaption(SetupFileCaption(kernel.SetupFileName) + " (" + mark.toStdString() + ")");
+    }
+    kernel.SetupModified = true;
+    kernel.Windows().SetEnabled("Action_SaveExSetup", kernel.SetupModified && kernel.RightSetupFiles);
+  }
+  if (!setupChanged && !libraryChanged) return;
+  for (int n = 1; n <= 12; ++n)
+    if (TExerciseBaseClass* ex = kernel.Exercise(n)) ex->ResetExercise(false);
+  kernel.ApplySetupToExercises(0x0FFF, 0);
+  kernel.ApplyControlledSettings();
+}
+
+std::unique_ptr<TSetupWindows> ConnectSetupWindow(TMainWindows& windows, tHmtKernel& kernel) {
+  auto made = std::make_unique<TSetupWindowsImpl>();
+  tHmtMainCommon* common = windows.Common();
+  made->Host = std::make_unique<TSetupHost>(common);
+  SetExSetupHost(made->Host.get());
+
+  // The pages first, then the window (the start-up's order).
+  made->Rhythm = std::make_unique<TRytmeOps>();
+  SetRytmeOps(made->Rhythm.get());
+  // A window of its own, not a child of the main window: its actions share
+  // names with the main window's (Action_Print, Menub_Deleteresults), which
+  // are looked up there by name.
+  made->Form = new TExSetupParentForm();
+  made->Controller = std::make_unique<TExSetupParentObject>(made->Form.data());
+  made->Controller->SetPage(pkRhythm, made->Rhythm.get());
+  SetExSetupParentObject(made->Controller.get());
+  made->Controller->LinkFormEvents();
+
+  // The language loader writes into the window, the rhythm page (also while
+  // its panel sits in the window) and the window's exercise actions.
+  TLanguageBinder& binder = LanguageBinder();
+  binder.BindWindow(QString::fromLatin1(kLangSetupWindow), made->Form.data());
+  binder.BindWindow(QStringLiteral("TRytmeOps"), made->Rhythm.get());
+  binder.AddWindowPart(QStringLiteral("TRytmeOps"), made->Rhythm->HostPanel());
+  TExSetupParentObject* controller = made->Controller.get();
+  binder.SetupExerciseAction = [controller](int n, const QString& caption, const QString& hint) {
+    controller->SetExerciseAction(n, caption, hint);
+  };
+  for (int n = 1; n <= 12; ++n)
+    if (QAction* a = common ? common->Action(QString::fromLatin1(kExerciseSelectionActions[n])) : nullptr)
+      controller->SetExerciseAction(n, a->text(), a->toolTip());
+
+  if (!common) return made;
+
+  // Action_ExSetup: the window on copies of the current set-up and library.
+  common->SetActionHandler("Action_ExSetup", [&kernel](QAction*, tCallKind) {
+    TExSetupParentObject* controller = ExSetupParentObject();
+    if (!controller || !kernel.RightSetupFiles || kernel.TutorMode()) return;
+    tPause pause(kernel);
+    const QString caption = QString::fromStdString(SetupFileCaption(kernel.SetupFileName));
+    if (!controller->Execute(kernel.CurrentExercise(), kernel.ToneData, caption, kernel.ExerciseSetup)) return;
+    TakeSetupWindowResult(kernel);
+  });
+
+  // Loading and saving set-ups and opening tutors go through the chooser.
+  QPointer<THarmonautMain> main = windows.MainWindow();
+  common->ChooseSetupFile = [main](QString& fileName, bool save, bool& version4) {
+    return ChooseFile(main.data(), fileName, false, save, &version4);
+  };
+  return made;
+}

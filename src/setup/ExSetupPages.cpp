@@ -1,0 +1,47 @@
+#include "setup/ExSetupPages.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include <memory>
+
+namespace {
+IExSetupHost g_silentHost;
+IExSetupHost* g_host = nullptr;
+}  // namespace
+
+tExSetupPageKind ExSetupPageKind(int exercise) {
+  switch (exercise) {
+    case 1: case 2: case 3: case 7: case 8: case 10: case 12: return pkItems;
+    case 4: case 5: case 6: case 11: return pkRhythm;
+    case 9: return pkMelody;
+    default: return pkNone;
+  }
+}
+
+TEmptyExSetupPage::TEmptyExSetupPage() : window_(std::make_unique<QWidget>()) {
+  window_->setObjectName(QStringLiteral("EmptyExSetupPage"));
+  panel_ = new QWidget(window_.get());
+  panel_->setObjectName(QStringLiteral("HostPanel"));
+  auto* layout = new QVBoxLayout(panel_);
+  auto* note = new QLabel(QStringLiteral("The options of this exercise cannot be edited in this version of "
+                                         "Harmonaut yet."),
+                          panel_);
+  note->setObjectName(QStringLiteral("Label_NotYet"));
+  note->setAlignment(Qt::AlignCenter);
+  note->setWordWrap(true);
+  layout->addWidget(note);
+  panel_->setFixedSize(420, 80);
+}
+
+TEmptyExSetupPage::~TEmptyExSetupPage() {
+  // The panel may still sit in the set-up window; it goes with the page.
+  delete panel_.data();
+}
+
+QWidget* TEmptyExSetupPage::HostPanel() { return panel_; }
+QWidget* TEmptyExSetupPage::PageWindow() { return window_.get(); }
+
+void SetExSetupHost(IExSetupHost* host) { g_host = host; }
+IExSetupHost& ExSetupHost() { return g_host ? *g_host : g_silentHost; }

@@ -1,0 +1,99 @@
+// What every option page of the set-up window offers it, and what the set-up
+// layer needs of the windows above it.
+//
+// A page is a window of its own that is never shown: its content panel
+// (HostPanel) is moved into the set-up window while one of the page's
+// exercises is edited, and goes back into the page when another kind of page
+// takes its place. The set-up window owns the working copies of the exercise
+// set-up and of the item library; a page reads the exercise's part of them
+// in LoadPage and writes it back in SavePage.
+//
+// Page kinds by exercise: item page 1, 2, 3, 7, 8, 10, 12; rhythm page 4, 5,
+// 6, 11; melody page 9. Until the item and melody pages are built, those
+// exercises get an empty page (TEmptyExSetupPage).
+#pragma once
+
+#include <QIcon>
+#include <QImage>
+#include <QPointer>
+#include <QString>
+
+#include <memory>
+
+class QWidget;
+struct TToneDataV5;
+struct tExerciseSetupV5;
+
+enum tExSetupPageKind { pkNone = -1, pkItems = 0, pkRhythm = 1, pkMelody = 2 };
+inline constexpr int kExSetupPageKinds = 3;
+
+// The page kind of exercise 1..12 (pkNone for anything else).
+tExSetupPageKind ExSetupPageKind(int exercise);
+
+class IExSetupPage {
+ public:
+  virtual ~IExSetupPage() = default;
+
+  // The content panel and the page's own window that keeps it between uses.
+  virtual QWidget* HostPanel() = 0;
+  virtual QWidget* PageWindow() = 0;
+  // Fills the page for exercise from its option record in setup (and its
+  // part of the library). instrument: the answer instrument for previews
+  // (1 piano, 2 guitar, 3 staff).
+  virtual void LoadPage(int exercise, const tExerciseSetupV5& setup, const TToneDataV5& library, int instrument) = 0;
+  // Writes the page back into setup (and library); true when the page
+  // changed the library.
+  virtual bool SavePage(int exercise, tExerciseSetupV5& setup, TToneDataV5& library) = 0;
+  // The control that gets the focus when the window shows.
+  virtual QWidget* FirstControl() = 0;
+  // True when the page fills the host (FitToHost); false: the host centres
+  // the panel at its own size.
+  virtual bool FillsHost() const { return false; }
+  virtual void FitToHost(QWidget* /*host*/) {}
+  // Item and melody pages: the instrument of the previews changed.
+  virtual void SetPreviewKind(int /*instrument*/) {}
+  // Item page: definitions beside the list shown (true) or the compact list.
+  virtual void SetPreviewMode(bool /*showDefinitions*/) {}
+  // Item page: tick or untick every listed item.
+  virtual void CheckAllItems(bool /*on*/) {}
+};
+
+// The stand-in for a page that this version does not have yet: an empty
+// panel; loading and saving leave the records as they are.
+class TEmptyExSetupPage final : public IExSetupPage {
+ public:
+  TEmptyExSetupPage();
+  ~TEmptyExSetupPage() override;
+  QWidget* HostPanel() override;
+  QWidget* PageWindow() override;
+  void LoadPage(int, const tExerciseSetupV5&, const TToneDataV5&, int) override {}
+  bool SavePage(int, tExerciseSetupV5&, TToneDataV5&) override { return false; }
+  QWidget* FirstControl() override { return nullptr; }
+
+ private:
+  std::unique_ptr<QWidget> window_;
+  QPointer<QWidget> panel_;
+};
+
+// What the set-up window and the file chooser need of the main window's
+// layer; the program sets one at start-up. The defaults give nothing and do
+// nothing, so the windows work without it (tests).
+class IExSetupHost {
+ public:
+  virtual ~IExSetupHost() = default;
+  // The picture and the caption of a common-module action (the exercise
+  // actions, the answer inputs, the item tools).
+  virtual QIcon ActionIcon(const QString& /*actionName*/) const { return {}; }
+  virtual QString ActionCaption(const QString& /*actionName*/) const { return {}; }
+  // A small picture for the chooser's tool bar: 0 views, 1 information.
+  virtual QIcon ToolIcon(int /*index*/) const { return {}; }
+  // The background picture tiled over the set-up window (empty: none).
+  virtual QImage Background() const { return {}; }
+  // The tips window showing a text (a tutor's description).
+  virtual void ShowTextInTipWindow(const QString& /*html*/) {}
+  // The help page of a help context.
+  virtual void ShowHelpContext(int /*context*/) {}
+};
+// nullptr puts the silent default back; the caller keeps ownership.
+void SetExSetupHost(IExSetupHost* host);
+IExSetupHost& ExSetupHost();

@@ -1,0 +1,209 @@
+// The set-up window and the file chooser in the running program: a rhythm
+// set-up edited with Ctrl+E, saved under a name, loaded again after a new
+// start and practised; and the customised training mode's Begin.
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QToolButton>
+#include <QTreeWidget>
+
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "app/Program.h"
+#include "data/DataAxs.h"
+#include "data/DataFolders.h"
+#include "data/platform/ScriptedMessageBoxes.h"
+#include "exercises/ExerciseBase.h"
+#include "exercises/Rytme.h"
+#include "kernel/HmtKernel_unit.h"
+#include "setup/ExSetupParent.h"
+#include "setup/ExSetupParentCommon.h"
+#include "setup/ExSetupRhythms.h"
+#include "setup/FileChList.h"
+#include "setup/TutorWindows.h"
+#include "ui/AMCbRb.h"
+#include "ui/HarmonautMain.h"
+#include "ui/HmtMainCommon.h"
+#include "ui/MainWindows.h"
+#include "ui/Menudlg.h"
+#include "ClickOn.h"
+#include "support/ProgramTestSupport.h"
+
+namespace {
+
+using hmtest::Pump;
+
+class SetupWindowProgram : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // The set-up window and the chooser as the user works them.
+    SetTutorWindowRunner([this](QDialog& d) {
+      Seen.push_back(d.objectName());
+      if (d.objectName() == "ExSetupParentForm" && OnSetup) return OnSetup(static_cast<TExSetupParentForm&>(d));
+      if (d.objectName() == "HNfileChooser" && OnChooser) {
+        auto& c = static_cast<THNfileChooser&>(d);
+        OnChooser(c);
+        return c.result() == 0 ? 2 : c.result();
+      }
+      return 2;
+    });
+  }
+  void TearDown() override {
+    program.Shutdown();
+    SetTutorWindowRunner(nullptr);
+  }
+  void Start() {
+    ASSERT_TRUE(program.Start());
+    ProgramSettingsRec.TutorModeOn = 0;
+    program.MainWindow()->resize(1000, 760);
+    Pump();
+  }
+  QAction* Common(const char* name) { return program.Windows()->Common()->Action(name); }
+
+  // Only 3/4, two bars, OK.
+  static int WaltzInTwoBars(TExSetupParentForm&) {
+    TRytmeOps& page = *RytmeOps();
+    for (int i = 1; i <= 14; ++i) page.TimeSigButton(i)->setChecked(i == 3);
+    page.SpeedButton13Click(page.TimeSigButton(3));
+    page.Edit_Bars->setValue(2);
+    return 1;
+  }
+
+  hmtest::TProgramEnvironment env_{"setupwin-"};
+  TScriptedMessageBoxes boxes;
+  THarmonautProgram program;
+  std::vector<QString> Seen;
+  std::function<int(TExSetupParentForm&)> OnSetup;
+  std::function<void(THNfileChooser&)> OnChooser;
+};
+
+TEST_F(SetupWindowProgram, ARhythmSetupEditedSavedReloadedAndPractised) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  program.Kernel()->SelectExercise(4);
+  Pump();
+  ASSERT_EQ(program.Kernel()->CurrentExercise(), 4);
+
+  // Ctrl+E opens the window on rhythm imitation.
+  int shownExercise = 0;
+  OnSetup = [&](TExSetupParentForm& form) {
+    shownExercise = ExSetupParentObject()->CurrentExercise;
+    EXPECT_TRUE(form.ExerciseActions[4]->isChecked());
+    return WaltzInTwoBars(form);
+  };
+  THarmonautMain* main = program.MainWindow();
+  main->show();
+  QApplication::setActiveWindow(main);
+  Pump();
+  QTest::keyClick(main, Qt::Key_E, Qt::ControlModifier);
+  Pump();
+  ASSERT_EQ(Seen, std::vector<QString>{"ExSetupParentForm"});
+  EXPECT_EQ(shownExercise, 4);
+  tHmtKernel& k = *program.Kernel();
+  EXPECT_EQ(k.ExerciseSetup.Ex4.TimeSignatures[2], 1);
+  EXPECT_EQ(k.ExerciseSetup.Ex4.TimeSignatures[3], 0);
+  EXPECT_EQ(k.ExerciseSetup.Ex4.NumBars, 2);
+  EXPECT_TRUE(main->windowTitle().contains("(modified)")) << main->windowTitle().toStdString();
+  EXPECT_TRUE(k.SetupModified);
+  EXPECT_TRUE(Common("Action_SaveExSetup")->isEnabled());
+
+  // Saved as "waltz".
+  OnChooser = [](THNfileChooser& c) {
+    EXPECT_TRUE(c.Edit_Filename->isVisibleTo(&c));
+    c.Edit_Filename->setText("waltz");
+    c.Button_OkClick();
+  };
+  Common("Action_SaveAsExSetup")->trigger();
+  Pump();
+  const QString saved = QString::fromStdString(k.SetupFileName);
+  EXPECT_EQ(QFileInfo(saved).fileName(), "waltz.hmt");
+  ASSERT_TRUE(QFileInfo::exists(saved));
+  EXPECT_FALSE(k.SetupModified);
+  program.Shutdown();
+
+  // A new start: loaded through the chooser, the next question is in 3/4
+  // with two bars.
+  Seen.clear();
+  ASSERT_NO_FATAL_FAILURE(Start());
+  program.Kernel()->SelectExercise(4);
+  Pump();
+  QStringList listed;
+  OnChooser = [&](THNfileChooser& c) {
+    for (int i = 0; i < c.ListView1->topLevelItemCount(); ++i) listed << c.ListView1->topLevelItem(i)->text(0);
+    const auto rows = c.ListView1->findItems("waltz.hmt", Qt::MatchExactly);
+    ASSERT_EQ(rows.size(), 1);
+    rows.first()->setSelected(true);
+    c.Button_OkClick();
+  };
+  Common("Action_LoadExSetup")->trigger();
+  Pump();
+  EXPECT_TRUE(listed.contains("waltz.hmt")) << listed.join(", ").toStdString();
+  tHmtKernel& k2 = *program.Kernel();
+  EXPECT_EQ(QFileInfo(QString::fromStdString(k2.SetupFileName)).fileName(), "waltz.hmt");
+  auto* ex = dynamic_cast<tClapExercise*>(k2.Exercise(4));
+  ASSERT_NE(ex, nullptr);
+  ex->NewQuestion();
+  Pump();
+  ASSERT_TRUE(ex->ClapRhythm);
+  EXPECT_EQ(ex->ClapRhythm->CurTimeSig, 3);
+  EXPECT_EQ(ex->ClapRhythm->NumBars, 2);
+}
+
+TEST_F(SetupWindowProgram, CustomisedBeginOpensTheWindow) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  TMenuDialog* d = program.Windows()->StartDialog();
+  ASSERT_NE(d, nullptr);
+  hmtest::ClickOn(program.MainWindow()->findChild<TAMRadioButton*>("RadioButton_CustomExSetup"));
+  d->ExerciseButtons[5]->click();
+  int shown = 0;
+  OnSetup = [&](TExSetupParentForm&) {
+    shown = ExSetupParentObject()->CurrentExercise;
+    return 2;
+  };
+  d->Button_Begin->click();
+  Pump();
+  EXPECT_EQ(program.Kernel()->CurrentExercise(), 5);
+  EXPECT_EQ(Seen, std::vector<QString>{"ExSetupParentForm"});
+  EXPECT_EQ(shown, 5);
+  EXPECT_FALSE(program.Kernel()->SetupModified) << "Cancel changes nothing";
+}
+
+// The window and the chooser as the running program shows them, kept for
+// looking at when HARMONAUT_TEST_SHOTS names a folder.
+TEST_F(SetupWindowProgram, Pictures) {
+  const QString dir = qEnvironmentVariable("HARMONAUT_TEST_SHOTS");
+  if (dir.isEmpty()) GTEST_SKIP() << "HARMONAUT_TEST_SHOTS not set";
+  QDir().mkpath(dir);
+  ASSERT_NO_FATAL_FAILURE(Start());
+  program.Kernel()->SelectExercise(4);
+  Pump();
+  auto shot = [&](QWidget& w, QSize size, const QString& name) {
+    w.resize(size);
+    w.show();
+    Pump();
+    w.grab().save(dir + "/" + name + ".png");
+  };
+  OnSetup = [&](TExSetupParentForm& form) {
+    shot(form, form.minimumSize(), "program-setup-min");
+    shot(form, QSize(1024, 768), "program-setup-1024");
+    form.ExerciseActions[1]->trigger();
+    shot(form, QSize(800, 600), "program-setup-items");
+    form.hide();
+    return 2;
+  };
+  Common("Action_ExSetup")->trigger();
+  Pump();
+  OnChooser = [&](THNfileChooser& c) {
+    c.Edit_Filename->setText("waltz");
+    shot(c, c.size(), "program-chooser-save");
+    c.hide();
+  };
+  Common("Action_SaveAsExSetup")->trigger();
+  Pump();
+}
+
+}  // namespace

@@ -1,0 +1,497 @@
+// The stores under failure: torn results tails, a failure injected at every
+// write, cut, flush and rename of every store, processes killed at random
+// points of storing, and two processes writing one results file at once.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <optional>
+#include <random>
+#include <set>
+
+#include "DataAxsStoreFixture.h"
+#include "data/DataAxs.h"
+#include "data/DataAxs_SetupFiles.h"
+#include "data/DataFolders.h"
+#include "data/MacPlatform.h"
+
+using namespace hmdata;
+
+namespace {
+
+TFileResultHeadV5 Result(int user, double date, int items = 1) {
+  TFileResultHeadV5 h;
+  h.UserId = uint16_t(user);
+  h.ExerciseId = 1;
+  h.Date = date;
+  h.Counts[0] = {3, 4};
+  h.Tutor.Assign("Free");
+  (void)items;
+  return h;
+}
+
+std::vector<tChordResultNameItem> Items(int n, const std::string& name = "item") {
+  std::vector<tChordResultNameItem> v(static_cast<size_t>(n));
+  for (auto& i : v) {
+    i.Correct = 1;
+    i.Asked = 2;
+    i.Name.Assign(name);
+  }
+  return v;
+}
+
+std::string ResFile(int user) { return DataFolderPath() + ResultFileNameOf(user); }
+
+// Dates of the results a file holds, each checked for a valid CRC.
+std::multiset<double> StoredDates(int user, bool* allValid = nullptr) {
+  std::multiset<double> dates;
+  if (allValid) *allValid = true;
+  if (!LoadResults(user)) return dates;
+  for (const auto& e : *ResultList) {
+    dates.insert(e.Object->Head.Date);
+    if (allValid && !ResultCrcValid(e.Object->Head, e.Object->Items)) *allValid = false;
+  }
+  return dates;
+}
+
+// Fails (or kills at) the Nth call of one kind, or of any kind.
+class TInjectedFault {
+ public:
+  TInjectedFault(std::optional<TFileCall> call, int nth, TFileFault action) {
+    SetFileFaultHook([this, call, nth, action](TFileCall c, const std::string&) {
+      if (call && c != *call) return TFileFault::Go;
+      if (++Seen != nth) return TFileFault::Go;
+      Hit = true;
+      return action;
+    });
+  }
+  ~TInjectedFault() { SetFileFaultHook(nullptr); }
+  TInjectedFault(const TInjectedFault&) = delete;
+  TInjectedFault& operator=(const TInjectedFault&) = delete;
+  int Seen = 0;
+  bool Hit = false;
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Torn tails
+
+TEST(StoreFaults, TornResultsTailIsCutWithACopyAtEveryCutPoint) {
+  // Three results (the third with items), then the file cut inside the third.
+  const size_t third = 2 * 294;
+  const size_t cuts[] = {1, 100, 293, 294, 294 + 20, 294 + 56 * 3 - 1};
+  for (const size_t cut : cuts) {
+    SCOPED_TRACE(cut);
+    FreshDataStore("torn");
+    ASSERT_TRUE(AppendResult(Result(9, 45000), {}));
+    ASSERT_TRUE(AppendResult(Result(9, 45001), {}));
+    ASSERT_TRUE(AppendResult(Result(9, 45002), Items(3)));
+    auto whole = ReadBytes(ResFile(9));
+    ASSERT_EQ(whole.size(), third + 294 + 3 * 56);
+    auto torn = whole;
+    torn.resize(third + cut);
+    WriteBytes(ResFile(9), torn);
+
+    TScriptedMessageBoxes boxes;
+    // The load stops at the torn tail and reports it.
+    EXPECT_EQ(StoredDates(9), (std::multiset<double>{45000, 45001}));
+    ASSERT_EQ(boxes.Shown.size(), 1u);
+    EXPECT_TRUE(boxes.Shown[0].Message.contains("incomplete result"));
+    // Once: a second load and the append that cuts it say nothing more.
+    StoredDates(9);
+    ASSERT_TRUE(AppendResult(Result(9, 45003), Items(1)));
+    EXPECT_EQ(boxes.Shown.size(), 1u);
+
+    const auto after = ReadBytes(ResFile(9));
+    ASSERT_EQ(after.size(), third + 294 + 56);
+    EXPECT_TRUE(std::equal(whole.begin(), whole.begin() + long(third), after.begin()));
+    // The cut bytes are kept beside the file.
+    const auto copy = ReadBytes(ResFile(9) + ".torn");
+    EXPECT_EQ(copy, std::vector<uint8_t>(torn.begin() + long(third), torn.end()));
+    bool valid = false;
+    EXPECT_EQ(StoredDates(9, &valid), (std::multiset<double>{45000, 45001, 45003}));
+    EXPECT_TRUE(valid);
+  }
+}
+
+TEST(StoreFaults, TornTailAtAPageBoundaryLosesNoLaterResult) {
+  FreshDataStore("torn4k");
+  std::multiset<double> expect;
+  for (int i = 0; i < 20; ++i) {
+    ASSERT_TRUE(AppendResult(Result(10, 45000 + i), Items(i % 3)));
+    expect.insert(45000 + i);
+  }
+  auto b = ReadBytes(ResFile(10));
+  ASSERT_GT(b.size(), 4096u);
+  b.resize(4096);  // a kill inside a write leaves the file at a page boundary
+  WriteBytes(ResFile(10), b);
+  TScriptedMessageBoxes boxes;
+  const std::multiset<double> kept = StoredDates(10);
+  ASSERT_FALSE(kept.empty());
+  for (int i = 0; i < 5; ++i) ASSERT_TRUE(AppendResult(Result(10, 46000 + i), Items(1)));
+  bool valid = false;
+  const std::multiset<double> now = StoredDates(10, &valid);
+  EXPECT_TRUE(valid);
+  EXPECT_EQ(now.size(), kept.size() + 5);
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(now.count(46000 + i), 1u);
+}
+
+// ---------------------------------------------------------------------------
+// A failure at every write, cut, flush and rename of every store
+
+namespace {
+struct TStoreTrial {
+  const char* Name;
+  std::function<void()> Prepare;  // a fresh store holding what must survive
+  std::function<bool()> Act;      // the storing step under trial
+  std::function<::testing::AssertionResult(TFileCall failed)> Intact;
+  bool CallerReports = false;  // the step returns false and its callers tell the user
+};
+
+::testing::AssertionResult HasDates(int user, std::multiset<double> needed) {
+  bool valid = false;
+  const std::multiset<double> have = StoredDates(user, &valid);
+  for (double d : needed)
+    if (!have.count(d)) return ::testing::AssertionFailure() << "result " << d << " lost";
+  if (!valid) return ::testing::AssertionFailure() << "a stored result has a bad CRC";
+  return ::testing::AssertionSuccess();
+}
+
+TFileUserV5 Person(int id, const std::string& login) {
+  TFileUserV5 u = DefaultUserRecord();
+  u.UserId = uint16_t(id);
+  u.UserName.Assign(login);
+  u.FullName.Assign(login + " Full");
+  return u;
+}
+
+std::vector<TStoreTrial> Trials() {
+  return {
+      {"results append",
+       [] {
+         FreshDataStore("fault-append");
+         AppendResult(Result(3, 45000), Items(2));
+         AppendResult(Result(3, 45001), {});
+       },
+       [] { return AppendResult(Result(3, 45002), Items(1)); },
+       [](TFileCall) { return HasDates(3, {45000, 45001}); }},
+      {"results rewrite",
+       [] {
+         FreshDataStore("fault-save");
+         for (int i = 0; i < 3; ++i) AppendResult(Result(3, 45000 + i), Items(i));
+       },
+       [] {
+         if (!LoadResults(3)) return false;
+         ResultList->pop_back();
+         return SaveResults(3);
+       },
+       [](TFileCall) { return HasDates(3, {45000, 45001}); }},
+      {"results delete before",
+       [] {
+         FreshDataStore("fault-delete");
+         for (int i = 0; i < 3; ++i) AppendResult(Result(3, 45000 + i), Items(i));
+       },
+       [] {
+         int deleted = 0;
+         return DeleteResultsBefore(3, deleted, 45000);
+       },
+       [](TFileCall) { return HasDates(3, {45001, 45002}); }},
+      {"users file",
+       [] {
+         FreshDataStore("fault-users");
+         SaveUser(Person(1, "ada"), true);
+         SaveUser(Person(2, "bo"), true);
+       },
+       [] { return SaveUser(Person(3, "cy"), true); },
+       [](TFileCall) -> ::testing::AssertionResult {
+         for (auto [id, name] : {std::pair{1, "ada Full"}, std::pair{2, "bo Full"}}) {
+           TFileUserV5 u;
+           if (!FindUser(id, std::string(), false, &u) || u.FullName.Str() != name)
+             return ::testing::AssertionFailure() << "user " << id << " lost";
+         }
+         return ::testing::AssertionSuccess();
+       }},
+      {"class file",
+       [] {
+         FreshDataStore("fault-class");
+         tFileClassV5 c;
+         c.ClassId = 2;
+         c.ClassName.Assign("Morning");
+         SaveClass(c);
+       },
+       [] {
+         tFileClassV5 c;
+         c.ClassId = 3;
+         c.ClassName.Assign("Evening");
+         return SaveClass(c);
+       },
+       [](TFileCall) -> ::testing::AssertionResult {
+         ClassList.reset();
+         if (ClassName(2) != "Morning") return ::testing::AssertionFailure() << "class 2 lost";
+         return ::testing::AssertionSuccess();
+       }},
+      {"common counters",
+       [] {
+         FreshDataStore("fault-common");
+         OpenCommonData();
+         NewUniqueId(idKindUser);
+         NewUniqueId(idKindUser);
+       },
+       [] { return NewUniqueId(idKindUser) != 0; },
+       [](TFileCall) -> ::testing::AssertionResult {
+         SetFileFaultHook(nullptr);
+         const uint16_t next = NewUniqueId(idKindUser);
+         if (next < 3) return ::testing::AssertionFailure() << "id " << next << " handed out twice";
+         return ::testing::AssertionSuccess();
+       }},
+      {"settings",
+       [] {
+         FreshDataStore("fault-settings");
+         OpenCommonData();
+         ProgramSettingsRec = DefaultSettings();
+         ProgramSettingsRec.GuitarTuning = 3;
+         SaveSettings(1);
+       },
+       [] {
+         ProgramSettingsRec.GuitarTuning = 5;
+         return SaveSettings(2);
+       },
+       [](TFileCall) -> ::testing::AssertionResult {
+         SetFileFaultHook(nullptr);
+         ProgramSettingsRec = DefaultSettings();
+         if (!LoadSettings(1) || ProgramSettingsRec.GuitarTuning != 3)
+           return ::testing::AssertionFailure() << "user 1's settings lost";
+         return ::testing::AssertionSuccess();
+       }},
+      {"set-up file",
+       [] {
+         FreshDataStore("fault-setup");
+         tExerciseSetupV5 a = DefaultExerciseSetup();
+         a.Ex1.Items[0] = DefaultExerciseSetup().Ex1.Items[0] ? 0 : 1;
+         SaveExerciseFile(CommonFolderPath() + "Mine.hmt", a, false);
+       },
+       [] {
+         tExerciseSetupV5 b = DefaultExerciseSetup();
+         return SaveExerciseFile(CommonFolderPath() + "Mine.hmt", b, false);
+       },
+       [](TFileCall failed) -> ::testing::AssertionResult {
+         // After the rename only the folder's flush failed: the new set-up is in place.
+         const int expect = failed == TFileCall::SyncFolder ? DefaultExerciseSetup().Ex1.Items[0]
+                                                            : (DefaultExerciseSetup().Ex1.Items[0] ? 0 : 1);
+         tExerciseSetupV5 read;
+         if (!LoadExerciseFile(CommonFolderPath() + "Mine.hmt", read, true) || read.Ex1.Items[0] != expect)
+           return ::testing::AssertionFailure() << "the stored set-up was lost";
+         return ::testing::AssertionSuccess();
+       },
+       true},
+  };
+}
+}  // namespace
+
+TEST(StoreFaults, EveryFaultOfEveryStoreIsReportedAndLosesNothingStoredBefore) {
+  const TFileCall calls[] = {TFileCall::Write, TFileCall::Truncate, TFileCall::Sync, TFileCall::Rename,
+                             TFileCall::SyncFolder};
+  const char* callNames[] = {"write", "truncate", "fsync", "rename", "folder fsync"};
+  for (const TStoreTrial& trial : Trials()) {
+    for (size_t k = 0; k < std::size(calls); ++k) {
+      for (int nth = 1; nth <= 50; ++nth) {
+        SCOPED_TRACE(std::string(trial.Name) + ", " + callNames[k] + " #" + std::to_string(nth));
+        trial.Prepare();
+        TScriptedMessageBoxes boxes;
+        bool ok = false, hit = false;
+        {
+          TInjectedFault fault(calls[k], nth, TFileFault::Fail);
+          ok = trial.Act();
+          hit = fault.Hit;
+        }
+        if (!hit) break;  // every call of this kind has had its failure
+        EXPECT_FALSE(ok) << "a failed step was reported as success";
+        if (!trial.CallerReports) EXPECT_FALSE(boxes.Shown.empty()) << "the failure was not reported";
+        EXPECT_TRUE(trial.Intact(calls[k]));
+      }
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Kills at random points of storing, rewriting and deleting results
+
+namespace {
+// The script a child runs: appends, a rewrite and a deletion. Each step that
+// returns true is acknowledged to the parent through Ack before the next.
+void RunResultsScript(int ackFd) {
+  const auto ack = [&](int step) {
+    const int32_t v = step;
+    (void)!::write(ackFd, &v, sizeof v);
+  };
+  int step = 0;
+  for (int i = 0; i < 4; ++i, ++step)
+    if (AppendResult(Result(5, 45000 + i), Items(i % 3, "a"))) ack(step);
+  if (LoadResults(5) && SaveResults(5)) ack(step);
+  ++step;
+  for (int i = 4; i < 6; ++i, ++step)
+    if (AppendResult(Result(5, 45000 + i), Items(1, "b"))) ack(step);
+  int deleted = 0;
+  if (DeleteResultsBefore(5, deleted, 45000)) ack(step);
+  ++step;
+  for (int i = 6; i < 8; ++i, ++step)
+    if (AppendResult(Result(5, 45000 + i), Items(2, "c"))) ack(step);
+}
+
+// Step of each append in the script above, by the result's day.
+const std::map<int, int> kAppendStep = {{0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 5}, {5, 6}, {6, 8}, {7, 9}};
+constexpr int kDeleteStep = 7;
+
+// Runs the script in a child killed at file call Nth (0: never). Returns the
+// acknowledged steps.
+std::set<int> RunChild(int nth, bool* killed) {
+  int fds[2];
+  EXPECT_EQ(::pipe(fds), 0);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(fds[0]);
+    TScriptedMessageBoxes boxes;
+    int seen = 0;
+    SetFileFaultHook([&](TFileCall, const std::string&) {
+      return nth > 0 && ++seen == nth ? TFileFault::Kill : TFileFault::Go;
+    });
+    RunResultsScript(fds[1]);
+    ::_exit(0);
+  }
+  ::close(fds[1]);
+  std::set<int> acked;
+  int32_t v;
+  while (::read(fds[0], &v, sizeof v) == sizeof v) acked.insert(v);
+  ::close(fds[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  *killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+  EXPECT_TRUE(*killed || (WIFEXITED(status) && WEXITSTATUS(status) == 0));
+  return acked;
+}
+
+int CountScriptCalls() {
+  FreshDataStore("kill-count");
+  int calls = 0;
+  SetFileFaultHook([&](TFileCall, const std::string&) {
+    ++calls;
+    return TFileFault::Go;
+  });
+  TScriptedMessageBoxes boxes;
+  int fds[2];
+  EXPECT_EQ(::pipe(fds), 0);
+  RunResultsScript(fds[1]);
+  ::close(fds[0]);
+  ::close(fds[1]);
+  SetFileFaultHook(nullptr);
+  return calls;
+}
+
+int KillTrials() {
+  const char* n = std::getenv("HARMONAUT_KILL_TRIALS");
+  return n && std::atoi(n) > 0 ? std::atoi(n) : 40;
+}
+}  // namespace
+
+TEST(StoreFaults, KilledAtAnyPointEveryAcknowledgedResultStays) {
+  const int calls = CountScriptCalls();
+  ASSERT_GT(calls, 20);
+  std::mt19937 random(20261213);
+  const int trials = KillTrials();
+  int kills = 0;
+  for (int t = 0; t < trials; ++t) {
+    // Every point in turn first, then random ones.
+    const int nth = t < calls ? t + 1 : 1 + int(random() % unsigned(calls));
+    SCOPED_TRACE("kill at file call " + std::to_string(nth));
+    FreshDataStore("kill");
+    bool killed = false;
+    const std::set<int> acked = RunChild(nth, &killed);
+    kills += killed;
+
+    TScriptedMessageBoxes boxes;
+    bool valid = false;
+    const std::multiset<double> dates = StoredDates(5, &valid);
+    EXPECT_TRUE(valid);
+    // Steps run in order until the kill: the one after the last
+    // acknowledged step may or may not have happened.
+    const int reached = acked.empty() ? -1 : *acked.rbegin();
+    for (const auto& [day, step] : kAppendStep) {
+      if (!acked.count(step)) continue;
+      if (day == 0 && reached >= kDeleteStep) {
+        EXPECT_EQ(dates.count(45000 + day), 0u) << "a deleted result came back";
+        continue;
+      }
+      if (day == 0 && reached == kDeleteStep - 1) {
+        EXPECT_LE(dates.count(45000 + day), 1u);  // killed inside the deletion
+        continue;
+      }
+      EXPECT_EQ(dates.count(45000 + day), 1u) << "acknowledged result of day " << day << " lost or doubled";
+    }
+    // Unchanged: every stored result is one the script wrote, byte for byte.
+    if (LoadResults(5))
+      for (const auto& e : *ResultList) {
+        const int day = int(e.Object->Head.Date) - 45000;
+        EXPECT_GE(day, 0);
+        EXPECT_EQ(e.Object->Items.size(), size_t(day < 4 ? day % 3 : day < 6 ? 1 : 2));
+      }
+    // And the file takes further results.
+    ASSERT_TRUE(AppendResult(Result(5, 47000), Items(1)));
+    bool validAfter = false;
+    EXPECT_EQ(StoredDates(5, &validAfter).count(47000), 1u);
+    EXPECT_TRUE(validAfter);
+  }
+  EXPECT_GT(kills, trials / 2);
+  RecordProperty("kill_trials", trials);
+}
+
+// ---------------------------------------------------------------------------
+// Two programs writing one results file at once
+
+TEST(StoreFaults, TwoProcessesAppendingAndRewritingLoseNoAcknowledgedResult) {
+  FreshDataStore("two");
+  ASSERT_TRUE(AppendResult(Result(6, 44000), {}));
+  // Retries are quick here, and a busy file is always retried.
+  SetDataFileRetryPause([](int) { ::usleep(2000); });
+  int fds[2][2];
+  pid_t pids[2];
+  for (int c = 0; c < 2; ++c) {
+    ASSERT_EQ(::pipe(fds[c]), 0);
+    pids[c] = ::fork();
+    if (pids[c] == 0) {
+      ::close(fds[c][0]);
+      TScriptedMessageBoxes boxes;
+      for (int i = 0; i < 500; ++i) boxes.Script({IDRETRY});
+      for (int i = 0; i < 30; ++i) {
+        const int32_t day = 45000 + c * 1000 + i;
+        if (AppendResult(Result(6, day), Items(i % 2))) (void)!::write(fds[c][1], &day, sizeof day);
+        // The second program rewrites the file from its list now and then.
+        if (c == 1 && i % 4 == 0 && LoadResults(6)) SaveResults(6);
+      }
+      ::_exit(0);
+    }
+    ::close(fds[c][1]);
+  }
+  std::set<int> acked;
+  for (int c = 0; c < 2; ++c) {
+    int32_t v;
+    while (::read(fds[c][0], &v, sizeof v) == sizeof v) acked.insert(v);
+    ::close(fds[c][0]);
+    int status = 0;
+    ::waitpid(pids[c], &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  SetDataFileRetryPause(nullptr);
+  EXPECT_GT(acked.size(), 40u);
+  bool valid = false;
+  const std::multiset<double> dates = StoredDates(6, &valid);
+  EXPECT_TRUE(valid);
+  EXPECT_EQ(dates.count(44000), 1u);
+  for (int day : acked) EXPECT_EQ(dates.count(day), 1u) << "result of day " << day;
+}

@@ -1,0 +1,462 @@
+// micfigures: how the microphone hears at a user's settings. Tones of every
+// family (generated sine, sawtooth, square and sung vowels with vibrato; the
+// built-in synthesizer's voice, flute, piano, guitar, violin, trumpet and
+// whistle) at steady levels from -36 to -6 dBFS RMS, clean and in pink noise
+// at 20 and 10 dB signal-to-noise; noise and silence alone; and claps from
+// -30 dBFS peak up, in silence, in noise and under a sung tone. Everything
+// goes through TMicInput as the program's microphone does (a test stream
+// instead of PortAudio): record buffers of 2048 samples for pitch, blocks of
+// 128 samples for claps.
+//
+//   micfigures [--pitch-level N] [--clap-level N] [--model M] [--quick]
+//
+// Levels default to a fresh user's (pitch 3, clap 2); --model picks the
+// harmonics model as the microphone assistant does (default: none picked).
+// Cents are measured against each frame's own pitch (a tone with vibrato
+// moves); --whole-tone-truth measures against the tone's pitch over its
+// whole held part instead, as the first version of this tool did.
+#include <algorithm>
+#include <cmath>
+#include <complex>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "MicSignals.h"
+#include "audio/AudioAnalysis_Mic.h"
+#include "audio/platform/MicStream.h"
+
+using namespace micsignals;
+
+namespace {
+
+// A clean tone of `frames` samples whose held part (after HeldStart) has an RMS of 1.
+std::vector<double> RenderClean(TFluidSynthEngine& synth, int program, int note, int frames) {
+  const int hiFrames = frames * kOversample;
+  synth.Send(0xC0, uint8_t(program), 0);
+  synth.Send(0x90, uint8_t(note), 100);
+  std::vector<float> l(static_cast<size_t>(hiFrames)), r(static_cast<size_t>(hiFrames));
+  synth.Render(l.data(), r.data(), hiFrames);
+  synth.Send(0x80, uint8_t(note), 0);
+  std::vector<float> tail(static_cast<size_t>(kHiRate)), tail2(static_cast<size_t>(kHiRate));
+  synth.Render(tail.data(), tail2.data(), kHiRate);
+  const std::vector<double>& taps = LowPass();
+  const int half = int(taps.size()) / 2;
+  std::vector<double> x(static_cast<size_t>(frames));
+  double power = 0;
+  for (int i = 0; i < frames; ++i) {
+    double v = 0;
+    for (int k = 0; k < int(taps.size()); ++k) {
+      const int j = i * kOversample + k - half;
+      if (j >= 0 && j < hiFrames) v += taps[size_t(k)] * 0.5 * (l[size_t(j)] + r[size_t(j)]);
+    }
+    x[size_t(i)] = v;
+    if (i >= HeldStart()) power += v * v;
+  }
+  const double g = 1.0 / std::sqrt(std::max(power / (frames - HeldStart()), 1e-20));
+  for (double& v : x) v *= g;
+  return x;
+}
+
+std::vector<double> Generated(TWave wave, int note, int frames) {
+  const auto t = MakeTone(wave, MidiToHz(note), frames, 10000.0, 0.0);
+  std::vector<double> x(t.begin(), t.end());
+  double p = 0;
+  for (int i = HeldStart(); i < frames; ++i) p += x[size_t(i)] * x[size_t(i)];
+  const double g = 1.0 / std::sqrt(p / (frames - HeldStart()));
+  for (double& v : x) v *= g;
+  return x;
+}
+
+std::vector<double> Sung(int note, int frames, unsigned seed) {
+  // Breath noise 30 dB under the voice is part of a sung tone.
+  const auto t = SungTone(note, frames, 10000.0, 25.0, 30.0, seed);
+  std::vector<double> x(t.begin(), t.end());
+  double p = 0;
+  for (int i = HeldStart(); i < frames; ++i) p += x[size_t(i)] * x[size_t(i)];
+  const double g = 1.0 / std::sqrt(p / (frames - HeldStart()));
+  for (double& v : x) v *= g;
+  return x;
+}
+
+// The pitch a clean tone really has in the frame starting at `from`: the
+// harmonic sum of its first two partials in a Hamming-windowed DFT, scanned
+// in half-cent steps within 50 cents of the note. A tone with vibrato is
+// judged against where its vibrato is in that frame.
+double FrameTruth(const std::vector<double>& clean, int from, int note) {
+  const double nominal = MidiToHz(note);
+  const int n = kRecBufSamples;
+  double best = nominal, bestMag = -1;
+  for (double c = -50; c <= 50; c += 0.5) {
+    const double f = nominal * std::pow(2.0, c / 1200.0);
+    double mag = 0;
+    for (int h = 1; h <= 2 && h * f < kRate / 2; ++h) {
+      const std::complex<double> step = std::polar(1.0, -2 * M_PI * h * f / kRate);
+      std::complex<double> w = 1.0, acc = 0;
+      for (int i = 0; i < n; ++i, w *= step)
+        acc += clean[size_t(from + i)] * (0.54 - 0.46 * std::cos(2 * M_PI * i / (n - 1))) * w;
+      mag += std::abs(acc) / h;
+    }
+    if (mag > bestMag) {
+      bestMag = mag;
+      best = f;
+    }
+  }
+  return best;
+}
+
+struct TScore {
+  int frames = 0, right = 0, octave = 0, twelfth = 0, none = 0;
+  std::vector<double> cents;
+  void Add(const TScore& o) {
+    frames += o.frames, right += o.right, octave += o.octave, twelfth += o.twelfth, none += o.none;
+    cents.insert(cents.end(), o.cents.begin(), o.cents.end());
+  }
+  double Pct(int n) const { return frames ? 100.0 * n / frames : 0.0; }
+  double Median() const {
+    if (cents.empty()) return 0;
+    std::vector<double> e = cents;
+    std::nth_element(e.begin(), e.begin() + long(e.size() / 2), e.end());
+    return e[e.size() / 2];
+  }
+};
+
+struct TFamily {
+  std::string name;
+  int program;  // -1..-4 generated: sine, sawtooth, square, sung
+  int lo, hi;   // notes
+  bool extra = false;  // shown, but not one of the goal's families (not in ALL)
+};
+
+int g_pitchLevel = 3, g_clapLevel = 2, g_model = -1, g_note = 0;
+std::string g_only;
+bool g_wholeToneTruth = false;
+bool g_quick = false;
+
+// One tone through the microphone: the steady frames (record buffers wholly
+// after the attack, while the clean tone stays within 10 dB of its loudest
+// buffer) scored against the note and the tone's own pitch.
+TScore ScoreTone(const std::vector<double>& clean, int note, const std::map<int, double>& truth, double levelDb,
+                 int noise, double snrDb, unsigned seed) {
+  const double amp = DbToAmp(levelDb);
+  std::vector<double> x(clean.size());
+  std::vector<double> n;
+  if (noise == 1) n = PinkNoise(int(clean.size()), seed);
+  const double na = amp / std::pow(10.0, snrDb / 20.0);
+  for (size_t i = 0; i < x.size(); ++i) x[i] = clean[i] * amp + (noise ? n[i] * na : 0.0);
+  TMicOnTestStream m(12, g_clapLevel, g_pitchLevel, g_model);
+  const auto frames = m.Feed(ToPcm(x));
+  double loudest = 0;
+  std::vector<double> rms(frames.size());
+  for (size_t f = 0; f < frames.size(); ++f) {
+    double p = 0;
+    for (int i = 0; i < kRecBufSamples; ++i) p += clean[size_t(frames[f].start + i)] * clean[size_t(frames[f].start + i)];
+    rms[f] = std::sqrt(p / kRecBufSamples);
+    if (frames[f].start >= HeldStart()) loudest = std::max(loudest, rms[f]);
+  }
+  TScore s;
+  for (size_t f = 0; f < frames.size(); ++f) {
+    if (frames[f].start < HeldStart()) continue;
+    if (rms[f] < loudest / 3.16) break;
+    ++s.frames;
+    const int d = frames[f].note;
+    if (d == note) {
+      ++s.right;
+      s.cents.push_back(std::abs(1200.0 * std::log2(frames[f].hz / truth.at(frames[f].start))));
+      continue;
+    }
+    if (d == 0) {
+      ++s.none;
+      continue;
+    }
+    const int off = std::abs(d - note);
+    if (off % 12 == 0) ++s.octave;
+    if (off == 19 || off == 7) ++s.twelfth;
+    if (std::getenv("MICFIGURES_DEBUG"))
+      std::fprintf(stderr, "wrong: note %d heard as %d at %.0f dBFS, noise %d snr %.0f\n", note, d, levelDb, noise,
+                   snrDb);
+  }
+  return s;
+}
+
+const double kLevels[] = {-36, -30, -24, -18, -12, -6};
+const char* kNoiseNames[] = {"clean", "pink 20 dB", "pink 10 dB"};
+
+void PitchFigures(TFluidSynthEngine* synth) {
+  std::vector<TFamily> families = {
+      {"sine", -1, 36, 84},   {"sawtooth", -2, 36, 84}, {"square", -3, 36, 84},  {"sung", -4, 43, 79},
+      {"fs voice", 53, 43, 79}, {"fs flute", 73, 60, 91}, {"fs piano", 0, 36, 84}, {"fs guitar", 24, 40, 76},
+      {"fs violin", 40, 55, 88}, {"fs trumpet", 56, 55, 82}, {"fs whistle", 78, 72, 92},
+      {"fs clarinet", 71, 50, 86, true}};
+  const int frames = kRate * 3 / 2;
+  std::map<std::string, std::array<TScore, 3>> byFamily;
+  std::array<std::array<TScore, 3>, 6> byLevel;
+  std::map<std::string, std::array<TScore, 3>> lowNotes;  // MIDI 36..52
+  for (const TFamily& fam : families) {
+    if (fam.program >= 0 && !synth) continue;
+    if (!g_only.empty() && fam.name != g_only) continue;
+    const int step = g_quick ? 9 : 4;
+    unsigned seed = 7;
+    for (int note = fam.lo; note <= fam.hi; note += step) {
+      if (g_note && note != g_note) continue;
+      std::vector<double> clean;
+      switch (fam.program) {
+        case -1: clean = Generated(TWave::Sine, note, frames); break;
+        case -2: clean = Generated(TWave::Sawtooth, note, frames); break;
+        case -3: clean = Generated(TWave::Square, note, frames); break;
+        case -4: clean = Sung(note, frames, seed); break;
+        default: clean = RenderClean(*synth, fam.program, note, frames); break;
+      }
+      std::map<int, double> truth;
+      double whole = 0.0;
+      if (g_wholeToneTruth) {
+        // As the first version of this tool measured: the sung tone at its
+        // nominal pitch, the others at their pitch over the whole held part.
+        std::vector<double> loud(clean);
+        for (double& v : loud) v *= 8000.0;
+        whole = fam.program == -4 ? MidiToHz(note) : MeasuredPitch(ToPcm(loud), HeldStart(), note);
+      }
+      for (int from = 0; from + kRecBufSamples <= frames; from += kRecBufSamples)
+        truth[from] = g_wholeToneTruth ? whole : FrameTruth(clean, from, note);
+      for (int li = 0; li < 6; ++li)
+        for (int nc = 0; nc < 3; ++nc) {
+          const TScore s = ScoreTone(clean, note, truth, kLevels[li], nc == 0 ? 0 : 1, nc == 1 ? 20.0 : 10.0, ++seed);
+          byFamily[fam.name][size_t(nc)].Add(s);
+          if (fam.extra) continue;
+          byLevel[size_t(li)][size_t(nc)].Add(s);
+          if (note <= 52) lowNotes[fam.name][size_t(nc)].Add(s);
+        }
+    }
+  }
+  std::printf("\nPitch, pitch level %d, harmonics model %d: right note %% of steady frames (octave errors %%, no note %%, median cents)\n",
+              g_pitchLevel, g_model);
+  std::printf("%-12s", "family");
+  for (const char* n : kNoiseNames) std::printf(" | %-30s", n);
+  std::printf("\n");
+  std::array<TScore, 3> all;
+  for (const TFamily& fam : families) {
+    auto it = byFamily.find(fam.name);
+    if (it == byFamily.end()) continue;
+    std::printf("%-12s", (fam.name + (fam.extra ? "*" : "")).c_str());
+    for (int nc = 0; nc < 3; ++nc) {
+      const TScore& s = it->second[size_t(nc)];
+      if (!fam.extra) all[size_t(nc)].Add(s);
+      std::printf(" | %5.1f (o %4.1f, - %4.1f, %4.2f c) n%4d", s.Pct(s.right), s.Pct(s.octave), s.Pct(s.none), s.Median(),
+                  s.frames);
+    }
+    std::printf("\n");
+  }
+  std::printf("%-12s", "ALL (no *)");
+  for (int nc = 0; nc < 3; ++nc) {
+    const TScore& s = all[size_t(nc)];
+    std::printf(" | %5.1f (o %4.1f, - %4.1f, %4.2f c) n%4d", s.Pct(s.right), s.Pct(s.octave), s.Pct(s.none), s.Median(),
+                s.frames);
+  }
+  std::printf("\n\nby steady level (all families)\n");
+  for (int li = 0; li < 6; ++li) {
+    std::printf("%+4.0f dBFS   ", kLevels[li]);
+    for (int nc = 0; nc < 3; ++nc) {
+      const TScore& s = byLevel[size_t(li)][size_t(nc)];
+      std::printf(" | %5.1f (o %4.1f, - %4.1f, %4.2f c) n%4d", s.Pct(s.right), s.Pct(s.octave), s.Pct(s.none),
+                  s.Median(), s.frames);
+    }
+    std::printf("\n");
+  }
+  std::printf("\nlow notes (MIDI 36-52)\n");
+  for (auto& [name, sc] : lowNotes) {
+    std::printf("%-12s", name.c_str());
+    for (int nc = 0; nc < 3; ++nc) {
+      const TScore& s = sc[size_t(nc)];
+      std::printf(" | %5.1f (o %4.1f, 12th %4.1f, - %4.1f) n%4d", s.Pct(s.right), s.Pct(s.octave), s.Pct(s.twelfth),
+                  s.Pct(s.none), s.frames);
+    }
+    std::printf("\n");
+  }
+}
+
+// Notes named on inputs that hold no tone.
+void NoToneFigures() {
+  std::printf("\nNo tone: record buffers given a note (of buffers)\n");
+  const int frames = kRate * 4;
+  auto run = [&](const char* name, const std::vector<double>& x) {
+    TMicOnTestStream m(12, g_clapLevel, g_pitchLevel, g_model);
+    const auto got = m.Feed(ToPcm(x));
+    int notes = 0;
+    for (auto& f : got) notes += f.note > 0;
+    std::printf("  %-28s %3d of %3zu\n", name, notes, got.size());
+  };
+  run("silence", std::vector<double>(size_t(frames), 0.0));
+  for (double db : {-60.0, -40.0, -30.0, -20.0}) {
+    for (int pink = 0; pink < 2; ++pink) {
+      auto x = pink ? PinkNoise(frames, unsigned(100 + db)) : WhiteNoise(frames, unsigned(200 + db));
+      for (double& v : x) v *= DbToAmp(db);
+      char name[64];
+      std::snprintf(name, sizeof name, "%s noise %+.0f dBFS", pink ? "pink" : "white", db);
+      run(name, x);
+    }
+  }
+  for (double db : {-24.0, -12.0, -6.0}) {
+    std::vector<double> on;
+    auto claps = ClapTrack(4, 3, on);
+    double peak = 1;
+    for (int16_t v : claps) peak = std::max(peak, std::abs(double(v)));
+    std::vector<double> x(claps.begin(), claps.end());
+    for (double& v : x) v *= DbToAmp(db) / peak;
+    char name[64];
+    std::snprintf(name, sizeof name, "claps %+.0f dBFS peak", db);
+    run(name, x);
+  }
+}
+
+// A clap: a noise burst rising in 2 ms and dying away in about 15 ms, peak 1.
+std::vector<double> ClapShape(std::mt19937& rng) {
+  std::normal_distribution<double> g(0.0, 1.0);
+  std::vector<double> c(size_t(kRate / 10));
+  double peak = 0;
+  for (size_t i = 0; i < c.size(); ++i) {
+    const double t = double(i) / kRate;
+    c[i] = std::min(1.0, t / 0.002) * std::exp(-t / 0.015) * g(rng);
+    peak = std::max(peak, std::abs(c[i]));
+  }
+  for (double& v : c) v /= peak;
+  return c;
+}
+
+struct TClapScore {
+  int claps = 0, found = 0, reported = 0, matched = 0;
+  std::vector<double> err;
+  void Add(const TClapScore& o) {
+    claps += o.claps, found += o.found, reported += o.reported, matched += o.matched;
+    err.insert(err.end(), o.err.begin(), o.err.end());
+  }
+};
+
+// background: 0 quiet room, 1 pink noise snr below the claps' first 10 ms,
+// 2 a sung tone held throughout at `snr` dB under the clap's peak (RMS).
+TClapScore ClapRun(double peakDb, int background, double snr, unsigned seed) {
+  std::mt19937 rng(seed);
+  std::uniform_int_distribution<int> gap(kRate * 3 / 10, kRate * 8 / 10);
+  const int total = kRate * 12;
+  std::vector<double> x(size_t(total), 0.0);
+  std::vector<double> onsets;
+  const double amp = DbToAmp(peakDb);
+  double power10 = 0;
+  int count10 = 0;
+  for (int at = kRate * 7 / 10; at + kRate / 10 < total; at += gap(rng)) {
+    const auto c = ClapShape(rng);
+    for (size_t i = 0; i < c.size(); ++i) x[size_t(at) + i] += amp * c[i];
+    for (size_t i = 0; i < size_t(kRate / 100); ++i) power10 += amp * c[i] * amp * c[i];
+    count10 += kRate / 100;
+    onsets.push_back(at * 1000.0 / kRate);
+  }
+  const double clapRms = std::sqrt(power10 / count10);
+  if (background == 0) {
+    const auto n = WhiteNoise(total, seed + 1);  // a quiet room, -70 dBFS
+    for (size_t i = 0; i < x.size(); ++i) x[i] += n[i] * DbToAmp(-70);
+  } else if (background == 1) {
+    const auto n = PinkNoise(total, seed + 1);
+    for (size_t i = 0; i < x.size(); ++i) x[i] += n[i] * clapRms / std::pow(10.0, snr / 20.0);
+  } else {
+    // The tone starts before the first clap (its onset is part of the test)
+    // and is held throughout.
+    const auto t = Sung(45 + int(seed * 7 % 27), total - kRate / 5, seed);  // MIDI 45..71: low and high voices
+    for (size_t i = 0; i < t.size(); ++i) x[i + size_t(kRate / 5)] += t[i] * amp / std::pow(10.0, snr / 20.0);
+  }
+  TMicOnTestStream m(5, g_clapLevel, g_pitchLevel, g_model);
+  m.Feed(ToPcm(x));
+  TClapScore s;
+  s.claps = int(onsets.size());
+  s.reported = int(m.ev.claps.size());
+  std::vector<bool> used(m.ev.claps.size(), false);
+  for (double t : onsets) {
+    int hits = 0;
+    double e = 0;
+    for (size_t k = 0; k < m.ev.claps.size(); ++k)
+      if (std::abs(m.ev.claps[k] - t) <= 10.0) ++hits, e = std::abs(m.ev.claps[k] - t), used[k] = true;
+    if (hits >= 1) ++s.found, s.err.push_back(e);
+  }
+  s.matched = int(std::count(used.begin(), used.end(), true));
+  if (std::getenv("MICFIGURES_DEBUG"))
+    for (size_t k = 0; k < m.ev.claps.size(); ++k)
+      if (!used[k]) {
+        double nearest = 1e9;
+        for (double t : onsets)
+          if (std::abs(m.ev.claps[k] - t) < std::abs(nearest)) nearest = m.ev.claps[k] - t;
+        std::fprintf(stderr, "extra clap at %d ms (%+.1f ms from a clap), peak %.0f dBFS, background %d\n",
+                     m.ev.claps[k], nearest, peakDb, background);
+      }
+  return s;
+}
+
+void ClapFigures() {
+  std::printf("\nClaps, clap level %d: recall %% / precision %% (timing median / max ms)\n", g_clapLevel);
+  struct TCond {
+    const char* name;
+    int background;
+    double snr;
+  } conds[] = {{"quiet room", 0, 0},          {"pink noise 20 dB", 1, 20}, {"pink noise 10 dB", 1, 10},
+               {"sung tone 12 dB under", 2, 12}, {"sung tone 6 dB under", 2, 6}, {"sung tone at peak", 2, 0}};
+  std::printf("%-22s", "peak");
+  for (double db : {-30.0, -24.0, -18.0, -12.0, -6.0}) std::printf(" | %+4.0f dBFS               ", db);
+  std::printf("| all\n");
+  for (const TCond& c : conds) {
+    std::printf("%-22s", c.name);
+    TClapScore all;
+    unsigned seed = 31;
+    for (double db : {-30.0, -24.0, -18.0, -12.0, -6.0}) {
+      TClapScore s;
+      for (int rep = 0; rep < (g_quick ? 1 : 3); ++rep) s.Add(ClapRun(db, c.background, c.snr, seed++));
+      all.Add(s);
+      std::sort(s.err.begin(), s.err.end());
+      std::printf(" | %5.1f / %5.1f (%3.1f/%4.1f)", 100.0 * s.found / std::max(1, s.claps),
+                  100.0 * s.matched / std::max(1, s.reported), s.err.empty() ? 0.0 : s.err[s.err.size() / 2],
+                  s.err.empty() ? 0.0 : s.err.back());
+    }
+    std::sort(all.err.begin(), all.err.end());
+    std::printf(" | %5.1f / %5.1f (%3.1f/%4.1f) n%d\n", 100.0 * all.found / std::max(1, all.claps),
+                100.0 * all.matched / std::max(1, all.reported), all.err.empty() ? 0.0 : all.err[all.err.size() / 2],
+                all.err.empty() ? 0.0 : all.err.back(), all.claps);
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  bool pitch = true, claps = true;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "--pitch-level" && i + 1 < argc) g_pitchLevel = std::atoi(argv[++i]);
+    else if (a == "--clap-level" && i + 1 < argc) g_clapLevel = std::atoi(argv[++i]);
+    else if (a == "--model" && i + 1 < argc) g_model = std::atoi(argv[++i]);
+    else if (a == "--quick") g_quick = true;
+    else if (a == "--whole-tone-truth") g_wholeToneTruth = true;
+    else if (a == "--only" && i + 1 < argc) g_only = argv[++i];
+    else if (a == "--note" && i + 1 < argc) g_note = std::atoi(argv[++i]);
+    else if (a == "--claps-only") pitch = false;
+    else if (a == "--pitch-only") claps = false;
+    else {
+      std::fprintf(stderr, "usage: micfigures [--pitch-level N] [--clap-level N] [--model M] [--quick] [--claps-only|--pitch-only]\n"
+                           "                  [--only FAMILY] [--note N] [--whole-tone-truth]\n");
+      return 2;
+    }
+  }
+  if (pitch) {
+    const std::string sf = TFluidSynthEngine::FindSoundFont();
+    std::unique_ptr<TFluidSynthEngine> synth;
+    if (sf.empty()) {
+      std::fprintf(stderr, "no General MIDI SoundFont installed: generated tones only\n");
+    } else {
+      synth = std::make_unique<TFluidSynthEngine>(kHiRate);
+      if (!synth->LoadNow(sf)) synth.reset();
+    }
+    PitchFigures(synth.get());
+    NoToneFigures();
+  }
+  if (claps) ClapFigures();
+  return 0;
+}
