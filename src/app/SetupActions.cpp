@@ -7,6 +7,7 @@
 #include "data/DataAxs.h"
 #include "data/DataAxs_SetupFiles.h"
 #include "data/LanguageTexts.h"
+#include "data/MacPlatform_Services.h"
 #include "data/MessageBox.h"
 #include "exercises/ExerciseBase.h"
 #include "kernel/HmtKernel_unit.h"
@@ -36,10 +37,7 @@ class TSetupHost final : public IExSetupHost {
     return a ? a->text() : QString();
   }
   void ShowTextInTipWindow(const QString& html) override { ::ShowTextInTipWindow(html); }
-  void ShowHelpContext(int) override {
-    ShowMessageBox(TutorText(5008, "Harmonaut"), TutorText(80, "Help"),
-                   QStringLiteral("This window is not available in this version of Harmonaut yet."), MB_OK);
-  }
+  void ShowHelpContext(int context) override { ::ShowHelpContext(context); }
 
  private:
   QPointer<tHmtMainCommon> common_;

@@ -51,6 +51,7 @@ class TDesktopLauncher final : public IDesktopLauncher {
 
 TDesktopLauncher g_desktop;
 IDesktopLauncher* g_launcher = &g_desktop;
+tHelpViewer g_helpViewer;
 
 struct THelpPage {
   int Context;
@@ -203,9 +204,23 @@ QString HelpPageName(int helpContext) {
   return QStringLiteral("index.html");
 }
 
+void SetHelpViewer(tHelpViewer viewer) { g_helpViewer = std::move(viewer); }
+
 void ShowHelpContext(int helpContext) {
-  if (HelpFolder.empty()) return;
-  OpenInBrowser(QString::fromStdString(HelpFolder) + HelpPageName(helpContext));
+  if (HelpFolder.empty()) {
+    // A broken installation: say where the pages belong.
+    const QString folder = QString::fromStdString(LanguageFolder) + QStringLiteral("English/");
+    ShowErrorBox(QStringLiteral("The help pages are missing"),
+                 QStringLiteral("Harmonaut looks for its help pages in the folder %1, which holds no "
+                                "index.html. Install the program again, or set HARMONAUT_PROGRAM_DIR to "
+                                "the folder that holds Language/.")
+                     .arg(folder));
+    return;
+  }
+  const QString page = QString::fromStdString(HelpFolder) + HelpPageName(helpContext);
+  if (OpenInBrowser(page)) return;
+  if (g_helpViewer && g_helpViewer(page)) return;
+  ShowErrorBox(QStringLiteral("The help page could not be opened"), page);
 }
 
 bool OpenInBrowser(const QString& address) {

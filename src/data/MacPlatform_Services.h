@@ -26,7 +26,8 @@ struct TLanguageEntry {
 inline constexpr int kLanguageCount = 27;
 extern const TLanguageEntry LanguageTable[kLanguageCount];
 
-// The folder of the help pages in use (ends in "/"); empty: help is silent.
+// The folder of the help pages in use (ends in "/"); empty: no help pages
+// were found, and a help command says where they were looked for.
 extern std::string HelpFolder;
 // Whether the user moves through all controls with the keyboard.
 extern bool FullKeyboardAccess;
@@ -49,8 +50,15 @@ bool CurrentUserName(std::string& name, bool fullName);
 std::string CurrentUserName(bool fullName);
 
 QString HelpPageName(int helpContext);
-// Opens HelpFolder + the page; nothing while HelpFolder is empty.
+// Opens HelpFolder + the page in the user's browser; when the browser cannot
+// be started, in the program's own help viewer. With HelpFolder empty, or
+// when neither can show the page, an error box says which folder or page is
+// missing: a help command never does nothing.
 void ShowHelpContext(int helpContext);
+// The program's own help window: shows a local help page (its full path);
+// false when it cannot. The windows layer installs it; nullptr removes it.
+using tHelpViewer = std::function<bool(const QString& pagePath)>;
+void SetHelpViewer(tHelpViewer viewer);
 // Opens a web page (http, https), a mail address (mailto) or a local file
 // (a path or file:) in the user's browser; other schemes are refused.
 bool OpenInBrowser(const QString& address);

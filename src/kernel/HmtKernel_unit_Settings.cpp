@@ -185,7 +185,7 @@ void tHmtKernel::ApplySettingsAndLanguage() {
   // 13. Language: a name that is not a plain file in the Language folder, or
   // whose file is missing, becomes English.
   if (!FileExists(LanguageFileName())) s.Language.Assign("English");
-  FindHelpFolder(QString::fromStdString(s.Language.Str()));
+  HelpFolder = FindHelpFolder(QString::fromStdString(s.Language.Str()));
   LoadLanguageFile(LanguageFileName(), 0xFF);
   // 14-16. Devices and volumes.
   Devices().AddMidiInNoneEntry();

@@ -23,6 +23,7 @@
 #include "data/DataAxs_SetupFiles.h"
 #include "data/DataAxs_Users.h"
 #include "data/LanguageTexts.h"
+#include "data/MacPlatform_Services.h"
 #include "data/MessageBox.h"
 #include "data/SetupFileDialog.h"
 #include "data/TextRoutines.h"
@@ -770,12 +771,27 @@ void tHmtMainCommon::Action_ExCtrl_NewQuestionExecute(QAction* s, tCallKind) {
 void tHmtMainCommon::Action_Tutor_OpenExecute(QAction*, tCallKind) {}
 void tHmtMainCommon::Action_Tutor_LessonInfoExecute(QAction*, tCallKind) {}
 // Until their windows exist, the user information, the report, the
-// set-up window, the help and the high scores say so.
+// set-up window and the high scores say so.
 void tHmtMainCommon::Menub_UserinfoClick(QAction* s, tCallKind how) { NotAvailableExecute(s, how); }
 void tHmtMainCommon::Menub_PrintClick(QAction* s, tCallKind how) { NotAvailableExecute(s, how); }
 // The set-up window installs its own handler.
 void tHmtMainCommon::Action_ExSetupExecute(QAction* s, tCallKind how) { NotAvailableExecute(s, how); }
-void tHmtMainCommon::SpeedButton4Click(QAction* s, tCallKind how) { NotAvailableExecute(s, how); }
+void tHmtMainCommon::SpeedButton4Click(QAction*, tCallKind) { ShowHelpContext(CurrentHelpContext()); }
+
+int tHmtMainCommon::CurrentHelpContext() const {
+  const int n = kernel_.CurrentExercise();
+  const QAction* a = Action(QString::fromLatin1(kExerciseActionNames[n >= 1 && n <= 12 ? n : 0]));
+  const int context = a ? a->property("HelpContext").toInt() : 0;
+  return context ? context : 10019;
+}
+
+void tHmtMainCommon::Menub_HelpContentsClick() { ShowHelpContext(0); }
+
+void tHmtMainCommon::HelpTheoryClick(const QAction* s) {
+  static const int kPages[6] = {10039, 10042, 10043, 10045, 10046, 10044};
+  const int tag = TagOf(s);
+  ShowHelpContext(tag >= 0 && tag <= 5 ? kPages[tag] : 0);
+}
 void tHmtMainCommon::Action_MicrophoneTuneWizExecute(QAction*, tCallKind) {}
 void tHmtMainCommon::Action_HighscoreExecute(QAction* s, tCallKind how) { NotAvailableExecute(s, how); }
 
@@ -812,9 +828,7 @@ void tHmtMainCommon::ShowNotAvailable(const QString& itemCaption) {
 const QStringList& tHmtMainCommon::NotAvailableItems() {
   static const QStringList items = {
       "Menub_ExportEmail",   "Menub_ExportDisk",          "Menub_ExportAdvanced",      "Menub_ExportResults",
-      "Menub_ImportUser",    "Menub_Deleteresults",
-      "Menub_HelpContents",  "Menub_HelpTheoryIntervals", "Menub_HelpTheoryIntervalsID", "Menub_HelpTheoryScales",
-      "Menub_HelpTheoryChords", "Menub_HelpTheoryChordProg", "Menub_HelpKbShortcuts"};
+      "Menub_ImportUser",    "Menub_Deleteresults"};
   return items;
 }
 

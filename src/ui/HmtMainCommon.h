@@ -70,6 +70,14 @@ class tHmtMainCommon final : public QObject, public IHmtMainCommon {
   // names the item (its caption) and says so; the exercise is paused while
   // the notice is up and goes on after it.
   void ShowNotAvailable(const QString& itemCaption);
+  // Help menu: the contents, and the page of a theory or shortcuts item by
+  // its Tag (0 shortcuts, 1 intervals, 2 identifying intervals, 3 chords,
+  // 4 chord progressions, 5 scales; any other Tag the contents).
+  void Menub_HelpContentsClick();
+  void HelpTheoryClick(const QAction* sender);
+  // The help context of the current exercise's selection action (the
+  // overview's on the start dialog).
+  int CurrentHelpContext() const;
   // The main window's own items of such windows, in the menus' order.
   static const QStringList& NotAvailableItems();
 

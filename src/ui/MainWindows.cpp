@@ -32,6 +32,7 @@
 #include "ui/ExerciseScreenPanel.h"
 #include "ui/ExerciseTimers.h"
 #include "ui/HarmonautMain.h"
+#include "ui/HelpWindow.h"
 #include "ui/HmtMainCommon.h"
 #include "ui/MainControls.h"
 #include "ui/ResultDisplays.h"
@@ -65,6 +66,12 @@ class TMainWindowsImpl final : public TMainWindows, public IKernelWindows {
       tHmtMainCommon::Guarded([this] { ShowProductSuite(main_.get()); });
       kernel_.PauseExercise(false);
     });
+    common_->BindClick("Menub_HelpContents", [this](QObject*) { common_->Menub_HelpContentsClick(); });
+    for (const char* item : {"Menub_HelpKbShortcuts", "Menub_HelpTheoryIntervals", "Menub_HelpTheoryIntervalsID",
+                             "Menub_HelpTheoryChords", "Menub_HelpTheoryChordProg", "Menub_HelpTheoryScales"})
+      common_->BindClick(item, [this](QObject* sender) { common_->HelpTheoryClick(qobject_cast<QAction*>(sender)); });
+    // Where the browser cannot show a help page, our own window does.
+    InstallHelpViewer(main_.get());
     for (const QString& item : tHmtMainCommon::NotAvailableItems())
       common_->BindClick(item, [this](QObject* sender) {
         auto* a = qobject_cast<QAction*>(sender);
@@ -72,6 +79,7 @@ class TMainWindowsImpl final : public TMainWindows, public IKernelWindows {
       });
   }
   ~TMainWindowsImpl() override {
+    RemoveHelpViewer();
     if (busy_) QApplication::restoreOverrideCursor();
     TLanguageBinder& binder = LanguageBinder();
     binder.RebuildInfoBoard = nullptr;

@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QSet>
+#include <QUrl>
 
 #include <algorithm>
 #include <memory>
@@ -16,6 +17,7 @@
 
 #include "app/Program.h"
 #include "data/DataAxs.h"
+#include "data/MacPlatform_Services.h"
 #include "data/platform/ScriptedMessageBoxes.h"
 #include "exercises/ExerciseBase.h"
 #include "kernel/HmtKernel_unit.h"
@@ -48,7 +50,17 @@ class MenuTourProgram : public ::testing::Test {
     return ex && ex->ExState == esActive;
   }
 
+  // The help items open pages: recorded, never a real browser.
+  class TNoBrowser final : public IDesktopLauncher {
+   public:
+    TNoBrowser() { SetDesktopLauncher(this); }
+    ~TNoBrowser() override { SetDesktopLauncher(nullptr); }
+    bool OpenUrl(const QUrl&) override { return true; }
+    bool StartDetached(const QString&, const QStringList&) override { return false; }
+  };
+
   hmtest::TProgramEnvironment env_{"menutour-"};
+  TNoBrowser noBrowser_;
   TScriptedMessageBoxes boxes;
   THarmonautProgram program;
 };
@@ -59,10 +71,9 @@ TEST_F(MenuTourProgram, CommandsWithoutTheirWindowSaySoAndTheExerciseGoesOn) {
   const std::pair<const char*, const char*> items[] = {
       {"Action_Highscore", "High scores"},        {"Action_Results", "Results"},
       {"Action_UsersStatistics", "User statistics"}, {"Action_Print", "Print results report"},
-      {"Action_LoginUserInfo", "User information"}, {"Action_HelpContext", "Help"},
+      {"Action_LoginUserInfo", "User information"},
       {"Menub_ExportResults", "Export results"},  {"Menub_ImportUser", "Import user"},
-      {"Menub_Deleteresults", "Delete old results"}, {"Menub_HelpContents", "Contents"},
-      {"Menub_HelpTheoryChords", "Chord theory"}, {"Menub_HelpKbShortcuts", "Keyboard shortcuts"}};
+      {"Menub_Deleteresults", "Delete old results"}};
   for (const auto& [name, caption] : items) {
     SCOPED_TRACE(name);
     QAction* a = Item(name);

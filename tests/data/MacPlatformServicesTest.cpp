@@ -20,7 +20,7 @@ class TRecordingLauncher final : public IDesktopLauncher {
   ~TRecordingLauncher() override { SetDesktopLauncher(nullptr); }
   bool OpenUrl(const QUrl& url) override {
     Urls << url;
-    return true;
+    return Opens;
   }
   bool StartDetached(const QString& program, const QStringList& arguments) override {
     Programs << program + (arguments.isEmpty() ? QString() : " " + arguments.join(' '));
@@ -29,6 +29,7 @@ class TRecordingLauncher final : public IDesktopLauncher {
   QList<QUrl> Urls;
   QStringList Programs;
   QString Accepts;
+  bool Opens = true;
 };
 
 // Sets the language environment for one test and restores it.
@@ -82,9 +83,14 @@ TEST(PlatformServices, HelpPageNames) {
 
 TEST(PlatformServices, HelpAndBrowserOpenWithoutAShell) {
   TRecordingLauncher launcher;
+  TScriptedMessageBoxes boxes;
   HelpFolder.clear();
   ShowHelpContext(10047);
   EXPECT_TRUE(launcher.Urls.isEmpty());
+  // A broken installation says where the pages belong.
+  ASSERT_EQ(boxes.Shown.size(), 1u);
+  EXPECT_TRUE(boxes.Shown[0].Message.contains(QString::fromStdString(LanguageFolder) + "English/"))
+      << boxes.Shown[0].Message.toStdString();
 
   HelpFolder = "/opt/harmonaut/Language/English/";
   ShowHelpContext(10047);
@@ -101,6 +107,32 @@ TEST(PlatformServices, HelpAndBrowserOpenWithoutAShell) {
     EXPECT_FALSE(OpenInBrowser(refused)) << refused;
   ASSERT_EQ(launcher.Urls.size(), 3);
   EXPECT_EQ(launcher.Urls[2].toLocalFile(), "/tmp/my \"help\" page.html");
+}
+
+// The browser cannot be started: the program's own viewer shows the page;
+// without a viewer an error box names it. A help command never does nothing.
+TEST(PlatformServices, HelpFallsBackToTheViewerThenToAMessage) {
+  TRecordingLauncher launcher;
+  TScriptedMessageBoxes boxes;
+  launcher.Opens = false;
+  HelpFolder = "/opt/harmonaut/Language/English/";
+  QStringList viewed;
+  SetHelpViewer([&](const QString& page) {
+    viewed << page;
+    return true;
+  });
+  ShowHelpContext(10039);
+  EXPECT_EQ(launcher.Urls.size(), 1);
+  EXPECT_EQ(viewed, QStringList{"/opt/harmonaut/Language/English/KeyboardShortcuts.html"});
+  EXPECT_TRUE(boxes.Shown.empty());
+
+  SetHelpViewer([](const QString&) { return false; });
+  ShowHelpContext(0);
+  SetHelpViewer(nullptr);
+  ShowHelpContext(0);
+  ASSERT_EQ(boxes.Shown.size(), 2u);
+  for (const auto& box : boxes.Shown) EXPECT_EQ(box.Message, "/opt/harmonaut/Language/English/index.html");
+  HelpFolder.clear();
 }
 
 TEST(PlatformServices, PreferencePane) {
