@@ -232,7 +232,9 @@ TEST_F(FileChooser, ReplacingAnExistingFileIsAsked) {
     const bool chosen = ChooseFile(nullptr, file, false, true);
     EXPECT_EQ(boxes.Asked.size(), 1u);
     EXPECT_EQ(chosen, answer == IDYES);
-    if (chosen) EXPECT_EQ(file, personal_ + "waltz.hmt");
+    if (chosen) {
+      EXPECT_EQ(file, personal_ + "waltz.hmt");
+    }
   }
 }
 
