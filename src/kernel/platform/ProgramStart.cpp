@@ -92,9 +92,10 @@ void ShutdownProgram(TProgramObjects& p) {
   p.Devices.reset();
   SetExerciseKernel(nullptr);
   p.Kernel.reset();
-  // Every thread of the audio layer ends here, in one order, before main
-  // returns and the statics die.
-  ShutdownAudioLayer();
+  // The sounds stop with the program; the audio layer's threads end at exit
+  // (ShutdownAudioLayer, registered with atexit at their first use), before
+  // any static of the layer dies.
+  ShutdownSounds();
   // After a first start every user of the computer may change the store.
   if (firstStart && !SettingsStoreFolder.empty()) MacSetFilePermissions(SettingsStoreFolder + "reg.ini");
 }
