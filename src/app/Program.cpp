@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "app/ResultsActions.h"
 #include "app/TutorActions.h"
 #include "data/MessageBox.h"
 #include "data/platform/QtMessageBoxes.h"
@@ -73,6 +74,7 @@ bool THarmonautProgram::Start(const std::vector<std::string>& files) {
   ConnectMicWindows(*windows_, kernel);
   kernel.SetWindows(windows_->Windows());
   ConnectTutorActions(*windows_, kernel);
+  ConnectResultsActions(*windows_, kernel);
   // The kernel's start-up applies the settings and the language, shows the
   // main window in place of the splash, runs the configuration wizard and
   // opens the start dialog.
@@ -94,7 +96,10 @@ void THarmonautProgram::Shutdown() {
     kernel->SetTutor(nullptr);
     kernel->SetWindows(nullptr);
   }
-  if (windows_) windows_->SetSplash(nullptr);
+  if (windows_) {
+    windows_->SetSplash(nullptr);
+    DisconnectResultsActions(*windows_);
+  }
   windows_.reset();
   tutor_.reset();
   ShutdownProgram(*objects_);
