@@ -6,6 +6,7 @@
 #include <QApplication>
 
 #include "app/SetupActions.h"
+#include "app/ResultsActions.h"
 #include "app/TutorActions.h"
 #include "audio/AudioNotice.h"
 #include "data/MessageBox.h"
@@ -117,6 +118,7 @@ bool THarmonautProgram::Start(const std::vector<std::string>& files) {
   // The set-up window and its pages exist before the language is loaded,
   // which names their controls.
   setup_ = ConnectSetupWindow(*windows_, kernel);
+  ConnectResultsActions(*windows_, kernel);
   // The kernel's start-up applies the settings and the language, shows the
   // main window in place of the splash, runs the configuration wizard and
   // opens the start dialog.
@@ -139,7 +141,10 @@ void THarmonautProgram::Shutdown() {
     kernel->SetTutor(nullptr);
     kernel->SetWindows(nullptr);
   }
-  if (windows_) windows_->SetSplash(nullptr);
+  if (windows_) {
+    windows_->SetSplash(nullptr);
+    DisconnectResultsActions(*windows_);
+  }
   SetUserServices(nullptr);
   ProgressEnd();
   setup_.reset();

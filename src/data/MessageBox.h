@@ -18,6 +18,8 @@ enum : uint32_t {
   MB_YESNO_QUESTION = 0x24,
   MB_YESNO_EXCLAMATION = 0x34,
   MB_RETRYCANCEL_EXCLAMATION = 0x35,
+  // Added to the buttons: the second button (No of Yes/No) is the default.
+  MB_DEFBUTTON2 = 0x100,
 };
 
 // Results: the pressed button.

@@ -30,10 +30,11 @@ QString LocaleTimeSeparator() {
 }
 
 QString FormatDuration(bool showSeconds, bool shortForm, double span) {
-  const double days = std::fabs(span);
-  long long ms = std::llround((days - std::floor(days)) * 86400000.0);
-  if (ms >= 86400000) ms -= 86400000;
-  const int h = static_cast<int>(ms / 3600000);
+  // Whole days count into the hours: a 30-hour total reads 30:00:00.
+  double days = std::fabs(span);
+  if (!(days < 1.0e6)) days = days > 0 ? 1.0e6 : 0;  // damaged spans (NaN, huge) stay printable
+  const long long ms = std::llround(days * 86400000.0);
+  const long long h = ms / 3600000;
   const int m = static_cast<int>(ms / 60000 % 60);
   const int s = static_cast<int>(ms / 1000 % 60);
   if (shortForm && h == 0 && m == 0) {

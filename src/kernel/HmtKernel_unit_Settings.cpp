@@ -24,13 +24,13 @@
 #include "kernel/HmtKernel_unit.h"
 #include "kernel/HmtKernel_unit_Settings.h"
 #include "kernel/LanguageBinding.h"
+#include "kernel/KernelResults.h"
 #include "kernel/LanguageFile.h"
 #include "theory/NoteUtils.h"
 #include "theory/ScreenGuitar.h"
 
 namespace {
 
-constexpr int kResultColumnKinds = 10;
 // RGB (232, 208, 160) in the LCL colour form.
 constexpr uint32_t kFormsColor = 0x00A0D0E8;
 
@@ -163,7 +163,8 @@ void tHmtKernel::ApplySettingsAndLanguage() {
   // 3-8. Windows, result columns, colours, metronome, check marks.
   KeepWindowsOnScreen();
   Windows().ApplyViewSettings();
-  Windows().LoadResultColumns(s.ResultListColumns, kResultColumnKinds);
+  ResultColumnsFromSettings(s);
+  if (IResultsWindow* results = ResultsWindow()) results->SetupColumns(true);
   SetFormsColor(kFormsColor);
   Windows().ApplyMetronomeStates();
   Windows().SetChecked("Menub_PlayRhythmwithmetronome", s.PlayRhythmWithMetronome != 0);
@@ -214,7 +215,7 @@ bool tHmtKernel::SaveAllSettings() {
       main.Height = height;
     }
   }
-  Windows().StoreResultColumns(s.ResultListColumns, kResultColumnKinds);
+  ResultColumnsToSettings(s);
   if (Devices().MidiVolumeActive()) s.MidiOptions.MidiVolume = Devices().MidiVolume();
   s.Wave.WaveVolume = Devices().WaveVolume();
   const uint16_t user = CurrentUser ? CurrentUser->User.UserId : 1;

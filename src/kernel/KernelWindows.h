@@ -15,7 +15,6 @@
 
 class IExerciseScreen;
 struct TFileSettingsV5;
-struct TUserListcolV5;
 
 // The program settings dialog as the kernel drives it (created once, kept).
 class IProgramSettingsDialog {
@@ -124,9 +123,6 @@ class IKernelWindows {
   virtual int MainWindowState() const { return 0; }
   virtual bool MainWindowBounds(int& left, int& top, int& width, int& height) const { return false; }
   virtual void ApplyViewSettings() {}
-  // The results window's ten column kinds (width and visible flag).
-  virtual void LoadResultColumns(const TUserListcolV5* columns, int count) {}
-  virtual bool StoreResultColumns(TUserListcolV5* columns, int count) const { return false; }
   // Colour of every form except dialogs and forms with Tag 1 (LCL BGR value).
   virtual void SetFormsColor(uint32_t color) {}
   // The theme's system font; false when there is none.

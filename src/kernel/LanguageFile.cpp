@@ -102,7 +102,7 @@ QString LanguageFormatArgs(int number) {
     case 241: case 242: case 420: case 817: case 822: case 3700: case 4326: case 4328: case 4330: case 4523:
     case 4528: case 4529: case 5042: case 5186: case 5605:
       return QStringLiteral("d");
-    case 4300: return QStringLiteral("ds");
+    case 4300: case 4525: return QStringLiteral("ds");
     case 4320: case 4324: return QStringLiteral("sd");
     case 6014: return QStringLiteral("sds");
     default: return QString();

@@ -607,22 +607,23 @@ const char* const kLanguageTableText = R"TABLE(
 4508 V
 4510 S.Action_ViewColumn_Details.C FIT:Toolb_ResultDetails R.Action_ViewColumn_Details.C
 4511 S.Action_ViewColumn_Detailstext.C FIT:Toolb_ResultDetailstext R.Action_ViewColumn_Detailstext.C
-4512 R.Action_ViewAllAttempts.C
+4512 R.Label1.C+:
 4513 V
-4514 R.Action_ViewOnlyTutorResults.C
+4514 R.Label2.C+:
 4515 V
 4516 V
-4518 R.Label1.C+:
+4518 R.Label5.C+:
 4519 S.Menub_OnlyBestResult.C
 4520 V
 4522 V
 4523 V
 4524 V
+4525 V
 4528 V
 4529 V
 4534 S.Menub_Results.C
-4536 R.Label2.C+:
-4537 R.Label3.C+:
+4536 R.Action_ViewAllAttempts.C
+4537 R.Action_ViewOnlyTutorResults.C
 4600 C.Action_Highscore.C+... C.Action_Highscore.H-& V
 4601 V
 4604 V

@@ -828,7 +828,7 @@ void tHmtMainCommon::ShowNotAvailable(const QString& itemCaption) {
 const QStringList& tHmtMainCommon::NotAvailableItems() {
   static const QStringList items = {
       "Menub_ExportEmail",   "Menub_ExportDisk",          "Menub_ExportAdvanced",      "Menub_ExportResults",
-      "Menub_ImportUser",    "Menub_Deleteresults"};
+      "Menub_ImportUser"};
   return items;
 }
 
@@ -944,12 +944,21 @@ void tHmtMainCommon::Menub_ResetResultsClick(QAction*, tCallKind) {
   ex->ResetExercise(true);
 }
 
-// The practice so far goes into the result list as a preview; the results
-// window that would show the list is not there yet, which the notice says.
+// The practice so far is shown as a preview at the end of the list; nothing
+// is written. Without any answers, the running results of the exercises up
+// to the current one forget their questions, so no preview of an earlier
+// practice shows.
 void tHmtMainCommon::Action_ResultsExecute(QAction* s, tCallKind how) {
   uint16_t found = 0;
-  if (kernel_.ExercisesWithAnswers(0xFFFF, 1, found)) kernel_.StoreResults(found, kernel_.TutorMode(), true);
-  NotAvailableExecute(s, how);
+  if (kernel_.ExercisesWithAnswers(0x0FFF, 1, found)) {
+    kernel_.StoreResults(found, kernel_.TutorMode(), true);
+  } else {
+    for (int n = 1; n <= std::min(kernel_.CurrentExercise(), 12); ++n)
+      kernel_.CurrentResults[size_t(n)].Head.Counts[0].Asked = 0;
+  }
+  if (!ShowResults) return NotAvailableExecute(s, how);
+  tPaused paused(kernel_);
+  ShowResults(kernel_.CurrentExercise(), kernel_.RightUserMaintenance);
 }
 
 void tHmtMainCommon::Menub_AnswerMIDIinClick(QAction* s, tCallKind how) {

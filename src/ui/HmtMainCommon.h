@@ -123,6 +123,10 @@ class tHmtMainCommon final : public QObject, public IHmtMainCommon {
   // the old layout was chosen. False when nothing was chosen. Empty: the
   // system's open dialog and the save dialog of the data store.
   std::function<bool(QString& fileName, bool save, bool& version4)> ChooseSetupFile;
+  // The results window for an exercise, with the user-maintenance right
+  // (whether other users may be chosen); runs modally while the exercise is
+  // paused. Empty: a notice says the window is not there.
+  std::function<void(int exercise, bool right)> ShowResults;
 
   // --- state
   bool GuitarOnlyInput = false;

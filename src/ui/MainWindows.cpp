@@ -364,17 +364,6 @@ class TMainWindowsImpl final : public TMainWindows, public IKernelWindows {
     return true;
   }
   void ApplyViewSettings() override { main_->ApplyViewSettings(); }
-  // The results window reads and sets these when it exists; until then the
-  // stored values are kept as they came.
-  void LoadResultColumns(const TUserListcolV5* columns, int count) override {
-    for (int i = 0; i < count && i < int(resultColumns_.size()); ++i) resultColumns_[size_t(i)] = columns[i];
-    resultColumnsLoaded_ = true;
-  }
-  bool StoreResultColumns(TUserListcolV5* columns, int count) const override {
-    if (!resultColumnsLoaded_) return false;
-    for (int i = 0; i < count && i < int(resultColumns_.size()); ++i) columns[i] = resultColumns_[size_t(i)];
-    return true;
-  }
   void SetFormsColor(uint32_t color) override {
     const QColor c = HmColor::ColorFromBgr(color);
     if (!c.isValid()) return;
@@ -572,8 +561,6 @@ class TMainWindowsImpl final : public TMainWindows, public IKernelWindows {
   std::unique_ptr<tHmtMainCommon> common_;
   std::unique_ptr<THarmonautMain> main_;
   tMainWindowHooks hooks_;
-  std::array<TUserListcolV5, 10> resultColumns_{};
-  bool resultColumnsLoaded_ = false;
   bool busy_ = false;
   std::unique_ptr<tMainControls> controls_;
   std::unique_ptr<TMenuDialog> startDialog_;

@@ -69,11 +69,8 @@ class MenuTourProgram : public ::testing::Test {
 // and the exercise goes on afterwards.
 TEST_F(MenuTourProgram, CommandsWithoutTheirWindowSaySoAndTheExerciseGoesOn) {
   const std::pair<const char*, const char*> items[] = {
-      {"Action_Highscore", "High scores"},        {"Action_Results", "Results"},
       {"Action_UsersStatistics", "User statistics"}, {"Action_Print", "Print results report"},
-      {"Action_LoginUserInfo", "User information"},
-      {"Menub_ExportResults", "Export results"},  {"Menub_ImportUser", "Import user"},
-      {"Menub_Deleteresults", "Delete old results"}};
+      {"Menub_ExportResults", "Export results"},  {"Menub_ImportUser", "Import user"}};
   for (const auto& [name, caption] : items) {
     SCOPED_TRACE(name);
     QAction* a = Item(name);
@@ -94,6 +91,34 @@ TEST_F(MenuTourProgram, CommandsWithoutTheirWindowSaySoAndTheExerciseGoesOn) {
     EXPECT_TRUE(boxes.Shown[0].Message.contains("not available")) << boxes.Shown[0].Message.toStdString();
     EXPECT_FALSE(activeWhileShown) << "the exercise runs on behind the notice";
     EXPECT_TRUE(ExerciseActive()) << "the exercise stays paused";
+  }
+}
+
+// The results commands open their windows, with no notice; the exercise is
+// paused while they are open and goes on afterwards.
+TEST_F(MenuTourProgram, ResultsCommandsOpenTheirWindows) {
+  const std::pair<const char*, const char*> items[] = {{"Action_Results", "ResultsModeForm"},
+                                                       {"Action_Highscore", "Highscore"},
+                                                       {"Action_LoginUserInfo", "UserProperties"},
+                                                       {"Menub_Deleteresults", "DeleteDialog"}};
+  for (const auto& [name, window] : items) {
+    SCOPED_TRACE(name);
+    hmtest::TModalAnswerer modals;
+    bool activeWhileShown = true;
+    modals.On(window, [&](QDialog& d) {
+      activeWhileShown = ExerciseActive();
+      d.reject();
+    });
+    QAction* a = Item(name);
+    ASSERT_NE(a, nullptr);
+    boxes.Shown.clear();
+    a->trigger();
+    Pump();
+    EXPECT_EQ(modals.Seen, std::vector<QString>{window});
+    for (const TShownMessageBox& b : boxes.Shown)
+      EXPECT_FALSE(b.Message.contains("not available")) << b.Caption.toStdString();
+    EXPECT_FALSE(activeWhileShown);
+    EXPECT_TRUE(ExerciseActive());
   }
 }
 

@@ -44,8 +44,10 @@ TEST(TextNumberRoutines, FormatDuration) {
       {true, true, 42 * kSecond, "42 sec"},
       {true, true, 62 * kSecond, "0:01:02"},
       {false, true, 62 * kSecond, "0:01"},
-      {false, false, 25 * 3600 * kSecond, "1:00"},  // whole days dropped
-      {true, false, 3 + 59 * kSecond, "0:00:59"},
+      {false, false, 25 * 3600 * kSecond, "25:00"},  // whole days count into the hours
+      {true, false, 30 * 3600 * kSecond, "30:00:00"},
+      {true, false, 3.5, "84:00:00"},
+      {true, false, 3 + 59 * kSecond, "72:00:59"},
   };
   for (const auto& c : cases)
     EXPECT_EQ(FormatDuration(c.seconds, c.shortForm, c.span), c.text) << c.text;

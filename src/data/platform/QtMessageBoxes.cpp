@@ -55,6 +55,7 @@ int TQtMessageBoxes::MessageBox(const QString& title, const QString& caption,
       break;
   }
   box.setStandardButtons(buttons);
+  if ((flags & MB_DEFBUTTON2) && (buttons & QMessageBox::No)) box.setDefaultButton(QMessageBox::No);
   box.setIcon(icon);
   WidenTexts(box);
 

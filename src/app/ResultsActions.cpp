@@ -1,0 +1,98 @@
+#include "app/ResultsActions.h"
+
+#include <QAction>
+
+#include <memory>
+
+#include "data/DataAxs_Users.h"
+#include "kernel/HmtKernel_unit.h"
+#include "kernel/KernelResults.h"
+#include "kernel/LanguageBinding.h"
+#include "results/DelResult.h"
+#include "results/Highscore_unit.h"
+#include "results/ResultsModeForm.h"
+#include "results/UserPropertiesForm.h"
+#include "results/UserRslt.h"
+#include "setup/TutorAxs.h"
+#include "ui/HarmonautMain.h"
+#include "ui/HmtMainCommon.h"
+#include "ui/MainWindows.h"
+
+namespace {
+
+struct tPause {
+  tHmtKernel& K;
+  explicit tPause(tHmtKernel& k) : K(k) { K.PauseExercise(true); }
+  ~tPause() { K.PauseExercise(false); }
+};
+
+std::unique_ptr<TUserResult> g_results;
+std::unique_ptr<TResultsModeForm> g_resultsForm;
+
+}  // namespace
+
+void ConnectResultsActions(TMainWindows& windows, tHmtKernel& kernel) {
+  tHmtMainCommon* common = windows.Common();
+  if (!common) return;
+  g_results = std::make_unique<TUserResult>();
+  UserResult = g_results.get();
+  g_results->RunningResult = [&kernel](int e) -> const TResultInfo* {
+    return e >= 1 && e <= 12 ? &kernel.CurrentResults[size_t(e)] : nullptr;
+  };
+  g_results->Library = [&kernel]() -> const TToneDataV5* { return &kernel.ToneData; };
+  SetResultsWindow(g_results.get());
+
+  TMainWindows* owner = &windows;
+  common->ShowResults = [owner](int exercise, bool right) {
+    if (!g_resultsForm) {
+      g_resultsForm = std::make_unique<TResultsModeForm>(*g_results);
+      tHmtMainCommon* c = owner->Common();
+      g_resultsForm->ExerciseIcon = [c](int n) {
+        QAction* a = c ? c->Action(QString::fromLatin1(kExerciseSelectionActions[n])) : nullptr;
+        return a ? a->icon() : QIcon();
+      };
+    }
+    g_resultsForm->setFont(owner->MainWindow()->font());
+    g_resultsForm->ShowResults(exercise, right);
+  };
+
+  // The high scores of the tutor the user works with.
+  common->SetActionHandler("Action_Highscore", [&kernel, owner](QAction*, tCallKind) {
+    tPause pause(kernel);
+    std::string tutor;
+    if (CurrentUser && CurrentUser->User.Tutor.TutorKind >= 0 && CurrentUser->User.Tutor.TutorKind <= 2)
+      tutor = TutorFileOfKind(CurrentUser->User.Tutor);
+    ShowHighscore(tutor, owner->MainWindow()->font());
+  });
+
+  // The user's full name and e-mail address; saved after OK.
+  common->SetActionHandler("Action_LoginUserInfo", [&kernel, owner](QAction*, tCallKind) {
+    if (!CurrentUser) return;
+    tPause pause(kernel);
+    TUserInfo& user = *CurrentUser;
+    if (!ShowUserProperties(user.User.FullName, user.User.EMail, owner->MainWindow()->font())) return;
+    SaveUser(user.User, true);
+    CalcUserStatistics(user, false);
+  });
+
+  // Deleting old results of the user whose results are shown (the user
+  // working now until another is chosen).
+  common->BindClick("Menub_Deleteresults", [&kernel](QObject*) {
+    if (!SelectedUser) SelectedUser = CurrentUser;
+    if (!SelectedUser) return;
+    tPause pause(kernel);
+    std::shared_ptr<TUserInfo> user = SelectedUser;
+    g_results->ShowDeleteResults(*user);
+    CalcUserStatistics(*user, true);
+  });
+}
+
+void DisconnectResultsActions(TMainWindows& windows) {
+  if (tHmtMainCommon* common = windows.Common()) common->ShowResults = nullptr;
+  g_resultsForm.reset();
+  if (ResultsWindow() == g_results.get()) SetResultsWindow(nullptr);
+  g_results.reset();
+  FreeDeleteDialog();
+  FreeHighscore();
+  FreeUserProperties();
+}

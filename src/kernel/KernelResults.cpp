@@ -1,0 +1,46 @@
+#include "kernel/KernelResults.h"
+
+#include <algorithm>
+
+#include "data/DataAxs_Records.h"
+
+namespace {
+IResultsWindow* g_resultsWindow = nullptr;
+}
+
+std::array<TResultColumn, kResultColumnKinds> InitialResultColumns() {
+  std::array<TResultColumn, kResultColumnKinds> t;
+  const char* const captions[kResultColumnKinds] = {"Date",     "Time",        "Tutor", "Level", "Attempts",
+                                                     "Duration", "Answer Time", "Score", "",      "Details"};
+  for (int k = 0; k < kResultColumnKinds; ++k) {
+    t[size_t(k)].Caption = QString::fromLatin1(captions[k]);
+    t[size_t(k)].Width = 150;
+    t[size_t(k)].Visible = true;
+  }
+  t[rcTutor].Visible = false;
+  t[rcDetailTexts] = {QString(), 0, false};
+  t[rcDetails].Visible = false;
+  return t;
+}
+
+std::array<TResultColumn, kResultColumnKinds> ResultColumns = InitialResultColumns();
+
+void ResultColumnsFromSettings(const TFileSettingsV5& settings) {
+  for (int k = 0; k < kResultColumnKinds; ++k) {
+    const TUserListcolV5& c = settings.ResultListColumns[k];
+    ResultColumns[size_t(k)].Visible = c.Visible != 0;
+    // A damaged width would make the column unusable.
+    ResultColumns[size_t(k)].Width = std::clamp<int32_t>(c.Width, 0, 2000);
+  }
+}
+
+void ResultColumnsToSettings(TFileSettingsV5& settings) {
+  for (int k = 0; k < kResultColumnKinds; ++k) {
+    TUserListcolV5& c = settings.ResultListColumns[k];
+    c.Visible = ResultColumns[size_t(k)].Visible ? 1 : 0;
+    c.Width = ResultColumns[size_t(k)].Width;
+  }
+}
+
+IResultsWindow* ResultsWindow() { return g_resultsWindow; }
+void SetResultsWindow(IResultsWindow* window) { g_resultsWindow = window; }

@@ -1,0 +1,154 @@
+#include "results/DelResult.h"
+
+#include <QApplication>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QDateTime>
+#include <QLabel>
+#include <QLocale>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <cmath>
+#include <exception>
+
+#include "data/DataAxs_Results.h"
+#include "data/DataAxs_Users.h"
+#include "data/LanguageTexts.h"
+#include "data/LocaleDates.h"
+#include "data/MessageBox.h"
+#include "data/TextRoutines.h"
+#include "results/HmtCtrls.h"
+
+TDeleteDialog* DeleteDialog = nullptr;
+
+namespace {
+
+QString TextOr(int number, const char* english) {
+  const QString t = LanguageText(number);
+  return t.isEmpty() ? QString::fromUtf8(english) : t;
+}
+
+QString Formatted(int number, const char* english, std::initializer_list<TFormatArg> args) {
+  bool ok = true;
+  const QString t = FormatChecked(TextOr(number, english), args, &ok);
+  if (ok) return t;
+  return FormatChecked(QString::fromUtf8(english), args);  // a language text that does not fit its values
+}
+
+// The day as the date field shows it (four-digit year).
+QString DayText(double day) {
+  return CurrentDateLocale().toString(QDateTimeFromDateTime(day).date(), TDateTimePicker::ShortDateFormat());
+}
+
+}  // namespace
+
+TDeleteDialog::TDeleteDialog(QWidget* parent) : QDialog(parent) {
+  setObjectName("DeleteDialog");
+  setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+  auto* outer = new QVBoxLayout(this);
+  Bevel1 = new QFrame(this);
+  Bevel1->setObjectName("Bevel1");
+  Bevel1->setFrameShape(QFrame::StyledPanel);
+  Bevel1->setFrameShadow(QFrame::Raised);
+  auto* inner = new QVBoxLayout(Bevel1);
+  Label1 = new QLabel(Bevel1);
+  Label1->setObjectName("Label1");
+  Label1->setTextFormat(Qt::PlainText);  // the user's name shows as typed
+  Label1->setWordWrap(true);
+  Label1->setMinimumWidth(300);
+  DateTimePicker1 = new TDateTimePicker(Bevel1);
+  DateTimePicker1->setObjectName("DateTimePicker1");
+  Label1->setBuddy(DateTimePicker1);
+  inner->addWidget(Label1);
+  inner->addWidget(DateTimePicker1, 0, Qt::AlignLeft);
+  outer->addWidget(Bevel1);
+
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch(1);
+  Button_Close = new QPushButton(TextOr(95, "Close"), this);
+  Button_Close->setObjectName("Button_Close");
+  Button_Delete = new QPushButton(TextOr(4524, "Delete"), this);
+  Button_Delete->setObjectName("Button_Delete");
+  Button_Delete->setDefault(false);
+  Button_Delete->setAutoDefault(false);
+  Button_Close->setAutoDefault(false);
+  // The platform's order: the command on the right, Close beside it.
+  buttons->addWidget(Button_Close);
+  buttons->addWidget(Button_Delete);
+  outer->addLayout(buttons);
+  connect(Button_Delete, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
+  connect(Button_Close, &QPushButton::clicked, this, [this] { accept(); });
+
+  QString caption = TextOr(26, "Delete Results");
+  caption.remove(QLatin1Char('&'));
+  while (caption.endsWith(QLatin1Char('.'))) caption.chop(1);
+  setWindowTitle(caption);
+  DateTimePicker1->SetDate(NowDateTime() - 30);
+}
+
+void TDeleteDialog::SetUser(const TUserInfo& user) {
+  userId_ = user.User.UserId;
+  const QString name = QString::fromStdString(UserDisplayName(user.User.FullName.Str()));
+  Label1->setText(Formatted(4522, "Delete the results of %s that were recorded before this day:", {name}));
+}
+
+void TDeleteDialog::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  DateTimePicker1->setFocus();
+}
+
+int CountResultsThrough(int userId, double lastDay) {
+  if (!LoadResults(userId) || !ResultList || ResultListOwner != userId) return 0;
+  const double limit = std::trunc(lastDay);
+  int count = 0;
+  for (const TResultEntry& e : *ResultList)
+    if (e.Object && std::trunc(e.Object->Head.Date) <= limit) ++count;
+  return count;
+}
+
+void TDeleteDialog::BitBtn1Click() {
+  const double chosen = DateTimePicker1->Date();
+  const double day = chosen - 1;
+  const int found = CountResultsThrough(userId_, day);
+  if (found > 0) {
+    // Nothing goes without a Yes: the number and the day are named first.
+    const QString question = Formatted(4525, "Delete the %d results recorded before %s?",
+                                       {found, DayText(chosen)});
+    const int answer = ShowMessageBox(TextOr(26, "Delete Results"), question, QString(),
+                                      MB_YESNO_QUESTION | MB_DEFBUTTON2);
+    if (answer != IDYES) return;
+  }
+  int deleted = 0;
+  // A failed rewrite has been reported by the results file itself, and the
+  // file is as it was: no count is shown then.
+  if (found > 0 && !DeleteResultsBefore(userId_, deleted, day)) {
+    LoadResults(userId_);
+    return;
+  }
+  ShowErrorBox(Formatted(4523, "%d results were deleted.", {deleted}), QString());
+  LoadResults(userId_);
+}
+
+void ShowDeleteResults(TUserInfo& user, QWidget* parent) {
+  try {
+    if (!DeleteDialog) {
+      QApplication::setOverrideCursor(Qt::WaitCursor);
+      // Kept for the whole run, centred on the screen, over every window.
+      DeleteDialog = new TDeleteDialog;
+      DeleteDialog->setWindowModality(Qt::ApplicationModal);
+      QApplication::restoreOverrideCursor();
+    }
+    if (parent) DeleteDialog->setFont(parent->font());
+    DeleteDialog->SetUser(user);
+    DeleteDialog->exec();
+  } catch (const std::exception& e) {
+    if (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
+    ShowErrorBox(QStringLiteral("Error showing \"Delete results\" dialog"), QString::fromUtf8(e.what()));
+  }
+}
+
+void FreeDeleteDialog() {
+  delete DeleteDialog;
+  DeleteDialog = nullptr;
+}

@@ -1,0 +1,98 @@
+#include "results/UserPropertiesForm.h"
+
+#include <QFont>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <exception>
+
+#include "data/LanguageTexts.h"
+#include "data/MacPlatform_Services.h"
+#include "data/MessageBox.h"
+
+TUserProperties* UserProperties = nullptr;
+
+namespace {
+QString TextOr(int number, const char* english) {
+  const QString t = LanguageText(number);
+  return t.isEmpty() ? QString::fromUtf8(english) : t;
+}
+QString Stripped(QString t) {
+  t.remove(QLatin1Char('&'));
+  while (t.endsWith(QLatin1Char('.'))) t.chop(1);
+  return t;
+}
+}  // namespace
+
+TUserProperties::TUserProperties(QWidget* parent) : QDialog(parent) {
+  setObjectName("UserProperties");
+  setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+  setWindowTitle(Stripped(TextOr(18, "User Information")));
+  auto* outer = new QVBoxLayout(this);
+  auto* form = new QFormLayout;
+  form->setLabelAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  Label_Fullname = new QLabel(TextOr(4058, "Full name") + QLatin1Char(':'), this);
+  Label_Fullname->setObjectName("Label_Fullname");
+  Label_Email = new QLabel(TextOr(4087, "E-mail") + QLatin1Char(':'), this);
+  Label_Email->setObjectName("Label_Email");
+  Edit_Fullname = new QLineEdit(this);
+  Edit_Fullname->setObjectName("Edit_Fullname");
+  Edit_Fullname->setMaxLength(31);
+  Edit_Fullname->setMinimumWidth(260);
+  Edit_Email = new QLineEdit(this);
+  Edit_Email->setObjectName("Edit_Email");
+  Edit_Email->setMaxLength(127);
+  Label_Fullname->setBuddy(Edit_Fullname);
+  Label_Email->setBuddy(Edit_Email);
+  form->addRow(Label_Fullname, Edit_Fullname);
+  form->addRow(Label_Email, Edit_Email);
+  outer->addLayout(form);
+
+  auto* buttons = new QHBoxLayout;
+  Button_Help = new QPushButton(Stripped(TextOr(80, "Help")), this);
+  Button_Help->setObjectName("Button_Help");
+  Button_Cancel = new QPushButton(TextOr(93, "Cancel"), this);
+  Button_Cancel->setObjectName("Button_Cancel");
+  Button_Ok = new QPushButton(TextOr(90, "OK"), this);
+  Button_Ok->setObjectName("Button_Ok");
+  Button_Ok->setDefault(true);
+  buttons->addWidget(Button_Help);
+  buttons->addStretch(1);
+  buttons->addWidget(Button_Cancel);
+  buttons->addWidget(Button_Ok);
+  outer->addLayout(buttons);
+  connect(Button_Ok, &QPushButton::clicked, this, &QDialog::accept);
+  connect(Button_Cancel, &QPushButton::clicked, this, &QDialog::reject);
+  connect(Button_Help, &QPushButton::clicked, this, [] { ShowHelpContext(10060); });
+}
+
+bool ShowUserProperties(tString31& fullName, tString127& email, const QFont& font) {
+  try {
+    if (!UserProperties) {
+      UserProperties = new TUserProperties;
+      UserProperties->setWindowModality(Qt::ApplicationModal);
+    }
+  } catch (const std::exception& e) {
+    ShowErrorBox(QStringLiteral("Error initializing User properties form"), QString::fromUtf8(e.what()));
+    return false;
+  }
+  TUserProperties& d = *UserProperties;
+  d.setFont(font);
+  d.Edit_Fullname->setText(QString::fromStdString(fullName.Str()));
+  d.Edit_Email->setText(QString::fromStdString(email.Str()));
+  d.Edit_Fullname->setFocus();
+  if (d.exec() != QDialog::Accepted) return false;
+  // Assign cuts at a character boundary when the encoded text is too long.
+  fullName.Assign(d.Edit_Fullname->text().toStdString());
+  email.Assign(d.Edit_Email->text().toStdString());
+  return true;
+}
+
+void FreeUserProperties() {
+  delete UserProperties;
+  UserProperties = nullptr;
+}

@@ -1,0 +1,76 @@
+// Helpers of the results tests: a data store with one user working now and
+// results written into that user's results file.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "data/DataAxs.h"
+#include "data/DataAxs_Records.h"
+#include "data/DataAxsStoreFixture.h"
+#include "data/LocaleDates.h"
+#include "kernel/KernelResults.h"
+
+// Results are described with designated initializers that name only the
+// fields a test cares about.
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+
+namespace hmresults {
+
+// A fresh store, user `id` working now and selected, default settings.
+inline std::shared_ptr<TUserInfo> FreshStoreWithUser(const char* name, uint16_t id = 1,
+                                                     const std::string& fullName = "Ann_Lee") {
+  hmdata::FreshDataStore(name);
+  auto user = std::make_shared<TUserInfo>();
+  user->User.UserId = id;
+  user->User.UserName.Assign("ann");
+  user->User.FullName.Assign(fullName);
+  CurrentUser = user;
+  SelectedUser = user;
+  ProgramSettingsRec = DefaultSettings();
+  ResultColumns = InitialResultColumns();
+  return user;
+}
+
+struct tResultSpec {
+  int Exercise = 1;
+  double Date = 46000.5;
+  int Correct = 0;
+  int Asked = 0;
+  int Lesson = 0;
+  int LessonQuestions = 0;
+  std::string Tutor;
+  std::string Level = "Custom";
+  std::vector<std::pair<int, int>> ItemPairs;  // built-in item number -> asked (correct = asked)
+  std::vector<std::string> Named;              // named items, one asked each
+};
+
+inline TFileResultHeadV5 HeadOf(const tResultSpec& r, uint16_t userId) {
+  TFileResultHeadV5 h;
+  h.UserId = userId;
+  h.ExerciseId = uint16_t(r.Exercise);
+  h.Date = r.Date;
+  h.Duration = 600.0 / 86400;
+  h.AnswerTime = 4.0 / 86400;
+  h.Tutor.Assign(r.Tutor);
+  h.LessonName.Assign(r.Level);
+  h.LessonNumber = uint16_t(r.Lesson);
+  h.LessonQuestions = int16_t(r.LessonQuestions);
+  h.Counts[0] = {uint16_t(r.Correct), uint16_t(r.Asked)};
+  for (const auto& [item, asked] : r.ItemPairs) h.Counts[item] = {uint16_t(asked), uint16_t(asked)};
+  return h;
+}
+
+inline bool Store(const tResultSpec& r, uint16_t userId = 1) {
+  std::vector<tChordResultNameItem> items;
+  for (const std::string& n : r.Named) {
+    tChordResultNameItem i;
+    i.Correct = 1;
+    i.Asked = 1;
+    i.Name.Assign(n);
+    items.push_back(i);
+  }
+  return AppendResult(HeadOf(r, userId), items);
+}
+
+}  // namespace hmresults
