@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
 #include <QTimer>
@@ -24,6 +25,8 @@
 #include "exercises/ExerciseScreen.h"
 #include "exercises/ExerciseBase.h"
 #include "kernel/HmtKernel_unit.h"
+#include "setup/FileChList.h"
+#include "setup/TutorWindows.h"
 #include "theory/PaintBox.h"
 #include "theory/ScreenGuitar.h"
 #include "ui/HarmonautMain.h"
@@ -318,21 +321,23 @@ TEST_F(MainControlsTest, SaveWritesTheFileOrAsksForAName) {
 // From the start dialog (the autosave set-up) Save as proposes the set-up
 // folder and no file name: no folder's name stands in the name field.
 TEST_F(MainControlsTest, SaveAsFromTheStartDialogProposesNoName) {
-  struct TCancelledDialog final : ISaveDialog {
-    TCancelledDialog() { SetSaveDialog(this); }
-    ~TCancelledDialog() override { SetSaveDialog(nullptr); }
-    bool Run(const TSaveDialogRequest& r, QString&, int&) override {
-      Requests.push_back(r);
-      return false;
+  // The program's own chooser, cancelled: what it was opened with is kept.
+  QStringList folders, names;
+  SetTutorWindowRunner([&](QDialog& d) {
+    if (auto* chooser = dynamic_cast<THNfileChooser*>(&d)) {
+      folders << chooser->Folder();
+      names << chooser->Edit_Filename->text();
     }
-    std::vector<TSaveDialogRequest> Requests;
-  } dialog;
+    return 2;
+  });
+  ASSERT_TRUE(QDir().mkpath(root_ + "/Setups"));
   ProgramSettingsRec.UserFolder = (root_ + "/Setups").toStdString();
   ASSERT_EQ(Kernel().CurrentExercise(), 0);
   Common().Execute(Common().Action("Action_SaveAsExSetup"));
-  ASSERT_EQ(dialog.Requests.size(), 1u);
-  EXPECT_EQ(dialog.Requests[0].FileName, "");
-  EXPECT_TRUE(dialog.Requests[0].Folder.startsWith(root_ + "/Setups")) << dialog.Requests[0].Folder.toStdString();
+  SetTutorWindowRunner(nullptr);
+  ASSERT_EQ(folders.size(), 1);
+  EXPECT_EQ(names[0], "");
+  EXPECT_TRUE(folders[0].startsWith(root_ + "/Setups")) << folders[0].toStdString();
 }
 
 // MIDI keyboard input switched on where no MIDI port exists (the test

@@ -212,6 +212,8 @@ TEST_F(WebLinks, FeedbackWritesToTheAddressOrSaysWhereToWrite) {
   LauncherScope browser;
   FeedbackCommand();  // no address: the help's support page, no mail
   EXPECT_TRUE(scope.mail.Program.isEmpty());
+  // Here no help folder is installed, so the help command named it in a box.
+  boxes.Shown.clear();
   g_feedback = "ideas@example.org";
   FeedbackCommand();
   EXPECT_EQ(scope.mail.Arguments.mid(0, 3), QStringList({"--utf8", "--subject", "Harmonaut suggestions"}));
