@@ -32,7 +32,7 @@ inline std::shared_ptr<TUserInfo> FreshStoreWithUser(const char* name, uint16_t 
   return user;
 }
 
-struct tResultSpec {
+struct tResultFields {
   int Exercise = 1;
   double Date = 46000.5;
   int Correct = 0;
@@ -45,7 +45,7 @@ struct tResultSpec {
   std::vector<std::string> Named;              // named items, one asked each
 };
 
-inline TFileResultHeadV5 HeadOf(const tResultSpec& r, uint16_t userId) {
+inline TFileResultHeadV5 HeadOf(const tResultFields& r, uint16_t userId) {
   TFileResultHeadV5 h;
   h.UserId = userId;
   h.ExerciseId = uint16_t(r.Exercise);
@@ -61,7 +61,7 @@ inline TFileResultHeadV5 HeadOf(const tResultSpec& r, uint16_t userId) {
   return h;
 }
 
-inline bool Store(const tResultSpec& r, uint16_t userId = 1) {
+inline bool Store(const tResultFields& r, uint16_t userId = 1) {
   std::vector<tChordResultNameItem> items;
   for (const std::string& n : r.Named) {
     tChordResultNameItem i;

@@ -16,7 +16,7 @@
 namespace {
 
 using hmresults::Store;
-using hmresults::tResultSpec;
+using hmresults::tResultFields;
 
 class UserResultWindow : public ::testing::Test {
  protected:
@@ -214,8 +214,8 @@ TEST_F(UserResultWindow, ColumnsAndViewOptionsSurviveASettingsReload) {
 
 TEST_F(UserResultWindow, StatusBarShowsThePeriodAndItsTotalsWithWholeDays) {
   SetDataNow([] { return 46010.5; });
-  tResultSpec spec{.Exercise = 1, .Date = 46010.2, .Correct = 3, .Asked = 4};
-  TFileResultHeadV5 head = hmresults::HeadOf(spec, 1);
+  tResultFields fields{.Exercise = 1, .Date = 46010.2, .Correct = 3, .Asked = 4};
+  TFileResultHeadV5 head = hmresults::HeadOf(fields, 1);
   head.Duration = 30.0 / 24;  // 30 hours
   ASSERT_TRUE(AppendResult(head, {}));
   StatisticsDays = 3;

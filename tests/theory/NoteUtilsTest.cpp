@@ -254,7 +254,7 @@ TEST_F(NoteNaming, MidiToneNamesCarryTheOctave) {
   EXPECT_EQ(MidiToneName(58, true), "A#2");
 }
 
-TEST_F(NoteNaming, KeyNamesOfThePartExamples) {
+TEST_F(NoteNaming, KeyNamesOfTheDocumentedExamples) {
   EXPECT_EQ(KeyName(0, 0), "C");
   EXPECT_EQ(KeyName(0, 1), "a");
   EXPECT_EQ(KeyName(-3, 1), "c");
