@@ -38,11 +38,6 @@ constexpr std::size_t kClassIdOffset = 40;
 TSystemLanguageFn gSystemLanguage = nullptr;
 TWindowFitFn gWindowFitter = nullptr;
 
-QString TextOr(int number, const char* fallback) {
-  const QString t = LanguageText(number);
-  return t.isEmpty() ? QString::fromUtf8(fallback) : t;
-}
-
 // "Español" in the legacy page the Spanish language uses (1252).
 const std::string kEspanolLegacy = "Espa\xF1ol";
 
@@ -212,7 +207,7 @@ bool LoadSettings(uint16_t userId) {
 }
 
 bool SaveSettings(uint16_t userId) {
-  const int32_t fork = OpenDataFileWithRetry(SettingsFilePath(), TextOr(5039, "Could not save the program settings"));
+  const int32_t fork = OpenDataFileWithRetry(SettingsFilePath(), LanguageTextOr(5039, "Could not save the program settings"));
   if (fork < 1) return false;
   ProgramSettingsRec.UserId = userId;
   TFileSettingsV5 copy = ProgramSettingsRec;
@@ -227,7 +222,7 @@ bool SaveSettings(uint16_t userId) {
 }
 
 bool DeleteSettingsRecord(uint16_t userId) {
-  const int32_t fork = OpenDataFileWithRetry(SettingsFilePath(), TextOr(5040, "Could not update the data files"));
+  const int32_t fork = OpenDataFileWithRetry(SettingsFilePath(), LanguageTextOr(5040, "Could not update the data files"));
   if (fork < 1) return false;
   bool ok = true;
   const int64_t at = FindSettingsRecord(fork, userId);
@@ -314,7 +309,7 @@ bool OpenCommonData() {
 }
 
 bool WriteCommonData(bool overwrite) {
-  const int32_t fork = OpenDataFileWithRetry(CommonFilePath(), TextOr(5040, "Could not update the data files"));
+  const int32_t fork = OpenDataFileWithRetry(CommonFilePath(), LanguageTextOr(5040, "Could not update the data files"));
   if (fork < 1) return false;
   TFileCommonV5 stored{};
   const bool complete = ReadRecordAt(fork, 0, &stored, kCommonSize);
@@ -334,7 +329,7 @@ bool WriteCommonData(bool overwrite) {
 
 uint16_t NewUniqueId(uint8_t kind) {
   const char* caption = "Error assigning unique ID for user";
-  const int32_t fork = OpenDataFileWithRetry(CommonFilePath(), TextOr(5031, "Could not assign a unique id"));
+  const int32_t fork = OpenDataFileWithRetry(CommonFilePath(), LanguageTextOr(5031, "Could not assign a unique id"));
   if (fork < 1) return 0;
   TFileCommonV5 rec{};
   const bool read = ReadRecordAt(fork, 0, &rec, kCommonSize) && CountersValid(rec);

@@ -11,6 +11,11 @@ QHash<int, QString>& Texts() {
 
 QString LanguageText(int number) { return Texts().value(number); }
 
+QString LanguageTextOr(int number, const char* fallback) {
+  const QString t = LanguageText(number);
+  return t.isEmpty() ? QString::fromUtf8(fallback) : t;
+}
+
 void SetLanguageText(int number, const QString& text) { Texts().insert(number, text); }
 
 void ClearLanguageTexts() { Texts().clear(); }

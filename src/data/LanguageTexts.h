@@ -6,5 +6,7 @@
 #include <QString>
 
 QString LanguageText(int number);
+// The text of that number, or the given English text where none is loaded.
+QString LanguageTextOr(int number, const char* fallback);
 void SetLanguageText(int number, const QString& text);
 void ClearLanguageTexts();

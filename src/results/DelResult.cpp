@@ -24,14 +24,9 @@ TDeleteDialog* DeleteDialog = nullptr;
 
 namespace {
 
-QString TextOr(int number, const char* english) {
-  const QString t = LanguageText(number);
-  return t.isEmpty() ? QString::fromUtf8(english) : t;
-}
-
 QString Formatted(int number, const char* english, std::initializer_list<TFormatArg> args) {
   bool ok = true;
-  const QString t = FormatChecked(TextOr(number, english), args, &ok);
+  const QString t = FormatChecked(LanguageTextOr(number, english), args, &ok);
   if (ok) return t;
   return FormatChecked(QString::fromUtf8(english), args);  // a language text that does not fit its values
 }
@@ -66,9 +61,9 @@ TDeleteDialog::TDeleteDialog(QWidget* parent) : QDialog(parent) {
 
   auto* buttons = new QHBoxLayout;
   buttons->addStretch(1);
-  Button_Close = new QPushButton(TextOr(95, "Close"), this);
+  Button_Close = new QPushButton(LanguageTextOr(95, "Close"), this);
   Button_Close->setObjectName("Button_Close");
-  Button_Delete = new QPushButton(TextOr(4524, "Delete"), this);
+  Button_Delete = new QPushButton(LanguageTextOr(4524, "Delete"), this);
   Button_Delete->setObjectName("Button_Delete");
   Button_Delete->setDefault(false);
   Button_Delete->setAutoDefault(false);
@@ -80,7 +75,7 @@ TDeleteDialog::TDeleteDialog(QWidget* parent) : QDialog(parent) {
   connect(Button_Delete, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
   connect(Button_Close, &QPushButton::clicked, this, [this] { accept(); });
 
-  QString caption = TextOr(26, "Delete Results");
+  QString caption = LanguageTextOr(26, "Delete Results");
   caption.remove(QLatin1Char('&'));
   while (caption.endsWith(QLatin1Char('.'))) caption.chop(1);
   setWindowTitle(caption);
@@ -115,7 +110,7 @@ void TDeleteDialog::BitBtn1Click() {
     // Nothing goes without a Yes: the number and the day are named first.
     const QString question = Formatted(4525, "Delete the %d results recorded before %s?",
                                        {found, DayText(chosen)});
-    const int answer = ShowMessageBox(TextOr(26, "Delete Results"), question, QString(),
+    const int answer = ShowMessageBox(LanguageTextOr(26, "Delete Results"), question, QString(),
                                       MB_YESNO_QUESTION | MB_DEFBUTTON2);
     if (answer != IDYES) return;
   }

@@ -26,10 +26,6 @@ THighscore* Highscore = nullptr;
 
 namespace {
 
-QString TextOr(int number, const char* english) {
-  const QString t = LanguageText(number);
-  return t.isEmpty() ? QString::fromUtf8(english) : t;
-}
 QString Stripped(QString t) {
   t.remove(QLatin1Char('&'));
   while (t.endsWith(QLatin1Char('.'))) t.chop(1);
@@ -61,7 +57,7 @@ std::vector<THighscoreRow> RankHighscores(int column) {
 THighscore::THighscore(QWidget* parent) : QDialog(parent) {
   setObjectName("Highscore");
   setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-  setWindowTitle(Stripped(TextOr(4600, "High Scores")));
+  setWindowTitle(Stripped(LanguageTextOr(4600, "High Scores")));
   setFixedSize(498, 424);
 
   auto* outer = new QVBoxLayout(this);
@@ -74,7 +70,7 @@ THighscore::THighscore(QWidget* parent) : QDialog(parent) {
   };
   top->addWidget(PaintBox1, 0, Qt::AlignTop);
   auto* titles = new QVBoxLayout;
-  Label2 = new QLabel(TextOr(4601, "Best results of all users"), this);
+  Label2 = new QLabel(LanguageTextOr(4601, "Best results of all users"), this);
   Label2->setObjectName("Label2");
   Label2->setTextFormat(Qt::PlainText);
   Label_TutorTitle = new QLabel(this);
@@ -88,7 +84,7 @@ THighscore::THighscore(QWidget* parent) : QDialog(parent) {
 
   ComboBox_ExerciseSelect = new QComboBox(this);
   ComboBox_ExerciseSelect->setObjectName("ComboBox_ExerciseSelect");
-  ComboBox_ExerciseSelect->addItem(TextOr(4610, "All Exercises"));
+  ComboBox_ExerciseSelect->addItem(LanguageTextOr(4610, "All Exercises"));
   for (int p = 1; p <= 12; ++p) {
     QString name = LanguageBinder().ExerciseName(int(kExerciseDisplayOrder[size_t(p - 1)]));
     name.remove(QLatin1Char('&'));
@@ -107,7 +103,7 @@ THighscore::THighscore(QWidget* parent) : QDialog(parent) {
   ListView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
   ListView1->setSortingEnabled(false);
   ListView1->header()->setSectionsClickable(false);
-  ListView1->setHeaderLabels({TextOr(4604, "Rank"), TextOr(4606, "Score"), TextOr(4612, "Name")});
+  ListView1->setHeaderLabels({LanguageTextOr(4604, "Rank"), LanguageTextOr(4606, "Score"), LanguageTextOr(4612, "Name")});
   // The class column of the stored form is left out; its width goes to the name.
   ListView1->setColumnWidth(0, 70);
   ListView1->setColumnWidth(1, 70);
@@ -115,9 +111,9 @@ THighscore::THighscore(QWidget* parent) : QDialog(parent) {
   outer->addWidget(ListView1, 1);
 
   auto* buttons = new QHBoxLayout;
-  Button_Help = new QPushButton(Stripped(TextOr(80, "Help")), this);
+  Button_Help = new QPushButton(Stripped(LanguageTextOr(80, "Help")), this);
   Button_Help->setObjectName("Button_Help");
-  Button_Close = new QPushButton(TextOr(95, "Close"), this);
+  Button_Close = new QPushButton(LanguageTextOr(95, "Close"), this);
   Button_Close->setObjectName("Button_Close");
   Button_Close->setDefault(true);
   buttons->addWidget(Button_Help);

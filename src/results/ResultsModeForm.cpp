@@ -25,11 +25,6 @@
 
 namespace {
 
-QString TextOr(int number, const char* english) {
-  const QString t = LanguageText(number);
-  return t.isEmpty() ? QString::fromUtf8(english) : t;
-}
-
 constexpr int kPeriodDays[5] = {1, 3, 7, 14, 30};
 const char* const kPeriodNames[5] = {"Action_Resultsum_1day", "Action_Resultsum_3days", "Action_Resultsum_1week",
                                      "Action_Resultsum_2weeks", "Action_Resultsum_1month"};
@@ -192,8 +187,8 @@ void TResultsModeForm::ShowResults(int exercise, bool right) {
   right_ = right;
   ShownUser();
   // The texts as the language file gives them now.
-  setWindowTitle(TextOr(21, "Results"));
-  Button2->setText(TextOr(95, "Close"));
+  setWindowTitle(LanguageTextOr(21, "Results"));
+  Button2->setText(LanguageTextOr(95, "Close"));
   const QList<QMenu*> menus = menuBar_->findChildren<QMenu*>();
   const std::pair<const char*, std::pair<int, const char*>> titles[] = {
       {"Menub_file", {5, "&File"}},          {"Menub_exercise", {40, "&Exercise"}},
@@ -201,11 +196,11 @@ void TResultsModeForm::ShowResults(int exercise, bool right) {
       {"Menub_resultsum", {51, "Period"}},   {"Menub_ViewResultColumns", {55, "Columns"}}};
   for (QMenu* m : menus)
     for (const auto& [name, text] : titles)
-      if (m->objectName() == QLatin1String(name)) m->setTitle(TextOr(text.first, text.second));
-  Action_Print->setText(TextOr(22, "Print") + QStringLiteral("..."));
-  Action_DeleteListuserResults->setText(TextOr(26, "Delete Results") + QStringLiteral("..."));
-  Menub_refresh->setText(TextOr(58, "Refresh"));
-  Menub_Close->setText(TextOr(45, "Close"));
+      if (m->objectName() == QLatin1String(name)) m->setTitle(LanguageTextOr(text.first, text.second));
+  Action_Print->setText(LanguageTextOr(22, "Print") + QStringLiteral("..."));
+  Action_DeleteListuserResults->setText(LanguageTextOr(26, "Delete Results") + QStringLiteral("..."));
+  Menub_refresh->setText(LanguageTextOr(58, "Refresh"));
+  Menub_Close->setText(LanguageTextOr(45, "Close"));
   for (int n = 1; n <= 12; ++n) {
     QAction* a = ExerciseActions[size_t(n)];
     a->setText(ExerciseCaption(n));

@@ -17,10 +17,6 @@
 TUserProperties* UserProperties = nullptr;
 
 namespace {
-QString TextOr(int number, const char* english) {
-  const QString t = LanguageText(number);
-  return t.isEmpty() ? QString::fromUtf8(english) : t;
-}
 QString Stripped(QString t) {
   t.remove(QLatin1Char('&'));
   while (t.endsWith(QLatin1Char('.'))) t.chop(1);
@@ -31,13 +27,13 @@ QString Stripped(QString t) {
 TUserProperties::TUserProperties(QWidget* parent) : QDialog(parent) {
   setObjectName("UserProperties");
   setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-  setWindowTitle(Stripped(TextOr(18, "User Information")));
+  setWindowTitle(Stripped(LanguageTextOr(18, "User Information")));
   auto* outer = new QVBoxLayout(this);
   auto* form = new QFormLayout;
   form->setLabelAlignment(Qt::AlignRight | Qt::AlignVCenter);
-  Label_Fullname = new QLabel(TextOr(4058, "Full name") + QLatin1Char(':'), this);
+  Label_Fullname = new QLabel(LanguageTextOr(4058, "Full name") + QLatin1Char(':'), this);
   Label_Fullname->setObjectName("Label_Fullname");
-  Label_Email = new QLabel(TextOr(4087, "E-mail") + QLatin1Char(':'), this);
+  Label_Email = new QLabel(LanguageTextOr(4087, "E-mail") + QLatin1Char(':'), this);
   Label_Email->setObjectName("Label_Email");
   Edit_Fullname = new QLineEdit(this);
   Edit_Fullname->setObjectName("Edit_Fullname");
@@ -53,11 +49,11 @@ TUserProperties::TUserProperties(QWidget* parent) : QDialog(parent) {
   outer->addLayout(form);
 
   auto* buttons = new QHBoxLayout;
-  Button_Help = new QPushButton(Stripped(TextOr(80, "Help")), this);
+  Button_Help = new QPushButton(Stripped(LanguageTextOr(80, "Help")), this);
   Button_Help->setObjectName("Button_Help");
-  Button_Cancel = new QPushButton(TextOr(93, "Cancel"), this);
+  Button_Cancel = new QPushButton(LanguageTextOr(93, "Cancel"), this);
   Button_Cancel->setObjectName("Button_Cancel");
-  Button_Ok = new QPushButton(TextOr(90, "OK"), this);
+  Button_Ok = new QPushButton(LanguageTextOr(90, "OK"), this);
   Button_Ok->setObjectName("Button_Ok");
   Button_Ok->setDefault(true);
   buttons->addWidget(Button_Help);

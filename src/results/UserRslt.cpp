@@ -31,11 +31,6 @@ TUserResult* UserResult = nullptr;
 
 namespace {
 
-QString TextOr(int number, const char* english) {
-  const QString t = LanguageText(number);
-  return t.isEmpty() ? QString::fromUtf8(english) : t;
-}
-
 const QColor kHeaderFace(0xF0, 0xF0, 0xF0);
 const QColor kSelectedRow(0xDD, 0xE8, 0xF8);
 constexpr int kMaxItems = 37;  // built-in items with a count pair in the head
@@ -151,18 +146,18 @@ void TUserResult::CreateStatusBar() {
     b->setFrameShape(QFrame::VLine);
     b->setFrameShadow(QFrame::Sunken);
   };
-  label(Label4, "Label4", TextOr(4516, "Summary") + QStringLiteral(" :"));
+  label(Label4, "Label4", LanguageTextOr(4516, "Summary") + QStringLiteral(" :"));
   bevel(Bevel1, "Bevel1");
-  label(Label1, "Label1", TextOr(4512, "Total Time") + QLatin1Char(':'));
+  label(Label1, "Label1", LanguageTextOr(4512, "Total Time") + QLatin1Char(':'));
   label(Label3, "Label3", QString());
   bevel(Bevel2, "Bevel2");
-  label(Label2, "Label2", TextOr(4514, "Score") + QLatin1Char(':'));
+  label(Label2, "Label2", LanguageTextOr(4514, "Score") + QLatin1Char(':'));
   PaintBox1 = new TPaintBox(Panel_Statusbar);
   PaintBox1->setObjectName("PaintBox1");
   PaintBox1->resize(132, 20);
   PaintBox1->OnPaint = [this](TPaintBox&, QPainter& p) { PaintBox1Paint(p); };
   bevel(Bevel3, "Bevel3");
-  label(Label5, "Label5", TextOr(4518, "Average Answer Time") + QLatin1Char(':'));
+  label(Label5, "Label5", LanguageTextOr(4518, "Average Answer Time") + QLatin1Char(':'));
   label(Label6, "Label6", QString());
   Panel_Statusbar->installEventFilter(this);
 }
@@ -343,7 +338,7 @@ void TUserResult::LinkPeriodMenu(const std::vector<QAction*>& periods) {
 void TUserResult::SetPeriodTitle(const QString& periodCaption) {
   QString caption = periodCaption;
   caption.remove(QLatin1Char('&'));
-  Label4->setText(TextOr(4516, "Summary") + QStringLiteral(" - ") + caption + QStringLiteral(" :"));
+  Label4->setText(LanguageTextOr(4516, "Summary") + QStringLiteral(" - ") + caption + QStringLiteral(" :"));
   Panel_StatusbarResize();
 }
 
@@ -491,8 +486,8 @@ QString TUserResult::CellText(int kind, const TResultInfo& r, const QFontMetrics
   const TFileResultHeadV5& h = r.Head;
   const bool running = h.Date < 1.0;  // the practice running now
   switch (kind) {
-    case rcDate: return running ? TextOr(4513, "Today") : LocaleDateToStr(h.Date);
-    case rcTime: return running ? TextOr(4515, "now") : LocaleTimeToStr(h.Date);
+    case rcDate: return running ? LanguageTextOr(4513, "Today") : LocaleDateToStr(h.Date);
+    case rcTime: return running ? LanguageTextOr(4515, "now") : LocaleTimeToStr(h.Date);
     case rcTutor: return StoredText(h.Tutor);
     case rcLevel:
       if (h.LessonNumber > 0)
@@ -528,8 +523,8 @@ void TUserResult::ShowDeleteResults(TUserInfo& user) { ::ShowDeleteResults(user,
 
 void TUserResult::ShowReports(int exercise, bool userChoice, int kind, int userId) {
   if (Reports) return Reports(exercise, userChoice, kind, userId);
-  QString caption = TextOr(22, "Print results report");
+  QString caption = LanguageTextOr(22, "Print results report");
   caption.remove(QLatin1Char('&'));
-  ShowMessageBox(TextOr(5008, "Harmonaut"), caption,
+  ShowMessageBox(LanguageTextOr(5008, "Harmonaut"), caption,
                  QStringLiteral("This window is not available in this version of Harmonaut yet."), MB_OK);
 }

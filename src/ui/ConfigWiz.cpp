@@ -27,11 +27,6 @@ std::function<int(TConfigWizard&)> ConfigWizardRunner;
 
 namespace {
 
-QString TextOr(int number, const char* fallback) {
-  const QString t = LanguageText(number);
-  return t.isEmpty() ? QString::fromUtf8(fallback) : t;
-}
-
 // A page of the wizard; the tab bar stays hidden, so the title only names it.
 QWidget* AddPage(QTabWidget* pages, const char* name, const QString& title) {
   auto* page = new QWidget;
@@ -92,7 +87,7 @@ tAnswerInstruments WizardAnswerSet(tAnswerInstrument choice, int screenHeight) {
 
 TConfigWizard::TConfigWizard(QWidget* parent) : QDialog(parent) {
   setObjectName("ConfigWizard");
-  setWindowTitle(TextOr(5120, "Set-up wizard"));
+  setWindowTitle(LanguageTextOr(5120, "Set-up wizard"));
   setFixedSize(480, 330);
 
   PageControl1 = new QTabWidget(this);
@@ -104,15 +99,15 @@ TConfigWizard::TConfigWizard(QWidget* parent) : QDialog(parent) {
   // Sound page.
   TabSheet_MidiOut = AddPage(PageControl1, "TabSheet_MidiOut", "MIDI");
   Label2 = PageIntro(TabSheet_MidiOut, "Label2",
-                     TextOr(5132, "Choose the sound output and press Play. If you hear nothing, choose another output."),
+                     LanguageTextOr(5132, "Choose the sound output and press Play. If you hear nothing, choose another output."),
                      40);
   ComboBox_MidiOutDevice = new QComboBox(TabSheet_MidiOut);
   ComboBox_MidiOutDevice->setObjectName("ComboBox_MidiOutDevice");
   ComboBox_MidiOutDevice->setGeometry(8, 60, 330, 26);
-  Button_Play = new QPushButton(TextOr(137, "Play"), TabSheet_MidiOut);
+  Button_Play = new QPushButton(LanguageTextOr(137, "Play"), TabSheet_MidiOut);
   Button_Play->setObjectName("Button_Play");
   Button_Play->setGeometry(348, 60, 90, 26);
-  Label24 = new QLabel(TextOr(146, "MIDI volume"), TabSheet_MidiOut);
+  Label24 = new QLabel(LanguageTextOr(146, "MIDI volume"), TabSheet_MidiOut);
   Label24->setObjectName("Label24");
   Label24->setGeometry(8, 104, 200, 20);
   TrackBar_MidiVolume = new QSlider(Qt::Horizontal, TabSheet_MidiOut);
@@ -122,13 +117,13 @@ TConfigWizard::TConfigWizard(QWidget* parent) : QDialog(parent) {
   TrackBar_MidiVolume->setPageStep(16);
   TrackBar_MidiVolume->setValue(0xF0);
   TrackBar_MidiVolume->setGeometry(8, 126, 330, 24);
-  Label6 = new QLabel(TextOr(5124, "Click Next to continue."), TabSheet_MidiOut);
+  Label6 = new QLabel(LanguageTextOr(5124, "Click Next to continue."), TabSheet_MidiOut);
   Label6->setObjectName("Label6");
   Label6->setGeometry(8, 220, 440, 20);
 
   // Instrument page.
   TabSheet_Instrument = AddPage(PageControl1, "TabSheet_Instrument", "Instrument");
-  Label1 = PageIntro(TabSheet_Instrument, "Label1", TextOr(5126, "Which instrument do you want to enter notes with?"), 36);
+  Label1 = PageIntro(TabSheet_Instrument, "Label1", LanguageTextOr(5126, "Which instrument do you want to enter notes with?"), 36);
   const char* names[3] = {"SpeedButton1", "SpeedButton2", "SpeedButton3"};
   const int texts[3] = {5127, 5128, 5129};
   const char* fallback[3] = {"Piano", "Strings", "Other"};
@@ -137,7 +132,7 @@ TConfigWizard::TConfigWizard(QWidget* parent) : QDialog(parent) {
     auto* b = new QToolButton(TabSheet_Instrument);
     b->setObjectName(names[i]);
     b->setCheckable(true);
-    b->setText(TextOr(texts[i], fallback[i]));
+    b->setText(LanguageTextOr(texts[i], fallback[i]));
     b->setIcon(InstrumentIcon(i));
     b->setIconSize(QSize(64, 48));
     b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
@@ -148,25 +143,25 @@ TConfigWizard::TConfigWizard(QWidget* parent) : QDialog(parent) {
   SpeedButton1 = buttons[0];
   SpeedButton2 = buttons[1];
   SpeedButton3 = buttons[2];
-  Label7 = new QLabel(TextOr(3728, "Tuning") + ":", TabSheet_Instrument);
+  Label7 = new QLabel(LanguageTextOr(3728, "Tuning") + ":", TabSheet_Instrument);
   Label7->setObjectName("Label7");
   Label7->setGeometry(8, 148, 126, 24);
   ComboBox_StringTunings = new QComboBox(TabSheet_Instrument);
   ComboBox_StringTunings->setObjectName("ComboBox_StringTunings");
   ComboBox_StringTunings->setGeometry(138, 148, 310, 24);
-  CheckBox_Lefthanded = new QCheckBox(TextOr(3750, "Left-handed"), TabSheet_Instrument);
+  CheckBox_Lefthanded = new QCheckBox(LanguageTextOr(3750, "Left-handed"), TabSheet_Instrument);
   CheckBox_Lefthanded->setObjectName("CheckBox_Lefthanded");
   CheckBox_Lefthanded->setGeometry(138, 180, 310, 22);
 
   // Navigation in the platform's order.
-  Button_Previous = new QPushButton(TextOr(5113, "< &Back"), this);  // kept decorated, as 5112
+  Button_Previous = new QPushButton(LanguageTextOr(5113, "< &Back"), this);  // kept decorated, as 5112
   Button_Previous->setObjectName("Button_Previous");
   Button_Previous->setGeometry(190, 288, 90, 28);
   Button_Next = new QPushButton(this);
   Button_Next->setObjectName("Button_Next");
   Button_Next->setGeometry(380, 288, 90, 28);
   Button_Next->setDefault(true);
-  Button_Cancel = new QPushButton(TextOr(93, "Cancel"), this);
+  Button_Cancel = new QPushButton(LanguageTextOr(93, "Cancel"), this);
   Button_Cancel->setObjectName("Button_Cancel");
   Button_Cancel->setGeometry(284, 288, 90, 28);
   connect(Button_Next, &QPushButton::clicked, this, [this] { Button_NextClick(); });
@@ -203,7 +198,7 @@ void TConfigWizard::ShowWizardPage() {
   PageControl1->tabBar()->hide();
   Button_Previous->setEnabled(WizardCurrentPage > 0);
   // The language loader keeps 5112 as the button reads it ("&Next >").
-  Button_Next->setText(WizardCurrentPage >= WizardPageCount - 1 ? TextOr(5115, "Finish") : TextOr(5112, "&Next >"));
+  Button_Next->setText(WizardCurrentPage >= WizardPageCount - 1 ? LanguageTextOr(5115, "Finish") : LanguageTextOr(5112, "&Next >"));
 }
 
 void TConfigWizard::FormShow() {

@@ -16,15 +16,11 @@ namespace {
 QPointer<THelpWindow> g_window;
 QPointer<QWidget> g_parent;
 
-QString TextOr(int number, const char* english) {
-  const QString t = LanguageText(number);
-  return t.isEmpty() ? QString::fromUtf8(english) : t;
-}
 }  // namespace
 
 THelpWindow::THelpWindow(QWidget* parent) : QDialog(parent, Qt::Window) {
   setObjectName("HelpWindow");
-  setWindowTitle(QStringLiteral("Harmonaut ") + TextOr(80, "Help"));
+  setWindowTitle(QStringLiteral("Harmonaut ") + LanguageTextOr(80, "Help"));
   setModal(false);
   resize(760, 620);
 
@@ -57,7 +53,7 @@ THelpWindow::THelpWindow(QWidget* parent) : QDialog(parent, Qt::Window) {
   connect(browser_, &QTextBrowser::anchorClicked, this, [this](const QUrl& url) { LinkClicked(url); });
   connect(browser_, &QTextBrowser::sourceChanged, this, [this] {
     const QString title = browser_->documentTitle();
-    setWindowTitle(QStringLiteral("Harmonaut ") + TextOr(80, "Help") + (title.isEmpty() ? QString() : " - " + title));
+    setWindowTitle(QStringLiteral("Harmonaut ") + LanguageTextOr(80, "Help") + (title.isEmpty() ? QString() : " - " + title));
   });
 }
 

@@ -203,12 +203,6 @@ const char* const kAccidentalActions[] = {"Action_Note_Doubleflat", "Action_Note
 
 int TagOf(const QAction* a) { return a ? a->data().toInt() : 0; }
 
-// Language text Number, or the English wording while no language is bound.
-QString LanguageTextOr(int number, const char* english) {
-  const QString t = LanguageText(number);
-  return t.isEmpty() ? QString::fromUtf8(english) : t;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------

@@ -17,11 +17,6 @@ std::function<void(TFormProductSuite&)> ProductSuiteRunner;
 
 namespace {
 
-QString TextOr(int number, const char* fallback) {
-  const QString t = LanguageText(number);
-  return t.isEmpty() ? QString::fromUtf8(fallback) : t;
-}
-
 const QColor kNavy(0x00, 0x00, 0x80);
 const QColor kBlue(0x00, 0x00, 0xFF);
 
@@ -164,15 +159,15 @@ void ShowProductSuite(QWidget* parent) {
   form.ImageStudio->setPixmap(QPixmap::fromImage(EditionBoxPicture(1)));
   form.ImageCmp->setPixmap(QPixmap::fromImage(EditionBoxPicture(2)));
   // 4. Texts.
-  const QString title = TextOr(5550, "Harmonaut Editions");
+  const QString title = LanguageTextOr(5550, "Harmonaut Editions");
   form.setWindowTitle(title);
   form.LabelTitle->setText(title);
-  form.LabelLiteInfo->setText(TextOr(5552, "For beginners: the twelve exercises with the standard course."));
-  form.LabelStudioInfo->setText(TextOr(5554, "For musicians: all exercises, both courses, your own tutors and the tools."));
-  form.LabelCmpInfo->setText(TextOr(5556, "For schools: every student of a computer with results of their own."));
-  form.Label1->setText(TextOr(5562, "Compare the editions"));
-  form.Label2->setText(TextOr(5564, ""));
-  form.ButtonClose->setText(TextOr(95, "Close"));
+  form.LabelLiteInfo->setText(LanguageTextOr(5552, "For beginners: the twelve exercises with the standard course."));
+  form.LabelStudioInfo->setText(LanguageTextOr(5554, "For musicians: all exercises, both courses, your own tutors and the tools."));
+  form.LabelCmpInfo->setText(LanguageTextOr(5556, "For schools: every student of a computer with results of their own."));
+  form.Label1->setText(LanguageTextOr(5562, "Compare the editions"));
+  form.Label2->setText(LanguageTextOr(5564, ""));
+  form.ButtonClose->setText(LanguageTextOr(95, "Close"));
   // 5-6. Nothing is downloaded: the download links stay hidden. The
   // comparison link shows where an address for it is set.
   for (QLabel* link : {form.LabelLiteDownload, form.LabelStudioDownload, form.LabelCmpDownload}) link->hide();

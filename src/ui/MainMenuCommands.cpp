@@ -31,11 +31,6 @@ tExTonesID* ToneExercise(tHmtKernel& kernel, std::initializer_list<int> numbers)
 
 void Run(const std::function<void()>& fn) { tHmtMainCommon::Guarded(fn); }
 
-QString TextOr(int number, const char* english) {
-  const QString t = LanguageText(number);
-  return t.isEmpty() ? QString::fromUtf8(english) : t;
-}
-
 // The exercise stays paused while a box or window of the command is up.
 class tPaused {
  public:
@@ -71,7 +66,7 @@ void UpdateCheckCommand() {
   const QString page = WebAddress(tWebLink::Update);
   if (page.isEmpty()) {
     // No update page of ours: nothing is contacted.
-    ShowMessageBox(TextOr(85, "Check for Updates"), InstalledVersionText(),
+    ShowMessageBox(LanguageTextOr(85, "Check for Updates"), InstalledVersionText(),
                    QStringLiteral("Updates come with your system's package of Harmonaut or with a new build "
                                   "of the program."),
                    0x40 /* information icon */);
@@ -94,7 +89,7 @@ void FeedbackCommand() {
                          QStringLiteral("Harmonaut development")) == 0)
     return;
   bool ok = false;
-  const QString text = FormatChecked(TextOr(5002, "The e-mail program could not be started. Please write to %s."),
+  const QString text = FormatChecked(LanguageTextOr(5002, "The e-mail program could not be started. Please write to %s."),
                                      {address}, &ok);
   ShowErrorBox(ok ? text : address, QString());
 }

@@ -30,11 +30,6 @@ namespace {
 
 constexpr int kHelpContext = 10021;
 
-QString TextOr(int number, const char* fallback) {
-  const QString t = LanguageText(number);
-  return t.isEmpty() ? QString::fromUtf8(fallback) : t;
-}
-
 QLabel* AddLabel(QWidget* page, const char* name, const QString& text, QRect r) {
   auto* l = new QLabel(text, page);
   l->setObjectName(name);
@@ -63,7 +58,7 @@ QToolButton* AddPlayButton(QWidget* page, const char* name, QRect r) {
   auto* b = new QToolButton(page);
   b->setObjectName(name);
   b->setText(QString::fromUtf8("\u25B6"));
-  b->setToolTip(TextOr(137, "Play"));
+  b->setToolTip(LanguageTextOr(137, "Play"));
   b->setGeometry(r);
   return b;
 }
@@ -149,13 +144,13 @@ TProgramSettings::TProgramSettings(ISettingsDevices& devices, QWidget* parent) :
   BuildInstrumentsPage();
   BuildRemotePage();
 
-  Button_Help = new QPushButton(TextOr(80, "Help"), this);
+  Button_Help = new QPushButton(LanguageTextOr(80, "Help"), this);
   Button_Help->setObjectName("Button_Help");
   Button_Help->setGeometry(8, 434, 90, 26);
-  Button_Cancel = new QPushButton(TextOr(93, "Cancel"), this);
+  Button_Cancel = new QPushButton(LanguageTextOr(93, "Cancel"), this);
   Button_Cancel->setObjectName("Button_Cancel");
   Button_Cancel->setGeometry(444, 434, 90, 26);
-  Button_Ok = new QPushButton(TextOr(90, "OK"), this);
+  Button_Ok = new QPushButton(LanguageTextOr(90, "OK"), this);
   Button_Ok->setObjectName("Button_Ok");
   Button_Ok->setGeometry(542, 434, 90, 26);
   Button_Ok->setDefault(true);
@@ -169,7 +164,7 @@ TProgramSettings::TProgramSettings(ISettingsDevices& devices, QWidget* parent) :
   for (QComboBox* list : {ComboBox_PianoInst, ComboBox_GuitarInst})
     for (int n = 0; n < 128; ++n) list->addItem(QString("%1 - %2").arg(n).arg(QString::fromLatin1(InstrumentNames()[size_t(n)])));
   // The caption of the menu item that opens it.
-  QString title = TextOr(46, "Program Settings").remove(QLatin1Char('&')).trimmed();
+  QString title = LanguageTextOr(46, "Program Settings").remove(QLatin1Char('&')).trimmed();
   while (title.endsWith(QLatin1Char('.')) || title.endsWith(QChar(0x2026))) title.chop(1);
   setWindowTitle(title);
 }
@@ -179,51 +174,51 @@ TProgramSettings::~TProgramSettings() = default;
 void TProgramSettings::BuildEnvironmentPage() {
   Environment = new QWidget;
   Environment->setObjectName("Environment");
-  PageControl1->addTab(Environment, TextOr(160, "General"));
+  PageControl1->addTab(Environment, LanguageTextOr(160, "General"));
   QWidget* p = Environment;
-  AddLabel(p, "Label_Language", TextOr(74, "Interface language") + ":", QRect(16, 16, 200, 22));
+  AddLabel(p, "Label_Language", LanguageTextOr(74, "Interface language") + ":", QRect(16, 16, 200, 22));
   ComboBox10 = new QComboBox(p);
   ComboBox10->setObjectName("ComboBox10");
   ComboBox10->setGeometry(220, 14, 200, 26);
-  AddLabel(p, "Label_Font", TextOr(76, "Program font") + ":", QRect(16, 52, 200, 22));
+  AddLabel(p, "Label_Font", LanguageTextOr(76, "Program font") + ":", QRect(16, 52, 200, 22));
   Label12 = AddLabel(p, "Label12", QString(), QRect(220, 50, 250, 26));
   Label12->setFrameShape(QFrame::StyledPanel);
-  Button3 = new QPushButton(TextOr(92, "Change..."), p);
+  Button3 = new QPushButton(LanguageTextOr(92, "Change..."), p);
   Button3->setObjectName("Button3");
   Button3->setGeometry(480, 50, 120, 26);
   connect(Button3, &QPushButton::clicked, this, [this] { BitBtn4Click(); });
 
-  AddLabel(p, "Label_Transpose", TextOr(5630, "Transposing instrument") + ":", QRect(16, 90, 200, 22));
+  AddLabel(p, "Label_Transpose", LanguageTextOr(5630, "Transposing instrument") + ":", QRect(16, 90, 200, 22));
   ComboBox13 = new QComboBox(p);
   ComboBox13->setObjectName("ComboBox13");
   ComboBox13->setGeometry(220, 88, 250, 26);
 
-  auto* notation = new QGroupBox(TextOr(163, "Notation"), p);
+  auto* notation = new QGroupBox(LanguageTextOr(163, "Notation"), p);
   notation->setObjectName("GroupBox_Notation");
   notation->setGeometry(16, 128, 280, 170);
-  AddLabel(notation, "Label_RhythmNotation", TextOr(151, "Rhythm notation") + ":", QRect(12, 24, 250, 20));
+  AddLabel(notation, "Label_RhythmNotation", LanguageTextOr(151, "Rhythm notation") + ":", QRect(12, 24, 250, 20));
   // Vertical: the top (the slider's maximum) is time-proportional notation.
   TrackBar1 = AddSlider(notation, "TrackBar1", Qt::Vertical, 0, 3, QRect(20, 50, 30, 110));
   TrackBar1->setTickPosition(QSlider::TicksRight);
   TrackBar1->setPageStep(1);
-  Label13 = AddLabel(notation, "Label13", TextOr(164, "Proportional"), QRect(60, 50, 200, 20));
-  Label14 = AddLabel(notation, "Label14", TextOr(165, "Fixed spacing"), QRect(60, 140, 200, 20));
+  Label13 = AddLabel(notation, "Label13", LanguageTextOr(164, "Proportional"), QRect(60, 50, 200, 20));
+  Label14 = AddLabel(notation, "Label14", LanguageTextOr(165, "Fixed spacing"), QRect(60, 140, 200, 20));
 
-  auto* rhythm = new QGroupBox(TextOr(168, "Rhythm exercises"), p);
+  auto* rhythm = new QGroupBox(LanguageTextOr(168, "Rhythm exercises"), p);
   rhythm->setObjectName("GroupBox_Rhythm");
   rhythm->setGeometry(306, 128, 300, 100);
-  auto* l42 = AddLabel(rhythm, "Label42", TextOr(171, "Repeat a rhythm question when the score is below") + ":",
+  auto* l42 = AddLabel(rhythm, "Label42", LanguageTextOr(171, "Repeat a rhythm question when the score is below") + ":",
                        QRect(12, 22, 280, 40));
   l42->setWordWrap(true);
   Edit14 = AddUpDown(rhythm, "Edit14", 1, 100, 1, QRect(12, 64, 70, 26));
   Edit14->setValue(80);
-  AddLabel(rhythm, "Label43", TextOr(167, "%"), QRect(88, 66, 40, 22));
+  AddLabel(rhythm, "Label43", LanguageTextOr(167, "%"), QRect(88, 66, 40, 22));
 
-  Button_ResetTips = new QPushButton(TextOr(161, "Show All Tips Again"), p);
+  Button_ResetTips = new QPushButton(LanguageTextOr(161, "Show All Tips Again"), p);
   Button_ResetTips->setObjectName("Button_ResetTips");
   Button_ResetTips->setGeometry(306, 240, 300, 28);
   connect(Button_ResetTips, &QPushButton::clicked, this, [this] { TipsReset = true; });
-  CheckBox_IntroMusic = new QCheckBox(TextOr(179, "Play music at start-up"), p);
+  CheckBox_IntroMusic = new QCheckBox(LanguageTextOr(179, "Play music at start-up"), p);
   CheckBox_IntroMusic->setObjectName("CheckBox_IntroMusic");
   CheckBox_IntroMusic->setGeometry(16, 312, 400, 24);
 }
@@ -231,9 +226,9 @@ void TProgramSettings::BuildEnvironmentPage() {
 void TProgramSettings::BuildSoundPage() {
   TabSheet1 = new QWidget;
   TabSheet1->setObjectName("TabSheet1");
-  PageControl1->addTab(TabSheet1, TextOr(174, "Sound and Microphone"));
+  PageControl1->addTab(TabSheet1, LanguageTextOr(174, "Sound and Microphone"));
   QWidget* p = TabSheet1;
-  Checkbox_Soundeffects = new QCheckBox(TextOr(175, "Play sound effects"), p);
+  Checkbox_Soundeffects = new QCheckBox(LanguageTextOr(175, "Play sound effects"), p);
   Checkbox_Soundeffects->setObjectName("Checkbox_Soundeffects");
   Checkbox_Soundeffects->setGeometry(16, 16, 400, 24);
   connect(Checkbox_Soundeffects, &QCheckBox::toggled, this, [this] { SoundeffectsClick(); });
@@ -250,36 +245,36 @@ void TProgramSettings::BuildSoundPage() {
   SpeedButton7 = AddPlayButton(p, "SpeedButton7", QRect(332, 82, 30, 26));
   connect(SpeedButton7, &QToolButton::clicked, this, [this] { SpeedButton7Click(); });
 
-  AddLabel(p, "Label_WaveVolume", TextOr(146, "Volume") + ":", QRect(16, 128, 150, 22));
+  AddLabel(p, "Label_WaveVolume", LanguageTextOr(146, "Volume") + ":", QRect(16, 128, 150, 22));
   TrackBar_WaveVolume = AddSlider(p, "TrackBar_WaveVolume", Qt::Horizontal, 0, 100, QRect(170, 126, 300, 26));
   TrackBar_WaveVolume->installEventFilter(this);
   connect(TrackBar_WaveVolume, &QSlider::valueChanged, this, [this] { TrackBar_WaveVolumeChange(); });
 
-  AddLabel(p, "Label9", TextOr(186, "Insert held tones after") + ":", QRect(16, 176, 250, 22));
+  AddLabel(p, "Label9", LanguageTextOr(186, "Insert held tones after") + ":", QRect(16, 176, 250, 22));
   Edit19 = AddUpDown(p, "Edit19", 600, 4000, 200, QRect(270, 174, 90, 26));
   Edit19->setValue(600);
-  AddLabel(p, "Label44", TextOr(187, "ms"), QRect(368, 176, 60, 22));
+  AddLabel(p, "Label44", LanguageTextOr(187, "ms"), QRect(368, 176, 60, 22));
 }
 
 void TProgramSettings::BuildDevicesPage() {
   Devices = new QWidget;
   Devices->setObjectName("Devices");
-  PageControl1->addTab(Devices, TextOr(139, "MIDI Devices"));
+  PageControl1->addTab(Devices, LanguageTextOr(139, "MIDI Devices"));
   QWidget* p = Devices;
-  auto* in = new QGroupBox(TextOr(140, "MIDI input"), p);
+  auto* in = new QGroupBox(LanguageTextOr(140, "MIDI input"), p);
   in->setObjectName("GroupBox_MidiIn");
   in->setGeometry(12, 12, 596, 130);
   ComboBox_MidiInDevice = new QComboBox(in);
   ComboBox_MidiInDevice->setObjectName("ComboBox_MidiInDevice");
   ComboBox_MidiInDevice->setGeometry(12, 28, 420, 26);
   connect(ComboBox_MidiInDevice, &QComboBox::activated, this, [this] { ComboBox_MidiInDeviceChange(); });
-  AddLabel(in, "Label31", TextOr(141, "Transpose MIDI input (semitones)") + ":", QRect(12, 64, 300, 22));
+  AddLabel(in, "Label31", LanguageTextOr(141, "Transpose MIDI input (semitones)") + ":", QRect(12, 64, 300, 22));
   Edit_MidiInTranspose = AddUpDown(in, "Edit_MidiInTranspose", -36, 36, 1, QRect(320, 62, 70, 26));
-  CheckBox_OneByOneInput = new QCheckBox(TextOr(142, "Enter chord tones one by one"), in);
+  CheckBox_OneByOneInput = new QCheckBox(LanguageTextOr(142, "Enter chord tones one by one"), in);
   CheckBox_OneByOneInput->setObjectName("CheckBox_OneByOneInput");
   CheckBox_OneByOneInput->setGeometry(12, 96, 560, 24);
 
-  auto* out = new QGroupBox(TextOr(145, "MIDI output"), p);
+  auto* out = new QGroupBox(LanguageTextOr(145, "MIDI output"), p);
   out->setObjectName("GroupBox_MidiOut");
   out->setGeometry(12, 156, 596, 110);
   ComboBox_MidiOutDevice = new QComboBox(out);
@@ -288,10 +283,10 @@ void TProgramSettings::BuildDevicesPage() {
   connect(ComboBox_MidiOutDevice, &QComboBox::activated, this, [this] { ComboBox_MidiOutDeviceChange(); });
   SpeedButton8 = new QToolButton(out);
   SpeedButton8->setObjectName("SpeedButton8");
-  SpeedButton8->setText(TextOr(137, "Play"));
+  SpeedButton8->setText(LanguageTextOr(137, "Play"));
   SpeedButton8->setGeometry(440, 28, 80, 26);
   connect(SpeedButton8, &QToolButton::clicked, this, [this] { devices_.PlayTestChord(); });
-  AddLabel(out, "Label_MidiVolume", TextOr(146, "Volume") + ":", QRect(12, 70, 120, 22));
+  AddLabel(out, "Label_MidiVolume", LanguageTextOr(146, "Volume") + ":", QRect(12, 70, 120, 22));
   TrackBar_MidiVolume = AddSlider(out, "TrackBar_MidiVolume", Qt::Horizontal, 0, 255, QRect(140, 68, 300, 26));
   TrackBar_MidiVolume->setSingleStep(4);
   TrackBar_MidiVolume->setPageStep(16);
@@ -391,7 +386,7 @@ void TProgramSettings::FillSoundLists(const TFileSettingsV5& s) {
   QStringList files;
   if (!MediaFolder.empty())
     files = QDir(QString::fromStdString(MediaFolder)).entryList({QStringLiteral("*.wav")}, QDir::Files | QDir::Hidden, QDir::Name);
-  const QString none = QStringLiteral("(") + TextOr(102, "none") + QStringLiteral(")");
+  const QString none = QStringLiteral("(") + LanguageTextOr(102, "none") + QStringLiteral(")");
   auto fill = [&](QComboBox* list, const std::string& stored) {
     const QSignalBlocker block(list);
     list->clear();

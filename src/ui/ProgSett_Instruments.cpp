@@ -29,11 +29,6 @@ constexpr int kRemoteRowHeight = 24;
 // Columns of a remote row, from the row's left edge after the check mark.
 constexpr int kCheckRoom = 22, kColChannel = 180, kColType = 240, kColValue = 350, kColEnd = 470;
 
-QString TextOr(int number, const char* fallback) {
-  const QString t = LanguageText(number);
-  return t.isEmpty() ? QString::fromUtf8(fallback) : t;
-}
-
 void SetIndexQuietly(QComboBox* list, int index) {
   const QSignalBlocker block(list);
   list->setCurrentIndex(index);
@@ -50,9 +45,9 @@ QString InstrumentEntry(int n) {
 
 QString TypeName(int type) {
   switch (type) {
-    case 0: return TextOr(4709, "Note");
-    case 1: return TextOr(4710, "Controller");
-    case 2: return TextOr(4711, "Program");
+    case 0: return LanguageTextOr(4709, "Note");
+    case 1: return LanguageTextOr(4710, "Controller");
+    case 2: return LanguageTextOr(4711, "Program");
     default: return QStringLiteral("Invalid type");
   }
 }
@@ -121,7 +116,7 @@ tInstrumentSound ClampedSound(const tInstrumentSound& sound) {
 QString RemoteValueText(int messageType, int value) {
   switch (messageType) {
     case 0: return MidiToneName(value, true);
-    case 1: return value == 64 ? QStringLiteral("64 - ") + TextOr(3864, "sustain pedal") : QString::number(value);
+    case 1: return value == 64 ? QStringLiteral("64 - ") + LanguageTextOr(3864, "sustain pedal") : QString::number(value);
     case 2: return value >= 0 && value < 128 ? InstrumentEntry(value) : QString::number(value);
     default: return QString::number(value);
   }
@@ -152,9 +147,9 @@ class TProgramSettings::TRemoteDelegate final : public QStyledItemDelegate {
       QFont bold = p->font();
       bold.setBold(true);
       p->setFont(bold);
-      draw(x + kColChannel, x + kColType, TextOr(4705, "Channel"));
-      draw(x + kColType, x + kColValue, TextOr(4706, "Type"));
-      draw(x + kColValue, x + kColEnd, TextOr(4707, "Value"));
+      draw(x + kColChannel, x + kColType, LanguageTextOr(4705, "Channel"));
+      draw(x + kColType, x + kColValue, LanguageTextOr(4706, "Type"));
+      draw(x + kColValue, x + kColEnd, LanguageTextOr(4707, "Value"));
     } else {
       // The check mark, then the command and its message.
       QStyleOptionViewItem check(option);
@@ -184,7 +179,7 @@ class TProgramSettings::TRemoteDelegate final : public QStyledItemDelegate {
 void TProgramSettings::BuildInstrumentsPage() {
   Instruments = new QWidget;
   Instruments->setObjectName("Instruments");
-  PageControl1->addTab(Instruments, TextOr(101, "Instruments"));
+  PageControl1->addTab(Instruments, LanguageTextOr(101, "Instruments"));
   QWidget* p = Instruments;
   enum { kCaption = 8, kList = 118, kChannel = 300, kVelocity = 372, kTone = 446, kPlay = 574 };
   auto label = [p](const char* name, const QString& text, int x, int y, int w) {
@@ -193,11 +188,11 @@ void TProgramSettings::BuildInstrumentsPage() {
     l->setGeometry(x, y, w, 24);
     return l;
   };
-  label("Label1", TextOr(125, "Instrument") + ":", kList, 10, 170);
-  label("Label5", TextOr(120, "Channel") + ":", kChannel, 10, 70);
-  label("Label6", TextOr(132, "Velocity") + ":", kVelocity, 10, 70);
-  label("Label7", TextOr(135, "Tone") + ":", kTone, 10, 120);
-  label("Label27", TextOr(137, "Play") + ":", kPlay - 12, 10, 50);
+  label("Label1", LanguageTextOr(125, "Instrument") + ":", kList, 10, 170);
+  label("Label5", LanguageTextOr(120, "Channel") + ":", kChannel, 10, 70);
+  label("Label6", LanguageTextOr(132, "Velocity") + ":", kVelocity, 10, 70);
+  label("Label7", LanguageTextOr(135, "Tone") + ":", kTone, 10, 120);
+  label("Label27", LanguageTextOr(137, "Play") + ":", kPlay - 12, 10, 50);
   auto list = [this, p](const char* name, int tag, int x, int y, int w) {
     auto* c = new QComboBox(p);
     c->setObjectName(name);
@@ -228,48 +223,48 @@ void TProgramSettings::BuildInstrumentsPage() {
     auto* b = new QToolButton(p);
     b->setObjectName(name);
     b->setText(QString::fromUtf8("\u25B6"));
-    b->setToolTip(TextOr(137, "Play"));
+    b->setToolTip(LanguageTextOr(137, "Play"));
     b->setGeometry(kPlay, y, 30, 26);
     return b;
   };
   int y = 40;
-  Label2 = label("Label2", TextOr(105, "Piano") + ":", kCaption, y, 106);
+  Label2 = label("Label2", LanguageTextOr(105, "Piano") + ":", kCaption, y, 106);
   ComboBox_PianoInst = list("ComboBox_PianoInst", kTagPiano, kList, y, 176);
   Edit_PianoChannel = channel("Edit_PianoChannel", y);
   Edit_PianoAttack = velocity("Edit_PianoAttack", y);
   SpeedButton1 = play("SpeedButton1", y);
   y += 36;
-  Label11 = label("Label11", TextOr(111, "Guitar") + ":", kCaption, y, 106);
+  Label11 = label("Label11", LanguageTextOr(111, "Guitar") + ":", kCaption, y, 106);
   ComboBox_GuitarInst = list("ComboBox_GuitarInst", kTagGuitar, kList, y, 176);
   Edit_GuitarChannel = channel("Edit_GuitarChannel", y);
   Edit_GuitarAttack = velocity("Edit_GuitarAttack", y);
   SpeedButton5 = play("SpeedButton5", y);
   y += 48;
-  Label3 = label("Label3", TextOr(110, "Rhythm") + ":", kCaption, y, 106);
+  Label3 = label("Label3", LanguageTextOr(110, "Rhythm") + ":", kCaption, y, 106);
   ComboBox_RhythmInst = list("ComboBox_RhythmInst", kTagRhythm, kList, y, 176);
   Edit_RhythmChannel = channel("Edit_RhythmChannel", y);
   Edit_RhythmAttack = velocity("Edit_RhythmAttack", y);
   ComboBox_RhythmTone = list("ComboBox_RhythmTone", kTagRhythmTone, kTone, y, 122);
   SpeedButton2 = play("SpeedButton2", y);
   y += 48;
-  Label4 = label("Label4", TextOr(115, "Metronome") + ":", kCaption, y, 106);
+  Label4 = label("Label4", LanguageTextOr(115, "Metronome") + ":", kCaption, y, 106);
   ComboBox_MetronomeInst = list("ComboBox_MetronomeInst", kTagMetronome, kList, y, 176);
   Edit_MetronomeChannel = channel("Edit_MetronomeChannel", y);
   Edit_Metronome2Attack = velocity("Edit_Metronome2Attack", y);
   ComboBox_Metronome2Tone = list("ComboBox_Metronome2Tone", kTagMetronomeTone, kTone, y, 122);
   SpeedButton3 = play("SpeedButton3", y);
   y += 36;
-  Label10 = label("Label10", TextOr(117, "First beat") + ":", kList, y, 170);
+  Label10 = label("Label10", LanguageTextOr(117, "First beat") + ":", kList, y, 170);
   Label10->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   Label10->setGeometry(kCaption, y, kVelocity - kCaption - 8, 24);
   Edit_Metronome1Attack = velocity("Edit_Metronome1Attack", y);
   ComboBox_Metronome1Tone = list("ComboBox_Metronome1Tone", kTagFirstBeatTone, kTone, y, 122);
   SpeedButton4 = play("SpeedButton4", y);
 
-  CheckBox_SendProgramChange = new QCheckBox(TextOr(126, "Send program changes"), p);
+  CheckBox_SendProgramChange = new QCheckBox(LanguageTextOr(126, "Send program changes"), p);
   CheckBox_SendProgramChange->setObjectName("CheckBox_SendProgramChange");
   CheckBox_SendProgramChange->setGeometry(kCaption, y + 52, 500, 24);
-  CheckBox6 = new QCheckBox(TextOr(108, "Play the guitar one octave lower"), p);
+  CheckBox6 = new QCheckBox(LanguageTextOr(108, "Play the guitar one octave lower"), p);
   CheckBox6->setObjectName("CheckBox6");
   CheckBox6->setGeometry(kCaption, y + 82, 500, 24);
   CheckBox6->hide();
@@ -323,12 +318,12 @@ void TProgramSettings::BuildInstrumentsPage() {
 void TProgramSettings::BuildRemotePage() {
   TabSheet3 = new QWidget;
   TabSheet3->setObjectName("TabSheet3");
-  PageControl1->addTab(TabSheet3, TextOr(188, "Remote Control"));
-  CheckBox_RemoteControl = new QCheckBox(TextOr(5153, "MIDI Remote Control"), TabSheet3);
+  PageControl1->addTab(TabSheet3, LanguageTextOr(188, "Remote Control"));
+  CheckBox_RemoteControl = new QCheckBox(LanguageTextOr(5153, "MIDI Remote Control"), TabSheet3);
   CheckBox_RemoteControl->setObjectName("CheckBox_RemoteControl");
   CheckBox_RemoteControl->setGeometry(12, 12, 500, 24);
   connect(CheckBox_RemoteControl, &QCheckBox::clicked, this, [this] { CheckBox_RemoteControlClick(); });
-  GroupBox_RemoteControl = new QGroupBox(TextOr(5154, "Remote Commands"), TabSheet3);
+  GroupBox_RemoteControl = new QGroupBox(LanguageTextOr(5154, "Remote Commands"), TabSheet3);
   GroupBox_RemoteControl->setObjectName("GroupBox_RemoteControl");
   GroupBox_RemoteControl->setGeometry(12, 44, 596, 8 * kRemoteRowHeight + 48);
   CheckListBox1 = new QListWidget(GroupBox_RemoteControl);
@@ -342,7 +337,7 @@ void TProgramSettings::BuildRemotePage() {
                                    "Control button 4", "Stop", "Undo", "Insert the held tone"};
   const int numbers[8] = {0, 205, 191, 192, 193, 805, 208, 195};
   for (int row = 0; row < 8; ++row) {
-    auto* item = new QListWidgetItem(row ? TextOr(numbers[row], commands[row]) : QString(), CheckListBox1);
+    auto* item = new QListWidgetItem(row ? LanguageTextOr(numbers[row], commands[row]) : QString(), CheckListBox1);
     if (row == 0) {
       item->setFlags(Qt::ItemIsEnabled);
     } else {
@@ -398,7 +393,7 @@ void TProgramSettings::FillInstruments(const TFileSettingsV5& s) {
   const int kind = StringTunings[size_t(row)].Kind;
   QString kindName = kind >= 0 && size_t(kind) < StringKindNames.size() ? StringKindNames[size_t(kind)] : QString();
   kindName.remove(QLatin1Char('&'));
-  Label11->setText((kindName.isEmpty() ? TextOr(111, "Guitar") : kindName) + ":");
+  Label11->setText((kindName.isEmpty() ? LanguageTextOr(111, "Guitar") : kindName) + ":");
   CheckBox6->setChecked(m.GuitarOctaveTransposing == 0);
   // 4. Rhythm, then the metronome and its first beat.
   const tInstrumentSound rhythm = ClampedSound(m.ExtraSounds[0]);

@@ -26,11 +26,6 @@ namespace {
 // from a static destructor, after the application object is gone).
 QPointer<TTipform> g_tipform;
 
-QString TextOr(int number, const char* fallback) {
-  const QString t = LanguageText(number);
-  return t.isEmpty() ? QString::fromUtf8(fallback) : t;
-}
-
 int RunModal(TTipform& form) {
   form.FormShow();
   if (TipDialogRunner) return TipDialogRunner(form);
@@ -96,27 +91,27 @@ void TTipform::PrepareTip(int context, bool withCancel) {
   JvLinkLabel1->setText(MarkupToHtml(TipTexts[size_t(context)]));
   if (withCancel) {
     Button_Ok->setVisible(true);
-    Button_Ok->setText(TextOr(5116, "OK"));
+    Button_Ok->setText(LanguageTextOr(5116, "OK"));
     Button_Ok->setDefault(true);
     Button_Cancel->setDefault(false);
-    Button_Cancel->setText(TextOr(5117, "Cancel"));
+    Button_Cancel->setText(LanguageTextOr(5117, "Cancel"));
     Button_Cancel->move(CancelLeft, Button_Cancel->y());
   } else {
     Button_Ok->setVisible(false);
     Button_Ok->setDefault(false);
-    Button_Cancel->setText(TextOr(95, "Close"));
+    Button_Cancel->setText(LanguageTextOr(95, "Close"));
     Button_Cancel->move(Button_Ok->x(), Button_Cancel->y());
     Button_Cancel->setDefault(true);
   }
   CheckBox_HideTip->setVisible(true);
-  CheckBox_HideTip->setText(TextOr(5309, "Don't show this tip again"));
+  CheckBox_HideTip->setText(LanguageTextOr(5309, "Don't show this tip again"));
   CheckBox_HideTip->setChecked(false);
   PaintBox_HintLamp->setVisible(true);
 }
 
 void TTipform::PrepareText(const QString& text) {
   Button_Ok->setVisible(false);
-  Button_Cancel->setText(TextOr(95, "Close"));
+  Button_Cancel->setText(LanguageTextOr(95, "Close"));
   Button_Cancel->move(CancelLeft, Button_Cancel->y());
   Button_Cancel->setDefault(true);
   CheckBox_HideTip->setVisible(false);
