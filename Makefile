@@ -1,11 +1,17 @@
 # Thin wrapper around CMake: install dependencies, configure, build, run, test.
+#   make test     everything (the CI's command)     make unit   the quick loop
+#   make asan     ASan+UBSan build, unit and program tests (build-asan)
+#   make tsan     ThreadSanitizer build, audio and MIDI tests (build-tsan)
+# The presets are in CMakePresets.json; the compiler cache settings go with
+# every compile (CMakeLists.txt).
 BUILD_DIR ?= build
 BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc)
-export CCACHE_BASEDIR := $(CURDIR)
-export CCACHE_NOHASHDIR := 1
+# WERROR=1 (CI): a warning in src/ fails the build.
+WERROR ?=
+CTEST_ENV = QT_QPA_PLATFORM=offscreen
 
-.PHONY: all deps configure build run test bench clean fuzz stress
+.PHONY: all deps configure build run test unit asan tsan bench format tidy clean fuzz stress
 
 all: build
 
@@ -13,18 +19,32 @@ deps:
 	@bash scripts/install-deps
 
 $(BUILD_DIR)/build.ninja:
-	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE)
+	cmake --preset dev -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) $(if $(WERROR),-DHM_WERROR=ON)
 
 configure: $(BUILD_DIR)/build.ninja
 
 build: deps configure
+	$(if $(WERROR),cmake -DHM_WERROR=ON $(BUILD_DIR) >/dev/null)
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
 run: build
 	$(BUILD_DIR)/src/app/harmonaut
 
 test: build
-	cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS) --timeout 300
+	cd $(BUILD_DIR) && $(CTEST_ENV) ctest --output-on-failure -j $(JOBS) --timeout 300
+
+unit: build
+	cd $(BUILD_DIR) && $(CTEST_ENV) ctest --output-on-failure -j $(JOBS) --timeout 300 -L unit
+
+asan: deps
+	cmake --preset asan
+	cmake --build --preset asan -j $(JOBS)
+	ctest --preset asan -j $(JOBS)
+
+tsan: deps
+	cmake --preset tsan
+	cmake --build --preset tsan -j $(JOBS)
+	ctest --preset tsan -j $(JOBS)
 
 bench: build
 	@for b in $(BUILD_DIR)/bench/bench_*; do [ -x "$$b" ] && "$$b"; done
@@ -51,6 +71,13 @@ fuzz: deps
 	    -max_total_time=$(FUZZ_SECONDS) -rss_limit_mb=512 -malloc_limit_mb=512 -timeout=10 \
 	    -artifact_prefix=$(FUZZ_DIR)/fuzz_$$t- -print_final_stats=1 || exit 1; \
 	done
+
+# clang-format over the C++ sources (rewrites them); clang-tidy over src/.
+format:
+	git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format -i
+
+tidy: configure
+	JOBS=$(JOBS) scripts/tidy $(BUILD_DIR)
 
 clean:
 	rm -rf $(BUILD_DIR)

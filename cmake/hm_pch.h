@@ -1,5 +1,6 @@
-// Precompiled header shared by every target: the standard library and the
-// Qt headers most modules use. Keep heavy templates out of it.
+// Precompiled header of the libraries, compiled once (target hm_pch) and
+// reused by every library: the standard library and the Qt headers most
+// modules use. Keep heavy templates out of it.
 #pragma once
 #ifdef __cplusplus
 #include <algorithm>
@@ -7,16 +8,24 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include <QtCore/QByteArray>
+#include <QtCore/QCoreApplication>
+#include <QtCore/QEvent>
+#include <QtCore/QObject>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 #include <QtGui/QColor>
+#include <QtGui/QFontMetrics>
 #include <QtGui/QImage>
 #include <QtGui/QPainter>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QWidget>
 #endif

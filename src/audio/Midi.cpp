@@ -58,11 +58,12 @@ TMidiOut::~TMidiOut() {
 
 void TMidiOut::ListDestinations() {
   devices_.clear();
-  TDeviceElement synth;
+  // Filled in place: moving a local element in gives GCC 12 a false
+  // -Warray-bounds on std::string's short-string copy.
+  TDeviceElement& synth = devices_.emplace_back();
   synth.EndpointIndex = kBuiltInSynthEndpoint;
   synth.Name = kBuiltInSynthName;
   synth.Enabled = true;
-  devices_.push_back(std::move(synth));
   const std::vector<TMidiPortName> names = ports_->ListDestinations();
   for (size_t i = 0; i < names.size() && devices_.size() < size_t(kMaxMidiDevices); ++i)
     devices_.push_back({uint32_t(i), MidiDeviceName(names[i]), false, false, false});

@@ -69,13 +69,18 @@ std::string ExecutableFolder() {
 std::string FindProgramFolder() {
   const std::string env = Env("HARMONAUT_PROGRAM_DIR");
   if (!env.empty()) return WithSlash(env);
-  const std::string installed = ExecutableFolder() + "../share/harmonaut/";
-  if (IsFolder(installed)) return installed;
-  const std::string resources = HM_RESOURCE_DIR;
-  if (!resources.empty() && IsFolder(resources)) return WithSlash(resources);
-  return ExecutableFolder();
+  return ProgramFolderFor(ExecutableFolder());
 }
 }  // namespace
+
+std::string ProgramFolderFor(const std::string& executableFolder) {
+  const std::string exe = WithSlash(executableFolder);
+  const std::string installed = exe + "../share/harmonaut/";
+  if (IsFolder(installed)) return installed;
+  const std::string built = HM_RESOURCE_DIR;
+  if (!built.empty() && IsFolder(built)) return WithSlash(built);
+  return exe;
+}
 
 std::string SharedBaseFolder() {
   const std::string env = Env("HARMONAUT_SHARED");

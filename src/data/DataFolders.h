@@ -7,7 +7,9 @@
 // exists and is writable, else $XDG_DATA_HOME/harmonaut. Below it:
 // "Harmonaut/5.0/" (DataRoot) and ".harmonaut/" (the settings store).
 // The program folder (Language/, Media/) is $HARMONAUT_PROGRAM_DIR if set,
-// else <exe>/../share/harmonaut when installed, else the source resources/.
+// else <exe>/../share/harmonaut when installed, else the build tree's program
+// folder (<build>/share/harmonaut: the language files, the sounds and the
+// courses the build writes).
 #pragma once
 
 #include <QString>
@@ -37,6 +39,9 @@ inline constexpr const char* kCommonFolderMark = "$$COMMON$$";
 
 // The shared folder by the rule above, with "/" (read from the environment).
 std::string SharedBaseFolder();
+// The program folder of a program in executableFolder, without the
+// environment: its installed share/harmonaut, else the build tree's.
+std::string ProgramFolderFor(const std::string& executableFolder);
 // The hidden shared folder of the settings store: SharedBaseFolder() + ".harmonaut/".
 std::string SettingsStoreFolderPath();
 // DataRoot + "Data/" and DataRoot + "Data/Results/".

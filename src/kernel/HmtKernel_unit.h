@@ -161,7 +161,7 @@ class tHmtKernel final : public IKernelServices, public IExerciseKernel {
   bool SaveExerciseSetup(const std::string& fileName, bool version4);
   // Gives the exercises in mask (bit n-1 = exercise n) their part of the
   // set-up and the lesson's question count (0 = free practice).
-  void ApplySetupToExercises(uint16_t mask, int32_t questionCount);
+  void ApplySetupToExercises(uint16_t mask, int32_t questionCount) override;
   // The documents folder's "CustomAutosave.hmt".
   static std::string AutosaveFileName();
 

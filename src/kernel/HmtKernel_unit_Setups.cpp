@@ -74,7 +74,9 @@ bool tHmtKernel::LoadExerciseSetup(const std::string& fileName, bool silent) {
     SetupFileName = fileName;
     SetupReloaded = true;
   } else if (silent) {
-    SetupFileName = " ";
+    // assign(1, ' ') rather than = " ": GCC 12 gives a false
+    // -Wstringop-overflow for std::string's operator=(const char*) here.
+    SetupFileName.assign(1, ' ');
     ExerciseSetup = DefaultExerciseSetup();
     SetupReloaded = true;
   } else {

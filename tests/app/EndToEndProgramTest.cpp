@@ -64,7 +64,7 @@ std::string StoredString(const QByteArray& b, int offset, int capacity) {
 using hmtest::ClickOn;
 
 TEST(EndToEndProgram, FiveChordsAnsweredOnMidiKeysAreStoredWhenTheWindowClosesWithYes) {
-  const hmtest::TProgramEnvironment env("end-to-end-app-", hmtest::TProgramEnvironment::kSourceResources);
+  const hmtest::TProgramEnvironment env("end-to-end-app-", hmtest::TProgramEnvironment::kBuiltProgramFolder);
   TScriptedMessageBoxes boxes;
   hmtest::TModalAnswerer modals;  // nothing else may open on its own
   THarmonautProgram program;

@@ -126,7 +126,7 @@ class FirstStartTest : public ::testing::Test {
   }
 
   // The English texts and the courses of the source tree.
-  hmtest::TProgramEnvironment env_{"first-start-", hmtest::TProgramEnvironment::kSourceResources};
+  hmtest::TProgramEnvironment env_{"first-start-", hmtest::TProgramEnvironment::kBuiltProgramFolder};
   std::vector<TWizardVisit> Wizards;
   bool CancelWizard = false;
   bool SplashShownEarly = false;

@@ -93,7 +93,7 @@ class HelpProgramTest : public ::testing::Test {
     return launcher.LastPage();
   }
 
-  hmtest::TProgramEnvironment env_{"help-program-", hmtest::TProgramEnvironment::kSourceResources};
+  hmtest::TProgramEnvironment env_{"help-program-", hmtest::TProgramEnvironment::kBuiltProgramFolder};
   TRecordingLauncher launcher;
   TScriptedMessageBoxes boxes;
   hmtest::TModalAnswerer modals_;  // an unexpected window fails instead of blocking
@@ -102,7 +102,7 @@ class HelpProgramTest : public ::testing::Test {
 
 TEST_F(HelpProgramTest, TheHelpFolderIsTheEnglishOneOfTheProgramFolder) {
   EXPECT_EQ(QString::fromStdString(HelpFolder),
-            QFileInfo(hmtest::SourceDir() + "/resources/Language/English").absoluteFilePath() + "/");
+            QFileInfo(hmtest::BuiltProgramDir() + "/Language/English").absoluteFilePath() + "/");
 }
 
 TEST_F(HelpProgramTest, EachHelpMenuItemOpensItsPage) {

@@ -188,7 +188,7 @@ TEST_F(MenuTourProgram, TabWalksTheControlAndAnswerButtonsAndComesRound) {
 // With the delivered English texts every menu of the menu bar opens by
 // Alt and a letter of its own, and no command's Alt key takes that letter.
 TEST(MenuTourLetters, EveryMenuOpensByAltAndALetterOfItsOwn) {
-  hmtest::TProgramEnvironment env("menutour-letters-", hmtest::TProgramEnvironment::kSourceResources);
+  hmtest::TProgramEnvironment env("menutour-letters-", hmtest::TProgramEnvironment::kBuiltProgramFolder);
   TScriptedMessageBoxes boxes;
   THarmonautProgram program;
   ASSERT_TRUE(program.Start());

@@ -60,7 +60,7 @@ class MicProgram : public ::testing::Test {
     // here as in every program test); without HARMONAUT_AUDIO=null the
     // program's microphone is PortAudio's default input: the server's pipe.
     // The English texts of the source tree load at start.
-    env_ = std::make_unique<hmtest::TProgramEnvironment>("mic-", hmtest::TProgramEnvironment::kSourceResources);
+    env_ = std::make_unique<hmtest::TProgramEnvironment>("mic-", hmtest::TProgramEnvironment::kBuiltProgramFolder);
     TAudioOutput::Instance().Start();
     unsetenv("HARMONAUT_AUDIO");
     hmtest::SetSystemUser(program_, "Tess Tester", "tess");

@@ -164,7 +164,7 @@ class PracticeRunProgram : public ::testing::Test {
   QString Verdict() { return Screen().Label_Info->text(); }
 
   // The English texts of the source tree.
-  hmtest::TProgramEnvironment env_{"practice-", hmtest::TProgramEnvironment::kSourceResources};
+  hmtest::TProgramEnvironment env_{"practice-", hmtest::TProgramEnvironment::kBuiltProgramFolder};
   TScriptedMessageBoxes boxes;
   // Closes the windows a first start may open on its own (configuration
   // wizard, tips): they are not part of this run.
@@ -197,7 +197,7 @@ TEST_F(PracticeRunProgram, ChordIdentificationFromToolBarToQuitWithResultsStored
   // Answers with the buttons.
   auto* buttonsInput = Main().findChild<QToolButton*>("Toolb_AnswerButtons");
   ASSERT_NE(buttonsInput, nullptr);
-  if (!buttonsInput->isChecked()) ASSERT_NO_FATAL_FAILURE(ClickOn(buttonsInput));
+  if (!buttonsInput->isChecked()) { ASSERT_NO_FATAL_FAILURE(ClickOn(buttonsInput)); }
   ASSERT_TRUE(ex.AnswerInstruments & 1);
   const std::vector<tMyButton*> shown = ShownAnswerButtons();
   ASSERT_GE(shown.size(), 2u);

@@ -60,7 +60,7 @@ class PracticeRunScreen : public ::testing::Test {
     const QString name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
     qputenv("HARMONAUT_SHARED", (hmtest::FreshDir("practice-screen-" + name) + "/shared").toLocal8Bit());
     savedProgramDir_ = qgetenv("HARMONAUT_PROGRAM_DIR");
-    qputenv("HARMONAUT_PROGRAM_DIR", (hmtest::SourceDir() + "/resources").toLocal8Bit());
+    qputenv("HARMONAUT_PROGRAM_DIR", hmtest::BuiltProgramDir().toLocal8Bit());
     program.OnKernelCreated = [](tHmtKernel& k) {
       k.SystemUserName = [](bool full) { return std::string(full ? "Pat Practice" : "pat"); };
     };
@@ -173,8 +173,9 @@ TEST_F(PracticeRunScreen, ThePianoChosenAtTheFirstStartAnswersInEveryExerciseTha
       EXPECT_TRUE(Common().Action("Action_AnswerInput_Piano")->isChecked());
       EXPECT_TRUE(Screen().PaintBox_Piano->isVisible());
     }
-    if (allowed(lsMultChoice) && (p.UserSettings & SettingBit(lsMultChoice)))
+    if (allowed(lsMultChoice) && (p.UserSettings & SettingBit(lsMultChoice))) {
       EXPECT_EQ(Common().Action("Action_AnswerInput_Buttons")->isChecked(), (chosen & (1u << aiMultipleChoice)) != 0);
+    }
   }
 }
 
@@ -335,7 +336,9 @@ TEST_F(PracticeRunScreen, ToolBarsAndTheLevelBarFitTheWindowInEveryExercise) {
     for (const char* name : {"TBXToolbar1", "ToolWin_SpeedButtons", "ToolWin_AnswerInputButtons", "Toolwin_Noteinput"}) {
       auto* bar = Main().findChild<QToolBar*>(name);
       ASSERT_NE(bar, nullptr) << name;
-      if (bar->isVisible()) EXPECT_TRUE(Overflowing(bar).isEmpty()) << name << ": " << Overflowing(bar).join(", ").toStdString();
+      if (bar->isVisible()) {
+        EXPECT_TRUE(Overflowing(bar).isEmpty()) << name << ": " << Overflowing(bar).join(", ").toStdString();
+      }
     }
     // The input-level bar at the right end stays inside the window.
     const QRect r(level->mapTo(&Main(), QPoint(0, 0)), level->size());

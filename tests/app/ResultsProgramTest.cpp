@@ -78,7 +78,7 @@ class ResultsProgram : public ::testing::Test {
   }
   TUserResult& Results() { return *UserResult; }
 
-  hmtest::TProgramEnvironment env_{"results-", hmtest::TProgramEnvironment::kSourceResources};
+  hmtest::TProgramEnvironment env_{"results-", hmtest::TProgramEnvironment::kBuiltProgramFolder};
   TScriptedMessageBoxes boxes;
   hmtest::TModalAnswerer modals;
   THarmonautProgram program;

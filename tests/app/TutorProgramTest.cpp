@@ -127,7 +127,7 @@ class TutorProgramTest : public ::testing::Test {
   }
 
   // The English texts and the courses the build wrote.
-  hmtest::TProgramEnvironment env_{"tutor-program-", hmtest::TProgramEnvironment::kSourceResources};
+  hmtest::TProgramEnvironment env_{"tutor-program-", hmtest::TProgramEnvironment::kBuiltProgramFolder};
   const QString& root_ = env_.Root;
   struct tIntro {
     int Exercise, Lesson;

@@ -31,7 +31,7 @@ TEST(ConvertLibrary, VersionFourItemsOneToSixtyAndTheRestEmptied) {
   v4[4 * 6000 + 2880 + 1] = 4;
 
   TToneDataV5 v5;
-  std::memset(&v5, 0xAB, sizeof v5);  // whatever was there before
+  std::memset(static_cast<void*>(&v5), 0xAB, sizeof v5);  // whatever was there before
   ConvertToneDataV4(v4.data(), v5);
 
   EXPECT_EQ(v5.ChordTypes.Count[0], 3);

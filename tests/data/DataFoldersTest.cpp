@@ -7,6 +7,7 @@
 #include "ForkHolder.h"
 #include "support/TestEnv.h"
 
+#include <QDir>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -100,6 +101,21 @@ TEST_F(DataFolders, PathsFollowTheEnvironment) {
   EXPECT_EQ(LanguageFolder, ProgramFolder + "Language/");
   EXPECT_EQ(MediaFolder, ProgramFolder + "Media/");
   EXPECT_TRUE(InSharedTree(DataRoot + "Data/Users.da5"));
+}
+
+// Without HARMONAUT_PROGRAM_DIR: an installed program's share/harmonaut
+// beside its bin folder, else the build tree's program folder (the courses
+// the build writes there are checked with the courses).
+TEST_F(DataFolders, ProgramFolderIsTheInstalledOneElseTheBuildTrees) {
+  ASSERT_TRUE(QDir().mkpath(QString::fromStdString(dir_ + "prefix/bin")));
+  EXPECT_EQ(ProgramFolderFor(dir_ + "prefix/bin"), hmtest::BuiltProgramDir().toStdString() + "/");
+  ASSERT_TRUE(QDir().mkpath(QString::fromStdString(dir_ + "prefix/share/harmonaut")));
+  EXPECT_EQ(ProgramFolderFor(dir_ + "prefix/bin"), dir_ + "prefix/bin/../share/harmonaut/");
+  EXPECT_EQ(ProgramFolderFor(dir_ + "prefix/bin/"), dir_ + "prefix/bin/../share/harmonaut/");
+
+  const std::string built = ProgramFolderFor(dir_ + "elsewhere");
+  for (const char* file : {"Language/English.lan", "Media/Correct.wav"})
+    EXPECT_TRUE(Exists(built + file)) << built + file;
 }
 
 TEST_F(DataFolders, SharedFolderFallsBackToTheUsersDataFolder) {
@@ -274,7 +290,7 @@ TEST_F(DataFolders, DocumentsFolderChoice) {
     home.Set(h.substr(0, h.size() - 1));
     InitDocumentsFolder();
     EXPECT_EQ(DocumentsFolder, h + c.expected) << c.what;
-    if (c.created) EXPECT_TRUE(Exists(h + c.expected)) << c.what;
+    if (c.created) { EXPECT_TRUE(Exists(h + c.expected)) << c.what; }
   }
 }
 

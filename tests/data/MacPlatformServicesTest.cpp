@@ -316,5 +316,5 @@ TEST(PlatformServices, VolumesUsersAndRights) {
   EXPECT_EQ(full.find(','), std::string::npos);
   EXPECT_EQ(KeyboardUIMode() & 2, 2);
   EXPECT_TRUE(FullKeyboardAccess);
-  if (::geteuid() == 0) EXPECT_TRUE(RequestCreateAdminRight());
+  if (::geteuid() == 0) { EXPECT_TRUE(RequestCreateAdminRight()); }
 }

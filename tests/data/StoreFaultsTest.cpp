@@ -313,7 +313,9 @@ TEST(StoreFaults, EveryFaultOfEveryStoreIsReportedAndLosesNothingStoredBefore) {
         }
         if (!hit) break;  // every call of this kind has had its failure
         EXPECT_FALSE(ok) << "a failed step was reported as success";
-        if (!trial.CallerReports) EXPECT_FALSE(boxes.Shown.empty()) << "the failure was not reported";
+        if (!trial.CallerReports) {
+          EXPECT_FALSE(boxes.Shown.empty()) << "the failure was not reported";
+        }
         EXPECT_TRUE(trial.Intact(calls[k]));
       }
     }

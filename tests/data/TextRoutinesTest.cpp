@@ -109,6 +109,6 @@ TEST(TextNumberRoutines, CheckedFormatter) {
       default: r = FormatChecked(c.format, {c.args[0], c.args[1], c.args[2], c.args[3]}, &ok);
     }
     EXPECT_EQ(ok, c.ok) << c.format;
-    if (c.ok) EXPECT_EQ(r, c.result) << c.format;
+    if (c.ok) { EXPECT_EQ(r, c.result) << c.format; }
   }
 }

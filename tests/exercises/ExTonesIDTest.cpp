@@ -316,8 +316,9 @@ TEST(ToneEngineProperty, ProgressionAnswersSpellLikeTheQuestionInEveryKey) {
             for (int k = f.Ex.StepStart[size_t(j)]; k < f.Ex.StepStart[size_t(j + 1)]; ++k) {
               const tNoteEx& a = f.Ex.ProgAnswer[size_t(i)];
               const tNoteEx& q = f.Ex.VoicedChords[size_t(k)];
-              if (FloorMod(a.Note.Tone - q.Note.Tone, 12) == 0)
+              if (FloorMod(a.Note.Tone - q.Note.Tone, 12) == 0) {
                 EXPECT_EQ(a.Note.Spelling, q.Note.Spelling) << where << " step " << j << " pitch " << int(a.Note.Tone);
+              }
             }
       }
 }
@@ -427,7 +428,7 @@ TEST(TonePlayback, CountInBarsFollowTheTonicLength) {
       if (e.Kind == kQueuedTones) break;
       if (e.Track == 1 && e.Kind == kPlayEventTimer) lastWait = e.Value;
     }
-    if (c.wait) EXPECT_EQ(lastWait, c.wait);
+    if (c.wait) { EXPECT_EQ(lastWait, c.wait); }
   }
 }
 

@@ -279,10 +279,11 @@ TEST(RhythmReading, SoundCardDelayMovesTheReferenceByItsValue) {
     f.ClapQuarters(t0 + 57, 4);
     f.Seq.RunAll();
     ASSERT_TRUE(f.Ex.Answered);
-    if (delay == 57)
+    if (delay == 57) {
       EXPECT_EQ(f.Ex.LastScore, 100);
-    else
+    } else {
       EXPECT_LT(f.Ex.LastScore, 100);
+    }
   }
 }
 

@@ -14,7 +14,8 @@ using rytmetest::SeededRandom;
 
 TRhythmExSetupV5 MakeSetup(std::initializer_list<int> sigs, std::initializer_list<int> values, int bars) {
   TRhythmExSetupV5 s;
-  std::memset(&s, 0, sizeof s);
+  // All zero, the spare bytes too (the members' own defaults aside).
+  std::memset(static_cast<void*>(&s), 0, sizeof s);
   for (int t : sigs) s.TimeSignatures[t - 1] = 1;
   for (int v : values) s.NoteValues[v - 1] = 1;
   s.NumBars = uint8_t(bars);

@@ -364,7 +364,8 @@ TEST_F(RytmeLayout, GeneratedRhythmsBeamInsideBeatGroupsAndLayOutInOrder) {
       rytmetest::SeededRandom random(seed * 31 + sig);
       SetRandomSource(&random);
       TRhythmExSetupV5 s;
-      std::memset(&s, 0, sizeof s);
+      // All zero, the spare bytes too (the members' own defaults aside).
+      std::memset(static_cast<void*>(&s), 0, sizeof s);
       s.TimeSignatures[sig - 1] = 1;
       for (int v : {2, 3, 4, 5, 6}) s.NoteValues[v - 1] = 1;
       s.NoteValues2[1] = s.NoteValues2[2] = 1;  // triplet groups

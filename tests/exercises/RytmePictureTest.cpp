@@ -105,7 +105,7 @@ TEST(RytmePicture, RhythmsInThreeMetersAreDrawnWithTheirGlyphs) {
     for (const tLaidEvent& e : L.Events) {
       const QRect area(e.ImageAt.X, e.ImageAt.Y, kRhythmNoteImageW, kRhythmNoteImageH);
       EXPECT_GT(DarkIn(img, area), 8) << line.label << " event " << e.Index;
-      if (e.HasDot) EXPECT_TRUE(Dark(img, e.Dot.Left + 2, e.Dot.Top + 2)) << line.label << " dot " << e.Index;
+      if (e.HasDot) { EXPECT_TRUE(Dark(img, e.Dot.Left + 2, e.Dot.Top + 2)) << line.label << " dot " << e.Index; }
     }
     for (const tLayoutRect& b : L.Beams)
       EXPECT_TRUE(Dark(img, (b.Left + b.Right) / 2, b.Top + 1)) << line.label << " beam at " << b.Left;

@@ -22,7 +22,7 @@ inline std::unique_ptr<TExerciseBaseClass> CreateRegistered(int exNo, const std:
   if (!entry) return nullptr;
   std::unique_ptr<TExerciseBaseClass> ex = entry->Create();
   EXPECT_NE(ex, nullptr);
-  if (ex) EXPECT_EQ(typeid(*ex), type);
+  if (ex) { EXPECT_EQ(typeid(*ex), type); }
   return ex;
 }
 

@@ -239,7 +239,7 @@ TEST_F(KernelTutor, ApplyingALesson) {
     CurrentUser->User.Tutor.Lessons[0][c.exercise - 1] = c.lesson;
     kernel->ApplyTutorLesson(uint8_t(c.exercise));
     EXPECT_EQ(kernel->ExerciseSetup.Ex1.Items[0], c.applies ? 100 + c.lesson : 0);
-    if (c.applies) EXPECT_EQ(kernel->ExerciseLesson[c.exercise], c.lesson);
+    if (c.applies) { EXPECT_EQ(kernel->ExerciseLesson[c.exercise], c.lesson); }
   }
   boxes.Shown.clear();
   kernel->ApplyTutorLesson(0);

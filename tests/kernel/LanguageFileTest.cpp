@@ -259,7 +259,9 @@ TEST_F(EnglishLanguageFile, CountsReadRightForOneAndTheWelcomePointsRight) {
   static const QRegularExpression agreeing("%d of %d [a-z ]+ (are|is) ");
   for (const auto& [number, text] : Final(Parse())) {
     EXPECT_FALSE(agreeing.match(text + " ").hasMatch()) << number << "=" << text.toStdString();
-    if (number >= 5210 && number <= 5220) EXPECT_FALSE(text.contains("below")) << number << "=" << text.toStdString();
+    if (number >= 5210 && number <= 5220) {
+      EXPECT_FALSE(text.contains("below")) << number << "=" << text.toStdString();
+    }
   }
 }
 

@@ -544,7 +544,7 @@ TEST(TutorLessonSetup, CopiesOnlyTheExercisesSlot) {
     uint8_t back[kOptionRecordSize];
     GetLessonSetup(ex, setup, back);
     EXPECT_EQ(back[s.Size - 1], 0xA5);
-    if (s.Size < kOptionRecordSize) EXPECT_EQ(back[s.Size], 0);
+    if (s.Size < kOptionRecordSize) { EXPECT_EQ(back[s.Size], 0); }
   }
 }
 

@@ -1,4 +1,4 @@
-// The two courses the build writes into resources/Language: found the way
+// The two courses the build writes into its program folder: found the way
 // the program finds them, loaded with the tutor reader, every lesson's
 // options runnable in its exercise, and the README naming every lesson.
 #include <gtest/gtest.h>
@@ -57,13 +57,14 @@ class TutorCoursesTest : public ::testing::TestWithParam<TCourse> {
     CommonFolder = savedCommon_;
   }
   QString Source(const QString& rel) const { return hmtest::SourceDir() + "/" + rel; }
+  QString Built(const QString& rel) const { return hmtest::BuiltProgramDir() + "/" + rel; }
   TToneDataV5 Working;
   std::string savedLanguage_, savedCommon_;
 };
 
 TEST_P(TutorCoursesTest, BuiltCourseLoadsAndEveryLessonRuns) {
   const TCourse& c = GetParam();
-  const QString built = Source(QString("resources/Language/%1.tut").arg(c.Name));
+  const QString built = Built(QString("Language/%1.tut").arg(c.Name));
   const QByteArray bytes = ReadAll(built);
   ASSERT_FALSE(bytes.isEmpty()) << "the build writes " << built.toStdString();
 
@@ -121,7 +122,7 @@ TEST_P(TutorCoursesTest, ReadmeNamesEveryLesson) {
   const QString readme = QString::fromUtf8(ReadAll(Source("resources/tutors/README.md")));
   ASSERT_FALSE(readme.isEmpty());
   EXPECT_TRUE(readme.contains(QString::fromUtf8(c.Title)));
-  ASSERT_TRUE(LoadTutorLessons(Source(QString("resources/Language/%1.tut").arg(c.Name)).toStdString()));
+  ASSERT_TRUE(LoadTutorLessons(Built(QString("Language/%1.tut").arg(c.Name)).toStdString()));
   for (int ex = 1; ex <= 12; ++ex)
     for (const auto& e : TutorLessons[size_t(ex)])
       EXPECT_TRUE(readme.contains(QString::fromStdString(e.Object->Item.Title))) << e.Object->Item.Title;
@@ -182,7 +183,7 @@ TEST(TutorLessonCheck, RefusesLessonsThatCannotRun) {
     std::string why;
     const bool ok = CheckLessonOptions(c.exercise, options, lib, why);
     EXPECT_EQ(ok, *c.why == 0) << c.exercise << ": " << why;
-    if (*c.why) EXPECT_NE(why.find(c.why), std::string::npos) << why;
+    if (*c.why) { EXPECT_NE(why.find(c.why), std::string::npos) << why; }
   }
 }
 

@@ -150,7 +150,7 @@ TEST_F(TutorWindowsTest, EndOfLessonWindowShowsTheDecision) {
     User().MaySkipLessons = c.maySkip;
     form.Fill(c.score, 1, QFont(), &User());
     EXPECT_EQ(!form.RadioButton_NextLesson->isHidden(), c.nextVisible);
-    if (c.nextVisible) EXPECT_EQ(form.RadioButton_NextLesson->isEnabled(), c.nextEnabled);
+    if (c.nextVisible) { EXPECT_EQ(form.RadioButton_NextLesson->isEnabled(), c.nextEnabled); }
     EXPECT_EQ(!form.RadioButton_PreviousLesson->isHidden(), c.previousVisible);
     EXPECT_FALSE(form.RadioButton_RepeatLesson->isHidden());
     EXPECT_TRUE(form.findChild<QRadioButton*>(c.selected)->isChecked());

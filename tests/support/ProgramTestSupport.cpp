@@ -33,8 +33,8 @@ TProgramEnvironment::TProgramEnvironment(const QString& prefix, tProgramFolder f
   Set("HARMONAUT_MIDI_API", "none");
   Set("HARMONAUT_SHARED", (Root + "/shared").toLocal8Bit());
   // Kept also when left as it is: a test may point it elsewhere itself.
-  Set("HARMONAUT_PROGRAM_DIR", folder == kSourceResources ? (SourceDir() + "/resources").toLocal8Bit()
-                                                          : qgetenv("HARMONAUT_PROGRAM_DIR"));
+  Set("HARMONAUT_PROGRAM_DIR",
+      folder == kBuiltProgramFolder ? BuiltProgramDir().toLocal8Bit() : qgetenv("HARMONAUT_PROGRAM_DIR"));
 }
 
 TProgramEnvironment::~TProgramEnvironment() {

@@ -27,12 +27,12 @@ void Pump();
 // The program's environment for one test: no sound devices (the null
 // output), no MIDI ports, and a fresh data root of its own, named by
 // `prefix` and the test's name, with HARMONAUT_SHARED below it. With
-// kSourceResources the program folder is the source tree's resources (the
-// English texts and the courses; only read). What it changed is put back
+// kBuiltProgramFolder the program folder is the build tree's (the English
+// texts, the sounds and the courses; only read). What it changed is put back
 // when it goes.
 class TProgramEnvironment {
  public:
-  enum tProgramFolder { kTestProgramFolder, kSourceResources };
+  enum tProgramFolder { kTestProgramFolder, kBuiltProgramFolder };
   explicit TProgramEnvironment(const QString& prefix, tProgramFolder folder = kTestProgramFolder);
   ~TProgramEnvironment();
   TProgramEnvironment(const TProgramEnvironment&) = delete;

@@ -8,6 +8,10 @@ namespace hmtest {
 QString TempRoot();
 // The source tree (for fixtures under tests/), from HM_SOURCE_DIR.
 QString SourceDir();
+// The build tree's program folder (<build>/share/harmonaut: the language
+// files, the sounds and the courses the build writes), from HM_PROGRAM_DIR,
+// else beside the test program as in an installed tree.
+QString BuiltProgramDir();
 // A fresh empty folder below TempRoot() for one test.
 QString FreshDir(const QString& name);
 }

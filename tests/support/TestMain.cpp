@@ -23,6 +23,12 @@ QString SourceDir() {
   return s ? QString::fromLocal8Bit(s) : QString(HM_SOURCE_DIR_DEFAULT);
 }
 
+QString BuiltProgramDir() {
+  const char* s = std::getenv("HM_PROGRAM_DIR");
+  if (s) return QString::fromLocal8Bit(s);
+  return QDir::cleanPath(QCoreApplication::applicationDirPath() + "/../share/harmonaut");
+}
+
 QString FreshDir(const QString& name) {
   QDir d(TempRoot() + "/fresh/" + name);
   d.removeRecursively();

@@ -59,9 +59,10 @@ TEST(StaffLayout, KeySignatureOffsetsMatchTheStaffPositionsOfTheirTones) {
       EXPECT_EQ(sheet.KeySigSharpOffsets[k], c.Sharps[k - 1]);
       EXPECT_EQ(sheet.NoteY(flatPitches[k - 1], 0, false) - sheet.StaffTop, sheet.KeySigFlatOffsets[k] + 20);
     }
-    if (c.Spacing == 10)  // sharps sit 14 pixels above their glyph's anchor at spacing 10
+    if (c.Spacing == 10) {  // sharps sit 14 pixels above their glyph's anchor at spacing 10
       for (int k = 1; k <= 6; ++k)
         EXPECT_EQ(sheet.NoteY(sharpPitches[k - 1], 0, false) - sheet.StaffTop, sheet.KeySigSharpOffsets[k] + 14);
+    }
   }
 }
 

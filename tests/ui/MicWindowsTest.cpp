@@ -328,7 +328,7 @@ TEST_F(WizardFixture, AfterTheWizardTheEarlierMicrophoneUseRunsAgain) {
     EXPECT_EQ(finished, c.finish);
     EXPECT_EQ(ProgramSettingsRec.Wave.MicrophoneSetUp, c.finish ? 1 : 0);
     EXPECT_EQ(m.mode, c.before);
-    if (c.before > 0) EXPECT_EQ(m.modes.back(), c.before);
+    if (c.before > 0) { EXPECT_EQ(m.modes.back(), c.before); }
   }
 }
 

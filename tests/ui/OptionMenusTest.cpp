@@ -125,7 +125,7 @@ TEST_F(OptionMenusTest, AutoNewModeIndexAndFlags) {
     EXPECT_EQ(bool(ProgramSettingsRec.AutoNewQuestion), c.on) << c.tag;
     EXPECT_EQ(CheckedIndex(autoNew, 0, 3), c.index) << c.tag;
     EXPECT_EQ(kernel->Exercise(1)->AutoNewQuestionOn, c.on);
-    if (c.on) EXPECT_EQ(kernel->Exercise(1)->AutoNewOnlyIfCorrect, c.ifCorrect);
+    if (c.on) { EXPECT_EQ(kernel->Exercise(1)->AutoNewOnlyIfCorrect, c.ifCorrect); }
   }
   // The delay keeps its mark beside the mode.
   EXPECT_EQ(autoNew->actions()[CheckedIndex(autoNew, 5)]->data().toInt(), 5);
