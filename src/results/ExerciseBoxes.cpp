@@ -1,26 +1,30 @@
 #include "results/ExerciseBoxes.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFrame>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include "data/DataAxs_Class.h"
 #include "data/HmTypes.h"
 #include "data/LanguageTexts.h"
 #include "kernel/LanguageBinding.h"
 #include "results/HmtCtrls.h"
 
-namespace {
+QString CaptionText(int number, const char* english) {
+  QString t = LanguageTextOr(number, english);
+  t.remove(QLatin1Char('&'));
+  return t;
+}
 
 QString ExerciseCaption(int exercise) {
   QString name = LanguageBinder().ExerciseName(exercise);
   name.remove(QLatin1Char('&'));
   return name.isEmpty() ? QStringLiteral("Exercise %1").arg(exercise) : name;
 }
-
-}  // namespace
 
 int ExerciseAtPosition(int position) {
   return position >= 1 && position <= 12 ? int(kExerciseDisplayOrder[size_t(position - 1)]) : 0;
@@ -101,6 +105,66 @@ std::vector<int> TExerciseBoxes::Exercises() const {
   for (int p = 1; p <= 12; ++p)
     if (CheckBoxes[size_t(p - 1)]->isChecked()) list.push_back(ExerciseAtPosition(p));
   return list;
+}
+
+TUserScope::TUserScope(QGroupBox* group, const char* classListName, const char* userListName) : QObject(group) {
+  auto* layout = new QVBoxLayout(group);
+  auto radio = [group, layout](QRadioButton*& r, const char* name) {
+    r = new QRadioButton(group);
+    r->setObjectName(name);
+    layout->addWidget(r);
+  };
+  auto list = [group, layout](QComboBox*& c, const char* name) {
+    c = new QComboBox(group);
+    c->setObjectName(name);
+    layout->addWidget(c);
+  };
+  radio(RadioButton_AllUsers, "RadioButton_AllUsers");
+  radio(RadioButton_AllStudents, "RadioButton_AllStudents");
+  radio(RadioButton_Class, "RadioButton_Class");
+  list(ClassList, classListName);
+  radio(RadioButton_SingleUser, "RadioButton_SingleUser");
+  list(UserList, userListName);
+  connect(ClassList, &QComboBox::activated, this, [this] { RadioButton_Class->setChecked(true); });
+  connect(UserList, &QComboBox::activated, this, [this] { RadioButton_SingleUser->setChecked(true); });
+}
+
+void TUserScope::SetCaptions(bool labelColons) {
+  const QString colon = labelColons ? QStringLiteral(":") : QString();
+  RadioButton_AllUsers->setText(CaptionText(6003, "All users"));
+  RadioButton_AllStudents->setText(CaptionText(6004, "All students"));
+  RadioButton_Class->setText(CaptionText(6006, "Class") + colon);
+  RadioButton_SingleUser->setText(CaptionText(6008, "Single user") + colon);
+}
+
+void TUserScope::Fill(int scope, int classId, int userId) {
+  ClassList->clear();
+  UserList->clear();
+  if (!::UserList) LoadUserList();
+  if (!::ClassList) LoadClassList();
+  if (::UserList)
+    for (const TUserEntry& e : *::UserList)
+      if (e.Object) {
+        const std::string shown = UserDisplayName(e.Object->User.FullName.Str());
+        UserList->addItem(QString::fromStdString(shown.empty() ? e.Object->User.UserName.Str() : shown),
+                          int(e.Object->User.UserId));
+      }
+  if (::ClassList)
+    for (const TClassEntry& e : *::ClassList)
+      if (e.Object)
+        ClassList->addItem(QString::fromStdString(e.Object->Class.ClassName.Str()), int(e.Object->Class.ClassId));
+  UserList->setCurrentIndex(UserList->findData(userId));
+  ClassList->setCurrentIndex(ClassList->findData(classId));
+  QRadioButton* scopes[4] = {RadioButton_AllUsers, RadioButton_AllStudents, RadioButton_Class, RadioButton_SingleUser};
+  scopes[scope >= 0 && scope < 4 ? scope : 0]->setChecked(true);
+}
+
+std::shared_ptr<TUserInfo> TUserScope::ChosenUser() const {
+  if (UserList->currentIndex() < 0 || !::UserList) return nullptr;
+  const int id = UserList->currentData().toInt();
+  for (const TUserEntry& e : *::UserList)
+    if (e.Object && e.Object->User.UserId == id) return e.Object;
+  return nullptr;
 }
 
 TResultRange::TResultRange(QGroupBox* group) : QObject(group) {

@@ -1,17 +1,20 @@
 // What the CSV export and the report window share: the twelve exercise check
-// boxes under an All box, and the choice between all results and the results
-// since a date.
+// boxes under an All box, the choice of users, the choice between all
+// results and the results since a date, and their captions.
 #pragma once
 
 #include <QObject>
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
+#include "data/DataAxs_Users.h"
 #include "data/LocaleDates.h"
 
 class QCheckBox;
+class QComboBox;
 class QGroupBox;
 class QRadioButton;
 class TDateTimePicker;
@@ -48,10 +51,35 @@ class TExerciseBoxes final : public QObject {
   int exercise_ = 0;
 };
 
+// A language text without its "&" (the English text while there is none).
+QString CaptionText(int number, const char* english);
+// The name of exercise 1..12 in the interface language.
+QString ExerciseCaption(int exercise);
+
 // The exercise at display position p (1..12), and the position of an
 // exercise (0 when none).
 int ExerciseAtPosition(int position);
 int PositionOfExercise(int exercise);
+
+// GroupBox_Users: RadioButton_AllUsers, RadioButton_AllStudents,
+// RadioButton_Class above the class list and RadioButton_SingleUser above the
+// user list (both drop-down only); choosing in a list ticks its button.
+class TUserScope final : public QObject {
+ public:
+  TUserScope(QGroupBox* group, const char* classListName, const char* userListName);
+  // labelColons: the class and single-user captions end in ":".
+  void SetCaptions(bool labelColons);
+  // The lists from the shared user and class lists; the class and the user
+  // of those ids selected (-1: none), the button of scope (0 all users, 1 all
+  // students, 2 class, 3 single user) ticked.
+  void Fill(int scope, int classId, int userId);
+  // The user chosen in the user list (nullptr: none).
+  std::shared_ptr<TUserInfo> ChosenUser() const;
+
+  QRadioButton *RadioButton_AllUsers = nullptr, *RadioButton_AllStudents = nullptr, *RadioButton_Class = nullptr,
+               *RadioButton_SingleUser = nullptr;
+  QComboBox *ClassList = nullptr, *UserList = nullptr;
+};
 
 // GroupBox_Results: RadioButton_AllResults (ticked at first),
 // RadioButton_ResultsSince and DateTimePicker1 (30 days back); choosing a

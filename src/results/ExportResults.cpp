@@ -40,12 +40,6 @@ std::function<const TToneDataV5*()> g_library;
 constexpr uint8_t kFirstCustomItem[13] = {0, 28, 38, 38, 255, 255, 255, 27, 32, 255, 1, 255, 38};
 constexpr int kMaxFileNameLength = 64;
 
-QString ExerciseCaption(int exercise) {
-  QString name = LanguageBinder().ExerciseName(exercise);
-  name.remove(QLatin1Char('&'));
-  return name.isEmpty() ? QStringLiteral("Exercise %1").arg(exercise) : name;
-}
-
 QString Percent(int correct, int asked) { return QString::number(correct * 100 / asked) + QLatin1Char('%'); }
 
 QString AccessText(int access) {
@@ -56,12 +50,6 @@ QString AccessText(int access) {
     case xsAdministrator: return LanguageTextOr(4135, "Administrator");
     default: return QString();
   }
-}
-
-QString Caption(int number, const char* english) {
-  QString t = LanguageTextOr(number, english);
-  t.remove(QLatin1Char('&'));
-  return t;
 }
 
 // Writes one file whole or not at all; reports a failure.
@@ -215,7 +203,7 @@ bool ExportResultsToFolder(const std::vector<const TUserInfo*>& users, bool grou
   for (const TFile& f : files)
     if (QFileInfo::exists(dir.filePath(f.Name))) existing << f.Name;
   if (!existing.isEmpty()) {
-    const int answer = ShowMessageBox(Caption(6060, "Export Results"),
+    const int answer = ShowMessageBox(CaptionText(6060, "Export Results"),
                                       QStringLiteral("These files exist already. Replace them?"),
                                       existing.join(QLatin1Char('\n')), MB_YESNO_QUESTION | MB_DEFBUTTON2);
     if (answer != IDYES) return false;
@@ -251,24 +239,13 @@ TExportResultsForm::TExportResultsForm(QWidget* parent) : QDialog(parent) {
   columns->addLayout(right, 1);
   GroupBox_Users = new QGroupBox(this);
   GroupBox_Users->setObjectName("GroupBox_Users");
-  auto* users = new QVBoxLayout(GroupBox_Users);
-  auto radio = [this](QRadioButton*& r, const char* name, QWidget* parent) {
-    r = new QRadioButton(parent);
-    r->setObjectName(name);
-  };
-  radio(RadioButton_AllUsers, "RadioButton_AllUsers", GroupBox_Users);
-  radio(RadioButton_AllStudents, "RadioButton_AllStudents", GroupBox_Users);
-  radio(RadioButton_Class, "RadioButton_Class", GroupBox_Users);
-  ComboBox2 = new QComboBox(GroupBox_Users);
-  ComboBox2->setObjectName("ComboBox2");
-  radio(RadioButton_SingleUser, "RadioButton_SingleUser", GroupBox_Users);
-  ComboBox3 = new QComboBox(GroupBox_Users);
-  ComboBox3->setObjectName("ComboBox3");
-  for (QWidget* w : std::initializer_list<QWidget*>{RadioButton_AllUsers, RadioButton_AllStudents, RadioButton_Class,
-                                                     ComboBox2, RadioButton_SingleUser, ComboBox3})
-    users->addWidget(w);
-  connect(ComboBox2, &QComboBox::activated, this, [this] { RadioButton_Class->setChecked(true); });
-  connect(ComboBox3, &QComboBox::activated, this, [this] { RadioButton_SingleUser->setChecked(true); });
+  Users = new TUserScope(GroupBox_Users, "ComboBox2", "ComboBox3");
+  RadioButton_AllUsers = Users->RadioButton_AllUsers;
+  RadioButton_AllStudents = Users->RadioButton_AllStudents;
+  RadioButton_Class = Users->RadioButton_Class;
+  RadioButton_SingleUser = Users->RadioButton_SingleUser;
+  ComboBox2 = Users->ClassList;
+  ComboBox3 = Users->UserList;
   right->addWidget(GroupBox_Users);
   GroupBox_Results = new QGroupBox(this);
   GroupBox_Results->setObjectName("GroupBox_Results");
@@ -317,49 +294,30 @@ TExportResultsForm::TExportResultsForm(QWidget* parent) : QDialog(parent) {
 }
 
 void TExportResultsForm::SetCaptions() {
-  setWindowTitle(Caption(6060, "Export Results"));
-  GroupBox_Exercises->setTitle(Caption(42, "Exercises"));
+  setWindowTitle(CaptionText(6060, "Export Results"));
+  GroupBox_Exercises->setTitle(CaptionText(42, "Exercises"));
   Exercises->SetCaptions();
-  GroupBox_Users->setTitle(Caption(6062, "Users"));
-  RadioButton_AllUsers->setText(Caption(6003, "All users"));
-  RadioButton_AllStudents->setText(Caption(6004, "All students"));
-  RadioButton_Class->setText(Caption(6006, "Class"));
-  RadioButton_SingleUser->setText(Caption(6008, "Single user"));
-  GroupBox_Results->setTitle(Caption(6012, "Results"));
+  GroupBox_Users->setTitle(CaptionText(6062, "Users"));
+  Users->SetCaptions(false);
+  GroupBox_Results->setTitle(CaptionText(6012, "Results"));
   Results->SetCaptions();
-  GroupBox_Destination->setTitle(Caption(6064, "Destination"));
-  Label1->setText(Caption(6066, "Choose the folder for the exported files"));
-  Button_Browse->setText(Caption(5110, "Browse") + QStringLiteral("..."));
-  Button_Export->setText(Caption(4012, "Export"));
-  Button_Close->setText(Caption(95, "Close"));
-  Button_Help->setText(Caption(80, "Help"));
+  GroupBox_Destination->setTitle(CaptionText(6064, "Destination"));
+  Label1->setText(CaptionText(6066, "Choose the folder for the exported files"));
+  Button_Browse->setText(CaptionText(5110, "Browse") + QStringLiteral("..."));
+  Button_Export->setText(CaptionText(4012, "Export"));
+  Button_Close->setText(CaptionText(95, "Close"));
+  Button_Help->setText(CaptionText(80, "Help"));
 }
 
 void TExportResultsForm::Prepare(int exercise, bool userChoice, int userScope, int classId, int userId) {
   SetCaptions();
   Exercises->Start(exercise);
   userChoice_ = userChoice;
-  ComboBox2->clear();
-  ComboBox3->clear();
   if (userChoice) {
-    if (!UserList) LoadUserList();
-    if (!ClassList) LoadClassList();
-    if (UserList)
-      for (const TUserEntry& e : *UserList)
-        if (e.Object) {
-          const std::string shown = UserDisplayName(e.Object->User.FullName.Str());
-          ComboBox3->addItem(QString::fromStdString(shown.empty() ? e.Object->User.UserName.Str() : shown),
-                             int(e.Object->User.UserId));
-        }
-    if (ClassList)
-      for (const TClassEntry& e : *ClassList)
-        if (e.Object) ComboBox2->addItem(QString::fromStdString(e.Object->Class.ClassName.Str()), int(e.Object->Class.ClassId));
-    ComboBox3->setCurrentIndex(ComboBox3->findData(userId));
-    ComboBox2->setCurrentIndex(ComboBox2->findData(classId));
-    QRadioButton* scopes[4] = {RadioButton_AllUsers, RadioButton_AllStudents, RadioButton_Class,
-                               RadioButton_SingleUser};
-    scopes[userScope >= 0 && userScope < 4 ? userScope : 0]->setChecked(true);
+    Users->Fill(userScope, classId, userId);
   } else {
+    ComboBox2->clear();
+    ComboBox3->clear();
     RadioButton_SingleUser->setChecked(true);
   }
   GroupBox_Users->setEnabled(userChoice);
@@ -368,7 +326,7 @@ void TExportResultsForm::Prepare(int exercise, bool userChoice, int userScope, i
 }
 
 void TExportResultsForm::Button_BrowseClick() {
-  const QString chosen = QFileDialog::getExistingDirectory(this, Caption(6066, "Choose the folder for the exported files"),
+  const QString chosen = QFileDialog::getExistingDirectory(this, CaptionText(6066, "Choose the folder for the exported files"),
                                                            Edit_ToFolder->text());
   if (!chosen.isEmpty()) Edit_ToFolder->setText(QDir::toNativeSeparators(chosen));
 }
@@ -384,6 +342,7 @@ void TExportResultsForm::ExportResultsCsv() {
   const TDateTime since = Results->Since();
   const uint32_t mask = Exercises->Mask();
   std::vector<const TUserInfo*> users;
+  std::shared_ptr<TUserInfo> chosen;
   TUserEntries group;
   bool groupFile = false;
   if (!userChoice_) {
@@ -395,10 +354,8 @@ void TExportResultsForm::ExportResultsCsv() {
       ShowMessageBox(LanguageTextOr(5007, "Harmonaut"), LanguageTextOr(4108, "Please choose a user."), QString(), MB_OK);
       return;
     }
-    const int id = ComboBox3->currentData().toInt();
-    if (UserList)
-      for (const TUserEntry& e : *UserList)
-        if (e.Object && e.Object->User.UserId == id) users.push_back(e.Object.get());
+    chosen = Users->ChosenUser();
+    if (chosen) users.push_back(chosen.get());
   } else {
     if (RadioButton_Class->isChecked()) {
       if (ComboBox2->currentIndex() < 0) return;

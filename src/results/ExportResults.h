@@ -30,6 +30,7 @@ class QPushButton;
 class QRadioButton;
 class TExerciseBoxes;
 class TResultRange;
+class TUserScope;
 struct TToneDataV5;
 
 // One text field: guarded against formulas, quoted, inner quotes doubled.
@@ -80,6 +81,7 @@ class TExportResultsForm final : public QDialog {
   QGroupBox* GroupBox_Exercises = nullptr;
   TExerciseBoxes* Exercises = nullptr;
   QGroupBox* GroupBox_Users = nullptr;
+  TUserScope* Users = nullptr;
   QRadioButton *RadioButton_AllUsers = nullptr, *RadioButton_AllStudents = nullptr, *RadioButton_Class = nullptr,
                *RadioButton_SingleUser = nullptr;
   QComboBox *ComboBox2 = nullptr, *ComboBox3 = nullptr;

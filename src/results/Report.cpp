@@ -39,18 +39,6 @@ namespace {
 
 const char* const kPageName = "Harmonaut.htm";
 
-QString Caption(int number, const char* english) {
-  QString t = LanguageTextOr(number, english);
-  t.remove(QLatin1Char('&'));
-  return t;
-}
-
-QString ExerciseCaption(int exercise) {
-  QString name = LanguageBinder().ExerciseName(exercise);
-  name.remove(QLatin1Char('&'));
-  return name.isEmpty() ? QStringLiteral("Exercise %1").arg(exercise) : name;
-}
-
 // A language format with its values; the English text when the language
 // file's text does not take them.
 QString Formatted(int number, const char* english, std::initializer_list<TFormatArg> args) {
@@ -138,24 +126,13 @@ TReports::TReports(QWidget* parent) : QDialog(parent) {
   // Whose results: the window reports on one user; the group stays hidden.
   GroupBox_Users = new QGroupBox(this);
   GroupBox_Users->setObjectName("GroupBox_Users");
-  auto* users = new QVBoxLayout(GroupBox_Users);
-  auto radio = [this](QRadioButton*& r, const char* name) {
-    r = new QRadioButton(GroupBox_Users);
-    r->setObjectName(name);
-  };
-  radio(RadioButton_AllUsers, "RadioButton_AllUsers");
-  radio(RadioButton_AllStudents, "RadioButton_AllStudents");
-  radio(RadioButton_Class, "RadioButton_Class");
-  ComboBox_Class = new QComboBox(GroupBox_Users);
-  ComboBox_Class->setObjectName("ComboBox_Class");
-  radio(RadioButton_SingleUser, "RadioButton_SingleUser");
-  ComboBox_SingleUser = new QComboBox(GroupBox_Users);
-  ComboBox_SingleUser->setObjectName("ComboBox_SingleUser");
-  for (QWidget* w : std::initializer_list<QWidget*>{RadioButton_AllUsers, RadioButton_AllStudents, RadioButton_Class,
-                                                     ComboBox_Class, RadioButton_SingleUser, ComboBox_SingleUser})
-    users->addWidget(w);
-  connect(ComboBox_Class, &QComboBox::activated, this, [this] { RadioButton_Class->setChecked(true); });
-  connect(ComboBox_SingleUser, &QComboBox::activated, this, [this] { RadioButton_SingleUser->setChecked(true); });
+  Users = new TUserScope(GroupBox_Users, "ComboBox_Class", "ComboBox_SingleUser");
+  RadioButton_AllUsers = Users->RadioButton_AllUsers;
+  RadioButton_AllStudents = Users->RadioButton_AllStudents;
+  RadioButton_Class = Users->RadioButton_Class;
+  RadioButton_SingleUser = Users->RadioButton_SingleUser;
+  ComboBox_Class = Users->ClassList;
+  ComboBox_SingleUser = Users->UserList;
   right->addWidget(GroupBox_Users);
 
   GroupBox_Results = new QGroupBox(this);
@@ -196,23 +173,20 @@ TReports::TReports(QWidget* parent) : QDialog(parent) {
 }
 
 void TReports::SetCaptions() {
-  setWindowTitle(Caption(97, "Results Report"));
-  GroupBox_Users->setTitle(Caption(6001, "Printed on"));
-  RadioButton_AllUsers->setText(Caption(6003, "All users"));
-  RadioButton_AllStudents->setText(Caption(6004, "All students"));
-  RadioButton_Class->setText(Caption(6006, "Class") + QLatin1Char(':'));
-  RadioButton_SingleUser->setText(Caption(6008, "Single user") + QLatin1Char(':'));
-  GroupBox_Exercises->setTitle(Caption(42, "Exercises"));
+  setWindowTitle(CaptionText(97, "Results Report"));
+  GroupBox_Users->setTitle(CaptionText(6001, "Printed on"));
+  Users->SetCaptions(true);
+  GroupBox_Exercises->setTitle(CaptionText(42, "Exercises"));
   Exercises->SetCaptions();
-  GroupBox_Results->setTitle(Caption(6012, "Results"));
+  GroupBox_Results->setTitle(CaptionText(6012, "Results"));
   Results->SetCaptions();
   // The captions of the results window's two view commands.
-  CheckBox_ShowAllAttempts->setText(Caption(4536, "All Attempts"));
-  CheckBox_OnlyTutorResults->setText(Caption(4537, "Tutor Results Only"));
-  Button_Preview->setText(Caption(96, "Results report"));
-  Button_Print->setText(Caption(22, "Print"));
-  Button_Close->setText(Caption(95, "Close"));
-  Button_Help->setText(Caption(80, "Help"));
+  CheckBox_ShowAllAttempts->setText(CaptionText(4536, "All Attempts"));
+  CheckBox_OnlyTutorResults->setText(CaptionText(4537, "Tutor Results Only"));
+  Button_Preview->setText(CaptionText(96, "Results report"));
+  Button_Print->setText(CaptionText(22, "Print"));
+  Button_Close->setText(CaptionText(95, "Close"));
+  Button_Help->setText(CaptionText(80, "Help"));
   Values[QStringLiteral("QRLabel_HeaderTitle")] = LanguageTextOr(6000, "Results Report");
   Values[QStringLiteral("QRLabel147")] = LanguageTextOr(4500, "Date");
   Values[QStringLiteral("QRLabel148")] = LanguageTextOr(4502, "Time");
@@ -240,12 +214,8 @@ bool TReports::CollectReportSelection() {
     ShowMessageBox(LanguageTextOr(5007, "Harmonaut"), LanguageTextOr(4108, "Please choose a user."), QString(), MB_OK);
     return false;
   }
-  std::shared_ptr<TUserInfo> user = CurrentUser;
-  if (ComboBox_SingleUser->currentIndex() >= 0 && UserList) {
-    const int id = ComboBox_SingleUser->currentData().toInt();
-    for (const TUserEntry& e : *UserList)
-      if (e.Object && e.Object->User.UserId == id) user = e.Object;
-  }
+  std::shared_ptr<TUserInfo> user = Users->ChosenUser();
+  if (!user) user = CurrentUser;
   if (!user) return false;
   CalcUserStatistics(*user, false);
   ReportUsers.push_back({UserSortName(user->User.FullName.Str()), user});
@@ -290,7 +260,7 @@ void TReports::WriteResultsHtml(QStringList& lines) {
                    "  <meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">\r\n"
                    "  <style type=\"text/css\">\r\n") +
                styles.join(QStringLiteral("\r\n")) +
-               QStringLiteral("\r\n  </style>\r\n</head>\r\n<body>\r\n<table id=\"main\">\r\n <tbody>");
+               QStringLiteral("\r\n  </style>\r\n</head>\r\n<body>\r\n<table id=\"main\" summary=\"Results report\">\r\n <tbody>");
 
   const TDateTime now = NowDateTime();
   const QString exerciseTitle = value("QRlabel_ExTitleHeaderEnabled") == QLatin1String("TRUE")
@@ -299,7 +269,7 @@ void TReports::WriteResultsHtml(QStringList& lines) {
   const QString right = QStringLiteral(" style=\"text-align: right;\"");
   lines << Fragment({{2, "<tr>"},
                      {3, "<td>"},
-                     {4, "<table id=\"header\">"},
+                     {4, "<table id=\"header\" summary=\"Report header\">"},
                      {5, "<tbody>"},
                      {6, "<tr>"},
                      {7, Cell(" rowspan=\"4\" style=\"width: 75px;\"",
@@ -339,7 +309,7 @@ void TReports::WritePerson(QStringList& lines, const TUserInfo& user) {
   lines << Fragment(
       {{2, "<tr>"},
        {3, "<td>"},
-       {4, "<table class=\"person\">"},
+       {4, "<table class=\"person\" summary=\"Results of one user\">"},
        {5, "<tbody>"},
        {6, "<tr class=\"nameheader\">"},
        {7, Cell(" colspan=\"3\" style=\"padding: 5px 5px 5px 0;\"", "<h3>" + HtmlText(QString::fromStdString(shown)) + "</h3>")},

@@ -26,6 +26,7 @@ class QPushButton;
 class QRadioButton;
 class TExerciseBoxes;
 class TResultRange;
+class TUserScope;
 
 // &, <, > and " as entities.
 QString HtmlText(const QString& text);
@@ -62,6 +63,7 @@ class TReports final : public QDialog {
   QString PagePath;
 
   QGroupBox* GroupBox_Users = nullptr;
+  TUserScope* Users = nullptr;
   QRadioButton *RadioButton_AllUsers = nullptr, *RadioButton_AllStudents = nullptr, *RadioButton_Class = nullptr,
                *RadioButton_SingleUser = nullptr;
   QComboBox *ComboBox_Class = nullptr, *ComboBox_SingleUser = nullptr;

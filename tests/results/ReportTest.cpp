@@ -154,7 +154,7 @@ TEST_F(HtmlReport, ThePageIsWellFormedPassesTidyAndShowsNamesAsText) {
   tidy.start("tidy", {"-q", "-e", path});
   ASSERT_TRUE(tidy.waitForFinished(30000)) << "tidy is in scripts/install-deps";
   const QString report = QString::fromUtf8(tidy.readAllStandardError());
-  EXPECT_LT(tidy.exitCode(), 2) << report.toStdString();
+  EXPECT_EQ(tidy.exitCode(), 0) << "no errors, no warnings: " << report.toStdString();
   EXPECT_FALSE(report.contains("Error:")) << report.toStdString();
 }
 
