@@ -7,7 +7,7 @@
 BUILD_DIR ?= build
 BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc)
-# WERROR=1 (CI): a warning in src/ fails the build.
+# WERROR=1 (CI): a warning in src/ fails the build (scripts/build-checked).
 WERROR ?=
 CTEST_ENV = QT_QPA_PLATFORM=offscreen
 
@@ -19,13 +19,12 @@ deps:
 	@bash scripts/install-deps
 
 $(BUILD_DIR)/build.ninja:
-	cmake --preset dev -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) $(if $(WERROR),-DHM_WERROR=ON)
+	cmake --preset dev -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE)
 
 configure: $(BUILD_DIR)/build.ninja
 
 build: deps configure
-	$(if $(WERROR),cmake -DHM_WERROR=ON $(BUILD_DIR) >/dev/null)
-	cmake --build $(BUILD_DIR) -j $(JOBS)
+	$(if $(WERROR),scripts/build-checked,cmake --build) $(BUILD_DIR) -j $(JOBS)
 
 run: build
 	$(BUILD_DIR)/src/app/harmonaut
