@@ -10,7 +10,7 @@
 # The library precompiled header.
 add_library(hm_pch STATIC ${CMAKE_SOURCE_DIR}/cmake/empty.cpp)
 target_link_libraries(hm_pch PUBLIC Qt6::Core Qt6::Gui Qt6::Widgets)
-target_precompile_headers(hm_pch PRIVATE ${CMAKE_SOURCE_DIR}/cmake/hm_pch.h)
+target_precompile_headers(hm_pch PRIVATE <hm_pch.h>)
 
 # hm_add_subsystem(<name> DEPS <targets...>)
 #   One static library per folder, built from every .cpp below the folder
