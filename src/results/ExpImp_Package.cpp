@@ -335,7 +335,7 @@ bool ExportUserData(TUserInfo& user, uint8_t parts, const std::string& folder, c
       Error(4039, "The package file could not be written.", archive);
       return false;
     }
-    const QString display = QString::fromStdString(UserDisplayName(user.User.FullName.Str()));
+    const QString display = QString::fromStdString(UserDisplayName(user.User.FullName.Str())).trimmed();
     if (mail) {
       // The archive stays in the private folder: the mail program reads it
       // after xdg-email has returned.
@@ -439,8 +439,8 @@ bool ImportUserFiles(const TExportPackage& package, TUserInfo& target, uint8_t p
     if (AsciiLower(from.FullName.Str()) != AsciiLower(rec.FullName.Str())) {
       const QString question =
           Formatted(4020, "The package belongs to %s, but you are importing it into %s. Import it anyway?",
-                    {"\"" + QString::fromStdString(UserDisplayName(from.FullName.Str())) + "\"",
-                     "\"" + QString::fromStdString(UserDisplayName(rec.FullName.Str())) + "\""});
+                    {"\"" + QString::fromStdString(UserDisplayName(from.FullName.Str())).trimmed() + "\"",
+                     "\"" + QString::fromStdString(UserDisplayName(rec.FullName.Str())).trimmed() + "\""});
       if (ShowMessageBox(Text(5008, "Harmonaut"), question, QString(), MB_YESNO_QUESTION) != IDYES) return false;
     }
 

@@ -820,9 +820,7 @@ void tHmtMainCommon::ShowNotAvailable(const QString& itemCaption) {
 }
 
 const QStringList& tHmtMainCommon::NotAvailableItems() {
-  static const QStringList items = {
-      "Menub_ExportEmail",   "Menub_ExportDisk",          "Menub_ExportAdvanced",      "Menub_ExportResults",
-      "Menub_ImportUser"};
+  static const QStringList items = {"Menub_ExportResults"};
   return items;
 }
 
