@@ -75,6 +75,17 @@ size_t SoundEnd(const std::vector<uint8_t>& bytes) {
   return good;
 }
 
+// Opens a results file for writing (other writers are kept out until File
+// closes) and reads it whole; false after a report.
+bool OpenForRewrite(TDataFile& file, const std::string& path, std::vector<uint8_t>& bytes) {
+  if (!file.OpenForWriting(path, ResultsWriteContext())) return false;
+  if (!file.ReadAll(bytes)) {
+    ReportDataError(ResultsWriteContext(), path);
+    return false;
+  }
+  return true;
+}
+
 std::string TornCopyPath(const std::string& path) { return path + ".torn"; }
 
 std::string TornTailText(const std::string& path, size_t bytes) {
@@ -392,12 +403,8 @@ bool DeleteResultsBefore(int userId, int& deleted, double date) {
   const std::string path = ResultFilePath();
 
   TDataFile file;  // held for writing: no other writer while the file is replaced
-  if (!file.OpenForWriting(path, ResultsWriteContext())) return false;
   std::vector<uint8_t> bytes;
-  if (!file.ReadAll(bytes)) {
-    ReportDataError(ResultsWriteContext(), path);
-    return false;
-  }
+  if (!OpenForRewrite(file, path, bytes)) return false;
   std::vector<uint8_t> kept;
   kept.reserve(bytes.size());
   int removed = 0;
@@ -433,12 +440,8 @@ bool AddResultsToFile(int userId, const std::vector<TResultInfo>& results, int& 
   const std::string path = ResultFilePath();
 
   TDataFile file;  // held for writing: no other writer while the file is replaced
-  if (!file.OpenForWriting(path, ResultsWriteContext())) return false;
   std::vector<uint8_t> bytes;
-  if (!file.ReadAll(bytes)) {
-    ReportDataError(ResultsWriteContext(), path);
-    return false;
-  }
+  if (!OpenForRewrite(file, path, bytes)) return false;
   const size_t end = SoundEnd(bytes);
   std::set<std::string> keys;
   ForEachStoredResult(bytes, [&](const TStoredResult& r) {

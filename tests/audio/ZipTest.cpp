@@ -59,14 +59,10 @@ TEST_F(ZipTest, ReadersAcceptTheArchiveAndGetEveryFileBackByteForByte) {
   ASSERT_TRUE(ZipFiles(zip.toStdString(), Files));
   EXPECT_FALSE(QFile::exists(zip + ".part"));
 
-  if (HaveProgram("/usr/bin/unzip")) {
-    QProcess unzip;
-    unzip.start("/usr/bin/unzip", {"-t", zip});
-    ASSERT_TRUE(unzip.waitForFinished(20000));
-    EXPECT_EQ(unzip.exitCode(), 0) << unzip.readAllStandardOutput().toStdString();
-  } else {
-    GTEST_LOG_(INFO) << "unzip not installed; its check is skipped";
-  }
+  QByteArray unzipOutput;
+  const int unzip = hmtest::UnzipTestStatus(zip, &unzipOutput);
+  if (unzip < 0) GTEST_LOG_(INFO) << "unzip not installed; its check is skipped";
+  else EXPECT_EQ(unzip, 0) << unzipOutput.toStdString();
   if (!HaveProgram("/usr/bin/python3")) GTEST_SKIP() << "python3 not installed";
   const QString extract = Dir + "/extracted";
   QProcess py;

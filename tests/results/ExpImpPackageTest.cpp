@@ -170,14 +170,10 @@ TEST_F(ExpImpPackage, PackageFollowsTheTables) {
   EXPECT_EQ(results.size(), 3 * 294 + 3 * 56u);
   EXPECT_EQ(results.substr(294 + 2 * 56 + 28, 7), std::string("\x06Kurs \xE9", 7));  // Tutor of the second
 
-  if (QFileInfo("/usr/bin/unzip").isExecutable()) {
-    QProcess unzip;
-    unzip.start("/usr/bin/unzip", {"-t", zip});
-    ASSERT_TRUE(unzip.waitForFinished(20000));
-    EXPECT_EQ(unzip.exitCode(), 0) << unzip.readAllStandardOutput().toStdString();
-  } else {
-    GTEST_LOG_(INFO) << "unzip not installed; its check is skipped";
-  }
+  QByteArray unzipOutput;
+  const int unzip = hmtest::UnzipTestStatus(zip, &unzipOutput);
+  if (unzip < 0) GTEST_LOG_(INFO) << "unzip not installed; its check is skipped";
+  else EXPECT_EQ(unzip, 0) << unzipOutput.toStdString();
   if (!QFileInfo("/usr/bin/python3").isExecutable()) GTEST_SKIP() << "python3 not installed";
   QProcess py;
   py.start("/usr/bin/python3", {"-c",

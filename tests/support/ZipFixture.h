@@ -2,6 +2,10 @@
 // fixtures a reader must take or refuse: every field can be made to lie.
 #pragma once
 
+#include <QByteArray>
+#include <QFileInfo>
+#include <QProcess>
+#include <QString>
 #include <zlib.h>
 
 #include <cstdint>
@@ -117,6 +121,17 @@ inline std::string ZipFixture(const std::vector<TZipFixtureMember>& members) {
   put32(out, cdOffset);
   put16(out, 0);
   return out;
+}
+
+// Runs `unzip -t` on an archive: its exit status, or -1 when unzip is not
+// installed (the caller skips that check then).
+inline int UnzipTestStatus(const QString& zip, QByteArray* output = nullptr) {
+  if (!QFileInfo(QStringLiteral("/usr/bin/unzip")).isExecutable()) return -1;
+  QProcess unzip;
+  unzip.start(QStringLiteral("/usr/bin/unzip"), {QStringLiteral("-t"), zip});
+  if (!unzip.waitForFinished(20000)) return 1;
+  if (output) *output = unzip.readAllStandardOutput();
+  return unzip.exitCode();
 }
 
 }  // namespace hmtest
