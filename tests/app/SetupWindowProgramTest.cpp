@@ -190,8 +190,25 @@ TEST_F(SetupWindowProgram, Pictures) {
   OnSetup = [&](TExSetupParentForm& form) {
     shot(form, form.minimumSize(), "program-setup-min");
     shot(form, QSize(1024, 768), "program-setup-1024");
+    // The item page for chords, scales, progressions and interval singing,
+    // compact and with the tones beside the list.
+    for (int n : {1, 8, 10, 12}) {
+      form.ExerciseActions[size_t(n)]->trigger();
+      shot(form, QSize(1280, 900), QStringLiteral("program-setup-items%1-1280").arg(n));
+      shot(form, QSize(800, 600), QStringLiteral("program-setup-items%1-800").arg(n));
+    }
     form.ExerciseActions[1]->trigger();
-    shot(form, QSize(800, 600), "program-setup-items");
+    form.Action_Chord_ShowToneDef->trigger();
+    shot(form, QSize(1280, 900), "program-setup-items1-tones-1280");
+    form.Action_Instrument_Staff->trigger();
+    form.ExerciseActions[8]->trigger();
+    shot(form, QSize(800, 600), "program-setup-items8-staff-800");
+    form.Action_Instrument_Guitar->trigger();
+    shot(form, QSize(800, 600), "program-setup-items8-guitar-800");
+    form.Action_Instrument_Piano->trigger();
+    form.ExerciseActions[1]->trigger();
+    shot(form, QSize(800, 600), "program-setup-items1-piano-800");
+    form.Action_Chord_ShowToneDef->trigger();
     form.hide();
     return 2;
   };
