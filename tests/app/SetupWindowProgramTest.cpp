@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSlider>
 #include <QSpinBox>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -50,6 +51,7 @@ class SetupWindowProgram : public ::testing::Test {
         OnChooser(c);
         return c.result() == 0 ? 2 : c.result();
       }
+      if (OnOther) return OnOther(d);
       return 2;
     });
   }
@@ -80,6 +82,7 @@ class SetupWindowProgram : public ::testing::Test {
   std::vector<QString> Seen;
   std::function<int(TExSetupParentForm&)> OnSetup;
   std::function<void(THNfileChooser&)> OnChooser;
+  std::function<int(QDialog&)> OnOther;
 };
 
 TEST_F(SetupWindowProgram, ARhythmSetupEditedSavedReloadedAndPractised) {
@@ -208,6 +211,21 @@ TEST_F(SetupWindowProgram, Pictures) {
     form.Action_Instrument_Piano->trigger();
     form.ExerciseActions[1]->trigger();
     shot(form, QSize(800, 600), "program-setup-items1-piano-800");
+    // Melodic dictation, and the progression editor from Chords > New.
+    form.ExerciseActions[9]->trigger();
+    shot(form, QSize(1280, 900), "program-setup-melody-1280");
+    shot(form, QSize(800, 600), "program-setup-melody-800");
+    form.ExerciseActions[10]->trigger();
+    OnOther = [&](QDialog& d) {
+      shot(d, d.size(), "program-progression-editor-empty");
+      auto* slider = d.findChild<QSlider*>("TrackBar1");
+      if (slider) slider->setValue(7);
+      shot(d, d.size(), "program-progression-editor-7");
+      d.hide();
+      return 2;
+    };
+    form.ChordItemActions[0]->trigger();
+    OnOther = nullptr;
     form.Action_Chord_ShowToneDef->trigger();
     form.hide();
     return 2;
