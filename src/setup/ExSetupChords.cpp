@@ -15,6 +15,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
@@ -25,6 +26,7 @@
 #include "data/DataAxs.h"
 #include "data/LanguageTexts.h"
 #include "setup/Akkprogset.h"
+#include "setup/ExSetupKeysTonic.h"
 #include "setup/TutorWindows.h"
 #include "theory/ChordUtils.h"
 #include "theory/NoteUtils.h"
@@ -165,11 +167,6 @@ QCheckBox* MakeCheck(QWidget* parent, const char* name, const QString& text) {
   auto* c = new QCheckBox(text, parent);
   c->setObjectName(QLatin1String(name));
   return c;
-}
-QRadioButton* MakeRadio(QWidget* parent, const char* name, const QString& text) {
-  auto* r = new QRadioButton(text, parent);
-  r->setObjectName(QLatin1String(name));
-  return r;
 }
 QGroupBox* MakeGroup(QWidget* parent, const char* name, const QString& text) {
   auto* g = new QGroupBox(text, parent);
@@ -371,6 +368,9 @@ TChordOps::TChordOps(QWidget* parent) : QWidget(parent), guitar_(std::make_uniqu
   CheckListBox_Items->setPalette(pal);
   CheckListBox_Items->viewport()->installEventFilter(this);
   connect(CheckListBox_Items, &QListWidget::currentRowChanged, this, [this] { CheckListBox_ItemsClick(); });
+  // The preview stays beside its row while the list scrolls.
+  for (QScrollBar* bar : {CheckListBox_Items->verticalScrollBar(), CheckListBox_Items->horizontalScrollBar()})
+    connect(bar, &QScrollBar::valueChanged, this, [this] { PlacePreview(); });
   connect(CheckListBox_Items, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
     const int n = CheckListBox_Items->row(item) + 1;
     if (IsCustomSlot(n)) EditItem(n);
@@ -402,29 +402,13 @@ TChordOps::TChordOps(QWidget* parent) : QWidget(parent), guitar_(std::make_uniqu
   for (QCheckBox* c : {Checkbox_Play_Simultan, Checkbox_Play_MeloUp, Checkbox_Play_MeloDown}) playing->addWidget(c);
 
   // Keys and root movement.
-  GroupBox_KeysNroot = MakeGroup(HostPanel_, "GroupBox_KeysNroot", TutorText(1730, "Keys and Root Movement"));
-  auto* keys = new QGridLayout(GroupBox_KeysNroot);
-  RadioButton_RandomRoot = MakeRadio(GroupBox_KeysNroot, "RadioButton_RandomRoot", TutorText(1732, "Random"));
-  Label_ToneRange = new QLabel(TutorText(1734, "Root range") + QLatin1Char(':'), GroupBox_KeysNroot);
-  Label_ToneRange->setObjectName(QStringLiteral("Label_ToneRange"));
-  ComboBox_ToneRange = new QComboBox(GroupBox_KeysNroot);
-  ComboBox_ToneRange->setObjectName(QStringLiteral("ComboBox_ToneRange"));
-  ComboBox_ToneRange->addItems({TutorText(1736, "One octave"), TutorText(1737, "Two octaves"),
-                                TutorText(1738, "Whole keyboard")});
-  Label_ToneRange->setBuddy(ComboBox_ToneRange);
-  RadioButton_AdvancedRoot = MakeRadio(GroupBox_KeysNroot, "RadioButton_AdvancedRoot", TutorText(1744, "Advanced"));
-  Button_AdvancedEdit = new QPushButton(TutorText(1746, "Edit") + QStringLiteral("..."), GroupBox_KeysNroot);
-  Button_AdvancedEdit->setObjectName(QStringLiteral("Button_AdvancedEdit"));
-  auto* keyGroup = new QButtonGroup(GroupBox_KeysNroot);
-  keyGroup->addButton(RadioButton_RandomRoot);
-  keyGroup->addButton(RadioButton_AdvancedRoot);
-  keys->addWidget(RadioButton_RandomRoot, 0, 0, 1, 2);
-  keys->addWidget(Label_ToneRange, 1, 0);
-  keys->addWidget(ComboBox_ToneRange, 1, 1);
-  keys->addWidget(RadioButton_AdvancedRoot, 2, 0);
-  keys->addWidget(Button_AdvancedEdit, 2, 1);
-  keys->setColumnStretch(1, 1);
-  RadioButton_RandomRoot->setChecked(true);
+  keys_ = MakeKeyMovementGroup(HostPanel_);
+  GroupBox_KeysNroot = keys_.Group;
+  RadioButton_RandomRoot = keys_.Random;
+  Label_ToneRange = keys_.RangeLabel;
+  ComboBox_ToneRange = keys_.Range;
+  RadioButton_AdvancedRoot = keys_.Advanced;
+  Button_AdvancedEdit = keys_.Edit;
   connect(RadioButton_RandomRoot, &QRadioButton::clicked, this, [this] { RadioButton_AdvancedRootClick(); });
   connect(RadioButton_AdvancedRoot, &QRadioButton::clicked, this, [this] { RadioButton_AdvancedRootClick(); });
   connect(Button_AdvancedEdit, &QPushButton::clicked, this, [this] { Button_AdvancedEditClick(); });
@@ -432,22 +416,15 @@ TChordOps::TChordOps(QWidget* parent) : QWidget(parent), guitar_(std::make_uniqu
   // Options.
   GroupBox_Options = MakeGroup(HostPanel_, "GroupBox_Options", TutorText(63, "Options"));
   auto* options = new QGridLayout(GroupBox_Options);
-  CheckBox_PlayTonic = MakeCheck(GroupBox_Options, "CheckBox_PlayTonic", TutorText(1935, "Play the tonic first"));
-  RadioButton_Tonic_RootTones =
-      MakeRadio(GroupBox_Options, "RadioButton_Tonic_RootTones", TutorText(1936, "Root tone"));
-  RadioButton_Tonic_RootChord =
-      MakeRadio(GroupBox_Options, "RadioButton_Tonic_RootChord", TutorText(1937, "Tonic chord"));
-  RadioButton_Tonic_Cadence = MakeRadio(GroupBox_Options, "RadioButton_Tonic_Cadence", TutorText(1938, "Cadence"));
-  auto* tonicGroup = new QButtonGroup(GroupBox_Options);
+  tonic_ = MakeTonicControls(GroupBox_Options, "CheckBox_PlayTonic");
+  CheckBox_PlayTonic = tonic_.Play;
+  RadioButton_Tonic_RootTones = tonic_.RootTones;
+  RadioButton_Tonic_RootChord = tonic_.RootChord;
+  RadioButton_Tonic_Cadence = tonic_.Cadence;
   int row = 0;
   options->addWidget(CheckBox_PlayTonic, row++, 0, 1, 2);
-  for (QRadioButton* r : {RadioButton_Tonic_RootTones, RadioButton_Tonic_RootChord, RadioButton_Tonic_Cadence}) {
-    tonicGroup->addButton(r);
+  for (QRadioButton* r : {RadioButton_Tonic_RootTones, RadioButton_Tonic_RootChord, RadioButton_Tonic_Cadence})
     options->addWidget(r, row++, 0, 1, 2);
-    r->setContentsMargins(16, 0, 0, 0);
-  }
-  options->setColumnMinimumWidth(0, 10);
-  RadioButton_Tonic_RootTones->setChecked(true);
   DeepRootCaption10 = TutorText(2100, "Add a low root to every chord");
   DeepRootCaption3 = TutorText(760, "Add a low root to the intervals");
   CheckBox_AddDeepRoot = MakeCheck(GroupBox_Options, "CheckBox_AddDeepRoot", DeepRootCaption10);
@@ -582,15 +559,9 @@ void TChordOps::LoadPage(int exercise, int previewKind, bool tutorEdit, const tC
   Checkbox_Play_MeloUp->setChecked(r.PlayStyle[1] != 0);
   Checkbox_Play_MeloDown->setChecked(r.PlayStyle[2] != 0);
   WorkPermissions = r.Permissions;
-  CheckBox_PlayTonic->setChecked((r.TonicOptions & 0x0F) != 0);
-  switch (r.TonicOptions >> 4) {
-    case 2: RadioButton_Tonic_Cadence->setChecked(true); break;
-    case 3: RadioButton_Tonic_RootChord->setChecked(true); break;
-    default: RadioButton_Tonic_RootTones->setChecked(true); break;
-  }
+  tonic_.Load(r.TonicOptions);
   WorkRootsNKeys = r.RootsNkeys;
-  ((r.RangeAndRoot & 0x10) ? RadioButton_AdvancedRoot : RadioButton_RandomRoot)->setChecked(true);
-  ComboBox_ToneRange->setCurrentIndex(std::min(r.RangeAndRoot & 0x0F, 2));
+  keys_.Load(r.RangeAndRoot);
   CheckBox_AddDeepRoot->setText(exercise == 3 ? DeepRootCaption3 : DeepRootCaption10);
   RebuildList();
   for (int n = 1; n <= ItemCount; ++n) SetRowChecked(n, r.Items[n - 1] != 0);
@@ -659,12 +630,9 @@ bool TChordOps::SavePage(int exercise, tChordExSetupV5& r, TToneDataV5& library)
   r.PlayStyle[1] = Checkbox_Play_MeloUp->isChecked();
   r.PlayStyle[2] = Checkbox_Play_MeloDown->isChecked();
   r.Permissions = WorkPermissions;  // carried as loaded
-  r.RangeAndRoot = uint8_t((RadioButton_AdvancedRoot->isChecked() ? 0x10 : 0) + std::max(0, ComboBox_ToneRange->currentIndex()));
+  r.RangeAndRoot = keys_.Stored();
   r.RootsNkeys = WorkRootsNKeys;
-  const bool tonic = CheckBox_PlayTonic->isChecked();
-  r.TonicOptions = uint8_t((tonic ? 1 : 0) + (RadioButton_Tonic_RootTones->isChecked() ? 16 : 0) +
-                           (RadioButton_Tonic_Cadence->isChecked() ? 32 : 0) +
-                           (RadioButton_Tonic_RootChord->isChecked() ? 48 : 0));
+  r.TonicOptions = tonic_.Stored();
 
   switch (exercise) {
     case 1: r.ChordVoicing = tChordVoicingV5(std::max(0, ComboBox_Inversions->currentIndex())); break;
@@ -921,18 +889,9 @@ void TChordOps::CheckListBox_ItemsClick() {
   PlacePreview();
 }
 
-void TChordOps::CheckBox_PlayTonicClick() {
-  const bool on = CheckBox_PlayTonic->isChecked();
-  for (QRadioButton* r : {RadioButton_Tonic_RootTones, RadioButton_Tonic_RootChord, RadioButton_Tonic_Cadence})
-    r->setEnabled(on);
-}
+void TChordOps::CheckBox_PlayTonicClick() { tonic_.Update(); }
 
-void TChordOps::RadioButton_AdvancedRootClick() {
-  const bool advanced = RadioButton_AdvancedRoot->isChecked();
-  ComboBox_ToneRange->setEnabled(!advanced);
-  Label_ToneRange->setEnabled(!advanced);
-  Button_AdvancedEdit->setEnabled(advanced && RootsNKeysDialogReady());
-}
+void TChordOps::RadioButton_AdvancedRootClick() { keys_.Update(RootsNKeysDialogReady()); }
 
 void TChordOps::Button_AdvancedEditClick() {
   if (RadioButton_AdvancedRoot->isChecked()) EditRootsNKeys();

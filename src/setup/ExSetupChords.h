@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "data/DataAxs_Records.h"
+#include "setup/ExSetupKeysTonic.h"
 #include "setup/ExSetupPages.h"
 
 class QAction;
@@ -204,6 +205,8 @@ class TChordOps final : public QWidget, public IExSetupPage {
   // dialog; until then the button stays disabled).
   void EditRootsNKeys();
 
+  tKeyMovementControls keys_;
+  tTonicControls tonic_;
   std::unique_ptr<tMicroGuitar> guitar_;
   std::array<QPointer<QAction>, 4> windowActions_{};  // the window's New, Play, Edit, Delete
   std::unique_ptr<TAkkProgEdit> progEdit_;

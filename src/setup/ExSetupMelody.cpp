@@ -15,6 +15,7 @@
 
 #include <algorithm>
 
+#include "setup/ExSetupKeysTonic.h"
 #include "setup/TutorWindows.h"
 #include "theory/NoteUtils.h"
 #include "theory/PictureRegistry.h"
@@ -59,11 +60,6 @@ QComboBox* MakeCombo(QWidget* parent, const char* name) {
   auto* c = new QComboBox(parent);
   c->setObjectName(QLatin1String(name));
   return c;
-}
-QRadioButton* MakeRadio(QWidget* parent, const char* name, const QString& text) {
-  auto* r = new QRadioButton(text, parent);
-  r->setObjectName(QLatin1String(name));
-  return r;
 }
 QSpinBox* MakeSpin(QWidget* parent, const char* name, int low, int high) {
   auto* s = new QSpinBox(parent);
@@ -171,28 +167,13 @@ TMelodyOps::TMelodyOps(QWidget* parent) : QWidget(parent) {
   left->addStretch(1);
 
   // Keys and root movement.
-  GroupBox_KeysNroot = new QGroupBox(TutorText(1730, "Keys and Root Movement"), HostPanel_);
-  GroupBox_KeysNroot->setObjectName(QStringLiteral("GroupBox_KeysNroot"));
-  auto* keys = new QGridLayout(GroupBox_KeysNroot);
-  RadioButton_RandomRoot = MakeRadio(GroupBox_KeysNroot, "RadioButton_RandomRoot", TutorText(1732, "Random"));
-  Label_ToneRange = MakeLabel(GroupBox_KeysNroot, "Label_ToneRange", TutorText(1734, "Root range") + QLatin1Char(':'));
-  ComboBox_ToneRange = MakeCombo(GroupBox_KeysNroot, "ComboBox_ToneRange");
-  ComboBox_ToneRange->addItems({TutorText(1736, "One octave"), TutorText(1737, "Two octaves"),
-                                TutorText(1738, "Whole keyboard")});
-  Label_ToneRange->setBuddy(ComboBox_ToneRange);
-  RadioButton_AdvancedRoot = MakeRadio(GroupBox_KeysNroot, "RadioButton_AdvancedRoot", TutorText(1744, "Advanced"));
-  Button_AdvancedEdit = new QPushButton(TutorText(1746, "Edit") + QStringLiteral("..."), GroupBox_KeysNroot);
-  Button_AdvancedEdit->setObjectName(QStringLiteral("Button_AdvancedEdit"));
-  auto* keyGroup = new QButtonGroup(GroupBox_KeysNroot);
-  keyGroup->addButton(RadioButton_RandomRoot);
-  keyGroup->addButton(RadioButton_AdvancedRoot);
-  keys->addWidget(RadioButton_RandomRoot, 0, 0, 1, 2);
-  keys->addWidget(Label_ToneRange, 1, 0);
-  keys->addWidget(ComboBox_ToneRange, 1, 1);
-  keys->addWidget(RadioButton_AdvancedRoot, 2, 0);
-  keys->addWidget(Button_AdvancedEdit, 2, 1);
-  keys->setColumnStretch(1, 1);
-  RadioButton_RandomRoot->setChecked(true);
+  keys_ = MakeKeyMovementGroup(HostPanel_);
+  GroupBox_KeysNroot = keys_.Group;
+  RadioButton_RandomRoot = keys_.Random;
+  Label_ToneRange = keys_.RangeLabel;
+  ComboBox_ToneRange = keys_.Range;
+  RadioButton_AdvancedRoot = keys_.Advanced;
+  Button_AdvancedEdit = keys_.Edit;
   connect(RadioButton_RandomRoot, &QRadioButton::clicked, this, [this] { RadioButton_AdvancedRootClick(); });
   connect(RadioButton_AdvancedRoot, &QRadioButton::clicked, this, [this] { RadioButton_AdvancedRootClick(); });
   connect(Button_AdvancedEdit, &QPushButton::clicked, this, [this] { Button_AdvancedEditClick(); });
@@ -202,19 +183,14 @@ TMelodyOps::TMelodyOps(QWidget* parent) : QWidget(parent) {
   GroupBox_Options = new QGroupBox(TutorText(63, "Options"), HostPanel_);
   GroupBox_Options->setObjectName(QStringLiteral("GroupBox_Options"));
   auto* options = new QVBoxLayout(GroupBox_Options);
-  CheckBox_Playtonic = new QCheckBox(TutorText(1935, "Play the tonic first"), GroupBox_Options);
-  CheckBox_Playtonic->setObjectName(QStringLiteral("CheckBox_Playtonic"));
-  RadioButton_Tonic_RootTones = MakeRadio(GroupBox_Options, "RadioButton_Tonic_RootTones", TutorText(1936, "Root tone"));
-  RadioButton_Tonic_RootChord =
-      MakeRadio(GroupBox_Options, "RadioButton_Tonic_RootChord", TutorText(1937, "Tonic chord"));
-  RadioButton_Tonic_Cadence = MakeRadio(GroupBox_Options, "RadioButton_Tonic_Cadence", TutorText(1938, "Cadence"));
-  options->addWidget(CheckBox_Playtonic);
-  auto* tonicGroup = new QButtonGroup(GroupBox_Options);
-  for (QRadioButton* r : {RadioButton_Tonic_RootTones, RadioButton_Tonic_RootChord, RadioButton_Tonic_Cadence}) {
-    tonicGroup->addButton(r);
-    options->addWidget(r);
-  }
-  RadioButton_Tonic_RootTones->setChecked(true);
+  tonic_ = MakeTonicControls(GroupBox_Options, "CheckBox_Playtonic");
+  CheckBox_Playtonic = tonic_.Play;
+  RadioButton_Tonic_RootTones = tonic_.RootTones;
+  RadioButton_Tonic_RootChord = tonic_.RootChord;
+  RadioButton_Tonic_Cadence = tonic_.Cadence;
+  for (QWidget* w : std::initializer_list<QWidget*>{CheckBox_Playtonic, RadioButton_Tonic_RootTones,
+                                                    RadioButton_Tonic_RootChord, RadioButton_Tonic_Cadence})
+    options->addWidget(w);
   connect(CheckBox_Playtonic, &QCheckBox::clicked, this, [this] { CheckBox_PlaytonicClick(); });
   right->addWidget(GroupBox_Options);
   right->addStretch(1);
@@ -281,16 +257,10 @@ void TMelodyOps::LoadPage(int exercise, int previewKind, const TMelodyExSetupV5&
     ComboBox_Scale->blockSignals(false);
     Checkbox_Swing8->setChecked((r.Swing & 1) != 0);
     Checkbox_Swing16->setChecked((r.Swing & 2) != 0);
-    CheckBox_Playtonic->setChecked((r.TonicOptions & 0x0F) != 0);
-    switch (r.TonicOptions >> 4) {
-      case 2: RadioButton_Tonic_Cadence->setChecked(true); break;
-      case 3: RadioButton_Tonic_RootChord->setChecked(true); break;
-      default: RadioButton_Tonic_RootTones->setChecked(true); break;
-    }
+    tonic_.Load(r.TonicOptions);
     WorkPermissions = r.Permissions;
     WorkRootsNKeys = r.RootsNkeys;
-    ((r.RangeAndRoot & 0x10) ? RadioButton_AdvancedRoot : RadioButton_RandomRoot)->setChecked(true);
-    ComboBox_ToneRange->setCurrentIndex(std::min(r.RangeAndRoot & 0x0F, 2));
+    keys_.Load(r.RangeAndRoot);
     for (int i = 1; i <= 5; ++i) NoteValueButtons[size_t(i)]->setChecked(r.NoteValues[i - 1] != 0);
     NoteValueButtons[6]->setChecked(r.Patterns[2] != 0);
     NoteValueButtons[7]->setChecked(r.Patterns[7] != 0);
@@ -311,11 +281,9 @@ bool TMelodyOps::SavePage(int exercise, TMelodyExSetupV5& r, TToneDataV5& librar
   r.MaxInterval = uint8_t(ComboBox_MaxInterval->currentIndex() >= 0 ? ComboBox_MaxInterval->currentIndex() + 1 : 3);
   r.MaxAmbit = uint8_t(ComboBox_MaxAmbit->currentIndex() >= 0 ? ComboBox_MaxAmbit->currentIndex() + 1 : 3);
   if (const int value = SelectedScaleValue(); value >= 0) r.ScaleNo = uint8_t(value);
-  r.TonicOptions = uint8_t((CheckBox_Playtonic->isChecked() ? 1 : 0) + (RadioButton_Tonic_RootTones->isChecked() ? 16 : 0) +
-                           (RadioButton_Tonic_Cadence->isChecked() ? 32 : 0) +
-                           (RadioButton_Tonic_RootChord->isChecked() ? 48 : 0));
+  r.TonicOptions = tonic_.Stored();
   r.Permissions = WorkPermissions;  // carried as loaded
-  r.RangeAndRoot = uint8_t((RadioButton_AdvancedRoot->isChecked() ? 0x10 : 0) + std::max(0, ComboBox_ToneRange->currentIndex()));
+  r.RangeAndRoot = keys_.Stored();
   r.RootsNkeys = WorkRootsNKeys;
   r.Rhythms = CheckBox_Rhythms->isChecked();
   for (int i = 1; i <= 5; ++i) r.NoteValues[i - 1] = NoteValueButtons[size_t(i)]->isChecked();
@@ -365,17 +333,10 @@ void TMelodyOps::RadioGroup1Click() {
   CheckBox_PlaytonicClick();
 }
 
-void TMelodyOps::CheckBox_PlaytonicClick() {
-  const bool on = CheckBox_Playtonic->isChecked();
-  for (QRadioButton* r : {RadioButton_Tonic_RootTones, RadioButton_Tonic_RootChord, RadioButton_Tonic_Cadence})
-    r->setEnabled(on);
-}
+void TMelodyOps::CheckBox_PlaytonicClick() { tonic_.Update(); }
 
 void TMelodyOps::RadioButton_AdvancedRootClick() {
-  const bool advanced = RadioButton_AdvancedRoot->isChecked();
-  ComboBox_ToneRange->setEnabled(!advanced);
-  Label_ToneRange->setEnabled(!advanced);
-  Button_AdvancedEdit->setEnabled(advanced && RootsNKeysDialogReady());
+  keys_.Update(RootsNKeysDialogReady());
   Button_AddCustomScale->setEnabled(ChordEditorReady());
 }
 

@@ -18,6 +18,7 @@
 #include <array>
 
 #include "data/DataAxs_Records.h"
+#include "setup/ExSetupKeysTonic.h"
 #include "setup/ExSetupPages.h"
 
 class QCheckBox;
@@ -107,6 +108,9 @@ class TMelodyOps final : public QWidget, public IExSetupPage {
   bool EditScaleWithChordEditor(int n);
   // The keys-and-roots dialog on WorkRootsNKeys (comes with that dialog).
   void EditRootsNKeys(bool keysAllowed);
+
+  tKeyMovementControls keys_;
+  tTonicControls tonic_;
 };
 
 // The one page, made at start-up (nullptr before).

@@ -123,7 +123,9 @@ TEST_F(ChordPage, RecordRoundTripsByteForByteKeepingUntouchedBytesAndPermissions
     } else {
       EXPECT_TRUE(page.RadioButton_Tonic_Cadence->isChecked());
     }
-    if (exercise == 1) EXPECT_EQ(page.ComboBox_Inversions->currentIndex(), 2);
+    if (exercise == 1) {
+      EXPECT_EQ(page.ComboBox_Inversions->currentIndex(), 2);
+    }
     if (exercise == 10) {
       EXPECT_EQ(page.ComboBox_Inversions->currentIndex(), 1);
       EXPECT_TRUE(page.CheckBox_Remove5th->isChecked());
