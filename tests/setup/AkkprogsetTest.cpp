@@ -10,6 +10,8 @@
 #include <cstring>
 #include <vector>
 
+#include "audio/AudioTestSupport.h"
+#include "audio/platform/MidiPorts.h"
 #include "data/DataAxs.h"
 #include "data/DataAxs_Records.h"
 #include "setup/Akkprogset.h"
@@ -119,6 +121,50 @@ TEST_F(ProgressionEditor, StepsAndChordTypesAsStored) {
   EXPECT_EQ(editor.StepRows[1].Alteration->itemText(0).toStdString(),
             DefaultItemLibrary().ChordTypes.Names[0].Str());
   EXPECT_EQ(editor.StepRows[1].Alteration->itemText(17), ChordSymbols(17));
+}
+
+// Play: root-position chords one after another, nothing without two chords.
+class ProgressionEditorPlay : public ProgressionEditor {
+ protected:
+  void SetUp() override {
+    auto synth = std::make_unique<TRecordingSynthPort>();
+    Synth = synth.get();
+    Out = std::make_unique<TMidiOut>(std::make_unique<TRecordingMidiOutPort>(), std::move(synth), &Seq, &Window);
+    ASSERT_TRUE(Out->ChangeDevice(1));
+    MidiOut = Out.get();
+  }
+  void TearDown() override {
+    MidiOut = nullptr;
+    Out.reset();
+  }
+  // How many notes start together, chord by chord.
+  std::vector<size_t> ChordSizes() {
+    Time.Drain(Timer, Seq);
+    std::vector<size_t> sizes;
+    int64_t last = -1;
+    for (const auto& m : Synth->Sent()) {
+      if (m.Bytes.size() < 3 || (m.Bytes[0] & 0xF0) != 0x90 || m.Bytes[2] == 0) continue;
+      if (m.Time != last) sizes.push_back(0);
+      last = m.Time;
+      ++sizes.back();
+    }
+    return sizes;
+  }
+  TVirtualTime Time;
+  TTimerQueue Timer;
+  TSequencer Seq{Timer};
+  TRecordingPoster Window;
+  TRecordingSynthPort* Synth = nullptr;
+  std::unique_ptr<TMidiOut> Out;
+};
+
+TEST_F(ProgressionEditorPlay, AnEmptySlotIsSilentThreeChordsSoundInTurn) {
+  Load({});
+  editor.SpeedButton1Click();
+  EXPECT_TRUE(ChordSizes().empty());
+  Choose({{0, 0}, {5, 0}, {7, 6}});
+  editor.SpeedButton1Click();
+  EXPECT_EQ(ChordSizes(), (std::vector<size_t>{3, 3, 4}));
 }
 
 // The editor as the item page runs it.

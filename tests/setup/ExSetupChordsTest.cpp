@@ -14,6 +14,8 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QApplication>
+#include <QKeyEvent>
 
 #include <cstring>
 #include <memory>
@@ -201,6 +203,24 @@ TEST_F(ChordPage, EmptyRowsAreUntickedWhenOthersStay) {
   EXPECT_EQ(out.Items[1], 1);
   EXPECT_EQ(out.Items[99], 0);
   EXPECT_EQ(out.Items[0], 0);
+}
+
+TEST_F(ChordPage, SpaceTicksTheCurrentRowAndTheWindowsSelectAllTicksEveryRow) {
+  Load(2, Fixture(2));
+  page.SelectRow(4);
+  ASSERT_FALSE(page.RowChecked(4));
+  auto space = [&] {
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+    QApplication::sendEvent(page.CheckListBox_Items, &press);
+  };
+  space();
+  EXPECT_TRUE(page.RowChecked(4));
+  space();
+  EXPECT_FALSE(page.RowChecked(4));
+  page.CheckAllItems(true);
+  for (int n = 1; n <= 37; ++n) EXPECT_TRUE(page.RowChecked(n)) << n;
+  page.CheckAllItems(false);
+  for (int n = 1; n <= 37; ++n) EXPECT_FALSE(page.RowChecked(n)) << n;
 }
 
 // ---------------------------------------------------------------------------
