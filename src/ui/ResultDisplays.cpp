@@ -8,6 +8,8 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QResizeEvent>
+#include <QTimer>
 #include <QToolBar>
 #include <QVariant>
 #include <QWidget>
@@ -325,9 +327,45 @@ void TResultDisplays::PaintProgress(QPainter& canvas) {
   if (box) ResultDisplays::PaintProgress(canvas, box->size(), BoxTag(box));
 }
 
+namespace {
+
+// Calls OnWidth once the events of a width change are done (the results
+// window's own layout has then given its fields their places).
+class TWidthWatcher final : public QObject {
+ public:
+  TWidthWatcher(QWidget* watched, std::function<void()> onWidth) : QObject(watched), onWidth_(std::move(onWidth)) {
+    watched->installEventFilter(this);
+  }
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() != QEvent::Resize || pending_) return false;
+    auto* r = static_cast<QResizeEvent*>(e);
+    if (r->size().width() == r->oldSize().width()) return false;
+    pending_ = true;
+    QTimer::singleShot(0, this, [this] {
+      pending_ = false;
+      onWidth_();
+    });
+    return false;
+  }
+
+ private:
+  std::function<void()> onWidth_;
+  bool pending_ = false;
+};
+
+}  // namespace
+
+TResultDisplays::~TResultDisplays() { *alive_ = false; }
+
 void TResultDisplays::UpdateResultsWindow() {
   QWidget* win = Find("ToolWin_Results");
   if (!win) return;
+  // What fits depends on the width the window gets: a narrower or wider
+  // main window lays the fields out again.
+  if (!widthWatcher_)
+    widthWatcher_ = new TWidthWatcher(win, [this, alive = std::weak_ptr<bool>(alive_)] {
+      if (auto a = alive.lock(); a && *a) UpdateResultsWindow();
+    });
   tHmtKernel* k = Kernel();
   const int e = k ? k->CurrentExercise() : 0;
   TExerciseBaseClass* ex = k && e >= 1 && e <= 12 ? k->Exercise(e) : nullptr;

@@ -337,7 +337,52 @@ TEST_F(ExerciseScreenProgram, SwitchingTheClefRedrawsTheStaffForTheNewClef) {
     EXPECT_EQ(BlackAlong(img, lowerTop) > img.width() / 4, grand);
     for (int i = 0; i < ex.AnswerCount; ++i) {
       const tNoteEx& t = ex.AnswerTones[size_t(i)];
-      EXPECT_EQ(t.Y, sheet.NoteY(t.Note.Tone + t.Note.Spelling, 0, false)) << "tone " << int(t.Note.Tone);
+      const int natural = t.Note.Tone + t.Note.Spelling;
+      EXPECT_EQ(t.Y, sheet.NoteY(natural, 0, sheet.OnLowerStaff(natural, t.LowerStaff == 1))) << "tone " << int(t.Note.Tone);
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The bottom bar's counter and score, also after the window got narrower
+// or wider: shown whole within the bar, or not at all.
+TEST_F(ExerciseScreenProgram, TheScoreStaysWholeWhenTheWindowNarrows) {
+  QWidget* main = program.MainWindow();
+  main->setMinimumSize(790, 500);
+  main->setGeometry(0, 0, 800, 600);
+  main->show();
+  Pump();
+  // As a user goes: an item exercise first (its score is short), then
+  // melodic dictation (its score names the questions and the last score).
+  program.Kernel()->SelectExercise(1);
+  Pump();
+  program.Kernel()->Exercise(1)->NewQuestion();
+  Pump();
+  program.Kernel()->SelectExercise(9);
+  Pump();
+  TExerciseBaseClass* ex = program.Kernel()->Exercise(9);
+  ex->NewQuestion();
+  ex->CheckAnswer();
+  Pump();
+  auto* score = main->findChild<QLabel*>("Label_Score");
+  auto* bar = main->findChild<QWidget*>("ToolWin_Results");
+  ASSERT_NE(score, nullptr);
+  ASSERT_NE(bar, nullptr);
+  for (int width : {800, 1280, 800}) {
+    SCOPED_TRACE(width);
+    main->resize(width, 600);
+    Pump();
+    for (const char* name : {"Label_Score", "Label_CorrectTotal"}) {
+      auto* l = main->findChild<QLabel*>(name);
+      ASSERT_NE(l, nullptr);
+      if (!l->isVisible() || l->text().isEmpty()) continue;
+      EXPECT_LE(QFontMetrics(l->font()).horizontalAdvance(l->text()), l->contentsRect().width())
+          << name << " " << l->text().toStdString();
+      const int textEnd = l->contentsRect().left() + QFontMetrics(l->font()).horizontalAdvance(l->text());
+      EXPECT_LE(l->mapTo(bar, QPoint(textEnd, 0)).x(), bar->width()) << name << " " << l->text().toStdString();
     }
   }
 }
