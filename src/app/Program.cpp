@@ -6,6 +6,7 @@
 #include <QApplication>
 
 #include "app/SetupActions.h"
+#include "app/ExportActions.h"
 #include "app/ResultsActions.h"
 #include "app/TutorActions.h"
 #include "audio/AudioNotice.h"
@@ -119,6 +120,7 @@ bool THarmonautProgram::Start(const std::vector<std::string>& files) {
   // which names their controls.
   setup_ = ConnectSetupWindow(*windows_, kernel);
   ConnectResultsActions(*windows_, kernel);
+  ConnectExportActions(*windows_, kernel);
   // The kernel's start-up applies the settings and the language, shows the
   // main window in place of the splash, runs the configuration wizard and
   // opens the start dialog.
@@ -143,6 +145,7 @@ void THarmonautProgram::Shutdown() {
   }
   if (windows_) {
     windows_->SetSplash(nullptr);
+    DisconnectExportActions();
     DisconnectResultsActions(*windows_);
   }
   SetUserServices(nullptr);
