@@ -74,7 +74,7 @@ TEST(ExportImportProgram, ExportToDiskThenImportOnAnotherDataRoot) {
   hmtest::TModalAnswerer modals;  // nothing else may open on its own
   std::vector<TResultInfo> exported;
   {
-    hmtest::TProgramEnvironment env("export-a-", hmtest::TProgramEnvironment::kSourceResources);
+    hmtest::TProgramEnvironment env("export-a-", hmtest::TProgramEnvironment::kBuiltProgramFolder);
     THarmonautProgram program;
     hmtest::SetSystemUser(program, "Åse Berg", "ase");
     ResultList.reset();
@@ -96,7 +96,7 @@ TEST(ExportImportProgram, ExportToDiskThenImportOnAnotherDataRoot) {
   }
   ASSERT_EQ(exported.size(), 2u);
 
-  hmtest::TProgramEnvironment env("import-b-", hmtest::TProgramEnvironment::kSourceResources);
+  hmtest::TProgramEnvironment env("import-b-", hmtest::TProgramEnvironment::kBuiltProgramFolder);
   THarmonautProgram program;
   hmtest::SetSystemUser(program, "Åse Berg", "ase");
   ResultList.reset();
@@ -139,7 +139,7 @@ TEST(ExportImportProgram, ExportToDiskThenImportOnAnotherDataRoot) {
 }
 
 TEST(ExportImportProgram, MailRunsXdgEmailWithAnArgumentListAndKeepsThePackage) {
-  hmtest::TProgramEnvironment env("export-mail-", hmtest::TProgramEnvironment::kSourceResources);
+  hmtest::TProgramEnvironment env("export-mail-", hmtest::TProgramEnvironment::kBuiltProgramFolder);
   hmtest::TModalAnswerer modals;
   THarmonautProgram program;
   hmtest::SetSystemUser(program, "Max Mail", "max");
@@ -176,7 +176,7 @@ TEST(ExportImportProgram, MailRunsXdgEmailWithAnArgumentListAndKeepsThePackage) 
 // The advanced export opens the window on its export page with both parts
 // ticked and no notice.
 TEST(ExportImportProgram, AdvancedExportOpensTheWindow) {
-  hmtest::TProgramEnvironment env("export-adv-", hmtest::TProgramEnvironment::kSourceResources);
+  hmtest::TProgramEnvironment env("export-adv-", hmtest::TProgramEnvironment::kBuiltProgramFolder);
   hmtest::TModalAnswerer modals;
   THarmonautProgram program;
   hmtest::SetSystemUser(program, "Max Mail", "max");
