@@ -80,6 +80,8 @@ TTimerThread::~TTimerThread() { Terminate(); }
 
 bool TTimerThread::Running() const { return impl_->Started && !impl_->Terminated.load(); }
 
+bool TTimerThread::RealTimePriority() const { return false; }
+
 void TTimerThread::Start() {
   if (impl_->Started) return;
   impl_->Started = true;

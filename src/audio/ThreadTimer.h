@@ -70,6 +70,8 @@ class TTimerThread final : public TTimerQueue {
   void Start();
   void Terminate();
   bool Running() const;
+  // Whether the thread runs at real-time priority (the system granted it).
+  bool RealTimePriority() const;
 
  protected:
   void Activated() override;

@@ -26,6 +26,10 @@ struct TAudioOutput::TImpl {
   PaStream* Stream = nullptr;
   std::thread NullDriver;
   std::atomic<bool> StopNull{false};
+  std::atomic<int64_t> Frames{0};
+  // The steady clock (ns) at which frame 0 is heard; set by the first block.
+  std::atomic<int64_t> FrameZeroNs{0};
+  std::atomic<double> Latency{0};
 };
 
 TAudioOutput& TAudioOutput::Instance() {
@@ -37,6 +41,11 @@ TAudioOutput::TAudioOutput() : impl_(std::make_unique<TImpl>()) {}
 TAudioOutput::~TAudioOutput() { Stop(); }
 
 namespace {
+int64_t SteadyNs() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
 int PaCallback(const void*, void* output, unsigned long frames, const PaStreamCallbackTimeInfo*,
                PaStreamCallbackFlags, void* self) {
   static_cast<TAudioOutput*>(self)->Render(static_cast<float*>(output), int(frames));
@@ -54,7 +63,13 @@ void TAudioOutput::Start() {
   const bool forceNull = env && std::string(env) == "null";
   if (!forceNull && Pa_Initialize() == paNoError) {
     impl_->PaInitialised = true;
-    const PaDeviceIndex dev = Pa_GetDefaultOutputDevice();
+    PaDeviceIndex dev = Pa_GetDefaultOutputDevice();
+    // HARMONAUT_AUDIO=jack: the JACK server's default output.
+    if (env && std::string(env) == "jack") {
+      const PaHostApiIndex api = Pa_HostApiTypeIdToHostApiIndex(paJACK);
+      const PaHostApiInfo* apiInfo = api >= 0 ? Pa_GetHostApiInfo(api) : nullptr;
+      dev = apiInfo ? apiInfo->defaultOutputDevice : paNoDevice;
+    }
     if (dev != paNoDevice) {
       const PaDeviceInfo* info = Pa_GetDeviceInfo(dev);
       PaStreamParameters p{};
@@ -68,6 +83,7 @@ void TAudioOutput::Start() {
                           this) == paNoError) {
           if (Pa_StartStream(impl_->Stream) == paNoError) {
             impl_->Rate = int(rate);
+            if (const PaStreamInfo* si = Pa_GetStreamInfo(impl_->Stream)) impl_->Latency = si->outputLatency;
             impl_->Started = true;
             return;
           }
@@ -79,6 +95,7 @@ void TAudioOutput::Start() {
   }
   // No device: the same callback at real-time pace, output discarded.
   impl_->Rate = kDefaultRate;
+  impl_->Latency = double(kBlockFrames) / kDefaultRate;
   impl_->Silent = true;
   impl_->StopNull = false;
   impl_->NullDriver = std::thread([this] {
@@ -124,11 +141,22 @@ void TAudioOutput::Stop() {
   impl_->PaInitialised = false;
   impl_->Started = false;
   impl_->Silent = false;
+  impl_->Latency = 0;
+  impl_->Frames = 0;
+  impl_->FrameZeroNs = 0;
 }
 
 bool TAudioOutput::Started() const { return impl_->Started; }
 bool TAudioOutput::Silent() const { return impl_->Silent; }
 int TAudioOutput::SampleRate() const { return impl_->Rate; }
+int TAudioOutput::BlockFrames() const { return kBlockFrames; }
+double TAudioOutput::OutputLatencySeconds() const { return impl_->Latency; }
+int64_t TAudioOutput::FramesRendered() const { return impl_->Frames.load(); }
+
+std::chrono::steady_clock::time_point TAudioOutput::FrameTime(int64_t frame) const {
+  const int64_t ns = impl_->FrameZeroNs.load() + frame * 1000000000 / impl_->Rate.load();
+  return std::chrono::steady_clock::time_point(std::chrono::nanoseconds(ns));
+}
 
 void TAudioOutput::AddRenderer(IAudioRenderer* renderer) {
   std::lock_guard<std::mutex> g(impl_->RenderLock);
@@ -142,6 +170,9 @@ void TAudioOutput::RemoveRenderer(IAudioRenderer* renderer) {
 }
 
 void TAudioOutput::Render(float* out, int frames) {
+  if (impl_->Frames.load(std::memory_order_relaxed) == 0)
+    impl_->FrameZeroNs = SteadyNs() + int64_t(impl_->Latency.load() * 1e9);
+  impl_->Frames.fetch_add(frames, std::memory_order_relaxed);
   std::memset(out, 0, sizeof(float) * size_t(frames) * 2);
   std::lock_guard<std::mutex> g(impl_->RenderLock);
   for (IAudioRenderer* r : impl_->Renderers) r->RenderAdd(out, frames);

@@ -5,6 +5,8 @@
 // silently. Tests drive the callback themselves (StartManual + Render).
 #pragma once
 
+#include <chrono>
+#include <cstdint>
 #include <memory>
 
 // Something that adds sound into the output: interleaved stereo floats.
@@ -25,7 +27,8 @@ class TAudioOutput {
   ~TAudioOutput();
 
   // Opens the default output device, else the null driver. Does nothing when
-  // already running. HARMONAUT_AUDIO=null forces the null driver.
+  // already running. HARMONAUT_AUDIO=null forces the null driver,
+  // HARMONAUT_AUDIO=jack the JACK server's default output.
   void Start();
   // No driver: the caller renders (tests, offline use).
   void StartManual(int sampleRate = kDefaultRate);
@@ -33,6 +36,14 @@ class TAudioOutput {
   bool Started() const;
   bool Silent() const;  // running on the null driver
   int SampleRate() const;
+  int BlockFrames() const;
+  // The latency the driver reports for the running stream: PortAudio's
+  // figure for a device, one block for the null driver; 0 when stopped.
+  double OutputLatencySeconds() const;
+  // Frames rendered since the output started, and when frame n is heard on
+  // the steady clock (the driver's reported latency included).
+  int64_t FramesRendered() const;
+  std::chrono::steady_clock::time_point FrameTime(int64_t frame) const;
 
   void AddRenderer(IAudioRenderer* renderer);
   void RemoveRenderer(IAudioRenderer* renderer);  // waits for a callback in progress
