@@ -259,11 +259,18 @@ class TMidiOut final : public IMidiSink {
   void QueueProgramChange(uint8_t program, uint8_t channel);
 
   void RouteMidiMessage(uint8_t status, uint8_t data1, uint8_t data2) override;
+  // The built-in synthesizer takes the sequencer's messages ahead with their
+  // due times; a destination gets each when it is due.
+  int64_t LeadMicros() override;
+  int64_t StartDelayMicros() override;
+  void RouteMidiMessageAt(uint8_t status, uint8_t data1, uint8_t data2, int64_t dueMicros) override;
+  void CancelTimedMessages() override;
 
   TSequencer& Sequencer() { return *seq_; }
   TMidiOutSettings Settings;
 
  private:
+  bool StartSynthLocked(uint8_t firstStatus);
   void RouteLocked(uint8_t status, uint8_t data1, uint8_t data2);
   void SendRawLocked(uint8_t status, uint8_t data1, uint8_t data2);
 

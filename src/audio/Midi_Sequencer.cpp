@@ -286,6 +286,14 @@ class TMidiOutForwarder final : public IMidiSink {
   void RouteMidiMessage(uint8_t status, uint8_t data1, uint8_t data2) override {
     if (MidiOut) MidiOut->RouteMidiMessage(status, data1, data2);
   }
+  int64_t LeadMicros() override { return MidiOut ? MidiOut->LeadMicros() : 0; }
+  int64_t StartDelayMicros() override { return MidiOut ? MidiOut->StartDelayMicros() : 0; }
+  void RouteMidiMessageAt(uint8_t status, uint8_t data1, uint8_t data2, int64_t dueMicros) override {
+    if (MidiOut) MidiOut->RouteMidiMessageAt(status, data1, data2, dueMicros);
+  }
+  void CancelTimedMessages() override {
+    if (MidiOut) MidiOut->CancelTimedMessages();
+  }
 };
 }  // namespace
 

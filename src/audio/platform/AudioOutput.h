@@ -13,15 +13,26 @@
 class IAudioRenderer {
  public:
   virtual ~IAudioRenderer() = default;
-  // Called on the audio thread; must add into out (never overwrite) and
-  // must not block for long.
+  // Called on the audio thread; must add into out (never overwrite), must
+  // not allocate and must take no lock that another thread holds for more
+  // than a copy.
   virtual void RenderAdd(float* out, int frames) = 0;
+  // The same, knowing when the block's first frame is rendered on the
+  // program clock (GetMicroseconds); a renderer with timed events uses it.
+  virtual void RenderAddAt(float* out, int frames, int64_t blockStartMicros) {
+    (void)blockStartMicros;
+    RenderAdd(out, frames);
+  }
 };
 
 class TAudioOutput {
  public:
   static constexpr int kDefaultRate = 44100;
-  static constexpr int kBlockFrames = 256;
+  // At most this many frames a callback (2.9 ms at 44.1 kHz); a multiple of
+  // the synthesizer's own 64-frame step.
+  static constexpr int kBlockFrames = 128;
+  // The null driver pauses after this long without sound until Wake.
+  static constexpr int kIdleAfterMs = 1000;
 
   static TAudioOutput& Instance();
   ~TAudioOutput();
@@ -48,8 +59,16 @@ class TAudioOutput {
   void AddRenderer(IAudioRenderer* renderer);
   void RemoveRenderer(IAudioRenderer* renderer);  // waits for a callback in progress
 
-  // The callback body: clears out and lets every renderer add into it.
+  // The callback body: clears out and lets every renderer add into it. The
+  // first form is the driver's (the block's time from the output's frame
+  // clock); the second gives the time (tests and offline rendering).
   void Render(float* out, int frames);
+  void Render(float* out, int frames, int64_t blockStartMicros);
+  // Something is about to sound: the null driver, paused while silent,
+  // runs again. Cheap; callable from any thread.
+  void Wake();
+  // Whether the null driver is paused (nothing sounded for a while).
+  bool Paused() const;
 
  private:
   TAudioOutput();
