@@ -13,6 +13,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "BenchLoad.h"
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -38,16 +40,6 @@ void Percentiles(benchmark::State& state, std::vector<double> v, const char* uni
   state.counters["p50_" + u] = pct(0.50);
   state.counters["p99_" + u] = pct(0.99);
   state.counters["max_" + u] = v.back();
-}
-
-// The one-minute load average of the machine.
-double LoadAverage1() {
-  double load = -1;
-  if (FILE* f = std::fopen("/proc/loadavg", "r")) {
-    if (std::fscanf(f, "%lf", &load) != 1) load = -1;
-    std::fclose(f);
-  }
-  return load;
 }
 
 void LoadCounter(benchmark::State& state) { state.counters["load1"] = LoadAverage1(); }

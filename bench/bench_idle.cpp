@@ -5,9 +5,12 @@
 // the busiest one).
 #include <benchmark/benchmark.h>
 
+#include "BenchLoad.h"
+
 #include <QDir>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -27,15 +30,6 @@
 #endif
 
 namespace {
-double LoadAverage1() {
-  double load = -1;
-  if (FILE* f = std::fopen("/proc/loadavg", "r")) {
-    if (std::fscanf(f, "%lf", &load) != 1) load = -1;
-    std::fclose(f);
-  }
-  return load;
-}
-
 // utime + stime of the whole process, in clock ticks.
 long long CpuTicks(pid_t pid) {
   std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
@@ -99,7 +93,10 @@ void BM_IdleOnStartDialog(benchmark::State& state) {
       state.SkipWithError("the program did not start");
       return;
     }
-    std::this_thread::sleep_for(std::chrono::seconds(5));  // start-up, splash gone
+    // Start-up (splash, background loading) over; HM_IDLE_SETTLE_S seconds,
+    // 5 unless told.
+    const char* settle = std::getenv("HM_IDLE_SETTLE_S");
+    std::this_thread::sleep_for(std::chrono::seconds(settle ? std::max(1, std::atoi(settle)) : 5));
     std::map<int, std::string> names;
     const long long cpu0 = CpuTicks(pid);
     const auto sw0 = Switches(pid, &names);

@@ -3,6 +3,8 @@
 // a fresh process (a child per run), where the program meets it cold.
 #include <benchmark/benchmark.h>
 
+#include "BenchLoad.h"
+
 #include <QTemporaryDir>
 #include <chrono>
 #include <cstdio>
@@ -15,6 +17,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "data/DataAxs.h"
 #include "data/DataAxs_Results.h"
 #include "data/DataFolders.h"
 
@@ -64,6 +67,7 @@ void FillStore() {
 // large stores: the file is the same as appends would leave.
 void WriteStore(int count) {
   UseFreshStore();
+  CommonData.Utf8Texts = 1;
   ResultList = std::make_unique<TResultEntries>();
   for (int i = 0; i < count; ++i) {
     auto info = std::make_shared<TResultInfo>();
@@ -75,15 +79,6 @@ void WriteStore(int count) {
   }
   SaveResults(kUser);
   ResultList.reset();
-}
-
-double LoadAverage1() {
-  double load = -1;
-  if (FILE* f = std::fopen("/proc/loadavg", "r")) {
-    if (std::fscanf(f, "%lf", &load) != 1) load = -1;
-    std::fclose(f);
-  }
-  return load;
 }
 
 void BM_Append10000(benchmark::State& state) {
@@ -147,12 +142,17 @@ BENCHMARK(BM_Sort10000)->Unit(benchmark::kMillisecond);
 // (from the first load on: the data paths are set up before).
 int ColdChild() {
   InitDataPaths();
+  CommonData.Utf8Texts = 1;  // as the common record of a store in use says: texts stored as UTF-8
   const auto t0 = std::chrono::steady_clock::now();
   LoadResults(kUser);
+  const auto t1 = std::chrono::steady_clock::now();
   for (int ex = 1; ex <= 12; ++ex) FilterResults(ex, false, false, -1);
+  const auto t2 = std::chrono::steady_clock::now();
   SortResultEntries(*ResultList);
-  const auto us = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - t0).count();
-  std::printf("%lld %zu\n", static_cast<long long>(us), ResultList->size());
+  const auto t3 = std::chrono::steady_clock::now();
+  auto us = [](auto d) { return static_cast<long long>(std::chrono::duration_cast<std::chrono::microseconds>(d).count()); };
+  std::printf("%lld %zu load %lld filter %lld sort %lld\n", us(t3 - t0), ResultList->size(), us(t1 - t0), us(t2 - t1),
+              us(t3 - t2));
   return 0;
 }
 
@@ -161,7 +161,7 @@ int ColdChild() {
 void BM_ColdLoadFilterSort(benchmark::State& state) {
   const int count = int(state.range(0));
   WriteStore(count);
-  double total = 0, worst = 0;
+  double total = 0, worst = 0, phases[3] = {0, 0, 0};
   for (auto _ : state) {
     int fds[2];
     if (pipe(fds) != 0) {
@@ -179,23 +179,31 @@ void BM_ColdLoadFilterSort(benchmark::State& state) {
     const int rc = posix_spawn(&pid, self, &fa, nullptr, argv, environ);
     posix_spawn_file_actions_destroy(&fa);
     close(fds[1]);
-    char buf[64] = {};
+    char buf[256] = {};
     const ssize_t n = rc == 0 ? read(fds[0], buf, sizeof buf - 1) : -1;
     close(fds[0]);
     int status = 0;
     if (rc == 0) waitpid(pid, &status, 0);
-    long long us = 0;
+    long long us = 0, loadUs = 0, filterUs = 0, sortUs = 0;
     size_t loaded = 0;
-    if (n <= 0 || std::sscanf(buf, "%lld %zu", &us, &loaded) != 2 || loaded != size_t(count)) {
+    if (n <= 0 ||
+        std::sscanf(buf, "%lld %zu load %lld filter %lld sort %lld", &us, &loaded, &loadUs, &filterUs, &sortUs) != 5 ||
+        loaded != size_t(count)) {
       state.SkipWithError("the child did not load the store");
       return;
     }
     total += double(us) / 1000.0;
+    phases[0] += double(loadUs) / 1000.0;
+    phases[1] += double(filterUs) / 1000.0;
+    phases[2] += double(sortUs) / 1000.0;
     worst = std::max(worst, double(us) / 1000.0);
     state.SetIterationTime(double(us) / 1e6);
   }
   state.counters["mean_ms"] = total / double(state.iterations());
   state.counters["max_ms"] = worst;
+  state.counters["load_ms"] = phases[0] / double(state.iterations());
+  state.counters["filter_ms"] = phases[1] / double(state.iterations());
+  state.counters["sort_ms"] = phases[2] / double(state.iterations());
   state.counters["load1"] = LoadAverage1();
 }
 BENCHMARK(BM_ColdLoadFilterSort)->Arg(10000)->Arg(100000)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
