@@ -467,14 +467,26 @@ double TPitchDetector::NoiseFloor() const {
 }
 
 double TPitchDetector::PeakCentroid(int p) const {
+  // A peak's place between bins. At a local maximum, the parabola through
+  // the logarithms of it and its neighbours: the analysis window's main lobe
+  // is nearly a Gaussian, whose logarithm that parabola fits. Elsewhere the
+  // centroid of the bins around it no weaker than a sixteenth of it, within
+  // the main lobe (two bins each way): beyond it lie only the noise's bins,
+  // which in a noisy frame would pull the place off.
   auto S = [&](int k) { return spectrum_[static_cast<size_t>(k)]; };
+  if (p > 1 && p < lastBin_ && S(p) >= S(p - 1) && S(p) >= S(p + 1) && S(p - 1) > 0.0 && S(p + 1) > 0.0) {
+    const double a = std::log(S(p - 1)), b = std::log(S(p)), c = std::log(S(p + 1));
+    const double curve = a - 2.0 * b + c;
+    if (curve < 0.0) return p + 0.5 * (a - c) / curve;
+  }
+  constexpr int kMainLobe = 2;
   const double floor = S(p) / 16.0;
   double sum = p * S(p), weight = S(p);
-  for (int k = p - 1; k > 0 && S(k) > floor; --k) {
+  for (int k = p - 1; k > 0 && k >= p - kMainLobe && S(k) > floor; --k) {
     sum += k * S(k);
     weight += S(k);
   }
-  for (int k = p + 1; k < lastBin_ && S(k) > floor; ++k) {
+  for (int k = p + 1; k < lastBin_ && k <= p + kMainLobe && S(k) > floor; ++k) {
     sum += k * S(k);
     weight += S(k);
   }
