@@ -13,6 +13,7 @@
 // exercises get an empty page (TEmptyExSetupPage).
 #pragma once
 
+#include <QCursor>
 #include <QIcon>
 #include <QImage>
 #include <QPointer>
@@ -20,6 +21,7 @@
 
 #include <memory>
 
+class QAction;
 class QWidget;
 struct TToneDataV5;
 struct tExerciseSetupV5;
@@ -93,6 +95,11 @@ class IExSetupHost {
   virtual void ShowTextInTipWindow(const QString& /*html*/) {}
   // The help page of a help context.
   virtual void ShowHelpContext(int /*context*/) {}
+  // A common-module action itself (the item editors bind their accidental
+  // tools to the note actions); nullptr when there is none.
+  virtual QAction* CommonAction(const QString& /*actionName*/) const { return nullptr; }
+  // A registered note-input mouse cursor by number (5 note, 12 eraser).
+  virtual QCursor NoteCursor(int /*number*/) const { return QCursor(Qt::ArrowCursor); }
 };
 // nullptr puts the silent default back; the caller keeps ownership.
 void SetExSetupHost(IExSetupHost* host);
