@@ -69,19 +69,19 @@ TChordEdit::TChordEdit(QWidget* parent) : QDialog(parent) {
 
   Label1 = new QLabel(Text(310, "Name") + ":", this);
   Label1->setObjectName(QStringLiteral("Label1"));
-  Label1->setGeometry(kAreaLeft, 12, 120, 20);
+  Label1->setGeometry(kAreaLeft, 12, 62, 20);
   Edit1 = new QLineEdit(this);
   Edit1->setObjectName(QStringLiteral("Edit1"));
-  Edit1->setGeometry(130, 9, 250, 24);
+  Edit1->setGeometry(75, 9, 300, 24);
   Label1->setBuddy(Edit1);
   ComboBox1 = new QComboBox(this);
   ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
-  ComboBox1->setGeometry(130, 9, 230, 24);
+  ComboBox1->setGeometry(75, 9, 180, 24);
   ComboBox1->hide();
   connect(ComboBox1, &QComboBox::activated, this, [this] { ComboBox1Change(true); });
   RadioGroup_Inversion = new QGroupBox(Text(1502, "Inversion"), this);
   RadioGroup_Inversion->setObjectName(QStringLiteral("RadioGroup_Inversion"));
-  RadioGroup_Inversion->setGeometry(368, 2, 186, 84);
+  RadioGroup_Inversion->setGeometry(262, 0, 294, 86);
   RadioGroup_Inversion->hide();
   Label2 = new QLabel(Text(320, "Structure in C") + ":", this);
   Label2->setObjectName(QStringLiteral("Label2"));
@@ -95,15 +95,17 @@ TChordEdit::TChordEdit(QWidget* parent) : QDialog(parent) {
   TBXToolBar1->setObjectName(QStringLiteral("TBXToolBar1"));
   TBXToolBar1->setGeometry(kAreaLeft, 60, 240, 28);
   TBXToolBar1->setIconSize(QSize(18, 18));
-  auto toolButton = [this](const char* name) {
+  TBXToolBar1->setMovable(false);
+  auto toolButton = [this](const char* name, QAction** place = nullptr) {
     auto* b = new QToolButton(TBXToolBar1);
     b->setObjectName(QString::fromLatin1(name));
     b->setAutoRaise(true);
-    TBXToolBar1->addWidget(b);
+    QAction* a = TBXToolBar1->addWidget(b);
+    if (place) *place = a;
     return b;
   };
-  TBXItem_Rubber = toolButton("TBXItem_Rubber");
-  TBXItem_WholeNote = toolButton("TBXItem_WholeNote");
+  TBXItem_Rubber = toolButton("TBXItem_Rubber", &RubberPlace_);
+  TBXItem_WholeNote = toolButton("TBXItem_WholeNote", &NotePlace_);
   for (QToolButton* b : {TBXItem_Rubber, TBXItem_WholeNote}) {
     b->setCheckable(true);
     b->setAutoExclusive(true);
@@ -342,8 +344,9 @@ void TChordEdit::Prepare(const tBasicChord& Definition, uint8_t Count, const QSt
 
 void TChordEdit::LayoutInstrument() {
   const bool staff = PreviewKind != 1 && PreviewKind != 2;
-  TBXItem_Rubber->setVisible(staff);
-  TBXItem_WholeNote->setVisible(staff);
+  // Buttons on a tool bar show and hide through their places on it.
+  RubberPlace_->setVisible(staff);
+  NotePlace_->setVisible(staff);
   if (staff) {
     NoteTool_ = true;
     TBXItem_WholeNote->setChecked(true);
@@ -610,7 +613,7 @@ void TChordEdit::PlaceInversionButtons(int Count) {
                                             "Third inversion",  "Fourth inversion", "Fifth inversion"};
     auto* b = new QRadioButton(Text(1510 + i, kEnglish[i]), RadioGroup_Inversion);
     b->setObjectName(QStringLiteral("Inversion%1").arg(i));
-    b->setGeometry(8 + (i % 2) * 90, 20 + (i / 2) * 20, 88, 20);
+    b->setGeometry(8 + (i % 2) * 142, 20 + (i / 2) * 21, 140, 20);
     b->show();
     connect(b, &QRadioButton::clicked, this, [this] { ComboBox1Change(false); });
     InversionButtons.push_back(b);
@@ -691,8 +694,24 @@ void TChordEdit::Redraw() {
     a.LitKey = PendingTone;
     Piano.Draw(a);
   } else if (PreviewKind == 2) {
+    // Tones that came without a string (from the piano, the staff, MIDI or a
+    // file) are shown on the strings the fretboard would choose for them.
+    std::array<tNoteEx, 12> shown = Tones;
+    std::array<tBasicNote, 12> chord{};
+    bool missing = false;
+    for (int i = 0; i < ToneCount; ++i) {
+      chord[size_t(i)] = shown[size_t(i)].Note;
+      missing = missing || chord[size_t(i)].StringNo == 0;
+    }
+    if (missing && ShowsChord() && ToneCount <= CurrentStringTuning.StringCount) {
+      Guitar.AssignChordStrings(chord.data(), ToneCount);
+      for (int i = 0; i < ToneCount; ++i) shown[size_t(i)].Note.StringNo = chord[size_t(i)].StringNo;
+    } else if (missing) {
+      for (int i = 0; i < ToneCount; ++i)
+        if (shown[size_t(i)].Note.StringNo == 0) AssignString(shown[size_t(i)].Note, Guitar.Transposition);
+    }
     tGuitar::DrawArgs a;
-    a.Notes = Tones.data();
+    a.Notes = shown.data();
     a.Count = ToneCount;
     a.DragNote = PendingTone;
     Guitar.Draw(a);

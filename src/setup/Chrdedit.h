@@ -139,6 +139,8 @@ class TChordEdit final : public QDialog {
   int SoundingChannel_ = -1, SoundingPitch_ = -1;
   std::array<int8_t, 128> MidiSounding_{};  // channel + 1 of a sounding MIDI key
   std::array<QAction*, 4> LocalAccidentals_{};
+  QAction* RubberPlace_ = nullptr;
+  QAction* NotePlace_ = nullptr;
 };
 
 // The single chord editor (nullptr until CreateItemEditors) and whether it
