@@ -7,10 +7,12 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QRadioButton>
 #include <QToolButton>
 
 #include <functional>
 #include <map>
+#include <set>
 
 #include <gtest/gtest.h>
 
@@ -18,6 +20,8 @@
 #include "audio/Midi.h"
 #include "audio/WindowMessages.h"
 #include "data/DataAxs.h"
+#include "exercises/ExTonesID.h"
+#include "setup/ToneRangeKeyboard.h"
 #include "kernel/HmtKernel_unit.h"
 #include "setup/Chrdedit.h"
 #include "setup/RootsNkeys.h"
@@ -117,6 +121,68 @@ TEST_F(ItemEditorsProgram, AccidentalToolsAreTheCommonModulesNoteActions) {
   ASSERT_EQ(count, 1);
   EXPECT_EQ(def[0].Tone, 64);
   EXPECT_EQ(def[0].Spelling, 1);  // written F flat
+}
+
+// The keys dialog on melodic dictation's settings: keys G and D, range
+// 55..67 picked on the keyboard, then thirty melodies.
+TEST_F(ItemEditorsProgram, MelodiesKeepTheKeysAndRangeOfTheKeysDialog) {
+  Start();
+  tHmtKernel& k = *program.Kernel();
+  // Entering the exercise from the start dialog sets up its training mode first.
+  k.SelectExercise(9);
+  Pump();
+  On["RootsNkeysForm"] = [](QDialog& d) {
+    auto& f = static_cast<TRootsNkeysForm&>(d);
+    EXPECT_FALSE(f.RadioButton_ChooseTone->isEnabled());
+    for (int fifths : {1, 2})
+      if (!f.KeyButtons[size_t(fifths + 6)]->isChecked()) f.KeyButtons[size_t(fifths + 6)]->click();
+    for (int fifths = -6; fifths <= 5; ++fifths)
+      if (fifths != 1 && fifths != 2 && f.KeyButtons[size_t(fifths + 6)]->isChecked())
+        f.KeyButtons[size_t(fifths + 6)]->click();
+    auto drag = [](int mark, int to) {
+      int x, y;
+      RangePianoMarkPoint(RangeMarks[size_t(mark)].Note.Tone, x, y);
+      RangeMouseDown(0, x, y, 1);
+      RangePianoMarkPoint(to, x, y);
+      RangeMouseMove(x, y, 1);
+      RangeMouseUp(0);
+    };
+    if (RangeMarks[0].Note.Tone <= 62) {
+      drag(1, 67);
+      drag(0, 55);
+    } else {
+      drag(0, 55);
+      drag(1, 67);
+    }
+    return int(QDialog::Accepted);
+  };
+  TMelodyExSetupV5& m = k.ExerciseSetup.Ex9;
+  ASSERT_TRUE(EditRootsNKeys(m.RootsNkeys, 1, 9, true, false, false));
+  EXPECT_EQ(m.RootsNkeys.LowestTone, 55);
+  EXPECT_EQ(m.RootsNkeys.HighestTone, 67);
+  m.RangeAndRoot = uint8_t(m.RangeAndRoot | 0x10);
+  m.Rhythms = 0;
+  for (int n = 1; n <= 12; ++n)
+    if (TExerciseBaseClass* ex = k.Exercise(n)) ex->ResetExercise(false);
+  k.ApplySetupToExercises(0x0FFF, 0);
+  auto* ex = dynamic_cast<tExTonesID*>(k.Exercise(9));
+  ASSERT_NE(ex, nullptr);
+  ASSERT_EQ(ex->KeyCount, 2);
+  std::set<int> keys;
+  for (int q = 0; q < 30; ++q) {
+    ex->NewQuestion();
+    Pump();
+    ASSERT_GT(ex->ToneCount, 0);
+    keys.insert(ex->StaffKey);
+    EXPECT_TRUE(ex->StaffKey == 1 || ex->StaffKey == 2) << "melody " << q << " key " << ex->StaffKey;
+    for (int i = 0; i < ex->ToneCount; ++i) {
+      const int t = ex->QuestionTones[size_t(i)].Note.Tone;
+      EXPECT_GE(t, 55) << "melody " << q;
+      EXPECT_LE(t, 67) << "melody " << q;
+    }
+    ex->StopPlaying(true, true);
+  }
+  EXPECT_EQ(keys.size(), 2u);
 }
 
 }  // namespace
