@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QDialog>
 #include <QDir>
+#include <QLineEdit>
 #include <QFile>
 #include <QRadioButton>
 #include <QToolButton>
@@ -121,6 +122,67 @@ TEST_F(ItemEditorsProgram, AccidentalToolsAreTheCommonModulesNoteActions) {
   ASSERT_EQ(count, 1);
   EXPECT_EQ(def[0].Tone, 64);
   EXPECT_EQ(def[0].Spelling, 1);  // written F flat
+}
+
+// A chord type played into the editor on a MIDI keyboard and named "My 9"
+// is asked under that name and kept after a new start.
+TEST_F(ItemEditorsProgram, ChordTypeMadeInTheEditorIsAskedAndKept) {
+  Start();
+  tHmtKernel& k = *program.Kernel();
+  k.SelectExercise(1);
+  Pump();
+  On["ChordEdit"] = [](QDialog& d) {
+    auto& e = static_cast<TChordEdit&>(d);
+    for (int key : {60, 64, 67, 70, 74}) {
+      Post(0x90 | key << 8 | 100 << 16);
+      Post(0x80 | key << 8);
+    }
+    e.Edit1->setText("My 9");
+    return int(QDialog::Accepted);
+  };
+  CreateItemEditors();
+  const int slot = 28;
+  TToneDataPartV5& types = k.ToneData.ChordTypes;
+  ASSERT_EQ(types.Count[slot - 1], 0);
+  tBasicChord def = types.Defs[slot - 1];
+  uint8_t count = 0;
+  QString name;
+  ASSERT_TRUE(ChordEdit->Execute(def, count, name, 1, 1, false));
+  ASSERT_EQ(count, 5);
+  EXPECT_EQ(def[3].Tone, 70);
+  EXPECT_EQ(def[3].Spelling, 1);  // B flat
+  types.Defs[slot - 1] = def;
+  types.Count[slot - 1] = count;
+  types.Names[slot - 1] = name.toStdString();
+  k.CustomItemsModified = true;
+  for (auto& item : k.ExerciseSetup.Ex1.Items) item = 0;
+  k.ExerciseSetup.Ex1.Items[slot - 1] = 1;
+  for (int n = 1; n <= 12; ++n)
+    if (TExerciseBaseClass* ex = k.Exercise(n)) ex->ResetExercise(false);
+  k.ApplySetupToExercises(0x0FFF, 0);
+  auto* ex = dynamic_cast<tExTonesID*>(k.Exercise(1));
+  ASSERT_NE(ex, nullptr);
+  for (int q = 0; q < 3; ++q) {
+    ex->NewQuestion();
+    Pump();
+    ASSERT_EQ(ex->Item, slot);
+    EXPECT_EQ(ex->ItemRecs[size_t(ex->Item)].Name, "My 9");
+    ASSERT_EQ(ex->ToneCount, 5);
+    const int root = ex->QuestionTones[0].Note.Tone;
+    std::vector<int> steps;
+    for (int i = 0; i < 5; ++i) steps.push_back(ex->QuestionTones[size_t(i)].Note.Tone - root);
+    EXPECT_EQ(steps, (std::vector<int>{0, 4, 7, 10, 14}));
+    ex->StopPlaying(true, true);
+  }
+  // Quit as the user does: the custom items are saved on the way out.
+  ASSERT_TRUE(program.MainWindow()->close());
+  program.Shutdown();
+
+  ASSERT_NO_FATAL_FAILURE(Start());
+  const TToneDataPartV5& again = program.Kernel()->ToneData.ChordTypes;
+  EXPECT_EQ(again.Count[slot - 1], 5);
+  EXPECT_EQ(again.Names[slot - 1].Str(), "My 9");
+  EXPECT_EQ(again.Defs[slot - 1][4].Tone, 74);
 }
 
 // The keys dialog on melodic dictation's settings: keys G and D, range
