@@ -84,18 +84,122 @@ std::string CommonFolderPath() { return CommonFolder; }
 
 TDataFile::~TDataFile() { Close(); }
 
+// ---------------------------------------------------------------------------
+// Journal of in-place updates
+//
+// A record updated in place could be torn by a kill or a power cut in the
+// middle of the write (a record crossing a page boundary reaches the disk in
+// two pieces). So the new bytes go first to "<file>.journal" (magic, offset,
+// count, CRC over all of it, bytes), flushed together with its folder; then
+// the file is written and flushed and the journal removed. The next program
+// to open the file replays a complete journal (the file then holds the new
+// bytes) and drops an incomplete one (the file was not touched yet): either
+// way the file holds the old record or the new one.
+
+namespace {
+constexpr char kJournalMagic[4] = {'H', 'M', 'J', '1'};
+constexpr size_t kJournalHead = 4 + 8 + 4 + 4;  // magic, offset, count, CRC
+
+std::string JournalPathOf(const std::string& path) { return path + ".journal"; }
+
+uint32_t JournalCrc(int64_t offset, const uint8_t* bytes, uint32_t count) {
+  uint8_t head[12];
+  std::memcpy(head, &offset, 8);
+  std::memcpy(head + 8, &count, 4);
+  return ChainedRecordCrc32(head, sizeof head, bytes, count);
+}
+
+// Writes and flushes the journal of one update; false with errno set.
+bool WriteJournal(const std::string& path, int64_t offset, const uint8_t* bytes, size_t count) {
+  const std::string journal = JournalPathOf(path);
+  const int32_t fork = MacFileCreate(journal);
+  if (fork < 1) return false;
+  std::vector<uint8_t> out(kJournalHead + count);
+  const auto n = uint32_t(count);
+  const uint32_t crc = JournalCrc(offset, bytes, n);
+  std::memcpy(out.data(), kJournalMagic, 4);
+  std::memcpy(out.data() + 4, &offset, 8);
+  std::memcpy(out.data() + 12, &n, 4);
+  std::memcpy(out.data() + 16, &crc, 4);
+  if (count) std::memcpy(out.data() + kJournalHead, bytes, count);
+  const size_t allowed = AllowedBytes(journal, out.size());
+  const bool ok = WriteFork(fork, out.data(), allowed) && allowed == out.size() && MacForkFlush(fork);
+  MacFileClose(fork);
+  if (!ok || !SyncFolderOf(journal)) {
+    ::unlink(journal.c_str());
+    return false;
+  }
+  return true;
+}
+
+bool RemoveJournal(const std::string& path) {
+  const std::string journal = JournalPathOf(path);
+  if (::unlink(journal.c_str()) != 0) return errno == ENOENT;
+  // Durably gone: a journal that came back after a later update would undo it.
+  return SyncFolderOf(journal);
+}
+
+// Applies a complete journal of the file open as Fork and removes it; an
+// incomplete one is only removed. False when the file could not be repaired.
+bool ReplayJournal(int32_t fork, const std::string& path) {
+  const std::string journal = JournalPathOf(path);
+  struct stat st{};
+  if (::lstat(journal.c_str(), &st) != 0) return true;
+  if (!S_ISREG(st.st_mode)) return true;  // not ours: leave it alone
+  std::vector<uint8_t> bytes;
+  bool complete = false;
+  int64_t offset = 0;
+  uint32_t count = 0;
+  if (st.st_size >= int64_t(kJournalHead) && st.st_size <= int64_t(kJournalHead) + (1 << 24)) {
+    const int32_t jf = MacFileOpen(journal, fmOpenRead);
+    if (jf >= 1) {
+      bytes.resize(size_t(st.st_size));
+      const bool read = MacFileRead(jf, bytes.data(), int32_t(bytes.size())) == int32_t(bytes.size());
+      MacFileClose(jf);
+      if (read && std::memcmp(bytes.data(), kJournalMagic, 4) == 0) {
+        uint32_t crc = 0;
+        std::memcpy(&offset, bytes.data() + 4, 8);
+        std::memcpy(&count, bytes.data() + 12, 4);
+        std::memcpy(&crc, bytes.data() + 16, 4);
+        complete = offset >= 0 && offset <= INT32_MAX && kJournalHead + count == bytes.size() &&
+                   JournalCrc(offset, bytes.data() + kJournalHead, count) == crc;
+      }
+    }
+  }
+  if (complete) {
+    const uint8_t* p = bytes.data() + kJournalHead;
+    if (MacFileSeek(fork, int32_t(offset), 0) != 0 || !WriteFork(fork, p, count) || !MacForkFlush(fork))
+      return false;  // kept for the next try
+  }
+  return RemoveJournal(path);
+}
+}  // namespace
+
 bool TDataFile::OpenForWriting(const std::string& path, const std::string& context) {
   Close();
   path_ = path;
   context_ = context;
   const int32_t f = OpenDataFileWithRetry(path, QString::fromStdString(context));
   fork_ = f >= 1 ? f : kNoFork;
+  if (fork_ != kNoFork && !ReplayJournal(fork_, path_)) {
+    ReportDataError(context_, MacErrorText(ioErr) + "\r\n" + JournalPathOf(path_));
+    Close();
+  }
   return fork_ != kNoFork;
 }
 
 bool TDataFile::OpenForReading(const std::string& path) {
   Close();
   path_ = path;
+  // An update cut short by a kill is finished first, when no writer holds
+  // the file (a writer holding it finishes its own update).
+  if (DataFileExists(JournalPathOf(path))) {
+    const int32_t w = MacFileOpen(path, fmOpenReadWriteDenyWrite);
+    if (w >= 1) {
+      ReplayJournal(w, path);
+      MacFileClose(w);
+    }
+  }
   const int32_t f = OpenDataFileForReading(path);
   fork_ = f >= 1 ? f : kNoFork;
   return fork_ != kNoFork;
@@ -126,14 +230,39 @@ bool TDataFile::WriteAt(int64_t offset, const void* buffer, size_t count) {
                        MacFileRead(fork_, old.data(), int32_t(old.size())) != int32_t(old.size()) ||
                        MacFileSeek(fork_, int32_t(offset), 0) != 0))
     return false;
-  const size_t allowed = AllowedBytes(path_, count);
   const auto* p = static_cast<const uint8_t*>(buffer);
+  // Stored bytes replaced: journaled, so that a kill leaves old or new.
+  const bool inPlace = !old.empty();
+  if (inPlace) {
+    if (!WriteJournal(path_, offset, p, count)) {
+      ReportDataError(context_, MacErrorText(MacResultOfErrno(errno ? errno : EIO)) + "\r\n" +
+                                    JournalPathOf(path_));
+      return false;
+    }
+    if (MacFileSeek(fork_, int32_t(offset), 0) != 0) {
+      RemoveJournal(path_);
+      return false;
+    }
+  }
+  const size_t allowed = AllowedBytes(path_, count);
   const bool written = WriteFork(fork_, p, allowed);
   if (!written || allowed < count) {
     if (allowed < count) ReportDataError(context_, MacErrorText(dskFulErr) + "\r\n" + path_);
     if (MacFileSeek(fork_, int32_t(offset), 0) == 0 && WriteFork(fork_, old.data(), old.size()))
       MacForkSetSize(fork_, end);
+    if (inPlace) RemoveJournal(path_);
     return false;
+  }
+  if (inPlace) {
+    // The journal goes only once the file holds the new bytes for sure.
+    if (!MacForkFlush(fork_)) {
+      ReportDataError(context_, MacErrorText(ioErr) + "\r\n" + path_);
+      return false;
+    }
+    if (!RemoveJournal(path_)) {
+      ReportDataError(context_, MacErrorText(MacResultOfErrno(errno)) + "\r\n" + JournalPathOf(path_));
+      return false;
+    }
   }
   return true;
 }

@@ -495,3 +495,156 @@ TEST(StoreFaults, TwoProcessesAppendingAndRewritingLoseNoAcknowledgedResult) {
   EXPECT_EQ(dates.count(44000), 1u);
   for (int day : acked) EXPECT_EQ(dates.count(day), 1u) << "result of day " << day;
 }
+
+// ---------------------------------------------------------------------------
+// Records updated in place: a kill anywhere leaves the old record or the new
+
+namespace {
+// Four records of 3,000 bytes, each filled with its version number: every
+// record but the first crosses a 4 KB page boundary.
+constexpr size_t kPlaceRecord = 3000;
+constexpr int kPlaceRecords = 4;
+
+std::string PlaceFile() { return DataFolderPath() + "Places.da5"; }
+
+void WritePlaceRecord(TDataFile& file, int record, uint8_t version) {
+  const std::vector<uint8_t> bytes(kPlaceRecord, version);
+  ASSERT_TRUE(file.WriteAt(int64_t(record) * int64_t(kPlaceRecord), bytes.data(), bytes.size()));
+}
+
+// The version of each record, or -1 for a record of mixed bytes.
+std::vector<int> PlaceVersions() {
+  TDataFile file;
+  std::vector<uint8_t> bytes;
+  std::vector<int> versions;
+  if (!file.OpenForReading(PlaceFile()) || !file.ReadAll(bytes)) return versions;
+  for (int r = 0; r < kPlaceRecords && (r + 1) * kPlaceRecord <= bytes.size(); ++r) {
+    const auto first = bytes.begin() + long(r * kPlaceRecord);
+    const bool same = std::all_of(first, first + long(kPlaceRecord), [&](uint8_t b) { return b == *first; });
+    versions.push_back(same ? *first : -1);
+  }
+  return versions;
+}
+
+// The child's script: version v of record v % 4, for v = 2..13, each update
+// acknowledged once WriteAt returned true.
+void RunPlaceScript(int ackFd) {
+  TDataFile file;
+  if (!file.OpenForWriting(PlaceFile(), "places")) return;
+  for (int v = 2; v < 14; ++v) {
+    const std::vector<uint8_t> bytes(kPlaceRecord, uint8_t(v));
+    if (file.WriteAt(int64_t(v % kPlaceRecords) * int64_t(kPlaceRecord), bytes.data(), bytes.size())) {
+      const int32_t a = v;
+      (void)!::write(ackFd, &a, sizeof a);
+    }
+  }
+}
+}  // namespace
+
+TEST(StoreFaults, RecordsUpdatedInPlaceAreOldOrNewAfterAKillAnywhere) {
+  const auto fresh = [] {
+    FreshDataStore("place");
+    TDataFile file;
+    ASSERT_TRUE(file.OpenForWriting(PlaceFile(), "places"));
+    for (int r = 0; r < kPlaceRecords; ++r) WritePlaceRecord(file, r, 1);
+  };
+  fresh();
+  int calls = 0;
+  {
+    SetFileFaultHook([&](TFileCall, const std::string&) {
+      ++calls;
+      return TFileFault::Go;
+    });
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    RunPlaceScript(fds[1]);
+    ::close(fds[0]);
+    ::close(fds[1]);
+    SetFileFaultHook(nullptr);
+  }
+  ASSERT_GE(calls, 12);
+  int kills = 0;
+  for (int nth = 1; nth <= calls; ++nth) {
+    SCOPED_TRACE("kill at file call " + std::to_string(nth));
+    fresh();
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      ::close(fds[0]);
+      TScriptedMessageBoxes boxes;
+      int seen = 0;
+      SetFileFaultHook([&](TFileCall, const std::string&) { return ++seen == nth ? TFileFault::Kill : TFileFault::Go; });
+      RunPlaceScript(fds[1]);
+      ::_exit(0);
+    }
+    ::close(fds[1]);
+    int last = 1;
+    int32_t v;
+    while (::read(fds[0], &v, sizeof v) == sizeof v) last = v;
+    ::close(fds[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    kills += WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+
+    // Reading finishes or drops the cut update: every record whole, holding
+    // its last acknowledged version or the one the kill interrupted.
+    TScriptedMessageBoxes boxes;
+    const std::vector<int> versions = PlaceVersions();
+    ASSERT_EQ(versions.size(), size_t(kPlaceRecords));
+    for (int r = 0; r < kPlaceRecords; ++r) {
+      int acked = 1;
+      for (int w = 2; w <= last; ++w)
+        if (w % kPlaceRecords == r) acked = w;
+      const int interrupted = last + 1;
+      EXPECT_TRUE(versions[r] == acked || (interrupted % kPlaceRecords == r && versions[r] == interrupted))
+          << "record " << r << " holds " << versions[r] << ", acknowledged " << acked;
+    }
+    EXPECT_FALSE(DataFileExists(PlaceFile() + ".journal"));
+  }
+  EXPECT_GT(kills, calls / 2);
+}
+
+TEST(StoreFaults, AJournalIsReplayedWhenCompleteAndDroppedWhenCut) {
+  // What a kill leaves during an update of record 2 to version 9: the
+  // journal (whole, or cut short when the kill came while writing it) and,
+  // once the journal was whole, half of the record written over.
+  for (const bool complete : {true, false}) {
+    SCOPED_TRACE(complete ? "complete journal" : "cut journal");
+    FreshDataStore("journal");
+    {
+      TDataFile file;
+      ASSERT_TRUE(file.OpenForWriting(PlaceFile(), "places"));
+      for (int r = 0; r < kPlaceRecords; ++r) WritePlaceRecord(file, r, 1);
+      WritePlaceRecord(file, 2, 7);
+    }
+    ASSERT_FALSE(DataFileExists(PlaceFile() + ".journal"));
+    // The journal's layout: "HMJ1", offset (8 bytes), count (4), CRC-32 of
+    // offset, count and bytes (4), the bytes.
+    const int64_t offset = 2 * int64_t(kPlaceRecord);
+    const uint32_t count = kPlaceRecord;
+    const std::vector<uint8_t> bytes(kPlaceRecord, 9);
+    std::vector<uint8_t> journal{'H', 'M', 'J', '1'};
+    journal.resize(20);
+    std::memcpy(journal.data() + 4, &offset, 8);
+    std::memcpy(journal.data() + 12, &count, 4);
+    uint8_t head[12];
+    std::memcpy(head, &offset, 8);
+    std::memcpy(head + 8, &count, 4);
+    const uint32_t crc = ChainedRecordCrc32(head, sizeof head, bytes.data(), bytes.size());
+    std::memcpy(journal.data() + 16, &crc, 4);
+    journal.insert(journal.end(), bytes.begin(), bytes.end());
+    if (!complete) journal.resize(journal.size() - 100);
+    WriteBytes(PlaceFile() + ".journal", journal);
+    if (complete) {
+      auto torn = ReadBytes(PlaceFile());
+      std::fill(torn.begin() + offset, torn.begin() + offset + 1500, uint8_t(9));
+      WriteBytes(PlaceFile(), torn);
+    }
+
+    TScriptedMessageBoxes boxes;
+    EXPECT_EQ(PlaceVersions(), (std::vector<int>{1, 1, complete ? 9 : 7, 1}));
+    EXPECT_FALSE(DataFileExists(PlaceFile() + ".journal"));
+    EXPECT_TRUE(boxes.Shown.empty());
+  }
+}
