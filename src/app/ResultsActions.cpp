@@ -9,10 +9,13 @@
 #include "kernel/KernelResults.h"
 #include "kernel/LanguageBinding.h"
 #include "results/DelResult.h"
+#include "results/ExportResults.h"
 #include "results/Highscore_unit.h"
-#include "results/ResultsModeForm.h"
+#include "results/Report.h"
 #include "results/UserPropertiesForm.h"
 #include "results/UserRslt.h"
+#include "setup/ExSetupParent.h"
+#include "setup/ExSetupParentCommon.h"
 #include "setup/TutorAxs.h"
 #include "ui/HarmonautMain.h"
 #include "ui/HmtMainCommon.h"
@@ -27,7 +30,6 @@ struct tPause {
 };
 
 std::unique_ptr<TUserResult> g_results;
-std::unique_ptr<TResultsModeForm> g_resultsForm;
 
 }  // namespace
 
@@ -43,17 +45,17 @@ void ConnectResultsActions(TMainWindows& windows, tHmtKernel& kernel) {
   SetResultsWindow(g_results.get());
 
   TMainWindows* owner = &windows;
+  // The report window, for the set-up window's Print.
+  g_results->Reports = [owner](int exercise, bool userChoice, int kind, int userId) {
+    ShowReports(exercise, userChoice, kind, owner->MainWindow()->font(), -1, userId);
+  };
+  SetExportLibrary([&kernel]() -> const TToneDataV5* { return &kernel.ToneData; });
+  // Results mode of the set-up window.
   common->ShowResults = [owner](int exercise, bool right) {
-    if (!g_resultsForm) {
-      g_resultsForm = std::make_unique<TResultsModeForm>(*g_results);
-      tHmtMainCommon* c = owner->Common();
-      g_resultsForm->ExerciseIcon = [c](int n) {
-        QAction* a = c ? c->Action(QString::fromLatin1(kExerciseSelectionActions[n])) : nullptr;
-        return a ? a->icon() : QIcon();
-      };
-    }
-    g_resultsForm->setFont(owner->MainWindow()->font());
-    g_resultsForm->ShowResults(exercise, right);
+    TExSetupParentObject* controller = ExSetupParentObject();
+    if (!controller) return;
+    controller->Form()->setFont(owner->MainWindow()->font());
+    controller->ShowResults(exercise, right);
   };
 
   // The high scores of the tutor the user works with.
@@ -75,6 +77,20 @@ void ConnectResultsActions(TMainWindows& windows, tHmtKernel& kernel) {
     CalcUserStatistics(user, false);
   });
 
+  // The results report of the user working now.
+  common->SetActionHandler("Action_Print", [&kernel, owner](QAction*, tCallKind) {
+    tPause pause(kernel);
+    ShowReports(kernel.CurrentExercise(), kernel.RightUserMaintenance, 3, owner->MainWindow()->font(), -1,
+                CurrentUser ? CurrentUser->User.UserId : -1);
+  });
+
+  // The user's results for spreadsheets.
+  common->BindClick("Menub_ExportResults", [&kernel, owner](QObject*) {
+    tPause pause(kernel);
+    ShowExportResults(kernel.CurrentExercise(), kernel.RightUserMaintenance, 0, owner->MainWindow()->font(), -1,
+                      CurrentUser ? CurrentUser->User.UserId : -1);
+  });
+
   // Deleting old results of the user whose results are shown (the user
   // working now until another is chosen).
   common->BindClick("Menub_Deleteresults", [&kernel](QObject*) {
@@ -89,9 +105,11 @@ void ConnectResultsActions(TMainWindows& windows, tHmtKernel& kernel) {
 
 void DisconnectResultsActions(TMainWindows& windows) {
   if (tHmtMainCommon* common = windows.Common()) common->ShowResults = nullptr;
-  g_resultsForm.reset();
   if (ResultsWindow() == g_results.get()) SetResultsWindow(nullptr);
   g_results.reset();
+  FreeReports();
+  FreeExportResults();
+  SetExportLibrary(nullptr);
   FreeDeleteDialog();
   FreeHighscore();
   FreeUserProperties();

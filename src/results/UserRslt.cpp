@@ -412,12 +412,17 @@ QString TUserResult::HeaderText(int kind) const {
   const int item = kind - (kFirstItemKind - 1);  // 1..37
   const TToneDataV5* lib = Library ? Library() : nullptr;
   if (!lib) return QStringLiteral("?");
-  TToneDataV5& library = const_cast<TToneDataV5&>(*lib);
+  return BuiltInItemName(resultsExercise_, item, *lib);
+}
+
+QString BuiltInItemName(int exercise, int item, const TToneDataV5& lib) {
+  if (item < 1 || item > kMaxItems) return QStringLiteral("?");
+  TToneDataV5& library = const_cast<TToneDataV5&>(lib);
   auto name = [&](tLibraryPart part) {
     const tString51* names = library.Names(part);
     return names ? QString::fromStdString(names[item - 1].Str()) : QString();
   };
-  switch (resultsExercise_) {
+  switch (exercise) {
     case 1: return name(lpChordTypes);
     case 2: return name(lpIntervals);
     case 7: return name(lpInversions);

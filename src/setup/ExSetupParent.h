@@ -9,25 +9,12 @@
 // and Panel_Lower (never shown); Panel_Statusbar with the exercise's name
 // (Label1), OK (Button_Ok) and Cancel (Button2).
 //
-// Results mode (the results grid of the results window in Panel_Upper) is
-// added with the results window. What it plugs into:
-//  - TExSetupParentObject::Mode: wmExSetup here; ShowResults sets wmResults
-//    and runs the window with layout entry 2 (WindowLayout(…, 2)).
-//  - TExSetupParentObject::UpdateControls: the table kSetupModeControls lists
-//    every control whose state depends on the mode; the results column of
-//    that table is the branch marked "results mode" (today: everything that
-//    only results mode shows stays hidden, Button_Ok shown, captions 93/44).
-//  - TExSetupParentObject::ExerciseActionExecute: the results-mode branch
-//    calls ShowExerciseResults instead of switching the page.
-//  - TExSetupParentObject::FormResize: in results mode the grid fills
-//    Panel_Upper instead of a page being fitted or centred.
-//  - The controls results mode uses exist already and are hidden: the menus
-//    Menub_file (Menub_print, Menub_Deleteresults, Menub_Close), Menub_Results,
-//    Menub_resultsum, Menub_ViewResultColumns, Menub_Userfilter, Menub_refresh
-//    and the tool bars Toolbar_ResultColumns and Toolbar_UserSelect; the
-//    actions Action_Print, Action_DeleteListuserResults and the five period
-//    actions Action_Resultsum_1day … _1month (Tag = days) are made here
-//    without handlers (the results window binds them).
+// Results mode (TExSetupParentObject::ShowResults): the results window's
+// grid and status bar (IResultsWindow, kernel/KernelResults.h) fill
+// Panel_Upper; Menub_file, Menub_Results, Menub_resultsum,
+// Menub_ViewResultColumns, Menub_refresh and Toolbar_ResultColumns show; the
+// controller binds Action_Print, Action_DeleteListuserResults, Menub_refresh
+// and the five period actions Action_Resultsum_1day … _1month (Tag = days).
 #pragma once
 
 #include <QDialog>

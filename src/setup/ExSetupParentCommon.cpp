@@ -13,7 +13,10 @@
 #include <cmath>
 
 #include "data/DataAxs.h"
+#include "data/DataAxs_Results.h"
+#include "data/DataAxs_Users.h"
 #include "data/LanguageTexts.h"
+#include "kernel/KernelResults.h"
 #include "setup/ExSetupParent.h"
 #include "setup/TutorWindows.h"
 
@@ -26,6 +29,21 @@ constexpr int kStatusbarHeight = 44;
 bool IsItemExercise(int n) { return ExSetupPageKind(n) == pkItems; }
 bool ShowsInstruments(int n) { return n == 1 || n == 2 || n == 3 || n == 7 || n == 8 || n == 9 || n == 12; }
 bool HasCustomItems(int n) { return n == 1 || n == 7 || n == 8 || n == 10; }
+// The exercises whose results have per-item detail columns.
+bool HasDetailColumns(int n) { return n == 1 || n == 2 || n == 7 || n == 8 || n == 10 || n == 12; }
+
+// The results grid's column actions, in the order of the tool bar and menu.
+const char* const kResultColumnActions[7] = {"Action_ViewColumn_Time",       "Action_ViewColumn_Tutor",
+                                             "Action_ViewColumn_Levelname",  "Action_ViewColumn_Duration",
+                                             "Action_ViewColumn_Answertime", "Action_ViewColumn_Details",
+                                             "Action_ViewColumn_Detailstext"};
+const char* const kPeriodCaptions[5] = {"1 Day", "3 Days", "1 Week", "2 Weeks", "1 Month"};
+
+// The user whose results show: the user working now until another is chosen.
+TUserInfo* ShownUser() {
+  if (!SelectedUser) SelectedUser = CurrentUser;
+  return SelectedUser.get();
+}
 
 // The Chords menu's caption and the New item's caption by exercise.
 std::pair<QString, QString> ItemCaptions(int n) {
@@ -115,6 +133,110 @@ bool TExSetupParentObject::StoreResult(TToneDataV5& library, tExerciseSetupV5& s
 void TExSetupParentObject::SetLibrary(const TToneDataV5& library) {
   WorkToneData = library;
   Modified = false;
+}
+
+// ---------------------------------------------------------------------------
+// Results mode
+
+void TExSetupParentObject::ShowResults(int exercise, bool right) {
+  IResultsWindow* results = ResultsWindow();
+  if (!results) return;
+  if (exercise <= 0 || exercise > 12) exercise = 1;
+  Mode = wmResults;
+  ResultsRight = right;
+  ShownUser();
+  ExerciseActions[size_t(exercise)]->setChecked(true);
+  CurrentExercise = exercise;
+  // The option page's panel goes home while the grid fills the window; the
+  // next set-up run places it again.
+  for (int k = 0; k < kExSetupPageKinds; ++k) ReturnPage(tExSetupPageKind(k));
+  placed_ = pkNone;
+  form_->Panel_Upper->show();
+
+  LinkResultsControls();
+  BorrowResultsControls();
+  UpdateControls(true);
+  // The check marks of the view actions (and with them the attempts column)
+  // from the settings before the list is read.
+  results->ApplyViewOptions();
+  results->SetupColumns(true);
+  ApplyResultSum();
+  ShowExerciseResults(exercise);
+  WindowLayout(true, 2);
+
+  RunTutorWindow(*form_);
+
+  // The period chosen last is kept for the next run.
+  for (int i = 0; i < 5; ++i)
+    if (form_->ResultSumActions[size_t(i)]->isChecked()) ProgramSettingsRec.SetupWindowValue = uint16_t(i);
+  if (ResultsWindow() == results) results->ReturnControls();
+  WindowLayout(false, 2);
+}
+
+void TExSetupParentObject::ShowExerciseResults(int exercise) {
+  CurrentExercise = exercise;
+  IResultsWindow* results = ResultsWindow();
+  if (!results) return;
+  results->RefreshResults(exercise);
+  const bool details = HasDetailColumns(exercise);
+  for (const char* name : {"Action_ViewColumn_Details", "Action_ViewColumn_Detailstext"})
+    if (QAction* a = results->ResultsAction(name)) a->setVisible(details);
+  ArrangeToolBars();
+}
+
+void TExSetupParentObject::LinkResultsControls() {
+  if (resultsLinked_) return;
+  IResultsWindow* results = ResultsWindow();
+  if (!results) return;
+  resultsLinked_ = true;
+  TExSetupParentForm& f = *form_;
+  // The column actions as text buttons (caption width + 8) and menu items.
+  f.Toolbar_ResultColumns->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  for (const char* name : kResultColumnActions)
+    if (QAction* a = results->ResultsAction(name)) {
+      f.Toolbar_ResultColumns->addAction(a);
+      f.Menub_ViewResultColumns->addAction(a);
+      if (QWidget* button = f.Toolbar_ResultColumns->widgetForAction(a))
+        button->setMinimumWidth(button->fontMetrics().horizontalAdvance(a->text().remove(QLatin1Char('&'))) + 8);
+    }
+  // View > Results: all attempts, tutor results only.
+  auto* shown = new QMenu(&f);
+  shown->setObjectName(QStringLiteral("Menub_ResultsList"));
+  for (const char* name : {"Action_ViewAllAttempts", "Action_ViewOnlyTutorResults"})
+    if (QAction* a = results->ResultsAction(name)) {
+      shown->addAction(a);
+      f.addAction(a);  // its shortcut works in the window
+    }
+  f.Menub_Results->setMenu(shown);
+  // The periods: the menu's captions, and the status bar's pop-up menu.
+  std::vector<QAction*> periods;
+  for (int i = 0; i < 5; ++i) {
+    QAction* a = f.ResultSumActions[size_t(i)];
+    if (a->text() == QString::number(a->data().toInt())) a->setText(QString::fromLatin1(kPeriodCaptions[i]));
+    periods.push_back(a);
+  }
+  results->LinkPeriodMenu(periods);
+  f.addAction(f.Menub_refresh);
+}
+
+void TExSetupParentObject::BorrowResultsControls() {
+  IResultsWindow* results = ResultsWindow();
+  if (!results) return;
+  for (QWidget* w : {results->ResultsGrid(), results->ResultsStatusBar()})
+    if (w && w->parentWidget() != form_->Panel_Upper) {
+      w->setParent(form_->Panel_Upper);
+      w->show();
+    }
+}
+
+void TExSetupParentObject::ApplyResultSum() {
+  int index = ProgramSettingsRec.SetupWindowValue;
+  if (index < 0 || index >= 5) index = 0;
+  // Applied again even when it is the period shown last.
+  StatisticsDays = -1;
+  QAction* period = form_->ResultSumActions[size_t(index)];
+  period->setChecked(true);
+  ResultSumExecute(period);
 }
 
 // ---------------------------------------------------------------------------
@@ -307,8 +429,16 @@ void TExSetupParentObject::FormResize() {
   f.Panel_Upper->setGeometry(0, upperTop, w, upperHeight);
   f.Panel_Splitter->resize(w, f.Panel_Splitter->height());
   f.Panel_Lower->resize(w, f.Panel_Lower->height());
-  // Results mode: the results grid fills Panel_Upper (added with the
-  // results window).
+  if (Mode == wmResults) {
+    // The results grid fills Panel_Upper above the results' status bar.
+    IResultsWindow* results = ResultsWindow();
+    QWidget* grid = results ? results->ResultsGrid() : nullptr;
+    QWidget* bar = results ? results->ResultsStatusBar() : nullptr;
+    const int barHeight = bar && bar->parentWidget() == f.Panel_Upper ? bar->height() : 0;
+    if (bar && barHeight) bar->setGeometry(0, upperHeight - barHeight, w, barHeight);
+    if (grid && grid->parentWidget() == f.Panel_Upper) grid->setGeometry(0, 0, w, std::max(0, upperHeight - barHeight));
+    return;
+  }
   if (Mode != wmExSetup) return;
   IExSetupPage* page = PageOfExercise(CurrentExercise);
   if (!page || !page->HostPanel()) return;
@@ -352,8 +482,11 @@ void TExSetupParentObject::LinkFormEvents() {
   connect(f.Action_Chord_DeselectAll, &QAction::triggered, this, [this] { SelectAllExecute(false); });
   connect(f.Action_View_LockToolb, &QAction::triggered, this, [this] { LockToolbarsExecute(); });
   connect(f.Action_Help, &QAction::triggered, this, [this] { HelpExecute(); });
-  // The results-mode actions (print, delete, periods, refresh, the user
-  // filters) are bound by the results window.
+  for (QAction* a : f.ResultSumActions) connect(a, &QAction::triggered, this, [this, a] { ResultSumExecute(a); });
+  connect(f.Menub_refresh, &QAction::triggered, this, [this] { RefreshExecute(); });
+  connect(f.Action_DeleteListuserResults, &QAction::triggered, this, [this] { DeleteResultsExecute(); });
+  connect(f.Action_Print, &QAction::triggered, this, [this] { PrintExecute(); });
+  // The user filters stay hidden: results mode lists one user.
 }
 
 void TExSetupParentObject::SetExerciseAction(int exercise, const QString& caption, const QString& hint) {
@@ -369,8 +502,9 @@ void TExSetupParentObject::ExerciseActionExecute(QAction* action) {
   if (Mode == wmExSetup) {
     SaveCurrentPage();
     SelectExercise(n);
+  } else {
+    ShowExerciseResults(n);
   }
-  // Results mode: ShowExerciseResults(n) (added with the results window).
 }
 
 void TExSetupParentObject::AnswerInputExecute() {
@@ -403,4 +537,42 @@ void TExSetupParentObject::HelpExecute() {
     context = kind == pkRhythm ? 10014 : kind == pkMelody ? 10015 : 10013;
   }
   ExSetupHost().ShowHelpContext(context);
+}
+
+void TExSetupParentObject::ResultSumExecute(QAction* action) {
+  if (!action) return;
+  const int days = action->data().toInt();
+  if (days == StatisticsDays) return;
+  StatisticsDays = days;
+  IResultsWindow* results = ResultsWindow();
+  if (Mode != wmResults || !results) return;
+  results->SetPeriodTitle(action->text());
+  results->ShowPeriodStatistics();
+}
+
+void TExSetupParentObject::RefreshExecute() {
+  TUserInfo* user = ShownUser();
+  LoadResults(user ? user->User.UserId : 0);
+  if (user) CalcUserStatistics(*user, true);
+  IResultsWindow* results = ResultsWindow();
+  if (Mode != wmResults || !results) return;
+  results->RefreshResults(0);
+  results->ShowPeriodStatistics();
+}
+
+void TExSetupParentObject::DeleteResultsExecute() {
+  IResultsWindow* results = ResultsWindow();
+  TUserInfo* user = ShownUser();
+  if (!results || !user) return;
+  results->ShowDeleteResults(*user);
+  CalcUserStatistics(*user, true);
+  if (Mode == wmResults) ShowExerciseResults(CurrentExercise);
+}
+
+void TExSetupParentObject::PrintExecute() {
+  IResultsWindow* results = ResultsWindow();
+  if (!results) return;
+  const TUserInfo* user = ShownUser();
+  results->ShowReports(CurrentExercise, ResultsRight, 3, user ? user->User.UserId : -1);
+  RefreshExecute();
 }

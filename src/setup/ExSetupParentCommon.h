@@ -52,6 +52,12 @@ class TExSetupParentObject final : public QObject {
   bool StoreResult(TToneDataV5& library, tExerciseSetupV5& setup);
   // Replaces the working library (a tutor's) and clears Modified.
   void SetLibrary(const TToneDataV5& library);
+  // Runs the window in results mode on the results window's grid and status
+  // bar (IResultsWindow, kernel/KernelResults.h) for an exercise (0 or less:
+  // exercise 1); with the right, other users may be chosen for the report.
+  // Nothing happens while the program has no results window.
+  void ShowResults(int exercise, bool right);
+  void ShowExerciseResults(int exercise);
 
   void SelectExercise(int exercise);
   void SaveCurrentPage();
@@ -76,6 +82,12 @@ class TExSetupParentObject final : public QObject {
   void SelectAllExecute(bool on);
   void LockToolbarsExecute();
   void HelpExecute();
+  // Results mode: a statistics period (Tag = days), F5, deleting old
+  // results, the report.
+  void ResultSumExecute(QAction* action);
+  void RefreshExecute();
+  void DeleteResultsExecute();
+  void PrintExecute();
 
   // --- fields (in the order of the stored object)
   TToneDataV5 WorkToneData{};
@@ -92,12 +104,18 @@ class TExSetupParentObject final : public QObject {
   void PlacePage(tExSetupPageKind kind);
   void ReturnPage(tExSetupPageKind kind);
   IExSetupPage* PageOfExercise(int exercise) const;
+  // Results mode: the results window's actions into the menus and tool
+  // bars (once), its grid and status bar into Panel_Upper (every run).
+  void LinkResultsControls();
+  void BorrowResultsControls();
+  void ApplyResultSum();
 
   TExSetupParentForm* form_;
   std::array<IExSetupPage*, kExSetupPageKinds> pages_{};
   std::array<std::unique_ptr<TEmptyExSetupPage>, kExSetupPageKinds> emptyPages_;
   tExSetupPageKind placed_ = pkNone;
   bool linked_ = false;
+  bool resultsLinked_ = false;
 };
 
 // The one controller, made at start-up (nullptr before and after).

@@ -764,8 +764,8 @@ void tHmtMainCommon::Action_ExCtrl_NewQuestionExecute(QAction* s, tCallKind) {
 // modules; they install their commands with SetActionHandler.
 void tHmtMainCommon::Action_Tutor_OpenExecute(QAction*, tCallKind) {}
 void tHmtMainCommon::Action_Tutor_LessonInfoExecute(QAction*, tCallKind) {}
-// Until their windows exist, the user information, the report, the
-// set-up window and the high scores say so.
+// Until their windows exist (the program installs them), the user
+// information, the report, the set-up window and the high scores say so.
 void tHmtMainCommon::Menub_UserinfoClick(QAction* s, tCallKind how) { NotAvailableExecute(s, how); }
 void tHmtMainCommon::Menub_PrintClick(QAction* s, tCallKind how) { NotAvailableExecute(s, how); }
 // The set-up window installs its own handler.
@@ -821,8 +821,7 @@ void tHmtMainCommon::ShowNotAvailable(const QString& itemCaption) {
 
 const QStringList& tHmtMainCommon::NotAvailableItems() {
   static const QStringList items = {
-      "Menub_ExportEmail",   "Menub_ExportDisk",          "Menub_ExportAdvanced",      "Menub_ExportResults",
-      "Menub_ImportUser"};
+      "Menub_ExportEmail", "Menub_ExportDisk", "Menub_ExportAdvanced", "Menub_ImportUser"};
   return items;
 }
 

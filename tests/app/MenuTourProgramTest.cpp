@@ -69,8 +69,7 @@ class MenuTourProgram : public ::testing::Test {
 // and the exercise goes on afterwards.
 TEST_F(MenuTourProgram, CommandsWithoutTheirWindowSaySoAndTheExerciseGoesOn) {
   const std::pair<const char*, const char*> items[] = {
-      {"Action_UsersStatistics", "User statistics"}, {"Action_Print", "Print results report"},
-      {"Menub_ExportResults", "Export results"},  {"Menub_ImportUser", "Import user"}};
+      {"Action_UsersStatistics", "User statistics"}, {"Menub_ImportUser", "Import user"}};
   for (const auto& [name, caption] : items) {
     SCOPED_TRACE(name);
     QAction* a = Item(name);
@@ -97,10 +96,12 @@ TEST_F(MenuTourProgram, CommandsWithoutTheirWindowSaySoAndTheExerciseGoesOn) {
 // The results commands open their windows, with no notice; the exercise is
 // paused while they are open and goes on afterwards.
 TEST_F(MenuTourProgram, ResultsCommandsOpenTheirWindows) {
-  const std::pair<const char*, const char*> items[] = {{"Action_Results", "ResultsModeForm"},
+  const std::pair<const char*, const char*> items[] = {{"Action_Results", "ExSetupParentForm"},
                                                        {"Action_Highscore", "Highscore"},
                                                        {"Action_LoginUserInfo", "UserProperties"},
-                                                       {"Menub_Deleteresults", "DeleteDialog"}};
+                                                       {"Menub_Deleteresults", "DeleteDialog"},
+                                                       {"Action_Print", "Reports"},
+                                                       {"Menub_ExportResults", "ExportResultsForm"}};
   for (const auto& [name, window] : items) {
     SCOPED_TRACE(name);
     hmtest::TModalAnswerer modals;

@@ -2,6 +2,11 @@
 // lists it with its bar, the filters and periods work, deleting with today
 // keeps today's results, and the exercise goes on afterwards.
 #include <QAction>
+#include <QTextBrowser>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QUrl>
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
@@ -15,14 +20,18 @@
 #include "data/DataAxs_Results.h"
 #include "data/DataAxs_Users.h"
 #include "data/LocaleDates.h"
+#include "data/MacPlatform_Services.h"
 #include "data/platform/ScriptedMessageBoxes.h"
 #include "exercises/ExerciseBase.h"
 #include "kernel/HmtKernel_unit.h"
+#include "results/ExportResults.h"
 #include "results/HmtCtrls.h"
+#include "results/Report.h"
 #include "results/Mygrids.h"
-#include "results/ResultsModeForm.h"
 #include "results/UserRslt.h"
 #include "results/UserRslt_Bar.h"
+#include "setup/ExSetupParent.h"
+#include "setup/ExSetupParentCommon.h"
 #include "ui/HarmonautMain.h"
 #include "ui/HmtMainCommon.h"
 #include "ui/MainWindows.h"
@@ -108,9 +117,9 @@ TEST_F(ResultsProgram, CtrlRListsTheStoredPracticeWithItsBarAndTheFiltersPeriods
     d->findChild<QPushButton*>("Button_Delete")->click();
     d->findChild<QPushButton*>("Button_Close")->click();
   });
-  modals.On("ResultsModeForm", [&](QDialog& d) {
+  modals.On("ExSetupParentForm", [&](QDialog& d) {
     shown = true;
-    auto& form = dynamic_cast<TResultsModeForm&>(d);
+    auto& form = dynamic_cast<TExSetupParentForm&>(d);
     struct tClose {
       QDialog& D;
       ~tClose() { D.done(2); }
@@ -137,11 +146,11 @@ TEST_F(ResultsProgram, CtrlRListsTheStoredPracticeWithItsBarAndTheFiltersPeriods
     EXPECT_EQ(FilteredResults->size(), 2u);
 
     // A period changes the status bar: one day holds only today's practice.
-    form.PeriodActions[4]->trigger();  // one month
+    form.ResultSumActions[4]->trigger();  // one month
     const QString month = r.Label3->text();
-    EXPECT_TRUE(r.Label4->text().contains("1 month")) << r.Label4->text().toStdString();
-    form.PeriodActions[0]->trigger();  // one day
-    EXPECT_TRUE(r.Label4->text().contains("1 day"));
+    EXPECT_TRUE(r.Label4->text().contains("1 Month")) << r.Label4->text().toStdString();
+    form.ResultSumActions[0]->trigger();  // one day
+    EXPECT_TRUE(r.Label4->text().contains("1 Day"));
     EXPECT_NE(r.Label3->text(), month);
     EXPECT_EQ(CurrentUser->Calculated.Items[1].ResultCount, 1);
 
@@ -160,7 +169,7 @@ TEST_F(ResultsProgram, CtrlRListsTheStoredPracticeWithItsBarAndTheFiltersPeriods
   QTest::keyClick(main, Qt::Key_R, Qt::ControlModifier);
   Pump();
   EXPECT_TRUE(shown);
-  EXPECT_EQ(modals.Seen, std::vector<QString>{"ResultsModeForm"});
+  EXPECT_EQ(modals.Seen, std::vector<QString>{"ExSetupParentForm"});
   // The grid is back home, the file holds today's result only.
   EXPECT_EQ(Results().DrawGrid1->parentWidget(), &Results());
   ASSERT_TRUE(LoadResults(CurrentUser->User.UserId));
@@ -177,7 +186,7 @@ TEST_F(ResultsProgram, TheRunningPracticeIsPreviewedAndNotStored) {
   ex->Questions = 2;
   ex->ScoreSum = 1;
   size_t rows = 0;
-  modals.On("ResultsModeForm", [&](QDialog& d) {
+  modals.On("ExSetupParentForm", [&](QDialog& d) {
     rows = FilteredResults->size();
     d.reject();
   });
@@ -193,6 +202,158 @@ TEST_F(ResultsProgram, TheRunningPracticeIsPreviewedAndNotStored) {
   Pump();
   EXPECT_EQ(rows, 0u) << "the earlier preview is gone";
   EXPECT_EQ(program.Kernel()->CurrentResults[1].Head.Counts[0].Asked, 0);
+}
+
+// Ctrl+P writes the report page with the stored practice and opens it (no
+// browser here: the address is recorded).
+TEST_F(ResultsProgram, CtrlPWritesThePageWithTheStoredPracticeAndOpensIt) {
+  struct TLauncher final : IDesktopLauncher {
+    TLauncher() { SetDesktopLauncher(this); }
+    ~TLauncher() override { SetDesktopLauncher(nullptr); }
+    bool OpenUrl(const QUrl& url) override {
+      Opened.push_back(url);
+      return true;
+    }
+    bool StartDetached(const QString&, const QStringList&) override { return false; }
+    std::vector<QUrl> Opened;
+  } launcher;
+  ASSERT_NO_FATAL_FAILURE(StorePractice());
+  modals.On("Reports", [](QDialog& d) {
+    dynamic_cast<TReports&>(d).Button_Print->click();
+    d.reject();
+  });
+  QMainWindow* main = program.MainWindow();
+  main->show();
+  QApplication::setActiveWindow(main);
+  QTest::keyClick(main, Qt::Key_P, Qt::ControlModifier);
+  Pump();
+  EXPECT_EQ(modals.Seen, std::vector<QString>{"Reports"});
+  ASSERT_EQ(launcher.Opened.size(), 1u);
+  QFile page(launcher.Opened[0].toLocalFile());
+  ASSERT_TRUE(page.open(QIODevice::ReadOnly));
+  const QString html = QString::fromUtf8(page.readAll());
+  EXPECT_TRUE(html.contains(">4 /</td>")) << "the practice's 4 of 5";
+  EXPECT_TRUE(html.contains(">80%</td>"));
+  for (const TShownMessageBox& b : boxes.Shown) EXPECT_FALSE(b.Message.contains("not available"));
+  EXPECT_EQ(program.Kernel()->CurrentExerciseObject()->ExState, esActive) << "the exercise goes on";
+}
+
+// Export results writes the file of the user working now.
+TEST_F(ResultsProgram, ExportResultsWritesTheCurrentUsersFile) {
+  ASSERT_NO_FATAL_FAILURE(StorePractice());
+  const QString folder = QDir::tempPath() + "/hm-export-" + QString::number(QCoreApplication::applicationPid());
+  QDir(folder).removeRecursively();
+  ASSERT_TRUE(QDir().mkpath(folder));
+  modals.On("ExportResultsForm", [&](QDialog& d) {
+    auto& f = dynamic_cast<TExportResultsForm&>(d);
+    f.Edit_ToFolder->setText(folder);
+    f.Button_Export->click();
+    d.reject();
+  });
+  QAction* item = program.MainWindow()->findChild<QAction*>("Menub_ExportResults");
+  ASSERT_NE(item, nullptr);
+  item->trigger();
+  Pump();
+  EXPECT_EQ(modals.Seen, std::vector<QString>{"ExportResultsForm"});
+  QFile file(folder + "/rita.csv");
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << QDir(folder).entryList().join(' ').toStdString();
+  const QString csv = QString::fromUtf8(file.readAll());
+  EXPECT_TRUE(csv.startsWith("\"Date\",\"Time\",\"Exercise\""));
+  EXPECT_TRUE(csv.contains(",5,80%")) << csv.toStdString();
+  ASSERT_FALSE(boxes.Shown.empty());
+  EXPECT_EQ(boxes.Shown.back().Message, "rita.csv");
+  QDir(folder).removeRecursively();
+}
+
+// The windows of the results area as the running program shows them, kept
+// for looking at when HARMONAUT_TEST_SHOTS names a folder.
+TEST_F(ResultsProgram, Pictures) {
+  const QString dir = qEnvironmentVariable("HARMONAUT_TEST_SHOTS");
+  if (dir.isEmpty()) GTEST_SKIP() << "HARMONAUT_TEST_SHOTS not set";
+  QDir().mkpath(dir);
+  struct TLauncher final : IDesktopLauncher {
+    TLauncher() { SetDesktopLauncher(this); }
+    ~TLauncher() override { SetDesktopLauncher(nullptr); }
+    bool OpenUrl(const QUrl& url) override {
+      Opened.push_back(url);
+      return true;
+    }
+    bool StartDetached(const QString&, const QStringList&) override { return false; }
+    std::vector<QUrl> Opened;
+  } launcher;
+  // Results with items, a tutor lesson and a title that looks like markup.
+  for (int n = 0; n < 6; ++n) {
+    TFileResultHeadV5 h;
+    h.UserId = CurrentUser->User.UserId;
+    h.ExerciseId = 1;
+    h.Date = std::trunc(NowDateTime()) - 6 + n + 0.4;
+    h.Duration = (5 + n) / 1440.0;
+    h.AnswerTime = 3.0 / 86400;
+    h.Counts[0] = {uint16_t(4 + n), 10};
+    for (int i = 1; i <= 4; ++i) h.Counts[i] = {uint16_t((i + n) % 3), 2};
+    h.LessonNumber = n < 3 ? uint16_t(n + 1) : 0;
+    h.Tutor.Assign(n < 3 ? "Standard Tutor" : "Custom set-up");
+    h.LessonName.Assign(n == 0 ? "<b>x</b>" : "Triads");
+    tChordResultNameItem item;
+    item.Correct = 1;
+    item.Asked = 2;
+    item.Name.Assign("My chord");
+    ASSERT_TRUE(AppendResult(h, {item}));
+  }
+  ResultList.reset();
+  ASSERT_NO_FATAL_FAILURE(StorePractice());
+  auto shot = [&](QWidget& w, QSize size, const QString& name) {
+    if (size.isValid()) w.resize(size);
+    w.show();
+    Pump();
+    w.grab().save(dir + "/" + name + ".png");
+  };
+  modals.On("ExSetupParentForm", [&](QDialog& d) {
+    TUserResult& r = Results();
+    if (!r.Action_ViewColumn_Details->isChecked()) r.Action_ViewColumn_Details->trigger();
+    if (!r.Action_ViewColumn_Detailstext->isChecked()) r.Action_ViewColumn_Detailstext->trigger();
+    shot(d, QSize(1280, 900), "results-mode-1280");
+    shot(d, QSize(800, 600), "results-mode-800");
+    d.reject();
+  });
+  modals.On("Highscore", [&](QDialog& d) {
+    shot(d, QSize(), "highscore");
+    d.reject();
+  });
+  modals.On("DeleteDialog", [&](QDialog& d) {
+    shot(d, QSize(), "delete-dialog");
+    d.reject();
+  });
+  modals.On("UserProperties", [&](QDialog& d) {
+    shot(d, QSize(), "user-properties");
+    d.reject();
+  });
+  modals.On("ExportResultsForm", [&](QDialog& d) {
+    shot(d, QSize(), "export-results");
+    d.reject();
+  });
+  modals.On("Reports", [&](QDialog& d) {
+    shot(d, QSize(), "report-window");
+    dynamic_cast<TReports&>(d).Button_Print->click();
+    d.reject();
+  });
+  tHmtMainCommon* common = program.Windows()->Common();
+  for (const char* name : {"Action_Results", "Action_Highscore", "Action_LoginUserInfo", "Action_Print"}) {
+    common->Action(name)->trigger();
+    Pump();
+  }
+  for (const char* name : {"Menub_Deleteresults", "Menub_ExportResults"}) {
+    program.MainWindow()->findChild<QAction*>(name)->trigger();
+    Pump();
+  }
+  ASSERT_EQ(launcher.Opened.size(), 1u);
+  // The page as a simple renderer shows it.
+  QFile page(launcher.Opened[0].toLocalFile());
+  ASSERT_TRUE(page.open(QIODevice::ReadOnly));
+  QFile::copy(page.fileName(), dir + "/report.htm");
+  QTextBrowser view;
+  view.setHtml(QString::fromUtf8(page.readAll()));
+  shot(view, QSize(1000, 700), "report-page");
 }
 
 }  // namespace
