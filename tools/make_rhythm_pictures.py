@@ -9,7 +9,8 @@ it by (src/exercises/Rytme_Layout.h):
   notes 20 x 30, head centred at (4.4, 25), stem at x 8.5 from y 1 (beam
   levels at y 1, 6, 11 in the picture), the staff line through y 25;
   rests 16 x 30 per item, staff line through y 15.5, item = note value - 1;
-  micro items 9 x 9, item 5 = the triplet number;
+  micro items 9 x 9: 0-4 the staff preview's accidentals and head, 5 the
+  triplet number;
   verdict icons 12 x 12, item = late, early, wrong, correct;
   cursor bar 1600 x 3.
 Run it again after a change and commit the SVG files; the build does not run it.
@@ -88,11 +89,25 @@ rests = (at(0, '<rect x="1.5" y="15.5" width="9" height="4.5" fill="black"/>\n')
          + at(5, hook_rest(3)))
 svg("ImageList_Rests.svg", 96, 30, rests)
 
-# --- micro strip: nine-pixel items, item 5 the triplet number -----------------
+# --- micro strip: nine-pixel items: 0 double sharp, 1 sharp, 2 natural, 3 flat,
+# 4 note head (the item set-up page's staff preview) and 5 the triplet number.
+# Each glyph sits where the preview places it relative to the head's centre
+# row: double sharp 2, sharp and natural 6, flat 5, head 2.
+DOUBLE_SHARP = '<path d="M0.6 0.6 L4.4 4.4 M4.4 0.6 L0.6 4.4" stroke="black" stroke-width="1.2"/>\n'
+SHARP = ('<path d="M1.6 1.5 V9 M3.6 0.8 V8.3" stroke="black" stroke-width="0.8"/>\n'
+         '<path d="M0.3 5 L5 3.8 M0.3 7.6 L5 6.4" stroke="black" stroke-width="1.3"/>\n')
+NATURAL = ('<path d="M1 1 V7.6 M4 4.4 V9" stroke="black" stroke-width="0.8"/>\n'
+           '<path d="M1 5.2 L4 4.4 M1 7.6 L4 6.8" stroke="black" stroke-width="1.2"/>\n')
+FLAT = ('<path d="M0.9 0 V7.6" stroke="black" stroke-width="0.8"/>\n'
+        '<path d="M0.9 7.6 C2.8 6.6 4.2 5.6 3.8 4.6 C3.4 3.8 1.9 4.2 0.9 5.1" fill="none" stroke="black" '
+        'stroke-width="1"/>\n')
+HEAD_MICRO = '<ellipse cx="3.2" cy="2.2" rx="3" ry="2.1" transform="rotate(-20 3.2 2.2)" fill="black"/>\n'
+MICRO = ''.join('<g transform="translate(%d 0)">\n%s</g>\n' % (9 * i, g)
+                for i, g in enumerate([DOUBLE_SHARP, SHARP, NATURAL, FLAT, HEAD_MICRO]))
 THREE = ('<path fill="black" d="M2.3 1.6 C3.4 0.6 6.6 0.3 7.3 1.9 C7.9 3.4 6.6 4.3 5.3 4.6 '
          'C6.8 4.8 7.6 5.8 7.1 7.1 C6.4 8.9 2.6 9.1 1.2 7.6 L2 6.9 C3 7.9 5.3 8 5.7 6.7 '
          'C6 5.6 5 5 3.6 5 L3.8 4.2 C5 4.2 6 3.6 5.8 2.4 C5.6 1.3 3.8 1.3 2.9 2.3 Z"/>\n')
-svg("ImageList_Micro.svg", 54, 9, '<g transform="translate(45 0)">\n' + THREE + '</g>\n')
+svg("ImageList_Micro.svg", 54, 9, MICRO + '<g transform="translate(45 0)">\n' + THREE + '</g>\n')
 
 # --- verdict icons: late, early, wrong, correct ------------------------------
 

@@ -13,6 +13,8 @@
 #include "kernel/HmtKernel_unit.h"
 #include "kernel/LanguageBinding.h"
 #include "setup/ExSetupParent.h"
+#include "setup/ExSetupChords.h"
+#include "setup/ExSetupMelody.h"
 #include "setup/ExSetupParentCommon.h"
 #include "setup/ExSetupRhythms.h"
 #include "setup/FileChList.h"
@@ -41,6 +43,9 @@ class TSetupHost final : public IExSetupHost {
   void ShowHelpContext(int context) override { ::ShowHelpContext(context); }
   QAction* CommonAction(const QString& name) const override { return common_ ? common_->Action(name) : nullptr; }
   QCursor NoteCursor(int number) const override { return ScreenCursor(number); }
+  bool ShowTip(int context, bool withCancel, bool defaultResult) override {
+    return ::ShowTip(context, withCancel, defaultResult);
+  }
 
  private:
   QPointer<tHmtMainCommon> common_;
@@ -49,15 +54,21 @@ class TSetupHost final : public IExSetupHost {
 struct TSetupWindowsImpl final : TSetupWindows {
   std::unique_ptr<TSetupHost> Host;
   std::unique_ptr<TRytmeOps> Rhythm;
+  std::unique_ptr<TMelodyOps> Melody;
+  std::unique_ptr<TChordOps> Items;
   QPointer<TExSetupParentForm> Form;
   std::unique_ptr<TExSetupParentObject> Controller;
 
   ~TSetupWindowsImpl() override {
     SetExSetupParentObject(nullptr);
     SetRytmeOps(nullptr);
+    SetChordOps(nullptr);
+    SetMelodyOps(nullptr);
     LanguageBinder().SetupExerciseAction = nullptr;
     Controller.reset();  // gives the lent page back
     Rhythm.reset();
+    Items.reset();
+    Melody.reset();
     delete Form.data();
     SetExSetupHost(nullptr);
   }
@@ -104,12 +115,18 @@ std::unique_ptr<TSetupWindows> ConnectSetupWindow(TMainWindows& windows, tHmtKer
   // The pages first, then the window (the start-up's order).
   made->Rhythm = std::make_unique<TRytmeOps>();
   SetRytmeOps(made->Rhythm.get());
+  made->Melody = std::make_unique<TMelodyOps>();
+  SetMelodyOps(made->Melody.get());
+  made->Items = std::make_unique<TChordOps>();
+  SetChordOps(made->Items.get());
   // A window of its own, not a child of the main window: its actions share
   // names with the main window's (Action_Print, Menub_Deleteresults), which
   // are looked up there by name.
   made->Form = new TExSetupParentForm();
   made->Controller = std::make_unique<TExSetupParentObject>(made->Form.data());
   made->Controller->SetPage(pkRhythm, made->Rhythm.get());
+  made->Controller->SetPage(pkItems, made->Items.get());
+  made->Controller->SetPage(pkMelody, made->Melody.get());
   SetExSetupParentObject(made->Controller.get());
   made->Controller->LinkFormEvents();
 
@@ -119,6 +136,10 @@ std::unique_ptr<TSetupWindows> ConnectSetupWindow(TMainWindows& windows, tHmtKer
   binder.BindWindow(QString::fromLatin1(kLangSetupWindow), made->Form.data());
   binder.BindWindow(QStringLiteral("TRytmeOps"), made->Rhythm.get());
   binder.AddWindowPart(QStringLiteral("TRytmeOps"), made->Rhythm->HostPanel());
+  binder.BindWindow(QStringLiteral("TMelodyOps"), made->Melody.get());
+  binder.AddWindowPart(QStringLiteral("TMelodyOps"), made->Melody->HostPanel());
+  binder.BindWindow(QStringLiteral("TChordOps"), made->Items.get());
+  binder.AddWindowPart(QStringLiteral("TChordOps"), made->Items->HostPanel());
   TExSetupParentObject* controller = made->Controller.get();
   binder.SetupExerciseAction = [controller](int n, const QString& caption, const QString& hint) {
     controller->SetExerciseAction(n, caption, hint);

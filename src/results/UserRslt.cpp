@@ -266,7 +266,10 @@ void TUserResult::SetupColumns(bool fromTable) {
   DrawGrid1->SetColCount(int(columnKinds_.size()));
   for (int c = 0; c < int(columnKinds_.size()); ++c) {
     const int kind = columnKinds_[size_t(c)];
-    DrawGrid1->SetColWidth(c, ResultColumns[size_t(kind > rcDetails ? rcDetails : kind)].Width);
+    int width = ResultColumns[size_t(kind > rcDetails ? rcDetails : kind)].Width;
+    // A date is never cut: the stored width may come from a shorter format.
+    if (kind == rcDate) width = std::max(width, WidestDateWidth(DrawGrid1->fontMetrics()));
+    DrawGrid1->SetColWidth(c, width);
   }
 }
 
@@ -275,6 +278,14 @@ void TUserResult::ApplyViewOptions() {
   Action_ViewOnlyTutorResults->setChecked(s.OnlyTutorResults != 0);
   Action_ViewAllAttempts->setChecked(s.ViewAllAttempts != 0);
   ResultColumns[rcAttempts].Visible = s.ViewAllAttempts == 0;
+}
+
+int TUserResult::WidestDateWidth(const QFontMetrics& fm) {
+  // Two-digit days in every month of the locale's date format, plus the margins CellText leaves.
+  int widest = 0;
+  for (int month = 1; month <= 12; ++month)
+    widest = std::max(widest, fm.horizontalAdvance(LocaleDateToStr(EncodeDateTime(2028, month, 28))));
+  return widest + 8;
 }
 
 // --- commands

@@ -84,6 +84,8 @@ class TUserResult final : public QWidget, public IResultsWindow {
   // result in a cell of that width.
   QString HeaderText(int kind) const;
   QString CellText(int kind, const TResultInfo& result, const QFontMetrics& metrics, int cellWidth) const;
+  // Width that shows any date of the locale's format whole.
+  static int WidestDateWidth(const QFontMetrics& metrics);
   // The result of a grid row (nullptr beyond the list).
   const TResultInfo* ResultOfRow(int row) const;
 

@@ -9,8 +9,8 @@
 // in LoadPage and writes it back in SavePage.
 //
 // Page kinds by exercise: item page 1, 2, 3, 7, 8, 10, 12; rhythm page 4, 5,
-// 6, 11; melody page 9. Until the item and melody pages are built, those
-// exercises get an empty page (TEmptyExSetupPage).
+// 6, 11; melody page 9. A kind without a page gets an empty one
+// (TEmptyExSetupPage).
 #pragma once
 
 #include <QCursor>
@@ -31,6 +31,19 @@ inline constexpr int kExSetupPageKinds = 3;
 
 // The page kind of exercise 1..12 (pkNone for anything else).
 tExSetupPageKind ExSetupPageKind(int exercise);
+
+// The set-up window's actions a page works with: the item page's popup menu
+// shows the first three, and the Chords menu's New, Play, Edit and Delete
+// run the page's own actions.
+struct tExSetupWindowActions {
+  QAction* SelectAll = nullptr;
+  QAction* DeselectAll = nullptr;
+  QAction* ShowToneDef = nullptr;
+  QAction* New = nullptr;
+  QAction* Play = nullptr;
+  QAction* Edit = nullptr;
+  QAction* Delete = nullptr;
+};
 
 class IExSetupPage {
  public:
@@ -58,6 +71,9 @@ class IExSetupPage {
   virtual void SetPreviewMode(bool /*showDefinitions*/) {}
   // Item page: tick or untick every listed item.
   virtual void CheckAllItems(bool /*on*/) {}
+  // Item page: takes over the window's item actions (once, when the page is
+  // set).
+  virtual void BindWindowActions(const tExSetupWindowActions& /*actions*/) {}
 };
 
 // The stand-in for a page that this version does not have yet: an empty
@@ -100,6 +116,9 @@ class IExSetupHost {
   virtual QAction* CommonAction(const QString& /*actionName*/) const { return nullptr; }
   // A registered note-input mouse cursor by number (5 note, 12 eraser).
   virtual QCursor NoteCursor(int /*number*/) const { return QCursor(Qt::ArrowCursor); }
+  // The tip of a context (a question with OK and Cancel when withCancel);
+  // its answer, or defaultResult when the user turned the tip off.
+  virtual bool ShowTip(int /*context*/, bool /*withCancel*/, bool defaultResult) { return defaultResult; }
 };
 // nullptr puts the silent default back; the caller keeps ownership.
 void SetExSetupHost(IExSetupHost* host);

@@ -28,7 +28,6 @@ constexpr int kStatusbarHeight = 44;
 
 bool IsItemExercise(int n) { return ExSetupPageKind(n) == pkItems; }
 bool ShowsInstruments(int n) { return n == 1 || n == 2 || n == 3 || n == 7 || n == 8 || n == 9 || n == 12; }
-bool HasCustomItems(int n) { return n == 1 || n == 7 || n == 8 || n == 10; }
 // The exercises whose results have per-item detail columns.
 bool HasDetailColumns(int n) { return n == 1 || n == 2 || n == 7 || n == 8 || n == 10 || n == 12; }
 
@@ -84,6 +83,12 @@ void TExSetupParentObject::SetPage(tExSetupPageKind kind, IExSetupPage* page) {
     placed_ = pkNone;
   }
   pages_[size_t(kind)] = page;
+  if (page) {
+    TExSetupParentForm& f = *form_;
+    page->BindWindowActions({f.Action_Chord_SelectAll, f.Action_Chord_DeselectAll, f.Action_Chord_ShowToneDef,
+                             f.ChordItemActions[0], f.ChordItemActions[1], f.ChordItemActions[2],
+                             f.ChordItemActions[3]});
+  }
 }
 
 IExSetupPage* TExSetupParentObject::Page(tExSetupPageKind kind) const {
@@ -275,8 +280,10 @@ void TExSetupParentObject::SelectExercise(int exercise) {
   f.Menu_ChordItems->menuAction()->setVisible(items);
   f.Action_Chord_DeselectAll->setEnabled(items);
   f.Action_Chord_SelectAll->setEnabled(items);
-  // New is the item page's; an empty page has nothing to add to.
-  f.ChordItemActions[0]->setEnabled(HasCustomItems(exercise) && pages_[pkItems]);
+  // New, Play, Edit and Delete are the item page's: it enables them as it
+  // loads (an empty page leaves them disabled).
+  if (!items)
+    for (QAction* a : f.ChordItemActions) a->setEnabled(false);
   if (items) {
     const auto [menu, add] = ItemCaptions(exercise);
     f.Menu_ChordItems->setTitle(menu);

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSlider>
 #include <QSpinBox>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -50,6 +51,7 @@ class SetupWindowProgram : public ::testing::Test {
         OnChooser(c);
         return c.result() == 0 ? 2 : c.result();
       }
+      if (OnOther) return OnOther(d);
       return 2;
     });
   }
@@ -80,6 +82,7 @@ class SetupWindowProgram : public ::testing::Test {
   std::vector<QString> Seen;
   std::function<int(TExSetupParentForm&)> OnSetup;
   std::function<void(THNfileChooser&)> OnChooser;
+  std::function<int(QDialog&)> OnOther;
 };
 
 TEST_F(SetupWindowProgram, ARhythmSetupEditedSavedReloadedAndPractised) {
@@ -190,8 +193,40 @@ TEST_F(SetupWindowProgram, Pictures) {
   OnSetup = [&](TExSetupParentForm& form) {
     shot(form, form.minimumSize(), "program-setup-min");
     shot(form, QSize(1024, 768), "program-setup-1024");
+    // The item page for chords, scales, progressions and interval singing,
+    // compact and with the tones beside the list.
+    for (int n : {1, 8, 10, 12}) {
+      form.ExerciseActions[size_t(n)]->trigger();
+      shot(form, QSize(1280, 900), QStringLiteral("program-setup-items%1-1280").arg(n));
+      shot(form, QSize(800, 600), QStringLiteral("program-setup-items%1-800").arg(n));
+    }
     form.ExerciseActions[1]->trigger();
-    shot(form, QSize(800, 600), "program-setup-items");
+    form.Action_Chord_ShowToneDef->trigger();
+    shot(form, QSize(1280, 900), "program-setup-items1-tones-1280");
+    form.Action_Instrument_Staff->trigger();
+    form.ExerciseActions[8]->trigger();
+    shot(form, QSize(800, 600), "program-setup-items8-staff-800");
+    form.Action_Instrument_Guitar->trigger();
+    shot(form, QSize(800, 600), "program-setup-items8-guitar-800");
+    form.Action_Instrument_Piano->trigger();
+    form.ExerciseActions[1]->trigger();
+    shot(form, QSize(800, 600), "program-setup-items1-piano-800");
+    // Melodic dictation, and the progression editor from Chords > New.
+    form.ExerciseActions[9]->trigger();
+    shot(form, QSize(1280, 900), "program-setup-melody-1280");
+    shot(form, QSize(800, 600), "program-setup-melody-800");
+    form.ExerciseActions[10]->trigger();
+    OnOther = [&](QDialog& d) {
+      shot(d, d.size(), "program-progression-editor-empty");
+      auto* slider = d.findChild<QSlider*>("TrackBar1");
+      if (slider) slider->setValue(7);
+      shot(d, d.size(), "program-progression-editor-7");
+      d.hide();
+      return 2;
+    };
+    form.ChordItemActions[0]->trigger();
+    OnOther = nullptr;
+    form.Action_Chord_ShowToneDef->trigger();
     form.hide();
     return 2;
   };

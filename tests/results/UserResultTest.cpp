@@ -113,6 +113,23 @@ TEST_F(UserResultWindow, ResizingOneDetailColumnResizesAll) {
   EXPECT_EQ(ResultColumns[size_t(window_->ColumnKinds()[0])].Width, 91);
 }
 
+TEST_F(UserResultWindow, DatesAreNeverCutByANarrowStoredWidth) {
+  // A width stored for a shorter date format; "28 Dec 2026" (the C locale's
+  // short format, which the program shows without a language locale) is wider.
+  SetCurrentDateLocale(QLocale::c());
+  ResultColumns[rcDate].Width = 80;
+  ResultColumns[rcDate].Visible = true;
+  ASSERT_TRUE(Store({.Exercise = 1, .Date = EncodeDateTime(2026, 12, 28, 9, 36), .Correct = 3, .Asked = 4}));
+  window_->RefreshResults(1);
+  ASSERT_EQ(window_->ColumnKinds()[0], rcDate);
+  const TResultInfo* row = window_->ResultOfRow(1);
+  ASSERT_NE(row, nullptr);
+  const QFontMetrics fm = window_->DrawGrid1->fontMetrics();
+  const QString date = window_->CellText(rcDate, *row, fm, 1000);
+  EXPECT_EQ(date, "28 Dec 2026");
+  EXPECT_GE(window_->DrawGrid1->ColWidth(0), fm.horizontalAdvance(date) + 6);
+}
+
 TEST_F(UserResultWindow, BestOnlyKeepsTheFirstBestAttemptAndCountsTheOthers) {
   for (auto [date, correct] : std::initializer_list<std::pair<double, int>>{{46000.1, 3}, {46000.2, 4}, {46000.3, 4}})
     ASSERT_TRUE(Store({.Exercise = 1, .Date = date, .Correct = correct, .Asked = 5, .Lesson = 3,

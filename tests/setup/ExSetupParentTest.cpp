@@ -24,13 +24,18 @@
 
 namespace {
 
-// An item page that adds a custom item to the library when saved.
+// An item page that adds a custom item to the library when saved, and
+// offers New for the exercises with custom items.
 class TLibraryPage final : public IExSetupPage {
  public:
   TLibraryPage() : panel_(new QWidget(&window_)) {}
   QWidget* HostPanel() override { return panel_; }
   QWidget* PageWindow() override { return &window_; }
-  void LoadPage(int exercise, const tExerciseSetupV5&, const TToneDataV5&, int) override { Loaded = exercise; }
+  void BindWindowActions(const tExSetupWindowActions& actions) override { new_ = actions.New; }
+  void LoadPage(int exercise, const tExerciseSetupV5&, const TToneDataV5&, int) override {
+    Loaded = exercise;
+    if (new_) new_->setEnabled(exercise == 1 || exercise == 7 || exercise == 8 || exercise == 10);
+  }
   bool SavePage(int, tExerciseSetupV5&, TToneDataV5& library) override {
     if (!ChangeLibrary) return false;
     reinterpret_cast<uint8_t*>(&library)[1000] ^= 0xFF;
@@ -43,6 +48,7 @@ class TLibraryPage final : public IExSetupPage {
  private:
   QWidget window_;
   QWidget* panel_;
+  QAction* new_ = nullptr;
 };
 
 class SetupWindow : public ::testing::Test {
