@@ -39,7 +39,7 @@ stress: build
 # FUZZ_SECONDS with the 512 MB limit; new inputs collect in $(FUZZ_DIR)/corpus.
 FUZZ_DIR ?= build-fuzz
 FUZZ_SECONDS ?= 600
-FUZZ_TARGETS ?= data_files setup_file item_library tutor_file language_file reg_ini midi_packet wave_file
+FUZZ_TARGETS ?= data_files setup_file item_library tutor_file language_file reg_ini midi_packet wave_file export_package
 fuzz: deps
 	cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DHM_FUZZ=ON \
 	  -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined"

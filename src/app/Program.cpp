@@ -7,6 +7,7 @@
 
 #include "app/ItemEditorActions.h"
 #include "app/SetupActions.h"
+#include "app/ExportActions.h"
 #include "app/ResultsActions.h"
 #include "app/TutorActions.h"
 #include "audio/AudioNotice.h"
@@ -121,6 +122,7 @@ bool THarmonautProgram::Start(const std::vector<std::string>& files) {
   setup_ = ConnectSetupWindow(*windows_, kernel);
   ConnectItemEditors(*windows_);
   ConnectResultsActions(*windows_, kernel);
+  ConnectExportActions(*windows_, kernel);
   // The kernel's start-up applies the settings and the language, shows the
   // main window in place of the splash, runs the configuration wizard and
   // opens the start dialog.
@@ -145,6 +147,7 @@ void THarmonautProgram::Shutdown() {
   }
   if (windows_) {
     windows_->SetSplash(nullptr);
+    DisconnectExportActions();
     DisconnectResultsActions(*windows_);
   }
   SetUserServices(nullptr);

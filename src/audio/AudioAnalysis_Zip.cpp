@@ -155,3 +155,156 @@ bool ZipFiles(const std::string& archiveName, const std::vector<std::string>& fi
   if (!ok) std::remove(part.c_str());
   return ok;
 }
+
+// ---------------------------------------------------------------------------
+// Reading
+
+namespace {
+uint32_t Get16(std::string_view b, size_t at) { return uint8_t(b[at]) | uint32_t(uint8_t(b[at + 1])) << 8; }
+uint32_t Get32(std::string_view b, size_t at) { return Get16(b, at) | Get16(b, at + 2) << 16; }
+
+constexpr size_t kEndRecordSize = 22;
+constexpr size_t kCentralHeaderSize = 46;
+constexpr size_t kLocalHeaderSize = 30;
+
+bool NameRefused(const std::string& name) {
+  if (name.empty()) return true;
+  for (char c : name)
+    if (c == '/' || c == '\\' || c == '\0') return true;
+  return name.find("..") != std::string::npos;
+}
+}  // namespace
+
+bool TZipImage::Open(std::string_view image) {
+  image_ = image;
+  members_.clear();
+  error_.clear();
+  auto fail = [this](const char* why) {
+    error_ = why;
+    members_.clear();
+    return false;
+  };
+  if (image.size() < kEndRecordSize) return fail("too short for a zip archive");
+  // The end record: the last signature from which a record with its comment
+  // reaches exactly the end.
+  size_t end = std::string_view::npos;
+  const size_t lowest = image.size() > kEndRecordSize + 0xFFFF ? image.size() - kEndRecordSize - 0xFFFF : 0;
+  for (size_t at = image.size() - kEndRecordSize + 1; at-- > lowest;) {
+    if (Get32(image, at) == 0x06054b50 && at + kEndRecordSize + Get16(image, at + 20) == image.size()) {
+      end = at;
+      break;
+    }
+  }
+  if (end == std::string_view::npos) return fail("no zip end record");
+  const uint32_t disk = Get16(image, end + 4), cdDisk = Get16(image, end + 6);
+  const uint32_t here = Get16(image, end + 8), total = Get16(image, end + 10);
+  const uint32_t cdSize = Get32(image, end + 12), cdOffset = Get32(image, end + 16);
+  if (disk != 0 || cdDisk != 0 || here != total) return fail("an archive of several disks");
+  if (total == 0xFFFF || cdSize == 0xFFFFFFFFu || cdOffset == 0xFFFFFFFFu) return fail("a zip64 archive");
+  if (uint64_t(cdOffset) + cdSize > end) return fail("the directory lies outside the archive");
+  directoryStart_ = cdOffset;
+
+  std::set<std::string> names;
+  size_t pos = cdOffset;
+  const size_t cdEnd = size_t(cdOffset) + cdSize;
+  for (uint32_t i = 0; i < total; ++i) {
+    if (cdEnd - pos < kCentralHeaderSize || Get32(image, pos) != 0x02014b50) return fail("a damaged directory");
+    TMember m;
+    const uint32_t madeBy = Get16(image, pos + 4);
+    m.Flags = uint16_t(Get16(image, pos + 8));
+    m.Method = uint16_t(Get16(image, pos + 10));
+    m.Crc = Get32(image, pos + 16);
+    m.CompSize = Get32(image, pos + 20);
+    m.Size = Get32(image, pos + 24);
+    const size_t nameLen = Get16(image, pos + 28), extraLen = Get16(image, pos + 30),
+                 commentLen = Get16(image, pos + 32);
+    const uint32_t external = Get32(image, pos + 38);
+    m.Offset = Get32(image, pos + 42);
+    if (cdEnd - pos - kCentralHeaderSize < nameLen + extraLen + commentLen) return fail("a damaged directory");
+    m.Name.assign(image.substr(pos + kCentralHeaderSize, nameLen));
+    pos += kCentralHeaderSize + nameLen + extraLen + commentLen;
+    if (NameRefused(m.Name)) return fail("a member name with a folder, \"..\" or NUL");
+    const uint32_t unixMode = external >> 16;
+    if ((madeBy >> 8) == 3 && (unixMode & 0170000) != 0 && (unixMode & 0170000) != 0100000)
+      return fail("a member that is a link or no plain file");
+    if (!names.insert(m.Name).second) return fail("two members of one name");
+    members_.push_back(std::move(m));
+  }
+  return true;
+}
+
+std::vector<std::string> TZipImage::Names() const {
+  std::vector<std::string> out;
+  for (const TMember& m : members_) out.push_back(m.Name);
+  return out;
+}
+
+const TZipImage::TMember* TZipImage::Find(const std::string& name) const {
+  for (const TMember& m : members_)
+    if (m.Name == name) return &m;
+  return nullptr;
+}
+
+bool TZipImage::Has(const std::string& name) const { return Find(name) != nullptr; }
+
+uint32_t TZipImage::SizeOf(const std::string& name) const {
+  const TMember* m = Find(name);
+  return m ? m->Size : 0;
+}
+
+TZipImage::TRead TZipImage::Extract(const std::string& name, uint32_t maxSize, std::string& data) const {
+  data.clear();
+  const TMember* m = Find(name);
+  if (!m) return TRead::Missing;
+  if (m->Size > maxSize) return TRead::TooLarge;
+  if (m->Flags & 0x0041) return TRead::Damaged;  // encrypted
+  // The local header must name the same member and the data must lie
+  // before the directory.
+  const size_t at = m->Offset;
+  if (at >= directoryStart_ || directoryStart_ - at < kLocalHeaderSize || Get32(image_, at) != 0x04034b50)
+    return TRead::Damaged;
+  const size_t nameLen = Get16(image_, at + 26), extraLen = Get16(image_, at + 28);
+  const size_t dataAt = at + kLocalHeaderSize + nameLen + extraLen;
+  if (dataAt > directoryStart_ || directoryStart_ - dataAt < m->CompSize) return TRead::Damaged;
+  if (image_.substr(at + kLocalHeaderSize, nameLen) != m->Name) return TRead::Damaged;
+  const std::string_view packed = image_.substr(dataAt, m->CompSize);
+
+  if (m->Method == 0) {
+    if (m->CompSize != m->Size) return TRead::Damaged;
+    data.assign(packed);
+  } else if (m->Method == 8) {
+    // Never more than the declared size: a member that inflates further is
+    // damaged, however far it would go.
+    data.assign(m->Size, '\0');
+    z_stream z{};
+    if (inflateInit2(&z, -MAX_WBITS) != Z_OK) return TRead::Damaged;
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(packed.data()));
+    z.avail_in = uInt(packed.size());
+    z.next_out = reinterpret_cast<Bytef*>(data.data());
+    z.avail_out = uInt(data.size());
+    int rc = inflate(&z, Z_FINISH);
+    if (rc == Z_BUF_ERROR && z.avail_out == 0) {
+      // The output is full: the stream must end here, with no byte more.
+      unsigned char probe = 0;
+      z.next_out = &probe;
+      z.avail_out = 1;
+      rc = inflate(&z, Z_FINISH);
+      if (z.avail_out == 0) rc = Z_DATA_ERROR;
+    }
+    const uLong produced = z.total_out;
+    inflateEnd(&z);
+    if (rc != Z_STREAM_END || produced != m->Size) {
+      data.clear();
+      return TRead::Damaged;
+    }
+  } else {
+    return TRead::Damaged;
+  }
+  const uint32_t crc =
+      uint32_t(crc32(crc32(0, nullptr, 0), reinterpret_cast<const Bytef*>(data.data()), uInt(data.size())));
+  if (crc != m->Crc) {
+    data.clear();
+    return TRead::Damaged;
+  }
+  return TRead::Ok;
+}

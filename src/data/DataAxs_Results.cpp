@@ -64,14 +64,26 @@ void AppendStored(std::vector<uint8_t>& out, const TFileResultHeadV5& head,
 
 bool SameText(const tString51& a, const tString51& b) { return a.Str() == b.Str(); }
 
-// End of the last complete result whose CRC holds: appends go there, and
-// whatever lies behind it was left by an interrupted write.
+// End of the last complete result whose CRC holds (or that was stored
+// marked as failing its check): appends go there, and whatever lies behind
+// it was left by an interrupted write.
 size_t SoundEnd(const std::vector<uint8_t>& bytes) {
   size_t good = 0;
   ForEachStoredResult(bytes, [&](const TStoredResult& r) {
-    if (ResultCrcValid(r.Head, r.Items)) good = r.Offset + r.Size;
+    if (ResultCrcValid(r.Head, r.Items) || ResultMarkedDamaged(r.Head, r.Items)) good = r.Offset + r.Size;
   });
   return good;
+}
+
+// Opens a results file for writing (other writers are kept out until File
+// closes) and reads it whole; false after a report.
+bool OpenForRewrite(TDataFile& file, const std::string& path, std::vector<uint8_t>& bytes) {
+  if (!file.OpenForWriting(path, ResultsWriteContext())) return false;
+  if (!file.ReadAll(bytes)) {
+    ReportDataError(ResultsWriteContext(), path);
+    return false;
+  }
+  return true;
 }
 
 std::string TornCopyPath(const std::string& path) { return path + ".torn"; }
@@ -144,6 +156,10 @@ uint32_t ResultCrc32(const TFileResultHeadV5& head, const std::vector<tChordResu
 
 bool ResultCrcValid(const TFileResultHeadV5& head, const std::vector<tChordResultNameItem>& items) {
   return items.size() >= head.ItemCount && ResultCrc32(head, items) == head.Crc;
+}
+
+bool ResultMarkedDamaged(const TFileResultHeadV5& head, const std::vector<tChordResultNameItem>& items) {
+  return items.size() >= head.ItemCount && ~ResultCrc32(head, items) == head.Crc;
 }
 
 std::string ResultSortKey(int exerciseId, double date) {
@@ -266,6 +282,7 @@ bool LoadResults(int userId) {
   loaded.reserve(bytes.size() / kHeadSize);
   ForEachStoredResult(bytes, [&](TStoredResult& r) {
     auto info = std::make_shared<TResultInfo>();
+    const bool valid = ResultCrcValid(r.Head, r.Items);  // over the bytes as stored
     info->Head = r.Head;
     info->Items = std::move(r.Items);
     r.Items.clear();
@@ -274,7 +291,8 @@ bool LoadResults(int userId) {
       ResultItemsToUtf8(info->Items);
     }
     info->Attempts = 1;
-    info->State = 2;
+    // A result that fails its check is shown, in red (state 0).
+    info->State = valid ? 2 : 0;
     loaded.push_back({ResultSortKey(info->Head.ExerciseId, info->Head.Date), std::move(info)});
   });
   g_loadedKeys.clear();
@@ -385,12 +403,8 @@ bool DeleteResultsBefore(int userId, int& deleted, double date) {
   const std::string path = ResultFilePath();
 
   TDataFile file;  // held for writing: no other writer while the file is replaced
-  if (!file.OpenForWriting(path, ResultsWriteContext())) return false;
   std::vector<uint8_t> bytes;
-  if (!file.ReadAll(bytes)) {
-    ReportDataError(ResultsWriteContext(), path);
-    return false;
-  }
+  if (!OpenForRewrite(file, path, bytes)) return false;
   std::vector<uint8_t> kept;
   kept.reserve(bytes.size());
   int removed = 0;
@@ -416,6 +430,40 @@ bool DeleteResultsBefore(int userId, int& deleted, double date) {
     return false;
   }
   deleted = removed;
+  return true;
+}
+
+bool AddResultsToFile(int userId, const std::vector<TResultInfo>& results, int& added) {
+  added = 0;
+  const int owner = SetResultFileName(userId);
+  if (owner == 0) return false;
+  const std::string path = ResultFilePath();
+
+  TDataFile file;  // held for writing: no other writer while the file is replaced
+  std::vector<uint8_t> bytes;
+  if (!OpenForRewrite(file, path, bytes)) return false;
+  const size_t end = SoundEnd(bytes);
+  std::set<std::string> keys;
+  ForEachStoredResult(bytes, [&](const TStoredResult& r) {
+    if (r.Offset < end) keys.insert(ResultSortKey(r.Head.ExerciseId, r.Head.Date));
+  });
+  std::vector<uint8_t> out(bytes.begin(), bytes.begin() + long(end));
+  int count = 0;
+  for (const TResultInfo& r : results) {
+    if (r.Items.size() != r.Head.ItemCount) continue;
+    if (!keys.insert(ResultSortKey(r.Head.ExerciseId, r.Head.Date)).second) continue;
+    AppendStored(out, r.Head, r.Items);
+    ++count;
+  }
+  if (count == 0) return true;
+  // An incomplete result at the end is kept beside the file, then dropped.
+  if (end < bytes.size() && !KeepTornTail(path, bytes, end)) return false;
+  std::string error;
+  if (!ReplaceFileContents(path, path.substr(0, path.size() - 4) + ".tmp", out, error)) {
+    ReportDataError(ResultsWriteContext(), error);
+    return false;
+  }
+  added = count;
   return true;
 }
 
@@ -481,9 +529,10 @@ bool ConvertResultsFile(const std::string& fileName, bool toUtf8) {
     if (valid) {
       r.Head.Crc = fresh;
     } else {
-      // A damaged result must stay recognisably damaged.
+      // A damaged result must stay recognisably damaged, and whole: it is
+      // marked with the inverted CRC, which no torn tail carries.
       trouble = true;
-      if (r.Head.Crc == fresh) r.Head.Crc = ~fresh;
+      r.Head.Crc = ~fresh;
     }
     AppendStored(out, r.Head, r.Items);
     pos = r.Offset + r.Size;

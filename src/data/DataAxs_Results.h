@@ -86,6 +86,10 @@ std::string ResultFilePath();
 uint32_t ResultCrc32(const TFileResultHeadV5& head, const std::vector<tChordResultNameItem>& items);
 // Whether a result's stored Crc matches.
 bool ResultCrcValid(const TFileResultHeadV5& head, const std::vector<tChordResultNameItem>& items);
+// Whether a result was stored marked as failing its check: its Crc is the
+// inverted ResultCrc32. Such a result is complete (no torn tail) and loads
+// with state 0.
+bool ResultMarkedDamaged(const TFileResultHeadV5& head, const std::vector<tChordResultNameItem>& items);
 
 // Decimal Trunc(Date x 100,000) followed by the decimal exercise id. The
 // number is 64-bit, so every date of the calendar has a key.
@@ -115,6 +119,13 @@ void FilterResults(int exerciseId, bool bestOnly, bool tutorOnly, double from);
 // The new file is written completely and flushed before it replaces the old
 // one; on any failure the old file is untouched and the result is false.
 bool DeleteResultsBefore(int userId, int& deleted, double date);
+// Adds results to a user's results file under one write lock, the way
+// DeleteResultsBefore rewrites it: a result whose ResultSortKey is already in
+// the file (or earlier among Results) is left out. Results come in the
+// store's code page with their Crc set. The new file is written completely
+// and flushed before it replaces the old one; on any failure the old file is
+// untouched and the result is false. Added = the results written.
+bool AddResultsToFile(int userId, const std::vector<TResultInfo>& results, int& added);
 // Deletes a user's results file; true when it is gone or never was there.
 bool DeleteResultsFile(int userId);
 

@@ -288,7 +288,9 @@ class tExTonesID : public tInstrumentExercise {
   void FillInstrumentArgs(Args& a) const;
   void DrawStaffLabels(TSheet& Sheet, QPainter& P, const std::vector<tStaffLabel>& Labels) const;
   void DrawProgressionStaff(TSheet& Sheet);
-  void DrawStepTexts(QPainter& P, const std::vector<int>& Xs, int Top) const;
+  // The two lines of step j go at Xs[j] (centre) and Tops[j]; a step whose
+  // Xs is negative has no place on the staff and is left out.
+  void DrawStepTexts(QPainter& P, const std::vector<int>& Xs, const std::vector<int>& Tops) const;
   int NoteIdentification() const;
   void RefreshAnswerButtons();
   void AfterAnswerChange();

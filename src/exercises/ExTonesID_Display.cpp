@@ -175,17 +175,30 @@ void tExTonesID::DrawProgressionStaff(TSheet& Sheet) {
     }
     if (!tones.empty()) tones.back().EndMark = 2;
     Sheet.Draw(tones.data(), int(tones.size()), 0, tBasicNote{}, CurrentNoteValue, false, KeyRelativeNaming());
-    // Step texts under the voiced chords.
-    std::vector<int> xs;
-    int first = 0;
-    for (int i = 0; i < int(tones.size()); ++i)
-      if (tones[size_t(i)].EndMark > 0) {
-        xs.push_back(tones[size_t(first)].X + kStaffGlyphWidth / 2);
-        first = i + 1;
-      }
+    // Step texts under the voiced chords, each under its own step (a step
+    // not answered has no chord and no text), right under the staff of its
+    // system and its lowest tone, not at the foot of a tall sheet.
+    const int s = Sheet.LineSpacing;
+    const int staffBottom = Sheet.IsGrandStaff() ? 8 * s + Sheet.StaffGap : 4 * s;
+    std::vector<int> xs(size_t(steps), -1), tops(size_t(steps), 0);
+    int lowest = 0;
+    for (const tNoteEx& t : tones) lowest = std::max(lowest, t.Y + 8 - t.SystemRow * Sheet.SystemHeight);
+    auto place = [&](int step, int first, int end) {
+      if (first < 0 || end <= first || end > int(tones.size())) return;
+      const tNoteEx& t = tones[size_t(first)];
+      xs[size_t(step)] = t.X + kStaffGlyphWidth / 2;
+      tops[size_t(step)] = t.SystemRow * Sheet.SystemHeight;
+    };
+    for (int j = 0; j < ToneCount; ++j) {
+      place(j, StepChord[size_t(j)], std::min<int>(StepChord[size_t(j + 1)], answerEnd));
+      if (withQuestion) place(ToneCount + j, answerEnd + StepStart[size_t(j)], answerEnd + StepStart[size_t(j + 1)]);
+    }
+    const int below = std::max(Sheet.StaffTop + staffBottom, lowest) + s;
     if (Sheet.PaintBox)
       Sheet.PaintBox->DrawOnPicture([&](QPainter& p) {
-        DrawStepTexts(p, xs, std::max(0, Sheet.PaintBox->height() - 2 * QFontMetrics(p.font()).height() - 4));
+        const int foot = std::max(0, Sheet.PaintBox->height() - 2 * QFontMetrics(p.font()).height() - 4);
+        for (int& top : tops) top = std::min(top + below, foot);
+        DrawStepTexts(p, xs, tops);
       });
     return;
   }
@@ -200,7 +213,7 @@ void tExTonesID::DrawProgressionStaff(TSheet& Sheet) {
   for (int j = 0; j < steps; ++j) xs.push_back(Sheet.FirstNoteX + j * box + box / 2);
   Sheet.PaintBox->DrawOnPicture([&](QPainter& p) {
     p.fillRect(QRect(0, 0, w, h), Qt::white);
-    DrawStepTexts(p, xs, top);
+    DrawStepTexts(p, xs, std::vector<int>(xs.size(), top));
     if (!Answered && StepCursor >= 0 && StepCursor < int(xs.size())) {
       // The step cursor: a small triangle left of the step, pointing at it.
       const int x = xs[size_t(StepCursor)] - kStepCursorOffset;
@@ -212,13 +225,13 @@ void tExTonesID::DrawProgressionStaff(TSheet& Sheet) {
   });
 }
 
-void tExTonesID::DrawStepTexts(QPainter& P, const std::vector<int>& Xs, int Top) const {
+void tExTonesID::DrawStepTexts(QPainter& P, const std::vector<int>& Xs, const std::vector<int>& Tops) const {
   const QFontMetrics fm(P.font());
   const int tonicPc = RootBase % 12;
   for (int j = 0; j < int(Xs.size()); ++j) {
     const bool question = j >= ToneCount;
     const tNoteEx& s = question ? QuestionTones[size_t(j - ToneCount)] : AnswerTones[size_t(j)];
-    if (s.Note.Tone == 0) continue;
+    if (s.Note.Tone == 0 || Xs[size_t(j)] < 0) continue;
     QColor c = kOpenStepColor;
     if (Answered) c = question || LastCorrect ? kRightColor : kWrongColor;
     P.setPen(c);
@@ -232,7 +245,7 @@ void tExTonesID::DrawStepTexts(QPainter& P, const std::vector<int>& Xs, int Top)
     }
     for (int k = 0; k < 2; ++k) {
       const int tw = fm.horizontalAdvance(lines[k]);
-      P.drawText(Xs[size_t(j)] - tw / 2, Top + fm.ascent() + k * fm.height(), lines[k]);
+      P.drawText(Xs[size_t(j)] - tw / 2, Tops[size_t(j)] + fm.ascent() + k * fm.height(), lines[k]);
     }
   }
 }

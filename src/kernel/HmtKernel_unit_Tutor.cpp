@@ -61,6 +61,9 @@ bool tHmtKernel::CheckTutorLessonEnd() {
       ApplyControlledSettings();
       ShowLessonInfo();
       ex->ResetExercise(true);
+      // The counter starts the chosen lesson from its first question, not
+      // from where the finished one ended.
+      ShowLessonInfo();
       Tutor().ShowTutorLessonIntro(RightTutorOpen, e);
       ex->StartAnswerTiming();
       if (ex->AutoNewQuestionOn) Windows().StartTimer("Timer_AutoNewQuestion");
@@ -106,7 +109,10 @@ void tHmtKernel::ShowLessonInfo() {
       const int lessons = Tutor().LessonCount(e);
       const std::optional<tLessonInfo> info = LessonInfoOf(e, lesson);
       const int q = info ? info->Questions : 0;
-      const int k = ex->Questions + (ex->Answered ? 0 : 1);
+      // The question under way, or the last one answered; a lesson begun
+      // again counts from its first question (the answer flag of the last
+      // lesson's final question is still set then).
+      const int k = ex->Questions + (ex->Answered && ex->Questions > 0 ? 0 : 1);
       const std::string title = info ? info->Title : std::string();
       w.SetHint("Label_LessonInfo1", title);
       w.SetCaption("Label_LessonInfo1", "\"" + title + "\"");

@@ -533,6 +533,7 @@ const char* const kLanguageTableText = R"TABLE(
 4022 V
 4023 V
 4024 V
+4025 V
 4026 V
 4028 V
 4029 V

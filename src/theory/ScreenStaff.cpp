@@ -132,8 +132,21 @@ int TSheet::DrawStaves(QPainter& canvas, int y0, int right) {
       canvas.setFont(font);
       canvas.setPen(QColor(0x80, 0x80, 0x80));
       const QFontMetrics fm(font);
-      const int top = y0 + 4 * s + (g - fm.height()) / 2;
-      canvas.drawText(QRect(38, top, 1000, fm.height()), Qt::AlignLeft | Qt::AlignTop, text);
+      int top = y0 + 4 * s + (g - fm.height()) / 2;
+      int left = 38;
+      // Clear of the G clef's tail (the picture reaches 26 pixels under the
+      // third line): below it where the gap between the staves has the
+      // room, else right of it.
+      if (IsGrandStaff() || Clef == ctSingleG) {
+        const int clefBottom = y0 + 3 * s + 26;
+        if (top <= clefBottom) {
+          if (!IsGrandStaff() || clefBottom + 1 + fm.height() <= y0 + 4 * s + g)
+            top = clefBottom + 1;
+          else
+            left = 18 + Pictures::Get("Image12").width() + 3;
+        }
+      }
+      canvas.drawText(QRect(left, top, 1000, fm.height()), Qt::AlignLeft | Qt::AlignTop, text);
     }
   }
   canvas.restore();
@@ -183,10 +196,11 @@ TSheet::TSpace TSheet::ComputeSpace(int s, int high, int low, int minHigh, int m
   return r;
 }
 
-void TSheet::FitPitchRange(int high, int low, bool roomBelow) {
+void TSheet::FitRange(int& high, int& low, int& minHigh, int& minLow) const {
   high += 6;
   if (low > 2) low -= 2;
-  int minHigh = 76, minLow = 43;
+  minHigh = 76;
+  minLow = 43;
   switch (Clef) {
     case ctSingleG: minHigh = 76; minLow = 65; break;
     case ctSingleF: minHigh = 55; minLow = 43; break;
@@ -195,17 +209,44 @@ void TSheet::FitPitchRange(int high, int low, bool roomBelow) {
   }
   high = std::max(high, minHigh);
   if (low > minLow || low == 0) low = minLow;
+}
+
+int TSheet::ClefRoomAbove(int spacing) const {
+  const bool gClef = IsGrandStaff() || Clef == ctSingleG;
+  return gClef ? std::max(0, 44 - 3 * spacing + 2) : 0;
+}
+
+// A spacing fits when the tones have their room above and below the staff
+// and the G clef is not cut at the sheet's top edge.
+bool TSheet::Fits(const TSpace& sp, int spacing) const {
+  return sp.NeedAbove < sp.AvailAbove && sp.NeedBelow < sp.AvailBelow && sp.AvailAbove >= ClefRoomAbove(spacing);
+}
+
+int TSheet::WholeStaffViewHeight(int high, int low, bool roomBelow) {
+  int minHigh, minLow;
+  FitRange(high, low, minHigh, minLow);
+  const int keptGap = StaffGap;
+  int h = 32;
+  while (h < 1200 && !Fits(ComputeSpace(8, high, low, minHigh, minLow, roomBelow, h), 8)) ++h;
+  StaffGap = keptGap;
+  return std::min(h + std::max(0, RoomUnder), 1200);
+}
+
+void TSheet::FitPitchRange(int high, int low, bool roomBelow) {
+  int minHigh, minLow;
+  FitRange(high, low, minHigh, minLow);
 
   const int view = ViewHeight();
-  TSpace sp = ComputeSpace(10, high, low, minHigh, minLow, roomBelow, view);
-  if (sp.NeedAbove < sp.AvailAbove && sp.NeedBelow < sp.AvailBelow) {
+  const int staffView = std::max(0, view - std::max(0, RoomUnder));
+  TSpace sp = ComputeSpace(10, high, low, minHigh, minLow, roomBelow, staffView);
+  if (Fits(sp, 10)) {
     ApplySpacing(10);
     TopMargin = sp.AvailAbove;
     SetPaintBoxHeight(view);
   } else {
     ApplySpacing(8);
-    sp = ComputeSpace(8, high, low, minHigh, minLow, roomBelow, view);
-    if (sp.NeedAbove < sp.AvailAbove && sp.NeedBelow < sp.AvailBelow) {
+    sp = ComputeSpace(8, high, low, minHigh, minLow, roomBelow, staffView);
+    if (Fits(sp, 8)) {
       TopMargin = sp.AvailAbove;
       SetPaintBoxHeight(view);
     } else {
@@ -215,7 +256,7 @@ void TSheet::FitPitchRange(int high, int low, bool roomBelow) {
                     t * std::max(sp.NeedAbove + sp.NeedBelow, StaffGap);
       sp.AvailAbove = sp.NeedAbove;
       sp.AvailBelow = sp.NeedBelow;
-      SetPaintBoxHeight(std::min(h + 60, 1200));
+      SetPaintBoxHeight(std::min(h + 60 + std::max(0, RoomUnder), 1200));
       TopMargin = std::max(10, sp.NeedAbove) + 12;
     }
   }

@@ -77,6 +77,10 @@ class TSheet : public tBasicStaff {
   int32_t LowestPitch = 36;
   int32_t HighestPitch = 95;
   bool TwoSystems = false;
+  // Pixels kept free at the foot of the sheet for texts written under the
+  // staff (the exercises' answer labels and step names): FitPitchRange fits
+  // the staff into the height above this strip. 0 uses the whole height.
+  int32_t RoomUnder = 0;
 
   // Key-signature accidental offsets from the top line of a G staff, for
   // k = 1..6 (index 0 unused); recomputed for the line spacing in use.
@@ -98,6 +102,14 @@ class TSheet : public tBasicStaff {
   // Fits spacing, gap, margin, paint-box height and the enterable range to
   // the pitches High..Low.
   void FitPitchRange(int high, int low, bool roomBelow);
+  // The smallest visible height (of the scroll box less 18) in which
+  // FitPitchRange draws the whole staff for High..Low without scrolling
+  // (lines, clefs and the tones, at spacing 8). The sheet's fields are left
+  // as they are.
+  int WholeStaffViewHeight(int high, int low, bool roomBelow);
+  // Room the G clef needs above the top line at spacing S (it reaches 44
+  // pixels above the third line); 0 for a staff without a G clef.
+  int ClefRoomAbove(int spacing) const;
   void ApplySpacing(int spacing);
   void UpdatePitchLimits();
 
@@ -126,6 +138,9 @@ class TSheet : public tBasicStaff {
     int NeedAbove, NeedBelow, AvailAbove, AvailBelow, MaxAbove, StaffHeight;
   };
   TSpace ComputeSpace(int spacing, int high, int low, int minHigh, int minLow, bool roomBelow, int height);
+  // High and Low as FitPitchRange widens them, and the clef's own range.
+  void FitRange(int& high, int& low, int& minHigh, int& minLow) const;
+  bool Fits(const TSpace& space, int spacing) const;
   int PaintBoxHeight() const;
   int PaintBoxWidth() const;
   int ViewHeight() const;

@@ -406,6 +406,12 @@ void TSheet::DrawPendingTone(QPainter& p, int value, bool showAccidentalHint, co
   const int L = LetterOf(n);
   tClefType staff = ActiveStaff;
   if (!LockActiveStaff && ActiveStaff == ctDoubleAny) staff = n < 60 ? ctDoubleF : ctDoubleG;
+  // Not being dragged on the staff (a tone from the piano, the fretboard, a
+  // MIDI keyboard or the microphone): the staff the mouse last passed says
+  // nothing about it. It goes where a drawn tone of its pitch would go, never
+  // hanging far from one staff at the height of another pitch.
+  if (!LockActiveStaff && IsGrandStaff() && (staff == ctDoubleG || staff == ctDoubleF))
+    staff = OnLowerStaff(n, staff == ctDoubleF) ? ctDoubleF : ctDoubleG;
   int y = StaffTop + 5 * s - ((7 * s) / 2) * (n / 12 - 5) - (s * L) / 2;
   if (staff == ctSingleF)
     y -= 6 * s;

@@ -55,10 +55,10 @@ tHeightShares DistributeInstrumentHeights(const tHeightRequest& r) {
 
   const int left = R - p - g;
   if (r.Staff1 && r.Staff2) {
-    out.Staff1 = std::max(left / 2 + s1, 90);
+    out.Staff1 = std::max(left / 2 + s1, std::max(r.StaffMinimum, 90));
     out.Staff2 = std::max(left / 2 + s2, 90);
   } else if (r.Staff1) {
-    out.Staff1 = std::max(s1 + left, 90);
+    out.Staff1 = std::max(s1 + left, std::max(r.StaffMinimum, 90));
   } else if (r.Staff2) {
     out.Staff2 = std::max(s2 + left, 90);
   }

@@ -44,6 +44,7 @@ struct tHeightRequest {
   bool Piano = false, Guitar = false;
   int Strings = 6;         // of the current tuning
   int GuitarBottomEdge = 10;
+  int StaffMinimum = 90;   // the first staff's share never goes below this
 };
 struct tHeightShares {
   int Staff1 = 0, Staff2 = 0, Piano = 0, Guitar = 0;  // shares before the 4-pixel gap

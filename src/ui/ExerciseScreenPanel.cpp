@@ -10,6 +10,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QAbstractScrollArea>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
@@ -765,11 +766,22 @@ void TExerciseScreenPanel::FitControlButtons() {
   }
 }
 
+int TExerciseScreenPanel::AvailableHeight() const {
+  // The panel fills the client area's view from its top (the area holds
+  // nothing else).
+  for (QWidget* p = parentWidget(); p; p = p->parentWidget())
+    if (auto* area = qobject_cast<QAbstractScrollArea*>(p)) return std::max(1, area->maximumViewportSize().height());
+  return height();
+}
+
 void TExerciseScreenPanel::LayoutAnswerArea() {
   TExerciseBaseClass* ex = Exercise();
   if (!ex || LayingOut_) return;
   LayingOut_ = true;
-  const int CW = width(), CH = height();
+  // The height the window gives: the client area's view when the panel
+  // sits in it (the panel itself grows past it when everything needs more
+  // room, and the client area scrolls), else the panel's own.
+  const int CW = width(), CH = AvailableHeight();
   const tExWinState& W = ex->WinState;
   const tVisibleElements E = W.VisibleElements;
 
@@ -825,9 +837,21 @@ void TExerciseScreenPanel::LayoutAnswerArea() {
   req.Guitar = Has(E, ewGuitar);
   req.Strings = CurrentStringTuning.StringCount;
   req.GuitarBottomEdge = 10;
+  auto* inst = dynamic_cast<tInstrumentExercise*>(ex);
+  const bool fitsRange = inst && FollowsToneRange(ex->ExNo) && inst->HighestTone > 0;
+  // The staff keeps room for all of its lines, clefs and the question's
+  // tones: frame and scroll margins (35) around what the sheet needs.
+  // Under the staff the tone exercises write their answer labels (two
+  // lines, a scale's step sizes above them) and the progression its steps.
+  const int textLine = QFontMetrics(font()).height();
+  Sheet1.RoomUnder = inst && FollowsToneRange(ex->ExNo)
+                         ? 2 * textLine + 14 + (ex->ExNo == ex8ScaleID ? textLine + 4 : 0)
+                         : 0;
+  if (req.Staff1)
+    req.StaffMinimum = 35 + Sheet1.WholeStaffViewHeight(fitsRange ? inst->HighestTone : 0,
+                                                        fitsRange ? inst->LowestTone : 0, ex->ExNo == ex10ChordProg);
   const tHeightShares h = DistributeInstrumentHeights(req);
   const int instrumentWidth = CW - 2 * kInstrumentLeft;
-  auto* inst = dynamic_cast<tInstrumentExercise*>(ex);
 
   auto placeStaff = [&](TSheet& s, int share) {
     s.AreaTop = y + 2;
@@ -839,7 +863,7 @@ void TExerciseScreenPanel::LayoutAnswerArea() {
   };
   if (Has(E, ewStaff1)) {
     placeStaff(Sheet1, h.Staff1);
-    if (inst && FollowsToneRange(ex->ExNo) && inst->HighestTone > 0)
+    if (fitsRange)
       Sheet1.FitPitchRange(inst->HighestTone, inst->LowestTone, ex->ExNo == ex10ChordProg);
   }
   if (Has(E, ewStaff2)) placeStaff(Sheet2, h.Staff2);
@@ -872,6 +896,10 @@ void TExerciseScreenPanel::LayoutAnswerArea() {
   }
   LastBottom_ = y;
   ScreenTooSmall = CH < y;
+  // What does not fit stays reachable: the panel becomes as tall as its
+  // content and the client area scrolls to it.
+  const int wanted = ScreenTooSmall ? y : 0;
+  if (minimumHeight() != wanted) setMinimumHeight(wanted);
   if (inst && FollowsToneRange(ex->ExNo) && inst->HighestTone > 0)
     FitInstrumentRanges(inst->HighestTone, inst->LowestTone);
   // Frames sit behind their buttons.
@@ -1137,7 +1165,14 @@ tBasicStaff* TExerciseScreenPanel::Staff(int Which) const {
 }
 
 void TExerciseScreenPanel::SetStaffClef(int Clef) {
-  if (Clef >= ctDoubleAny && Clef <= ctSingleC) Sheet1.Clef = tClefType(Clef);
+  if (Clef < ctDoubleAny || Clef > ctSingleC || Sheet1.Clef == tClefType(Clef)) return;
+  Sheet1.Clef = tClefType(Clef);
+  // Input starts on the upper staff of a grand staff, else on the staff itself.
+  Sheet1.ActiveStaff = Sheet1.IsGrandStaff() ? ctDoubleG : Sheet1.Clef;
+  // Spacing, margin and the staff's share of the screen depend on the clef:
+  // fitted and drawn again now, so that nothing is drawn for the old clef
+  // and the staff does not move later between a question and its answer.
+  LayoutAnswerArea();
 }
 
 void TExerciseScreenPanel::SetStaffKey(bool ChordLayout, int Mode, int Key) {

@@ -223,6 +223,8 @@ class TExerciseScreenPanel : public QWidget, public IExerciseScreen, public ICon
   void SetInfoLabel2(const std::string& Text) override;
   void SetInfoLabel2Visible(bool Visible) override;
   void LayoutAnswerArea() override;
+  // The height the window offers the panel (see LayoutAnswerArea).
+  int AvailableHeight() const;
   void SetStaffVisible(int Which, bool Visible) override;
   void ScrollStaff(int Position) override;
   void UpdateExerciseTime() override;

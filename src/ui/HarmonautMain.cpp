@@ -19,6 +19,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QProgressBar>
+#include <QScrollArea>
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QToolBar>
@@ -37,6 +38,7 @@
 #include "ui/Cursors.h"
 #include "ui/ExerciseTimers.h"
 #include "ui/HmtMainCommon.h"
+#include "ui/ReadableKeys.h"
 #include "ui/UiColors.h"
 
 namespace {
@@ -149,11 +151,22 @@ THarmonautMain::THarmonautMain(tHmtKernel& kernel, tHmtMainCommon& common, QWidg
   resize(960, 700);
   common_.SetMainWindow(this);
 
-  client_ = new QWidget(this);
+  // The client area scrolls when what it shows needs more room than the
+  // window has (the exercise screen with several instruments on a small
+  // screen, the start dialog on a low one); otherwise it is simply filled.
+  auto* clientScroll = new QScrollArea(this);
+  clientScroll->setObjectName("ScrollBox_Client");
+  clientScroll->setFrameShape(QFrame::NoFrame);
+  clientScroll->setWidgetResizable(true);
+  client_ = new QWidget;
   client_->setObjectName("ClientArea");
   auto* clientLayout = new QVBoxLayout(client_);
   clientLayout->setContentsMargins(0, 0, 0, 0);
-  setCentralWidget(client_);
+  clientScroll->setWidget(client_);
+  // The window's own background shows through, as it did without scrolling.
+  clientScroll->viewport()->setAutoFillBackground(false);
+  client_->setAutoFillBackground(false);
+  setCentralWidget(clientScroll);
 
   CreateMenus();
   CreateToolBars();
@@ -545,6 +558,7 @@ QMenu* THarmonautMain::createPopupMenu() {
   if (!popup) return nullptr;
   // The caller owns what it gets: a copy holding the same actions.
   auto* copy = new QMenu(this);
+  GiveReadableKeys(copy);
   copy->addActions(popup->actions());
   // What brings the pop-up's ticks up to date runs for the copy too.
   connect(copy, &QMenu::aboutToShow, popup, &QMenu::aboutToShow);

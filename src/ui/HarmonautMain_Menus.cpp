@@ -11,6 +11,7 @@
 #include "theory/ScreenGuitar.h"
 #include "ui/HarmonautMain.h"
 #include "ui/HmtMainCommon.h"
+#include "ui/ReadableKeys.h"
 
 enum tMenuRowKind : uint8_t { rkAction, rkItem, rkCheck, rkHidden, rkSeparator };
 
@@ -62,6 +63,7 @@ QMenu* THarmonautMain::SubMenu(QWidget* parentMenu, const char* name, const QStr
   auto* m = new QMenu(title, parentMenu);
   m->setObjectName(name);
   m->menuAction()->setObjectName(QString(name) + "_Item");
+  GiveReadableKeys(m);
   if (auto* pm = qobject_cast<QMenu*>(parentMenu)) pm->addMenu(m);
   else menuBar()->addMenu(m);
   return m;
@@ -226,6 +228,7 @@ void THarmonautMain::CreateMenus() {
   // The tool-bar pop-up menu.
   auto* popup = new QMenu(this);
   popup->setObjectName("TBXPopupMenu1");
+  GiveReadableKeys(popup);
   AddRows(popup, {A("TBXItem20", "Action_ViewToolb_Standard"), A("TBXItem19", "Action_ViewToolb_Result"),
                   A("TBXItem18", "Action_ViewToolb_Speed"), A("TBXItem17", "Action_ViewToolb_Extra"),
                   A("TBXItem75", "Action_ViewToolb_Notes"), Sep(), A("TBXItem15", "Action_View_LockToolb")});

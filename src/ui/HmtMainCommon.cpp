@@ -820,8 +820,7 @@ void tHmtMainCommon::ShowNotAvailable(const QString& itemCaption) {
 }
 
 const QStringList& tHmtMainCommon::NotAvailableItems() {
-  static const QStringList items = {
-      "Menub_ExportEmail", "Menub_ExportDisk", "Menub_ExportAdvanced", "Menub_ImportUser"};
+  static const QStringList items;
   return items;
 }
 

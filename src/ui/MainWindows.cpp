@@ -40,6 +40,7 @@
 #include "ui/MainMenuCommands.h"
 #include "ui/Menudlg.h"
 #include "ui/ProgSett.h"
+#include "ui/ReadableKeys.h"
 #include "ui/SplashScreen.h"
 #include "ui/Tips.h"
 #include "ui/WebLinks.h"
@@ -472,7 +473,7 @@ class TMainWindowsImpl final : public TMainWindows, public IKernelWindows {
       if (QAction* a = common_->Action(name)) {
         // The buttons' captions come from the exercise; the hint names the
         // key. The status line shows none of it.
-        a->setToolTip(a->shortcut().toString(QKeySequence::NativeText));
+        a->setToolTip(ReadableKeyText(a->shortcut()));
         a->setStatusTip(QString());
       }
   }

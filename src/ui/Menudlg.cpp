@@ -88,6 +88,9 @@ TMenuDialog::TMenuDialog(QWidget* parent) : QWidget(parent) {
   };
   PaintBox_Backgroundbox = paintBox("PaintBox_Backgroundbox", Panel1);
   PaintBox_Backgroundbox->resize(kBoxWidth, kBoxHeight);
+  // Never less than the box with its shadows: on a low screen the main
+  // window's client area scrolls rather than cutting off Begin.
+  Panel1->setMinimumSize(kBoxWidth + 8, kBoxHeight + 8);
   PaintBox_Backgroundbox->setMouseTracking(true);
   PaintBox_Backgroundbox->OnPaint = [this](TPaintBox&, QPainter& c) { PaintBox_BackgroundboxPaint(c); };
   PaintBox_Backgroundbox->OnMouseMove = [this](TPaintBox&, QMouseEvent&) { SpeedButton5MouseMove(0); };
@@ -226,6 +229,14 @@ TMenuDialog::TMenuDialog(QWidget* parent) : QWidget(parent) {
   Button_Begin->resize(100, 26);
   Button_Begin->setDefault(true);
   Button_Begin->setEnabled(false);
+  // Begin shows the keyboard focus the way the exercise buttons do, also
+  // when it got the focus by a click or at the start.
+  Button_Begin->setStyleSheet(
+      "QPushButton { background: #f4f6f9; border: 1px solid #7f9cc0; border-radius: 4px; padding: 2px 12px; }"
+      "QPushButton:hover { background: #e6eef8; }"
+      "QPushButton:pressed { background: #cfdff2; }"
+      "QPushButton:disabled { color: #a0a8b0; border-color: #c8d0d8; }"
+      "QPushButton:focus { outline: none; border: 2px dotted #1d3f78; }");
   connect(Button_Begin, &QPushButton::clicked, this, [this] { Button_BeginClick(); });
 
   Timer_PageScroller = new QTimer(this);

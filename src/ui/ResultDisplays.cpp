@@ -8,6 +8,8 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QResizeEvent>
+#include <QTimer>
 #include <QToolBar>
 #include <QVariant>
 #include <QWidget>
@@ -325,9 +327,45 @@ void TResultDisplays::PaintProgress(QPainter& canvas) {
   if (box) ResultDisplays::PaintProgress(canvas, box->size(), BoxTag(box));
 }
 
+namespace {
+
+// Calls OnWidth once the events of a width change are done (the results
+// window's own layout has then given its fields their places).
+class TWidthWatcher final : public QObject {
+ public:
+  TWidthWatcher(QWidget* watched, std::function<void()> onWidth) : QObject(watched), onWidth_(std::move(onWidth)) {
+    watched->installEventFilter(this);
+  }
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() != QEvent::Resize || pending_) return false;
+    auto* r = static_cast<QResizeEvent*>(e);
+    if (r->size().width() == r->oldSize().width()) return false;
+    pending_ = true;
+    QTimer::singleShot(0, this, [this] {
+      pending_ = false;
+      onWidth_();
+    });
+    return false;
+  }
+
+ private:
+  std::function<void()> onWidth_;
+  bool pending_ = false;
+};
+
+}  // namespace
+
+TResultDisplays::~TResultDisplays() { *alive_ = false; }
+
 void TResultDisplays::UpdateResultsWindow() {
   QWidget* win = Find("ToolWin_Results");
   if (!win) return;
+  // What fits depends on the width the window gets: a narrower or wider
+  // main window lays the fields out again.
+  if (!widthWatcher_)
+    widthWatcher_ = new TWidthWatcher(win, [this, alive = std::weak_ptr<bool>(alive_)] {
+      if (auto a = alive.lock(); a && *a) UpdateResultsWindow();
+    });
   tHmtKernel* k = Kernel();
   const int e = k ? k->CurrentExercise() : 0;
   TExerciseBaseClass* ex = k && e >= 1 && e <= 12 ? k->Exercise(e) : nullptr;
@@ -362,31 +400,32 @@ void TResultDisplays::UpdateResultsWindow() {
 
   SetShown("PaintBox_TutorHead", in.TutorHead);
   for (const char* b : {"Bevel1", "Bevel2", "Bevel3"}) SetShown(b, false);
-  auto place = [&](const char* name, int x, int w) {
-    if (QWidget* wd = Find(name)) wd->setGeometry(x, wd->y(), w, wd->height());
+  // The groups stand in the bar's own row layout, in the order the layout
+  // above gives them; each keeps at least its share of the width and grows
+  // to its whole text (a position set here would last only until the row
+  // is laid out again, and a field narrower than its text is cut).
+  auto place = [&](const char* name, int width) {
+    if (QWidget* wd = Find(name)) wd->setMinimumWidth(std::max(width, 0));
   };
   SetShown("Label_LessonInfo1", out.Lesson.Shown);
   SetShown("Label_LessonInfo2", out.Lesson.Shown);
   if (out.Lesson.Shown) {
-    place("Label_LessonInfo1", out.Lesson.X, out.Lesson.Width);
-    place("Label_LessonInfo2", out.Lesson.X, out.Lesson.Width);
+    place("Label_LessonInfo1", 200);
+    place("Label_LessonInfo2", 200);
   }
-  place("Label_CorrectTotal", out.Correct.X, out.Correct.Width);
-  place("PaintBox_Progress", out.Correct.X + 5, out.Correct.Width - 5);
+  place("Label_CorrectTotal", in.CorrectWidth);
+  // The score bar under the counter, as wide as the counter's room.
+  if (QWidget* bar = Find("PaintBox_Progress")) bar->setFixedWidth(std::max(in.CorrectWidth - 5, 60));
   SetShown("Bevel3", out.Lesson.Shown);
-  if (QWidget* b = Find("Bevel3")) b->move(out.Correct.X - 8, b->y());
-  SetShown("Label_Score", true);
-  if (QWidget* score = Find("Label_Score")) score->move(score->x(), out.ScoreLabelTop);
+  // Without room of its own the score is not shown (the row has no place
+  // below the window to put it).
+  SetShown("Label_Score", out.Score.Shown);
   SetShown("Bevel4", out.Score.Shown);
-  if (out.Score.Shown) {
-    place("Label_Score", out.Score.X, out.Score.Width);
-    if (QWidget* b = Find("Bevel4")) b->move(out.Score.X - 8, b->y());
-  }
+  if (out.Score.Shown) place("Label_Score", in.ScoreWidth);
   for (const char* name : {"Label_TimeInfo1", "Label_TimeInfo2", "Bevel8"}) SetShown(name, out.Limits.Shown);
   if (out.Limits.Shown) {
-    place("Label_TimeInfo1", out.Limits.X, out.Limits.Width);
-    place("Label_TimeInfo2", out.Limits.X, out.Limits.Width);
-    if (QWidget* b = Find("Bevel8")) b->move(out.Limits.X - 8, b->y());
+    place("Label_TimeInfo1", in.LimitWidth);
+    place("Label_TimeInfo2", in.LimitWidth);
   }
   const char* bevels[3] = {"Bevel1", "Bevel2", "Bevel3"};
   for (size_t i = 0; i < 3; ++i)

@@ -17,6 +17,7 @@
 #include <QString>
 #include <array>
 #include <functional>
+#include <memory>
 #include <vector>
 
 class QImage;
@@ -85,6 +86,9 @@ TResultsLayout LayoutResults(const TResultsLayoutInput& in, int windowHeight);
 class TResultDisplays {
  public:
   explicit TResultDisplays(QWidget* root) : root_(root) {}
+  ~TResultDisplays();
+  TResultDisplays(const TResultDisplays&) = delete;
+  TResultDisplays& operator=(const TResultDisplays&) = delete;
 
   // The tool-window table (index 0..15), set by the kernel's wiring; empty
   // names are holes.
@@ -121,4 +125,8 @@ class TResultDisplays {
   bool Shown(const QString& name) const;
   void SetShown(const QString& name, bool on);
   QWidget* root_;
+  // Lays the results window out again when its width changes (set up by
+  // the first UpdateResultsWindow; it lives in that window).
+  QObject* widthWatcher_ = nullptr;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

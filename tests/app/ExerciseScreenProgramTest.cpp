@@ -3,6 +3,8 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QAbstractButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QImage>
 #include <QLabel>
 #include <QTest>
@@ -190,6 +192,199 @@ TEST_F(ExerciseScreenProgram, IntervalComparisonLabelsItsAAndBButtons) {
   EXPECT_TRUE(a->isVisible());
   EXPECT_EQ(a->text(), "&A");
   EXPECT_EQ(b->text(), "&B");
+}
+
+}  // namespace
+
+namespace {
+
+// Every window size the program accepts, with every answer input on: the
+// answer buttons, the instruments and the whole staff stay on the screen
+// or within reach of the client area's scroll bar, none over another.
+class SmallScreens : public ExerciseScreenProgram, public ::testing::WithParamInterface<QSize> {};
+
+TEST_P(SmallScreens, EveryAnswerInputAndTheWholeStaffStayReachable) {
+  const QSize size = GetParam();
+  QWidget* main = program.MainWindow();
+  main->setMinimumSize(std::min(main->minimumWidth(), size.width()), std::min(main->minimumHeight(), size.height()));
+  main->setGeometry(QRect(QPoint(0, 0), size));
+  main->show();
+  Pump();
+  tHmtMainCommon& common = *program.Windows()->Common();
+  auto* panel = dynamic_cast<TExerciseScreenPanel*>(common.Panel1());
+  ASSERT_NE(panel, nullptr);
+  for (int n : {1, 10}) {
+    SCOPED_TRACE(QString("%1x%2, exercise %3").arg(size.width()).arg(size.height()).arg(n).toStdString());
+    program.Kernel()->SelectExercise(n);
+    Pump();
+    for (const char* input : {"Action_AnswerInput_Buttons", "Action_AnswerInput_Piano", "Action_AnswerInput_Guitar",
+                              "Action_AnswerInput_Staff"}) {
+      QAction* a = common.Action(input);
+      ASSERT_NE(a, nullptr);
+      if (!a->isChecked()) a->trigger();
+    }
+    program.Kernel()->Exercise(n)->NewQuestion();
+    Pump();
+    if (qEnvironmentVariableIsSet("HARMONAUT_TEST_SHOTS"))
+      main->grab().save(qEnvironmentVariable("HARMONAUT_TEST_SHOTS") +
+                        QString("/small-%1x%2-ex%3.png").arg(size.width()).arg(size.height()).arg(n));
+    const QRect whole = panel->rect();
+    auto rectOf = [&](const char* name) {
+      QWidget* w = panel->findChild<QWidget*>(name);
+      return w && w->isVisible() ? QRect(w->mapTo(panel, QPoint(0, 0)), w->size()) : QRect();
+    };
+    const QRect staff = rectOf("ScrollBox_Staff"), piano = rectOf("PaintBox_Piano"),
+                guitar = rectOf("Paintbox_Guitar");
+    ASSERT_FALSE(staff.isEmpty());
+    ASSERT_FALSE(piano.isEmpty());
+    ASSERT_FALSE(guitar.isEmpty());
+    for (const QRect& r : {staff, piano, guitar}) EXPECT_TRUE(whole.contains(r));
+    EXPECT_FALSE(staff.intersects(guitar));
+    EXPECT_FALSE(staff.intersects(piano));
+    EXPECT_FALSE(guitar.intersects(piano));
+    int buttons = 0;
+    for (int i = 1; i < int(panel->AnswerButtons.size()); ++i) {
+      QWidget* b = panel->AnswerButtons[size_t(i)];
+      if (!b->isVisible()) continue;
+      ++buttons;
+      const QRect r(b->mapTo(panel, QPoint(0, 0)), b->size());
+      EXPECT_TRUE(whole.contains(r)) << "button " << i;
+      EXPECT_FALSE(r.intersects(piano) || r.intersects(guitar) || r.intersects(staff)) << "button " << i;
+    }
+    if (n == 1) {
+      EXPECT_GT(buttons, 0);
+    }
+    // The whole staff in its box: lines, the G clef above them, nothing to scroll.
+    const TSheet& sheet = panel->Sheet1;
+    const int lines = sheet.StaffTop + (sheet.IsGrandStaff() ? 8 * sheet.LineSpacing + sheet.StaffGap : 4 * sheet.LineSpacing);
+    EXPECT_LT(lines, staff.height() - 2);
+    EXPECT_GE(sheet.StaffTop, sheet.ClefRoomAbove(sheet.LineSpacing));
+    EXPECT_LE(sheet.PaintBox->height(), staff.height());
+    // What the window cannot show, the client area scrolls to.
+    auto* client = main->findChild<QAbstractScrollArea*>("ScrollBox_Client");
+    ASSERT_NE(client, nullptr);
+    EXPECT_GE(client->verticalScrollBar()->maximum() + client->viewport()->height(), panel->height());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, SmallScreens,
+                         ::testing::Values(QSize(1280, 900), QSize(1024, 768), QSize(800, 600), QSize(790, 500)));
+
+// The start dialog on the smallest window: Begin stays within reach.
+TEST_F(ExerciseScreenProgram, BeginStaysWithinReachOnTheSmallestWindow) {
+  QWidget* main = program.MainWindow();
+  main->setMinimumSize(790, 500);
+  main->setGeometry(0, 0, 790, 500);
+  main->show();
+  program.Kernel()->SelectExercise(0);
+  Pump();
+  auto* begin = main->findChild<QWidget*>("Button_Begin");
+  ASSERT_NE(begin, nullptr);
+  auto* client = main->findChild<QScrollArea*>("ScrollBox_Client");
+  ASSERT_NE(client, nullptr);
+  const QPoint at = begin->mapTo(client->widget(), QPoint(0, 0));
+  EXPECT_LE(at.y() + begin->height(), client->verticalScrollBar()->maximum() + client->viewport()->height());
+  EXPECT_LE(at.x() + begin->width(), client->horizontalScrollBar()->maximum() + client->viewport()->width());
+  EXPECT_GE(at.y(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Black pixels along a row of the staff's picture, right of the clefs.
+int BlackAlong(const QImage& img, int y) {
+  int n = 0;
+  if (y < 0 || y >= img.height()) return 0;
+  for (int x = img.width() / 2; x < img.width() - 40; ++x) n += qGray(img.pixel(x, y)) < 60;
+  return n;
+}
+
+// Switching the staff to the treble clef alone and back: the sheet is fitted
+// and drawn again for the new clef at once (no lower staff left standing,
+// room for the clef above), input starts on the new staff, and the answer's
+// tones stand where their pitches belong.
+TEST_F(ExerciseScreenProgram, SwitchingTheClefRedrawsTheStaffForTheNewClef) {
+  program.MainWindow()->resize(1280, 900);
+  program.Kernel()->SelectExercise(1);
+  Pump();
+  tHmtMainCommon& common = *program.Windows()->Common();
+  QAction* staffInput = common.Action("Action_AnswerInput_Staff");
+  if (!staffInput->isChecked()) staffInput->trigger();
+  auto& ex = dynamic_cast<tExTonesID&>(*program.Kernel()->Exercise(1));
+  ex.NewQuestion();
+  for (int p : {62, 65, 69}) ex.InstrumentMouseDown(iiPiano, p), ex.InstrumentMouseUp(false);
+  Pump();
+  auto* panel = dynamic_cast<TExerciseScreenPanel*>(common.Panel1());
+  ASSERT_NE(panel, nullptr);
+  TSheet& sheet = panel->Sheet1;
+  for (const char* clef : {"Action_Clef_G", "Action_Clef_Double", "Action_Clef_G"}) {
+    SCOPED_TRACE(clef);
+    QAction* a = common.Action(clef);
+    ASSERT_NE(a, nullptr);
+    a->setEnabled(true);
+    a->trigger();
+    Pump();
+    const bool grand = std::string(clef) == "Action_Clef_Double";
+    EXPECT_EQ(sheet.IsGrandStaff(), grand);
+    EXPECT_EQ(sheet.ActiveStaff, grand ? ctDoubleG : ctSingleG);
+    EXPECT_GE(sheet.StaffTop, sheet.ClefRoomAbove(sheet.LineSpacing));
+    const QImage img = sheet.PaintBox->Picture();
+    const int s = sheet.LineSpacing;
+    const int lowerTop = sheet.StaffTop + 4 * s + sheet.StaffGap;
+    // Lines of the upper staff, and of the lower one only on a grand staff.
+    EXPECT_GT(BlackAlong(img, sheet.StaffTop), img.width() / 4);
+    EXPECT_EQ(BlackAlong(img, lowerTop) > img.width() / 4, grand);
+    for (int i = 0; i < ex.AnswerCount; ++i) {
+      const tNoteEx& t = ex.AnswerTones[size_t(i)];
+      const int natural = t.Note.Tone + t.Note.Spelling;
+      EXPECT_EQ(t.Y, sheet.NoteY(natural, 0, sheet.OnLowerStaff(natural, t.LowerStaff == 1))) << "tone " << int(t.Note.Tone);
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The bottom bar's counter and score, also after the window got narrower
+// or wider: shown whole within the bar, or not at all.
+TEST_F(ExerciseScreenProgram, TheScoreStaysWholeWhenTheWindowNarrows) {
+  QWidget* main = program.MainWindow();
+  main->setMinimumSize(790, 500);
+  main->setGeometry(0, 0, 800, 600);
+  main->show();
+  Pump();
+  // As a user goes: an item exercise first (its score is short), then
+  // melodic dictation (its score names the questions and the last score).
+  program.Kernel()->SelectExercise(1);
+  Pump();
+  program.Kernel()->Exercise(1)->NewQuestion();
+  Pump();
+  program.Kernel()->SelectExercise(9);
+  Pump();
+  TExerciseBaseClass* ex = program.Kernel()->Exercise(9);
+  ex->NewQuestion();
+  ex->CheckAnswer();
+  Pump();
+  auto* score = main->findChild<QLabel*>("Label_Score");
+  auto* bar = main->findChild<QWidget*>("ToolWin_Results");
+  ASSERT_NE(score, nullptr);
+  ASSERT_NE(bar, nullptr);
+  for (int width : {800, 1280, 800}) {
+    SCOPED_TRACE(width);
+    main->resize(width, 600);
+    Pump();
+    for (const char* name : {"Label_Score", "Label_CorrectTotal"}) {
+      auto* l = main->findChild<QLabel*>(name);
+      ASSERT_NE(l, nullptr);
+      if (!l->isVisible() || l->text().isEmpty()) continue;
+      EXPECT_LE(QFontMetrics(l->font()).horizontalAdvance(l->text()), l->contentsRect().width())
+          << name << " " << l->text().toStdString();
+      const int textEnd = l->contentsRect().left() + QFontMetrics(l->font()).horizontalAdvance(l->text());
+      EXPECT_LE(l->mapTo(bar, QPoint(textEnd, 0)).x(), bar->width()) << name << " " << l->text().toStdString();
+    }
+  }
 }
 
 }  // namespace

@@ -89,6 +89,8 @@ class FirstStartTest : public ::testing::Test {
       v.SplashVisible = Program().Splash() && Program().Splash()->isVisible();
       Wizards.push_back(v);
       if (CancelWizard) {
+        // Cancel on the page asked for (the first when there is no such page).
+        for (int page = 0; page < CancelOnPage && page + 1 < v.Pages; ++page) w.Button_Next->click();
         w.Button_Cancel->click();
         return w.result();
       }
@@ -129,6 +131,7 @@ class FirstStartTest : public ::testing::Test {
   hmtest::TProgramEnvironment env_{"first-start-", hmtest::TProgramEnvironment::kSourceResources};
   std::vector<TWizardVisit> Wizards;
   bool CancelWizard = false;
+  int CancelOnPage = 0;
   bool SplashShownEarly = false;
   int Intros = 0;
   TScriptedMessageBoxes boxes_;
@@ -279,5 +282,67 @@ TEST_F(FirstStartTest, TipsShowTheLanguageTextsOnlyWhileTheirBitIsSet) {
   EXPECT_FALSE(hasTipButton(4));
   EXPECT_FALSE(hasTipButton(5));
 }
+
+}  // namespace
+
+namespace {
+
+// After Cancel in the set-up assistant, on either of its pages, chord
+// identification and chord progressions open with an answer input the user
+// can use, in each course and in customised practice.
+class CancelledWizardTest : public FirstStartTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(CancelledWizardTest, ChordExercisesOpenWithAnAnswerInputInEveryMode) {
+  CancelWizard = true;
+  CancelOnPage = GetParam();
+  StartProgram();
+  ASSERT_EQ(Wizards.size(), 1u);
+  ASSERT_EQ(Wizards[0].Pages, 2);
+  ASSERT_EQ(ProgramSettingsRec.AnswerInstrument, aiNotSet);
+  const char* inputs[4] = {"Action_AnswerInput_Buttons", "Action_AnswerInput_Piano", "Action_AnswerInput_Guitar",
+                           "Action_AnswerInput_Staff"};
+  const tVisibleElements shownInputs =
+      ElementBit(ewMultChoice) | ElementBit(ewPiano) | ElementBit(ewGuitar) | ElementBit(ewStaff1);
+  tHmtMainCommon& common = *Program().Windows()->Common();
+  for (TAMRadioButton* mode : {Start().RadioButton_StandardTutor, Start().RadioButton_JazzTutor,
+                              Start().RadioButton_CustomExSetup}) {
+    for (int n : {1, 10}) {
+      const std::string where = mode->Caption().toStdString() + ", exercise " + std::to_string(n);
+      K().SelectExercise(0);
+      mode->Click();
+      ASSERT_TRUE(Start().ExerciseButtons[size_t(n)]->isEnabled()) << where;
+      Start().ExerciseButtons[size_t(n)]->click();
+      Start().Button_Begin->click();
+      ASSERT_EQ(K().CurrentExercise(), n) << where;
+      TExerciseBaseClass* ex = K().Exercise(n);
+      // On the screen: buttons with something on them, or an instrument.
+      const tVisibleElements e = ex->WinState.VisibleElements;
+      const bool buttons = (e & ElementBit(ewMultChoice)) && ex->WinState.AnswerButtonsShown > 0;
+      EXPECT_TRUE(buttons || (e & (shownInputs & ~ElementBit(ewMultChoice)))) << where;
+      // In the menu: at least one input ticked, and what is ticked shows.
+      int ticked = 0;
+      for (int b = 0; b < 4; ++b) {
+        QAction* a = common.Action(inputs[b]);
+        ASSERT_NE(a, nullptr);
+        if (a->isChecked()) ++ticked;
+      }
+      EXPECT_GT(ticked, 0) << where;
+      QWidget* panel = common.Panel1();
+      auto usable = [&](const char* name) {
+        QWidget* w = panel->findChild<QWidget*>(name);
+        return w && w->isVisible() && w->isEnabled();
+      };
+      const bool staffShown = usable("PaintBox_Staff"), pianoShown = usable("PaintBox_Piano"),
+                 guitarShown = usable("Paintbox_Guitar");
+      int buttonsShown = 0;
+      for (int i = 1; i <= 120; ++i)
+        if (QWidget* b = panel->findChild<QWidget*>(QString("AnswerButton%1").arg(i)); b && b->isVisible() && b->isEnabled())
+          ++buttonsShown;
+      EXPECT_TRUE(staffShown || pianoShown || guitarShown || buttonsShown > 0) << where;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(OnEachPage, CancelledWizardTest, ::testing::Values(0, 1));
 
 }  // namespace

@@ -34,6 +34,7 @@
 #include "ui/HmtMainCommon.h"
 #include "ui/MainWindows.h"
 #include "ui/Menudlg.h"
+#include "ui/ReadableKeys.h"
 #include "support/ProgramTestSupport.h"
 #include "support/TestEnv.h"
 
@@ -261,7 +262,7 @@ TEST_F(HelpProgramTest, TheKeyboardShortcutsPageNamesEveryShortcutOfTheWindow) {
   for (QAction* a : actions)
     for (const QKeySequence& key : a->shortcuts()) {
       ++keys;
-      const QString text = key.toString(QKeySequence::PortableText);
+      const QString text = ReadableKeyText(key);
       if (!named.contains(text) && !missing.contains(text)) missing << text + " (" + a->objectName() + ")";
     }
   EXPECT_GT(keys, 40);

@@ -23,6 +23,7 @@
 #include "kernel/HmtKernel_unit.h"
 #include "ui/HarmonautMain.h"
 #include "ui/HmtMainCommon.h"
+#include "ui/MailComposer.h"
 #include "ui/MainWindows.h"
 #include "support/ProgramTestSupport.h"
 
@@ -59,8 +60,18 @@ class MenuTourProgram : public ::testing::Test {
     bool StartDetached(const QString&, const QStringList&) override { return false; }
   };
 
+  // Mail (the export by e-mail) is recorded, never handed to the desktop.
+  class TNoMail final : public IMailLauncher {
+   public:
+    TNoMail() { SetMailLauncher(this); }
+    ~TNoMail() override { SetMailLauncher(nullptr); }
+    int Run(const QString&, const QStringList&) override { return 0; }
+    bool OpenUrl(const QUrl&) override { return false; }
+  };
+
   hmtest::TProgramEnvironment env_{"menutour-"};
   TNoBrowser noBrowser_;
+  TNoMail noMail_;
   TScriptedMessageBoxes boxes;
   THarmonautProgram program;
 };
@@ -69,7 +80,7 @@ class MenuTourProgram : public ::testing::Test {
 // and the exercise goes on afterwards.
 TEST_F(MenuTourProgram, CommandsWithoutTheirWindowSaySoAndTheExerciseGoesOn) {
   const std::pair<const char*, const char*> items[] = {
-      {"Action_UsersStatistics", "User statistics"}, {"Menub_ImportUser", "Import user"}};
+      {"Action_UsersStatistics", "User statistics"}};
   for (const auto& [name, caption] : items) {
     SCOPED_TRACE(name);
     QAction* a = Item(name);

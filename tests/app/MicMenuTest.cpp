@@ -5,6 +5,9 @@
 // handed to the windows' side of the kernel directly.
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
+#include <QFontMetrics>
+#include <QStackedWidget>
 #include <QDir>
 #include <QLabel>
 #include <QMenu>
@@ -103,6 +106,40 @@ TEST_F(MicMenuTest, WizardFromTheOptionsMenuShowsWhatTheMicrophoneHears) {
   // Results that arrive with no wizard open go nowhere.
   KernelSide().WizardShowPitch(60, 0, 261.6);
   KernelSide().WizardShowClap();
+}
+
+// With the delivered language file the assistant's pages say what their
+// controls do: every line shows whole, the sound list names kinds of sound,
+// and no caption of another page stands where a tone is shown.
+TEST_F(MicMenuTest, EveryWizardPageShowsItsOwnTextsWhole) {
+  QAction* item = MenuItem(Main(), "Menu_Options", "Action_MicrophoneTuneWiz");
+  ASSERT_NE(item, nullptr);
+  QStringList faults;
+  const bool seen = WhileOpen<TMicrophoneWizard>(item, [&](TMicrophoneWizard& w) {
+    for (int page = 0; page < TMicrophoneWizard::kPages; ++page) {
+      QCoreApplication::processEvents();
+      QWidget* shown = w.Pages->currentWidget();
+      for (QLabel* l : shown->findChildren<QLabel*>()) {
+        if (!l->isVisibleTo(&w) || l->text().isEmpty()) continue;
+        const QFontMetrics fm(l->font());
+        const QRect room = l->contentsRect();
+        const bool whole = l->wordWrap() ? l->heightForWidth(room.width()) <= room.height() + 1
+                                         : fm.boundingRect(l->text()).width() <= room.width() + 1 &&
+                                               fm.height() <= room.height() + 1;
+        if (!whole) faults << QString("page %1 %2 \"%3\"").arg(page + 1).arg(l->objectName(), l->text());
+      }
+      Shoot(w, QString("micwizard-page%1").arg(page + 1));
+      if (page == 3) {
+        for (int i = 0; i < w.ComboBox1->count(); ++i)
+          EXPECT_TRUE(w.ComboBox1->itemText(i).contains("harmonics")) << w.ComboBox1->itemText(i).toStdString();
+        EXPECT_EQ(w.Label10->text(), "-");
+        EXPECT_EQ(w.Label7->text(), "");
+      }
+      if (page + 1 < TMicrophoneWizard::kPages) w.Next();
+    }
+  });
+  EXPECT_TRUE(seen);
+  EXPECT_TRUE(faults.isEmpty()) << faults.join("; ").toStdString();
 }
 
 TEST_F(MicMenuTest, TunerFromTheFileMenuShowsTheReadingsWhileOpen) {

@@ -2,7 +2,9 @@
 // dialog, then every exercise before and after an answer, each as a picture
 // of the main window. It runs only when HARMONAUT_TEST_SHOTS names a folder;
 // HARMONAUT_TOUR_SIZE ("1024x768") gives the window the size of that screen,
-// else it takes the whole screen.
+// else it takes the whole screen; HARMONAUT_TOUR_INPUTS ("all") switches every
+// answer input on (buttons, piano, fretboard and staff) where an exercise has them.
+#include <QAction>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
@@ -16,6 +18,7 @@
 #include "exercises/ExTonesID.h"
 #include "kernel/HmtKernel_unit.h"
 #include "ui/HarmonautMain.h"
+#include "ui/HmtMainCommon.h"
 #include "ui/MainWindows.h"
 #include "support/ProgramTestSupport.h"
 #include "support/TestEnv.h"
@@ -44,7 +47,8 @@ TEST(NewUserTour, EveryExerciseBeforeAndAfterAnAnswer) {
   main->setMinimumSize(std::min(main->minimumWidth(), screen.width()), std::min(main->minimumHeight(), screen.height()));
   main->setGeometry(screen);
   Pump();
-  const QString size = QString("%1x%2").arg(screen.width()).arg(screen.height());
+  const QString size = QString("%1x%2").arg(screen.width()).arg(screen.height()) +
+                       (qgetenv("HARMONAUT_TOUR_INPUTS") == "all" ? "-all" : "");
   QDir().mkpath(QString::fromLocal8Bit(dir));
   auto shot = [&](const QString& name) {
     Pump();
@@ -57,6 +61,13 @@ TEST(NewUserTour, EveryExerciseBeforeAndAfterAnAnswer) {
     Pump();
     TExerciseBaseClass* ex = k.Exercise(n);
     ASSERT_NE(ex, nullptr);
+    if (qgetenv("HARMONAUT_TOUR_INPUTS") == "all")
+      for (const char* input : {"Action_AnswerInput_Buttons", "Action_AnswerInput_Piano", "Action_AnswerInput_Guitar",
+                                "Action_AnswerInput_Staff"})
+        if (QAction* a = program.Windows()->Common()->Action(input); a && a->isEnabled() && !a->isChecked()) {
+          a->trigger();
+          Pump();
+        }
     shot(QString("ex%1-open").arg(n, 2, 10, QChar('0')));
     ex->NewQuestion();
     shot(QString("ex%1-question").arg(n, 2, 10, QChar('0')));

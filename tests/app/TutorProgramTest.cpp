@@ -539,3 +539,59 @@ TEST_F(TutorProgramTest, ClosingTheEndOfLessonWindowEndsTutorModeWithTheLessonKe
 }
 
 }  // namespace
+
+namespace {
+
+// The bottom bar after "Repeat lesson": the lesson's name whole and apart
+// from the counter, the counter of the repeated lesson from its start, the
+// last score whole, and the score bar beside its percent.
+TEST_F(TutorProgramTest, TheBottomBarAfterRepeatingALessonShowsEveryFieldWhole) {
+  const std::string course = WriteCourse();
+  ASSERT_TRUE(program_.Start({course}));
+  QWidget* main = program_.MainWindow();
+  main->setGeometry(0, 0, 1280, 900);
+  main->show();
+  W().Execute(kExerciseActionNames[1]);
+  ASSERT_TRUE(K().TutorMode());
+  modals_.On("EndTutorLesson", [](QDialog& d) {
+    auto& w = static_cast<TEndTutorLesson&>(d);
+    w.RadioButton_RepeatLesson->setChecked(true);
+    w.Button_Continue->click();
+  });
+  auto& ex = dynamic_cast<tExTonesID&>(*K().Exercise(1));
+  ASSERT_NO_FATAL_FAILURE(AnswerChords(ex, 2));
+  ASSERT_EQ(K().ExerciseLesson[1], 1);  // lesson 1 again
+  hmtest::Pump();
+  if (const QByteArray shots = qgetenv("HARMONAUT_TEST_SHOTS"); !shots.isEmpty())
+    main->grab().save(QString::fromLocal8Bit(shots) + "/repeat-lesson-bar.png");
+
+  auto shownRect = [&](const char* name) {
+    auto* w = main->findChild<QWidget*>(name);
+    return w && w->isVisible() ? QRect(w->mapTo(main, QPoint(0, 0)), w->size()) : QRect();
+  };
+  auto whole = [&](const char* name) {
+    auto* l = main->findChild<QLabel*>(name);
+    if (!l || !l->isVisible()) return false;
+    return QFontMetrics(l->font()).horizontalAdvance(l->text()) <= l->contentsRect().width();
+  };
+  auto* lesson = main->findChild<QLabel*>("Label_LessonInfo1");
+  ASSERT_NE(lesson, nullptr);
+  EXPECT_EQ(lesson->text(), "\"Major or minor\"");
+  EXPECT_TRUE(whole("Label_LessonInfo1"));
+  EXPECT_TRUE(whole("Label_LessonInfo2"));
+  // The counter starts the repeated lesson again.
+  EXPECT_TRUE(main->findChild<QLabel*>("Label_LessonInfo2")->text().contains("1")) << "question 1 of the lesson";
+  EXPECT_FALSE(main->findChild<QLabel*>("Label_LessonInfo2")->text().contains("3"));
+  for (const char* other : {"Label_CorrectTotal", "Label_Score", "PaintBox_Progress"})
+    EXPECT_FALSE(shownRect("Label_LessonInfo1").intersects(shownRect(other))) << other;
+  EXPECT_TRUE(whole("Label_CorrectTotal"));
+  auto* score = main->findChild<QLabel*>("Label_Score");
+  if (score && score->isVisible() && !score->text().isEmpty()) {
+    EXPECT_TRUE(whole("Label_Score")) << score->text().toStdString();
+  }
+  const QRect bar = shownRect("PaintBox_Progress");
+  EXPECT_GT(bar.width(), 20) << "the score bar shows";
+  EXPECT_GT(bar.height(), 5);
+}
+
+}  // namespace

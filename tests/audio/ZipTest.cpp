@@ -3,6 +3,7 @@
 #include "audio/AudioAnalysis_Zip.h"
 
 #include "support/TestEnv.h"
+#include "support/ZipFixture.h"
 
 #include <QDir>
 #include <QFile>
@@ -58,14 +59,10 @@ TEST_F(ZipTest, ReadersAcceptTheArchiveAndGetEveryFileBackByteForByte) {
   ASSERT_TRUE(ZipFiles(zip.toStdString(), Files));
   EXPECT_FALSE(QFile::exists(zip + ".part"));
 
-  if (HaveProgram("/usr/bin/unzip")) {
-    QProcess unzip;
-    unzip.start("/usr/bin/unzip", {"-t", zip});
-    ASSERT_TRUE(unzip.waitForFinished(20000));
-    EXPECT_EQ(unzip.exitCode(), 0) << unzip.readAllStandardOutput().toStdString();
-  } else {
-    GTEST_LOG_(INFO) << "unzip not installed; its check is skipped";
-  }
+  QByteArray unzipOutput;
+  const int unzip = hmtest::UnzipTestStatus(zip, &unzipOutput);
+  if (unzip < 0) GTEST_LOG_(INFO) << "unzip not installed; its check is skipped";
+  else EXPECT_EQ(unzip, 0) << unzipOutput.toStdString();
   if (!HaveProgram("/usr/bin/python3")) GTEST_SKIP() << "python3 not installed";
   const QString extract = Dir + "/extracted";
   QProcess py;
@@ -174,6 +171,111 @@ TEST_F(ZipTest, ReplacesAnExistingArchive) {
   Write(zip, "old");
   ASSERT_TRUE(ZipFiles(zip.toStdString(), {Files[0]}));
   EXPECT_EQ(ReadAll(zip).left(4), QByteArray("PK\x03\x04", 4));
+}
+
+// ---------------------------------------------------------------------------
+// Reading in memory
+
+TEST_F(ZipTest, ReaderTakesBackWhatTheWriterPackedStoredOrDeflated) {
+  const QString zip = Dir + "/back.zip";
+  ASSERT_TRUE(ZipFiles(zip.toStdString(), Files));
+  const QByteArray image = ReadAll(zip);
+  TZipImage reader;
+  ASSERT_TRUE(reader.Open(std::string_view(image.constData(), size_t(image.size())))) << reader.Error();
+  EXPECT_EQ(reader.Names(), (std::vector<std::string>{"Users.da5", "Res001.da5", "empty.da5", "Übung.hmt"}));
+  const char* names[] = {"Users.da5", "Res001.da5", "empty.da5", "Übung.hmt"};
+  for (int i = 0; i < 4; ++i) {
+    std::string data;
+    ASSERT_EQ(reader.Extract(names[i], 1 << 20, data), TZipImage::TRead::Ok) << names[i];
+    EXPECT_EQ(QByteArray::fromStdString(data), Contents[size_t(i)]) << names[i];
+  }
+  std::string data;
+  EXPECT_EQ(reader.Extract("Res001.da5", 99999, data), TZipImage::TRead::TooLarge);  // 100,000 bytes
+  EXPECT_TRUE(data.empty());
+  EXPECT_EQ(reader.Extract("missing", 10, data), TZipImage::TRead::Missing);
+
+  const std::string stored = hmtest::ZipFixture({{"a.txt", "plain bytes", false}});
+  ASSERT_TRUE(reader.Open(stored));
+  ASSERT_EQ(reader.Extract("a.txt", 100, data), TZipImage::TRead::Ok);
+  EXPECT_EQ(data, "plain bytes");
+}
+
+// Archives that are refused whole (Open) or whose member is not taken
+// (Extract), each written from the format tables with one field lying.
+TEST_F(ZipTest, HostileArchivesAreRefusedAndNothingIsInflatedBeyondItsLimit) {
+  using M = hmtest::TZipFixtureMember;
+  struct TCase {
+    const char* What;
+    std::vector<M> Members;
+    bool OpenRefused;
+    TZipImage::TRead Read;  // of "m.hn5", when Open succeeds
+  };
+  M ok{"m.hn5", "twenty bytes of data"};
+  auto with = [&](auto change) {
+    M m = ok;
+    change(m);
+    return m;
+  };
+  const TCase cases[] = {
+      {"a parent folder", {with([](M& m) { m.Name = "../m.hn5"; })}, true, {}},
+      {"an absolute name", {with([](M& m) { m.Name = "/abs"; })}, true, {}},
+      {"a backslash", {with([](M& m) { m.Name = "x\\m.hn5"; })}, true, {}},
+      {"a folder", {with([](M& m) { m.Name = "sub/m.hn5"; })}, true, {}},
+      {"NUL in the name", {with([](M& m) { m.Name = std::string("m.hn5\0x", 8); })}, true, {}},
+      {"two of one name", {ok, with([](M& m) { m.Data = "other"; })}, true, {}},
+      {"a link", {with([](M& m) { m.UnixMode = 0120777; })}, true, {}},
+      {"an ignored member with a bad name", {ok, with([](M& m) { m.Name = ".."; })}, true, {}},
+      {"a true member", {ok}, false, TZipImage::TRead::Ok},
+      {"a bomb that declares 1 KB", {hmtest::ZipBomb("m.hn5", 1024)}, false, TZipImage::TRead::Damaged},
+      {"a bomb that declares its size", {hmtest::ZipBomb("m.hn5", 100u << 20)}, false, TZipImage::TRead::TooLarge},
+      {"a size too small", {with([](M& m) { m.DeclaredSize = 19; })}, false, TZipImage::TRead::Damaged},
+      {"a size too large", {with([](M& m) { m.DeclaredSize = 21; })}, false, TZipImage::TRead::Damaged},
+      {"a stored size that lies", {with([](M& m) { m.Deflate = false; m.DeclaredSize = 19; })}, false,
+       TZipImage::TRead::Damaged},
+      {"a wrong CRC", {with([](M& m) { m.DeclaredCrc = 0x12345678; })}, false, TZipImage::TRead::Damaged},
+      {"encrypted", {with([](M& m) { m.Flags = 1; })}, false, TZipImage::TRead::Damaged},
+      {"a local header of another name", {with([](M& m) { m.LocalName = "x.hn5"; })}, false,
+       TZipImage::TRead::Damaged},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    const std::string image = hmtest::ZipFixture(c.Members);
+    TZipImage reader;
+    ASSERT_EQ(!reader.Open(image), c.OpenRefused) << reader.Error();
+    if (c.OpenRefused) {
+      EXPECT_FALSE(reader.Error().empty());
+      EXPECT_TRUE(reader.Names().empty());
+      continue;
+    }
+    std::string data;
+    EXPECT_EQ(reader.Extract("m.hn5", 64u << 10, data), c.Read);
+    if (c.Read != TZipImage::TRead::Ok) EXPECT_TRUE(data.empty());
+    else EXPECT_EQ(data, ok.Data);
+  }
+}
+
+TEST_F(ZipTest, TruncatedAndGarbledArchivesAreRefusedWithoutFault) {
+  const std::string image = hmtest::ZipFixture({{"exdata.hn5", std::string(20, 'x')}, {"exuser.hn5", "user"}});
+  TZipImage reader;
+  ASSERT_TRUE(reader.Open(image));
+  // Every shorter image: the end record is gone or points past the data.
+  for (size_t cut = 0; cut < image.size(); ++cut) {
+    const std::string part = image.substr(0, cut);
+    if (reader.Open(part)) {
+      std::string data;
+      EXPECT_NE(reader.Extract("exdata.hn5", 1000, data), TZipImage::TRead::Ok) << cut;
+    }
+  }
+  // Every single byte flipped: either refused, or the member is whole and
+  // true, or it is reported damaged.
+  for (size_t at = 0; at < image.size(); ++at) {
+    std::string bad = image;
+    bad[at] = char(bad[at] ^ 0x5A);
+    if (!reader.Open(bad)) continue;
+    std::string data;
+    const TZipImage::TRead r = reader.Extract("exdata.hn5", 1000, data);
+    if (r == TZipImage::TRead::Ok) EXPECT_EQ(data, std::string(20, 'x')) << at;
+  }
 }
 
 }  // namespace

@@ -127,3 +127,34 @@ TEST(ToneDisplay, ProgressionStepsAsBoxesChangeColourWithTheVerdict) {
     EXPECT_GT(PixelsNear(shown, kGreen), 10) << "the question's steps behind the answer";
   }
 }
+
+// In a tall sheet the step texts stand right under the staff, not at the
+// sheet's foot far from the chords they name.
+TEST(ToneDisplay, ProgressionStepTextsStandUnderTheStaffInATallSheet) {
+  OnStaff<tExChordProgID> f;
+  f.Parent.resize(700, 700);
+  f.Box->setGeometry(0, 0, 660, 640);
+  f.Ex.LoadSettings();
+  f.Ex.Settings.ProgressionDisplay = 1;  // steps as notes
+  f.Screen.Attach(f.Ex);
+  f.Ex.NewQuestion();
+  ASSERT_GT(f.Ex.ToneCount, 1);
+  f.Ex.CheckAnswer();
+  const QImage shown = f.Shown();
+  if (qEnvironmentVariableIsSet("HM_SAVE_PICTURES")) shown.save("/tmp/prog-tall.png");
+  const int s = f.Sheet.LineSpacing;
+  const int staffBottom = f.Sheet.StaffTop + 8 * s + f.Sheet.StaffGap;
+  int top = shown.height(), bottom = -1;
+  for (int y = 0; y < shown.height(); ++y)
+    for (int x = 0; x < shown.width(); ++x) {
+      const QColor p = shown.pixelColor(x, y);
+      for (const QColor& c : {kRed, kGreen})
+        if (std::abs(p.red() - c.red()) + std::abs(p.green() - c.green()) + std::abs(p.blue() - c.blue()) < 24) {
+          top = std::min(top, y);
+          bottom = std::max(bottom, y);
+        }
+    }
+  ASSERT_GE(bottom, 0) << "no step texts drawn";
+  EXPECT_GT(top, staffBottom) << "the texts keep off the staff's lines";
+  EXPECT_LT(bottom, staffBottom + 8 * s) << "the texts stand under the staff, not at the sheet's foot";
+}

@@ -26,6 +26,8 @@ void RegIni(const uint8_t* data, size_t size);
 void MidiPacket(const uint8_t* data, size_t size);
 // A sound file played by the program.
 void WaveFile(const uint8_t* data, size_t size);
+// A user-data package (zip) and the results file inside it.
+void ExportPackage(const uint8_t* data, size_t size);
 
 struct TFuzzTarget {
   const char* Name;
@@ -35,7 +37,7 @@ struct TFuzzTarget {
 inline constexpr TFuzzTarget kFuzzTargets[] = {
     {"data_files", &DataFiles},       {"setup_file", &SetupFile}, {"item_library", &ItemLibrary},
     {"tutor_file", &TutorFile},       {"language_file", &LanguageFile}, {"reg_ini", &RegIni},
-    {"midi_packet", &MidiPacket},     {"wave_file", &WaveFile},
+    {"midi_packet", &MidiPacket},     {"wave_file", &WaveFile},   {"export_package", &ExportPackage},
 };
 
 }  // namespace hmfuzz

@@ -468,3 +468,68 @@ TEST(StaffDraw, SignaturesBeyondSixAccidentalsDrawSix) {
   EXPECT_NO_THROW(DrawList(f, notes));
   EXPECT_EQ(f.Sheet.FirstNoteX, 51 + 6 * 8 + 10 + f.Sheet.NoteSpacing);
 }
+
+// A tone from the piano or a MIDI keyboard waits on the staff of its own
+// pitch, wherever the mouse last passed over the grand staff; a tone being
+// dragged on the staff stays on the staff it is dragged on.
+TEST(StaffDraw, PendingToneFromElsewhereStandsOnTheStaffOfItsPitch) {
+  struct TCase {
+    tClefType Active;
+    bool Locked;
+    int Tone;
+    bool Lower;
+  } cases[] = {{ctDoubleF, false, 65, false}, {ctDoubleF, false, 69, false}, {ctDoubleG, false, 50, true},
+               {ctDoubleF, false, 62, true},  {ctDoubleG, false, 62, false}, {ctDoubleF, true, 65, true},
+               {ctDoubleG, true, 55, false}};
+  for (const TCase& c : cases) {
+    TSolidGlyphs solid;
+    TStaffFixture f(600, 320);
+    f.Sheet.Clef = ctDoubleG;
+    f.Sheet.ActiveStaff = c.Active;
+    f.Sheet.LockActiveStaff = c.Locked;
+    std::vector<tNoteEx> none;
+    DrawList(f, none, tBasicNote{int8_t(c.Tone), 0, 0, 0}, 1);
+    const QImage img = f.Shown();
+    const int y = f.Sheet.NoteY(c.Tone, 0, c.Lower);
+    const int x = f.Sheet.CursorX + 8;
+    const std::string what = "tone " + std::to_string(c.Tone) + (c.Locked ? " dragged" : " from elsewhere");
+    EXPECT_EQ(GlyphAt(img, x, y - 4), sgWhole) << what;
+    EXPECT_NE(GlyphAt(img, x, y - 5), sgWhole) << what;
+  }
+}
+
+// The key name between the staves stays clear of the G clef's tail at both
+// spacings, and on a grand staff clear of the lower staff too.
+TEST(StaffDraw, KeyNameKeepsClearOfTheClef) {
+  for (int spacing : {10, 8}) {
+    TSolidGlyphs solid;
+    const QColor mark(12, 200, 34);
+    QImage clef = Pictures::Get("Image12");
+    clef.fill(mark);
+    Pictures::SetOverride("Image12", clef);
+    QImage fClef = Pictures::Get("Image13");
+    fClef.fill(Qt::white);
+    Pictures::SetOverride("Image13", fClef);
+    TStaffFixture f(600, 260);
+    f.Sheet.ApplySpacing(spacing);
+    f.Sheet.ShowKeySignature = true;
+    f.Sheet.ShowKeyName = true;
+    f.Sheet.KeyFifths = -3;
+    std::vector<tNoteEx> none;
+    DrawList(f, none);
+    const QImage img = f.Shown();
+    const int s = spacing, top = 45, g = f.Sheet.StaffGap;
+    const QRect clefBox(18, top + 3 * s - 44, clef.width(), clef.height());
+    int written = 0, onClef = 0;
+    for (int y = top + 4 * s + 1; y < top + 4 * s + g; ++y)
+      for (int x = 30; x < 120; ++x) {
+        const QColor c(img.pixel(x, y));
+        const bool ink = c != mark && c != Qt::white && c != Qt::black && qGray(c.rgb()) < 230;
+        if (!ink || GlyphAt(img, x, y) >= 0) continue;
+        ++written;
+        if (clefBox.contains(x, y)) ++onClef;
+      }
+    EXPECT_GT(written, 10) << "spacing " << s << ": the key name is written";
+    EXPECT_EQ(onClef, 0) << "spacing " << s;
+  }
+}

@@ -80,12 +80,22 @@ TEST(StaffLayout, FitPitchRangeOnAGrandStaff) {
 }
 
 TEST(StaffLayout, FitPitchRangeFallsBackToSpacing8ThenScrolls) {
-  TStaffFixture f(600, 120, true);
-  f.Sheet.FitPitchRange(72, 60, false);  // 120 is too low for spacing 10
+  TStaffFixture f(600, 132, true);
+  f.Sheet.FitPitchRange(72, 60, false);  // 132 is too low for spacing 10
   EXPECT_EQ(f.Sheet.LineSpacing, 8);
   EXPECT_EQ(f.Sheet.StaffGap, 35);
-  EXPECT_EQ(f.Sheet.TopMargin, 14);  // (120 - 99) / 3, doubled
-  EXPECT_EQ(f.Box->height(), 120);
+  EXPECT_EQ(f.Sheet.TopMargin, 22);  // (132 - 99) / 3, doubled: room for the G clef
+  EXPECT_EQ(f.Box->height(), 132);
+  EXPECT_EQ(f.Sheet.WholeStaffViewHeight(72, 60, false), 132);
+
+  // At 120 the tones would fit, but the G clef (22 pixels above the top
+  // line at spacing 8) would be cut at the top edge: the sheet scrolls.
+  TStaffFixture low(600, 120, true);
+  low.Sheet.FitPitchRange(72, 60, false);
+  EXPECT_EQ(low.Sheet.LineSpacing, 8);
+  EXPECT_EQ(low.Sheet.TopMargin, 11 + 12);
+  EXPECT_GE(low.Sheet.TopMargin, low.Sheet.ClefRoomAbove(8));
+  EXPECT_GT(low.Box->height(), 120);
 
   f.Sheet.FitPitchRange(108, 20, false);  // fits neither: the sheet grows
   EXPECT_EQ(f.Sheet.LineSpacing, 8);
@@ -161,4 +171,20 @@ TEST(StaffLayout, NotesWidthSwitchesToTwoSystemsOnce) {
   f.Sheet.ChordLayout = true;  // 75 * 2 chords = 150 fits
   EXPECT_FALSE(f.Sheet.NotesWidth(notes.data(), 10, 10));
   EXPECT_FALSE(f.Sheet.TwoSystems);
+}
+
+// A strip kept under the staff for texts: the staff is fitted into the
+// height above it, the sheet keeps its whole height, and the smallest
+// height that shows the whole staff grows by the strip.
+TEST(StaffLayout, RoomUnderTheStaffStaysFreeForTexts) {
+  TStaffFixture f(600, 260, true);
+  const int without = f.Sheet.WholeStaffViewHeight(72, 60, false);
+  f.Sheet.RoomUnder = 40;
+  f.Sheet.FitPitchRange(72, 60, false);
+  EXPECT_EQ(f.Sheet.LineSpacing, 10);
+  EXPECT_EQ(f.Sheet.TopMargin, 2 * ((260 - 40 - 123) / 3));
+  EXPECT_EQ(f.Box->height(), 260);
+  const int staffBottom = f.Sheet.TopMargin + 8 * f.Sheet.LineSpacing + f.Sheet.StaffGap;
+  EXPECT_LE(staffBottom + 40, f.Box->height());
+  EXPECT_EQ(f.Sheet.WholeStaffViewHeight(72, 60, false), without + 40);
 }

@@ -55,6 +55,9 @@ TEST(InstrumentHeights, SharesFromTheExamples) {
       {"staff with piano gets what the piano leaves", {210 + 400, true, false, false, true, false, 6, 10},
        {396, 0, 214, 0}},
       {"staff never below 90", {50, true, false, false, true, false, 6, 10}, {90, 0, 149, 0}},
+      {"nor below the height of the whole staff", {50, true, false, true, true, true, 6, 10, 180}, {180, 0, 149, 124}},
+      {"a minimum below 90 is 90", {50, true, false, false, true, false, 6, 10, 40}, {90, 0, 149, 0}},
+      {"room above the minimum is kept", {300 + 400, true, false, true, false, false, 6, 10, 180}, {700, 0, 0, 0}},
   };
   for (const Case& c : cases) {
     const tHeightShares h = DistributeInstrumentHeights(c.r);

@@ -74,10 +74,13 @@ TEST_F(MenuDialogTest, ResizeCentresTheBoxAndPlacesTheRestRelativeToIt) {
                {dlg.Label_WhatExerciseToChoose, 54, 403}, {dlg.Button_Begin, 547, 443}};
   for (const Case& c : cases) EXPECT_EQ(c.w->pos(), QPoint(bx + c.dx, by + c.dy)) << c.w->objectName().toStdString();
   EXPECT_EQ(dlg.LabelProductSuite->x(), bx + 31);
-  // A panel smaller than the box puts the box at a negative offset, still centred.
+  // The panel never gets smaller than the box with its shadows (a low
+  // window scrolls it instead), so the box and Begin are never cut off.
   dlg.Panel1->resize(600, 400);
   dlg.FormResize();
-  EXPECT_EQ(dlg.PaintBox_Backgroundbox->pos(), QPoint((600 - 674) / 2, (400 - 476) / 2));
+  EXPECT_EQ(dlg.Panel1->size(), QSize(674 + 8, 476 + 8));
+  EXPECT_EQ(dlg.PaintBox_Backgroundbox->pos(), QPoint(4, 4));
+  EXPECT_TRUE(dlg.Panel1->rect().contains(dlg.Button_Begin->geometry()));
 }
 
 TEST_F(MenuDialogTest, ExerciseButtonsCarryTheirExerciseNumbers) {
@@ -198,6 +201,28 @@ TEST_F(MenuDialogTest, ExerciseGridWorksFromTheKeyboard) {
   key(at(5), Qt::Key_Return);
   ASSERT_EQ(begun.size(), 1u);
   EXPECT_EQ(begun[0].first, at(5)->property("Tag").toInt());
+}
+
+// Begin with the keyboard focus looks different from Begin without it.
+TEST_F(MenuDialogTest, BeginShowsTheKeyboardFocus) {
+  dlg.ExerciseButtons[2]->click();
+  ASSERT_TRUE(dlg.Button_Begin->isEnabled());
+  dlg.show();
+  dlg.activateWindow();
+  dlg.ExerciseButtons[2]->setFocus(Qt::OtherFocusReason);
+  QCoreApplication::processEvents();
+  ASSERT_FALSE(dlg.Button_Begin->hasFocus());
+  const QImage without = dlg.Button_Begin->grab().toImage();
+  dlg.Button_Begin->setFocus(Qt::OtherFocusReason);
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(dlg.Button_Begin->hasFocus());
+  const QImage with = dlg.Button_Begin->grab().toImage();
+  EXPECT_NE(with, without);
+  // The mark lies on the button's edge, not only inside it.
+  int changedEdge = 0;
+  for (int x = 0; x < with.width(); ++x)
+    if (with.pixel(x, 1) != without.pixel(x, 1)) ++changedEdge;
+  EXPECT_GT(changedEdge, with.width() / 4);
 }
 
 TEST_F(MenuDialogTest, TheFileButtonsBesideTheModesSayWhatTheyOpen) {

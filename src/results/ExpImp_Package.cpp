@@ -1,0 +1,541 @@
+#include "results/ExpImp_Package.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <exception>
+
+#include "audio/AudioAnalysis_Zip.h"
+#include "data/Crc32.h"
+#include "data/DataAxs_RecordIO.h"
+#include "data/DataAxs_SetupFiles.h"
+#include "data/DataAxs_StoreValues.h"
+#include "data/DataFolders.h"
+#include "data/LanguageTexts.h"
+#include "data/MacPlatform.h"
+#include "data/MessageBox.h"
+#include "data/SharedRegistry.h"
+#include "data/TextRoutines.h"
+
+namespace {
+
+constexpr size_t kHeadBytes = sizeof(TFileResultHeadV5);
+constexpr size_t kItemBytes = sizeof(tChordResultNameItem);
+
+QString Text(int number, const char* english) { return LanguageTextOr(number, english); }
+
+QString Formatted(int number, const char* english, std::initializer_list<TFormatArg> args) {
+  bool ok = true;
+  const QString t = FormatChecked(Text(number, english), args, &ok);
+  return ok ? t : FormatChecked(QString::fromUtf8(english), args);
+}
+
+void Error(int number, const char* english, const QString& detail = QString()) {
+  ShowErrorBox(Text(number, english), detail);
+}
+
+bool WriteWhole(const QString& path, const std::string& bytes) {
+  QFile f(path);
+  if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
+  const bool ok = f.write(bytes.data(), qint64(bytes.size())) == qint64(bytes.size());
+  return f.flush() && ok;
+}
+
+// A whole file of at most maxBytes; false when it cannot be read or is larger.
+bool ReadWhole(const std::string& path, std::string& out, qint64 maxBytes) {
+  QFile f(QString::fromStdString(path));
+  if (!f.open(QIODevice::ReadOnly) || f.size() > maxBytes) return false;
+  const QByteArray b = f.readAll();
+  if (b.size() != f.size()) return false;
+  out.assign(b.constData(), size_t(b.size()));
+  return true;
+}
+
+std::string FileNamePart(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string AsciiLower(std::string s) {
+  for (char& c : s)
+    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+  return s;
+}
+
+// The plain form of one Latin-1 letter ("" = dropped).
+const char* PlainLetter(char32_t c) {
+  if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.') return nullptr;
+  switch (c) {
+    case U'À': case U'Á': case U'Â': case U'Ã': case U'Ä': return "A";
+    case U'Å': return "Aa";
+    case U'Æ': return "Ae";
+    case U'Ç': return "C";
+    case U'È': case U'É': case U'Ê': case U'Ë': return "E";
+    case U'Ì': case U'Í': case U'Î': case U'Ï': return "I";
+    case U'Ñ': return "N";
+    case U'Ò': case U'Ó': case U'Ô': case U'Õ': case U'Ö': return "O";
+    case U'Ø': return "Oe";
+    case U'Ù': case U'Ú': case U'Û': case U'Ü': return "U";
+    case U'Ý': case U'Ÿ': return "Y";
+    case U'à': case U'á': case U'â': case U'ã': case U'ä': return "a";
+    case U'å': return "aa";
+    case U'æ': return "ae";
+    case U'ç': return "c";
+    case U'è': case U'é': case U'ê': case U'ë': return "e";
+    case U'ì': case U'í': case U'î': case U'ï': return "i";
+    case U'ñ': return "n";
+    case U'ò': case U'ó': case U'ô': case U'õ': case U'ö': return "o";
+    case U'ø': return "oe";
+    case U'ù': case U'ú': case U'û': case U'ü': return "u";
+    case U'ý': case U'ÿ': return "y";
+    default: return "";
+  }
+}
+
+}  // namespace
+
+uint32_t PackageCrc(const std::string& bytes) {
+  if (bytes.empty()) return 0xFFFFFFFFu;
+  return ~Crc32OfBuffer(bytes.data(), int64_t(bytes.size()));
+}
+
+std::string TransliterateFileName(const std::string& text) {
+  std::string out;
+  for (const char32_t c : QString::fromStdString(text).toUcs4()) {
+    if (const char* plain = PlainLetter(c)) out += plain;
+    else out += char(c);
+  }
+  return out;
+}
+
+std::string ExportArchiveName(const std::string& name) {
+  std::string base = TransliterateFileName(name);
+  if (base.size() >= 4 && AsciiLower(base.substr(base.size() - 4)) == ".zip") base.resize(base.size() - 4);
+  const size_t first = base.find_first_not_of('.');
+  base = first == std::string::npos ? std::string() : base.substr(first);
+  const bool named = std::any_of(base.begin(), base.end(), [](char c) { return c != '.'; });
+  return named ? base + ".zip" : std::string(kDefaultArchiveName);
+}
+
+bool TutorMemberNameOk(const std::string& name) {
+  if (name.size() < 5 || name.size() > 255 || name[0] == '.') return false;
+  if (name.compare(name.size() - 4, 4, ".tut") != 0) return false;
+  if (name.find("..") != std::string::npos) return false;
+  for (unsigned char c : name)
+    if (c < 0x20 || c == 0x7F || c == '/' || c == '\\') return false;
+  for (const char* member : {kPackageUserMember, kPackageDataMember, kPackageResultsMember})
+    if (AsciiLower(name) == member) return false;
+  return true;
+}
+
+std::string TutorMemberName(const TFileUserV5& rec) {
+  if (rec.Tutor.TutorKind != 2) return std::string();
+  return FileNamePart(rec.Tutor.CustomTutorFile.Str());
+}
+
+TFileUserV5 TExportPackage::UserUtf8() const {
+  TFileUserV5 rec = User;
+  UserRecordToUtf8(rec);
+  return rec;
+}
+
+TPackageRead ReadExportPackage(const std::string& path, TExportPackage& package, std::string* detail) {
+  package = TExportPackage();
+  auto refuse = [&](const std::string& why) {
+    if (detail) *detail = why;
+    return TPackageRead::Refused;
+  };
+  const QFileInfo info(QString::fromStdString(path));
+  if (!info.isFile()) return refuse("no such file");
+  if (info.size() > qint64(kMaxPackageBytes)) return refuse("larger than 128 MB");
+  std::string image;
+  if (!ReadWhole(path, image, kMaxPackageBytes)) {
+    if (detail) *detail = "the file could not be read";
+    return TPackageRead::Unreadable;
+  }
+  TZipImage zip;
+  if (!zip.Open(image)) return refuse(zip.Error());
+
+  std::string data, user;
+  if (zip.SizeOf(kPackageDataMember) != sizeof(TExportDataRecord) ||
+      zip.Extract(kPackageDataMember, sizeof(TExportDataRecord), data) != TZipImage::TRead::Ok)
+    return refuse("no whole package record");
+  if (zip.SizeOf(kPackageUserMember) != sizeof(TFileUserV5) ||
+      zip.Extract(kPackageUserMember, sizeof(TFileUserV5), user) != TZipImage::TRead::Ok)
+    return refuse("no whole user record");
+  std::memcpy(&package.Data, data.data(), sizeof package.Data);
+  std::memcpy(&package.User, user.data(), sizeof package.User);
+
+  if (zip.Has(kPackageResultsMember)) {
+    if (zip.Extract(kPackageResultsMember, kMaxPackageResultsBytes, package.Results) != TZipImage::TRead::Ok)
+      return refuse("the results member is damaged or too large");
+    package.HasResults = true;
+  }
+  if (package.Data.Parts & kPartAssignments) {
+    package.TutorName = TutorMemberName(package.User);
+    if (!package.TutorName.empty()) {
+      if (!TutorMemberNameOk(package.TutorName)) return refuse("a tutor file name that is not taken");
+      if (zip.Has(package.TutorName)) {
+        if (zip.Extract(package.TutorName, kMaxPackageTutorBytes, package.Tutor) != TZipImage::TRead::Ok)
+          return refuse("the tutor member is damaged or too large");
+        package.HasTutor = true;
+      }
+    }
+  }
+  return TPackageRead::Ok;
+}
+
+// ---------------------------------------------------------------------------
+// Export
+
+bool WriteExportFiles(const TFileUserV5& user, uint8_t& parts, const std::string& folder,
+                      std::vector<std::string>& members) {
+  members.clear();
+  const QString dir = QString::fromStdString(folder);
+  TExportDataRecord data;
+  data.Parts = uint8_t(parts & (kPartAssignments | kPartResults));
+
+  // The user record: never a password, texts in the legacy code page.
+  TFileUserV5 rec = user;
+  SetUserPassword(rec, "");
+  UserRecordToLegacy(rec);
+  rec.Crc = UserRecordCrc(rec);
+  const QString userPath = dir + "/" + kPackageUserMember;
+  if (!WriteWhole(userPath, std::string(reinterpret_cast<const char*>(&rec), sizeof rec))) {
+    Error(4039, "The package file could not be written.", userPath);
+    return false;
+  }
+  members.push_back(userPath.toStdString());
+
+  if (data.Parts & kPartResults) {
+    const std::string source = DataFolderPath() + ResultFileNameOf(user.UserId);
+    if (DataFileExists(source)) {
+      const QString copy = dir + "/" + kPackageResultsMember;
+      std::string bytes;
+      bool ok = ReadWhole(source, bytes, kMaxPackageResultsBytes) && WriteWhole(copy, bytes);
+      // The store's UTF-8 texts go out in the legacy code page.
+      if (ok && !bytes.empty() && DataTextsAreUtf8())
+        ok = ResultsFileToLegacy(copy.toStdString()) && ReadWhole(copy.toStdString(), bytes, kMaxPackageResultsBytes);
+      if (!ok) {
+        QFile::remove(copy);
+        Error(4036, "The results could not be added to the package.");
+        return false;
+      }
+      data.ResultsCrc = PackageCrc(bytes);
+      members.push_back(copy.toStdString());
+    } else {
+      data.Parts &= uint8_t(~kPartResults);
+    }
+  }
+
+  if ((data.Parts & kPartAssignments) && user.Tutor.TutorKind == 2) {
+    const std::string stored = user.Tutor.CustomTutorFile.Str();
+    const std::string source = stored.empty() ? std::string() : ExpandCommonPath(stored);
+    if (source.empty() || !QFileInfo(QString::fromStdString(source)).isFile()) {
+      data.Parts &= uint8_t(~kPartAssignments);
+    } else {
+      const std::string name = FileNamePart(source);
+      std::string bytes;
+      const QString copy = dir + "/" + QString::fromStdString(name);
+      // A name the import would refuse is not packed.
+      if (!TutorMemberNameOk(name) || name != TutorMemberName(user) ||
+          !ReadWhole(source, bytes, kMaxPackageTutorBytes) || !WriteWhole(copy, bytes)) {
+        Error(4024, "The tutor file could not be copied.", QString::fromStdString(source));
+        return false;
+      }
+      data.TutorCrc = PackageCrc(bytes);
+      members.push_back(copy.toStdString());
+    }
+  }
+
+  const QString dataPath = dir + "/" + kPackageDataMember;
+  if (!WriteWhole(dataPath, std::string(reinterpret_cast<const char*>(&data), sizeof data))) {
+    Error(4039, "The package file could not be written.", dataPath);
+    return false;
+  }
+  members.insert(members.begin() + 1, dataPath.toStdString());
+  parts = data.Parts;
+  return true;
+}
+
+namespace {
+TPackageMailer g_mailer;
+}  // namespace
+
+void SetPackageMailer(TPackageMailer mailer) { g_mailer = std::move(mailer); }
+
+std::string MailCacheFolder() {
+  QString base = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+  if (base.isEmpty()) base = QDir::homePath() + "/.cache";
+  return (base + "/harmonaut/mail/").toStdString();
+}
+
+namespace {
+// The private mail folder, emptied of earlier packages; empty on failure.
+QString FreshMailFolder() {
+  const QString folder = QString::fromStdString(MailCacheFolder());
+  QDir dir(folder);
+  if (!dir.mkpath(".")) return QString();
+  const QFileInfo info(folder.chopped(1));
+  if (info.isSymLink() || !info.isDir()) return QString();
+  if (!QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner))
+    return QString();
+  for (const QString& old : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) dir.remove(old);
+  return folder;
+}
+}  // namespace
+
+bool ExportUserData(TUserInfo& user, uint8_t parts, const std::string& folder, const std::string& archiveName,
+                    bool mail) {
+  try {
+    const std::string name = ExportArchiveName(archiveName);
+    QString target;
+    if (mail) {
+      target = FreshMailFolder();
+      if (target.isEmpty()) {
+        Error(4039, "The package file could not be written.", QString::fromStdString(MailCacheFolder()));
+        return false;
+      }
+    } else {
+      target = QString::fromStdString(folder).trimmed();
+      if (target.isEmpty()) {
+        Error(4037, "Please choose a folder for the export.");
+        return false;
+      }
+      if (!QFileInfo(target).isDir()) {
+        const int answer = ShowMessageBox(Text(5008, "Harmonaut"),
+                                          Formatted(4112, "The folder %s does not exist. Create it?", {target}),
+                                          QString(), MB_YESNOCANCEL_QUESTION);
+        if (answer != IDYES) return false;
+        if (!QDir().mkpath(target)) {
+          Error(4039, "The package file could not be written.", target);
+          return false;
+        }
+      }
+      if (!target.endsWith('/')) target += '/';
+    }
+
+    // The members are made in a private folder that always goes afterwards.
+    QTemporaryDir temp;
+    if (!temp.isValid()) {
+      Error(4039, "The package file could not be written.", temp.errorString());
+      return false;
+    }
+    std::vector<std::string> members;
+    if (!WriteExportFiles(user.User, parts, temp.path().toStdString(), members)) return false;
+
+    const QString archive = target + QString::fromStdString(name);
+    if (!ZipFiles(archive.toStdString(), members)) {
+      Error(4039, "The package file could not be written.", archive);
+      return false;
+    }
+    const QString display = QString::fromStdString(UserDisplayName(user.User.FullName.Str())).trimmed();
+    if (mail) {
+      // The archive stays in the private folder: the mail program reads it
+      // after xdg-email has returned.
+      bool attached = false;
+      if (!g_mailer || g_mailer(QStringLiteral("Harmonaut"), QString(), archive,
+                                QString::fromStdString(user.User.EMail.Str()), display, &attached) != 0) {
+        Error(4038, "The e-mail message could not be created.", archive);
+        return false;
+      }
+      if (!attached)
+        ShowErrorBox(Formatted(4028, "The data of %s were exported.", {display}),
+                     QStringLiteral("Please attach this file to the message: ") + archive);
+      else
+        ShowErrorBox(Formatted(4028, "The data of %s were exported.", {display}), QString());
+    } else {
+      ShowErrorBox(Formatted(4028, "The data of %s were exported.", {display}), archive);
+    }
+    CalcUserStatistics(user, false);
+    return true;
+  } catch (const std::exception& e) {
+    ShowErrorBox(Text(4039, "The package file could not be written."), QString::fromUtf8(e.what()));
+    return false;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Import
+
+std::vector<TResultInfo> PackedResultsFor(const std::string& packed, int targetId) {
+  std::vector<TResultInfo> out;
+  const bool toUtf8 = DataTextsAreUtf8();
+  size_t pos = 0;
+  while (packed.size() - pos >= kHeadBytes) {
+    TResultInfo r;
+    std::memcpy(&r.Head, packed.data() + pos, kHeadBytes);
+    const size_t itemBytes = size_t(r.Head.ItemCount) * kItemBytes;
+    if (packed.size() - pos - kHeadBytes < itemBytes) break;  // items past the end
+    r.Items.resize(r.Head.ItemCount);
+    if (itemBytes) std::memcpy(r.Items.data(), packed.data() + pos + kHeadBytes, itemBytes);
+    pos += kHeadBytes + itemBytes;
+
+    const int exercise = r.Head.ExerciseId;
+    const double date = r.Head.Date;
+    if (exercise < 1 || exercise > 12 || !std::isfinite(date) || date < 1.0) continue;
+    const bool verified = ResultCrcValid(r.Head, r.Items);
+    r.Head.UserId = uint16_t(targetId);
+    if (toUtf8) {
+      ResultHeadToUtf8(r.Head);
+      ResultItemsToUtf8(r.Items);
+    }
+    const uint32_t fresh = ResultCrc32(r.Head, r.Items);
+    r.Head.Crc = verified ? fresh : ~fresh;
+    r.State = verified ? 1 : 0;
+    out.push_back(std::move(r));
+  }
+  return out;
+}
+
+bool MergeImportedResults(const std::string& packed, int targetId, int* added) {
+  int count = 0;
+  const bool ok = AddResultsToFile(targetId, PackedResultsFor(packed, targetId), count);
+  if (added) *added = count;
+  if (ResultList && ResultListOwner == targetId) LoadResults(targetId);
+  return ok;
+}
+
+bool ImportUserFiles(const TExportPackage& package, TUserInfo& target, uint8_t parts) {
+  try {
+    auto damaged = [] {
+      Error(4035, "The package is damaged and cannot be imported.");
+      return false;
+    };
+    // Everything is checked before anything changes.
+    if (!UserRecordValid(package.User)) return damaged();
+    const TFileUserV5 from = package.UserUtf8();
+    const bool assignments = (parts & kPartAssignments) && (package.Data.Parts & kPartAssignments);
+    const bool results = (parts & kPartResults) && (package.Data.Parts & kPartResults);
+    const int kind = from.Tutor.TutorKind;
+
+    std::string tutorPath;
+    bool tutorThere = false, tutorIdentical = false;
+    if (assignments && kind == 2 && !package.TutorName.empty()) {
+      if (!TutorMemberNameOk(package.TutorName)) return damaged();
+      tutorPath = CommonFolderPath() + package.TutorName;
+      const QFileInfo common(QString::fromStdString(tutorPath));
+      tutorThere = common.exists() || common.isSymLink();
+      uint32_t crc = 0;
+      tutorIdentical = tutorThere && !common.isSymLink() && common.isFile() && FileCrc32(tutorPath, crc) &&
+                       crc == package.Data.TutorCrc;
+      if (!tutorIdentical && (!package.HasTutor || PackageCrc(package.Tutor) != package.Data.TutorCrc))
+        return damaged();
+    }
+    std::vector<TResultInfo> merged;
+    if (results) {
+      if (!package.HasResults || PackageCrc(package.Results) != package.Data.ResultsCrc) return damaged();
+    }
+
+    // The target as stored now (the user working keeps what is in memory).
+    TFileUserV5 rec = target.User;
+    if (&target != CurrentUser.get()) ReloadUser(rec);
+    if (AsciiLower(from.FullName.Str()) != AsciiLower(rec.FullName.Str())) {
+      const QString question =
+          Formatted(4020, "The package belongs to %s, but you are importing it into %s. Import it anyway?",
+                    {"\"" + QString::fromStdString(UserDisplayName(from.FullName.Str())).trimmed() + "\"",
+                     "\"" + QString::fromStdString(UserDisplayName(rec.FullName.Str())).trimmed() + "\""});
+      if (ShowMessageBox(Text(5008, "Harmonaut"), question, QString(), MB_YESNO_QUESTION) != IDYES) return false;
+    }
+
+    if (assignments && kind >= 0 && kind <= 2) {
+      bool customTaken = tutorIdentical;
+      if (kind == 2 && !package.TutorName.empty() && !tutorIdentical) {
+        // Another file of that name is replaced only when the user says so.
+        bool take = true;
+        if (tutorThere)
+          take = ShowMessageBox(Text(5008, "Harmonaut"),
+                                Text(4023, "A different tutor file with the same name already exists and is not "
+                                           "older. Replace it?"),
+                                QString::fromStdString(tutorPath), MB_YESNO_QUESTION | MB_DEFBUTTON2) == IDYES;
+        if (take) {
+          std::string error;
+          const std::vector<uint8_t> bytes(package.Tutor.begin(), package.Tutor.end());
+          MacForceDirectories(CommonFolderPath());
+          if (ReplaceFileContents(tutorPath, CommonFolderPath() + "." + package.TutorName + ".part", bytes, error))
+            customTaken = true;
+          else
+            Error(4024, "The tutor file could not be copied.", QString::fromStdString(error));
+        }
+      }
+      if (kind < 2 || customTaken) {
+        bool further = false;
+        for (int i = 0; i < 20; ++i) further = further || rec.Tutor.Lessons[kind][i] > from.Tutor.Lessons[kind][i];
+        const bool replace =
+            !further ||
+            ShowMessageBox(Text(5008, "Harmonaut"),
+                           Text(4025, "You are further on in this course than the package in at least one "
+                                      "exercise. Replace your progress with the package's?"),
+                           QString(), MB_YESNO_QUESTION | MB_DEFBUTTON2) == IDYES;
+        rec.Tutor.TutorKind = kind;
+        if (replace)
+          for (int i = 0; i < 20; ++i) rec.Tutor.Lessons[kind][i] = std::max(1, from.Tutor.Lessons[kind][i]);
+        if (kind == 2) rec.Tutor.CustomTutorFile.Assign(std::string(kCommonFolderMark) + "/" + package.TutorName);
+        if (!SaveUser(rec, true)) return false;
+        target.User.Tutor = rec.Tutor;
+      }
+    }
+
+    if (results) {
+      if (!MergeImportedResults(package.Results, rec.UserId)) return false;
+      target.Calculated.Valid = false;
+    }
+    return true;
+  } catch (const std::exception& e) {
+    ShowErrorBox(Text(4035, "The package is damaged and cannot be imported."), QString::fromUtf8(e.what()));
+    return false;
+  }
+}
+
+bool ImportPackageFile(const std::string& path, TUserInfo& target, uint8_t parts) {
+  TExportPackage package;
+  std::string why;
+  switch (ReadExportPackage(path, package, &why)) {
+    case TPackageRead::Unreadable:
+      Error(4026, "The package could not be read. It may be incomplete.", QString::fromStdString(path));
+      return false;
+    case TPackageRead::Refused:
+      Error(4033, "This file is not a Harmonaut data package.",
+            QString::fromStdString(path) + "\n" + QString::fromStdString(why));
+      return false;
+    case TPackageRead::Ok:
+      break;
+  }
+  if (!ImportUserFiles(package, target, parts)) return false;
+  ShowErrorBox(Text(4029, "The data were imported."), QString());
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+
+namespace {
+const QString kExportPathKey = QStringLiteral("ExportPath");
+
+std::string DefaultExportPath() { return qEnvironmentVariable("HOME").toStdString() + "/Desktop/"; }
+}  // namespace
+
+std::string ReadExportPath() {
+  try {
+    const QString value =
+        RequireSettingsStore().ReadString(QString::fromLatin1(kProgramStoreSection), kExportPathKey, QString());
+    return value.isEmpty() ? DefaultExportPath() : value.toStdString();
+  } catch (const std::exception& e) {
+    ShowErrorBox(std::string("Error reading from registry"), std::string(e.what()));
+    return DefaultExportPath();
+  }
+}
+
+void WriteExportPath(const std::string& folder) {
+  try {
+    RequireSettingsStore().WriteString(QString::fromLatin1(kProgramStoreSection), kExportPathKey,
+                                       IniSafeValue(QString::fromStdString(folder)));
+  } catch (const std::exception& e) {
+    ShowErrorBox(std::string("Error reading from registry"), std::string(e.what()));
+  }
+}
