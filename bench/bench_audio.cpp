@@ -1,20 +1,53 @@
-// Audio and MIDI timing: how late the sequencer's steps go out on the real
-// clock, how fast the built-in synthesizer renders, and how long after start
-// the first note can sound.
+// Audio and MIDI timing, measured against the schedule: how late (or early)
+// the sequencer's steps go out on the real clock, where the built-in
+// synthesizer's onsets land in the rendered audio, the output latency the
+// audio device reports, how fast the synthesizer renders and how long after
+// start the first note can sound. Every figure carries the load average it
+// was taken at (the machine is shared).
 #include "audio/Midi.h"
 #include "audio/ThreadTimer.h"
+#include "audio/WindowMessages.h"
+#include "audio/platform/AudioOutput.h"
 #include "audio/platform/FluidSynthEngine.h"
+#include "audio/platform/MidiPorts.h"
 
 #include <benchmark/benchmark.h>
 
+#include "BenchLoad.h"
+
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
 namespace {
 using Clock = std::chrono::steady_clock;
+
+double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+void Percentiles(benchmark::State& state, std::vector<double> v, const char* unit) {
+  if (v.empty()) return;
+  std::sort(v.begin(), v.end());
+  auto pct = [&](double p) { return v[std::min(v.size() - 1, size_t(p * double(v.size())))]; };
+  const std::string u = unit;
+  state.counters["min_" + u] = v.front();
+  state.counters["p50_" + u] = pct(0.50);
+  state.counters["p99_" + u] = pct(0.99);
+  state.counters["max_" + u] = v.back();
+}
+
+void LoadCounter(benchmark::State& state) { state.counters["load1"] = LoadAverage1(); }
+
+class TNullPoster final : public IMessagePoster {
+ public:
+  void PostMessage(int, uint32_t, int64_t) override {}
+};
 
 class TTimingSink final : public IMidiSink {
  public:
@@ -23,11 +56,14 @@ class TTimingSink final : public IMidiSink {
   std::vector<Clock::time_point> times_;
 };
 
-// 1,000 events 5 ms apart on the real timer thread; lateness of each event
-// against its due time measured from the first one.
-void BM_SequencerDispatchLateness(benchmark::State& state) {
+// 1,000 events 5 ms apart on the real timer thread (the external MIDI path:
+// each event goes out when its step runs). Lateness of each event against
+// its own due time: the moment playback was started plus i * 5 ms. Negative
+// figures are early events; early_events counts those more than 0.1 ms early.
+void BM_SequencerScheduleLateness(benchmark::State& state) {
   constexpr int kEvents = 1000, kGapMs = 5;
   std::vector<double> late;
+  bool rt = false;
   for (auto _ : state) {
     TTimerThread timer;
     timer.Start();
@@ -39,21 +75,148 @@ void BM_SequencerDispatchLateness(benchmark::State& state) {
       seq.AddPlayEvent(1, 0xB0 | 1 << 8, 0, dtMidi);
       if (i + 1 < kEvents) seq.AddPlayEvent(1, kGapMs, 0, dtTimer);
     }
+    const auto t0 = Clock::now();
     seq.StartPlayBuffer();
     while (seq.Playing()) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    const auto t0 = sink.times_.front();
     for (size_t i = 0; i < sink.times_.size(); ++i)
-      late.push_back(std::chrono::duration<double, std::milli>(sink.times_[i] - t0).count() -
-                     double(i) * kGapMs);
+      late.push_back(Ms(sink.times_[i] - t0) - double(i) * kGapMs);
+    rt = timer.RealTimePriority();
   }
-  std::sort(late.begin(), late.end());
-  auto pct = [&](double p) { return late[std::min(late.size() - 1, size_t(p * double(late.size())))]; };
-  state.counters["p50_ms"] = pct(0.50);
-  state.counters["p99_ms"] = pct(0.99);
-  state.counters["max_ms"] = late.back();
+  Percentiles(state, late, "ms");
+  state.counters["early_events"] = double(std::count_if(late.begin(), late.end(), [](double l) { return l < -0.1; }));
   state.counters["events"] = double(late.size());
+  state.counters["realtime_prio"] = rt ? 1 : 0;
+  LoadCounter(state);
 }
-BENCHMARK(BM_SequencerDispatchLateness)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SequencerScheduleLateness)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Keeps every block the output renders, with the block's index.
+class TCaptureTap final : public IAudioRenderer {
+ public:
+  explicit TCaptureTap(size_t frames) { samples_.reserve(frames); }
+  void RenderAdd(float* out, int frames) override {
+    std::lock_guard<std::mutex> g(lock_);
+    if (samples_.size() + size_t(frames) > samples_.capacity()) return;
+    for (int i = 0; i < frames; ++i) samples_.push_back(out[2 * i]);
+  }
+  std::vector<float> Take() {
+    std::lock_guard<std::mutex> g(lock_);
+    return samples_;
+  }
+
+ private:
+  std::mutex lock_;
+  std::vector<float> samples_;
+};
+
+// 1,000 piano notes 20 ms apart (each silenced 8 ms after its start) through
+// the program's MIDI output, the sequencer and the built-in synthesizer on
+// the null driver in real time. Each onset is found in the rendered audio
+// (the first sample above -80 dB after at least 2 ms of silence) and set
+// against its schedule on the output's sample clock: the offsets' spread is
+// what a listener hears as uneven timing; dev_* is the distance of each
+// onset from the median offset.
+void BM_SynthOnsetsAgainstSchedule(benchmark::State& state) {
+  setenv("HARMONAUT_AUDIO", "null", 1);
+  if (TFluidSynthEngine::FindSoundFont().empty()) {
+    state.SkipWithError("no SoundFont");
+    return;
+  }
+  constexpr int kNotes = 1000, kGapMs = 20, kOnMs = 8;
+  TAudioOutput& out = TAudioOutput::Instance();
+  PrepareBuiltInSynth();
+  JoinBuiltInSynthLoader();
+  const int rate = out.SampleRate();
+  std::vector<double> offsets, dev;
+  int missing = 0;
+  for (auto _ : state) {
+    TTimerThread timer;
+    timer.Start();
+    TSequencer seq(timer);
+    TNullPoster poster;
+    TMidiOut midi(nullptr, nullptr, &seq, &poster);
+    midi.ChangeDevice(1);
+    midi.RouteMidiMessage(0xC0, 0, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    seq.InitPlayBuffer(&poster);
+    for (int i = 0; i < kNotes; ++i) {
+      seq.AddPlayEvent(1, 0x90 | 69 << 8 | 100 << 16, 0, dtMidi);
+      seq.AddPlayEvent(1, kOnMs, 0, dtTimer);
+      seq.AddPlayEvent(1, 0xB0 | 120 << 8, 0, dtMidi);  // all sound off: silence before the next
+      seq.AddPlayEvent(1, kGapMs - kOnMs, 0, dtTimer);
+    }
+    TCaptureTap tap(size_t(rate) * (kNotes * kGapMs / 1000 + 3));
+    out.AddRenderer(&tap);
+    // The output's sample clock: frame n of the tap is heard at
+    // audible0 + n / rate (plus the device's constant latency).
+    const int64_t framesAtStart = out.FramesRendered();
+    const auto start = Clock::now();
+    seq.StartPlayBuffer();
+    while (seq.Playing()) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    out.RemoveRenderer(&tap);
+    const std::vector<float> s = tap.Take();
+    // Where frame framesAtStart sits on the clock: the output's own account.
+    const double startFrameMs = Ms(out.FrameTime(framesAtStart) - start);
+    std::vector<double> onsetsMs;  // heard, from the start of playback
+    int quiet = 0;
+    const int quietNeeded = rate * 2 / 1000;
+    for (size_t n = 0; n < s.size(); ++n) {
+      if (std::fabs(s[n]) > 1e-4f) {
+        if (quiet >= quietNeeded) onsetsMs.push_back(startFrameMs + double(n) * 1000.0 / rate);
+        quiet = 0;
+      } else {
+        ++quiet;
+      }
+    }
+    // Each note's onset: the first one from 5 ms before its slot on. A note
+    // whose onset merged with a neighbour's (both late) counts as missing.
+    std::vector<double> o;
+    size_t k = 0;
+    for (int i = 0; i < kNotes; ++i) {
+      const double from = double(i) * kGapMs - 5, to = from + kGapMs;
+      while (k < onsetsMs.size() && onsetsMs[k] < from) ++k;
+      if (k < onsetsMs.size() && onsetsMs[k] < to) {
+        o.push_back(onsetsMs[k] - double(i) * kGapMs);
+        ++k;
+      } else {
+        ++missing;
+      }
+    }
+    if (o.empty()) {
+      state.SkipWithError("no onsets found");
+      return;
+    }
+    std::vector<double> sorted = o;
+    std::sort(sorted.begin(), sorted.end());
+    const double median = sorted[sorted.size() / 2];
+    for (double x : o) dev.push_back(std::fabs(x - median));
+    offsets.insert(offsets.end(), o.begin(), o.end());
+  }
+  Percentiles(state, offsets, "offset_ms");
+  Percentiles(state, dev, "dev_ms");
+  state.counters["missing_onsets"] = missing;
+  state.counters["block_frames"] = out.BlockFrames();
+  LoadCounter(state);
+}
+BENCHMARK(BM_SynthOnsetsAgainstSchedule)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The output latency of the program's audio output as the driver reports it
+// (PortAudio's figure for a device; one block for the null driver). The
+// driver is whatever HARMONAUT_AUDIO chooses (null, jack, or the default).
+void BM_OutputLatency(benchmark::State& state) {
+  TAudioOutput& out = TAudioOutput::Instance();
+  for (auto _ : state) {
+    out.Start();
+    benchmark::DoNotOptimize(out.Started());
+  }
+  state.counters["latency_ms"] = out.OutputLatencySeconds() * 1000.0;
+  state.counters["block_frames"] = out.BlockFrames();
+  state.counters["rate"] = out.SampleRate();
+  state.counters["null_driver"] = out.Silent() ? 1 : 0;
+  LoadCounter(state);
+}
+BENCHMARK(BM_OutputLatency)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // One second of a sounding four-note chord at 44.1 kHz, in 256-frame blocks.
 void BM_FluidSynthRender(benchmark::State& state) {
@@ -75,6 +238,7 @@ void BM_FluidSynthRender(benchmark::State& state) {
     benchmark::DoNotOptimize(l.data());
   }
   state.counters["x_realtime"] = double(state.iterations()) * (44100.0 / 256 * 256 / 44100.0) / seconds;
+  LoadCounter(state);
 }
 BENCHMARK(BM_FluidSynthRender)->Iterations(20)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -107,6 +271,7 @@ void BM_TimeToFirstNote(benchmark::State& state) {
   }
   state.counters["mean_ms"] = total / double(state.iterations());
   state.counters["max_ms"] = worst;
+  LoadCounter(state);
 }
 BENCHMARK(BM_TimeToFirstNote)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 }  // namespace

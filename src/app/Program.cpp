@@ -5,6 +5,7 @@
 
 #include <QApplication>
 
+#include "app/ItemEditorActions.h"
 #include "app/SetupActions.h"
 #include "app/ExportActions.h"
 #include "app/ResultsActions.h"
@@ -119,6 +120,7 @@ bool THarmonautProgram::Start(const std::vector<std::string>& files) {
   // The set-up window and its pages exist before the language is loaded,
   // which names their controls.
   setup_ = ConnectSetupWindow(*windows_, kernel);
+  ConnectItemEditors(*windows_);
   ConnectResultsActions(*windows_, kernel);
   ConnectExportActions(*windows_, kernel);
   // The kernel's start-up applies the settings and the language, shows the
@@ -150,6 +152,7 @@ void THarmonautProgram::Shutdown() {
   }
   SetUserServices(nullptr);
   ProgressEnd();
+  FreeItemEditorWindows();
   setup_.reset();
   windows_.reset();
   tutor_.reset();

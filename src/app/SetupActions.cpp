@@ -19,6 +19,7 @@
 #include "setup/ExSetupRhythms.h"
 #include "setup/FileChList.h"
 #include "setup/TutorWindows.h"
+#include "ui/Cursors.h"
 #include "ui/HarmonautMain.h"
 #include "ui/HmtMainCommon.h"
 #include "ui/MainWindows.h"
@@ -40,6 +41,8 @@ class TSetupHost final : public IExSetupHost {
   }
   void ShowTextInTipWindow(const QString& html) override { ::ShowTextInTipWindow(html); }
   void ShowHelpContext(int context) override { ::ShowHelpContext(context); }
+  QAction* CommonAction(const QString& name) const override { return common_ ? common_->Action(name) : nullptr; }
+  QCursor NoteCursor(int number) const override { return ScreenCursor(number); }
   bool ShowTip(int context, bool withCancel, bool defaultResult) override {
     return ::ShowTip(context, withCancel, defaultResult);
   }

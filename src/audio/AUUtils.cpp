@@ -223,9 +223,12 @@ bool TAudioFile::Play() {
     return false;
   }
   SetVolume(g_waveVolume);
-  std::lock_guard<std::mutex> g(PlayersLock());
-  pos_ = 0;
-  playing_ = !data_.empty();
+  {
+    std::lock_guard<std::mutex> g(PlayersLock());
+    pos_ = 0;
+    playing_ = !data_.empty();
+  }
+  if (playing_) TAudioOutput::Instance().Wake();  // an output paused while silent runs again
   return playing_;
 }
 

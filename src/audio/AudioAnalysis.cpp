@@ -6,7 +6,7 @@
 #include <numbers>
 
 const std::array<double, 7> kPitchRatios = {4.0, 5.0, 6.5, 8.0, 11.0, 15.0, 20.0};
-const std::array<double, 10> kClapRatios = {1.15, 1.22, 1.3, 1.45, 1.65, 1.9, 2.3, 2.8, 3.5, 4.5};
+const std::array<double, 10> kClapRatios = {1.15, 1.22, 1.3, 1.45, 1.65, 1.9, 2.3, 3.0, 4.2, 6.0};
 
 namespace {
 // Round half to even, as the original arithmetic did.
@@ -78,8 +78,15 @@ constexpr int kLearnHalves = 8;
 // A candidate whose excess in the next half block is under this share of
 // its first is a click; it is a clap once its excess has fallen to
 // kClapDecay of its peak.
-constexpr double kClapLasts = 0.4;
-constexpr double kClapDecay = 0.35;
+constexpr double kClapLasts = 0.4 * 0.4;
+// Both are measured on the band's power above the background, which a clap
+// under a louder held tone raises by its own power, not its amplitude.
+constexpr double kClapDecay = 0.35 * 0.35;
+constexpr double kClapTakesOver = 5.0;
+// The strength a steady background shows on average (noise, a held tone),
+// and how fast the detector follows the input's own: where a background
+// shows more (a tone whose partials waver), the threshold rises with it.
+constexpr double kTypical = 0.55, kFollowTypical = 0.05;
 }  // namespace
 
 TClapDetector::TClapDetector() = default;
@@ -92,6 +99,7 @@ void TClapDetector::Open() {
 void TClapDetector::StartSampling() {
   learnt_ = 0;
   for (auto& past : recentHalves_) past.fill(0.0);
+  for (auto& last : lastHalves_) last.fill(0.0);
   quietCount_ = 0;
   if (state_ == sCandidate) state_ = sArmed;
   halves_.fill(0);
@@ -105,9 +113,11 @@ void TClapDetector::ResetMeasure() {
 
 double TClapDetector::BackgroundSum() const {
   double sum = 0.0;
-  for (double b : background_) sum += std::sqrt(b);
+  for (double b : background_) sum += b;
   return sum;
 }
+
+double TClapDetector::ThresholdScale() const { return std::max(1.0, typical_ / kTypical); }
 
 int TClapDetector::HalfBlockEnergy(const int16_t* samples, double* bands) {
   for (int n = 0; n < 64; ++n) {
@@ -128,17 +138,16 @@ double TClapDetector::Strength(const double* bands) const {
   // A clap raises every bin; a held tone's partial moving into a bin (its
   // vibrato) raises one or two. The bins that rose most are left out, and
   // no bin counts for more than kBinRatioCap.
-  // Each bin is measured against the loudest of its own and its
-  // neighbours' background and of the last half blocks: a partial sliding
-  // into the next bin (vibrato), or a voice's pulse falling into one half
-  // block twice, does not count; a clap raises them all.
+  // Each bin is measured against the louder of its background and its
+  // power in the half blocks before the last two (17 ms, more than a low
+  // voice's period): a voice's pulse falling into one half block twice does
+  // not count, and a tone's vibrato moves too slowly to matter in that time;
+  // a clap raises them all. Its neighbours are not taken in: between a
+  // tone's partials a clap stands out most.
   std::array<double, kBins> ratio{};
   for (int k = 0; k < kBins; ++k) {
     double b = background_[static_cast<size_t>(k)];
-    for (int j = std::max(0, k - 1); j <= std::min(kBins - 1, k + 1); ++j) {
-      b = std::max(b, background_[static_cast<size_t>(j)]);
-      for (const auto& past : recentHalves_) b = std::max(b, past[static_cast<size_t>(j)]);
-    }
+    for (const auto& past : recentHalves_) b = std::max(b, past[static_cast<size_t>(k)]);
     ratio[static_cast<size_t>(k)] = std::min(bands[k] * bands[k] / b, kBinRatioCap);
   }
   std::nth_element(ratio.begin(), ratio.end() - kLeftOut, ratio.end());
@@ -148,9 +157,11 @@ double TClapDetector::Strength(const double* bands) const {
 }
 
 void TClapDetector::Remember(const double* bands) {
-  auto& past = recentHalves_[static_cast<size_t>(recentIndex_)];
-  for (int k = 0; k < kBins; ++k) past[static_cast<size_t>(k)] = bands[k] * bands[k];
+  auto& last = lastHalves_[static_cast<size_t>(lastIndex_)];
+  recentHalves_[static_cast<size_t>(recentIndex_)] = last;
   recentIndex_ = (recentIndex_ + 1) % kRecentHalves;
+  for (int k = 0; k < kBins; ++k) last[static_cast<size_t>(k)] = bands[k] * bands[k];
+  lastIndex_ = (lastIndex_ + 1) % kRecentDelay;
 }
 
 int64_t TClapDetector::SampleTime(int64_t timeMs, int index) {
@@ -170,7 +181,7 @@ int64_t TClapDetector::OnsetTime(const int16_t* samples, int half, int64_t timeM
   // one before show where: the first to rise above the threshold holds the
   // onset in its last quarter.
   std::array<double, kBins> bands{};
-  const double threshold = Threshold();
+  const double threshold = Threshold() * ThresholdScale();
   for (int start = 16; start < 64; start += 16) {
     HalfBlockEnergy(samples + start, bands.data());
     if (Strength(bands.data()) > threshold) return SampleTime(timeMs, start + 56 - 64 + 64 * half);
@@ -192,7 +203,7 @@ void TClapDetector::ProcessHalf(const double* bands, int e, const int16_t* sampl
   }
   try {
     double sum = 0.0;
-    for (int k = 0; k < kBins; ++k) sum += bands[k];
+    for (int k = 0; k < kBins; ++k) sum += bands[k] * bands[k];
     auto follow = [&](std::array<double, kBins>& level, double rate) {
       for (int k = 0; k < kBins; ++k) {
         double& b = level[static_cast<size_t>(k)];
@@ -207,13 +218,15 @@ void TClapDetector::ProcessHalf(const double* bands, int e, const int16_t* sampl
       follow(background_, 1.0 / learnt_);
       recent_ = background_;
       Remember(bands);
+      typical_ = kTypical;
       lastStrength_ = 1.0;
       return;
     }
     const double strength = Strength(bands);
     follow(recent_, kRecent);
     lastStrength_ = strength;
-    const double threshold = Threshold();
+    const double scale = ThresholdScale();
+    const double threshold = Threshold() * scale;
     switch (state_) {
       case sArmed:
         if (strength > threshold) {
@@ -221,12 +234,13 @@ void TClapDetector::ProcessHalf(const double* bands, int e, const int16_t* sampl
           candidateAge_ = 0;
           candidateBase_ = BackgroundSum();
           candidatePeak_ = sum - candidateBase_;
-          candidateStrength_ = strength;
+          candidateStrength_ = strength / scale;
           candidateTime_ = OnsetTime(samples, half, timeMs);
         } else {
           follow(background_, kFollow);
-          if (strength > strongestOther_.load(std::memory_order_relaxed))
-            strongestOther_.store(strength, std::memory_order_relaxed);
+          typical_ += kFollowTypical * (strength - typical_);
+          if (strength / scale > strongestOther_.load(std::memory_order_relaxed))
+            strongestOther_.store(strength / scale, std::memory_order_relaxed);
         }
         break;
       case sCandidate: {
@@ -240,8 +254,11 @@ void TClapDetector::ProcessHalf(const double* bands, int e, const int16_t* sampl
           follow(background_, kFollow);
           break;
         }
+        // A candidate started by a waver of the background just before a
+        // clap: the clap, much stronger, gives the time.
+        if (excess > kClapTakesOver * candidatePeak_) candidateTime_ = OnsetTime(samples, half, timeMs);
         candidatePeak_ = std::max(candidatePeak_, excess);
-        candidateStrength_ = std::max(candidateStrength_, strength);
+        candidateStrength_ = std::max(candidateStrength_, strength / scale);
         if (excess < kClapDecay * candidatePeak_) {
           // Died away as a clap does.
           ev.Clap(static_cast<int32_t>(candidateTime_));
@@ -253,9 +270,11 @@ void TClapDetector::ProcessHalf(const double* bands, int e, const int16_t* sampl
           quietCount_ = 0;
         } else if (candidateAge_ >= kConfirmHalves) {
           // A sound that stays (a tone, a new background) is no clap: it is
-          // the background from now on.
+          // the background from now on, and the detector waits until it
+          // holds steady (a tone still swelling would rise again).
           background_ = recent_;
-          state_ = sArmed;
+          state_ = sWaiting;
+          quietCount_ = 0;
         }
         break;
       }
@@ -448,14 +467,26 @@ double TPitchDetector::NoiseFloor() const {
 }
 
 double TPitchDetector::PeakCentroid(int p) const {
+  // A peak's place between bins. At a local maximum, the parabola through
+  // the logarithms of it and its neighbours: the analysis window's main lobe
+  // is nearly a Gaussian, whose logarithm that parabola fits. Elsewhere the
+  // centroid of the bins around it no weaker than a sixteenth of it, within
+  // the main lobe (two bins each way): beyond it lie only the noise's bins,
+  // which in a noisy frame would pull the place off.
   auto S = [&](int k) { return spectrum_[static_cast<size_t>(k)]; };
+  if (p > 1 && p < lastBin_ && S(p) >= S(p - 1) && S(p) >= S(p + 1) && S(p - 1) > 0.0 && S(p + 1) > 0.0) {
+    const double a = std::log(S(p - 1)), b = std::log(S(p)), c = std::log(S(p + 1));
+    const double curve = a - 2.0 * b + c;
+    if (curve < 0.0) return p + 0.5 * (a - c) / curve;
+  }
+  constexpr int kMainLobe = 2;
   const double floor = S(p) / 16.0;
   double sum = p * S(p), weight = S(p);
-  for (int k = p - 1; k > 0 && S(k) > floor; --k) {
+  for (int k = p - 1; k > 0 && k >= p - kMainLobe && S(k) > floor; --k) {
     sum += k * S(k);
     weight += S(k);
   }
-  for (int k = p + 1; k < lastBin_ && S(k) > floor; ++k) {
+  for (int k = p + 1; k < lastBin_ && k <= p + kMainLobe && S(k) > floor; ++k) {
     sum += k * S(k);
     weight += S(k);
   }

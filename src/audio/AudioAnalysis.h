@@ -63,12 +63,14 @@ class TRadix2Fft {
 // Each half block's spectrum (bins 5..30 of a 64-point transform, 861 to
 // 5168 Hz) is compared bin by bin with the background it follows (a room's
 // noise, a fan, a held tone or drone). A half block that raises the bins'
-// power to Threshold() times their background on average starts a candidate; the
-// candidate is a clap when its excess over the background dies away within
-// 8 half blocks (46 ms), as a clap's does, and is then reported at its onset.
-// An excess that stays is a new sound (a tone starting): the background takes
-// it over and nothing is reported. After a clap the detector waits for five
-// quiet half blocks.
+// power to Threshold() times their background on average (times
+// ThresholdScale() over a wavering background) starts a candidate; the
+// candidate is a clap when its excess power over the background dies away
+// within 8 half blocks (46 ms), as a clap's does, and is then reported at its
+// onset. An excess that stays is a new sound (a tone starting): the
+// background takes it over, nothing is reported, and the detector waits
+// until it holds steady. After a clap the detector waits for five quiet half
+// blocks.
 class TClapDetector {
  public:
   static constexpr int kBins = 26;       // bins 5..30
@@ -101,7 +103,11 @@ class TClapDetector {
   bool Armed() const { return state_ == sArmed; }
   bool Confirming() const { return state_ == sCandidate; }
   int QuietCount() const { return quietCount_; }
+  // The background's power over the band.
   double BackgroundSum() const;
+  // How far the threshold is raised over Threshold() for the present
+  // background (1 on a steady one; more where its strength wavers higher).
+  double ThresholdScale() const;
   // Onset strength of the last half block (its bins' mean power ratio to the background).
   double LastStrength() const { return lastStrength_; }
   // The weakest and strongest clap since ResetMeasure, in onset strength,
@@ -122,7 +128,13 @@ class TClapDetector {
   std::array<double, 33> spectrum_{};
   std::array<double, kBins> background_{}, recent_{};  // band powers
   static constexpr int kRecentHalves = 3;
-  std::array<std::array<double, kBins>, kRecentHalves> recentHalves_{};  // the last half blocks' powers
+  // The half blocks before the last two, and the last two, which join them
+  // only later: a clap that began late in one half block and peaks in the
+  // next is not measured against its own start.
+  std::array<std::array<double, kBins>, kRecentHalves> recentHalves_{};
+  static constexpr int kRecentDelay = 2;
+  std::array<std::array<double, kBins>, kRecentDelay> lastHalves_{};
+  int lastIndex_ = 0;
   int recentIndex_ = 0;
   std::array<int16_t, 128> halves_{};  // the previous half block and this one
   std::atomic<double> threshold_{2.0};
@@ -134,6 +146,7 @@ class TClapDetector {
   double candidateBase_ = 0.0, candidatePeak_ = 0.0, candidateStrength_ = 0.0;
   int64_t candidateTime_ = 0;
   double lastStrength_ = 0.0;
+  double typical_ = 0.55;  // the strength the background shows (followed)
   std::atomic<double> weakest_{0.0}, strongestOther_{0.0};
   std::atomic<int> measured_{0};
 };

@@ -80,11 +80,13 @@ bool TMidiOut::ChangeDevice(int index) {
     std::lock_guard<std::recursive_mutex> g(routeLock_);
     currentIndex_ = index;
     if (dev.EndpointIndex == kBuiltInSynthEndpoint) {
-      // The synthesizer starts with the first message routed to it.
+      // The synthesizer and its output start now in the background; the
+      // first message routed to it finds them running.
       if (destinationOpen_) ports_->Close();
       destinationOpen_ = false;
       synthSelected_ = true;
       ready_ = true;
+      if (!synthStartTried_) synth_->Prepare();
     } else {
       synthSelected_ = false;
       destinationOpen_ = ports_->Open(dev.EndpointIndex, &error);
@@ -121,24 +123,53 @@ void TMidiOut::SendRawLocked(uint8_t status, uint8_t data1, uint8_t data2) {
   ports_->Send(bytes, twoBytes ? 2 : 3);
 }
 
-void TMidiOut::RouteLocked(uint8_t status, uint8_t data1, uint8_t data2) {
-  if (synthSelected_ && !synthStarted_) {
-    if (synthStartTried_) return;  // a synthesizer that failed to start stays silent
-    synthStartTried_ = true;
-    synthStarted_ = synth_->Start();
-    if (!synthStarted_) {
-      AudioNotice("The built-in synthesizer could not be started; MIDI output is silent.");
-      return;
-    }
-    // The stored volume first, unless the first message sets a controller.
-    // A sequence already playing goes on.
-    if ((status & 0xF0) != 0xB0) {
-      const uint16_t v = Settings.MidiVolume;
-      volume_ = v;
-      for (uint8_t ch = 0; ch < 16; ++ch) SendRawLocked(uint8_t(0xB0 + ch), 7, uint8_t((v >> 9) & 127));
-    }
+bool TMidiOut::StartSynthLocked(uint8_t firstStatus) {
+  if (synthStarted_) return true;
+  if (synthStartTried_) return false;  // a synthesizer that failed to start stays silent
+  synthStartTried_ = true;
+  synthStarted_ = synth_->Start();
+  if (!synthStarted_) {
+    AudioNotice("The built-in synthesizer could not be started; MIDI output is silent.");
+    return false;
   }
+  // The stored volume first, unless the first message sets a controller.
+  // A sequence already playing goes on.
+  if ((firstStatus & 0xF0) != 0xB0) {
+    const uint16_t v = Settings.MidiVolume;
+    volume_ = v;
+    for (uint8_t ch = 0; ch < 16; ++ch) SendRawLocked(uint8_t(0xB0 + ch), 7, uint8_t((v >> 9) & 127));
+  }
+  return true;
+}
+
+void TMidiOut::RouteLocked(uint8_t status, uint8_t data1, uint8_t data2) {
+  if (synthSelected_ && !StartSynthLocked(status)) return;
   SendRawLocked(status, data1, data2);
+}
+
+int64_t TMidiOut::LeadMicros() {
+  std::lock_guard<std::recursive_mutex> g(routeLock_);
+  return ready_ && synthSelected_ ? synth_->LeadMicros() : 0;
+}
+
+int64_t TMidiOut::StartDelayMicros() {
+  std::lock_guard<std::recursive_mutex> g(routeLock_);
+  return ready_ && synthSelected_ ? synth_->StartDelayMicros() : 0;
+}
+
+void TMidiOut::RouteMidiMessageAt(uint8_t status, uint8_t data1, uint8_t data2, int64_t dueMicros) {
+  std::lock_guard<std::recursive_mutex> g(routeLock_);
+  if (!ready_) return;
+  if (!synthSelected_) {
+    SendRawLocked(status, data1, data2);
+    return;
+  }
+  if (StartSynthLocked(status)) synth_->SendAt(status, data1, data2, dueMicros);
+}
+
+void TMidiOut::CancelTimedMessages() {
+  std::lock_guard<std::recursive_mutex> g(routeLock_);
+  if (synthStarted_) synth_->CancelTimed();
 }
 
 void TMidiOut::RouteMidiMessage(uint8_t status, uint8_t data1, uint8_t data2) {

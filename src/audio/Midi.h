@@ -58,13 +58,29 @@ class IMidiSink {
  public:
   virtual ~IMidiSink() = default;
   virtual void RouteMidiMessage(uint8_t status, uint8_t data1, uint8_t data2) = 0;
+  // A sink that places messages at their due time itself (the built-in
+  // synthesizer, which sounds them at their due sample) wants them this many
+  // microseconds ahead; 0: every message is sent when it is due.
+  virtual int64_t LeadMicros() { return 0; }
+  // How far after Play such a sink can sound the first message exactly.
+  virtual int64_t StartDelayMicros() { return 0; }
+  // A message due at dueMicros on the program clock (GetMicroseconds).
+  virtual void RouteMidiMessageAt(uint8_t status, uint8_t data1, uint8_t data2, int64_t dueMicros) {
+    (void)dueMicros;
+    RouteMidiMessage(status, data1, data2);
+  }
+  // Timed messages not yet due are dropped (playback was stopped).
+  virtual void CancelTimedMessages() {}
 };
 
 // Two tracks of timed events played by a timer queue. Track 1 carries notes
 // and chords, track 2 rhythms and the metronome. All shared state is guarded,
 // so Stop, tempo changes and queuing from the main thread are safe while the
 // timer thread is in the middle of a step, and a step that was already due
-// when playback stopped never runs.
+// when playback stopped never runs. A step never runs before it is due; for
+// a sink with a lead (the built-in synthesizer) its MIDI messages are handed
+// over that much ahead with their due times, while its call events are still
+// posted when they are due and playback still ends at the last step.
 class TSequencer {
  public:
   explicit TSequencer(TTimerQueue& timer);
@@ -100,10 +116,23 @@ class TSequencer {
     uint32_t Read = 1;
     uint32_t Write = 0;
   };
+  // A call event (or the end of playback) waiting for its due time.
+  struct TPendingCall {
+    int64_t Due = 0;  // program clock, microseconds
+    int32_t Value = 0;
+    uint16_t Param = 0;
+    bool End = false;
+  };
+  static constexpr int kPendingCalls = 256;
   static void TimerCallback(void* context, int64_t param);
+  static void CallTimerCallback(void* context, int64_t param);
   bool Empty(int track) const;
+  int64_t DueMicros(int track) const;
   void TickLocked(int track);
-  void ScheduleLocked(int64_t waitMs, int track);
+  void ScheduleLocked(int64_t dueMicros, int track);
+  void ScheduleCallsLocked();
+  void FlushCallsLocked(int64_t nowMicros);
+  void DropTimedLocked();
 
   TTimerQueue& timer_;
   mutable std::mutex lock_;
@@ -112,7 +141,11 @@ class TSequencer {
   std::unique_ptr<TPlayBuffArray> tracks_;
   TPlayPointer ptr_[2];
   bool playing_ = false;
-  int64_t startTime_ = 0;
+  int64_t startTime_ = 0;  // program clock, microseconds
+  int64_t lead_ = 0;       // the sink's lead for this run, microseconds
+  std::array<TPendingCall, kPendingCalls> calls_{};
+  int callHead_ = 0, callCount_ = 0;
+  uint64_t callToken_ = 0;  // call-flush entries of older runs are stale
   int tempo_ = kReferenceTempo;
   bool metronome_ = false;
   int nextTrack_ = 1;
@@ -226,11 +259,18 @@ class TMidiOut final : public IMidiSink {
   void QueueProgramChange(uint8_t program, uint8_t channel);
 
   void RouteMidiMessage(uint8_t status, uint8_t data1, uint8_t data2) override;
+  // The built-in synthesizer takes the sequencer's messages ahead with their
+  // due times; a destination gets each when it is due.
+  int64_t LeadMicros() override;
+  int64_t StartDelayMicros() override;
+  void RouteMidiMessageAt(uint8_t status, uint8_t data1, uint8_t data2, int64_t dueMicros) override;
+  void CancelTimedMessages() override;
 
   TSequencer& Sequencer() { return *seq_; }
   TMidiOutSettings Settings;
 
  private:
+  bool StartSynthLocked(uint8_t firstStatus);
   void RouteLocked(uint8_t status, uint8_t data1, uint8_t data2);
   void SendRawLocked(uint8_t status, uint8_t data1, uint8_t data2);
 

@@ -7,6 +7,7 @@
 #include "data/Seams.h"
 
 #include <QDebug>
+#include <algorithm>
 
 namespace {
 constexpr int64_t kEmptyDue = INT64_MAX / 4;  // a track with nothing left
@@ -20,7 +21,15 @@ TSequencer::~TSequencer() {
   std::lock_guard<std::mutex> g(lock_);
   ++token_;
   playing_ = false;
+  DropTimedLocked();
   timer_.ClearTimerEvents();
+}
+
+void TSequencer::DropTimedLocked() {
+  ++callToken_;
+  callHead_ = callCount_ = 0;
+  if (lead_ > 0 && sink_) sink_->CancelTimedMessages();
+  lead_ = 0;
 }
 
 void TSequencer::SetSink(IMidiSink* sink) {
@@ -32,6 +41,7 @@ void TSequencer::InitPlayBuffer(IMessagePoster* window) {
   std::lock_guard<std::mutex> g(lock_);
   if (playing_) timer_.ClearTimerEvents();
   ++token_;
+  DropTimedLocked();
   window_ = window;
   for (auto& p : ptr_) p = TPlayPointer{};
   playing_ = false;
@@ -70,7 +80,11 @@ void TSequencer::StartPlayBuffer() {
     p.Read = 1;
   }
   ++token_;
-  startTime_ = GetMilliseconds();
+  DropTimedLocked();
+  lead_ = sink_ ? std::max<int64_t>(0, sink_->LeadMicros()) : 0;
+  // A sink that times its messages itself gets the first ones a moment
+  // ahead too, so that even they sound exactly when due.
+  startTime_ = GetMicroseconds() + (lead_ > 0 ? std::max<int64_t>(0, sink_->StartDelayMicros()) : 0);
   timer_.SetActive(true);
   TickLocked(2);
 }
@@ -78,6 +92,7 @@ void TSequencer::StartPlayBuffer() {
 void TSequencer::ClearPlayBuffer() {
   std::lock_guard<std::mutex> g(lock_);
   ++token_;  // a step already taken off the queue finds itself stale
+  DropTimedLocked();
   timer_.ClearTimerEvents();
   for (auto& p : ptr_) p.Write = 0;
   playing_ = false;
@@ -91,21 +106,21 @@ void TSequencer::SetPlayTempo(int tempo) {
     tempo_ = tempo;
     return;
   }
-  const int64_t now = GetMilliseconds();
-  const int64_t elapsed = now - startTime_;
+  const int64_t now = GetMicroseconds();
+  const int64_t elapsed = (now - startTime_) / 100;  // tenths of a millisecond
   for (auto& p : ptr_)
-    if (p.Due != kEmptyDue) p.Due = (p.Due - 10 * elapsed) * tempo_ / tempo;
+    if (p.Due != kEmptyDue) p.Due = (p.Due - elapsed) * tempo_ / tempo;
   startTime_ = now;
   tempo_ = tempo;
   // Move the pending step to its new time.
   timer_.ClearTimerEvents();
   ++token_;
   timer_.SetActive(true);
-  const int64_t wait = ptr_[nextTrack_ - 1].Due / 10;
-  if (wait < 4)
+  ScheduleCallsLocked();
+  if (DueMicros(nextTrack_) - lead_ <= now)
     TickLocked(nextTrack_);
   else
-    ScheduleLocked(wait, nextTrack_);
+    ScheduleLocked(DueMicros(nextTrack_), nextTrack_);
 }
 
 int TSequencer::PlayTempo() const {
@@ -142,12 +157,15 @@ void TSequencer::CopyPlayBuffer(TPlayBuffArray& target) const {
   for (int t = 0; t < 2; ++t) target.Track[t][0].Value = int32_t(ptr_[t].Write);
 }
 
-void TSequencer::ScheduleLocked(int64_t waitMs, int track) {
+int64_t TSequencer::DueMicros(int track) const { return startTime_ + ptr_[track - 1].Due * 100; }
+
+void TSequencer::ScheduleLocked(int64_t dueMicros, int track) {
   nextTrack_ = track;
   const int64_t param = int64_t(token_ << 2) | track;
-  if (timer_.AddTimerEvent(waitMs, param, &TSequencer::TimerCallback, this) < 0) {
+  if (timer_.AddTimerEventAt(dueMicros - lead_, param, &TSequencer::TimerCallback, this) < 0) {
     // Nothing will wake the next step: end playback rather than hang.
     playing_ = false;
+    DropTimedLocked();
     timer_.ClearTimerEvents();
   }
 }
@@ -159,22 +177,64 @@ void TSequencer::TimerCallback(void* context, int64_t param) {
   self->TickLocked(int(param & 3));
 }
 
+// Calls handed over ahead of their time wait here; one timer entry (track
+// number 3 in its parameter) stands for the earliest.
+void TSequencer::ScheduleCallsLocked() {
+  if (callCount_ == 0) return;
+  const int64_t param = int64_t((callToken_ << 2) | 3);
+  timer_.SetActive(true);
+  timer_.AddTimerEventAt(calls_[size_t(callHead_)].Due, param, &TSequencer::CallTimerCallback, this);
+}
+
+void TSequencer::CallTimerCallback(void* context, int64_t param) {
+  auto* self = static_cast<TSequencer*>(context);
+  std::lock_guard<std::mutex> g(self->lock_);
+  if ((uint64_t(param) >> 2) != (self->callToken_ & (UINT64_MAX >> 2))) return;
+  self->FlushCallsLocked(GetMicroseconds());
+  self->ScheduleCallsLocked();
+}
+
+void TSequencer::FlushCallsLocked(int64_t nowMicros) {
+  while (callCount_ > 0 && calls_[size_t(callHead_)].Due <= nowMicros) {
+    const TPendingCall c = calls_[size_t(callHead_)];
+    callHead_ = (callHead_ + 1) % kPendingCalls;
+    --callCount_;
+    if (c.End) {
+      playing_ = false;
+      timer_.ClearTimerEvents();
+      lead_ = 0;
+      return;
+    }
+    if (window_) window_->PostMessage(LM_PLAYCALL, c.Param, c.Value);
+  }
+}
+
 void TSequencer::TickLocked(int t) {
   for (;;) {
     ++token_;
     TPlayPointer& p = ptr_[t - 1];
     auto& track = tracks_->Track[t - 1];
+    const int64_t stepDue = DueMicros(t);
     // 1. Everything up to the next wait.
     while (!Empty(t) && track[p.Read].Kind != dtTimer) {
       const tPlayBuff& e = track[p.Read];
       if (e.Kind == dtMidi) {
         const auto status = uint8_t(e.Value & 0xFF);
         const bool silentClick = t == 2 && !metronome_ && (status >> 4) == 9;
-        if (!silentClick && sink_)
-          sink_->RouteMidiMessage(status, uint8_t((e.Value >> 8) & 0xFF),
-                                  uint8_t((e.Value >> 16) & 0xFF));
+        const auto d1 = uint8_t((e.Value >> 8) & 0xFF), d2 = uint8_t((e.Value >> 16) & 0xFF);
+        if (!silentClick && sink_) {
+          if (lead_ > 0)
+            sink_->RouteMidiMessageAt(status, d1, d2, stepDue);
+          else
+            sink_->RouteMidiMessage(status, d1, d2);
+        }
       } else if (e.Kind == dtCall && window_) {
-        window_->PostMessage(LM_PLAYCALL, e.Param, e.Value);
+        if (lead_ > 0 && callCount_ < kPendingCalls) {
+          calls_[size_t((callHead_ + callCount_) % kPendingCalls)] = {stepDue, e.Value, e.Param, false};
+          if (callCount_++ == 0) ScheduleCallsLocked();
+        } else {
+          window_->PostMessage(LM_PLAYCALL, e.Param, e.Value);
+        }
       }
       p.Read = (p.Read + 1) & kRingMask;
     }
@@ -187,22 +247,33 @@ void TSequencer::TickLocked(int t) {
     // 3.-4. Both done: playback ends.
     const bool e1 = Empty(1), e2 = Empty(2);
     if (e1 && e2) {
+      if (lead_ > 0 && stepDue > GetMicroseconds()) {
+        // Ahead of time: playback ends when the last step is due, after the
+        // calls that wait for it.
+        if (callCount_ < kPendingCalls) {
+          calls_[size_t((callHead_ + callCount_) % kPendingCalls)] = {stepDue, 0, 0, true};
+          if (callCount_++ == 0) ScheduleCallsLocked();
+          return;
+        }
+      }
+      FlushCallsLocked(INT64_MAX);
       playing_ = false;
       timer_.ClearTimerEvents();
       return;
     }
     // 5. Next track; equal due times go to track 1.
     const int next = e1 ? 2 : e2 ? 1 : (ptr_[0].Due > ptr_[1].Due ? 2 : 1);
-    // 6. Wait until the next step.
-    const int64_t wait = ptr_[next - 1].Due / 10 - (GetMilliseconds() - startTime_);
+    // 6. When the next step is due (its messages go that much ahead for a
+    // sink with a lead).
+    const int64_t nextDue = DueMicros(next);
     // 7. Past the wait just used.
     if (!trackEmpty) p.Read = (p.Read + 1) & kRingMask;
-    // 8. Due within 4 ms (or late): at once.
-    if (wait < 4) {
+    // 8. Already due: at once; never before.
+    if (nextDue - lead_ <= GetMicroseconds()) {
       t = next;
       continue;
     }
-    ScheduleLocked(wait, next);
+    ScheduleLocked(nextDue, next);
     return;
   }
 }
@@ -214,6 +285,14 @@ class TMidiOutForwarder final : public IMidiSink {
  public:
   void RouteMidiMessage(uint8_t status, uint8_t data1, uint8_t data2) override {
     if (MidiOut) MidiOut->RouteMidiMessage(status, data1, data2);
+  }
+  int64_t LeadMicros() override { return MidiOut ? MidiOut->LeadMicros() : 0; }
+  int64_t StartDelayMicros() override { return MidiOut ? MidiOut->StartDelayMicros() : 0; }
+  void RouteMidiMessageAt(uint8_t status, uint8_t data1, uint8_t data2, int64_t dueMicros) override {
+    if (MidiOut) MidiOut->RouteMidiMessageAt(status, data1, data2, dueMicros);
+  }
+  void CancelTimedMessages() override {
+    if (MidiOut) MidiOut->CancelTimedMessages();
   }
 };
 }  // namespace

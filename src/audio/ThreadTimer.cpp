@@ -1,36 +1,46 @@
 #include "audio/ThreadTimer.h"
 
-#include <atomic>
-
 #include "audio/AUUtils.h"
+#include "audio/platform/RealTime.h"
 
 #include "data/Seams.h"
 
 #include <QDebug>
-#include <chrono>
+#include <cerrno>
 #include <condition_variable>
+#include <ctime>
 #include <thread>
 
 int TTimerQueue::AddTimerEvent(int64_t delayMs, int64_t param, TTagTimerCallback callback,
                                void* context) {
-  const int64_t due = GetMilliseconds() + delayMs;
-  std::lock_guard<std::mutex> g(lock_);
-  if (count_ >= kCapacity) {
-    overflows_.fetch_add(1);
-    qWarning("Timer queue full (%d entries); an event was dropped", kCapacity);
-    return -1;
+  return AddTimerEventAt(GetMicroseconds() + delayMs * 1000, param, callback, context);
+}
+
+int TTimerQueue::AddTimerEventAt(int64_t due, int64_t param, TTagTimerCallback callback, void* context) {
+  bool first = false;
+  int32_t seq;
+  {
+    std::lock_guard<std::mutex> g(lock_);
+    if (count_ >= kCapacity) {
+      overflows_.fetch_add(1);
+      qWarning("Timer queue full (%d entries); an event was dropped", kCapacity);
+      return -1;
+    }
+    int i = (head_ + count_) % kCapacity;
+    int j = (i + kCapacity - 1) % kCapacity;
+    for (int n = count_; n > 0 && ring_[j].Due > due; --n) {
+      ring_[i] = ring_[j];
+      i = j;
+      j = (j + kCapacity - 1) % kCapacity;
+    }
+    seq_ = seq_ == INT32_MAX ? 1 : seq_ + 1;
+    seq = seq_;
+    ring_[i] = TTimerEvent{due, param, seq_, callback, context};
+    ++count_;
+    first = i == head_;
   }
-  int i = (head_ + count_) % kCapacity;
-  int j = (i + kCapacity - 1) % kCapacity;
-  for (int n = count_; n > 0 && ring_[j].Due > due; --n) {
-    ring_[i] = ring_[j];
-    i = j;
-    j = (j + kCapacity - 1) % kCapacity;
-  }
-  seq_ = seq_ == INT32_MAX ? 1 : seq_ + 1;
-  ring_[i] = TTimerEvent{due, param, seq_, callback, context};
-  ++count_;
-  return seq_;
+  if (first && Active()) Activated();
+  return seq;
 }
 
 void TTimerQueue::ClearTimerEvents() {
@@ -49,13 +59,18 @@ int TTimerQueue::Count() const {
   return count_;
 }
 
-int TTimerQueue::DispatchDue(int64_t nowMs) {
+int64_t TTimerQueue::NextDueMicros() const {
+  std::lock_guard<std::mutex> g(lock_);
+  return Active() && count_ > 0 ? ring_[head_].Due : kNothingDue;
+}
+
+int TTimerQueue::DispatchDueMicros(int64_t nowMicros) {
   int ran = 0;
   for (;;) {
     TTimerEvent e;
     {
       std::lock_guard<std::mutex> g(lock_);
-      if (!Active() || count_ == 0 || ring_[head_].Due > nowMs) break;
+      if (!Active() || count_ == 0 || ring_[head_].Due > nowMicros) break;
       e = ring_[head_];
       head_ = (head_ + 1) % kCapacity;
       --count_;
@@ -66,11 +81,42 @@ int TTimerQueue::DispatchDue(int64_t nowMs) {
   return ran;
 }
 
+namespace {
+// The scheduler's priority: above the audio server's clients' default (the
+// audio callbacks of PortAudio ask for less), well below the kernel's own.
+constexpr int kTimerPriority = 70;
+// The last stretch before a deadline is slept with clock_nanosleep (not
+// interruptible); before it the thread waits on its condition so that a new
+// earlier entry or Terminate wakes it.
+constexpr int64_t kFinalApproachMicros = 2000;
+
+timespec MonotonicNow() {
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return t;
+}
+
+timespec AddMicros(timespec t, int64_t us) {
+  int64_t ns = int64_t(t.tv_nsec) + (us % 1000000) * 1000;
+  t.tv_sec += time_t(us / 1000000 + ns / 1000000000);
+  ns %= 1000000000;
+  if (ns < 0) {
+    ns += 1000000000;
+    --t.tv_sec;
+  }
+  t.tv_nsec = long(ns);
+  return t;
+}
+}  // namespace
+
 struct TTimerThread::TImpl {
   std::thread Thread;
   std::mutex WakeLock;
   std::condition_variable Wake;
+  bool Changed = false;  // guarded by WakeLock: the queue's head or state moved
   std::atomic<bool> Terminated{false};
+  std::atomic<bool> RealTime{false};
+  std::atomic<int64_t> WakeUps{0};
   bool Started = false;
 };
 
@@ -80,40 +126,53 @@ TTimerThread::~TTimerThread() { Terminate(); }
 
 bool TTimerThread::Running() const { return impl_->Started && !impl_->Terminated.load(); }
 
+bool TTimerThread::RealTimePriority() const { return impl_->RealTime.load(); }
+
+int64_t TTimerThread::WakeUps() const { return impl_->WakeUps.load(); }
+
 void TTimerThread::Start() {
   if (impl_->Started) return;
   impl_->Started = true;
   impl_->Thread = std::thread([this] {
-    using clock = std::chrono::steady_clock;
-    using namespace std::chrono_literals;
     TImpl& s = *impl_;
-    bool wasIdle = true;
-    clock::time_point next;
+    s.RealTime = RequestRealTimePriority(kTimerPriority);
     while (!s.Terminated.load()) {
-      if (!Active()) {
-        wasIdle = true;
+      const int64_t due = NextDueMicros();
+      if (due == kNothingDue) {
+        // Nothing queued: sleep until something is.
         std::unique_lock<std::mutex> l(s.WakeLock);
-        s.Wake.wait_for(l, 5ms, [&] { return Active() || s.Terminated.load(); });
+        s.Wake.wait(l, [&] { return s.Changed || s.Terminated.load(); });
+        s.Changed = false;
+        s.WakeUps.fetch_add(1, std::memory_order_relaxed);
         continue;
       }
-      clock::time_point now = clock::now();
-      if (wasIdle || now - next > 50ms) next = now;  // resume now, no catching up
-      wasIdle = false;
-      while (next <= now && !s.Terminated.load()) {
-        DispatchDue(GetMilliseconds());
-        next += 1ms;
-        now = clock::now();
+      // The wait is measured on the program clock and slept on the
+      // monotonic one (the same clock unless a test installed its own).
+      const int64_t wait = due - GetMicroseconds();
+      if (wait > kFinalApproachMicros) {
+        std::unique_lock<std::mutex> l(s.WakeLock);
+        s.Wake.wait_for(l, std::chrono::microseconds(wait - kFinalApproachMicros),
+                        [&] { return s.Changed || s.Terminated.load(); });
+        s.Changed = false;
+        s.WakeUps.fetch_add(1, std::memory_order_relaxed);
+        continue;  // look again: the head may have moved
       }
-      if (!s.Terminated.load()) std::this_thread::sleep_until(next);
+      if (wait > 0) {
+        const timespec deadline = AddMicros(MonotonicNow(), wait);
+        while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) == EINTR) {
+        }
+        s.WakeUps.fetch_add(1, std::memory_order_relaxed);
+      }
+      DispatchDueMicros(GetMicroseconds());
     }
   });
 }
 
 void TTimerThread::Terminate() {
   if (!impl_->Started) return;
-  impl_->Terminated.store(true);
   {
     std::lock_guard<std::mutex> l(impl_->WakeLock);
+    impl_->Terminated.store(true);
   }
   impl_->Wake.notify_all();
   if (impl_->Thread.joinable()) impl_->Thread.join();
@@ -122,6 +181,7 @@ void TTimerThread::Terminate() {
 void TTimerThread::Activated() {
   {
     std::lock_guard<std::mutex> l(impl_->WakeLock);
+    impl_->Changed = true;
   }
   impl_->Wake.notify_all();
 }

@@ -1,7 +1,8 @@
-// The 1 ms scheduler: a small queue of timed callbacks (TTimerQueue) and the
+// The scheduler: a small queue of timed callbacks (TTimerQueue) and the
 // thread that dispatches it (TTimerThread). The sequencer keeps its next step
-// here. Due times are on the program clock (GetMilliseconds), so a test can
-// drive a queue in virtual time with DispatchDue and a manual clock.
+// here. Due times are on the program clock in microseconds (GetMicroseconds),
+// so a test can drive a queue in virtual time with DispatchDue and a manual
+// clock.
 #pragma once
 
 #include <atomic>
@@ -12,7 +13,7 @@
 using TTagTimerCallback = void (*)(void* context, int64_t param);
 
 struct TTimerEvent {
-  int64_t Due = 0;  // program clock, milliseconds
+  int64_t Due = 0;  // program clock, microseconds
   int64_t Param = 0;
   int32_t Seq = 0;
   TTagTimerCallback Callback = nullptr;
@@ -22,6 +23,7 @@ struct TTimerEvent {
 class TTimerQueue {
  public:
   static constexpr int kCapacity = 16;
+  static constexpr int64_t kNothingDue = INT64_MAX;
 
   TTimerQueue() = default;
   TTimerQueue(const TTimerQueue&) = delete;
@@ -32,13 +34,18 @@ class TTimerQueue {
   // due times run in the order they were added. Returns the entry's sequence
   // number, or -1 when the queue is full (the overflow is counted and logged).
   int AddTimerEvent(int64_t delayMs, int64_t param, TTagTimerCallback callback, void* context);
+  // The same at an absolute time on the program clock (GetMicroseconds).
+  int AddTimerEventAt(int64_t dueMicros, int64_t param, TTagTimerCallback callback, void* context);
   // Removes every entry and stops dispatching until the next SetActive(true).
   void ClearTimerEvents();
 
-  // Runs every entry due at or before nowMs, in order, while Active. Each
-  // callback runs without the queue's lock held, so it may add entries.
-  // Returns how many ran.
-  int DispatchDue(int64_t nowMs);
+  // Runs every entry due at or before nowMs (whole milliseconds), in order,
+  // while Active. Each callback runs without the queue's lock held, so it may
+  // add entries. Returns how many ran.
+  int DispatchDue(int64_t nowMs) { return DispatchDueMicros(nowMs * 1000); }
+  int DispatchDueMicros(int64_t nowMicros);
+  // The earliest due time while Active, else kNothingDue.
+  int64_t NextDueMicros() const;
 
   void SetActive(bool active);
   bool Active() const { return active_.load(std::memory_order_acquire); }
@@ -46,7 +53,8 @@ class TTimerQueue {
   int Overflows() const { return overflows_.load(); }
 
  protected:
-  // Called after SetActive(true) so that a sleeping thread can wake up.
+  // Called after SetActive(true) and when a new entry became the earliest,
+  // so that a sleeping thread can wake up and aim at the new time.
   virtual void Activated() {}
 
  private:
@@ -59,9 +67,11 @@ class TTimerQueue {
   std::atomic<int> overflows_{0};
 };
 
-// A queue with its own thread that wakes every millisecond while Active and
-// sleeps while idle. After an idle spell it resumes at the present moment; it
-// never runs a burst of missed steps.
+// A queue with its own thread. The thread sleeps until the earliest entry is
+// due, on an absolute deadline of the monotonic clock (never early), and
+// sleeps without a deadline while nothing is queued. It asks for real-time
+// priority when it starts and runs at normal priority when the system does
+// not grant it.
 class TTimerThread final : public TTimerQueue {
  public:
   TTimerThread();
@@ -70,6 +80,10 @@ class TTimerThread final : public TTimerQueue {
   void Start();
   void Terminate();
   bool Running() const;
+  // Whether the thread runs at real-time priority (the system granted it).
+  bool RealTimePriority() const;
+  // How often the thread has woken up (tests, benchmarks).
+  int64_t WakeUps() const;
 
  protected:
   void Activated() override;

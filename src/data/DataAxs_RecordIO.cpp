@@ -1,5 +1,7 @@
 #include "data/DataAxs_RecordIO.h"
 
+#include <sys/mman.h>
+
 #include "data/Crc32.h"
 #include "data/DataAxs_TextConv.h"
 #include "data/DataFolders.h"
@@ -214,6 +216,36 @@ bool TDataFile::ReadAll(std::vector<uint8_t>& bytes) const {
   if (size == 0) return true;
   if (MacFileSeek(fork_, 0, 0) != 0) return false;
   return MacFileRead(fork_, bytes.data(), int32_t(size)) == int32_t(size);
+}
+
+void TFileImage::Reset() {
+  if (map_) ::munmap(map_, mapSize_);
+  map_ = nullptr;
+  mapSize_ = 0;
+  data_ = nullptr;
+  size_ = 0;
+}
+
+bool TDataFile::ReadAll(TFileImage& image) const {
+  image.Reset();
+  const int64_t total = Size();
+  if (total < 0 || total > INT32_MAX) return false;
+  if (total == 0) return true;
+  // Storage whose pages come in one go (not one fault at a time as the read
+  // first touches them) and that is not cleared first; then one read. (A
+  // mapping of the file itself would fault if another program cut the file
+  // meanwhile.)
+  void* p = ::mmap(nullptr, size_t(total), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+  if (p == MAP_FAILED) return false;
+  image.map_ = p;
+  image.mapSize_ = size_t(total);
+  if (MacFileSeek(fork_, 0, 0) != 0 || MacFileRead(fork_, p, int32_t(total)) != int32_t(total)) {
+    image.Reset();
+    return false;
+  }
+  image.data_ = static_cast<const uint8_t*>(p);
+  image.size_ = size_t(total);
+  return true;
 }
 
 bool TDataFile::WriteAt(int64_t offset, const void* buffer, size_t count) {

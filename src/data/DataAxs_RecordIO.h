@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -92,6 +93,25 @@ void SetDataWriteFault(TDataWriteFault fault);
 // One open data file. Writers are opened with the data-file rules (writing
 // denied to others, retries while another user holds the file, a missing
 // file is created); failures have been reported when an open returns false.
+// The bytes of a whole file (TDataFile::ReadAll).
+class TFileImage {
+ public:
+  TFileImage() = default;
+  ~TFileImage() { Reset(); }
+  TFileImage(const TFileImage&) = delete;
+  TFileImage& operator=(const TFileImage&) = delete;
+  const uint8_t* Data() const { return data_; }
+  size_t Size() const { return size_; }
+  void Reset();
+
+ private:
+  friend class TDataFile;
+  const uint8_t* data_ = nullptr;
+  size_t size_ = 0;
+  void* map_ = nullptr;
+  size_t mapSize_ = 0;
+};
+
 class TDataFile {
  public:
   TDataFile() = default;
@@ -107,6 +127,10 @@ class TDataFile {
   int64_t Size() const;
   // Reads the whole file; false on a read error.
   bool ReadAll(std::vector<uint8_t>& bytes) const;
+  // The same into storage that is neither cleared first nor faulted in page
+  // by page (large files read once, then viewed in place). False on an
+  // error; the image stays valid after Close.
+  bool ReadAll(class TFileImage& image) const;
   // Writes all Count bytes at Offset; false (and reported) when not all went.
   bool WriteAt(int64_t offset, const void* buffer, size_t count);
   bool Truncate(int64_t size);

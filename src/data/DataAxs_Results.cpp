@@ -94,10 +94,51 @@ std::string TornTailText(const std::string& path, size_t bytes) {
          TornCopyPath(path) + ".";
 }
 
+// Where each complete result of a file image lies, found without copying
+// anything: a result is complete when its head and all its items are there.
+struct TResultSpan {
+  size_t Offset;
+  size_t Size;
+};
+
+std::vector<TResultSpan> ResultSpans(const uint8_t* data, size_t size) {
+  std::vector<TResultSpan> spans;
+  spans.reserve(size / kHeadSize);
+  size_t pos = 0;
+  while (size - pos >= kHeadSize) {
+    uint16_t itemCount;
+    std::memcpy(&itemCount, data + pos + offsetof(TFileResultHeadV5, ItemCount), sizeof itemCount);
+    const size_t itemBytes = size_t(itemCount) * kItemSize;
+    if (size - pos - kHeadSize < itemBytes) break;
+    spans.push_back({pos, kHeadSize + itemBytes});
+    pos += kHeadSize + itemBytes;
+  }
+  return spans;
+}
+
+// The stored CRC of the result at p (of size bytes) holds, or the result
+// was stored marked as failing its check (its CRC inverted).
+bool StoredResultWhole(const uint8_t* p, size_t size) {
+  uint32_t stored;
+  std::memcpy(&stored, p + offsetof(TFileResultHeadV5, Crc), sizeof stored);
+  const uint32_t crc = size == kHeadSize
+                           ? RecordCrc32(p, kResultHeadCrcBytes)
+                           : ChainedRecordCrc32(p, kResultHeadCrcBytes, p + kHeadSize, size - kHeadSize);
+  return crc == stored || ~crc == stored;
+}
+
+// SoundEnd of an image from its spans: the last whole result is looked for
+// from the end, so a sound file costs one CRC.
+size_t SoundEndOf(const uint8_t* data, const std::vector<TResultSpan>& spans) {
+  for (size_t i = spans.size(); i-- > 0;)
+    if (StoredResultWhole(data + spans[i].Offset, spans[i].Size)) return spans[i].Offset + spans[i].Size;
+  return 0;
+}
+
 // The results a list was loaded with (CRC and date), so that a rewrite keeps
-// the results other programs appended since.
+// the results other programs appended since; sorted.
 using TResultKey = std::pair<uint32_t, uint64_t>;
-std::set<TResultKey> g_loadedKeys;
+std::vector<TResultKey> g_loadedKeys;
 std::string g_loadedPath;
 
 TResultKey KeyOf(const TFileResultHeadV5& head) {
@@ -255,37 +296,49 @@ bool AppendResult(TFileResultHeadV5 head, std::vector<tChordResultNameItem> item
 bool LoadResults(int userId) {
   if (!ResultList) ResultList = std::make_unique<TResultEntries>();
   const int owner = SetResultFileName(userId);
-  std::vector<uint8_t> bytes;
+  // The file is read once into storage that is not cleared first; the
+  // results are found in place and each is copied once into its object.
+  TFileImage image;
   bool ok = false;
   if (owner != 0) {
     TDataFile file;
-    ok = file.OpenForReading(ResultFilePath()) && file.ReadAll(bytes);
+    ok = file.OpenForReading(ResultFilePath()) && file.ReadAll(image);
+    if (!ok) image.Reset();
   }
+  size_t size = image.Size();
+  std::vector<TResultSpan> spans = ResultSpans(image.Data(), size);
   // A torn tail (an interrupted save) is not read; it is reported once and
   // cut, with a copy kept, by the next append. A writer at work right now
   // is no damage: the tail is looked at again under the write lock.
-  size_t end = SoundEnd(bytes);
-  if (end < bytes.size()) {
+  size_t end = SoundEndOf(image.Data(), spans);
+  if (end < size) {
     const int32_t fork = MacFileOpen(ResultFilePath(), fmOpenReadWriteDenyWrite);
     if (fork >= 1) {
       TDataFile again;
-      if (again.OpenForReading(ResultFilePath()) && again.ReadAll(bytes)) end = SoundEnd(bytes);
+      if (again.OpenForReading(ResultFilePath()) && again.ReadAll(image)) {
+        size = image.Size();
+        spans = ResultSpans(image.Data(), size);
+        end = SoundEndOf(image.Data(), spans);
+      }
       MacFileClose(fork);
-      if (end < bytes.size() && FirstReportOf(ResultFilePath(), end, bytes.size()))
-        ReportDataError("The results file is damaged",
-                        TornTailText(ResultFilePath(), bytes.size() - end));
+      if (end < size && FirstReportOf(ResultFilePath(), end, size))
+        ReportDataError("The results file is damaged", TornTailText(ResultFilePath(), size - end));
     }
-    bytes.resize(std::min(end, bytes.size()));
   }
   const bool convert = !DataTextsAreUtf8();
   TResultEntries loaded;
-  loaded.reserve(bytes.size() / kHeadSize);
-  ForEachStoredResult(bytes, [&](TStoredResult& r) {
+  loaded.reserve(spans.size());
+  std::vector<TResultKey> keys;
+  keys.reserve(spans.size());
+  for (const TResultSpan& span : spans) {
+    if (span.Offset + span.Size > end) break;
+    const uint8_t* p = image.Data() + span.Offset;
     auto info = std::make_shared<TResultInfo>();
-    const bool valid = ResultCrcValid(r.Head, r.Items);  // over the bytes as stored
-    info->Head = r.Head;
-    info->Items = std::move(r.Items);
-    r.Items.clear();
+    std::memcpy(&info->Head, p, kHeadSize);
+    const auto* items = reinterpret_cast<const tChordResultNameItem*>(p + kHeadSize);
+    info->Items.assign(items, items + (span.Size - kHeadSize) / kItemSize);
+    keys.push_back(KeyOf(info->Head));
+    const bool valid = ResultCrcValid(info->Head, info->Items);  // over the bytes as stored
     if (convert) {
       ResultHeadToUtf8(info->Head);
       ResultItemsToUtf8(info->Items);
@@ -294,9 +347,9 @@ bool LoadResults(int userId) {
     // A result that fails its check is shown, in red (state 0).
     info->State = valid ? 2 : 0;
     loaded.push_back({ResultSortKey(info->Head.ExerciseId, info->Head.Date), std::move(info)});
-  });
-  g_loadedKeys.clear();
-  for (const auto& e : loaded) g_loadedKeys.insert(KeyOf(e.Object->Head));
+  }
+  std::sort(keys.begin(), keys.end());
+  g_loadedKeys = std::move(keys);
   g_loadedPath = owner != 0 ? ResultFilePath() : std::string();
   *ResultList = std::move(loaded);
   ResultListOwner = owner;
@@ -340,7 +393,7 @@ bool SaveResults(int userId) {
   ForEachStoredResult(current, [&](const TStoredResult& r) {
     if (r.Offset >= sound) return;
     const TResultKey key = KeyOf(r.Head);
-    if (written.count(key) || (g_loadedPath == path && g_loadedKeys.count(key))) return;
+    if (written.count(key) || (g_loadedPath == path && std::binary_search(g_loadedKeys.begin(), g_loadedKeys.end(), key))) return;
     bytes.insert(bytes.end(), current.begin() + long(r.Offset), current.begin() + long(r.Offset + r.Size));
   });
   if (sound < current.size() && !KeepTornTail(path, current, sound)) return false;

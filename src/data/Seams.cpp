@@ -11,6 +11,10 @@ class TSteadyClock final : public IClock {
     using namespace std::chrono;
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
   }
+  int64_t Microseconds() override {
+    using namespace std::chrono;
+    return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
+  }
 };
 
 class TDefaultRandom final : public IRandomSource {
@@ -28,6 +32,8 @@ IRandomSource* g_random = &g_defaultRandom;  // main thread only
 }  // namespace
 
 int64_t GetMilliseconds() { return g_clock.load(std::memory_order_acquire)->Milliseconds(); }
+
+int64_t GetMicroseconds() { return g_clock.load(std::memory_order_acquire)->Microseconds(); }
 
 int Random(int n) { return n <= 0 ? 0 : g_random->Next(n); }
 

@@ -26,6 +26,8 @@
 #include "data/DataAxs.h"
 #include "data/LanguageTexts.h"
 #include "setup/Akkprogset.h"
+#include "setup/Chrdedit.h"
+#include "setup/RootsNkeys.h"
 #include "setup/ExSetupKeysTonic.h"
 #include "setup/TutorWindows.h"
 #include "theory/ChordUtils.h"
@@ -1016,15 +1018,41 @@ void TChordOps::CreateItemEditors() {
   QApplication::setOverrideCursor(Qt::WaitCursor);
   progEdit_ = std::make_unique<TAkkProgEdit>();
   progEdit_->setFont(font());
+  ::CreateItemEditors();
+  if (ChordEdit) ChordEdit->setFont(font());
   itemEditorsCreated_ = true;
   QApplication::restoreOverrideCursor();
 }
 
-// --- where the chord editor and the keys dialog plug in
+// --- the chord editor and the keys dialog
 
-bool TChordOps::ChordEditorReady() { return false; }
-bool TChordOps::RootsNKeysDialogReady() { return false; }
+bool TChordOps::ChordEditorReady() { return true; }
+bool TChordOps::RootsNKeysDialogReady() { return true; }
 
-bool TChordOps::EditWithChordEditor(int /*n*/) { return false; }
+bool TChordOps::EditWithChordEditor(int n) {
+  if (!ChordEdit || n < 1 || n > kLibraryItems) return false;
+  const size_t i = size_t(n - 1);
+  TChordEdit& e = *ChordEdit;
+  e.setWindowTitle(WithoutFirstAmpersand(Action_Chord_Edit->text()));
+  if (!NameCaption.isEmpty()) e.Label1->setText(NameCaption + ":");
+  if (!StructureCaption.isEmpty()) e.Label2->setText(StructureCaption + ":");
+  // The fretboard shows the tones where the page's small one does.
+  guitar_->Layout(0, kKeyboardW, 12);
+  e.Guitar.Transposition = guitar_->Transposition;
+  e.Guitar.FretsSetting = guitar_->FretsShown;
+  QString name = RowText(n);
+  if (name == EmptySlotText()) name.clear();
+  name = name.left(50);
+  tBasicChord definition = WorkItems[i];
+  uint8_t count = WorkNumSel[i];
+  if (!e.Execute(definition, count, name, ExNo, PreviewKind, PlayMelodic)) return false;
+  WorkItems[i] = definition;
+  WorkNumSel[i] = count;
+  WorkNames[i] = name.toStdString();
+  return true;
+}
 
-void TChordOps::EditRootsNKeys() {}
+void TChordOps::EditRootsNKeys() {
+  const bool interval3 = ExNo == ex3IntvComp;
+  ::EditRootsNKeys(WorkRootsNKeys, PreviewKind, ExNo, !interval3, !interval3, !interval3 && ExNo != ex8ScaleID);
+}

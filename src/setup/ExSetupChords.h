@@ -127,8 +127,8 @@ class TChordOps final : public QWidget, public IExSetupPage {
   QColor RowTextColour(int n, bool selected) const;
   int ListColumns() const;
 
-  // Whether the chord and scale editor can be opened here: built with the
-  // editor; until then New and Edit work for progressions only.
+  // Whether the chord and scale editor can be opened here (New and Edit of
+  // chord types, inversions and scales; progressions have their own editor).
   static bool ChordEditorReady();
   // Whether the keys-and-roots dialog can be opened (Button_AdvancedEdit).
   static bool RootsNKeysDialogReady();
@@ -198,11 +198,9 @@ class TChordOps final : public QWidget, public IExSetupPage {
   void PlacePreview();
   void UpdateItemActions();
   void CreateItemEditors();
-  // The chord editor on slot n; true when confirmed (it comes with the
-  // chord editor; until then nothing is edited).
+  // The chord and scale editor (Chrdedit.h) on slot n; true when confirmed.
   bool EditWithChordEditor(int n);
-  // The keys-and-roots dialog on WorkRootsNKeys (it comes with that
-  // dialog; until then the button stays disabled).
+  // The keys-and-roots dialog (RootsNkeys.h) on WorkRootsNKeys.
   void EditRootsNKeys();
 
   tKeyMovementControls keys_;

@@ -15,7 +15,10 @@
 
 #include <algorithm>
 
+#include "audio/Midi.h"
+#include "setup/Chrdedit.h"
 #include "setup/ExSetupKeysTonic.h"
+#include "setup/RootsNkeys.h"
 #include "setup/TutorWindows.h"
 #include "theory/NoteUtils.h"
 #include "theory/PictureRegistry.h"
@@ -365,9 +368,27 @@ void TMelodyOps::Button_AddCustomScaleClick() {
 
 // --- where the chord editor and the keys dialog plug in
 
-bool TMelodyOps::ChordEditorReady() { return false; }
-bool TMelodyOps::RootsNKeysDialogReady() { return false; }
+bool TMelodyOps::ChordEditorReady() { return true; }
+bool TMelodyOps::RootsNKeysDialogReady() { return true; }
 
-bool TMelodyOps::EditScaleWithChordEditor(int /*n*/) { return false; }
+bool TMelodyOps::EditScaleWithChordEditor(int n) {
+  if (n < 1 || n > kLibraryItems) return false;
+  ::CreateItemEditors();
+  if (!ChordEdit) return false;
+  const size_t i = size_t(n - 1);
+  tBasicChord definition = WorkScales.Defs[i];
+  uint8_t count = WorkScales.Count[i];
+  QString name = QString::fromStdString(WorkScales.Names[i].Str());
+  const bool ok = ChordEdit->Execute(definition, count, name, ex9MeloDict, PreviewKind, true);
+  StopMidiInput();
+  // Confirmed without tones the slot stays empty: there is no scale to list or select.
+  if (!ok || count == 0) return false;
+  WorkScales.Defs[i] = definition;
+  WorkScales.Count[i] = count;
+  WorkScales.Names[i] = name.toStdString();
+  return true;
+}
 
-void TMelodyOps::EditRootsNKeys(bool /*keysAllowed*/) {}
+void TMelodyOps::EditRootsNKeys(bool keysAllowed) {
+  ::EditRootsNKeys(WorkRootsNKeys, PreviewKind, ex9MeloDict, keysAllowed, false, false);
+}

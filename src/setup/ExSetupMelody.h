@@ -8,9 +8,8 @@
 // - 1), then always the six progressions 8, 9, 11, 33, 34, 35 (values
 // 50..55). Whole-tone and chromatic (values 9 and 10) play no tonic. The
 // permission block goes back as it was loaded (nothing here edits it).
-// Adding a custom scale needs the chord and scale editor, and the advanced
-// key movement the keys-and-roots dialog: their buttons stay disabled until
-// those dialogs exist (AddCustomScale, EditRootsNKeys).
+// A custom scale is added in the chord and scale editor (Chrdedit.h), the
+// advanced key movement edited in the keys-and-roots dialog (RootsNkeys.h).
 #pragma once
 
 #include <QWidget>
@@ -57,7 +56,7 @@ class TMelodyOps final : public QWidget, public IExSetupPage {
 
   // The value of the selected scale entry (-1: none).
   int SelectedScaleValue() const;
-  // Whether the custom-scale editor and the keys dialog can be opened yet.
+  // Whether the custom-scale editor and the keys dialog can be opened.
   static bool ChordEditorReady();
   static bool RootsNKeysDialogReady();
 
@@ -103,10 +102,10 @@ class TMelodyOps final : public QWidget, public IExSetupPage {
 
  private:
   void RebuildScaleList();
-  // The chord and scale editor on scale slot n; true when confirmed (it
-  // comes with the editor; until then nothing is edited).
+  // The chord and scale editor on scale slot n; true when confirmed with
+  // at least one tone (only then is the copy changed).
   bool EditScaleWithChordEditor(int n);
-  // The keys-and-roots dialog on WorkRootsNKeys (comes with that dialog).
+  // The keys-and-roots dialog on WorkRootsNKeys.
   void EditRootsNKeys(bool keysAllowed);
 
   tKeyMovementControls keys_;

@@ -13,6 +13,7 @@
 // (TEmptyExSetupPage).
 #pragma once
 
+#include <QCursor>
 #include <QIcon>
 #include <QImage>
 #include <QPointer>
@@ -110,6 +111,11 @@ class IExSetupHost {
   virtual void ShowTextInTipWindow(const QString& /*html*/) {}
   // The help page of a help context.
   virtual void ShowHelpContext(int /*context*/) {}
+  // A common-module action itself (the item editors bind their accidental
+  // tools to the note actions); nullptr when there is none.
+  virtual QAction* CommonAction(const QString& /*actionName*/) const { return nullptr; }
+  // A registered note-input mouse cursor by number (5 note, 12 eraser).
+  virtual QCursor NoteCursor(int /*number*/) const { return QCursor(Qt::ArrowCursor); }
   // The tip of a context (a question with OK and Cancel when withCancel);
   // its answer, or defaultResult when the user turned the tip off.
   virtual bool ShowTip(int /*context*/, bool /*withCancel*/, bool defaultResult) { return defaultResult; }

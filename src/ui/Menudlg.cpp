@@ -428,6 +428,29 @@ void TMenuDialog::FormDeactivate() {
 // ---------------------------------------------------------------------------
 // Painting
 
+const QImage& TMenuDialog::InfoText() {
+  const QString fonts = BoardFont(false).toString() + BoardFont(true).toString();
+  const int width = PaintBox_InfoBoard->width();
+  if (InfoTextLayer.isNull() || InfoTextLayerLines != InfoLines || InfoTextLayerLineHeight != InfoLineHeight ||
+      InfoTextLayerFont != fonts || InfoTextLayer.width() != width) {
+    const int lh = std::max(1, InfoLineHeight);
+    InfoTextLayer = QImage(std::max(1, width), std::max(1, int(InfoLines.size()) * lh + lh),
+                           QImage::Format_ARGB32_Premultiplied);
+    InfoTextLayer.fill(Qt::transparent);
+    QPainter p(&InfoTextLayer);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    p.setPen(Qt::black);
+    for (int i = 0; i < InfoLines.size(); ++i) {
+      p.setFont(BoardFont(i <= 1));
+      p.drawText(20, i * InfoLineHeight + QFontMetrics(p.font()).ascent(), InfoLines[i]);
+    }
+    InfoTextLayerLines = InfoLines;
+    InfoTextLayerLineHeight = InfoLineHeight;
+    InfoTextLayerFont = fonts;
+  }
+  return InfoTextLayer;
+}
+
 void TMenuDialog::PaintBox_InfoBoardPaint(QPainter& canvas) {
   try {
     if (InfoBoardBitmap.size() != PaintBox_InfoBoard->size())
@@ -449,12 +472,11 @@ void TMenuDialog::PaintBox_InfoBoardPaint(QPainter& canvas) {
     };
     if (HoverItem < 1) {
       if (InfoTopLine < InfoLines.size() && (Timer_PageScroller->isActive() || InfoTopLine >= InfoStopLine)) {
-        int y = InfoScrollY;
-        for (int i = std::max(0, InfoTopLine); i < InfoLines.size() && y < bottom; ++i) {
-          p.setFont(BoardFont(i <= 1));
-          p.drawText(20, y + QFontMetrics(p.font()).ascent(), InfoLines[i]);
-          y += InfoLineHeight;
-        }
+        // The lines from InfoTopLine on, from InfoScrollY down.
+        const int top = std::max(0, InfoTopLine) * InfoLineHeight;
+        const QImage& text = InfoText();
+        const int h = std::min(bottom - InfoScrollY, text.height() - top);
+        if (h > 0) p.drawImage(QPoint(0, InfoScrollY), text, QRect(0, top, text.width(), h));
       }
     } else if (HoverItem <= 12) {
       p.drawImage(20, HoverItem == 7 ? 6 : 10,

@@ -119,6 +119,13 @@ class TMenuDialog : public QWidget {
   // --- fields
   QImage InfoBoardBitmap;
   QStringList InfoLines;
+  // The welcome text drawn once, line i at i * InfoLineHeight: a scroll step
+  // only moves it (rebuilt when the lines, their height or the fonts change).
+  QImage InfoTextLayer;
+  QStringList InfoTextLayerLines;
+  int InfoTextLayerLineHeight = 0;
+  QString InfoTextLayerFont;
+  const QImage& InfoText();
   QStringList HoverLines;
   int InfoTopLine = 0;
   int InfoScrollY = 0;

@@ -209,7 +209,7 @@ void TMicrophoneWizard::BuildPages() {
     ComboBox1 = new QComboBox(w);
     ComboBox1->setObjectName("ComboBox1");
     ComboBox1->addItems({"Voice and most instruments (odd and even harmonics)",
-                         "Clarinet and closed pipes (odd harmonics)", "Even harmonics"});
+                         "Clarinet and closed pipes (odd harmonics)", "Even harmonics (plucked strings, low notes)"});
     l->addWidget(ComboBox1);
     Label10 = new QLabel("-", w);
     Label10->setObjectName("Label10");

@@ -230,10 +230,8 @@ TEST_F(MicProgram, ClappedRhythmReachesRhythmImitationOnTime) {
   });
 }
 
-// Claps at -24 dBFS peak while the student holds a sung tone 20 dB under
+// Claps at -24 dBFS peak while the student holds a sung tone 12 dB under
 // them (it starts before the first clap): every clap is timed, none is added.
-// (12 dB under, about one clap in ten is still lost: the detector's open
-// limit, so that level is measured by tools/mic-figures, not asserted here.)
 TEST_F(MicProgram, ClapsUnderAHeldToneAreAllTimed) {
   ClapTheRhythm(*this, [](const std::vector<int>& starts) {
     const int total = starts.back() + kRate;
@@ -241,7 +239,7 @@ TEST_F(MicProgram, ClapsUnderAHeldToneAreAllTimed) {
     const double peak = 32768.0 * std::pow(10.0, -24.0 / 20.0);
     int top = 1;
     for (int16_t v : claps) top = std::max(top, std::abs(int(v)));
-    const auto tone = micsignals::SungTone(57, total, peak / 10.0);
+    const auto tone = micsignals::SungTone(57, total, peak / 4.0);
     std::vector<int16_t> out(claps.size());
     for (size_t i = 0; i < out.size(); ++i)
       out[i] = int16_t(std::clamp(std::lround(claps[i] * peak / top + tone[i]), -32768L, 32767L));

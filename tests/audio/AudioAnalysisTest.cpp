@@ -6,6 +6,7 @@
 #include <complex>
 #include <random>
 
+#include "MicSignals.h"
 #include "MicTestSupport.h"
 
 namespace {
@@ -241,6 +242,46 @@ TEST(PitchDetection, TonesWithWeakLowPartials) {
       EXPECT_EQ(wrong, 0) << c.what << " high resolution " << hr << " of " << frames;
     }
   }
+}
+
+// A low string tone (weak fundamental, strong second and third partials) in
+// pink noise 10 dB under it: the noise fills the low bins around its partials,
+// and the partials' places must not be pulled towards it.
+TEST(PitchDetection, LowStringToneInLoudPinkNoise) {
+  TPitchDetector p;
+  TRecordedMicEvents ev;
+  const int n = p.FrameSize();
+  int frames = 0, right = 0;
+  std::vector<double> errors;
+  unsigned seed = 40;
+  for (int note = 40; note <= 52; ++note) {
+    for (double detune : {0.0, 20.0, -35.0}) {
+      const double f0 = MidiToHz(note + detune / 100.0);
+      const auto tone = PartialTone(f0, 0.0, {800, 6000, 4000, 2500, 1500, 1000, 600}, n, seed++);
+      const auto noise = micsignals::PinkNoise(n, seed++);
+      double power = 0.0;
+      for (int16_t v : tone) power += double(v) * v;
+      const double gain = std::sqrt(power / n) / std::pow(10.0, 10.0 / 20.0);
+      std::vector<int16_t> sig(static_cast<size_t>(n), 0);
+      for (size_t i = 0; i < sig.size(); ++i)
+        sig[i] = static_cast<int16_t>(std::clamp(std::lround(tone[i] + gain * noise[i]), -32768L, 32767L));
+      int cents = 0;
+      double f = 0;
+      const int got = p.GetMidiTone(sig.data(), cents, f, ev);
+      ++frames;
+      if (got == note) {
+        ++right;
+        errors.push_back(std::abs(1200.0 * std::log2(f / f0)));
+      }
+    }
+  }
+  // Nine in ten named right (a frame whose fundamental the noise hides may
+  // still go an octave up), and those measured as on a clean input.
+  EXPECT_GE(right * 10, frames * 9) << right << " of " << frames;
+  ASSERT_FALSE(errors.empty());
+  std::sort(errors.begin(), errors.end());
+  EXPECT_LT(errors[errors.size() / 2], 1.0);
+  EXPECT_LT(errors.back(), 5.0);
 }
 
 TEST(PitchDetection, ReportedCentsFollowTheDetune) {

@@ -7,6 +7,7 @@
 #include "audio/WindowMessages.h"
 #include "data/Seams.h"
 
+#include <atomic>
 #include <mutex>
 #include <vector>
 
@@ -40,14 +41,27 @@ class TRecordingPoster final : public IMessagePoster {
 struct TSinkMessage {
   int64_t Time;
   uint32_t Packed;  // status | data1 << 8 | data2 << 16
+  int64_t Micros = 0;  // when it was handed over, on the program clock
+  int64_t DueMicros = -1;  // a timed message's due time; -1 for one sent at once
 };
 
 class TRecordingSink final : public IMidiSink {
  public:
   void RouteMidiMessage(uint8_t s, uint8_t d1, uint8_t d2) override {
     std::lock_guard<std::mutex> g(lock_);
-    got_.push_back({GetMilliseconds(), uint32_t(s) | uint32_t(d1) << 8 | uint32_t(d2) << 16});
+    got_.push_back({GetMilliseconds(), uint32_t(s) | uint32_t(d1) << 8 | uint32_t(d2) << 16, GetMicroseconds()});
   }
+  // With a lead, the sink takes messages ahead with their due times, as the
+  // built-in synthesizer does.
+  int64_t LeadMicros() override { return Lead; }
+  int64_t StartDelayMicros() override { return StartDelay; }
+  void RouteMidiMessageAt(uint8_t s, uint8_t d1, uint8_t d2, int64_t due) override {
+    std::lock_guard<std::mutex> g(lock_);
+    got_.push_back({GetMilliseconds(), uint32_t(s) | uint32_t(d1) << 8 | uint32_t(d2) << 16, GetMicroseconds(), due});
+  }
+  void CancelTimedMessages() override { ++Cancels; }
+  int64_t Lead = 0, StartDelay = 0;
+  std::atomic<int> Cancels{0};
   std::vector<TSinkMessage> Got() const {
     std::lock_guard<std::mutex> g(lock_);
     return got_;
@@ -81,6 +95,13 @@ class TVirtualTime {
   void Step(TTimerQueue& timer) {
     Clock.Advance(1);
     timer.DispatchDue(Clock.Now);
+  }
+  // The same in steps of stepMicros.
+  void RunMicros(TTimerQueue& timer, int64_t micros, int64_t stepMicros) {
+    for (int64_t t = 0; t < micros; t += stepMicros) {
+      Clock.AdvanceMicros(stepMicros);
+      timer.DispatchDueMicros(Clock.Microseconds());
+    }
   }
   TManualClock Clock;
 };

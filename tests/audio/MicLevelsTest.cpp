@@ -102,6 +102,16 @@ void Check(const TCase& c, int clapLevel, int pitchLevel, const std::string& whe
 std::vector<TCase> Cases() {
   const int n = kRate * 3;
   using V = std::vector<double>;
+  auto underTone = [n](int note, unsigned seed) {
+    return [n, note, seed](V& onsets) {
+      // The tone starts before the first clap: its onset is no clap.
+      V x(size_t(n), 0.0);
+      const auto t = Sung(note, n - kRate / 5, -36.0);
+      for (size_t i = 0; i < t.size(); ++i) x[i + size_t(kRate / 5)] = t[i];
+      onsets = AddClaps(x, -24.0, seed);
+      return x;
+    };
+  };
   return {
       {"quiet sung tone, -36 dBFS", [n](V&) { return Sung(57, n, -36.0); }, 57},
       {"quiet sung tone in pink noise 20 dB under",
@@ -133,16 +143,11 @@ std::vector<TCase> Cases() {
          return x;
        },
        0, true},
-      {"claps at -24 dBFS under a held sung tone 12 dB under them",
-       [n](V& onsets) {
-         // The tone starts before the first clap: its onset is no clap.
-         V x(size_t(n), 0.0);
-         const auto t = Sung(55, n - kRate / 5, -36.0);
-         for (size_t i = 0; i < t.size(); ++i) x[i + size_t(kRate / 5)] = t[i];
-         onsets = AddClaps(x, -24.0, 10);
-         return x;
-       },
-       0, true},
+      {"claps at -24 dBFS under a held sung tone 12 dB under them", underTone(55, 10), 0, true},
+      // A low voice's pulses fall into the clap detector's blocks unevenly;
+      // a high voice's partials lie apart, and a clap stands out between them.
+      {"claps at -24 dBFS under a low sung tone 12 dB under them", underTone(46, 13), 0, true},
+      {"claps at -24 dBFS under a high sung tone 12 dB under them", underTone(69, 14), 0, true},
       {"claps at -12 dBFS in pink noise",
        [n](V& onsets) {
          auto x = Noise(true, n, -36.0, 11);

@@ -442,9 +442,11 @@ TEST_F(MidiOutQueue, TestChordPlaysEachStepAsAChordAtTempo150) {
     if ((m.Bytes[0] & 0xE0) == 0x80) notes.push_back({m.Time, m.Bytes});
   ASSERT_EQ(notes.size(), 10u);
   EXPECT_EQ(notes[0].second, (std::vector<uint8_t>{0x90, 48, 100}));
-  EXPECT_EQ(notes[3].first, 1344 * 90 / 150);  // the first chord's end
+  // The first chord ends at 806.4 ms: sent at the first millisecond step
+  // after it, never before.
+  EXPECT_EQ(notes[3].first, 807);
   EXPECT_EQ(notes[6].second, (std::vector<uint8_t>{0x90, 53, 100}));
-  EXPECT_EQ(notes[9].first, 2 * 1344 * 90 / 150);
+  EXPECT_EQ(notes[9].first, 1613);  // 1612.8 ms
 }
 
 TEST_F(MidiOutQueue, TestChordVoicesABuiltInProgressionStepByStep) {

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -164,6 +166,108 @@ TEST_F(SequencerTest, DueTimesBeyondThirtyTwoBits) {
   EXPECT_EQ(got[1].Time - got[0].Time, 1344);
 }
 
+// Each step goes out when it is due, to the microsecond, never before: short
+// waits included (they once went out at once), and waits that are not whole
+// milliseconds at other tempos.
+TEST_F(SequencerTest, StepsRunWhenDueNeverBefore) {
+  struct Case {
+    int Tempo;
+    int Wait;
+    int64_t DueMicros;
+  } cases[] = {{90, 1, 1000}, {90, 3, 3000}, {90, 4, 4000}, {90, 5, 5000}, {120, 3, 2200}, {120, 7, 5200}, {60, 1, 1500}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "tempo " << c.Tempo << " wait " << c.Wait);
+    Seq.ClearPlayBuffer();
+    Seq.SetPlayTempo(c.Tempo);
+    QueueNote(1, c.Wait);
+    const size_t before = Sink.Size();
+    const int64_t start = Time.Clock.Microseconds();
+    Seq.StartPlayBuffer();
+    Time.RunMicros(Timer, 20000, 100);
+    const auto got = Sink.Got();
+    ASSERT_EQ(got.size(), before + 2);
+    EXPECT_EQ(got[before].Micros - start, 0);
+    EXPECT_EQ(got[before + 1].Micros - start, c.DueMicros);
+  }
+}
+
+// Two events 5 ms apart after a late wake-up: the first goes out late, the
+// second still waits for its own time.
+TEST_F(SequencerTest, ALateStepDoesNotPullTheNextOneEarly) {
+  Seq.AddPlayEvent(1, int32_t(Msg(0xB0, 1, 1)), 0, dtMidi);
+  Seq.AddPlayEvent(1, 5, 0, dtTimer);
+  Seq.AddPlayEvent(1, int32_t(Msg(0xB0, 1, 2)), 0, dtMidi);
+  Seq.AddPlayEvent(1, 5, 0, dtTimer);
+  Seq.AddPlayEvent(1, int32_t(Msg(0xB0, 1, 3)), 0, dtMidi);
+  Seq.StartPlayBuffer();
+  Time.Clock.AdvanceMicros(8000);  // the thread woke 3 ms late
+  Timer.DispatchDueMicros(Time.Clock.Microseconds());
+  EXPECT_EQ(Sink.Size(), 2u);
+  Time.RunMicros(Timer, 1900, 100);
+  EXPECT_EQ(Sink.Size(), 2u);  // 9.9 ms: not yet
+  Time.RunMicros(Timer, 100, 100);
+  const auto got = Sink.Got();
+  ASSERT_EQ(got.size(), 3u);
+  EXPECT_EQ(got[2].Micros, 10000);
+}
+
+// A sink with a lead (the built-in synthesizer) gets each message that much
+// ahead with its due time; the first ones a start delay after Play, so that
+// even they can sound exactly. Call events still arrive when due, in order,
+// and playback ends at the last step, not at its early hand-over.
+TEST_F(SequencerTest, LeadSinkGetsMessagesAheadWithDueTimesAndCallsStayOnTime) {
+  Sink.Lead = 25000;
+  Sink.StartDelay = 7000;
+  for (int i = 0; i < 4; ++i) {
+    Seq.AddPlayEvent(1, int32_t(Msg(0x90, 60 + i, 100)), 0, dtMidi);
+    Seq.AddPlayEvent(1, 10 + i, uint16_t(100 + i), dtCall);
+    Seq.AddPlayEvent(1, 40, 0, dtTimer);
+  }
+  Seq.AddPlayEvent(1, int32_t(Msg(0x80, 60, 0)), 0, dtMidi);
+  const int64_t start = Time.Clock.Microseconds();
+  Seq.StartPlayBuffer();
+  std::vector<std::pair<int64_t, bool>> playing;
+  for (int t = 0; t < 200; ++t) {
+    Time.RunMicros(Timer, 1000, 250);
+    playing.push_back({Time.Clock.Microseconds() - start, Seq.Playing()});
+  }
+  const auto got = Sink.Got();
+  ASSERT_EQ(got.size(), 5u);
+  for (size_t i = 0; i < got.size(); ++i) {
+    SCOPED_TRACE(i);
+    const int64_t due = start + 7000 + int64_t(i) * 40000;
+    EXPECT_EQ(got[i].DueMicros, due);
+    EXPECT_GE(got[i].Micros, due - 25000);  // never more than the lead ahead
+    EXPECT_LE(got[i].Micros, due);
+  }
+  const auto posted = Window.Posted();
+  ASSERT_EQ(posted.size(), 4u);
+  for (size_t i = 0; i < posted.size(); ++i) {
+    EXPECT_EQ(posted[i].WParam, 100 + i);
+    EXPECT_EQ(posted[i].LParam, int64_t(10 + i));
+    EXPECT_EQ(posted[i].Time, (start + 7000 + int64_t(i) * 40000) / 1000);  // when due
+  }
+  // Playing until the last step is due (167 ms), not only until it was handed over.
+  for (const auto& [at, on] : playing) EXPECT_EQ(on, at < 167000) << at;
+}
+
+TEST_F(SequencerTest, StopDropsTheTimedMessagesAndTheCallsNotYetDue) {
+  Sink.Lead = 25000;
+  Seq.AddPlayEvent(1, int32_t(Msg(0x90, 60, 100)), 0, dtMidi);
+  Seq.AddPlayEvent(1, 20, 0, dtTimer);
+  Seq.AddPlayEvent(1, 7, 1, dtCall);
+  Seq.AddPlayEvent(1, int32_t(Msg(0x80, 60, 0)), 0, dtMidi);
+  Seq.StartPlayBuffer();
+  Time.RunMicros(Timer, 5000, 500);
+  EXPECT_EQ(Sink.Size(), 2u);  // both handed over ahead
+  const int cancels = Sink.Cancels;
+  Seq.ClearPlayBuffer();
+  EXPECT_EQ(Sink.Cancels, cancels + 1);
+  Time.RunMicros(Timer, 40000, 500);
+  EXPECT_TRUE(Window.Posted().empty());
+  EXPECT_FALSE(Seq.Playing());
+}
+
 TEST(TimerQueueTest, EqualDueTimesRunInOrderAddedAndEarlierFirst) {
   TVirtualTime time;
   TTimerQueue q;
@@ -190,6 +294,19 @@ TEST(TimerQueueTest, FullQueueRefusesAndCounts) {
   EXPECT_EQ(q.Count(), TTimerQueue::kCapacity);
 }
 
+TEST(TimerQueueTest, DueTimesInMicrosecondsNeverRunEarly) {
+  TVirtualTime time;
+  TTimerQueue q;
+  int runs = 0;
+  q.AddTimerEventAt(1500, 0, [](void* c, int64_t) { ++*static_cast<int*>(c); }, &runs);
+  q.SetActive(true);
+  EXPECT_EQ(q.NextDueMicros(), 1500);
+  EXPECT_EQ(q.DispatchDue(1), 0);  // 1 ms: still 0.5 ms to go
+  EXPECT_EQ(q.DispatchDueMicros(1499), 0);
+  EXPECT_EQ(q.DispatchDueMicros(1500), 1);
+  EXPECT_EQ(q.NextDueMicros(), TTimerQueue::kNothingDue);
+}
+
 TEST(TimerQueueTest, InactiveQueueDispatchesNothing) {
   TVirtualTime time;
   TTimerQueue q;
@@ -199,6 +316,39 @@ TEST(TimerQueueTest, InactiveQueueDispatchesNothing) {
   q.SetActive(true);
   EXPECT_EQ(q.DispatchDue(100), 1);
   EXPECT_EQ(runs, 1);
+}
+
+// The real thread on the real clock: every entry runs at or after its due
+// time, and with nothing queued the thread does not wake at all.
+TEST(TimerThreadTest, NeverEarlyAndAsleepWhileNothingIsQueued) {
+  TTimerThread timer;
+  timer.Start();
+  struct TRun {
+    std::mutex Lock;
+    std::vector<std::pair<int64_t, int64_t>> DueAndRan;
+  } run;
+  auto cb = [](void* c, int64_t due) {
+    auto* r = static_cast<TRun*>(c);
+    std::lock_guard<std::mutex> g(r->Lock);
+    r->DueAndRan.push_back({due, GetMicroseconds()});
+  };
+  timer.SetActive(true);
+  const int64_t t0 = GetMicroseconds() + 2000;
+  for (int i = 0; i < 12; ++i) {
+    const int64_t due = t0 + i * 1730;  // not on whole milliseconds
+    timer.AddTimerEventAt(due, due, cb, &run);
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  {
+    std::lock_guard<std::mutex> g(run.Lock);
+    ASSERT_EQ(run.DueAndRan.size(), 12u);
+    for (const auto& [due, ran] : run.DueAndRan) EXPECT_GE(ran, due);
+  }
+  timer.ClearTimerEvents();
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  const int64_t woken = timer.WakeUps();
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(timer.WakeUps(), woken);
 }
 
 // Real timer thread: the main thread stops, refills and restarts while steps

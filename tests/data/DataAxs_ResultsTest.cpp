@@ -170,6 +170,43 @@ TEST(DataAxsResults, LoadSkipsAnIncompleteResultAtTheEnd) {
   EXPECT_EQ(ResultList->size(), 1u);
 }
 
+// Only the tail decides: the file is sound up to the last result whose CRC
+// holds, so a damaged result before it still loads and one after it does not;
+// items arrive whole and in order.
+TEST(DataAxsResults, LoadKeepsEverythingUpToTheLastSoundResult) {
+  struct Case {
+    int Damaged;  // index of the result with a changed byte, -1 none
+    size_t Loaded;
+  } cases[] = {{-1, 3}, {0, 3}, {1, 3}, {2, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Damaged);
+    FreshDataStore("sound-end");
+    std::vector<size_t> ends;
+    for (int i = 0; i < 3; ++i) {
+      std::vector<tChordResultNameItem> items;
+      for (int k = 0; k <= i; ++k) items.push_back(Item(k, k + 1, "item " + std::to_string(i) + "." + std::to_string(k)));
+      ASSERT_TRUE(AppendResult(Head(12, 1 + i, 45000 + i, 3, 4), items));
+      ends.push_back(ReadBytes(ResultsFolderPath() + "Res012.da5").size());
+    }
+    if (c.Damaged >= 0) {
+      auto b = ReadBytes(ResultsFolderPath() + "Res012.da5");
+      const size_t at = (c.Damaged == 0 ? 0 : ends[size_t(c.Damaged) - 1]) + offsetof(TFileResultHeadV5, Tutor) + 1;
+      b[at] ^= 0x20;
+      WriteBytes(ResultsFolderPath() + "Res012.da5", b);
+    }
+    TScriptedMessageBoxes boxes;
+    ASSERT_TRUE(LoadResults(12));
+    ASSERT_EQ(ResultList->size(), c.Loaded);
+    for (size_t i = 0; i < c.Loaded; ++i) {
+      const TResultInfo& r = *(*ResultList)[i].Object;
+      EXPECT_EQ(r.Head.ExerciseId, 1 + i);
+      ASSERT_EQ(r.Items.size(), i + 1);
+      EXPECT_EQ(r.Items.back().Name.Str(), "item " + std::to_string(i) + "." + std::to_string(i));
+      EXPECT_EQ(r.Items.back().Asked, i + 1);
+    }
+  }
+}
+
 TEST(DataAxsResults, EmptyFileLoadsAsEmptyListAndSetsOwner) {
   FreshDataStore("empty");
   WriteBytes(ResultsFolderPath() + "Res011.da5", {});

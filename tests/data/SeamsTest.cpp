@@ -33,3 +33,26 @@ TEST(Seams, InjectedClockAndRandomAndRestore) {
   EXPECT_EQ(Random(0), 0);
   SetRandomSource(nullptr);
 }
+
+// The microsecond clock is the millisecond clock, finer: the real one and a
+// manual one moved by less than a millisecond.
+TEST(Seams, MicrosecondsAgreeWithMilliseconds) {
+  for (int i = 0; i < 100; ++i) {
+    const int64_t ms = GetMilliseconds();
+    const int64_t us = GetMicroseconds();
+    EXPECT_GE(us / 1000, ms);
+    EXPECT_LE(us / 1000, ms + 1);
+  }
+  TManualClock clock;
+  clock.Now = 7;
+  SetClock(&clock);
+  clock.AdvanceMicros(2500);
+  EXPECT_EQ(GetMicroseconds(), 9500);
+  EXPECT_EQ(GetMilliseconds(), 9);  // whole milliseconds, truncated
+  clock.AdvanceMicros(600);
+  EXPECT_EQ(GetMicroseconds(), 10100);
+  EXPECT_EQ(GetMilliseconds(), 10);
+  clock.Advance(1);
+  EXPECT_EQ(GetMicroseconds(), 11100);
+  SetClock(nullptr);
+}

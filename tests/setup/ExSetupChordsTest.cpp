@@ -16,6 +16,8 @@
 #include <QRadioButton>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QToolButton>
 
 #include <cstring>
 #include <memory>
@@ -26,6 +28,8 @@
 #include "data/DataAxs.h"
 #include "data/DataAxs_Records.h"
 #include "setup/Akkprogset.h"
+#include "setup/Chrdedit.h"
+#include "setup/RootsNkeys.h"
 #include "setup/ExSetupChords.h"
 #include "setup/TutorWindows.h"
 #include "theory/NoteUtils.h"
@@ -317,15 +321,84 @@ TEST_F(ChordPage, NewOpensTheFirstEmptySlotAndDoesNothingWhenAllAreUsed) {
   EXPECT_FALSE(page.LibraryChanged);
 }
 
-TEST_F(ChordPage, TheChordEditorsActionsWaitForTheEditor) {
+TEST_F(ChordPage, NewAndEditOfChordTypesInversionsAndScalesOnCustomSlotsOnly) {
   for (int exercise : {1, 7, 8}) {
     Load(exercise, Fixture(exercise));
     page.SelectRow(FirstCustomItem[exercise]);
-    EXPECT_FALSE(page.Action_Chord_New->isEnabled()) << exercise;
+    EXPECT_TRUE(page.Action_Chord_New->isEnabled()) << exercise;
+    EXPECT_TRUE(page.Action_Chord_Edit->isEnabled()) << exercise;
+    page.SelectRow(1);
+    EXPECT_TRUE(page.Action_Chord_New->isEnabled()) << exercise;
     EXPECT_FALSE(page.Action_Chord_Edit->isEnabled()) << exercise;
-    EXPECT_TRUE(page.Action_Chord_Delete->isEnabled()) << exercise;
   }
-  EXPECT_FALSE(page.Button_AdvancedEdit->isEnabled());
+}
+
+TEST_F(ChordPage, AChordTypeMadeInTheEditorFillsTheFirstEmptySlot) {
+  Load(1, Fixture(1));
+  OnDialog = [](QDialog& d) {
+    auto& e = static_cast<TChordEdit&>(d);
+    EXPECT_EQ(e.ExNo, 1);
+    EXPECT_EQ(e.PreviewKind, 1);
+    EXPECT_EQ(e.ToneCount, 0);
+    EXPECT_EQ(e.Edit1->text(), "");  // the empty slot's "(empty)" is no name
+    for (int p : {60, 63, 67, 70}) e.AddTone(tBasicNote{int8_t(p), 0, 0, 0});
+    e.Edit1->setText("Minor seventh, mine");
+    return int(QDialog::Accepted);
+  };
+  page.Action_Chord_New->trigger();
+  ASSERT_EQ(Dialogs, std::vector<QString>{"ChordEdit"});
+  const int n = page.SelectedItem();
+  EXPECT_EQ(n, 28);
+  EXPECT_EQ(page.RowText(n), "Minor seventh, mine");
+  EXPECT_EQ(page.WorkNumSel[size_t(n - 1)], 4);
+  EXPECT_TRUE(page.LibraryChanged);
+  // Edit then Cancel: the slot stays as it is.
+  OnDialog = [](QDialog& d) {
+    auto& e = static_cast<TChordEdit&>(d);
+    EXPECT_EQ(e.Edit1->text(), "Minor seventh, mine");
+    EXPECT_EQ(e.ToneCount, 4);
+    e.AddTone(tBasicNote{74, 0, 0, 0});
+    e.Edit1->clear();
+    return int(QDialog::Rejected);
+  };
+  page.Action_Chord_EditExecute();
+  EXPECT_EQ(page.RowText(n), "Minor seventh, mine");
+  EXPECT_EQ(page.WorkNumSel[size_t(n - 1)], 4);
+  // Saved into the library's chord types.
+  tChordExSetupV5 out = FromBytes(Fixture(1));
+  TToneDataV5 lib = library;
+  EXPECT_TRUE(page.SavePage(1, out, lib));
+  EXPECT_EQ(lib.ChordTypes.Count[n - 1], 4);
+  EXPECT_EQ(lib.ChordTypes.Names[n - 1].Str(), "Minor seventh, mine");
+  EXPECT_EQ(lib.ChordTypes.Defs[n - 1][3].Tone, 70);
+  FreeItemEditors();
+}
+
+TEST_F(ChordPage, AdvancedEditOpensTheKeysDialogWithWhatTheExerciseAllows) {
+  struct tCase {
+    int Exercise;
+    bool Keys, Roots, Position;
+  } cases[] = {{1, true, true, true}, {7, true, true, true}, {2, true, true, true},
+               {3, false, false, false}, {8, true, true, false}};
+  for (const tCase& c : cases) {
+    Load(c.Exercise, Fixture(c.Exercise));
+    page.RadioButton_AdvancedRoot->click();
+    ASSERT_TRUE(page.Button_AdvancedEdit->isEnabled()) << c.Exercise;
+    page.WorkRootsNKeys.LowestTone = 50;
+    page.WorkRootsNKeys.HighestTone = 52;
+    page.WorkRootsNKeys.ChooseRootTone = 0;  // keys: the position list follows the exercise
+    OnDialog = [&](QDialog& d) {
+      auto& f = static_cast<TRootsNkeysForm&>(d);
+      EXPECT_EQ(f.KeyButtons[6]->isEnabled(), c.Keys) << c.Exercise;
+      EXPECT_EQ(f.RootButtons[6]->isEnabled(), c.Roots) << c.Exercise;
+      EXPECT_EQ(f.ComboBox4->isEnabled(), c.Position) << c.Exercise;
+      EXPECT_EQ(f.RadioButton_ChooseTone->text(), c.Exercise == 7 ? "Choose bass tones" : "Choose root tones");
+      return int(QDialog::Accepted);
+    };
+    page.Button_AdvancedEditClick();
+    EXPECT_EQ(page.WorkRootsNKeys.HighestTone, 61) << c.Exercise;  // widened on OK
+  }
+  FreeRootsNkeysForm();
 }
 
 TEST_F(ChordPage, AProgressionMadeInTheEditorReplacesTheSlot) {

@@ -5,6 +5,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
+#include <QLineEdit>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -12,11 +14,16 @@
 #include <QToolButton>
 
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include "data/DataAxs.h"
 #include "data/DataAxs_Records.h"
+#include "setup/Chrdedit.h"
 #include "setup/ExSetupMelody.h"
+#include "setup/RootsNkeys.h"
+#include "setup/ToneRangeKeyboard.h"
+#include "setup/TutorWindows.h"
 #include "theory/NoteUtils.h"
 
 namespace {
@@ -213,7 +220,69 @@ TEST_F(MelodyPage, AddCustomScaleWithSlotsAboveFortyNineOnlyShowsTheTipAndWithNo
   host.Tips.clear();
   page.Button_AddCustomScaleClick();
   EXPECT_TRUE(host.Tips.empty());
-  EXPECT_FALSE(page.Button_AddCustomScale->isEnabled()) << "until the chord and scale editor exists";
+  EXPECT_TRUE(page.Button_AddCustomScale->isEnabled());
+}
+
+TEST_F(MelodyPage, ACustomScaleIsListedOnlyWhenItHasTones) {
+  Load(Fixture());
+  const int entries = page.ComboBox_Scale->count();
+  std::function<int(TChordEdit&)> work;
+  SetTutorWindowRunner([&](QDialog& d) {
+    auto& e = static_cast<TChordEdit&>(d);
+    EXPECT_EQ(e.ExNo, 9);
+    EXPECT_TRUE(e.PlayMelodic);
+    return work(e);
+  });
+  // Confirmed with no tones: nothing to list or select.
+  work = [](TChordEdit& e) {
+    e.Edit1->setText("Nothing");
+    return int(QDialog::Accepted);
+  };
+  page.Button_AddCustomScaleClick();
+  EXPECT_EQ(page.ComboBox_Scale->count(), entries);
+  EXPECT_FALSE(page.LibraryChanged);
+  EXPECT_EQ(page.WorkScales.Count[31], 0);
+  // With tones it goes in before the progressions and is selected.
+  work = [](TChordEdit& e) {
+    for (int p : {60, 62, 63, 66, 67, 69, 70}) e.AddTone(tBasicNote{int8_t(p), 0, 0, 0});
+    e.Edit1->setText("Mine");
+    return int(QDialog::Accepted);
+  };
+  page.Button_AddCustomScaleClick();
+  ASSERT_EQ(page.ComboBox_Scale->count(), entries + 1);
+  EXPECT_EQ(page.ComboBox_Scale->currentText(), "Mine");
+  EXPECT_EQ(page.SelectedScaleValue(), 31);
+  EXPECT_EQ(page.ComboBox_Scale->itemData(entries + 1 - 6).toInt(), 50);
+  EXPECT_TRUE(page.LibraryChanged);
+  EXPECT_EQ(page.WorkScales.Count[31], 7);
+  EXPECT_EQ(host.Tips, (std::vector<int>{2, 2}));
+  SetTutorWindowRunner(nullptr);
+  FreeItemEditors();
+}
+
+TEST_F(MelodyPage, AdvancedEditAllowsKeysOnlyAndNoneForTheWholeToneScale) {
+  Load(Fixture());
+  page.RadioButton_AdvancedRoot->click();
+  bool keys = false, roots = true, position = true;
+  int span = 0;
+  SetTutorWindowRunner([&](QDialog& d) {
+    auto& f = static_cast<TRootsNkeysForm&>(d);
+    keys = f.KeyButtons[6]->isEnabled();
+    roots = f.RootButtons[6]->isEnabled();
+    position = f.ComboBox4->isEnabled();
+    span = MinRangeSpan;
+    return int(QDialog::Rejected);
+  });
+  page.Button_AdvancedEditClick();
+  EXPECT_TRUE(keys);
+  EXPECT_FALSE(roots);
+  EXPECT_FALSE(position);
+  EXPECT_EQ(span, 5);
+  page.ComboBox_Scale->setCurrentIndex(page.ComboBox_Scale->findData(9));  // whole-tone
+  page.Button_AdvancedEditClick();
+  EXPECT_FALSE(keys);
+  SetTutorWindowRunner(nullptr);
+  FreeRootsNkeysForm();
 }
 
 }  // namespace

@@ -525,7 +525,10 @@ TEST_F(WizardFixture, Pictures) {
   w.Next();
   w.ShowTone(57, 3, 220.4);
   w.grab().save("/tmp/wizard3.png");
-  w.Next(); w.Next(); w.Next();
+  w.Next();
+  w.ComboBox1->setCurrentIndex(2);
+  w.grab().save("/tmp/wizard4.png");
+  w.Next(); w.Next();
   w.ShowClap(); w.ShowClap();
   w.grab().save("/tmp/wizard6.png");
 }

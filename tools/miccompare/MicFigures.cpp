@@ -6,7 +6,10 @@
 // -30 dBFS peak up, in silence, in noise and under a sung tone. Everything
 // goes through TMicInput as the program's microphone does (a test stream
 // instead of PortAudio): record buffers of 2048 samples for pitch, blocks of
-// 128 samples for claps.
+// 128 samples for claps. Shown apart (marked *, not in ALL): the built-in
+// synthesizer's clarinet, the sound of the odd-harmonics model, and a
+// generated tone whose even harmonics lead, the sound of the even-harmonics
+// model (compare --model 0 with --model 1 or 2 on them).
 //
 //   micfigures [--pitch-level N] [--clap-level N] [--model M] [--quick]
 //
@@ -73,6 +76,27 @@ std::vector<double> Generated(TWave wave, int note, int frames) {
   return x;
 }
 
+// A tone whose even harmonics lead: a weak fundamental, the octave strongest,
+// the fourth and sixth above the odd ones around them (a low plucked string
+// near its middle, a tone through a resonance an octave up). What the
+// even-harmonics model of the microphone assistant is for.
+std::vector<double> EvenRich(int note, int frames) {
+  static const double amps[] = {0.25, 1.0, 0.3, 0.7, 0.15, 0.4, 0.1, 0.25};
+  const double f0 = MidiToHz(note);
+  std::vector<double> x(static_cast<size_t>(frames));
+  double p = 0;
+  for (int i = 0; i < frames; ++i) {
+    const double t = double(i) / kRate;
+    double v = 0;
+    for (int h = 1; h <= 8 && h * f0 < kRate / 2 - 200; ++h) v += amps[h - 1] * std::sin(2 * M_PI * h * f0 * t + h);
+    x[size_t(i)] = v * std::min(1.0, t / 0.03);
+    if (i >= HeldStart()) p += x[size_t(i)] * x[size_t(i)];
+  }
+  const double g = 1.0 / std::sqrt(p / (frames - HeldStart()));
+  for (double& v : x) v *= g;
+  return x;
+}
+
 std::vector<double> Sung(int note, int frames, unsigned seed) {
   // Breath noise 30 dB under the voice is part of a sung tone.
   const auto t = SungTone(note, frames, 10000.0, 25.0, 30.0, seed);
@@ -128,7 +152,7 @@ struct TScore {
 
 struct TFamily {
   std::string name;
-  int program;  // -1..-4 generated: sine, sawtooth, square, sung
+  int program;  // -1..-5 generated: sine, sawtooth, square, sung, even-rich
   int lo, hi;   // notes
   bool extra = false;  // shown, but not one of the goal's families (not in ALL)
 };
@@ -192,7 +216,7 @@ void PitchFigures(TFluidSynthEngine* synth) {
       {"sine", -1, 36, 84},   {"sawtooth", -2, 36, 84}, {"square", -3, 36, 84},  {"sung", -4, 43, 79},
       {"fs voice", 53, 43, 79}, {"fs flute", 73, 60, 91}, {"fs piano", 0, 36, 84}, {"fs guitar", 24, 40, 76},
       {"fs violin", 40, 55, 88}, {"fs trumpet", 56, 55, 82}, {"fs whistle", 78, 72, 92},
-      {"fs clarinet", 71, 50, 86, true}};
+      {"fs clarinet", 71, 50, 86, true}, {"even-rich", -5, 36, 76, true}};
   const int frames = kRate * 3 / 2;
   std::map<std::string, std::array<TScore, 3>> byFamily;
   std::array<std::array<TScore, 3>, 6> byLevel;
@@ -210,6 +234,7 @@ void PitchFigures(TFluidSynthEngine* synth) {
         case -2: clean = Generated(TWave::Sawtooth, note, frames); break;
         case -3: clean = Generated(TWave::Square, note, frames); break;
         case -4: clean = Sung(note, frames, seed); break;
+        case -5: clean = EvenRich(note, frames); break;
         default: clean = RenderClean(*synth, fam.program, note, frames); break;
       }
       std::map<int, double> truth;

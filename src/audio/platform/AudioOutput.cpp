@@ -2,6 +2,8 @@
 
 #include "audio/AUUtils.h"
 #include "audio/AudioNotice.h"
+#include "audio/platform/RealTime.h"
+#include "data/Seams.h"
 
 #include <portaudio.h>
 
@@ -9,14 +11,24 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <thread>
 #include <vector>
 
+namespace {
+// The null driver renders like an audio callback would: just below the
+// scheduler's real-time priority.
+constexpr int kNullDriverPriority = 60;
+}  // namespace
+
 struct TAudioOutput::TImpl {
-  std::mutex RenderLock;  // renderer list; held while a block renders
+  // The renderer list. The audio thread holds it while a block renders;
+  // other threads only while they add or remove an entry.
+  std::mutex RenderLock;
   std::vector<IAudioRenderer*> Renderers;
   std::mutex StartLock;
   std::atomic<bool> Started{false};
@@ -26,6 +38,19 @@ struct TAudioOutput::TImpl {
   PaStream* Stream = nullptr;
   std::thread NullDriver;
   std::atomic<bool> StopNull{false};
+  // Frames rendered since the output started, and the frame clock: frame n
+  // is rendered at FrameZeroMicros + n / rate on the program clock (moved
+  // when the driver resumes after a pause or falls behind).
+  std::atomic<int64_t> Frames{0};
+  std::atomic<int64_t> FrameZeroMicros{INT64_MIN};
+  std::atomic<double> Latency{0};
+  // The null driver's pause: it sleeps while nothing sounds.
+  mutable std::mutex IdleLock;
+  std::atomic<bool> NullRunning{false};
+  std::condition_variable IdleWake;
+  bool WakeAsked = false;  // guarded by IdleLock
+  bool Paused = false;  // guarded by IdleLock
+  std::atomic<int> QuietBlocks{0};
 };
 
 TAudioOutput& TAudioOutput::Instance() {
@@ -42,6 +67,12 @@ int PaCallback(const void*, void* output, unsigned long frames, const PaStreamCa
   static_cast<TAudioOutput*>(self)->Render(static_cast<float*>(output), int(frames));
   return paContinue;
 }
+
+bool BlockIsQuiet(const float* out, int frames) {
+  for (int i = 0; i < frames * 2; ++i)
+    if (std::fabs(out[i]) > 1e-6f) return false;
+  return true;
+}
 }  // namespace
 
 void TAudioOutput::Start() {
@@ -50,24 +81,36 @@ void TAudioOutput::Start() {
   // The output renders from its own thread until it is stopped; it is
   // stopped, with the rest of the audio layer, before statics die.
   RegisterAudioShutdownAtExit();
+  impl_->Frames = 0;
+  impl_->FrameZeroMicros = INT64_MIN;
   const char* env = std::getenv("HARMONAUT_AUDIO");
   const bool forceNull = env && std::string(env) == "null";
   if (!forceNull && Pa_Initialize() == paNoError) {
     impl_->PaInitialised = true;
-    const PaDeviceIndex dev = Pa_GetDefaultOutputDevice();
+    PaDeviceIndex dev = Pa_GetDefaultOutputDevice();
+    // HARMONAUT_AUDIO=jack: the JACK server's default output.
+    if (env && std::string(env) == "jack") {
+      const PaHostApiIndex api = Pa_HostApiTypeIdToHostApiIndex(paJACK);
+      const PaHostApiInfo* apiInfo = api >= 0 ? Pa_GetHostApiInfo(api) : nullptr;
+      dev = apiInfo ? apiInfo->defaultOutputDevice : paNoDevice;
+    }
     if (dev != paNoDevice) {
       const PaDeviceInfo* info = Pa_GetDeviceInfo(dev);
       PaStreamParameters p{};
       p.device = dev;
       p.channelCount = 2;
       p.sampleFormat = paFloat32;
-      p.suggestedLatency = info ? info->defaultLowOutputLatency : 0.02;
       for (double rate : {double(kDefaultRate), 48000.0, info ? info->defaultSampleRate : 0.0}) {
         if (rate <= 0) continue;
-        if (Pa_OpenStream(&impl_->Stream, nullptr, &p, rate, kBlockFrames, paClipOff, &PaCallback,
-                          this) == paNoError) {
+        // The device's low latency, but never more buffering than two of
+        // our blocks when the device allows it.
+        const double twoBlocks = 2.0 * kBlockFrames / rate;
+        p.suggestedLatency = info ? std::min(info->defaultLowOutputLatency, twoBlocks) : twoBlocks;
+        if (Pa_OpenStream(&impl_->Stream, nullptr, &p, rate, kBlockFrames, paClipOff | paPrimeOutputBuffersUsingStreamCallback,
+                          &PaCallback, this) == paNoError) {
+          impl_->Rate = int(rate);
+          if (const PaStreamInfo* si = Pa_GetStreamInfo(impl_->Stream)) impl_->Latency = si->outputLatency;
           if (Pa_StartStream(impl_->Stream) == paNoError) {
-            impl_->Rate = int(rate);
             impl_->Started = true;
             return;
           }
@@ -79,19 +122,45 @@ void TAudioOutput::Start() {
   }
   // No device: the same callback at real-time pace, output discarded.
   impl_->Rate = kDefaultRate;
+  impl_->Latency = double(kBlockFrames) / kDefaultRate;
   impl_->Silent = true;
   impl_->StopNull = false;
+  impl_->QuietBlocks = 0;
+  impl_->NullRunning = true;
   impl_->NullDriver = std::thread([this] {
-    using clock = std::chrono::steady_clock;
+    RequestRealTimePriority(kNullDriverPriority);
+    TImpl& s = *impl_;
+    // The block and its pace; the frame clock is kept by Render.
     std::vector<float> block(size_t(kBlockFrames) * 2);
-    const auto period = std::chrono::nanoseconds(int64_t(kBlockFrames) * 1000000000 / impl_->Rate);
-    auto next = clock::now();
-    while (!impl_->StopNull) {
+    const int64_t periodNs = int64_t(kBlockFrames) * 1000000000 / s.Rate;
+    const int quietLimit = int(int64_t(kIdleAfterMs) * s.Rate / 1000 / kBlockFrames);
+    timespec next{};
+    clock_gettime(CLOCK_MONOTONIC, &next);
+    while (!s.StopNull) {
       Render(block.data(), kBlockFrames);
-      next += period;
-      const auto now = clock::now();
-      if (now - next > std::chrono::milliseconds(100)) next = now;  // no bursts after a stall
-      std::this_thread::sleep_until(next);
+      if (s.QuietBlocks.load() >= quietLimit) {
+        // Nothing has sounded for a while: sleep until something will.
+        std::unique_lock<std::mutex> l(s.IdleLock);
+        if (!s.WakeAsked) {
+          s.Paused = true;
+          s.IdleWake.wait(l, [&] { return s.WakeAsked || s.StopNull.load(); });
+          s.Paused = false;
+          s.FrameZeroMicros = INT64_MIN;  // the frame clock starts again now
+          clock_gettime(CLOCK_MONOTONIC, &next);
+        }
+        s.WakeAsked = false;
+        s.QuietBlocks = 0;
+        continue;
+      }
+      int64_t ns = int64_t(next.tv_nsec) + periodNs;
+      next.tv_sec += time_t(ns / 1000000000);
+      next.tv_nsec = long(ns % 1000000000);
+      timespec now{};
+      clock_gettime(CLOCK_MONOTONIC, &now);
+      const int64_t behindNs = (int64_t(now.tv_sec) - next.tv_sec) * 1000000000 + (now.tv_nsec - next.tv_nsec);
+      if (behindNs > 100000000) next = now;  // no bursts after a stall
+      while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &next, nullptr) == EINTR) {
+      }
     }
   });
   impl_->Started = true;
@@ -106,6 +175,8 @@ void TAudioOutput::StartManual(int sampleRate) {
   std::lock_guard<std::mutex> g(impl_->StartLock);
   if (impl_->Started) return;
   impl_->Rate = sampleRate;
+  impl_->Frames = 0;
+  impl_->FrameZeroMicros = INT64_MIN;
   impl_->Started = true;
 }
 
@@ -117,23 +188,58 @@ void TAudioOutput::Stop() {
     impl_->Stream = nullptr;
   }
   if (impl_->NullDriver.joinable()) {
-    impl_->StopNull = true;
+    {
+      std::lock_guard<std::mutex> l(impl_->IdleLock);
+      impl_->StopNull = true;
+    }
+    impl_->IdleWake.notify_all();
     impl_->NullDriver.join();
+    impl_->NullRunning = false;
   }
   if (impl_->PaInitialised) Pa_Terminate();
   impl_->PaInitialised = false;
   impl_->Started = false;
   impl_->Silent = false;
+  impl_->Latency = 0;
+  impl_->Frames = 0;
+  impl_->FrameZeroMicros = INT64_MIN;
 }
 
 bool TAudioOutput::Started() const { return impl_->Started; }
 bool TAudioOutput::Silent() const { return impl_->Silent; }
 int TAudioOutput::SampleRate() const { return impl_->Rate; }
+int TAudioOutput::BlockFrames() const { return kBlockFrames; }
+double TAudioOutput::OutputLatencySeconds() const { return impl_->Latency; }
+int64_t TAudioOutput::FramesRendered() const { return impl_->Frames.load(); }
+bool TAudioOutput::Paused() const {
+  std::lock_guard<std::mutex> l(impl_->IdleLock);
+  return impl_->Paused;
+}
+
+std::chrono::steady_clock::time_point TAudioOutput::FrameTime(int64_t frame) const {
+  const int64_t us = impl_->FrameZeroMicros.load() + frame * 1000000 / impl_->Rate.load() +
+                     int64_t(impl_->Latency.load() * 1e6);
+  return std::chrono::steady_clock::time_point(std::chrono::microseconds(us));
+}
+
+void TAudioOutput::Wake() {
+  if (!impl_->NullRunning.load()) return;
+  bool paused;
+  {
+    std::lock_guard<std::mutex> l(impl_->IdleLock);
+    impl_->WakeAsked = true;
+    paused = impl_->Paused;
+  }
+  if (paused) impl_->IdleWake.notify_all();
+}
 
 void TAudioOutput::AddRenderer(IAudioRenderer* renderer) {
-  std::lock_guard<std::mutex> g(impl_->RenderLock);
-  if (std::find(impl_->Renderers.begin(), impl_->Renderers.end(), renderer) == impl_->Renderers.end())
-    impl_->Renderers.push_back(renderer);
+  {
+    std::lock_guard<std::mutex> g(impl_->RenderLock);
+    if (std::find(impl_->Renderers.begin(), impl_->Renderers.end(), renderer) == impl_->Renderers.end())
+      impl_->Renderers.push_back(renderer);
+  }
+  Wake();
 }
 
 void TAudioOutput::RemoveRenderer(IAudioRenderer* renderer) {
@@ -142,7 +248,37 @@ void TAudioOutput::RemoveRenderer(IAudioRenderer* renderer) {
 }
 
 void TAudioOutput::Render(float* out, int frames) {
+  // The frame clock: the block's first frame on the program clock. It
+  // starts with the first block (and again after a pause); a device's block
+  // that comes much later or earlier than it says (an underrun) starts it
+  // again.
+  const int64_t rate = impl_->Rate.load();
+  const int64_t frame = impl_->Frames.load(std::memory_order_relaxed);
+  const int64_t now = GetMicroseconds();
+  int64_t zero = impl_->FrameZeroMicros.load(std::memory_order_relaxed);
+  const int64_t expected = zero + frame * 1000000 / rate;
+  if (zero == INT64_MIN || (impl_->Stream && std::abs(now - expected) > 100000)) {
+    zero = now - frame * 1000000 / rate;
+    impl_->FrameZeroMicros.store(zero, std::memory_order_relaxed);
+  } else if (impl_->Stream) {
+    // A device's callbacks jitter and its clock drifts from ours: follow
+    // slowly. (The null driver keeps its own exact time; after a stall its
+    // blocks simply come later.)
+    zero += (now - expected) / 256;
+    impl_->FrameZeroMicros.store(zero, std::memory_order_relaxed);
+  }
+  Render(out, frames, zero + frame * 1000000 / rate);
+}
+
+void TAudioOutput::Render(float* out, int frames, int64_t blockStartMicros) {
+  impl_->Frames.fetch_add(frames, std::memory_order_relaxed);
   std::memset(out, 0, sizeof(float) * size_t(frames) * 2);
-  std::lock_guard<std::mutex> g(impl_->RenderLock);
-  for (IAudioRenderer* r : impl_->Renderers) r->RenderAdd(out, frames);
+  {
+    std::lock_guard<std::mutex> g(impl_->RenderLock);
+    for (IAudioRenderer* r : impl_->Renderers) r->RenderAddAt(out, frames, blockStartMicros);
+  }
+  if (BlockIsQuiet(out, frames))
+    impl_->QuietBlocks.fetch_add(1, std::memory_order_relaxed);
+  else
+    impl_->QuietBlocks.store(0, std::memory_order_relaxed);
 }

@@ -5,27 +5,41 @@
 // silently. Tests drive the callback themselves (StartManual + Render).
 #pragma once
 
+#include <chrono>
+#include <cstdint>
 #include <memory>
 
 // Something that adds sound into the output: interleaved stereo floats.
 class IAudioRenderer {
  public:
   virtual ~IAudioRenderer() = default;
-  // Called on the audio thread; must add into out (never overwrite) and
-  // must not block for long.
+  // Called on the audio thread; must add into out (never overwrite), must
+  // not allocate and must take no lock that another thread holds for more
+  // than a copy.
   virtual void RenderAdd(float* out, int frames) = 0;
+  // The same, knowing when the block's first frame is rendered on the
+  // program clock (GetMicroseconds); a renderer with timed events uses it.
+  virtual void RenderAddAt(float* out, int frames, int64_t blockStartMicros) {
+    (void)blockStartMicros;
+    RenderAdd(out, frames);
+  }
 };
 
 class TAudioOutput {
  public:
   static constexpr int kDefaultRate = 44100;
-  static constexpr int kBlockFrames = 256;
+  // At most this many frames a callback (2.9 ms at 44.1 kHz); a multiple of
+  // the synthesizer's own 64-frame step.
+  static constexpr int kBlockFrames = 128;
+  // The null driver pauses after this long without sound until Wake.
+  static constexpr int kIdleAfterMs = 1000;
 
   static TAudioOutput& Instance();
   ~TAudioOutput();
 
   // Opens the default output device, else the null driver. Does nothing when
-  // already running. HARMONAUT_AUDIO=null forces the null driver.
+  // already running. HARMONAUT_AUDIO=null forces the null driver,
+  // HARMONAUT_AUDIO=jack the JACK server's default output.
   void Start();
   // No driver: the caller renders (tests, offline use).
   void StartManual(int sampleRate = kDefaultRate);
@@ -33,12 +47,28 @@ class TAudioOutput {
   bool Started() const;
   bool Silent() const;  // running on the null driver
   int SampleRate() const;
+  int BlockFrames() const;
+  // The latency the driver reports for the running stream: PortAudio's
+  // figure for a device, one block for the null driver; 0 when stopped.
+  double OutputLatencySeconds() const;
+  // Frames rendered since the output started, and when frame n is heard on
+  // the steady clock (the driver's reported latency included).
+  int64_t FramesRendered() const;
+  std::chrono::steady_clock::time_point FrameTime(int64_t frame) const;
 
   void AddRenderer(IAudioRenderer* renderer);
   void RemoveRenderer(IAudioRenderer* renderer);  // waits for a callback in progress
 
-  // The callback body: clears out and lets every renderer add into it.
+  // The callback body: clears out and lets every renderer add into it. The
+  // first form is the driver's (the block's time from the output's frame
+  // clock); the second gives the time (tests and offline rendering).
   void Render(float* out, int frames);
+  void Render(float* out, int frames, int64_t blockStartMicros);
+  // Something is about to sound: the null driver, paused while silent,
+  // runs again. Cheap; callable from any thread.
+  void Wake();
+  // Whether the null driver is paused (nothing sounded for a while).
+  bool Paused() const;
 
  private:
   TAudioOutput();

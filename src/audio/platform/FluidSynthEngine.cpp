@@ -7,8 +7,10 @@
 
 #include <fluidsynth.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <cstdlib>
 #include <mutex>
@@ -45,6 +47,18 @@ struct TPending {
   uint8_t S, D1, D2;
 };
 constexpr size_t kMaxPending = 4096;
+
+struct TTimed {
+  int64_t Due;  // program clock, microseconds
+  uint32_t Order;  // equal due times keep the order they came in
+  uint8_t S, D1, D2;
+};
+
+// The synthesizer renders in steps of this many frames; a message takes
+// effect at the start of a step.
+constexpr int kSynthStep = 64;
+// Largest block rendered in one piece; larger requests are split.
+constexpr int kMaxChunk = 4096;
 }  // namespace
 
 struct TFluidSynthEngine::TImpl {
@@ -56,7 +70,17 @@ struct TFluidSynthEngine::TImpl {
   std::atomic<bool> Loaded{false};
   std::atomic<bool> Failed{false};
   std::thread Loader;
+  // Render scratch, allocated once: the audio thread never allocates.
   std::vector<float> Left, Right;
+  // Timed messages: added by the sequencer's thread, taken by the audio
+  // thread (which holds TimedLock only to copy the due ones out).
+  mutable std::mutex TimedLock;
+  std::vector<TTimed> Timed;
+  uint32_t TimedOrder = 0;
+  std::vector<TTimed> Due;  // audio thread only
+  int64_t FramesRendered = 0;  // audio thread only: the synthesizer's own frame count
+  std::atomic<void (*)()> Activity{nullptr};
+  double Rate = 44100;
 };
 
 TFluidSynthEngine::TFluidSynthEngine(int sampleRate) : impl_(std::make_unique<TImpl>()) {
@@ -65,6 +89,7 @@ TFluidSynthEngine::TFluidSynthEngine(int sampleRate) : impl_(std::make_unique<TI
   fluid_set_log_function(FLUID_DBG, nullptr, nullptr);
   impl_->Settings = new_fluid_settings();
   fluid_settings_setnum(impl_->Settings, "synth.sample-rate", sampleRate);
+  impl_->Rate = sampleRate;
   fluid_settings_setint(impl_->Settings, "synth.reverb.active", 0);
   fluid_settings_setint(impl_->Settings, "synth.chorus.active", 0);
   fluid_settings_setint(impl_->Settings, "synth.dynamic-sample-loading", 1);
@@ -72,6 +97,10 @@ TFluidSynthEngine::TFluidSynthEngine(int sampleRate) : impl_(std::make_unique<TI
   fluid_settings_setnum(impl_->Settings, "synth.gain", 0.6);
   impl_->Synth = new_fluid_synth(impl_->Settings);
   impl_->Pending.reserve(256);
+  impl_->Left.resize(kMaxChunk);
+  impl_->Right.resize(kMaxChunk);
+  impl_->Timed.reserve(kMaxTimed);
+  impl_->Due.reserve(kMaxTimed);
 }
 
 TFluidSynthEngine::~TFluidSynthEngine() {
@@ -134,9 +163,22 @@ bool TFluidSynthEngine::LoadNow(const std::string& soundFont) {
   return true;
 }
 
-void TFluidSynthEngine::LoadInBackground(const std::string& soundFont) {
+void TFluidSynthEngine::LoadInBackground(const std::string& soundFont, std::function<void()> first) {
   if (impl_->Loader.joinable()) return;
-  impl_->Loader = std::thread([this, soundFont] { LoadNow(soundFont); });
+  impl_->Loader = std::thread([this, soundFont, first = std::move(first)] {
+    if (first) first();
+    LoadNow(soundFont);
+  });
+}
+
+void TFluidSynthEngine::SetSampleRate(int sampleRate) {
+  if (impl_->Loaded || sampleRate <= 0 || double(sampleRate) == impl_->Rate) return;
+  // Nothing has touched the synthesizer yet (messages wait for the load):
+  // it is made again at the new rate.
+  delete_fluid_synth(impl_->Synth);
+  fluid_settings_setnum(impl_->Settings, "synth.sample-rate", sampleRate);
+  impl_->Synth = new_fluid_synth(impl_->Settings);
+  impl_->Rate = sampleRate;
 }
 
 bool TFluidSynthEngine::WaitLoaded(int timeoutMs) const {
@@ -149,7 +191,10 @@ bool TFluidSynthEngine::WaitLoaded(int timeoutMs) const {
 bool TFluidSynthEngine::Loaded() const { return impl_->Loaded; }
 bool TFluidSynthEngine::LoadFailed() const { return impl_->Failed; }
 
+void TFluidSynthEngine::SetActivityHandler(void (*handler)()) { impl_->Activity = handler; }
+
 void TFluidSynthEngine::Send(uint8_t status, uint8_t data1, uint8_t data2) {
+  if (auto* wake = impl_->Activity.load()) wake();
   if (!impl_->Loaded) {
     std::lock_guard<std::mutex> g(impl_->Lock);
     if (!impl_->Loaded) {
@@ -160,22 +205,88 @@ void TFluidSynthEngine::Send(uint8_t status, uint8_t data1, uint8_t data2) {
   ApplyMessage(impl_->Synth, status, data1, data2);
 }
 
-void TFluidSynthEngine::Render(float* left, float* right, int frames) {
-  fluid_synth_write_float(impl_->Synth, frames, left, 0, 1, right, 0, 1);
+void TFluidSynthEngine::SendAt(uint8_t status, uint8_t data1, uint8_t data2, int64_t dueMicros) {
+  if (!impl_->Loaded) {
+    Send(status, data1, data2);  // kept until the SoundFont is in
+    return;
+  }
+  if (auto* wake = impl_->Activity.load()) wake();
+  {
+    std::lock_guard<std::mutex> g(impl_->TimedLock);
+    if (impl_->Timed.size() < size_t(kMaxTimed)) {
+      impl_->Timed.push_back({dueMicros, impl_->TimedOrder++, status, data1, data2});
+      return;
+    }
+  }
+  ApplyMessage(impl_->Synth, status, data1, data2);
 }
 
-void TFluidSynthEngine::RenderAdd(float* out, int frames) {
+void TFluidSynthEngine::CancelTimed() {
+  std::lock_guard<std::mutex> g(impl_->TimedLock);
+  impl_->Timed.clear();
+}
+
+int TFluidSynthEngine::TimedCount() const {
+  std::lock_guard<std::mutex> g(impl_->TimedLock);
+  return int(impl_->Timed.size());
+}
+
+void TFluidSynthEngine::Render(float* left, float* right, int frames) {
+  fluid_synth_write_float(impl_->Synth, frames, left, 0, 1, right, 0, 1);
+  impl_->FramesRendered += frames;
+}
+
+void TFluidSynthEngine::RenderAdd(float* out, int frames) { RenderAddAt(out, frames, INT64_MIN); }
+
+void TFluidSynthEngine::RenderAddAt(float* out, int frames, int64_t blockStartMicros) {
   if (!impl_->Loaded) return;
-  auto& l = impl_->Left;
-  auto& r = impl_->Right;
-  if (l.size() < size_t(frames)) {
-    l.resize(size_t(frames));
-    r.resize(size_t(frames));
+  TImpl& m = *impl_;
+  // 1. The timed messages that fall in this block, with their frame: the
+  // synthesizer step nearest to the due time (late ones: the first).
+  m.Due.clear();
+  const double framesPerMicro = m.Rate / 1e6;
+  const int64_t firstFrame = m.FramesRendered;
+  {
+    std::lock_guard<std::mutex> g(m.TimedLock);
+    for (size_t i = 0; i < m.Timed.size();) {
+      TTimed t = m.Timed[i];
+      int64_t at = 0;
+      if (blockStartMicros != INT64_MIN) {
+        const double offset = double(t.Due - blockStartMicros) * framesPerMicro;
+        const int64_t frame = firstFrame + int64_t(std::llround(offset));
+        at = std::max<int64_t>(0, (frame + kSynthStep / 2) / kSynthStep * kSynthStep - firstFrame);
+      }
+      if (at < frames) {
+        t.Due = at;  // from here on: the frame in this block
+        m.Due.push_back(t);
+        m.Timed[i] = m.Timed.back();
+        m.Timed.pop_back();
+      } else {
+        ++i;
+      }
+    }
   }
-  fluid_synth_write_float(impl_->Synth, frames, l.data(), 0, 1, r.data(), 0, 1);
-  for (int i = 0; i < frames; ++i) {
-    out[2 * i] += l[size_t(i)];
-    out[2 * i + 1] += r[size_t(i)];
+  std::sort(m.Due.begin(), m.Due.end(),
+            [](const TTimed& a, const TTimed& b) { return a.Due != b.Due ? a.Due < b.Due : a.Order < b.Order; });
+  // 2. Render up to each message's frame, apply it, go on.
+  int done = 0;
+  size_t next = 0;
+  while (done < frames) {
+    while (next < m.Due.size() && m.Due[next].Due <= done) {
+      ApplyMessage(m.Synth, m.Due[next].S, m.Due[next].D1, m.Due[next].D2);
+      ++next;
+    }
+    int until = next < m.Due.size() ? int(m.Due[next].Due) : frames;
+    until = std::min(until, done + kMaxChunk);
+    const int n = until - done;
+    fluid_synth_write_float(m.Synth, n, m.Left.data(), 0, 1, m.Right.data(), 0, 1);
+    m.FramesRendered += n;
+    float* o = out + 2 * done;
+    for (int i = 0; i < n; ++i) {
+      o[2 * i] += m.Left[size_t(i)];
+      o[2 * i + 1] += m.Right[size_t(i)];
+    }
+    done = until;
   }
 }
 
@@ -193,10 +304,17 @@ TFluidSynthEngine& BuiltInSynth(const std::string& soundFont) {
     // down its statics (this one included).
     RegisterAudioShutdownAtExit();
     TAudioOutput& out = TAudioOutput::Instance();
-    out.Start();
-    auto* e = new TFluidSynthEngine(out.SampleRate());  // rendered by the audio thread until exit
-    e->LoadInBackground(TFluidSynthEngine::FindSoundFont(soundFont));
+    // Rendered by the audio thread until exit. The output (its driver's
+    // start takes a while) starts on the loader thread, then the SoundFont
+    // loads there; messages sent meanwhile are kept.
+    auto* e = new TFluidSynthEngine(out.Started() ? out.SampleRate() : TAudioOutput::kDefaultRate);
+    e->SetActivityHandler([] { TAudioOutput::Instance().Wake(); });
     out.AddRenderer(e);
+    e->LoadInBackground(TFluidSynthEngine::FindSoundFont(soundFont), [e] {
+      TAudioOutput& o = TAudioOutput::Instance();
+      o.Start();
+      e->SetSampleRate(o.SampleRate());
+    });
     g_builtIn = e;
     return e;
   }();
@@ -210,19 +328,37 @@ void JoinBuiltInSynthLoader() {
 void PrepareBuiltInSynth(const std::string& soundFont) { BuiltInSynth(soundFont); }
 
 namespace {
-class TBuiltInSynthPort final : public ISynthPort {
+// The synthesizer as TMidiOut sees it: a given engine, or the program's
+// built-in one (created at the first Prepare or Start).
+class TEngineSynthPort final : public ISynthPort {
  public:
+  explicit TEngineSynthPort(TFluidSynthEngine* engine) : engine_(engine) {}
   bool Start() override {
-    engine_ = &BuiltInSynth();
+    if (!engine_) engine_ = &BuiltInSynth();
     return true;
+  }
+  void Prepare() override {
+    if (!engine_) PrepareBuiltInSynth();
   }
   void Send(uint8_t status, uint8_t data1, uint8_t data2) override {
     if (engine_) engine_->Send(status, data1, data2);
   }
+  int64_t LeadMicros() override { return TFluidSynthEngine::kLeadMicros; }
+  int64_t StartDelayMicros() override { return TFluidSynthEngine::kStartDelayMicros; }
+  void SendAt(uint8_t status, uint8_t data1, uint8_t data2, int64_t dueMicros) override {
+    if (engine_) engine_->SendAt(status, data1, data2, dueMicros);
+  }
+  void CancelTimed() override {
+    if (engine_) engine_->CancelTimed();
+  }
 
  private:
-  TFluidSynthEngine* engine_ = nullptr;
+  TFluidSynthEngine* engine_;
 };
 }  // namespace
 
-std::unique_ptr<ISynthPort> CreateBuiltInSynthPort() { return std::make_unique<TBuiltInSynthPort>(); }
+std::unique_ptr<ISynthPort> CreateBuiltInSynthPort() { return std::make_unique<TEngineSynthPort>(nullptr); }
+
+std::unique_ptr<ISynthPort> CreateEngineSynthPort(TFluidSynthEngine& engine) {
+  return std::make_unique<TEngineSynthPort>(&engine);
+}

@@ -7,6 +7,7 @@
 #include "audio/platform/AudioOutput.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -21,7 +22,11 @@ class TFluidSynthEngine final : public IAudioRenderer {
   // system's default-GM.sf2, FluidR3_GM.sf2, TimGM6mb.sf2; empty when none.
   static std::string FindSoundFont(const std::string& preferred = {});
 
-  void LoadInBackground(const std::string& soundFont);
+  // first (when given) runs on the loader thread before the load: the
+  // program's output starts there.
+  void LoadInBackground(const std::string& soundFont, std::function<void()> first = {});
+  // Before the SoundFont is in (the loader thread): the output's rate.
+  void SetSampleRate(int sampleRate);
   bool LoadNow(const std::string& soundFont);  // blocking
   bool WaitLoaded(int timeoutMs) const;
   // Waits for a background load to end and joins its thread (idempotent).
@@ -30,9 +35,28 @@ class TFluidSynthEngine final : public IAudioRenderer {
   bool LoadFailed() const;
 
   void Send(uint8_t status, uint8_t data1, uint8_t data2);
+  // Sounds the message at dueMicros on the program clock: at the frame of
+  // the output block that falls on that time (to the synthesizer's own
+  // 64-frame step, 1.45 ms at 44.1 kHz: the nearest one). A message that is
+  // already late sounds at the start of the next block. At most
+  // kMaxTimed wait at once; beyond that a message is sent at once.
+  void SendAt(uint8_t status, uint8_t data1, uint8_t data2, int64_t dueMicros);
+  // Drops the timed messages that have not sounded yet.
+  void CancelTimed();
+  int TimedCount() const;
   // Offline rendering (tests, benchmarks): separate channels.
   void Render(float* left, float* right, int frames);
   void RenderAdd(float* out, int frames) override;
+  void RenderAddAt(float* out, int frames, int64_t blockStartMicros) override;
+  // Called (from the sending thread) whenever a message arrives, so that a
+  // paused output runs again.
+  void SetActivityHandler(void (*handler)());
+
+  static constexpr int kMaxTimed = 4096;
+  // How far ahead the sequencer hands this engine its messages, and how
+  // soon after now one can sound exactly (two output blocks and a margin).
+  static constexpr int64_t kLeadMicros = 25000;
+  static constexpr int64_t kStartDelayMicros = 7000;
 
  private:
   struct TImpl;
@@ -40,12 +64,19 @@ class TFluidSynthEngine final : public IAudioRenderer {
 };
 
 // The program's built-in synthesizer on the program's audio output, created
-// (and its SoundFont load begun) at first use. soundFont names a preferred
+// (the output's start and the SoundFont load begun in the background) at
+// first use. soundFont names a preferred
 // file; it counts only at the first call.
 TFluidSynthEngine& BuiltInSynth(const std::string& soundFont = {});
-// Starts the audio output and begins loading the SoundFont now, so that the
-// first note sounds sooner. Cheap; returns at once.
+// Creates the synthesizer and begins starting the audio output and loading
+// the SoundFont in the background, so that the first note sounds sooner and
+// no message waits for them. Cheap; returns at once.
 void PrepareBuiltInSynth(const std::string& soundFont = {});
 // The built-in synthesizer's loader thread ended and joined; nothing is
 // created when the synthesizer was never used.
 void JoinBuiltInSynthLoader();
+
+// TMidiOut's synthesizer port on a given engine (tests, offline rendering);
+// the program's is CreateBuiltInSynthPort (MidiPorts.h).
+class ISynthPort;
+std::unique_ptr<ISynthPort> CreateEngineSynthPort(TFluidSynthEngine& engine);

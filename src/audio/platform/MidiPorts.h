@@ -49,7 +49,23 @@ class ISynthPort {
   // Starts the synthesizer and its audio output; true when it runs. Called
   // once, by the first message routed to it.
   virtual bool Start() = 0;
+  // Begins starting the synthesizer and its output in the background, so
+  // that Start finds them running; returns at once. Called when the
+  // synthesizer is chosen (at start-up among others).
+  virtual void Prepare() {}
   virtual void Send(uint8_t status, uint8_t data1, uint8_t data2) = 0;
+  // A synthesizer that sounds messages at their due time (SendAt) wants them
+  // LeadMicros ahead, and can sound one exactly from StartDelayMicros after
+  // now; 0: it has no such timing and SendAt sends at once.
+  virtual int64_t LeadMicros() { return 0; }
+  virtual int64_t StartDelayMicros() { return 0; }
+  // dueMicros on the program clock (GetMicroseconds).
+  virtual void SendAt(uint8_t status, uint8_t data1, uint8_t data2, int64_t dueMicros) {
+    (void)dueMicros;
+    Send(status, data1, data2);
+  }
+  // Drops the timed messages not yet sounded.
+  virtual void CancelTimed() {}
 };
 
 // --- Test ports -----------------------------------------------------------

@@ -1,0 +1,75 @@
+// The program's audio output on the null driver: blocks of at most 128
+// frames, the frame clock handed to renderers, and the pause while nothing
+// sounds (no thread wakes for an idle output) with Wake resuming it.
+#include "audio/platform/AudioOutput.h"
+
+#include "data/Seams.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+template <typename F>
+bool WaitFor(F&& done, std::chrono::milliseconds limit) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(5ms);
+  }
+  return true;
+}
+
+// Sounds (a constant) while On; records the block sizes and times it saw.
+class TProbe final : public IAudioRenderer {
+ public:
+  void RenderAdd(float*, int) override {}
+  void RenderAddAt(float* out, int frames, int64_t blockStart) override {
+    MaxFrames = std::max(MaxFrames.load(), frames);
+    if (LastStart.load() != INT64_MIN && blockStart <= LastStart.load()) ++Backwards;
+    LastStart = blockStart;
+    if (On)
+      for (int i = 0; i < frames * 2; ++i) out[i] += 0.1f;
+  }
+  std::atomic<bool> On{true};
+  std::atomic<int> MaxFrames{0}, Backwards{0};
+  std::atomic<int64_t> LastStart{INT64_MIN};
+};
+
+TEST(AudioOutputTest, NullDriverPausesWhileSilentAndWakeResumesIt) {
+  setenv("HARMONAUT_AUDIO", "null", 1);
+  TAudioOutput& out = TAudioOutput::Instance();
+  out.Start();
+  ASSERT_TRUE(out.Silent());
+  EXPECT_LE(out.BlockFrames(), 128);
+  EXPECT_NEAR(out.OutputLatencySeconds(), 128.0 / out.SampleRate(), 1e-9);
+  TProbe probe;
+  out.AddRenderer(&probe);
+  // Sounding: it renders on, in blocks of at most 128 frames, in time order.
+  std::this_thread::sleep_for(1500ms);
+  EXPECT_FALSE(out.Paused());
+  EXPECT_EQ(probe.MaxFrames.load(), 128);
+  EXPECT_EQ(probe.Backwards.load(), 0);
+  // Silent for a second: it pauses and renders nothing more.
+  probe.On = false;
+  ASSERT_TRUE(WaitFor([&] { return out.Paused(); }, 5000ms));
+  const int64_t frames = out.FramesRendered();
+  std::this_thread::sleep_for(300ms);
+  EXPECT_EQ(out.FramesRendered(), frames);
+  // Something is about to sound: it runs again, on a clock that starts now.
+  probe.On = true;
+  const int64_t woken = GetMicroseconds();
+  out.Wake();
+  EXPECT_TRUE(WaitFor([&] { return out.FramesRendered() > frames + 1000; }, 2000ms));
+  EXPECT_GE(probe.LastStart.load(), woken);
+  EXPECT_FALSE(out.Paused());
+  out.RemoveRenderer(&probe);
+}
+
+}  // namespace
