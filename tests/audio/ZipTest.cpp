@@ -274,7 +274,9 @@ TEST_F(ZipTest, TruncatedAndGarbledArchivesAreRefusedWithoutFault) {
     if (!reader.Open(bad)) continue;
     std::string data;
     const TZipImage::TRead r = reader.Extract("exdata.hn5", 1000, data);
-    if (r == TZipImage::TRead::Ok) EXPECT_EQ(data, std::string(20, 'x')) << at;
+    if (r == TZipImage::TRead::Ok) {
+      EXPECT_EQ(data, std::string(20, 'x')) << at;
+    }
   }
 }
 

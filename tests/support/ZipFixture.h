@@ -24,8 +24,8 @@ struct TZipFixtureMember {
   int64_t DeclaredCrc = -1;
   uint16_t Flags = 0;
   uint32_t UnixMode = 0100644;  // 0120777 makes a link
-  std::string LocalName;        // empty: Name
-  std::string Packed;           // set: these bytes as the deflated data (Data unused for it)
+  std::string LocalName = {};   // empty: Name
+  std::string Packed = {};      // set: these bytes as the deflated data (Data unused for it)
 };
 
 inline std::string ZipDeflateRaw(const std::string& in, int level = 6) {
