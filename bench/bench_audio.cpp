@@ -10,6 +10,7 @@
 #include "audio/platform/AudioOutput.h"
 #include "audio/platform/FluidSynthEngine.h"
 #include "audio/platform/MidiPorts.h"
+#include "audio/platform/RealTime.h"
 
 #include <benchmark/benchmark.h>
 
@@ -21,6 +22,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -89,6 +91,39 @@ void BM_SequencerScheduleLateness(benchmark::State& state) {
   LoadCounter(state);
 }
 BENCHMARK(BM_SequencerScheduleLateness)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The machine's own floor for the figure above: a bare thread at the timer
+// thread's priority sleeping to 1,000 absolute deadlines 5 ms apart on the
+// monotonic clock, nothing else done. The sequencer cannot be more punctual
+// than this; what it adds is the difference between the two.
+void BM_PlatformSleepLateness(benchmark::State& state) {
+  constexpr int kEvents = 1000;
+  constexpr int64_t kGapNs = 5'000'000;
+  std::vector<double> late;
+  bool rt = false;
+  for (auto _ : state) {
+    std::thread t([&] {
+      rt = RequestRealTimePriority(70);
+      timespec due{};
+      clock_gettime(CLOCK_MONOTONIC, &due);
+      for (int i = 0; i < kEvents; ++i) {
+        const int64_t ns = int64_t(due.tv_nsec) + kGapNs;
+        due.tv_sec += time_t(ns / 1'000'000'000);
+        due.tv_nsec = long(ns % 1'000'000'000);
+        while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &due, nullptr) == EINTR) {
+        }
+        timespec now{};
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        late.push_back(double(now.tv_sec - due.tv_sec) * 1e3 + double(now.tv_nsec - due.tv_nsec) / 1e6);
+      }
+    });
+    t.join();
+  }
+  Percentiles(state, late, "ms");
+  state.counters["realtime_prio"] = rt ? 1 : 0;
+  LoadCounter(state);
+}
+BENCHMARK(BM_PlatformSleepLateness)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Keeps every block the output renders, with the block's index.
 class TCaptureTap final : public IAudioRenderer {

@@ -636,7 +636,9 @@ bool TPitchDetector::FindSpectrumPeak(double& frequency) const {
   for (int k = 6; k <= lastBin_; ++k)
     if (spectrum_[static_cast<size_t>(k)] > spectrum_[static_cast<size_t>(best)]) best = k;
   if (!(spectrum_[static_cast<size_t>(best)] > pitchThreshold_)) return false;
-  frequency = static_cast<double>((best * kMicSampleRate) / FrameSize());
+  // Whole hertz on purpose: a bin is several hertz wide, so the fraction
+  // would carry no information.
+  frequency = static_cast<double>((best * kMicSampleRate) / FrameSize());  // NOLINT(bugprone-integer-division)
   return true;
 }
 

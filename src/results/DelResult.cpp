@@ -84,7 +84,8 @@ TDeleteDialog::TDeleteDialog(QWidget* parent) : QDialog(parent) {
 
 void TDeleteDialog::SetUser(const TUserInfo& user) {
   userId_ = user.User.UserId;
-  const QString name = QString::fromStdString(UserDisplayName(user.User.FullName.Str()));
+  // A one-part name displays with a trailing blank; the sentence needs none.
+  const QString name = QString::fromStdString(UserDisplayName(user.User.FullName.Str())).trimmed();
   Label1->setText(Formatted(4522, "Delete the results of %s that were recorded before this day:", {name}));
 }
 

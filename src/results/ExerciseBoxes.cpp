@@ -196,3 +196,28 @@ void TResultRange::SetCaptions() {
 TDateTime TResultRange::Since() const {
   return RadioButton_ResultsSince->isChecked() ? DateTimePicker1->Date() : 1.0;
 }
+
+QVBoxLayout* TSelectionGroups::BuildSelectionGroups(QWidget* owner, QHBoxLayout* columns, const char* classListName,
+                                                    const char* userListName) {
+  GroupBox_Exercises = new QGroupBox(owner);
+  GroupBox_Exercises->setObjectName("GroupBox_Exercises");
+  Exercises = new TExerciseBoxes(GroupBox_Exercises);
+  columns->addWidget(GroupBox_Exercises);
+
+  auto* right = new QVBoxLayout;
+  columns->addLayout(right, 1);
+  GroupBox_Users = new QGroupBox(owner);
+  GroupBox_Users->setObjectName("GroupBox_Users");
+  Users = new TUserScope(GroupBox_Users, classListName, userListName);
+  RadioButton_AllUsers = Users->RadioButton_AllUsers;
+  RadioButton_AllStudents = Users->RadioButton_AllStudents;
+  RadioButton_Class = Users->RadioButton_Class;
+  RadioButton_SingleUser = Users->RadioButton_SingleUser;
+  right->addWidget(GroupBox_Users);
+
+  GroupBox_Results = new QGroupBox(owner);
+  GroupBox_Results->setObjectName("GroupBox_Results");
+  Results = new TResultRange(GroupBox_Results);
+  right->addWidget(GroupBox_Results);
+  return right;
+}

@@ -16,6 +16,9 @@
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
+class QHBoxLayout;
+class QVBoxLayout;
+class QWidget;
 class QRadioButton;
 class TDateTimePicker;
 
@@ -95,4 +98,22 @@ class TResultRange final : public QObject {
   QRadioButton* RadioButton_AllResults = nullptr;
   QRadioButton* RadioButton_ResultsSince = nullptr;
   TDateTimePicker* DateTimePicker1 = nullptr;
+};
+
+// The three groups the export and the report windows choose with: the
+// exercises on the left, whose results and which results on the right.
+struct TSelectionGroups {
+  // Builds them into owner: GroupBox_Exercises as the first of columns,
+  // GroupBox_Users and GroupBox_Results in the returned right-hand column.
+  QVBoxLayout* BuildSelectionGroups(QWidget* owner, QHBoxLayout* columns, const char* classListName,
+                                    const char* userListName);
+
+  QGroupBox* GroupBox_Exercises = nullptr;
+  TExerciseBoxes* Exercises = nullptr;
+  QGroupBox* GroupBox_Users = nullptr;
+  TUserScope* Users = nullptr;
+  QRadioButton *RadioButton_AllUsers = nullptr, *RadioButton_AllStudents = nullptr, *RadioButton_Class = nullptr,
+               *RadioButton_SingleUser = nullptr;
+  QGroupBox* GroupBox_Results = nullptr;
+  TResultRange* Results = nullptr;
 };

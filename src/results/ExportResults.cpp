@@ -230,27 +230,9 @@ TExportResultsForm::TExportResultsForm(QWidget* parent) : QDialog(parent) {
   auto* columns = new QHBoxLayout;
   outer->addLayout(columns);
 
-  GroupBox_Exercises = new QGroupBox(this);
-  GroupBox_Exercises->setObjectName("GroupBox_Exercises");
-  Exercises = new TExerciseBoxes(GroupBox_Exercises);
-  columns->addWidget(GroupBox_Exercises);
-
-  auto* right = new QVBoxLayout;
-  columns->addLayout(right, 1);
-  GroupBox_Users = new QGroupBox(this);
-  GroupBox_Users->setObjectName("GroupBox_Users");
-  Users = new TUserScope(GroupBox_Users, "ComboBox2", "ComboBox3");
-  RadioButton_AllUsers = Users->RadioButton_AllUsers;
-  RadioButton_AllStudents = Users->RadioButton_AllStudents;
-  RadioButton_Class = Users->RadioButton_Class;
-  RadioButton_SingleUser = Users->RadioButton_SingleUser;
+  QVBoxLayout* right = BuildSelectionGroups(this, columns, "ComboBox2", "ComboBox3");
   ComboBox2 = Users->ClassList;
   ComboBox3 = Users->UserList;
-  right->addWidget(GroupBox_Users);
-  GroupBox_Results = new QGroupBox(this);
-  GroupBox_Results->setObjectName("GroupBox_Results");
-  Results = new TResultRange(GroupBox_Results);
-  right->addWidget(GroupBox_Results);
   right->addStretch(1);
 
   GroupBox_Destination = new QGroupBox(this);

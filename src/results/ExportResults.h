@@ -21,6 +21,7 @@
 
 #include "data/DataAxs_Users.h"
 #include "data/LocaleDates.h"
+#include "results/ExerciseBoxes.h"
 
 class QComboBox;
 class QGroupBox;
@@ -62,7 +63,7 @@ bool ExportResultsToFolder(const std::vector<const TUserInfo*>& users, bool grou
                            const QString& folder, TDateTime since, const TToneDataV5* library,
                            QStringList* written = nullptr);
 
-class TExportResultsForm final : public QDialog {
+class TExportResultsForm final : public QDialog, public TSelectionGroups {
  public:
   explicit TExportResultsForm(QWidget* parent = nullptr);
 
@@ -78,15 +79,7 @@ class TExportResultsForm final : public QDialog {
   // The names of the files the last export wrote.
   QStringList WrittenFiles;
 
-  QGroupBox* GroupBox_Exercises = nullptr;
-  TExerciseBoxes* Exercises = nullptr;
-  QGroupBox* GroupBox_Users = nullptr;
-  TUserScope* Users = nullptr;
-  QRadioButton *RadioButton_AllUsers = nullptr, *RadioButton_AllStudents = nullptr, *RadioButton_Class = nullptr,
-               *RadioButton_SingleUser = nullptr;
   QComboBox *ComboBox2 = nullptr, *ComboBox3 = nullptr;
-  QGroupBox* GroupBox_Results = nullptr;
-  TResultRange* Results = nullptr;
   QGroupBox* GroupBox_Destination = nullptr;
   QLabel* Label1 = nullptr;
   QLineEdit* Edit_ToFolder = nullptr;

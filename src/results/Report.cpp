@@ -116,29 +116,10 @@ TReports::TReports(QWidget* parent) : QDialog(parent) {
   auto* columns = new QHBoxLayout;
   outer->addLayout(columns);
 
-  GroupBox_Exercises = new QGroupBox(this);
-  GroupBox_Exercises->setObjectName("GroupBox_Exercises");
-  Exercises = new TExerciseBoxes(GroupBox_Exercises);
-  columns->addWidget(GroupBox_Exercises);
-
-  auto* right = new QVBoxLayout;
-  columns->addLayout(right, 1);
   // Whose results: the window reports on one user; the group stays hidden.
-  GroupBox_Users = new QGroupBox(this);
-  GroupBox_Users->setObjectName("GroupBox_Users");
-  Users = new TUserScope(GroupBox_Users, "ComboBox_Class", "ComboBox_SingleUser");
-  RadioButton_AllUsers = Users->RadioButton_AllUsers;
-  RadioButton_AllStudents = Users->RadioButton_AllStudents;
-  RadioButton_Class = Users->RadioButton_Class;
-  RadioButton_SingleUser = Users->RadioButton_SingleUser;
+  QVBoxLayout* right = BuildSelectionGroups(this, columns, "ComboBox_Class", "ComboBox_SingleUser");
   ComboBox_Class = Users->ClassList;
   ComboBox_SingleUser = Users->UserList;
-  right->addWidget(GroupBox_Users);
-
-  GroupBox_Results = new QGroupBox(this);
-  GroupBox_Results->setObjectName("GroupBox_Results");
-  Results = new TResultRange(GroupBox_Results);
-  right->addWidget(GroupBox_Results);
   CheckBox_ShowAllAttempts = new QCheckBox(this);
   CheckBox_ShowAllAttempts->setObjectName("CheckBox_ShowAllAttempts");
   CheckBox_OnlyTutorResults = new QCheckBox(this);

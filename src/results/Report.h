@@ -18,6 +18,7 @@
 
 #include "data/DataAxs_Users.h"
 #include "data/LocaleDates.h"
+#include "results/ExerciseBoxes.h"
 
 class QCheckBox;
 class QComboBox;
@@ -36,7 +37,7 @@ QString ReportFolder();
 // The program's logo as a data: URI of a small PNG.
 QString ReportLogoUri();
 
-class TReports final : public QDialog {
+class TReports final : public QDialog, public TSelectionGroups {
  public:
   explicit TReports(QWidget* parent = nullptr);
 
@@ -62,15 +63,7 @@ class TReports final : public QDialog {
   // The page written last (empty before).
   QString PagePath;
 
-  QGroupBox* GroupBox_Users = nullptr;
-  TUserScope* Users = nullptr;
-  QRadioButton *RadioButton_AllUsers = nullptr, *RadioButton_AllStudents = nullptr, *RadioButton_Class = nullptr,
-               *RadioButton_SingleUser = nullptr;
   QComboBox *ComboBox_Class = nullptr, *ComboBox_SingleUser = nullptr;
-  QGroupBox* GroupBox_Exercises = nullptr;
-  TExerciseBoxes* Exercises = nullptr;
-  QGroupBox* GroupBox_Results = nullptr;
-  TResultRange* Results = nullptr;
   QCheckBox *CheckBox_ShowAllAttempts = nullptr, *CheckBox_OnlyTutorResults = nullptr;
   QPushButton *Button_Preview = nullptr, *Button_Print = nullptr, *Button_Close = nullptr, *Button_Help = nullptr;
 

@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include "HeardNotes.h"
 #include "app/Program.h"
 #include "audio/Midi.h"
 #include "data/DataAxs.h"
@@ -43,36 +44,6 @@ namespace {
 
 using hmtest::Pump;
 using hmtest::PumpUntil;
-
-// Between the program's sequencer and the MIDI output: notes every note-on
-// and passes everything on. The sequencer keeps it for the rest of the run.
-class TNoteLog final : public IMidiSink {
- public:
-  static TNoteLog& Install() {
-    static TNoteLog log;
-    Sequencer().SetSink(&log);
-    return log;
-  }
-  void RouteMidiMessage(uint8_t status, uint8_t data1, uint8_t data2) override {
-    {
-      std::lock_guard<std::mutex> g(lock_);
-      if ((status & 0xF0) == 0x90 && data2 > 0) pitches_.push_back(data1);
-    }
-    if (MidiOut) MidiOut->RouteMidiMessage(status, data1, data2);
-  }
-  void Clear() {
-    std::lock_guard<std::mutex> g(lock_);
-    pitches_.clear();
-  }
-  std::vector<int> Pitches() const {
-    std::lock_guard<std::mutex> g(lock_);
-    return pitches_;
-  }
-
- private:
-  mutable std::mutex lock_;
-  std::vector<int> pitches_;
-};
 
 class ItemSetupProgram : public ::testing::Test {
  protected:
@@ -112,7 +83,7 @@ class ItemSetupProgram : public ::testing::Test {
     return *ex;
   }
   // Asks a question and waits until the sequencer has played all of it.
-  std::vector<int> AskAndDrain(tExTonesID& ex, TNoteLog& log) {
+  std::vector<int> AskAndDrain(tExTonesID& ex, THeardNotes& log) {
     log.Clear();
     ex.NewQuestion();
     EXPECT_TRUE(PumpUntil([&] { return int(log.Pitches().size()) >= ex.ToneCount && !Sequencer().Playing(); }, 20000));
@@ -146,7 +117,7 @@ TEST_F(ItemSetupProgram, TwoChordTypesWithTheCadenceAreAskedAfterTheCadence) {
   EXPECT_EQ(k.ExerciseSetup.Ex1.TonicOptions, 0x21);
 
   tExTonesID& ex = Exercise(1);
-  TNoteLog& log = TNoteLog::Install();
+  THeardNotes& log = THeardNotes::Install();
   for (int q = 0; q < 2; ++q) {
     SCOPED_TRACE(q);
     const std::vector<int> heard = AskAndDrain(ex, log);
@@ -203,7 +174,7 @@ TEST_F(ItemSetupProgram, AProgressionMadeInTheEditorIsAskedAndKeptAfterANewStart
   EXPECT_EQ(ProgressionText(k.ToneData.Progressions.Defs[slot - 1], 3).toStdString(), "I - IV - V 7");
 
   tExTonesID& ex = Exercise(10);
-  TNoteLog& log = TNoteLog::Install();
+  THeardNotes& log = THeardNotes::Install();
   for (int q = 0; q < 2; ++q) {
     AskAndDrain(ex, log);
     EXPECT_EQ(ex.Item, slot);

@@ -25,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include "ClickOn.h"
+#include "HeardNotes.h"
 #include "app/Program.h"
 #include "audio/Midi.h"
 #include "data/DataAxs.h"
@@ -46,40 +47,6 @@ namespace {
 
 using hmtest::Pump;
 using hmtest::PumpUntil;
-
-// Stands between the program's sequencer and the MIDI output: every message
-// the sequencer plays is noted and passed on unchanged. It outlives the test
-// (the sequencer is the program's), so it is never destroyed.
-class THeardNotes final : public IMidiSink {
- public:
-  static THeardNotes& Install() {
-    static THeardNotes* heard = [] {
-      auto* h = new THeardNotes;
-      Sequencer().SetSink(h);
-      return h;
-    }();
-    return *heard;
-  }
-  void RouteMidiMessage(uint8_t status, uint8_t data1, uint8_t data2) override {
-    {
-      std::lock_guard<std::mutex> g(lock_);
-      if ((status & 0xF0) == 0x90 && data2 > 0) pitches_.push_back(data1);
-    }
-    if (MidiOut) MidiOut->RouteMidiMessage(status, data1, data2);
-  }
-  void Clear() {
-    std::lock_guard<std::mutex> g(lock_);
-    pitches_.clear();
-  }
-  std::vector<int> Pitches() const {
-    std::lock_guard<std::mutex> g(lock_);
-    return pitches_;
-  }
-
- private:
-  mutable std::mutex lock_;
-  std::vector<int> pitches_;
-};
 
 // The chord a listener names from the tones heard: the pitch classes above
 // one of them as root, looked up among the triads and seventh chords.

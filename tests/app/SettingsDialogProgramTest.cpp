@@ -33,6 +33,7 @@
 #include "kernel/HmtKernel_unit.h"
 #include "kernel/LanguageBinding.h"
 #include "support/ProgramTestSupport.h"
+#include "SettingsProgramFixture.h"
 #include "support/TestEnv.h"
 #include "theory/NoteUtils.h"
 #include "theory/ScreenGuitar.h"
@@ -45,38 +46,12 @@ namespace {
 
 using hmtest::Pump;
 
-class SettingsDialogProgram : public ::testing::Test {
+class SettingsDialogProgram : public TSettingsProgramFixture {
  protected:
-  void SetUp() override {
-    QDir().mkpath(env_.Root + "/program/Language");
-    QDir().mkpath(env_.Root + "/program/Media");
-    QFile::copy(hmtest::SourceDir() + "/resources/Language/English.lan", env_.Root + "/program/Language/English.lan");
-    for (const char* wav : {"Correct.wav", "Wrong.wav"})
-      QFile::copy(hmtest::SourceDir() + "/resources/Media/" + wav, env_.Root + "/program/Media/" + wav);
-    qputenv("HARMONAUT_PROGRAM_DIR", (env_.Root + "/program").toLocal8Bit());
-  }
-  void TearDown() override {
-    program_.reset();
-    ClearLanguageTexts();
-    ResetNoteLanguageTables();
-    ResetStringTunings();
-    MidiVolumeByController = false;
-    MidiInDeviceName.clear();
-    MidiOutDeviceName.clear();
-  }
+  SettingsDialogProgram() : TSettingsProgramFixture("settingsdialog-", "Ines Ibarra", "ines", true) {}
   void Start() {
-    program_ = std::make_unique<THarmonautProgram>();
-    program_->OnKernelCreated = [](tHmtKernel& k) {
-      k.SystemUserName = hmtest::SystemUser("Ines Ibarra", "ines");
-      k.ProgramFileAgeDays = [] { return 0; };
-    };
-    ASSERT_TRUE(program_->Start());
+    TSettingsProgramFixture::Start();
     ProgramSettingsRec.TutorModeOn = 0;
-  }
-  void Close() {
-    ASSERT_TRUE(program_->MainWindow()->close());
-    program_->Shutdown();
-    program_.reset();
   }
   tHmtKernel& Kernel() { return *program_->Kernel(); }
   void Trigger(const char* item) {
@@ -118,10 +93,8 @@ class SettingsDialogProgram : public ::testing::Test {
     return {};
   }
 
-  hmtest::TProgramEnvironment env_{"settingsdialog-"};
   TScriptedMessageBoxes boxes_;
   hmtest::TModalAnswerer modals_;
-  std::unique_ptr<THarmonautProgram> program_;
   uint16_t userId_ = 0;
 };
 

@@ -29,6 +29,7 @@
 #include "kernel/LanguageBinding.h"
 #include "kernel/LanguageFile.h"
 #include "support/ProgramTestSupport.h"
+#include "SettingsProgramFixture.h"
 #include "support/TestEnv.h"
 #include "theory/NoteUtils.h"
 #include "theory/ScreenGuitar.h"
@@ -39,46 +40,14 @@
 
 namespace {
 
-class SettingsProgram : public ::testing::Test {
+class SettingsProgram : public TSettingsProgramFixture {
  protected:
-  void SetUp() override {
-    // The program folder with the delivered language file.
-    QDir().mkpath(root_ + "/program/Language");
-    QFile::copy(hmtest::SourceDir() + "/resources/Language/English.lan", root_ + "/program/Language/English.lan");
-    qputenv("HARMONAUT_PROGRAM_DIR", (root_ + "/program").toLocal8Bit());
-  }
-  void TearDown() override {
-    program_.reset();
-    ClearLanguageTexts();
-    ResetNoteLanguageTables();
-    ResetStringTunings();
-    MidiVolumeByController = false;
-    MidiInDeviceName.clear();
-    MidiOutDeviceName.clear();
-  }
-
-  void Start() {
-    program_ = std::make_unique<THarmonautProgram>();
-    program_->OnKernelCreated = [](tHmtKernel& k) {
-      k.SystemUserName = hmtest::SystemUser("Lena Lindqvist", "lena");
-      k.ProgramFileAgeDays = [] { return 0; };
-    };
-    ASSERT_TRUE(program_->Start());
-  }
-  // Closes through the main window (the close query saves) and ends the run.
-  void Close() {
-    ASSERT_TRUE(program_->MainWindow()->close());
-    program_->Shutdown();
-    program_.reset();
-  }
+  SettingsProgram() : TSettingsProgramFixture("settings-", "Lena Lindqvist", "lena", false) {}
   THarmonautMain& Main() { return *program_->MainWindow(); }
   tHmtMainCommon& Common() { return *program_->Windows()->Common(); }
   IKernelWindows& Windows() { return *program_->Windows()->Windows(); }
 
-  hmtest::TProgramEnvironment env_{"settings-"};
-  const QString& root_ = env_.Root;
   TScriptedMessageBoxes boxes_;
-  std::unique_ptr<THarmonautProgram> program_;
 };
 
 TEST_F(SettingsProgram, WindowPlaceVolumesAndMidiOptionsSurviveANewStart) {

@@ -98,6 +98,10 @@ TEST_F(DeleteResults, TheLabelNamesTheUserAsTyped) {
   EXPECT_EQ(dialog_.UserId(), 5);
   EXPECT_EQ(dialog_.Label1->textFormat(), Qt::PlainText);
   EXPECT_TRUE(dialog_.Label1->text().contains("<b>Bo</b> Berg"));
+  // A one-part name: one blank between the name and the next word.
+  other->User.FullName.Assign("rita");
+  dialog_.SetUser(*other);
+  EXPECT_TRUE(dialog_.Label1->text().contains("of rita that")) << dialog_.Label1->text().toStdString();
 }
 
 // --- user properties
