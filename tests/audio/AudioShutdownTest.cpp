@@ -60,6 +60,9 @@ std::atomic<int> g_ticks{0};
 void Tick(void*, int64_t) { ++g_ticks; }
 
 void RunInChild() {
+  // A sanitizer starts a thread of its own with the first thread created;
+  // let it start before the count is taken.
+  std::thread([] {}).join();
   const std::set<std::string> before = ThreadIds();
   const std::string wave = WriteWave(hmtest::FreshDir("audio-shutdown")).toStdString();
   TAudioOutput::Instance().Start();             // the null driver's thread

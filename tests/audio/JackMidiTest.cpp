@@ -7,13 +7,15 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <QProcess>
 #include <gtest/gtest.h>
 #include <rtmidi/RtMidi.h>
 #include <jack/jack.h>
 
 #include <csignal>
+#include <fcntl.h>
 #include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cmath>
@@ -22,8 +24,25 @@
 
 namespace {
 
+// jackd is started with fork and exec, not QProcess: Qt starts children
+// sharing the parent's memory until exec, which leaves ThreadSanitizer blind
+// to every lock the parent takes afterwards (`make tsan` runs this test).
+pid_t StartJackd(const std::string& name) {
+  const pid_t parent = getpid();
+  const pid_t pid = fork();
+  if (pid != 0) return pid;
+  prctl(PR_SET_PDEATHSIG, SIGKILL);  // never outlives the test
+  if (getppid() != parent) _exit(127);
+  const int null = open("/dev/null", O_WRONLY);
+  dup2(null, STDOUT_FILENO);
+  dup2(null, STDERR_FILENO);
+  const char* argv[] = {"jackd", "-r", "-n", name.c_str(), "-d", "dummy", "-r", "48000", "-p", "128", nullptr};
+  execv("/usr/bin/jackd", const_cast<char* const*>(argv));
+  _exit(127);
+}
+
 struct JackServer {
-  QProcess Process;
+  pid_t Pid = -1;
   bool Up = false;
   std::unique_ptr<RtMidiIn> Sink;  // a destination for our output to open
 
@@ -33,12 +52,10 @@ struct JackServer {
     qputenv("JACK_DEFAULT_SERVER", name.toLocal8Bit());
     qputenv("JACK_NO_AUDIO_RESERVATION", "1");
     qputenv("HARMONAUT_MIDI_API", "jack");
-    Process.setProcessChannelMode(QProcess::MergedChannels);
-    Process.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGKILL); });  // never outlives the test
-    Process.start("/usr/bin/jackd", {"-r", "-n", name, "-d", "dummy", "-r", "48000", "-p", "128"});
-    if (!Process.waitForStarted(3000)) return;
+    Pid = StartJackd(name.toStdString());
+    if (Pid < 0) return;
     for (int i = 0; i < 50 && !ServerAnswers(); ++i) {
-      if (Process.state() != QProcess::Running) return;
+      if (!Running()) return;
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     if (!ServerAnswers()) return;
@@ -64,6 +81,13 @@ struct JackServer {
     jack_client_close(c);
     return true;
   }
+  // Whether jackd still runs (reaped once it has ended).
+  bool Running() {
+    if (Pid <= 0) return false;
+    if (waitpid(Pid, nullptr, WNOHANG) == 0) return true;
+    Pid = -1;
+    return false;
+  }
   // Whether the server shows a MIDI input port of that name.
   static bool Lists(const std::string& name) {
     RtMidiOut probe(RtMidi::UNIX_JACK, "hmtest probe");
@@ -74,10 +98,13 @@ struct JackServer {
   }
   ~JackServer() {
     Sink.reset();
-    if (Process.state() == QProcess::Running) {
-      Process.terminate();
-      if (!Process.waitForFinished(3000)) Process.kill();
-      Process.waitForFinished(1000);
+    if (Pid > 0) {
+      kill(Pid, SIGTERM);
+      for (int i = 0; i < 30 && Running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      if (Pid > 0) {
+        kill(Pid, SIGKILL);
+        waitpid(Pid, nullptr, 0);
+      }
     }
     qunsetenv("HARMONAUT_MIDI_API");
   }
@@ -114,6 +141,7 @@ TEST(JackMidiTest, QueuedChordArrivesAtOurInputWithBytesAndSpacing) {
   bool timingOk = false;
   for (int attempt = 0; attempt < 3 && !timingOk; ++attempt) {
     window.Clear();
+    seq.ClearPlayBuffer();  // a retry plays the chord alone, not after the last one
     out.QueueTones(chord, 0, 2, ArpUp, false);
     out.Play();
     for (int i = 0; i < 300 && seq.Playing(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
