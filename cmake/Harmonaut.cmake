@@ -12,12 +12,12 @@ add_library(hm_pch STATIC ${CMAKE_SOURCE_DIR}/cmake/empty.cpp)
 target_link_libraries(hm_pch PUBLIC Qt6::Core Qt6::Gui Qt6::Widgets)
 target_precompile_headers(hm_pch PRIVATE <hm_pch.h>)
 
-# hm_add_subsystem(<name> DEPS <targets...>)
+# hm_add_subsystem(<name> DEPS <targets...> [ALONE <files...>])
 #   One static library per folder, built from every .cpp below the folder
 #   (platform/ backends included), so adding a module never means editing
-#   a shared list.
+#   a shared list. ALONE: see hm_compile_alone.
 function(hm_add_subsystem name)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;ALONE" ${ARGN})
   file(GLOB_RECURSE _src CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp
        ${CMAKE_CURRENT_SOURCE_DIR}/*.h
@@ -27,6 +27,17 @@ function(hm_add_subsystem name)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
   hm_use_library_pch(${name})
   hm_src_warnings(${name})
+  hm_compile_alone(${ARG_ALONE})
+endfunction()
+
+# hm_compile_alone(<files...>): files left out of the unity build's batches,
+# because a file-local name of theirs (a helper, a constant, a fixture) is
+# also defined in another file of the same target. Renaming the clash lets a
+# file join the batches again; a new clash shows as a compile error.
+function(hm_compile_alone)
+  if(ARGN)
+    set_source_files_properties(${ARGN} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+  endif()
 endfunction()
 
 # hm_use_library_pch(<target>): the target compiles with the shared library
@@ -44,7 +55,8 @@ function(hm_src_warnings target)
 endfunction()
 
 # hm_add_test(<subsystem> DEPS <targets...> [LABELS <labels...>]
-#             [ISOLATED] [ISOLATE <suites...>] [DEVICE <suites...>])
+#             [ISOLATED] [ISOLATE <suites...>] [DEVICE <suites...>]
+#             [ALONE <files...>])
 #   One GoogleTest executable per subsystem from tests/<subsystem>/*.cpp.
 #   CTest runs each test suite of it in one process (one process per case
 #   costs a Qt start-up each). Cases that need a fresh process run one per
@@ -54,7 +66,7 @@ endfunction()
 #   Labels: `unit`, or `program` for an ISOLATED program; `device`; the
 #   subsystem's name; and any given after LABELS.
 function(hm_add_test subsystem)
-  cmake_parse_arguments(ARG "ISOLATED" "" "DEPS;LABELS;ISOLATE;DEVICE" ${ARGN})
+  cmake_parse_arguments(ARG "ISOLATED" "" "DEPS;LABELS;ISOLATE;DEVICE;ALONE" ${ARGN})
   file(GLOB _src CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${subsystem}/*.cpp)
   if(NOT _src)
     return()
@@ -63,6 +75,7 @@ function(hm_add_test subsystem)
   add_executable(${_exe} ${_src})
   target_link_libraries(${_exe} PRIVATE hm_testsupport ${ARG_DEPS})
   target_precompile_headers(${_exe} REUSE_FROM hm_test_pch)
+  hm_compile_alone(${ARG_ALONE})
   # The tests read the build tree's program folder.
   add_dependencies(${_exe} program_folder)
   if(ARG_ISOLATED)

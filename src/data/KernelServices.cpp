@@ -6,7 +6,7 @@
 
 namespace {
 IKernelServices g_defaults;
-IKernelServices* g_services = &g_defaults;
+IKernelServices* g_kernelServices = &g_defaults;
 }  // namespace
 
 QImage& IKernelServices::OffscreenBitmap(TOffscreenBitmap which) {
@@ -15,7 +15,7 @@ QImage& IKernelServices::OffscreenBitmap(TOffscreenBitmap which) {
 }
 
 void SetKernelServices(IKernelServices* services) {
-  g_services = services ? services : &g_defaults;
+  g_kernelServices = services ? services : &g_defaults;
 }
 
-IKernelServices& KernelServices() { return *g_services; }
+IKernelServices& KernelServices() { return *g_kernelServices; }

@@ -40,7 +40,7 @@ using micsignals::kRate;
 
 // Runs the event loop until done() or the time is up; a loaded machine gets
 // generous limits, a healthy one leaves as soon as the condition holds.
-bool PumpUntil(const std::function<bool()>& done, int seconds) {
+bool PumpForSeconds(const std::function<bool()>& done, int seconds) {
   QElapsedTimer t;
   t.start();
   while (!done()) {
@@ -79,7 +79,7 @@ class MicProgram : public ::testing::Test {
 
   TExerciseBaseClass* Enter(int n) {
     program_.Kernel()->SelectExercise(n);
-    PumpUntil([] { return false; }, 0);
+    PumpForSeconds([] { return false; }, 0);
     return program_.Kernel()->Exercise(n);
   }
   // The microphone as answer input, as the user ticks it.
@@ -115,17 +115,17 @@ void SingTheSecondNote(MicProgram& t, double rms) {
   int expected = 0;
   for (int tries = 0; tries < 30 && expected == 0; ++tries) {
     t.Windows().Execute("Action_ExCtrl_NewQuestion");
-    ASSERT_TRUE(PumpUntil([&] { return !ex->Answered && ex->ToneCount == 2; }, 10));
+    ASSERT_TRUE(PumpForSeconds([&] { return !ex->Answered && ex->ToneCount == 2; }, 10));
     const int note = ex->QuestionTones[size_t(1 - std::clamp<int>(ex->RefIndex, 0, 1))].Note.Tone;
     if (note >= 43 && note <= 81) expected = note;
   }
   ASSERT_NE(expected, 0) << "no question with its note to sing between 43 and 81";
   // The first note has played.
-  ASSERT_TRUE(PumpUntil([&] { return !t.Windows().Enabled("Action_ExCtrl_Stop"); }, 30));
+  ASSERT_TRUE(PumpForSeconds([&] { return !t.Windows().Enabled("Action_ExCtrl_Stop"); }, 30));
 
   t.Server().Queue(micsignals::SungTone(expected, kRate * 3, rms));
   std::set<int> heard;
-  const bool gotIt = PumpUntil(
+  const bool gotIt = PumpForSeconds(
       [&] {
         if (ex->PendingSource == iiMicrophone) heard.insert(ex->PendingTone.Tone);
         return ex->PendingSource == iiMicrophone && ex->PendingTone.Tone == expected;
@@ -136,7 +136,7 @@ void SingTheSecondNote(MicProgram& t, double rms) {
   EXPECT_EQ(heard, std::set<int>{expected}) << "another note was heard on the way";
 
   t.Windows().Execute("Action_ExCtrl_Button4");  // the answer is checked
-  ASSERT_TRUE(PumpUntil([&] { return ex->Answered; }, 10));
+  ASSERT_TRUE(PumpForSeconds([&] { return ex->Answered; }, 10));
   EXPECT_TRUE(ex->LastCorrect);
   ASSERT_GE(ex->AnswerCount, 2);
   EXPECT_TRUE(ex->AnswerTones[0].Note.Tone == expected || ex->AnswerTones[1].Note.Tone == expected);
@@ -150,7 +150,7 @@ TEST_F(MicProgram, SungSecondNoteOfAnIntervalIsHeardAndGradedRight) {
   auto* devices = dynamic_cast<TAudioDevices*>(&Devices());
   ASSERT_NE(devices, nullptr);
   std::thread([devices] { devices->MicEvents().AnalysisError("GetMidiTone", "Error in FFT or FreqToMidi"); }).join();
-  ASSERT_TRUE(PumpUntil([&] { return !boxes_.Shown.empty(); }, 10));
+  ASSERT_TRUE(PumpForSeconds([&] { return !boxes_.Shown.empty(); }, 10));
   EXPECT_EQ(boxes_.Shown.front().Caption, "GetMidiTone");
   EXPECT_EQ(boxes_.Shown.front().Message, "Error in FFT or FreqToMidi");
   EXPECT_EQ(Devices().MicInputMode(), 12);
@@ -185,7 +185,7 @@ void ClapTheRhythm(MicProgram& t, const std::function<std::vector<int16_t>(const
   const auto asked = ex->Questions;
   t.Windows().Execute("Action_ExCtrl_NewQuestion");
   // The rhythm plays, then the exercise waits for the claps.
-  ASSERT_TRUE(PumpUntil([&] { return ex->Recording; }, 60));
+  ASSERT_TRUE(PumpForSeconds([&] { return ex->Recording; }, 60));
   tClapRhythm& r = *ex->ClapRhythm;
 
   // The claps: one on each note that is not tied to the one before, at the
@@ -206,7 +206,7 @@ void ClapTheRhythm(MicProgram& t, const std::function<std::vector<int16_t>(const
   for (double o : onsetsMs) starts.push_back(lead + int(std::lround(o * kRate / 1000.0)));
   t.Server().Queue(track(starts));
 
-  ASSERT_TRUE(PumpUntil([&] { return r.AnswerCount >= onsetsMs.size() || ex->Answered; }, 60))
+  ASSERT_TRUE(PumpForSeconds([&] { return r.AnswerCount >= onsetsMs.size() || ex->Answered; }, 60))
       << r.AnswerCount << " of " << onsetsMs.size() << " claps arrived";
   ASSERT_EQ(r.AnswerCount, onsetsMs.size());
   const double trackStart = t.Server().LastStartMs();
@@ -220,7 +220,7 @@ void ClapTheRhythm(MicProgram& t, const std::function<std::vector<int16_t>(const
   }
 
   // Graded once the answer's bars are over (a new question may follow at once).
-  ASSERT_TRUE(PumpUntil([&] { return ex->Questions > asked; }, 60));
+  ASSERT_TRUE(PumpForSeconds([&] { return ex->Questions > asked; }, 60));
   EXPECT_TRUE(ex->LastCorrect) << "score " << int(ex->LastScore);
 }
 
