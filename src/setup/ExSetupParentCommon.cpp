@@ -389,8 +389,8 @@ void TExSetupParentObject::WindowLayout(bool restore, int entry) {
   tWindowPosition& pos = ProgramSettingsRec.WindowPositions[entry];
   if (restore) {
     f.setWindowState(Qt::WindowNoState);
-    const int width = std::max(pos.Width, f.minimumWidth());
-    const int height = std::max(pos.Height, f.minimumHeight());
+    const int width = std::max(int(pos.Width), f.minimumWidth());
+    const int height = std::max(int(pos.Height), f.minimumHeight());
     QRect bounds(pos.Left, pos.Top, width, height);
     // Nothing stored (or nothing left of it on any screen): centred.
     const QScreen* screen = QGuiApplication::screenAt(bounds.topLeft());

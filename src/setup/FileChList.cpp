@@ -225,7 +225,7 @@ bool THNfileChooser::Run(QString& fileName, bool tutor, bool save, bool& version
     ListView1->setColumnWidth(c, w >= 20 && w <= 2000 ? w : kDefaultWidths[c]);
   }
   const tWindowPosition& pos = ProgramSettingsRec.WindowPositions[kWindowEntry];
-  if (pos.Width > 0 && pos.Height > 0) resize(std::max(pos.Width, minimumWidth()), std::max(pos.Height, 240));
+  if (pos.Width > 0 && pos.Height > 0) resize(std::max(int(pos.Width), minimumWidth()), std::max(int(pos.Height), 240));
 
   if (FirstRun) {
     FirstRun = false;

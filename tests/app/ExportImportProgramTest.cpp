@@ -128,7 +128,7 @@ TEST(ExportImportProgram, ExportToDiskThenImportOnAnotherDataRoot) {
   for (size_t i = 0; i < 2; ++i) {
     const TFileResultHeadV5& a = exported[i].Head;
     const TFileResultHeadV5& b = (*ResultList)[i].Object->Head;
-    EXPECT_EQ(b.Date, a.Date);
+    EXPECT_EQ(+b.Date, +a.Date);
     EXPECT_EQ(b.Counts[0].Correct, a.Counts[0].Correct);
     EXPECT_EQ((*ResultList)[i].Object->State, 2);
   }

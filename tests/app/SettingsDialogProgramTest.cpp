@@ -202,7 +202,7 @@ TEST_F(SettingsDialogProgram, MidiInputReachesTheDialogAndThenTheExercise) {
     EXPECT_EQ(type, 1);
     EXPECT_EQ(value, 20);
   }, true);
-  EXPECT_EQ(ProgramSettingsRec.MidiOptions.ExtraSounds[0].Tone, 51);
+  EXPECT_EQ(+ProgramSettingsRec.MidiOptions.ExtraSounds[0].Tone, 51);
   EXPECT_TRUE(program_->Windows()->Windows()->Checked("Action_MIDIremote"));
   // Remote control is on: the controller asks a new question.
   ex->ToneCount = 0;

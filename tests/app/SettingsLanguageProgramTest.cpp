@@ -94,8 +94,8 @@ TEST_F(SettingsProgram, WindowPlaceVolumesAndMidiOptionsSurviveANewStart) {
   EXPECT_EQ(GetWaveVolume(), 37);
   EXPECT_TRUE(Windows().Checked("Action_MIDIremote"));
   EXPECT_EQ(ProgramSettingsRec.MidiOptions.SendProgramChange, 1);
-  EXPECT_EQ(ProgramSettingsRec.MidiOptions.PianoSound.Program, 19);
-  EXPECT_EQ(ProgramSettingsRec.MidiOptions.PianoSound.Channel, 3);
+  EXPECT_EQ(+ProgramSettingsRec.MidiOptions.PianoSound.Program, 19);
+  EXPECT_EQ(+ProgramSettingsRec.MidiOptions.PianoSound.Channel, 3);
   EXPECT_EQ(MidiInDeviceName, "Keys In");
   EXPECT_EQ(ProgramSettingsRec.Language.Str(), "English");
   QMenu* tunings = Main().findChild<QMenu*>("Menub_GuitarTunings");
@@ -124,10 +124,10 @@ TEST_F(SettingsProgram, StoredPlaceOffTheScreenIsKeptOnIt) {
   ASSERT_TRUE(SaveSettings(id));
   Start();
   const tWindowPosition& kept = ProgramSettingsRec.WindowPositions[0];
-  EXPECT_EQ(kept.Left, 0);
-  EXPECT_EQ(kept.Top, 22);
-  EXPECT_EQ(kept.Width, screen.width());
-  EXPECT_EQ(kept.Height, screen.height() - 128);
+  EXPECT_EQ(+kept.Left, 0);
+  EXPECT_EQ(+kept.Top, 22);
+  EXPECT_EQ(+kept.Width, screen.width());
+  EXPECT_EQ(+kept.Height, screen.height() - 128);
   EXPECT_EQ(Main().geometry().topLeft(), QPoint(0, 22));
   EXPECT_EQ(Main().width(), std::max(screen.width(), Main().minimumWidth()));
   EXPECT_EQ(Main().height(), std::max(screen.height() - 128, Main().minimumHeight()));
@@ -149,9 +149,9 @@ TEST_F(SettingsProgram, MaximizedWindowKeepsItsLastNormalPlace) {
   Start();
   Main().setWindowState(Qt::WindowMaximized);
   Close();
-  EXPECT_EQ(ProgramSettingsRec.WindowPositions[0].State, 2);
-  EXPECT_EQ(ProgramSettingsRec.WindowPositions[0].Left, place.left());
-  EXPECT_EQ(ProgramSettingsRec.WindowPositions[0].Top, place.top());
+  EXPECT_EQ(+ProgramSettingsRec.WindowPositions[0].State, 2);
+  EXPECT_EQ(+ProgramSettingsRec.WindowPositions[0].Left, place.left());
+  EXPECT_EQ(+ProgramSettingsRec.WindowPositions[0].Top, place.top());
   Start();
   EXPECT_TRUE(Main().windowState() & Qt::WindowMaximized);
 }

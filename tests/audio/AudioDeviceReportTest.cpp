@@ -1,6 +1,9 @@
 // The device report over a table of host APIs and devices, and once over
 // PortAudio's own list.
 #include <gtest/gtest.h>
+#ifdef __SANITIZE_ADDRESS__
+#include <sanitizer/lsan_interface.h>
+#endif
 
 #include <algorithm>
 #include <cstdio>
@@ -185,7 +188,16 @@ TEST(AudioDeviceReport, ShownInOneOkBoxTitledPortAudio) {
 TEST(AudioDeviceReport, OverPortAudio) {
   TCapturedBoxes boxes;
   SetMessageBoxes(&boxes);
-  ShowAudioDeviceReport();
+  {
+#ifdef __SANITIZE_ADDRESS__
+    // ALSA loads its plugins (and what they link) to list the devices and
+    // unloads them again; what their initialisers allocate stays behind in
+    // an unloaded module, which a suppression can't name. The report's own
+    // code is leak-checked by the tests above, over a fake PortAudio.
+    __lsan::ScopedDisabler alsaPlugins;
+#endif
+    ShowAudioDeviceReport();
+  }
   SetMessageBoxes(nullptr);
   ASSERT_EQ(boxes.shown.size(), 1u);
   const QString message = std::get<2>(boxes.shown[0]);

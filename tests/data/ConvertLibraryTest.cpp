@@ -133,19 +133,19 @@ TEST(DefaultWindowPlaces, FittedToTheScreen) {
     const tWindowPosition keep5 = s.WindowPositions[5], keep6 = s.WindowPositions[6];
     FitDefaultWindowPositions(s, c.W, c.H);
     auto same = [&](const tWindowPosition& got, const tWindowPosition& want, const char* what) {
-      EXPECT_EQ(got.Left, want.Left) << c.W << " " << what;
-      EXPECT_EQ(got.Top, want.Top) << c.W << " " << what;
-      EXPECT_EQ(got.Width, want.Width) << c.W << " " << what;
-      EXPECT_EQ(got.Height, want.Height) << c.W << " " << what;
+      EXPECT_EQ(+got.Left, +want.Left) << c.W << " " << what;
+      EXPECT_EQ(+got.Top, +want.Top) << c.W << " " << what;
+      EXPECT_EQ(+got.Width, +want.Width) << c.W << " " << what;
+      EXPECT_EQ(+got.Height, +want.Height) << c.W << " " << what;
     };
     same(s.WindowPositions[0], c.main, "main");
     same(s.WindowPositions[1], c.setup, "place 1");
     same(s.WindowPositions[4], c.tool4, "place 4");
     same(s.WindowPositions[7], c.side7, "place 7");
     for (int k : {2, 3}) {
-      EXPECT_EQ(s.WindowPositions[k].Width, c.main.Width - 40);
-      EXPECT_EQ(s.WindowPositions[k].Height, c.main.Height - 40);
-      EXPECT_EQ(s.WindowPositions[k].Left, 20 + c.main.Left);
+      EXPECT_EQ(+s.WindowPositions[k].Width, c.main.Width - 40);
+      EXPECT_EQ(+s.WindowPositions[k].Height, c.main.Height - 40);
+      EXPECT_EQ(+s.WindowPositions[k].Left, +20 + c.main.Left);
     }
     EXPECT_EQ(WindowFitByte(s), c.byte);
     EXPECT_EQ(std::memcmp(&s.WindowPositions[5], &keep5, sizeof keep5), 0);

@@ -112,8 +112,8 @@ TEST_F(SettingsFile, NoFileGivesTheDefaultsAppendedAsUserOne) {
   EXPECT_FALSE(LoadSettings(4));
   EXPECT_FALSE(LanguageDetected);
   EXPECT_EQ(ProgramSettingsRec.Language.Str(), "Russian");  // the system's language
-  EXPECT_EQ(ProgramSettingsRec.Charset, 204);
-  EXPECT_EQ(ProgramSettingsRec.WindowPositions[0].Width, 1000);
+  EXPECT_EQ(+ProgramSettingsRec.Charset, 204);
+  EXPECT_EQ(+ProgramSettingsRec.WindowPositions[0].Width, 1000);
   const auto file = ReadFile(Settings());
   ASSERT_EQ(file.size(), 1782u);
   EXPECT_EQ(Get16(file, 0), 1u);
@@ -141,7 +141,7 @@ TEST_F(SettingsFile, UserWithoutRecordGetsUserOnesRecord) {
   struct Case { unsigned user; bool found; int fontSize; };
   for (const Case c : {Case{7, true, 14}, Case{1, true, 12}, Case{3, true, 12}}) {
     EXPECT_EQ(LoadSettings(uint16_t(c.user)), c.found) << c.user;
-    EXPECT_EQ(ProgramSettingsRec.FontSize, c.fontSize) << c.user;
+    EXPECT_EQ(+ProgramSettingsRec.FontSize, +c.fontSize) << c.user;
   }
   EXPECT_TRUE(LoadSettings(9));
   EXPECT_TRUE(LanguageDetected);
@@ -227,8 +227,8 @@ TEST_F(SettingsFile, LegacyStoreIsReadAndWrittenInTheWindowsForm) {
   ASSERT_TRUE(LoadSettings(1));
   EXPECT_EQ(ProgramSettingsRec.Language.Str(), "Espanol");
   EXPECT_EQ(ProgramSettingsRec.FontName.Str(), "Lucida Grande");
-  EXPECT_EQ(ProgramSettingsRec.FontSize, 9);
-  EXPECT_EQ(ProgramSettingsRec.Wave.WaveVolume, 50);
+  EXPECT_EQ(+ProgramSettingsRec.FontSize, 9);
+  EXPECT_EQ(+ProgramSettingsRec.Wave.WaveVolume, 50);
   EXPECT_EQ(ProgramSettingsRec.Wave.CorrectSound.Str(), "Correcto\xC3\xA9.wav");
 
   EXPECT_TRUE(SaveSettings(1));

@@ -93,7 +93,7 @@ TEST_F(SetupFiles, VersionFiveFromTheTable) {
   EXPECT_EQ(r.Corrections, 3);
   EXPECT_EQ(r.Strictness, 2);
   EXPECT_EQ(r.Swing, 1);
-  EXPECT_EQ(r.Tempo, 300);
+  EXPECT_EQ(+r.Tempo, 300);
   EXPECT_TRUE(boxes.Shown.empty());
 }
 
@@ -109,7 +109,7 @@ TEST_F(SetupFiles, OutOfRangeValuesGetTheDefaults) {
   const TRhythmExSetupV5& d = DefaultExerciseSetup().Ex4;
   EXPECT_EQ(setup.Ex4.NumBars, d.NumBars);
   EXPECT_EQ(setup.Ex4.Strictness, d.Strictness);
-  EXPECT_EQ(setup.Ex4.Tempo, d.Tempo);
+  EXPECT_EQ(+setup.Ex4.Tempo, +d.Tempo);
   EXPECT_EQ(setup.Ex4.NoteValues[0], 1);
   EXPECT_EQ(setup.Ex9.NumTones, DefaultExerciseSetup().Ex9.NumTones);
   EXPECT_EQ(setup.Ex4.TimeSignatures[8], 1);  // what was in range stays
@@ -195,7 +195,7 @@ TEST_F(SetupFiles, VersionFourIsConverted) {
   EXPECT_EQ(r.NoteValues[2], 1);
   EXPECT_EQ(r.DottedValues[2], 1);
   EXPECT_EQ(r.NoteValues2[2], 1);
-  EXPECT_EQ(r.Tempo, 120);
+  EXPECT_EQ(+r.Tempo, 120);
   EXPECT_EQ(r.NumBars, 3);
   EXPECT_EQ(r.Corrections, 2);
   EXPECT_EQ(r.Strictness, 2);
@@ -253,7 +253,7 @@ void ExpectV2Content(const tExerciseSetupV5& s) {
   EXPECT_EQ(s.Ex1.Permissions.ForcedOn & 0x0F, SettingBit(lsPiano));
   EXPECT_EQ(s.Ex4.TimeSignatures[3], 1);
   EXPECT_EQ(s.Ex4.NoteValues[3], 1);
-  EXPECT_EQ(s.Ex4.Tempo, 100);
+  EXPECT_EQ(+s.Ex4.Tempo, 100);
   EXPECT_EQ(s.Ex4.NumBars, 2);
   EXPECT_EQ(s.Ex4.Strictness, 1);
   EXPECT_EQ(s.Ex9.NumTones, 5);
@@ -301,7 +301,7 @@ TEST_F(SetupFiles, SavedFileHoldsExactlyTheRecord) {
   ASSERT_TRUE(SaveExerciseFile(path, s, true));
   EXPECT_EQ(FileSize(path), 670);
   ASSERT_TRUE(LoadExerciseFile(path, setup, false));
-  EXPECT_EQ(setup.Ex4.Tempo, 250);
+  EXPECT_EQ(+setup.Ex4.Tempo, 250);
   EXPECT_EQ(setup.Ex4.NumBars, 7);
 
   EXPECT_FALSE(SaveExerciseFile("", s, false));

@@ -54,7 +54,7 @@ std::multiset<double> StoredDates(int user, bool* allValid = nullptr) {
   if (allValid) *allValid = true;
   if (!LoadResults(user)) return dates;
   for (const auto& e : *ResultList) {
-    dates.insert(e.Object->Head.Date);
+    dates.insert(+e.Object->Head.Date);
     if (allValid && !ResultCrcValid(e.Object->Head, e.Object->Items)) *allValid = false;
   }
   return dates;

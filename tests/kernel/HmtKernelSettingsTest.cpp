@@ -123,10 +123,10 @@ TEST_F(KernelSettings, RoundTripRestoresLayoutVolumesAndMidi) {
   kernel->SystemUserName = [this](bool full) { return full ? systemFull : systemLogin; };
   ASSERT_TRUE(kernel->InitKernel());
   const tWindowPosition& p = ProgramSettingsRec.WindowPositions[0];
-  EXPECT_EQ(p.Left, 50);
-  EXPECT_EQ(p.Top, 60);
-  EXPECT_EQ(p.Width, 1000);
-  EXPECT_EQ(p.Height, 750);
+  EXPECT_EQ(+p.Left, 50);
+  EXPECT_EQ(+p.Top, 60);
+  EXPECT_EQ(+p.Width, 1000);
+  EXPECT_EQ(+p.Height, 750);
   EXPECT_TRUE(devices2.MidiVolumeActive());
   EXPECT_EQ(devices2.MidiVolume(), 40000);
   EXPECT_EQ(devices2.WaveVolume(), 77);
@@ -182,9 +182,9 @@ TEST_F(KernelSettings, MaximizedWindowStoresOnlyItsState) {
   settingsWindows.Bounds = {0, 0, 1440, 900, 0};
   kernel->SaveAllSettings();
   const tWindowPosition& p = ProgramSettingsRec.WindowPositions[0];
-  EXPECT_EQ(p.State, 2);
-  EXPECT_EQ(p.Width, 800);
-  EXPECT_EQ(p.Left, 10);
+  EXPECT_EQ(+p.State, 2);
+  EXPECT_EQ(+p.Width, 800);
+  EXPECT_EQ(+p.Left, 10);
 }
 
 TEST_F(KernelSettings, LanguageNameMustBeAPlainFileInTheLanguageFolder) {
@@ -339,7 +339,7 @@ TEST_F(KernelSettings, ChangingOnlyTheLanguageTellsWhenItApplies) {
   ASSERT_FALSE(boxes.Shown.empty());
   EXPECT_EQ(boxes.Shown.back().Caption, LanguageText(5016));
   EXPECT_TRUE(LanguageChosen);
-  EXPECT_EQ(ProgramSettingsRec.Charset, LanguageCharset("Deutsch"));
+  EXPECT_EQ(+ProgramSettingsRec.Charset, LanguageCharset("Deutsch"));
 }
 
 }  // namespace

@@ -384,12 +384,12 @@ TEST_F(KernelStartUp, CloseQueryStoresTheWindowPlaceAndVolumes) {
   ProgramSettingsRec = DefaultSettings();
   ASSERT_TRUE(LoadSettings(CurrentUser->User.UserId));
   const tWindowPosition& p = ProgramSettingsRec.WindowPositions[0];
-  EXPECT_EQ(p.Left, 40);
-  EXPECT_EQ(p.Top, 50);
-  EXPECT_EQ(p.Width, 1000);
-  EXPECT_EQ(p.Height, 700);
-  EXPECT_EQ(ProgramSettingsRec.Wave.WaveVolume, 55);
-  EXPECT_EQ(ProgramSettingsRec.MidiOptions.MidiVolume, 30000);
+  EXPECT_EQ(+p.Left, 40);
+  EXPECT_EQ(+p.Top, 50);
+  EXPECT_EQ(+p.Width, 1000);
+  EXPECT_EQ(+p.Height, 700);
+  EXPECT_EQ(+ProgramSettingsRec.Wave.WaveVolume, 55);
+  EXPECT_EQ(+ProgramSettingsRec.MidiOptions.MidiVolume, 30000);
 }
 
 }  // namespace

@@ -242,7 +242,7 @@ TEST_F(KernelSwitch, LimitLabelsCountTheSecondsLeftWhileTheAnswerIsTimed) {
 TEST_F(KernelSwitch, TempoGoesToTheRhythmSetupOrTheSettings) {
   kernel->SelectExercise(4);
   kernel->SetTempo(0, 132);
-  EXPECT_EQ(kernel->ExerciseSetup.Ex4.Tempo, 132);
+  EXPECT_EQ(+kernel->ExerciseSetup.Ex4.Tempo, 132);
   EXPECT_EQ(devices.Tempo, 132);
   EXPECT_EQ(windows.TempoSpin, 132);
   kernel->SelectExercise(1);
@@ -250,7 +250,7 @@ TEST_F(KernelSwitch, TempoGoesToTheRhythmSetupOrTheSettings) {
   kernel->SetTempo(2, 90);  // from the spin box itself
   EXPECT_EQ(ProgramSettingsRec.Tempo(), 90);
   EXPECT_EQ(windows.TempoSpin, 0);
-  EXPECT_EQ(kernel->ExerciseSetup.Ex4.Tempo, 132);
+  EXPECT_EQ(+kernel->ExerciseSetup.Ex4.Tempo, 132);
   kernel->SelectExercise(4);
   EXPECT_EQ(devices.Tempo, 132);  // the exercise's own tempo comes back
 }

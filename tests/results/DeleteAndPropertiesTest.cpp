@@ -41,7 +41,7 @@ class DeleteResults : public ::testing::Test {
   std::vector<double> DatesLeft() {
     std::vector<double> dates;
     EXPECT_TRUE(LoadResults(1));
-    for (const auto& e : *ResultList) dates.push_back(e.Object->Head.Date);
+    for (const auto& e : *ResultList) dates.push_back(+e.Object->Head.Date);
     return dates;
   }
 

@@ -199,8 +199,8 @@ TEST_F(SetupWindow, LayoutEntryOneIncludingZeroHeight) {
   }, 2);
   controller.Execute(4, library, "x", setup);
   EXPECT_EQ(restored, form->minimumSize());
-  EXPECT_EQ(pos.Width, 1024);
-  EXPECT_EQ(pos.Height, 768);
+  EXPECT_EQ(+pos.Width, 1024);
+  EXPECT_EQ(+pos.Height, 768);
   // The next run comes back at that size.
   Script([&] { restored = form->size(); }, 2);
   controller.Execute(4, library, "x", setup);

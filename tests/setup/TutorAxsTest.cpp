@@ -255,7 +255,7 @@ TEST_F(TutorAxsTest, VersionFourOptionsAreConverted) {
   EXPECT_EQ(r.NoteValues[2], 1);
   EXPECT_EQ(r.NoteValues[3], 1);
   EXPECT_EQ(r.NoteValues[1], 0);
-  EXPECT_EQ(r.Tempo, 100);
+  EXPECT_EQ(+r.Tempo, 100);
   EXPECT_EQ(r.NumBars, 2);
   EXPECT_EQ(r.Rests, 1);
   EXPECT_EQ(0, RangeCheckSetup(setup));
@@ -273,11 +273,11 @@ TEST_F(TutorAxsTest, InstalledVersionFourConverterIsUsedAndEmptyOneRestoresTheBu
   EXPECT_EQ(calls, 1);
   tExerciseSetupV5 setup = DefaultExerciseSetup();
   CopyLessonSetup(4, Lesson(4, 0).Options.data(), setup);
-  EXPECT_EQ(setup.Ex4.Tempo, DefaultExerciseSetup().Ex4.Tempo);
+  EXPECT_EQ(+setup.Ex4.Tempo, +DefaultExerciseSetup().Ex4.Tempo);
   SetLessonSetupV4Converter(nullptr);
   ASSERT_TRUE(LoadTutorLessons(path));
   CopyLessonSetup(4, Lesson(4, 0).Options.data(), setup);
-  EXPECT_EQ(setup.Ex4.Tempo, 100);
+  EXPECT_EQ(+setup.Ex4.Tempo, 100);
 }
 
 TEST_F(TutorAxsTest, TitleFromFileNameWhenEmpty) {

@@ -52,7 +52,7 @@ TEST(TutorWriter, WrittenCourseLoadsBack) {
   EXPECT_EQ(setup.Ex3.PlayStyle[0], 0);
   EXPECT_EQ(setup.Ex3.RootsNkeys.Keys[6], 1);
   CopyLessonSetup(4, TutorLessons[4][0].Object->Item.Options.data(), setup);
-  EXPECT_EQ(setup.Ex4.Tempo, 80);
+  EXPECT_EQ(+setup.Ex4.Tempo, 80);
   EXPECT_EQ(LessonPointValue(TutorLessons[1][0].Object->Item), 20);
   ClearTutorLessons();
 }

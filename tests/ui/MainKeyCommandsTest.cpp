@@ -145,8 +145,8 @@ TEST_F(KeyCommandsTest, CustomModeCommandsNeedTheCustomMode) {
   keys.MainFormKeyDown(vk2, Qt::AltModifier);
   EXPECT_EQ(main.size(), QSize(816, 600));
   for (int i = 1; i <= 3; ++i) {
-    EXPECT_EQ(ProgramSettingsRec.WindowPositions[i].Width, 816);
-    EXPECT_EQ(ProgramSettingsRec.WindowPositions[i].Height, 600);
+    EXPECT_EQ(+ProgramSettingsRec.WindowPositions[i].Width, 816);
+    EXPECT_EQ(+ProgramSettingsRec.WindowPositions[i].Height, 600);
   }
   // The size label cycles through four presets.
   const QSize presets[] = {{800, 574}, {1024, 742}, {1280, 998}, {640, 480}, {800, 574}};

@@ -257,11 +257,11 @@ TEST_F(WizardFixture, HarmonicsListShowsAppliesAndStoresTheModel) {
     ASSERT_EQ(w.ComboBox1->count(), 3);
     EXPECT_EQ(w.ComboBox1->currentIndex(), shown);
     EXPECT_EQ(m.harmonics, shown) << "the analysis listens with the model shown";
-    EXPECT_EQ(ProgramSettingsRec.Wave.HarmonicsModel, stored) << "opening the wizard changes no setting";
+    EXPECT_EQ(+ProgramSettingsRec.Wave.HarmonicsModel, stored) << "opening the wizard changes no setting";
     for (int i : {0, 1, 2}) {
       if (i == shown) continue;
       w.ComboBox1->setCurrentIndex(i);
-      EXPECT_EQ(ProgramSettingsRec.Wave.HarmonicsModel, i);
+      EXPECT_EQ(+ProgramSettingsRec.Wave.HarmonicsModel, i);
       EXPECT_EQ(m.harmonics, i);
     }
   }
@@ -284,21 +284,21 @@ TEST_F(WizardFixture, MicTranspositionShowsAndStoresWithinItsRange) {
     TMicrophoneWizard w(mic);
     w.Prepare();
     EXPECT_EQ(w.Edit20->value(), c.shown);
-    EXPECT_EQ(ProgramSettingsRec.Wave.MicTranspose, c.stored) << "opening the wizard changes no setting";
+    EXPECT_EQ(+ProgramSettingsRec.Wave.MicTranspose, +c.stored) << "opening the wizard changes no setting";
   }
   ProgramSettingsRec.Wave.MicTranspose = 5;
   TMicrophoneWizard w(mic);
   w.Prepare();
   w.Edit20->stepBy(1);
-  EXPECT_EQ(ProgramSettingsRec.Wave.MicTranspose, 6);
+  EXPECT_EQ(+ProgramSettingsRec.Wave.MicTranspose, 6);
   w.Edit20->stepBy(-13);
-  EXPECT_EQ(ProgramSettingsRec.Wave.MicTranspose, -7);
+  EXPECT_EQ(+ProgramSettingsRec.Wave.MicTranspose, -7);
   w.Edit20->setValue(99);
-  EXPECT_EQ(ProgramSettingsRec.Wave.MicTranspose, 36);
+  EXPECT_EQ(+ProgramSettingsRec.Wave.MicTranspose, 36);
   w.Edit20->stepBy(1);
-  EXPECT_EQ(ProgramSettingsRec.Wave.MicTranspose, 36);
+  EXPECT_EQ(+ProgramSettingsRec.Wave.MicTranspose, 36);
   w.Edit20->setValue(-99);
-  EXPECT_EQ(ProgramSettingsRec.Wave.MicTranspose, -36);
+  EXPECT_EQ(+ProgramSettingsRec.Wave.MicTranspose, -36);
   EXPECT_EQ(ProgramSettingsRec.InstrumentTranspose, saved.InstrumentTranspose)
       << "the instrument's transposition is a setting of its own";
 }

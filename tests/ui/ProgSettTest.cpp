@@ -185,7 +185,7 @@ TEST_F(ProgSett, ControlsGoToTheirFields) {
   EXPECT_EQ(out.Wave.CorrectSound.Str(), "");
   EXPECT_EQ(out.Language.Str(), "English");
   EXPECT_EQ(out.TipFlags, 0xFFFFFFu);
-  EXPECT_EQ(out.MidiOptions.PianoSound.Program, 40);
+  EXPECT_EQ(+out.MidiOptions.PianoSound.Program, 40);
   EXPECT_EQ(out.MidiOptions.RemoteMessages[2] & 0x20u, 0x20u);
   EXPECT_EQ(out.SoundCardDelay, 0) << "the delay group is not offered";
 }
@@ -201,14 +201,14 @@ TEST_F(ProgSett, DamagedValuesAreBroughtIntoRangeBeforeTheyAreShownOrStored) {
   dialog->LoadFromSettings(bad);
   TFileSettingsV5 out = bad;
   dialog->StoreToSettings(out);
-  EXPECT_EQ(out.MidiOptions.PianoSound.Channel, 0);
-  EXPECT_EQ(out.MidiOptions.PianoSound.Program, 0);
-  EXPECT_EQ(out.MidiOptions.PianoSound.Velocity, 127);
-  EXPECT_EQ(out.MidiOptions.ExtraSounds[0].Program, 0);
+  EXPECT_EQ(+out.MidiOptions.PianoSound.Channel, 0);
+  EXPECT_EQ(+out.MidiOptions.PianoSound.Program, 0);
+  EXPECT_EQ(+out.MidiOptions.PianoSound.Velocity, 127);
+  EXPECT_EQ(+out.MidiOptions.ExtraSounds[0].Program, 0);
   EXPECT_EQ(out.InstrumentTranspose, -26);
   EXPECT_EQ(out.RhythmNotation, 3);
   EXPECT_EQ(out.PassThreshold, 1);
-  EXPECT_EQ(out.MidiOptions.MidiInTranspose, 36);
+  EXPECT_EQ(+out.MidiOptions.MidiInTranspose, 36);
 }
 
 TEST_F(ProgSett, TheDrumChannelListsDrumNamesAndKeepsTheProgram) {
@@ -276,8 +276,8 @@ TEST_F(ProgSett, MidiInputTeachesTheListLastEntered) {
   EXPECT_EQ(dialog->RhythmProgram, 19);
   TFileSettingsV5 out = FullRecord();
   dialog->StoreToSettings(out);
-  EXPECT_EQ(out.MidiOptions.ExtraSounds[0].Program, 19);
-  EXPECT_EQ(out.MidiOptions.AccentSound.Tone, 42);
+  EXPECT_EQ(+out.MidiOptions.ExtraSounds[0].Program, 19);
+  EXPECT_EQ(+out.MidiOptions.AccentSound.Tone, 42);
 }
 
 TEST_F(ProgSett, RemoteRowsShowTheirMessagesAndLearnTheOnePlayed) {
@@ -317,7 +317,7 @@ TEST_F(ProgSett, RemoteRowsShowTheirMessagesAndLearnTheOnePlayed) {
   EXPECT_EQ(out.MidiOptions.MidiRemoteOn, 0);
   DecodeRemoteCode(out.MidiOptions.RemoteMessages[1], channel, type, value, on);
   EXPECT_EQ(channel, 16);
-  EXPECT_EQ(out.MidiOptions.RemoteMessages[7], FullRecord().MidiOptions.RemoteMessages[7]) << "entries 8-10 stay";
+  EXPECT_EQ(+out.MidiOptions.RemoteMessages[7], +FullRecord().MidiOptions.RemoteMessages[7]) << "entries 8-10 stay";
 }
 
 TEST_F(ProgSett, DevicesChangeAtOnceAndApplyReportsTheChange) {
@@ -329,7 +329,7 @@ TEST_F(ProgSett, DevicesChangeAtOnceAndApplyReportsTheChange) {
   dialog->ComboBox_MidiOutDevice->setCurrentIndex(1);
   dialog->ComboBox_MidiOutDeviceChange();
   EXPECT_EQ(devices.Out, "Port B");
-  EXPECT_EQ(devices.Volume, FullRecord().MidiOptions.MidiVolume) << "the stored volume goes to the new device";
+  EXPECT_EQ(+devices.Volume, +FullRecord().MidiOptions.MidiVolume) << "the stored volume goes to the new device";
   dialog->SpeedButton8->click();
   EXPECT_EQ(devices.TestChords, 1);
   // Cancelled: the kernel hands in the names in force before, and hears of the change.
@@ -389,7 +389,7 @@ TEST_F(ProgSett, TheFontIsStoredOnlyWhenChosen) {
   dialog->Button3->click();
   dialog->StoreToSettings(out);
   EXPECT_EQ(out.FontName.Str(), "DejaVu Serif");
-  EXPECT_EQ(out.FontSize, 14);
+  EXPECT_EQ(+out.FontSize, 14);
   EXPECT_EQ(out.FontStyle, 2);
   std::string name;
   int size = 0, charset = 0;
