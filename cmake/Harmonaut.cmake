@@ -127,3 +127,25 @@ endif()
 ")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${_include})
 endfunction()
+
+# hm_light_mocs(<dir>): the AUTOMOC collection file of every target below
+# <dir> compiles without the precompiled header and outside the unity
+# batches (it holds no code of ours while each moc file is included by its
+# source; should one ever not be, it still compiles, only slower).
+function(hm_light_mocs dir)
+  get_property(_targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(_t IN LISTS _targets)
+    get_target_property(_automoc ${_t} AUTOMOC)
+    get_target_property(_type ${_t} TYPE)
+    if(_automoc AND NOT _type STREQUAL "INTERFACE_LIBRARY" AND NOT _type STREQUAL "UTILITY")
+      get_target_property(_bin ${_t} BINARY_DIR)
+      set_source_files_properties(${_bin}/${_t}_autogen/mocs_compilation.cpp
+        DIRECTORY ${dir}
+        PROPERTIES SKIP_PRECOMPILE_HEADERS ON SKIP_UNITY_BUILD_INCLUSION ON)
+    endif()
+  endforeach()
+  get_property(_subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(_d IN LISTS _subdirs)
+    hm_light_mocs(${_d})
+  endforeach()
+endfunction()
