@@ -75,6 +75,7 @@ function(hm_add_test subsystem)
   add_executable(${_exe} ${_src})
   target_link_libraries(${_exe} PRIVATE hm_testsupport ${ARG_DEPS})
   target_precompile_headers(${_exe} REUSE_FROM hm_test_pch)
+  target_compile_options(${_exe} PRIVATE ${HM_TEST_COMPILE_OPTIONS})
   hm_compile_alone(${ARG_ALONE})
   # The tests read the build tree's program folder.
   add_dependencies(${_exe} program_folder)
