@@ -6,6 +6,8 @@
 #include <cstring>
 #include <set>
 
+#include <sys/stat.h>
+
 #include "data/MacPlatform.h"
 
 std::unique_ptr<TResultEntries> ResultList;
@@ -255,6 +257,32 @@ void ResultItemsToLegacy(std::vector<tChordResultNameItem>& items) {
 // ---------------------------------------------------------------------------
 // Appending, loading, saving
 
+namespace {
+// The results file as this program's last append left it. While the file is
+// still exactly that (same file, size and change time: nobody else wrote to
+// it), it ends with a whole result, and the next append need not read it.
+struct TFileState {
+  std::string Path;
+  dev_t Device = 0;
+  ino_t Inode = 0;
+  off_t Size = -1;
+  timespec Changed{};
+};
+TFileState g_lastAppend;
+
+bool StateOf(const std::string& path, TFileState& state) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return false;
+  state = {path, st.st_dev, st.st_ino, st.st_size, st.st_ctim};
+  return true;
+}
+
+bool SameState(const TFileState& a, const TFileState& b) {
+  return a.Path == b.Path && a.Device == b.Device && a.Inode == b.Inode && a.Size == b.Size &&
+         a.Changed.tv_sec == b.Changed.tv_sec && a.Changed.tv_nsec == b.Changed.tv_nsec;
+}
+}  // namespace
+
 bool AppendResult(TFileResultHeadV5 head, std::vector<tChordResultNameItem> items) {
   if (SetResultFileName(head.UserId) == 0 || head.UserId == 0) return false;
   if (items.size() > 0xFFFF) items.resize(0xFFFF);
@@ -271,18 +299,25 @@ bool AppendResult(TFileResultHeadV5 head, std::vector<tChordResultNameItem> item
   const std::string path = ResultFilePath();
   TDataFile file;  // held for writing from here to the end: one writer at a time
   if (!file.OpenForWriting(path, ResultsWriteContext())) return false;
-  std::vector<uint8_t> old;
-  if (!file.ReadAll(old)) {
-    ReportDataError(ResultsWriteContext(), path);
-    return false;
+  size_t end = 0;
+  TFileState now;
+  if (StateOf(path, now) && SameState(now, g_lastAppend)) {
+    end = size_t(now.Size);
+  } else {
+    std::vector<uint8_t> old;
+    if (!file.ReadAll(old)) {
+      ReportDataError(ResultsWriteContext(), path);
+      return false;
+    }
+    // Never write behind an incomplete result: later results would follow it
+    // and could not be read. The cut bytes are kept beside the file first.
+    end = SoundEnd(old);
+    if (end < old.size()) {
+      if (!KeepTornTail(path, old, end) || !file.Truncate(int64_t(end))) return false;
+      if (FirstReportOf(path, end, old.size())) ReportDataError(ResultsWriteContext(), TornTailText(path, old.size() - end));
+    }
   }
-  // Never write behind an incomplete result: later results would follow it
-  // and could not be read. The cut bytes are kept beside the file first.
-  const size_t end = SoundEnd(old);
-  if (end < old.size()) {
-    if (!KeepTornTail(path, old, end) || !file.Truncate(int64_t(end))) return false;
-    if (FirstReportOf(path, end, old.size())) ReportDataError(ResultsWriteContext(), TornTailText(path, old.size() - end));
-  }
+  g_lastAppend = {};
   if (!file.WriteAt(int64_t(end), bytes.data(), bytes.size()) || !file.Sync()) {
     // Not stored: nothing of it may stay behind.
     if (!file.Truncate(int64_t(end)))
@@ -290,6 +325,7 @@ bool AppendResult(TFileResultHeadV5 head, std::vector<tChordResultNameItem> item
                                                   "it will be cut before the next result is stored.");
     return false;
   }
+  StateOf(path, g_lastAppend);  // read while the file is still ours alone
   return true;
 }
 

@@ -121,6 +121,24 @@ TEST(StoreFaults, TornResultsTailIsCutWithACopyAtEveryCutPoint) {
   }
 }
 
+TEST(StoreFaults, AnotherProgramsTornAppendBetweenOursIsCut) {
+  // Our appends remember where the file ended; another program's append,
+  // killed half way in between, must still be found and cut.
+  FreshDataStore("torn-between");
+  ASSERT_TRUE(AppendResult(Result(11, 45000), Items(2)));
+  auto bytes = ReadBytes(ResFile(11));
+  const size_t ours = bytes.size();
+  bytes.insert(bytes.end(), bytes.begin(), bytes.begin() + 200);  // half a result
+  WriteBytes(ResFile(11), bytes);
+  TScriptedMessageBoxes boxes;
+  ASSERT_TRUE(AppendResult(Result(11, 45001), Items(1)));
+  EXPECT_EQ(ReadBytes(ResFile(11)).size(), ours + 294 + 56);
+  EXPECT_EQ(ReadBytes(ResFile(11) + ".torn").size(), 200u);
+  bool valid = false;
+  EXPECT_EQ(StoredDates(11, &valid), (std::multiset<double>{45000, 45001}));
+  EXPECT_TRUE(valid);
+}
+
 TEST(StoreFaults, TornTailAtAPageBoundaryLosesNoLaterResult) {
   FreshDataStore("torn4k");
   std::multiset<double> expect;
