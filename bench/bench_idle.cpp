@@ -93,10 +93,11 @@ void BM_IdleOnStartDialog(benchmark::State& state) {
       state.SkipWithError("the program did not start");
       return;
     }
-    // Start-up (splash, background loading) over; HM_IDLE_SETTLE_S seconds,
-    // 5 unless told.
+    // Start-up (splash, background loading) over and the intro music (5 s,
+    // then the output's second before it pauses) played out: idle is while
+    // nothing sounds. HM_IDLE_SETTLE_S seconds, 10 unless told.
     const char* settle = std::getenv("HM_IDLE_SETTLE_S");
-    std::this_thread::sleep_for(std::chrono::seconds(settle ? std::max(1, std::atoi(settle)) : 5));
+    std::this_thread::sleep_for(std::chrono::seconds(settle ? std::max(1, std::atoi(settle)) : 10));
     std::map<int, std::string> names;
     const long long cpu0 = CpuTicks(pid);
     const auto sw0 = Switches(pid, &names);
