@@ -72,7 +72,8 @@ void WriteStore(int count) {
   for (int i = 0; i < count; ++i) {
     auto info = std::make_shared<TResultInfo>();
     info->Head = Head(i);
-    info->Items = Items(i);
+    const auto items = Items(i);
+    info->Items.assign(items.begin(), items.end());
     info->Head.ItemCount = uint16_t(info->Items.size());
     info->Head.Crc = ResultCrc32(info->Head, info->Items);
     ResultList->push_back({ResultSortKey(info->Head.ExerciseId, info->Head.Date), std::move(info)});
@@ -150,7 +151,9 @@ int ColdChild() {
   const auto t2 = std::chrono::steady_clock::now();
   SortResultEntries(*ResultList);
   const auto t3 = std::chrono::steady_clock::now();
-  auto us = [](auto d) { return static_cast<long long>(std::chrono::duration_cast<std::chrono::microseconds>(d).count()); };
+  auto us = [](auto d) {
+    return static_cast<long long>(std::chrono::duration_cast<std::chrono::microseconds>(d).count());
+  };
   std::printf("%lld %zu load %lld filter %lld sort %lld\n", us(t3 - t0), ResultList->size(), us(t1 - t0), us(t2 - t1),
               us(t3 - t2));
   return 0;
@@ -206,7 +209,12 @@ void BM_ColdLoadFilterSort(benchmark::State& state) {
   state.counters["sort_ms"] = phases[2] / double(state.iterations());
   state.counters["load1"] = LoadAverage1();
 }
-BENCHMARK(BM_ColdLoadFilterSort)->Arg(10000)->Arg(100000)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ColdLoadFilterSort)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Iterations(10)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 #include <vector>
+#include <zlib.h>
 
 namespace {
 constexpr std::array<uint32_t, 256> MakeTable() {
@@ -40,11 +41,13 @@ bool LoadFile(const std::string& name, std::vector<unsigned char>& data) {
 }
 }  // namespace
 
+// The register is kept as the table loop leaves it (no inversion on the way
+// in or out); zlib's crc32 inverts both, so it is handed the inverse. Its
+// word-at-a-time loop runs several times faster than a byte at a time, which
+// a results file's load feels: every result's check runs over all its bytes.
 void Crc32Update(const void* buffer, uint32_t& crc, int64_t count) {
-  const auto* p = static_cast<const unsigned char*>(buffer);
-  uint32_t c = crc;
-  for (int64_t i = 0; i < count; ++i) c = kTable[(c ^ p[i]) & 0xFF] ^ (c >> 8);
-  crc = c;
+  if (count <= 0) return;
+  crc = ~static_cast<uint32_t>(crc32_z(~crc & 0xFFFFFFFFul, static_cast<const Bytef*>(buffer), size_t(count)));
 }
 
 uint32_t Crc32OfBuffer(const void* buffer, int64_t count) {

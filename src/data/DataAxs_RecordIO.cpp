@@ -43,9 +43,7 @@ void StringToStoredText(uint8_t* field, size_t capacity, std::string_view text, 
 // Check values
 // ---------------------------------------------------------------------------
 
-uint32_t RecordCrc32(const void* buffer, size_t count) {
-  return count ? Crc32OfBuffer(buffer, int64_t(count)) : 0u;
-}
+uint32_t RecordCrc32(const void* buffer, size_t count) { return count ? Crc32OfBuffer(buffer, int64_t(count)) : 0u; }
 
 uint32_t ChainedRecordCrc32(const void* first, size_t firstCount, const void* second, size_t secondCount) {
   uint32_t reg = RecordCrc32(first, firstCount);
@@ -145,7 +143,7 @@ bool RemoveJournal(const std::string& path) {
 // incomplete one is only removed. False when the file could not be repaired.
 bool ReplayJournal(int32_t fork, const std::string& path) {
   const std::string journal = JournalPathOf(path);
-  struct stat st{};
+  struct stat st {};
   if (::lstat(journal.c_str(), &st) != 0) return true;
   if (!S_ISREG(st.st_mode)) return true;  // not ours: leave it alone
   std::vector<uint8_t> bytes;
@@ -218,34 +216,27 @@ bool TDataFile::ReadAll(std::vector<uint8_t>& bytes) const {
   return MacFileRead(fork_, bytes.data(), int32_t(size)) == int32_t(size);
 }
 
-void TFileImage::Reset() {
-  if (map_) ::munmap(map_, mapSize_);
-  map_ = nullptr;
-  mapSize_ = 0;
-  data_ = nullptr;
-  size_ = 0;
+void* MapFreshStorage(size_t& bytes) {
+  constexpr size_t kHugePage = size_t(2) << 20;
+  const bool huge = bytes >= kHugePage / 4;
+  // A whole number of huge pages: the system places such a mapping on a
+  // huge-page boundary, so every page of it can be a huge one.
+  if (huge) bytes = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+  void* p = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (p == MAP_FAILED) return nullptr;
+  if (huge) ::madvise(p, bytes, MADV_HUGEPAGE);  // refused where huge pages are off: small pages then
+#ifndef MADV_POPULATE_WRITE
+#define MADV_POPULATE_WRITE 23
+#endif
+  ::madvise(p, bytes, MADV_POPULATE_WRITE);  // before Linux 5.14 refused: pages come at first touch
+  return p;
 }
 
-bool TDataFile::ReadAll(TFileImage& image) const {
-  image.Reset();
-  const int64_t total = Size();
-  if (total < 0 || total > INT32_MAX) return false;
-  if (total == 0) return true;
-  // Storage whose pages come in one go (not one fault at a time as the read
-  // first touches them) and that is not cleared first; then one read. (A
-  // mapping of the file itself would fault if another program cut the file
-  // meanwhile.)
-  void* p = ::mmap(nullptr, size_t(total), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
-  if (p == MAP_FAILED) return false;
-  image.map_ = p;
-  image.mapSize_ = size_t(total);
-  if (MacFileSeek(fork_, 0, 0) != 0 || MacFileRead(fork_, p, int32_t(total)) != int32_t(total)) {
-    image.Reset();
-    return false;
-  }
-  image.data_ = static_cast<const uint8_t*>(p);
-  image.size_ = size_t(total);
-  return true;
+bool TDataFile::ReadAt(int64_t offset, void* buffer, size_t count) const {
+  if (fork_ == kNoFork || offset < 0 || offset > INT32_MAX || count > size_t(INT32_MAX)) return false;
+  if (count == 0) return true;
+  if (MacFileSeek(fork_, int32_t(offset), 0) != 0) return false;
+  return MacFileRead(fork_, buffer, int32_t(count)) == int32_t(count);
 }
 
 bool TDataFile::WriteAt(int64_t offset, const void* buffer, size_t count) {
@@ -267,8 +258,7 @@ bool TDataFile::WriteAt(int64_t offset, const void* buffer, size_t count) {
   const bool inPlace = !old.empty();
   if (inPlace) {
     if (!WriteJournal(path_, offset, p, count)) {
-      ReportDataError(context_, MacErrorText(MacResultOfErrno(errno ? errno : EIO)) + "\r\n" +
-                                    JournalPathOf(path_));
+      ReportDataError(context_, MacErrorText(MacResultOfErrno(errno ? errno : EIO)) + "\r\n" + JournalPathOf(path_));
       return false;
     }
     if (MacFileSeek(fork_, int32_t(offset), 0) != 0) {
@@ -308,8 +298,8 @@ void TDataFile::Close() {
   fork_ = kNoFork;
 }
 
-bool ReplaceFileContents(const std::string& target, const std::string& tempPath,
-                         const std::vector<uint8_t>& bytes, std::string& error) {
+bool ReplaceFileContents(const std::string& target, const std::string& tempPath, const std::vector<uint8_t>& bytes,
+                         std::string& error) {
   const int32_t fork = MacFileCreate(tempPath);  // empties a leftover of an interrupted run
   if (fork < 1) {
     error = MacErrorText(MacResultOfErrno(errno)) + "\r\n" + tempPath;
@@ -345,7 +335,7 @@ bool ReplaceFileContents(const std::string& target, const std::string& tempPath,
 }
 
 bool DataFileExists(const std::string& path) {
-  struct stat st{};
+  struct stat st {};
   return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 

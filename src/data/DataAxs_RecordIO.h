@@ -56,9 +56,13 @@ bool DataTextsAreUtf8();
 void StoredFieldToUtf8(uint8_t* field, size_t capacity);
 void StoredFieldToLegacy(uint8_t* field, size_t capacity);
 template <size_t N>
-void TextToUtf8(tShortString<N>& t) { StoredFieldToUtf8(reinterpret_cast<uint8_t*>(&t), N); }
+void TextToUtf8(tShortString<N>& t) {
+  StoredFieldToUtf8(reinterpret_cast<uint8_t*>(&t), N);
+}
 template <size_t N>
-void TextToLegacy(tShortString<N>& t) { StoredFieldToLegacy(reinterpret_cast<uint8_t*>(&t), N); }
+void TextToLegacy(tShortString<N>& t) {
+  StoredFieldToLegacy(reinterpret_cast<uint8_t*>(&t), N);
+}
 
 // ---------------------------------------------------------------------------
 // Reporting
@@ -90,28 +94,17 @@ std::string CommonFolderPath();
 using TDataWriteFault = std::function<size_t(const std::string& path, size_t requested)>;
 void SetDataWriteFault(TDataWriteFault fault);
 
+// Fresh anonymous storage for at least `bytes` (rounded up in place to what
+// was mapped; free it with munmap), not cleared, its pages brought in with
+// one call and, from half a megabyte on, backed by huge pages where the
+// system grants them: a fault per 4 KB page costs microseconds each under
+// some virtual machines, which a cold load of a large file feels. Null when
+// the system has no memory to give.
+void* MapFreshStorage(size_t& bytes);
+
 // One open data file. Writers are opened with the data-file rules (writing
 // denied to others, retries while another user holds the file, a missing
 // file is created); failures have been reported when an open returns false.
-// The bytes of a whole file (TDataFile::ReadAll).
-class TFileImage {
- public:
-  TFileImage() = default;
-  ~TFileImage() { Reset(); }
-  TFileImage(const TFileImage&) = delete;
-  TFileImage& operator=(const TFileImage&) = delete;
-  const uint8_t* Data() const { return data_; }
-  size_t Size() const { return size_; }
-  void Reset();
-
- private:
-  friend class TDataFile;
-  const uint8_t* data_ = nullptr;
-  size_t size_ = 0;
-  void* map_ = nullptr;
-  size_t mapSize_ = 0;
-};
-
 class TDataFile {
  public:
   TDataFile() = default;
@@ -127,10 +120,8 @@ class TDataFile {
   int64_t Size() const;
   // Reads the whole file; false on a read error.
   bool ReadAll(std::vector<uint8_t>& bytes) const;
-  // The same into storage that is neither cleared first nor faulted in page
-  // by page (large files read once, then viewed in place). False on an
-  // error; the image stays valid after Close.
-  bool ReadAll(class TFileImage& image) const;
+  // Reads Count bytes at Offset; false unless all of them came.
+  bool ReadAt(int64_t offset, void* buffer, size_t count) const;
   // Writes all Count bytes at Offset; false (and reported) when not all went.
   bool WriteAt(int64_t offset, const void* buffer, size_t count);
   bool Truncate(int64_t size);
@@ -147,8 +138,8 @@ class TDataFile {
 // Target: the bytes go to TempPath, are flushed to the disk, and only then is
 // TempPath renamed over Target. On any failure TempPath is removed, Target is
 // untouched, Error says what failed and the result is false.
-bool ReplaceFileContents(const std::string& target, const std::string& tempPath,
-                         const std::vector<uint8_t>& bytes, std::string& error);
+bool ReplaceFileContents(const std::string& target, const std::string& tempPath, const std::vector<uint8_t>& bytes,
+                         std::string& error);
 
 bool DataFileExists(const std::string& path);
 bool RemoveDataFile(const std::string& path);

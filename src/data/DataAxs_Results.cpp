@@ -4,8 +4,11 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <set>
 
+#include <sys/mman.h>
 #include <sys/stat.h>
 
 #include "data/MacPlatform.h"
@@ -55,7 +58,7 @@ size_t ForEachStoredResult(const std::vector<uint8_t>& bytes, F&& visit) {
 }
 
 void AppendStored(std::vector<uint8_t>& out, const TFileResultHeadV5& head,
-                  const std::vector<tChordResultNameItem>& items) {
+                  std::span<const tChordResultNameItem> items) {
   const auto* h = reinterpret_cast<const uint8_t*>(&head);
   out.insert(out.end(), h, h + kHeadSize);
   if (!items.empty()) {
@@ -96,45 +99,15 @@ std::string TornTailText(const std::string& path, size_t bytes) {
          TornCopyPath(path) + ".";
 }
 
-// Where each complete result of a file image lies, found without copying
-// anything: a result is complete when its head and all its items are there.
-struct TResultSpan {
-  size_t Offset;
-  size_t Size;
-};
-
-std::vector<TResultSpan> ResultSpans(const uint8_t* data, size_t size) {
-  std::vector<TResultSpan> spans;
-  spans.reserve(size / kHeadSize);
-  size_t pos = 0;
-  while (size - pos >= kHeadSize) {
-    uint16_t itemCount;
-    std::memcpy(&itemCount, data + pos + offsetof(TFileResultHeadV5, ItemCount), sizeof itemCount);
-    const size_t itemBytes = size_t(itemCount) * kItemSize;
-    if (size - pos - kHeadSize < itemBytes) break;
-    spans.push_back({pos, kHeadSize + itemBytes});
-    pos += kHeadSize + itemBytes;
-  }
-  return spans;
-}
-
-// The stored CRC of the result at p (of size bytes) holds, or the result
-// was stored marked as failing its check (its CRC inverted).
-bool StoredResultWhole(const uint8_t* p, size_t size) {
+// The stored CRC of the result at p (of size bytes) against its bytes:
+// 1 it holds, -1 the result was stored marked as failing its check (its CRC
+// inverted), 0 neither.
+int StoredResultCheck(const uint8_t* p, size_t size) {
   uint32_t stored;
   std::memcpy(&stored, p + offsetof(TFileResultHeadV5, Crc), sizeof stored);
-  const uint32_t crc = size == kHeadSize
-                           ? RecordCrc32(p, kResultHeadCrcBytes)
-                           : ChainedRecordCrc32(p, kResultHeadCrcBytes, p + kHeadSize, size - kHeadSize);
-  return crc == stored || ~crc == stored;
-}
-
-// SoundEnd of an image from its spans: the last whole result is looked for
-// from the end, so a sound file costs one CRC.
-size_t SoundEndOf(const uint8_t* data, const std::vector<TResultSpan>& spans) {
-  for (size_t i = spans.size(); i-- > 0;)
-    if (StoredResultWhole(data + spans[i].Offset, spans[i].Size)) return spans[i].Offset + spans[i].Size;
-  return 0;
+  const uint32_t crc = size == kHeadSize ? RecordCrc32(p, kResultHeadCrcBytes)
+                                         : ChainedRecordCrc32(p, kResultHeadCrcBytes, p + kHeadSize, size - kHeadSize);
+  return crc == stored ? 1 : ~crc == stored ? -1 : 0;
 }
 
 // The results a list was loaded with (CRC and date), so that a rewrite keeps
@@ -172,6 +145,61 @@ bool KeepTornTail(const std::string& path, const std::vector<uint8_t>& bytes, si
 
 // ---------------------------------------------------------------------------
 
+// The blocks come from MapFreshStorage: huge pages where the system grants
+// them, brought in at once; a fault for each 4 KB page of heap costs
+// microseconds under some virtual machines, which a cold load of a large
+// file feels. Allocations after the load (an item list assigned into a
+// loaded result) come from here too, from any thread.
+class TResultArena {
+ public:
+  explicit TResultArena(size_t expected) { AddBlock(std::max(expected, size_t(4096))); }
+  ~TResultArena() {
+    for (const auto& b : blocks_) ::munmap(b.first, b.second);
+  }
+  // Gives the unused whole pages of the last block back to the system (they
+  // come back, cleared, if used after all).
+  void Trim() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const uintptr_t from = (reinterpret_cast<uintptr_t>(next_) + 4095) / 4096 * 4096;
+    const uintptr_t to = reinterpret_cast<uintptr_t>(next_) + left_;
+    if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
+  }
+  TResultArena(const TResultArena&) = delete;
+  TResultArena& operator=(const TResultArena&) = delete;
+
+  void* Allocate(size_t bytes, size_t align) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    size_t pad = Pad(align);
+    if (pad + bytes > left_) {
+      // Each new block as large as all before, up to 32 MB.
+      AddBlock(std::max(bytes + align, std::min(mapped_, size_t(32) << 20)));
+      pad = Pad(align);
+    }
+    void* p = next_ + pad;
+    next_ += pad + bytes;
+    left_ -= pad + bytes;
+    return p;
+  }
+
+ private:
+  size_t Pad(size_t align) const { return (align - reinterpret_cast<uintptr_t>(next_) % align) % align; }
+  void AddBlock(size_t bytes) {
+    void* p = MapFreshStorage(bytes);
+    if (!p) throw std::bad_alloc();
+    blocks_.emplace_back(p, bytes);
+    mapped_ += bytes;
+    next_ = static_cast<uint8_t*>(p);
+    left_ = bytes;
+  }
+  std::mutex mutex_;
+  std::vector<std::pair<void*, size_t>> blocks_;
+  size_t mapped_ = 0;
+  uint8_t* next_ = nullptr;
+  size_t left_ = 0;
+};
+
+void* ResultArenaAllocate(TResultArena& arena, size_t bytes, size_t align) { return arena.Allocate(bytes, align); }
+
 std::string ResultFileNameOf(int userId) {
   std::string digits = std::to_string(userId);
   if (digits.size() < 3) digits.insert(0, 3 - digits.size(), '0');
@@ -191,17 +219,17 @@ int SetResultFileName(int userId) {
 
 std::string ResultFilePath() { return ResultFileName.empty() ? std::string() : DataFolderPath() + ResultFileName; }
 
-uint32_t ResultCrc32(const TFileResultHeadV5& head, const std::vector<tChordResultNameItem>& items) {
+uint32_t ResultCrc32(const TFileResultHeadV5& head, std::span<const tChordResultNameItem> items) {
   const size_t count = std::min<size_t>(head.ItemCount, items.size());
   if (count == 0) return RecordCrc32(&head, kResultHeadCrcBytes);
   return ChainedRecordCrc32(&head, kResultHeadCrcBytes, items.data(), count * kItemSize);
 }
 
-bool ResultCrcValid(const TFileResultHeadV5& head, const std::vector<tChordResultNameItem>& items) {
+bool ResultCrcValid(const TFileResultHeadV5& head, std::span<const tChordResultNameItem> items) {
   return items.size() >= head.ItemCount && ResultCrc32(head, items) == head.Crc;
 }
 
-bool ResultMarkedDamaged(const TFileResultHeadV5& head, const std::vector<tChordResultNameItem>& items) {
+bool ResultMarkedDamaged(const TFileResultHeadV5& head, std::span<const tChordResultNameItem> items) {
   return items.size() >= head.ItemCount && ~ResultCrc32(head, items) == head.Crc;
 }
 
@@ -209,10 +237,14 @@ std::string ResultSortKey(int exerciseId, double date) {
   const double scaled = std::trunc(date * 100000.0);
   // Dates far outside the calendar are held at the ends of the 64-bit range.
   int64_t number;
-  if (!(scaled == scaled)) number = 0;
-  else if (scaled >= 9.2e18) number = INT64_MAX;
-  else if (scaled <= -9.2e18) number = INT64_MIN;
-  else number = static_cast<int64_t>(scaled);
+  if (!(scaled == scaled))
+    number = 0;
+  else if (scaled >= 9.2e18)
+    number = INT64_MAX;
+  else if (scaled <= -9.2e18)
+    number = INT64_MIN;
+  else
+    number = static_cast<int64_t>(scaled);
   return std::to_string(number) + std::to_string(exerciseId);
 }
 
@@ -223,11 +255,15 @@ void SortResultEntries(TResultEntries& list) {
 
 uint8_t ResultPercent(int exerciseId, int correct, int asked) {
   switch (exerciseId) {
-    case 1: case 2: case 3: case 7: case 8: case 12:
+    case 1:
+    case 2:
+    case 3:
+    case 7:
+    case 8:
+    case 12:
       if (asked == 0) return 100;
       return static_cast<uint8_t>(std::clamp(correct * 100 / asked, 0, 255));
-    default:
-      return static_cast<uint8_t>(std::clamp(correct, 0, 255));
+    default: return static_cast<uint8_t>(std::clamp(correct, 0, 255));
   }
 }
 
@@ -246,11 +282,11 @@ void ResultHeadToLegacy(TFileResultHeadV5& head) {
   TextToLegacy(head.LessonName);
 }
 
-void ResultItemsToUtf8(std::vector<tChordResultNameItem>& items) {
+void ResultItemsToUtf8(std::span<tChordResultNameItem> items) {
   for (auto& i : items) TextToUtf8(i.Name);
 }
 
-void ResultItemsToLegacy(std::vector<tChordResultNameItem>& items) {
+void ResultItemsToLegacy(std::span<tChordResultNameItem> items) {
   for (auto& i : items) TextToLegacy(i.Name);
 }
 
@@ -314,80 +350,146 @@ bool AppendResult(TFileResultHeadV5 head, std::vector<tChordResultNameItem> item
     end = SoundEnd(old);
     if (end < old.size()) {
       if (!KeepTornTail(path, old, end) || !file.Truncate(int64_t(end))) return false;
-      if (FirstReportOf(path, end, old.size())) ReportDataError(ResultsWriteContext(), TornTailText(path, old.size() - end));
+      if (FirstReportOf(path, end, old.size()))
+        ReportDataError(ResultsWriteContext(), TornTailText(path, old.size() - end));
     }
   }
   g_lastAppend = {};
   if (!file.WriteAt(int64_t(end), bytes.data(), bytes.size()) || !file.Sync()) {
     // Not stored: nothing of it may stay behind.
     if (!file.Truncate(int64_t(end)))
-      ReportDataError(ResultsWriteContext(), path + "\r\nA result that could not be stored is still partly in the file; "
-                                                  "it will be cut before the next result is stored.");
+      ReportDataError(ResultsWriteContext(), path +
+                                                 "\r\nA result that could not be stored is still partly in the file; "
+                                                 "it will be cut before the next result is stored.");
     return false;
   }
   StateOf(path, g_lastAppend);  // read while the file is still ours alone
   return true;
 }
 
+namespace {
+// One reading of a results file: every complete result in file order, with
+// the end of each; Sound is the end of the last one whose CRC holds or that
+// was stored marked (what lies behind it was left by an interrupted save).
+struct TLoadPass {
+  TResultEntries Loaded;
+  std::vector<TResultKey> Keys;
+  std::vector<size_t> Ends;
+  size_t Sound = 0;
+  size_t Size = 0;
+};
+
+// Reads the file front to back through a window of 256 KB (grown for a
+// result larger than that), each result copied once from the window into
+// its object in the arena; the file's bytes are never held whole.
+bool ReadResultsPass(const TDataFile& file, bool convert, TLoadPass& pass) {
+  const int64_t total = file.Size();
+  if (total < 0 || total > INT32_MAX) return false;
+  pass.Size = size_t(total);
+  // The arena's first block: about what the objects of a file of this size
+  // take; it grows by blocks when the results carry fewer items than that.
+  const TResultAllocator<TResultInfo> place(std::make_shared<TResultArena>(
+      std::min<size_t>(pass.Size + pass.Size / kHeadSize * (sizeof(TResultInfo) + 64 - kHeadSize), size_t(8) << 20)));
+  const size_t guess = pass.Size / (kHeadSize + 2 * kItemSize) + 1;
+  pass.Loaded.reserve(guess);
+  pass.Keys.reserve(guess);
+  pass.Ends.reserve(guess);
+
+  size_t window = size_t(256) << 10;
+  std::unique_ptr<uint8_t[]> buf(new uint8_t[window]);
+  size_t have = 0;  // bytes in the window
+  size_t at = 0;    // file offset of the window's first byte
+  size_t read = 0;  // bytes of the file read so far
+  for (;;) {
+    size_t pos = 0;
+    while (have - pos >= kHeadSize) {
+      const uint8_t* p = buf.get() + pos;
+      uint16_t itemCount;
+      std::memcpy(&itemCount, p + offsetof(TFileResultHeadV5, ItemCount), sizeof itemCount);
+      const size_t size = kHeadSize + size_t(itemCount) * kItemSize;
+      if (have - pos < size) break;
+      const int check = StoredResultCheck(p, size);
+      auto info = std::allocate_shared<TResultInfo>(place);
+      std::memcpy(&info->Head, p, kHeadSize);
+      const auto* items = reinterpret_cast<const tChordResultNameItem*>(p + kHeadSize);
+      info->Items = TResultItems(items, items + itemCount, place);
+      pass.Keys.push_back(KeyOf(info->Head));
+      if (convert) {
+        ResultHeadToUtf8(info->Head);
+        ResultItemsToUtf8(info->Items);
+      }
+      info->Attempts = 1;
+      // A result that fails its check is shown, in red (state 0).
+      info->State = check == 1 ? 2 : 0;
+      pass.Loaded.push_back({ResultSortKey(info->Head.ExerciseId, info->Head.Date), std::move(info)});
+      pos += size;
+      pass.Ends.push_back(at + pos);
+      if (check != 0) pass.Sound = at + pos;
+    }
+    if (read == pass.Size) {
+      place.arena->Trim();
+      return true;
+    }
+    // Keep the incomplete rest at the front and read on behind it.
+    std::memmove(buf.get(), buf.get() + pos, have - pos);
+    have -= pos;
+    at += pos;
+    if (have >= kHeadSize) {
+      uint16_t itemCount;
+      std::memcpy(&itemCount, buf.get() + offsetof(TFileResultHeadV5, ItemCount), sizeof itemCount);
+      const size_t size = kHeadSize + size_t(itemCount) * kItemSize;
+      if (size > window) {
+        std::unique_ptr<uint8_t[]> bigger(new uint8_t[size]);
+        std::memcpy(bigger.get(), buf.get(), have);
+        buf = std::move(bigger);
+        window = size;
+      }
+    }
+    const size_t count = std::min(window - have, pass.Size - read);
+    if (count == 0 || !file.ReadAt(int64_t(read), buf.get() + have, count)) return false;
+    have += count;
+    read += count;
+  }
+}
+
+// Leaves the results up to the sound end.
+void KeepSoundResults(TLoadPass& pass) {
+  const size_t keep = size_t(std::upper_bound(pass.Ends.begin(), pass.Ends.end(), pass.Sound) - pass.Ends.begin());
+  pass.Loaded.resize(keep);
+  pass.Keys.resize(keep);
+}
+}  // namespace
+
 bool LoadResults(int userId) {
   if (!ResultList) ResultList = std::make_unique<TResultEntries>();
   const int owner = SetResultFileName(userId);
-  // The file is read once into storage that is not cleared first; the
-  // results are found in place and each is copied once into its object.
-  TFileImage image;
+  const bool convert = !DataTextsAreUtf8();
+  TLoadPass pass;
   bool ok = false;
   if (owner != 0) {
     TDataFile file;
-    ok = file.OpenForReading(ResultFilePath()) && file.ReadAll(image);
-    if (!ok) image.Reset();
+    ok = file.OpenForReading(ResultFilePath()) && ReadResultsPass(file, convert, pass);
+    if (!ok) pass = TLoadPass();
   }
-  size_t size = image.Size();
-  std::vector<TResultSpan> spans = ResultSpans(image.Data(), size);
   // A torn tail (an interrupted save) is not read; it is reported once and
   // cut, with a copy kept, by the next append. A writer at work right now
   // is no damage: the tail is looked at again under the write lock.
-  size_t end = SoundEndOf(image.Data(), spans);
-  if (end < size) {
+  if (pass.Sound < pass.Size) {
     const int32_t fork = MacFileOpen(ResultFilePath(), fmOpenReadWriteDenyWrite);
     if (fork >= 1) {
       TDataFile again;
-      if (again.OpenForReading(ResultFilePath()) && again.ReadAll(image)) {
-        size = image.Size();
-        spans = ResultSpans(image.Data(), size);
-        end = SoundEndOf(image.Data(), spans);
-      }
+      TLoadPass second;
+      if (again.OpenForReading(ResultFilePath()) && ReadResultsPass(again, convert, second)) pass = std::move(second);
       MacFileClose(fork);
-      if (end < size && FirstReportOf(ResultFilePath(), end, size))
-        ReportDataError("The results file is damaged", TornTailText(ResultFilePath(), size - end));
+      if (pass.Sound < pass.Size && FirstReportOf(ResultFilePath(), pass.Sound, pass.Size))
+        ReportDataError("The results file is damaged", TornTailText(ResultFilePath(), pass.Size - pass.Sound));
     }
   }
-  const bool convert = !DataTextsAreUtf8();
-  TResultEntries loaded;
-  loaded.reserve(spans.size());
-  std::vector<TResultKey> keys;
-  keys.reserve(spans.size());
-  for (const TResultSpan& span : spans) {
-    if (span.Offset + span.Size > end) break;
-    const uint8_t* p = image.Data() + span.Offset;
-    auto info = std::make_shared<TResultInfo>();
-    std::memcpy(&info->Head, p, kHeadSize);
-    const auto* items = reinterpret_cast<const tChordResultNameItem*>(p + kHeadSize);
-    info->Items.assign(items, items + (span.Size - kHeadSize) / kItemSize);
-    keys.push_back(KeyOf(info->Head));
-    const bool valid = ResultCrcValid(info->Head, info->Items);  // over the bytes as stored
-    if (convert) {
-      ResultHeadToUtf8(info->Head);
-      ResultItemsToUtf8(info->Items);
-    }
-    info->Attempts = 1;
-    // A result that fails its check is shown, in red (state 0).
-    info->State = valid ? 2 : 0;
-    loaded.push_back({ResultSortKey(info->Head.ExerciseId, info->Head.Date), std::move(info)});
-  }
-  std::sort(keys.begin(), keys.end());
-  g_loadedKeys = std::move(keys);
+  KeepSoundResults(pass);
+  std::sort(pass.Keys.begin(), pass.Keys.end());
+  g_loadedKeys = std::move(pass.Keys);
   g_loadedPath = owner != 0 ? ResultFilePath() : std::string();
-  *ResultList = std::move(loaded);
+  *ResultList = std::move(pass.Loaded);
   ResultListOwner = owner;
   return ok;
 }
@@ -401,7 +503,7 @@ bool SaveResults(int userId) {
     for (const auto& e : *ResultList) {
       if (!e.Object) continue;
       TFileResultHeadV5 head = e.Object->Head;  // its stored Crc goes out unchanged
-      std::vector<tChordResultNameItem> items = e.Object->Items;
+      std::vector<tChordResultNameItem> items(e.Object->Items.begin(), e.Object->Items.end());
       if (items.size() > head.ItemCount) items.resize(head.ItemCount);
       head.ItemCount = static_cast<uint16_t>(items.size());
       if (convert) {
@@ -429,7 +531,9 @@ bool SaveResults(int userId) {
   ForEachStoredResult(current, [&](const TStoredResult& r) {
     if (r.Offset >= sound) return;
     const TResultKey key = KeyOf(r.Head);
-    if (written.count(key) || (g_loadedPath == path && std::binary_search(g_loadedKeys.begin(), g_loadedKeys.end(), key))) return;
+    if (written.count(key) ||
+        (g_loadedPath == path && std::binary_search(g_loadedKeys.begin(), g_loadedKeys.end(), key)))
+      return;
     bytes.insert(bytes.end(), current.begin() + long(r.Offset), current.begin() + long(r.Offset + r.Size));
   });
   if (sound < current.size() && !KeepTornTail(path, current, sound)) return false;

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -22,16 +23,16 @@ struct tChordResultItemV5 {
 struct TFileResultHeadV5 {
   uint16_t UserId = 0;
   uint16_t ExerciseId = 0;
-  double Date = 0;        // TDateTime of the result
-  double Duration = 0;    // TDateTime span of the practice
-  double AnswerTime = 0;  // TDateTime span of answering
-  tString51 Tutor;       // tutor title, or the set-up caption in free practice
-  tString51 LessonName;  // lesson name in tutor mode
-  uint16_t LessonNumber = 0;   // 0 = free practice
-  int16_t LessonQuestions = 0; // questions the lesson asks, 0 in free practice
+  double Date = 0;                     // TDateTime of the result
+  double Duration = 0;                 // TDateTime span of the practice
+  double AnswerTime = 0;               // TDateTime span of answering
+  tString51 Tutor;                     // tutor title, or the set-up caption in free practice
+  tString51 LessonName;                // lesson name in tutor mode
+  uint16_t LessonNumber = 0;           // 0 = free practice
+  int16_t LessonQuestions = 0;         // questions the lesson asks, 0 in free practice
   tChordResultItemV5 Counts[38] = {};  // [0] totals, [1..37] built-in items
-  uint16_t ItemCount = 0;      // answer items that follow
-  uint32_t Crc = 0;            // ResultCrc32 of the result as stored
+  uint16_t ItemCount = 0;              // answer items that follow
+  uint32_t Crc = 0;                    // ResultCrc32 of the result as stored
 };
 
 // One answer item of a result (56 bytes, stored).
@@ -48,11 +49,47 @@ static_assert(sizeof(tChordResultNameItem) == 56);
 
 inline constexpr size_t kResultHeadCrcBytes = 290;
 
+// Storage shared by the results of one load (LoadResults): its objects and
+// items lie one after another in a few large blocks instead of one heap
+// allocation each, and the blocks go when nothing placed in them is left.
+class TResultArena;
+void* ResultArenaAllocate(TResultArena& arena, size_t bytes, size_t align);
+
+// Allocator of loaded results: from an arena, which every allocation keeps
+// alive (freeing one is a no-op), or, without one, from the heap. A copy of
+// a container goes to the heap; a move takes the arena along.
+template <class T>
+struct TResultAllocator {
+  using value_type = T;
+  using propagate_on_container_move_assignment = std::true_type;
+  using propagate_on_container_swap = std::true_type;
+  TResultAllocator() = default;
+  explicit TResultAllocator(std::shared_ptr<TResultArena> a) : arena(std::move(a)) {}
+  template <class U>
+  TResultAllocator(const TResultAllocator<U>& other) : arena(other.arena) {}  // NOLINT(google-explicit-constructor)
+  T* allocate(size_t n) {
+    if (!arena) return std::allocator<T>().allocate(n);
+    return static_cast<T*>(ResultArenaAllocate(*arena, n * sizeof(T), alignof(T)));
+  }
+  void deallocate(T* p, size_t n) noexcept {
+    if (!arena) std::allocator<T>().deallocate(p, n);
+  }
+  TResultAllocator select_on_container_copy_construction() const { return {}; }
+  template <class U>
+  bool operator==(const TResultAllocator<U>& other) const {
+    return arena == other.arena;
+  }
+  std::shared_ptr<TResultArena> arena;
+};
+
+// The answer items of a result.
+using TResultItems = std::vector<tChordResultNameItem, TResultAllocator<tChordResultNameItem>>;
+
 // One result in memory.
 class TResultInfo {
  public:
   TFileResultHeadV5 Head;
-  std::vector<tChordResultNameItem> Items;
+  TResultItems Items;
   std::vector<int32_t> WindowData;  // filled and read only by the results window
   uint16_t Attempts = 1;            // attempts this entry of the filtered list stands for
   uint8_t State = 2;                // 2 = stored in the results file
@@ -83,13 +120,13 @@ std::string ResultFilePath();
 
 // CRC of a result: the CRC-32 of the head's first 290 bytes, continued over
 // the items' bytes without a further inversion.
-uint32_t ResultCrc32(const TFileResultHeadV5& head, const std::vector<tChordResultNameItem>& items);
+uint32_t ResultCrc32(const TFileResultHeadV5& head, std::span<const tChordResultNameItem> items);
 // Whether a result's stored Crc matches.
-bool ResultCrcValid(const TFileResultHeadV5& head, const std::vector<tChordResultNameItem>& items);
+bool ResultCrcValid(const TFileResultHeadV5& head, std::span<const tChordResultNameItem> items);
 // Whether a result was stored marked as failing its check: its Crc is the
 // inverted ResultCrc32. Such a result is complete (no torn tail) and loads
 // with state 0.
-bool ResultMarkedDamaged(const TFileResultHeadV5& head, const std::vector<tChordResultNameItem>& items);
+bool ResultMarkedDamaged(const TFileResultHeadV5& head, std::span<const tChordResultNameItem> items);
 
 // Decimal Trunc(Date x 100,000) followed by the decimal exercise id. The
 // number is 64-bit, so every date of the calendar has a key.
@@ -138,8 +175,8 @@ bool ResultsFileToUtf8(const std::string& fileName);
 // Code-page converters of the result records (in place).
 void ResultHeadToUtf8(TFileResultHeadV5& head);
 void ResultHeadToLegacy(TFileResultHeadV5& head);
-void ResultItemsToUtf8(std::vector<tChordResultNameItem>& items);
-void ResultItemsToLegacy(std::vector<tChordResultNameItem>& items);
+void ResultItemsToUtf8(std::span<tChordResultNameItem> items);
+void ResultItemsToLegacy(std::span<tChordResultNameItem> items);
 
 // Interface to the user lists: the id of the selected user (0 = none).
 int SelectedUserId();

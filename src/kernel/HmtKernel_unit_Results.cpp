@@ -114,7 +114,7 @@ bool tHmtKernel::StoreExerciseResult(int n, bool tutor, bool previewOnly) {
   if (previewOnly) {
     head.Date -= static_cast<int64_t>(head.Date);
     CurrentResults[n].Head = head;
-    CurrentResults[n].Items = items;
+    CurrentResults[n].Items.assign(items.begin(), items.end());
     CurrentResults[n].State = 1;
     return true;
   }
@@ -122,7 +122,7 @@ bool tHmtKernel::StoreExerciseResult(int n, bool tutor, bool previewOnly) {
   if (ResultList && CurrentUser && ResultListOwner == CurrentUser->User.UserId) {
     auto info = std::make_shared<TResultInfo>();
     info->Head = head;
-    info->Items = items;
+    info->Items.assign(items.begin(), items.end());
     info->State = 2;
     ResultList->push_back({ResultSortKey(n, head.Date), info});
     SortResultEntries(*ResultList);
@@ -151,8 +151,8 @@ uint16_t tHmtKernel::StoreResults(uint16_t mask, bool tutor, bool previewOnly) {
       failed += (failed.empty() ? "" : ", ") + std::to_string(n);
   }
   if (!failed.empty())
-    ShowErrorBox("Error storing results", "The results of exercise " + failed +
-                                              " could not be stored. They are kept so you can try again.");
+    ShowErrorBox("Error storing results",
+                 "The results of exercise " + failed + " could not be stored. They are kept so you can try again.");
   return stored;
 }
 

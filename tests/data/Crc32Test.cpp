@@ -37,6 +37,27 @@ TEST(Crc32, AgreesWithZlibOnRandomBuffers) {
   }
 }
 
+// The register update against the byte-at-a-time loop over the table, from
+// any register (records chain from a finished CRC, not only from all ones),
+// at every length and alignment a word-at-a-time loop handles apart.
+TEST(Crc32, UpdateMatchesTheTableLoopFromAnyRegister) {
+  std::mt19937 rng(777);
+  std::vector<unsigned char> buf(300);
+  for (auto& b : buf) b = static_cast<unsigned char>(rng());
+  for (uint32_t start : {0u, 0xFFFFFFFFu, 0x12345678u, 0xCBF43926u}) {
+    for (size_t offset = 0; offset < 9; ++offset) {
+      for (size_t count : {size_t(0), size_t(1), size_t(5), size_t(8), size_t(31), size_t(290)}) {
+        uint32_t expected = start;
+        for (size_t i = 0; i < count; ++i)
+          expected = Crc32TableEntry(int((expected ^ buf[offset + i]) & 0xFF)) ^ (expected >> 8);
+        uint32_t reg = start;
+        Crc32Update(buf.data() + offset, reg, static_cast<int64_t>(count));
+        EXPECT_EQ(reg, expected) << "start " << start << " offset " << offset << " count " << count;
+      }
+    }
+  }
+}
+
 TEST(Crc32, SplitUpdateEqualsOnePassButTwoPartRecordCheckDiffers) {
   uint32_t reg = 0xFFFFFFFFu;
   Crc32Update("1234", reg, 4);

@@ -51,9 +51,11 @@ TEST(DataAxsResults, RecordSizesAndOffsets) {
 }
 
 TEST(DataAxsResults, FileNamesHaveAtLeastThreeDigits) {
-  const std::pair<int, const char*> cases[] = {
-      {5, "Results/Res005.da5"}, {7, "Results/Res007.da5"}, {42, "Results/Res042.da5"},
-      {1000, "Results/Res1000.da5"}, {1234, "Results/Res1234.da5"}};
+  const std::pair<int, const char*> cases[] = {{5, "Results/Res005.da5"},
+                                               {7, "Results/Res007.da5"},
+                                               {42, "Results/Res042.da5"},
+                                               {1000, "Results/Res1000.da5"},
+                                               {1234, "Results/Res1234.da5"}};
   for (const auto& [id, name] : cases) EXPECT_EQ(ResultFileNameOf(id), name) << id;
 
   FreshDataStore("names");
@@ -117,7 +119,7 @@ TEST(DataAxsResults, FixtureLoadsAndChainedCrcMatchesZlib) {
 
   // Our writer produces the same bytes.
   const TFileResultHeadV5 head = r.Head;
-  const auto items = r.Items;
+  const std::vector<tChordResultNameItem> items(r.Items.begin(), r.Items.end());
   FreshDataStore("fixture-rewrite");
   ASSERT_TRUE(AppendResult(head, items));
   EXPECT_EQ(ReadBytes(ResultsFolderPath() + "Res009.da5"), b);
@@ -184,7 +186,8 @@ TEST(DataAxsResults, LoadKeepsEverythingUpToTheLastSoundResult) {
     std::vector<size_t> ends;
     for (int i = 0; i < 3; ++i) {
       std::vector<tChordResultNameItem> items;
-      for (int k = 0; k <= i; ++k) items.push_back(Item(k, k + 1, "item " + std::to_string(i) + "." + std::to_string(k)));
+      for (int k = 0; k <= i; ++k)
+        items.push_back(Item(k, k + 1, "item " + std::to_string(i) + "." + std::to_string(k)));
       ASSERT_TRUE(AppendResult(Head(12, 1 + i, 45000 + i, 3, 4), items));
       ends.push_back(ReadBytes(ResultsFolderPath() + "Res012.da5").size());
     }
@@ -205,6 +208,85 @@ TEST(DataAxsResults, LoadKeepsEverythingUpToTheLastSoundResult) {
       EXPECT_EQ(r.Items.back().Asked, i + 1);
     }
   }
+}
+
+// The file is read through a window of a few hundred KB: results cut by the
+// window's edge, one result larger than the window (5,000 items), a damaged
+// result lying across an edge and a torn tail all load as in a single read.
+TEST(DataAxsResults, LoadReadsResultsAcrossTheReadWindow) {
+  FreshDataStore("window");
+  const std::string path = ResultsFolderPath() + "Res013.da5";
+  constexpr int kCount = 1300;
+  constexpr int kLarge = 600;  // the result with 5,000 items
+  std::vector<size_t> ends;
+  std::vector<uint8_t> bytes;
+  for (int i = 0; i < kCount; ++i) {
+    const int itemCount = i == kLarge ? 5000 : i % 7;
+    std::vector<tChordResultNameItem> items;
+    for (int k = 0; k < itemCount; ++k)
+      items.push_back(Item(k % 3, 3, "r" + std::to_string(i) + "." + std::to_string(k)));
+    TFileResultHeadV5 head = Head(13, 1 + i % 12, 45000 + i, 1, 2);
+    head.ItemCount = uint16_t(items.size());
+    head.Crc = ResultCrc32(head, items);
+    const auto* h = reinterpret_cast<const uint8_t*>(&head);
+    bytes.insert(bytes.end(), h, h + sizeof head);
+    const auto* it = reinterpret_cast<const uint8_t*>(items.data());
+    bytes.insert(bytes.end(), it, it + items.size() * sizeof(tChordResultNameItem));
+    ends.push_back(bytes.size());
+  }
+  ASSERT_GT(ends[kLarge] - ends[kLarge - 1], size_t(256) << 10);
+  // The first result that starts before 256 KB and ends after it gets a
+  // changed name byte at its end; then a torn result after the last.
+  const size_t edge = size_t(256) << 10;
+  const int across = int(std::upper_bound(ends.begin(), ends.end(), edge) - ends.begin());
+  ASSERT_LT(across, kLarge);
+  ASSERT_GT(ends[size_t(across)] - edge, size_t(2));
+  bytes[ends[size_t(across)] - 2] ^= 0x01;
+  const std::vector<uint8_t> torn(bytes.begin(), bytes.begin() + 200);
+  bytes.insert(bytes.end(), torn.begin(), torn.end());
+  WriteBytes(path, bytes);
+
+  TScriptedMessageBoxes boxes;
+  ASSERT_TRUE(LoadResults(13));
+  ASSERT_EQ(ResultList->size(), size_t(kCount));
+  for (int i = 0; i < kCount; ++i) {
+    SCOPED_TRACE(i);
+    const TResultInfo& r = *(*ResultList)[size_t(i)].Object;
+    ASSERT_EQ(r.Head.Date, 45000 + i);
+    const size_t itemCount = i == kLarge ? 5000 : size_t(i % 7);
+    ASSERT_EQ(r.Items.size(), itemCount);
+    if (itemCount) {
+      EXPECT_EQ(r.Items.back().Name.Str(), "r" + std::to_string(i) + "." + std::to_string(itemCount - 1));
+    }
+    EXPECT_EQ(+r.State, i == across ? 0 : 2);
+  }
+}
+
+// Loaded results live on after the list that loaded them, their items too,
+// whether moved out or copied; items assigned into a loaded result later
+// are kept.
+TEST(DataAxsResults, LoadedResultsOutliveTheirList) {
+  FreshDataStore("outlive");
+  for (int i = 0; i < 50; ++i)
+    ASSERT_TRUE(AppendResult(Head(14, 1, 45000 + i, 1, 2), {Item(1, 2, "a" + std::to_string(i)), Item(0, 1, "b")}));
+  ASSERT_TRUE(LoadResults(14));
+  FilterResults(1, false, false, -1);
+  std::shared_ptr<TResultInfo> kept = ResultList->at(7).Object;
+  TResultItems moved = std::move(ResultList->at(8).Object->Items);
+  const TResultItems copied = ResultList->at(9).Object->Items;
+  EXPECT_EQ(copied.get_allocator().arena, nullptr);  // a copy lives on the heap
+  ResultList->at(10).Object->Items.assign(20, Item(2, 2, "later"));
+  std::shared_ptr<TResultInfo> reassigned = ResultList->at(10).Object;
+  ResultList.reset();
+  FilteredResults.reset();
+  ASSERT_TRUE(LoadResults(14));  // a new load: the first one's objects are still ours
+  ResultList.reset();
+  EXPECT_EQ(kept->Items.at(0).Name.Str(), "a7");
+  ASSERT_EQ(moved.size(), 2u);
+  EXPECT_EQ(moved[0].Name.Str(), "a8");
+  EXPECT_EQ(copied.at(0).Name.Str(), "a9");
+  ASSERT_EQ(reassigned->Items.size(), 20u);
+  EXPECT_EQ(reassigned->Items[19].Name.Str(), "later");
 }
 
 TEST(DataAxsResults, EmptyFileLoadsAsEmptyListAndSetsOwner) {
