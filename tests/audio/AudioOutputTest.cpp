@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -41,6 +44,22 @@ class TProbe final : public IAudioRenderer {
   std::atomic<int> MaxFrames{0}, Backwards{0};
   std::atomic<int64_t> LastStart{INT64_MIN};
 };
+
+TEST(AudioOutputTest, ADriversLatencyFigureIsTakenOnlyWhereItIsOne) {
+  const double block = 128.0 / 48000;
+  const struct {
+    double Reported, Expected;
+  } cases[] = {
+      {0.0107, 0.0107},                      // a device's figure
+      {0.001, block},                        // less than our own block: the block
+      {0.0, block},                          // none
+      {-0.002, block},                       // none
+      {std::nan(""), block},                 // none
+      {double(4294967295u) / 48000, block},  // PortAudio over JACK's dummy driver: 89,478 s
+      {std::numeric_limits<double>::infinity(), block},
+  };
+  for (const auto& c : cases) EXPECT_DOUBLE_EQ(SaneOutputLatency(c.Reported, 128, 48000), c.Expected) << c.Reported;
+}
 
 TEST(AudioOutputTest, NullDriverPausesWhileSilentAndWakeResumesIt) {
   setenv("HARMONAUT_AUDIO", "null", 1);

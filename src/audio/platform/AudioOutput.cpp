@@ -49,7 +49,7 @@ struct TAudioOutput::TImpl {
   std::atomic<bool> NullRunning{false};
   std::condition_variable IdleWake;
   bool WakeAsked = false;  // guarded by IdleLock
-  bool Paused = false;  // guarded by IdleLock
+  bool Paused = false;     // guarded by IdleLock
   std::atomic<int> QuietBlocks{0};
 };
 
@@ -62,8 +62,8 @@ TAudioOutput::TAudioOutput() : impl_(std::make_unique<TImpl>()) {}
 TAudioOutput::~TAudioOutput() { Stop(); }
 
 namespace {
-int PaCallback(const void*, void* output, unsigned long frames, const PaStreamCallbackTimeInfo*,
-               PaStreamCallbackFlags, void* self) {
+int PaCallback(const void*, void* output, unsigned long frames, const PaStreamCallbackTimeInfo*, PaStreamCallbackFlags,
+               void* self) {
   static_cast<TAudioOutput*>(self)->Render(static_cast<float*>(output), int(frames));
   return paContinue;
 }
@@ -106,10 +106,11 @@ void TAudioOutput::Start() {
         // our blocks when the device allows it.
         const double twoBlocks = 2.0 * kBlockFrames / rate;
         p.suggestedLatency = info ? std::min(info->defaultLowOutputLatency, twoBlocks) : twoBlocks;
-        if (Pa_OpenStream(&impl_->Stream, nullptr, &p, rate, kBlockFrames, paClipOff | paPrimeOutputBuffersUsingStreamCallback,
-                          &PaCallback, this) == paNoError) {
+        if (Pa_OpenStream(&impl_->Stream, nullptr, &p, rate, kBlockFrames,
+                          paClipOff | paPrimeOutputBuffersUsingStreamCallback, &PaCallback, this) == paNoError) {
           impl_->Rate = int(rate);
-          if (const PaStreamInfo* si = Pa_GetStreamInfo(impl_->Stream)) impl_->Latency = si->outputLatency;
+          const PaStreamInfo* si = Pa_GetStreamInfo(impl_->Stream);
+          impl_->Latency = SaneOutputLatency(si ? si->outputLatency : 0.0, kBlockFrames, impl_->Rate);
           if (Pa_StartStream(impl_->Stream) == paNoError) {
             impl_->Started = true;
             return;
@@ -209,6 +210,12 @@ bool TAudioOutput::Started() const { return impl_->Started; }
 bool TAudioOutput::Silent() const { return impl_->Silent; }
 int TAudioOutput::SampleRate() const { return impl_->Rate; }
 int TAudioOutput::BlockFrames() const { return kBlockFrames; }
+double SaneOutputLatency(double reported, int blockFrames, int rate) {
+  const double block = rate > 0 ? double(blockFrames) / rate : 0.0;
+  if (!(reported > 0.0) || reported > 1.0) return block;  // NaN too
+  return std::max(reported, block);
+}
+
 double TAudioOutput::OutputLatencySeconds() const { return impl_->Latency; }
 int64_t TAudioOutput::FramesRendered() const { return impl_->Frames.load(); }
 bool TAudioOutput::Paused() const {
@@ -217,8 +224,8 @@ bool TAudioOutput::Paused() const {
 }
 
 std::chrono::steady_clock::time_point TAudioOutput::FrameTime(int64_t frame) const {
-  const int64_t us = impl_->FrameZeroMicros.load() + frame * 1000000 / impl_->Rate.load() +
-                     int64_t(impl_->Latency.load() * 1e6);
+  const int64_t us =
+      impl_->FrameZeroMicros.load() + frame * 1000000 / impl_->Rate.load() + int64_t(impl_->Latency.load() * 1e6);
   return std::chrono::steady_clock::time_point(std::chrono::microseconds(us));
 }
 

@@ -25,6 +25,13 @@ class IAudioRenderer {
   }
 };
 
+// The output latency of a stream: the driver's figure where it is one,
+// never less than one of our blocks at the stream's rate; one block where
+// the figure is none (not above zero, not finite, or over a second: e.g.
+// PortAudio's JACK layer reports 2^32 frames when the server's ports report
+// no latency of their own, as JACK's dummy driver does).
+double SaneOutputLatency(double reported, int blockFrames, int rate);
+
 class TAudioOutput {
  public:
   static constexpr int kDefaultRate = 44100;
