@@ -11,10 +11,12 @@
 #include "audio/platform/FluidSynthEngine.h"
 #include "audio/platform/MidiPorts.h"
 #include "audio/platform/RealTime.h"
+#include "data/Seams.h"
 
 #include <benchmark/benchmark.h>
 
 #include "BenchLoad.h"
+#include "JackServerFixture.h"
 
 #include <algorithm>
 #include <atomic>
@@ -80,8 +82,7 @@ void BM_SequencerScheduleLateness(benchmark::State& state) {
     const auto t0 = Clock::now();
     seq.StartPlayBuffer();
     while (seq.Playing()) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    for (size_t i = 0; i < sink.times_.size(); ++i)
-      late.push_back(Ms(sink.times_[i] - t0) - double(i) * kGapMs);
+    for (size_t i = 0; i < sink.times_.size(); ++i) late.push_back(Ms(sink.times_[i] - t0) - double(i) * kGapMs);
     rt = timer.RealTimePriority();
   }
   Percentiles(state, late, "ms");
@@ -235,6 +236,60 @@ void BM_SynthOnsetsAgainstSchedule(benchmark::State& state) {
   LoadCounter(state);
 }
 BENCHMARK(BM_SynthOnsetsAgainstSchedule)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// 1,000 note-ons 5 ms apart through the sequencer and the MIDI output to a
+// port of a private JACK server (jackd -d dummy, 128 frames at 48 kHz),
+// found where a JACK client receives them: their frame, on JACK's clock,
+// moved onto the program clock. Lateness of each against its due time (the
+// start of playback plus the output's start delay plus i * 5 ms); negative
+// figures are early, early_events counts those more than 0.1 ms early.
+void BM_JackMidiAgainstSchedule(benchmark::State& state) {
+  constexpr int kEvents = 1000, kGapMs = 5;
+  hmjack::JackServer jack;
+  if (!jack.Up) {
+    state.SkipWithError("a private JACK server (jackd -d dummy) could not be started");
+    return;
+  }
+  hmjack::JackReceiver receiver;
+  std::vector<double> late;
+  bool rt = false;
+  int64_t lead = 0;
+  for (auto _ : state) {
+    TTimerThread timer;
+    timer.Start();
+    TSequencer seq(timer);
+    TNullPoster window;
+    TMidiOut out(CreateSystemMidiOutPort(), std::make_unique<TRecordingSynthPort>(), &seq, &window);
+    if (!receiver.Port || !out.ChangeDeviceByName("hmtest recv:In")) {
+      state.SkipWithError("the JACK receiver could not be reached");
+      return;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // connections settle
+    receiver.Count = 0;
+    seq.InitPlayBuffer(nullptr);
+    for (int i = 0; i < kEvents; ++i) {
+      seq.AddPlayEvent(1, 0x90 | (36 + i % 48) << 8 | 100 << 16, 0, dtMidi);
+      if (i + 1 < kEvents) seq.AddPlayEvent(1, kGapMs, 0, dtTimer);
+    }
+    lead = out.LeadMicros();
+    const int64_t t0 = GetMicroseconds() + out.StartDelayMicros();
+    seq.StartPlayBuffer();
+    while (seq.Playing()) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const int64_t offset = GetMicroseconds() - int64_t(jack_get_time());
+    const size_t n = std::min<size_t>(receiver.Count.load(), kEvents);
+    for (size_t i = 0; i < n; ++i)
+      late.push_back(double(receiver.Got[i].JackMicros + offset - t0) / 1000.0 - double(i) * kGapMs);
+    state.counters["received"] = double(n);
+    rt = timer.RealTimePriority();
+  }
+  Percentiles(state, late, "ms");
+  state.counters["early_events"] = double(std::count_if(late.begin(), late.end(), [](double l) { return l < -0.1; }));
+  state.counters["lead_ms"] = double(lead) / 1000.0;
+  state.counters["realtime_prio"] = rt ? 1 : 0;
+  LoadCounter(state);
+}
+BENCHMARK(BM_JackMidiAgainstSchedule)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The output latency of the program's audio output as the driver reports it
 // (PortAudio's figure for a device; one block for the null driver). The

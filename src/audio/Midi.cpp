@@ -34,8 +34,8 @@ std::string MidiDeviceName(const TMidiPortName& port) {
   return name;
 }
 
-TMidiOut::TMidiOut(std::unique_ptr<IMidiOutPort> ports, std::unique_ptr<ISynthPort> synth,
-                   TSequencer* sequencer, IMessagePoster* window)
+TMidiOut::TMidiOut(std::unique_ptr<IMidiOutPort> ports, std::unique_ptr<ISynthPort> synth, TSequencer* sequencer,
+                   IMessagePoster* window)
     : ports_(ports ? std::move(ports) : CreateSystemMidiOutPort()),
       synth_(synth ? std::move(synth) : CreateBuiltInSynthPort()),
       seq_(sequencer ? sequencer : &::Sequencer()),
@@ -95,8 +95,7 @@ bool TMidiOut::ChangeDevice(int index) {
     }
   }
   if (!ready_)
-    AudioErrorBox("MIDI output error",
-                  "Could not open the MIDI output \"" + dev.Name + "\" (" + error + ")");
+    AudioErrorBox("MIDI output error", "Could not open the MIDI output \"" + dev.Name + "\" (" + error + ")");
   if (openedDestination) seq_->InitPlayBuffer(window_);
   if (ready_) seq_->ResetCallDelay();
   return ready_;
@@ -106,8 +105,7 @@ bool TMidiOut::ChangeDeviceByName(const std::string& name) {
   if (name.empty()) return ChangeDevice(1);
   for (int i = 1; i <= Count(); ++i)
     if (Device(i).Name == name) return ChangeDevice(i);
-  AudioNotice("The MIDI output \"" + name +
-              "\" is not available; playing through the built-in synthesizer.");
+  AudioNotice("The MIDI output \"" + name + "\" is not available; playing through the built-in synthesizer.");
   ChangeDevice(1);
   return false;
 }
@@ -149,19 +147,26 @@ void TMidiOut::RouteLocked(uint8_t status, uint8_t data1, uint8_t data2) {
 
 int64_t TMidiOut::LeadMicros() {
   std::lock_guard<std::recursive_mutex> g(routeLock_);
-  return ready_ && synthSelected_ ? synth_->LeadMicros() : 0;
+  if (!ready_) return 0;
+  if (synthSelected_) return synth_->LeadMicros();
+  return destinationOpen_ ? ports_->LeadMicros() : 0;
 }
 
 int64_t TMidiOut::StartDelayMicros() {
   std::lock_guard<std::recursive_mutex> g(routeLock_);
-  return ready_ && synthSelected_ ? synth_->StartDelayMicros() : 0;
+  if (!ready_) return 0;
+  if (synthSelected_) return synth_->StartDelayMicros();
+  return destinationOpen_ ? ports_->StartDelayMicros() : 0;
 }
 
 void TMidiOut::RouteMidiMessageAt(uint8_t status, uint8_t data1, uint8_t data2, int64_t dueMicros) {
   std::lock_guard<std::recursive_mutex> g(routeLock_);
   if (!ready_) return;
   if (!synthSelected_) {
-    SendRawLocked(status, data1, data2);
+    if (!destinationOpen_) return;
+    const uint8_t bytes[3] = {status, data1, data2};
+    const bool twoBytes = status >= 0xC0 && status <= 0xDF;
+    ports_->SendAt(bytes, twoBytes ? 2 : 3, dueMicros);
     return;
   }
   if (StartSynthLocked(status)) synth_->SendAt(status, data1, data2, dueMicros);
@@ -170,6 +175,7 @@ void TMidiOut::RouteMidiMessageAt(uint8_t status, uint8_t data1, uint8_t data2, 
 void TMidiOut::CancelTimedMessages() {
   std::lock_guard<std::recursive_mutex> g(routeLock_);
   if (synthStarted_) synth_->CancelTimed();
+  if (destinationOpen_) ports_->CancelTimed();
 }
 
 void TMidiOut::RouteMidiMessage(uint8_t status, uint8_t data1, uint8_t data2) {
@@ -213,8 +219,7 @@ void TMidiOut::ResetAllControllers() {
 void TMidiOut::SetVolume(uint16_t volume) {
   volume_ = volume;
   if (!ready_) return;
-  for (uint8_t ch = 0; ch < 16; ++ch)
-    RouteMidiMessage(uint8_t(0xB0 + ch), 7, uint8_t((volume >> 9) & 127));
+  for (uint8_t ch = 0; ch < 16; ++ch) RouteMidiMessage(uint8_t(0xB0 + ch), 7, uint8_t((volume >> 9) & 127));
 }
 
 void TMidiOut::SendProgramChange(uint8_t program, uint8_t channel) {

@@ -1,114 +1,23 @@
 // Real MIDI ports through a private JACK server: a chord queued on the
 // sequencer leaves through our MIDI output and arrives at our MIDI input with
-// the right bytes and spacing. Skips (never fails) where jackd can't start.
+// the right bytes and spacing, and timed messages arrive at their due frame.
+// Skips (never fails) where jackd can't start.
 #include "AudioTestSupport.h"
+#include "JackServerFixture.h"
 
 #include "audio/platform/MidiPorts.h"
 
-#include <QCoreApplication>
-#include <QFileInfo>
 #include <gtest/gtest.h>
-#include <rtmidi/RtMidi.h>
-#include <jack/jack.h>
 
-#include <csignal>
-#include <fcntl.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <string>
 #include <thread>
 
 namespace {
-
-// jackd is started with fork and exec, not QProcess: Qt starts children
-// sharing the parent's memory until exec, which leaves ThreadSanitizer blind
-// to every lock the parent takes afterwards (`make tsan` runs this test).
-pid_t StartJackd(const std::string& name) {
-  const pid_t parent = getpid();
-  const pid_t pid = fork();
-  if (pid != 0) return pid;
-  prctl(PR_SET_PDEATHSIG, SIGKILL);  // never outlives the test
-  if (getppid() != parent) _exit(127);
-  const int null = open("/dev/null", O_WRONLY);
-  dup2(null, STDOUT_FILENO);
-  dup2(null, STDERR_FILENO);
-  const char* argv[] = {"jackd", "-r", "-n", name.c_str(), "-d", "dummy", "-r", "48000", "-p", "128", nullptr};
-  execv("/usr/bin/jackd", const_cast<char* const*>(argv));
-  _exit(127);
-}
-
-struct JackServer {
-  pid_t Pid = -1;
-  bool Up = false;
-  std::unique_ptr<RtMidiIn> Sink;  // a destination for our output to open
-
-  JackServer() {
-    if (!QFileInfo("/usr/bin/jackd").isExecutable()) return;
-    const QString name = QString("hmtest%1").arg(QCoreApplication::applicationPid());
-    qputenv("JACK_DEFAULT_SERVER", name.toLocal8Bit());
-    qputenv("JACK_NO_AUDIO_RESERVATION", "1");
-    qputenv("HARMONAUT_MIDI_API", "jack");
-    Pid = StartJackd(name.toStdString());
-    if (Pid < 0) return;
-    for (int i = 0; i < 50 && !ServerAnswers(); ++i) {
-      if (!Running()) return;
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    if (!ServerAnswers()) return;
-    try {
-      auto sink = std::make_unique<RtMidiIn>(RtMidi::UNIX_JACK, "hmtest sink");
-      sink->setErrorCallback([](RtMidiError::Type, const std::string&, void*) {}, nullptr);
-      sink->openVirtualPort("TestSink");
-      if (Lists("hmtest sink:TestSink")) {
-        Sink = std::move(sink);
-        Up = true;
-      }
-    } catch (const RtMidiError&) {
-    }
-  }
-  // RtMidi must never see a missing server: it would register a port on no
-  // client. Ask libjack first.
-  static bool ServerAnswers() {
-    jack_set_error_function([](const char*) {});
-    jack_set_info_function([](const char*) {});
-    jack_status_t status;
-    jack_client_t* c = jack_client_open("hmtest probe", JackNoStartServer, &status);
-    if (!c) return false;
-    jack_client_close(c);
-    return true;
-  }
-  // Whether jackd still runs (reaped once it has ended).
-  bool Running() {
-    if (Pid <= 0) return false;
-    if (waitpid(Pid, nullptr, WNOHANG) == 0) return true;
-    Pid = -1;
-    return false;
-  }
-  // Whether the server shows a MIDI input port of that name.
-  static bool Lists(const std::string& name) {
-    RtMidiOut probe(RtMidi::UNIX_JACK, "hmtest probe");
-    probe.setErrorCallback([](RtMidiError::Type, const std::string&, void*) {}, nullptr);
-    for (unsigned i = 0; i < probe.getPortCount(); ++i)
-      if (probe.getPortName(i) == name) return true;
-    return false;
-  }
-  ~JackServer() {
-    Sink.reset();
-    if (Pid > 0) {
-      kill(Pid, SIGTERM);
-      for (int i = 0; i < 30 && Running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-      if (Pid > 0) {
-        kill(Pid, SIGKILL);
-        waitpid(Pid, nullptr, 0);
-      }
-    }
-    qunsetenv("HARMONAUT_MIDI_API");
-  }
-};
+using hmjack::JackReceiver;
+using hmjack::JackServer;
 
 TEST(JackMidiTest, QueuedChordArrivesAtOurInputWithBytesAndSpacing) {
   JackServer jack;
@@ -170,4 +79,48 @@ TEST(JackMidiTest, QueuedChordArrivesAtOurInputWithBytesAndSpacing) {
   EXPECT_TRUE(timingOk) << "event times (ms after the first note-on):" << lastTiming;
 }
 
+// Messages handed to the output ahead of time arrive at their due time (the
+// JACK cycle is 2.7 ms; a message at the start of the next cycle, as
+// RtMidi's JACK output sends them, would be up to that late).
+TEST(JackMidiTest, TimedMessagesArriveAtTheirDueFrame) {
+  JackServer jack;
+  if (!jack.Up) GTEST_SKIP() << "a private JACK server (jackd -d dummy) could not be started";
+  JackReceiver receiver;
+  ASSERT_NE(receiver.Port, nullptr);
+  std::unique_ptr<IMidiOutPort> port = CreateSystemMidiOutPort();
+  const auto names = port->ListDestinations();
+  const auto at =
+      std::find_if(names.begin(), names.end(), [](const TMidiPortName& n) { return n.Name == "hmtest recv:In"; });
+  ASSERT_NE(at, names.end());
+  ASSERT_TRUE(port->Open(unsigned(at - names.begin()), nullptr));
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));  // connections settle
+  ASSERT_GT(port->LeadMicros(), 0);
+
+  // 60 notes 7.313 ms apart (their due times fall on every part of a cycle),
+  // and one sent at once before them.
+  constexpr int kNotes = 60;
+  const int64_t first = GetMicroseconds() + port->LeadMicros() + 20000;
+  const uint8_t now[3] = {0xB0, 7, 100};
+  port->Send(now, 3);
+  for (int k = 0; k < kNotes; ++k) {
+    const uint8_t on[3] = {0x90, uint8_t(40 + k), 100};
+    port->SendAt(on, 3, first + k * 7313);
+  }
+  const int64_t last = first + kNotes * 7313;
+  while (GetMicroseconds() < last + 100000) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  const int64_t offset = GetMicroseconds() - int64_t(jack_get_time());  // JACK's clock to ours
+
+  ASSERT_EQ(receiver.Count.load(), size_t(kNotes + 1));
+  EXPECT_EQ(receiver.Got[0].Status, 0xB0);  // the one sent at once: first
+  int64_t worst = 0;
+  for (int k = 0; k < kNotes; ++k) {
+    const auto& a = receiver.Got[size_t(k + 1)];
+    ASSERT_EQ(a.Status, 0x90);
+    ASSERT_EQ(a.Data1, 40 + k);
+    const int64_t lateness = a.JackMicros + offset - (first + k * 7313);
+    worst = std::max(worst, std::abs(lateness));
+    EXPECT_LE(std::abs(lateness), 500) << "note " << k;
+  }
+  RecordProperty("worst_lateness_us", int(worst));
+}
 }  // namespace

@@ -27,6 +27,18 @@ class IMidiOutPort {
   virtual bool IsOpen() const = 0;
   // One short message of 1..3 bytes, sent at once.
   virtual void Send(const uint8_t* bytes, size_t count) = 0;
+  // A port that delivers messages at their due time (SendAt) wants them
+  // LeadMicros ahead, and can deliver one exactly from StartDelayMicros
+  // after now; 0: it has no such timing and SendAt sends at once.
+  virtual int64_t LeadMicros() { return 0; }
+  virtual int64_t StartDelayMicros() { return 0; }
+  // dueMicros on the program clock (GetMicroseconds).
+  virtual void SendAt(const uint8_t* bytes, size_t count, int64_t dueMicros) {
+    (void)dueMicros;
+    Send(bytes, count);
+  }
+  // Drops the timed messages not yet delivered.
+  virtual void CancelTimed() {}
 };
 
 // Receives the bytes of one packet; called on the port's own thread.
