@@ -252,7 +252,7 @@ TEST(DataAxsResults, LoadReadsResultsAcrossTheReadWindow) {
   for (int i = 0; i < kCount; ++i) {
     SCOPED_TRACE(i);
     const TResultInfo& r = *(*ResultList)[size_t(i)].Object;
-    ASSERT_EQ(r.Head.Date, 45000 + i);
+    ASSERT_EQ(+r.Head.Date, 45000 + i);
     const size_t itemCount = i == kLarge ? 5000 : size_t(i % 7);
     ASSERT_EQ(r.Items.size(), itemCount);
     if (itemCount) {
