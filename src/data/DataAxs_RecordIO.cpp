@@ -218,17 +218,21 @@ bool TDataFile::ReadAll(std::vector<uint8_t>& bytes) const {
 
 void* MapFreshStorage(size_t& bytes) {
   constexpr size_t kHugePage = size_t(2) << 20;
-  const bool huge = bytes >= kHugePage / 4;
+  bool huge = bytes >= kHugePage / 4;
   // A whole number of huge pages: the system places such a mapping on a
   // huge-page boundary, so every page of it can be a huge one.
   if (huge) bytes = (bytes + kHugePage - 1) / kHugePage * kHugePage;
   void* p = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (p == MAP_FAILED) return nullptr;
-  if (huge) ::madvise(p, bytes, MADV_HUGEPAGE);  // refused where huge pages are off: small pages then
+  // Refused where huge pages are off: small pages then.
+  if (huge) huge = ::madvise(p, bytes, MADV_HUGEPAGE) == 0;
+  // Small pages all in one call (a fault each would cost more); huge pages
+  // come at first touch, a fault per 2 MB, and the unused end is never
+  // cleared (bringing it in at once made the slowest loads slower still).
 #ifndef MADV_POPULATE_WRITE
 #define MADV_POPULATE_WRITE 23
 #endif
-  ::madvise(p, bytes, MADV_POPULATE_WRITE);  // before Linux 5.14 refused: pages come at first touch
+  if (!huge) ::madvise(p, bytes, MADV_POPULATE_WRITE);  // refused before Linux 5.14: pages at first touch
   return p;
 }
 

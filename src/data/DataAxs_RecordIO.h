@@ -95,11 +95,11 @@ using TDataWriteFault = std::function<size_t(const std::string& path, size_t req
 void SetDataWriteFault(TDataWriteFault fault);
 
 // Fresh anonymous storage for at least `bytes` (rounded up in place to what
-// was mapped; free it with munmap), not cleared, its pages brought in with
-// one call and, from half a megabyte on, backed by huge pages where the
-// system grants them: a fault per 4 KB page costs microseconds each under
-// some virtual machines, which a cold load of a large file feels. Null when
-// the system has no memory to give.
+// was mapped; free it with munmap): from half a megabyte on backed by huge
+// pages where the system grants them, otherwise its pages brought in with
+// one call. A fault per 4 KB page costs microseconds under some virtual
+// machines, which a cold load of a large file feels. Null when the system
+// has no memory to give.
 void* MapFreshStorage(size_t& bytes);
 
 // One open data file. Writers are opened with the data-file rules (writing

@@ -145,11 +145,11 @@ bool KeepTornTail(const std::string& path, const std::vector<uint8_t>& bytes, si
 
 // ---------------------------------------------------------------------------
 
-// The blocks come from MapFreshStorage: huge pages where the system grants
-// them, brought in at once; a fault for each 4 KB page of heap costs
-// microseconds under some virtual machines, which a cold load of a large
-// file feels. Allocations after the load (an item list assigned into a
-// loaded result) come from here too, from any thread.
+// The blocks come from MapFreshStorage (huge pages where the system grants
+// them): a fault for each 4 KB page of heap costs microseconds under some
+// virtual machines, which a cold load of a large file feels. Allocations
+// after the load (an item list assigned into a loaded result) come from
+// here too, from any thread.
 class TResultArena {
  public:
   explicit TResultArena(size_t expected) { AddBlock(std::max(expected, size_t(4096))); }
