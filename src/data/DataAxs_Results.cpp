@@ -249,8 +249,11 @@ std::string ResultSortKey(int exerciseId, double date) {
 }
 
 void SortResultEntries(TResultEntries& list) {
-  std::stable_sort(list.begin(), list.end(),
-                   [](const TResultEntry& a, const TResultEntry& b) { return a.Text < b.Text; });
+  const auto less = [](const TResultEntry& a, const TResultEntry& b) { return a.Text < b.Text; };
+  // Results are appended as they are made, so a loaded list is mostly in
+  // order already: one look instead of a merge sort with its copy.
+  if (std::is_sorted(list.begin(), list.end(), less)) return;
+  std::stable_sort(list.begin(), list.end(), less);
 }
 
 uint8_t ResultPercent(int exerciseId, int correct, int asked) {
