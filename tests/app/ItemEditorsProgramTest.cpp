@@ -39,6 +39,7 @@
 #include "setup/TutorWindows.h"
 #include "theory/PaintBox.h"
 #include "support/ProgramTestSupport.h"
+#include "SetupProgramFixture.h"
 #include "theory/ScreenStaff.h"
 #include "ui/HarmonautMain.h"
 #include "ui/HmtMainCommon.h"
@@ -48,38 +49,22 @@ namespace {
 
 using hmtest::Pump;
 
-class ItemEditorsProgram : public ::testing::Test {
+class ItemEditorsProgram : public TSetupProgramFixture {
  protected:
-  void SetUp() override {
-    SetTutorWindowRunner([this](QDialog& d) {
-      auto h = On.find(d.objectName());
-      return h == On.end() ? int(QDialog::Rejected) : h->second(d);
-    });
-  }
-  void TearDown() override {
-    program.Shutdown();
-    SetTutorWindowRunner(nullptr);
+  ItemEditorsProgram() : TSetupProgramFixture("itemeditors-") {}
+  int RunDialog(QDialog& d) override {
+    auto h = On.find(d.objectName());
+    return h == On.end() ? int(QDialog::Rejected) : h->second(d);
   }
   void Start() {
-    ASSERT_TRUE(program.Start());
-    ProgramSettingsRec.TutorModeOn = 0;
+    ASSERT_NO_FATAL_FAILURE(TSetupProgramFixture::Start());
     // The set-up window's pictures show the piano.
     ProgramSettingsRec.AnswerInstrument = aiPiano;
-    program.MainWindow()->resize(1000, 760);
-    Pump();
   }
   // Ctrl+E on exercise n; Script works the set-up window (its result closes it).
   void EditSetup(int n, std::function<int(QDialog&)> script) {
-    program.Kernel()->SelectExercise(n);
-    Pump();
-    ASSERT_EQ(program.Kernel()->CurrentExercise(), n);
     On["ExSetupParentForm"] = std::move(script);
-    THarmonautMain* main = program.MainWindow();
-    main->show();
-    QApplication::setActiveWindow(main);
-    Pump();
-    QTest::keyClick(main, Qt::Key_E, Qt::ControlModifier);
-    Pump();
+    PressCtrlEOn(n);
   }
   // A mouse event as the window system hands it to a widget.
   static void Mouse(QWidget* w, QEvent::Type type, QPoint at) {
@@ -93,8 +78,6 @@ class ItemEditorsProgram : public ::testing::Test {
     Pump();
   }
 
-  hmtest::TProgramEnvironment env_{"itemeditors-"};
-  THarmonautProgram program;
   std::map<QString, std::function<int(QDialog&)>> On;
 };
 
@@ -110,7 +93,7 @@ TEST_F(ItemEditorsProgram, MidiInputReachesTheOpenChordEditorOnly) {
     Post(0x90 | 52 << 8 | 100 << 16);  // 64
     Post(0x80 | 48 << 8);
     Post(0x90 | 52 << 8 | 0 << 16);
-    Post(0x90 | 90 << 8 | 100 << 16);  // 102: outside the editor's tones
+    Post(0x90 | 90 << 8 | 100 << 16);   // 102: outside the editor's tones
     EXPECT_EQ(ChordEdit->HeldKeys, 0);  // the key outside the range is not counted
     return int(QDialog::Accepted);
   };

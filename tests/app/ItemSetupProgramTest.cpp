@@ -39,43 +39,25 @@
 #include "ui/HmtMainCommon.h"
 #include "ui/MainWindows.h"
 #include "support/ProgramTestSupport.h"
+#include "SetupProgramFixture.h"
 
 namespace {
 
 using hmtest::Pump;
 using hmtest::PumpUntil;
 
-class ItemSetupProgram : public ::testing::Test {
+class ItemSetupProgram : public TSetupProgramFixture {
  protected:
-  void SetUp() override {
-    SetTutorWindowRunner([this](QDialog& d) {
-      if (d.objectName() == "ExSetupParentForm" && OnSetup) return OnSetup(static_cast<TExSetupParentForm&>(d));
-      if (d.objectName() == "AkkProgEdit" && OnProgression) return OnProgression(static_cast<TAkkProgEdit&>(d));
-      return 2;
-    });
-  }
-  void TearDown() override {
-    program.Shutdown();
-    SetTutorWindowRunner(nullptr);
-  }
-  void Start() {
-    ASSERT_TRUE(program.Start());
-    ProgramSettingsRec.TutorModeOn = 0;
-    program.MainWindow()->resize(1000, 760);
-    Pump();
+  ItemSetupProgram() : TSetupProgramFixture("itemsetup-") {}
+  int RunDialog(QDialog& d) override {
+    if (d.objectName() == "ExSetupParentForm" && OnSetup) return OnSetup(static_cast<TExSetupParentForm&>(d));
+    if (d.objectName() == "AkkProgEdit" && OnProgression) return OnProgression(static_cast<TAkkProgEdit&>(d));
+    return 2;
   }
   // Ctrl+E on exercise n with the script working the window.
   void EditSetup(int n, std::function<int(TExSetupParentForm&)> script) {
-    program.Kernel()->SelectExercise(n);
-    Pump();
-    ASSERT_EQ(program.Kernel()->CurrentExercise(), n);
     OnSetup = std::move(script);
-    THarmonautMain* main = program.MainWindow();
-    main->show();
-    QApplication::setActiveWindow(main);
-    Pump();
-    QTest::keyClick(main, Qt::Key_E, Qt::ControlModifier);
-    Pump();
+    PressCtrlEOn(n);
   }
   tExTonesID& Exercise(int n) {
     auto* ex = dynamic_cast<tExTonesID*>(program.Kernel()->Exercise(n));
@@ -92,9 +74,7 @@ class ItemSetupProgram : public ::testing::Test {
     return log.Pitches();
   }
 
-  hmtest::TProgramEnvironment env_{"itemsetup-"};
   TScriptedMessageBoxes boxes;
-  THarmonautProgram program;
   std::function<int(TExSetupParentForm&)> OnSetup;
   std::function<int(TAkkProgEdit&)> OnProgression;
 };
@@ -126,7 +106,8 @@ TEST_F(ItemSetupProgram, TwoChordTypesWithTheCadenceAreAskedAfterTheCadence) {
     for (int p : heard) h += std::to_string(p) + " ";
     ASSERT_GT(int(heard.size()), ex.ToneCount + 2) << h << " playing " << Sequencer().Playing();
     std::multiset<int> asked, last;
-    for (int i = 0; i < ex.ToneCount; ++i) asked.insert(ex.QuestionTones[size_t(i)].Note.Tone + MidiOut->Settings.InstrumentTranspose);
+    for (int i = 0; i < ex.ToneCount; ++i)
+      asked.insert(ex.QuestionTones[size_t(i)].Note.Tone + MidiOut->Settings.InstrumentTranspose);
     for (size_t i = heard.size() - size_t(ex.ToneCount); i < heard.size(); ++i) last.insert(heard[i]);
     EXPECT_EQ(last, asked);
     EXPECT_TRUE(ex.Item == 1 || ex.Item == 2) << int(ex.Item);
@@ -142,7 +123,8 @@ TEST_F(ItemSetupProgram, TwoChordTypesWithTheCadenceAreAskedAfterTheCadence) {
   std::vector<std::string> shown;
   for (size_t b = 1; b < ex.AnswerButtons.size(); ++b)
     if (ex.AnswerButtons[b].Visible) shown.push_back(ex.AnswerButtons[b].Caption);
-  EXPECT_EQ(shown, (std::vector<std::string>{k.ToneData.ChordTypes.Names[0].Str(), k.ToneData.ChordTypes.Names[1].Str()}));
+  EXPECT_EQ(shown,
+            (std::vector<std::string>{k.ToneData.ChordTypes.Names[0].Str(), k.ToneData.ChordTypes.Names[1].Str()}));
 }
 
 TEST_F(ItemSetupProgram, AProgressionMadeInTheEditorIsAskedAndKeptAfterANewStart) {

@@ -34,36 +34,26 @@
 #include "ui/Menudlg.h"
 #include "ClickOn.h"
 #include "support/ProgramTestSupport.h"
+#include "SetupProgramFixture.h"
 
 namespace {
 
 using hmtest::Pump;
 
-class SetupWindowProgram : public ::testing::Test {
+class SetupWindowProgram : public TSetupProgramFixture {
  protected:
-  void SetUp() override {
-    // The set-up window and the chooser as the user works them.
-    SetTutorWindowRunner([this](QDialog& d) {
-      Seen.push_back(d.objectName());
-      if (d.objectName() == "ExSetupParentForm" && OnSetup) return OnSetup(static_cast<TExSetupParentForm&>(d));
-      if (d.objectName() == "HNfileChooser" && OnChooser) {
-        auto& c = static_cast<THNfileChooser&>(d);
-        OnChooser(c);
-        return c.result() == 0 ? 2 : c.result();
-      }
-      if (OnOther) return OnOther(d);
-      return 2;
-    });
-  }
-  void TearDown() override {
-    program.Shutdown();
-    SetTutorWindowRunner(nullptr);
-  }
-  void Start() {
-    ASSERT_TRUE(program.Start());
-    ProgramSettingsRec.TutorModeOn = 0;
-    program.MainWindow()->resize(1000, 760);
-    Pump();
+  SetupWindowProgram() : TSetupProgramFixture("setupwin-") {}
+  // The set-up window and the chooser as the user works them.
+  int RunDialog(QDialog& d) override {
+    Seen.push_back(d.objectName());
+    if (d.objectName() == "ExSetupParentForm" && OnSetup) return OnSetup(static_cast<TExSetupParentForm&>(d));
+    if (d.objectName() == "HNfileChooser" && OnChooser) {
+      auto& c = static_cast<THNfileChooser&>(d);
+      OnChooser(c);
+      return c.result() == 0 ? 2 : c.result();
+    }
+    if (OnOther) return OnOther(d);
+    return 2;
   }
   QAction* Common(const char* name) { return program.Windows()->Common()->Action(name); }
 
@@ -76,9 +66,7 @@ class SetupWindowProgram : public ::testing::Test {
     return 1;
   }
 
-  hmtest::TProgramEnvironment env_{"setupwin-"};
   TScriptedMessageBoxes boxes;
-  THarmonautProgram program;
   std::vector<QString> Seen;
   std::function<int(TExSetupParentForm&)> OnSetup;
   std::function<void(THNfileChooser&)> OnChooser;
@@ -87,9 +75,6 @@ class SetupWindowProgram : public ::testing::Test {
 
 TEST_F(SetupWindowProgram, ARhythmSetupEditedSavedReloadedAndPractised) {
   ASSERT_NO_FATAL_FAILURE(Start());
-  program.Kernel()->SelectExercise(4);
-  Pump();
-  ASSERT_EQ(program.Kernel()->CurrentExercise(), 4);
 
   // Ctrl+E opens the window on rhythm imitation.
   int shownExercise = 0;
@@ -98,12 +83,8 @@ TEST_F(SetupWindowProgram, ARhythmSetupEditedSavedReloadedAndPractised) {
     EXPECT_TRUE(form.ExerciseActions[4]->isChecked());
     return WaltzInTwoBars(form);
   };
+  ASSERT_NO_FATAL_FAILURE(PressCtrlEOn(4));
   THarmonautMain* main = program.MainWindow();
-  main->show();
-  QApplication::setActiveWindow(main);
-  Pump();
-  QTest::keyClick(main, Qt::Key_E, Qt::ControlModifier);
-  Pump();
   ASSERT_EQ(Seen, std::vector<QString>{"ExSetupParentForm"});
   EXPECT_EQ(shownExercise, 4);
   tHmtKernel& k = *program.Kernel();
