@@ -116,7 +116,7 @@ using TResultKey = std::pair<uint32_t, uint64_t>;
 std::vector<TResultKey> g_loadedKeys;
 std::string g_loadedPath;
 
-TResultKey KeyOf(const TFileResultHeadV5& head) {
+TResultKey LoadedKeyOf(const TFileResultHeadV5& head) {
   uint64_t date;
   std::memcpy(&date, reinterpret_cast<const uint8_t*>(&head) + offsetof(TFileResultHeadV5, Date), 8);
   const uint32_t crc = head.Crc;  // a copy: the record is packed
@@ -416,7 +416,7 @@ bool ReadResultsPass(const TDataFile& file, bool convert, TLoadPass& pass) {
       std::memcpy(&info->Head, p, kHeadSize);
       const auto* items = reinterpret_cast<const tChordResultNameItem*>(p + kHeadSize);
       info->Items = TResultItems(items, items + itemCount, place);
-      pass.Keys.push_back(KeyOf(info->Head));
+      pass.Keys.push_back(LoadedKeyOf(info->Head));
       if (convert) {
         ResultHeadToUtf8(info->Head);
         ResultItemsToUtf8(info->Items);
@@ -529,11 +529,11 @@ bool SaveResults(int userId) {
   std::set<TResultKey> written;
   if (ResultList)
     for (const auto& e : *ResultList)
-      if (e.Object) written.insert(KeyOf(e.Object->Head));
+      if (e.Object) written.insert(LoadedKeyOf(e.Object->Head));
   const size_t sound = SoundEnd(current);
   ForEachStoredResult(current, [&](const TStoredResult& r) {
     if (r.Offset >= sound) return;
-    const TResultKey key = KeyOf(r.Head);
+    const TResultKey key = LoadedKeyOf(r.Head);
     if (written.count(key) ||
         (g_loadedPath == path && std::binary_search(g_loadedKeys.begin(), g_loadedKeys.end(), key)))
       return;

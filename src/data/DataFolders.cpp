@@ -46,12 +46,12 @@ std::string Env(const char* name) {
   return v ? std::string(v) : std::string();
 }
 
-bool IsFolder(const std::string& path) {
+bool FolderExists(const std::string& path) {
   struct stat st;
   return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-bool Exists(const std::string& path) {
+bool EntryExists(const std::string& path) {
   struct stat st;
   return ::lstat(path.c_str(), &st) == 0;
 }
@@ -76,9 +76,9 @@ std::string FindProgramFolder() {
 std::string ProgramFolderFor(const std::string& executableFolder) {
   const std::string exe = WithSlash(executableFolder);
   const std::string installed = exe + "../share/harmonaut/";
-  if (IsFolder(installed)) return installed;
+  if (FolderExists(installed)) return installed;
   const std::string built = HM_RESOURCE_DIR;
-  if (!built.empty() && IsFolder(built)) return WithSlash(built);
+  if (!built.empty() && FolderExists(built)) return WithSlash(built);
   return exe;
 }
 
@@ -86,7 +86,7 @@ std::string SharedBaseFolder() {
   const std::string env = Env("HARMONAUT_SHARED");
   if (!env.empty()) return WithSlash(env);
   const std::string system = "/var/lib/harmonaut";
-  if (IsFolder(system) && ::access(system.c_str(), W_OK | X_OK) == 0) return WithSlash(system);
+  if (FolderExists(system) && ::access(system.c_str(), W_OK | X_OK) == 0) return WithSlash(system);
   std::string xdg = Env("XDG_DATA_HOME");
   if (xdg.empty()) xdg = WithSlash(Env("HOME")) + ".local/share";
   return WithSlash(xdg) + "harmonaut/";
@@ -113,9 +113,9 @@ void InitDocumentsFolder() {
   const std::string home = WithSlash(Env("HOME"));
   const std::string direct = home + "Harmonaut/";
   const std::string documents = home + "Documents/Harmonaut/";
-  if (IsFolder(direct)) {
+  if (FolderExists(direct)) {
     DocumentsFolder = direct;
-  } else if (IsFolder(documents)) {
+  } else if (FolderExists(documents)) {
     DocumentsFolder = documents;
   } else if (::mkdir(documents.c_str(), 0777) == 0) {
     DocumentsFolder = documents;
@@ -126,7 +126,7 @@ void InitDocumentsFolder() {
 
 bool DataFilesExist(std::string& folder) {
   folder = WithSlash(folder);
-  return Exists(folder + kDataFolderName + kUsersFileName);
+  return EntryExists(folder + kDataFolderName + kUsersFileName);
 }
 
 void EnsureDataFiles() {
@@ -156,7 +156,7 @@ bool CreateDataFiles(const std::string& root) {
           data + kClassFileName, data + kSettingFileName, results + kUsersMirrorFileName}) {
       // A file that is there already keeps its records: a lost users file
       // must not take the mirror, the settings or the id counters with it.
-      if (Exists(file)) continue;
+      if (EntryExists(file)) continue;
       if (!CreateEmptyFile(file)) {
         ShowErrorBox("Unable to create Userdata files", "");
         return false;
@@ -208,7 +208,7 @@ int32_t OpenDataFileWithRetry(const std::string& fileName, const QString& contex
     switch (LastFileError) {
       case feNotFound:
         // Only a file that is really missing is created (never emptied).
-        fork = Exists(fileName) ? kNoFork : MacFileCreate(fileName);
+        fork = EntryExists(fileName) ? kNoFork : MacFileCreate(fileName);
         if (fork < 1) ShowErrorBox(caption, FileErrorMessage(LastFileError) + "\r\n" + name);
         return fork;
       case feBusy:
@@ -230,7 +230,7 @@ int32_t OpenDataFileForReading(const std::string& fileName) {
     const QString name = QString::fromStdString(fileName);
     switch (LastFileError) {
       case feNotFound:
-        fork = Exists(fileName) ? kNoFork : MacFileCreate(fileName);
+        fork = EntryExists(fileName) ? kNoFork : MacFileCreate(fileName);
         if (fork < 1) {
           ShowErrorBox(FileErrorMessage(LastFileError), "Unable to create:\r\n" + name);
           return fork;

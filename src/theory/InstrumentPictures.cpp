@@ -29,6 +29,15 @@ QImage ListItem(const QString& name, int index, QSize itemSize) {
 
 }  // namespace InstrumentPictures
 
+const char* NoteMarkPicture(tNoteMark mark) {
+  switch (mark) {
+    case qrSelected: return "GuitarIconSelect";
+    case qrCorrect: return "GuitarIconCorrect";
+    case qrWrong: return "GuitarIconWrong";
+    default: return "GuitarIconPreSelect";
+  }
+}
+
 QColor TColor(uint32_t bgr) { return QColor(int(bgr & 0xFF), int((bgr >> 8) & 0xFF), int((bgr >> 16) & 0xFF)); }
 
 QFont InstrumentFont(int pixelSize, bool serif) {

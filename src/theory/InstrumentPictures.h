@@ -11,6 +11,8 @@
 #include <QString>
 #include <cstdint>
 
+#include "data/HmTypes.h"
+
 class QPainter;
 
 namespace InstrumentPictures {
@@ -31,3 +33,6 @@ QFont InstrumentFont(int pixelSize, bool serif = false);
 void TextOut(QPainter& p, int x, int y, const QString& text);
 // Text centred in the box (X, Y, W, H).
 void TextCentred(QPainter& p, int x, int y, int w, int h, const QString& text);
+// The picture of a note mark (chosen, right, wrong, marked in advance) on the
+// piano and the fretboards.
+const char* NoteMarkPicture(tNoteMark mark);

@@ -36,6 +36,9 @@ enum : int { ltC = 0, ltD, ltE, ltF, ltG, ltA, ltB };
 
 // Natural pitch class of each letter.
 inline constexpr std::array<int, 7> LetterPitch = {0, 2, 4, 5, 7, 9, 11};
+// Semitones of the natural minor scale's degrees above its tonic (the
+// numerals the instruments show for a minor key).
+inline constexpr std::array<int, 7> MinorScaleSteps = {0, 2, 3, 5, 7, 8, 10};
 
 struct tSpelledClass {
   int8_t Letter;  // 0..6

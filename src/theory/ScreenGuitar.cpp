@@ -35,18 +35,13 @@ tStringTuning BuiltInCustomRow() {
   return t;
 }
 
-int PositiveMod(int a, int m) {
-  int r = a % m;
-  return r < 0 ? r + m : r;
-}
-
 // Number of strings usable for geometry: the current count kept within 1..8,
 // so no layout or hit test divides by zero or indexes past the tables.
 int UsableStringCount() { return std::clamp(CurrentStringTuning.StringCount, 1, MaxStrings); }
 
 // Name of an open string for the tuning captions: a black key is named as the
 // flat of the letter above.
-QString OpenStringName(int pitch) { return ToneNameOf(pitch, SharpSpelling[PositiveMod(pitch, 12)].Count); }
+QString OpenStringName(int pitch) { return ToneNameOf(pitch, SharpSpelling[FloorMod(pitch, 12)].Count); }
 
 }  // namespace
 
@@ -152,7 +147,7 @@ void AssignLowString(tBasicNote& Note) {
   const auto& c = CurrentStringTuning;
   const int n = UsableStringCount();
   const int low = c.StringPitches[n];
-  const int p = low + PositiveMod(Note.Tone + 48 - low, 12);
+  const int p = low + FloorMod(Note.Tone + 48 - low, 12);
   int s = 0;
   for (int k = 1; k <= n; ++k)
     if (c.StringPitches[k] <= p) {

@@ -17,17 +17,6 @@ QImage& GuitarBuffer() {
   return b;
 }
 
-constexpr std::array<int, 7> kMinorSteps = {0, 2, 3, 5, 7, 8, 10};
-
-const char* MarkPicture(tNoteMark m) {
-  switch (m) {
-    case qrSelected: return "GuitarIconSelect";
-    case qrCorrect: return "GuitarIconCorrect";
-    case qrWrong: return "GuitarIconWrong";
-    default: return "GuitarIconPreSelect";
-  }
-}
-
 int StringCountForDrawing() { return std::clamp(CurrentStringTuning.StringCount, 1, MaxStrings); }
 
 // A vertical line Width pixels wide centred on X (even widths lean left).
@@ -142,7 +131,7 @@ void tGuitar::Draw(const DrawArgs& a) {
       p.setFont(InstrumentFont(14));
       QFontMetrics fm(p.font());
       for (int i = 0; i < 7; ++i) {
-        const int step = a.MinorNumerals ? kMinorSteps[i] : LetterPitch[i];
+        const int step = a.MinorNumerals ? MinorScaleSteps[i] : LetterPitch[i];
         const QString text = QString::fromLatin1(StepNumerals[step]);
         tBasicNote note{};
         const int pitch = InLowOctave(a.NumeralRoot + step - Transposition);
@@ -214,7 +203,7 @@ void tGuitar::Draw(const DrawArgs& a) {
         const int e = c.Fretless && fret > 0 ? 0 : 12;
         const int x = TowardNut(FretX[fret] - 10, 12 * dup + e);
         const int y = StringY[s] - 9;
-        p.drawImage(x - 1, y, Get(MarkPicture(t.Mark)));
+        p.drawImage(x - 1, y, Get(NoteMarkPicture(t.Mark)));
         p.setPen(Qt::black);
         TextCentred(p, x, y, 20, 18,
                     a.ShowNumbers ? QString::number(number) : ToneLabel(a.Key, a.KeyFollows, t.Note));

@@ -2,6 +2,7 @@
 // Drawing lives in ScreenPiano_Draw.cpp.
 #include "theory/ScreenPiano.h"
 
+#include "theory/NoteUtils.h"
 #include "theory/PaintBox.h"
 
 int PianoPressedButton = 0;
@@ -13,11 +14,7 @@ namespace {
 IPianoSoundHost* g_host = nullptr;
 constexpr std::array<int, 7> kLetterPitch = {0, 2, 4, 5, 7, 9, 11};
 
-int PositiveMod(int a, int m) {
-  int r = a % m;
-  return r < 0 ? r + m : r;
-}
-int FloorDiv(int a, int m) { return (a - PositiveMod(a, m)) / m; }
+int FloorDiv(int a, int m) { return (a - FloorMod(a, m)) / m; }
 
 bool InBlackBand(int x) {
   return (x >= 12 && x <= 27) || (x >= 39 && x <= 53) || (x >= 78 && x <= 92) || (x >= 103 && x <= 117) ||
@@ -60,13 +57,13 @@ void tPiano::Layout() {
   const int N = std::min(BoxWidth / 22, 52);
   WhiteKeyCount = N;
   KeyboardLeft = 0;
-  const int s = PositiveMod(TopLetter + 71 - N, 7);
+  const int s = FloorMod(TopLetter + 71 - N, 7);
   LowestLetter = s;
   int k = (((N + s) / 7) / 2) * 7 - s;
   if (N - k > 29) k = N - 29;
   MiddleCX = k * 22 + KeyboardLeft;
   const int top = N - k - 1;
-  Highest = kLetterPitch[PositiveMod(top, 7)] + 12 * FloorDiv(top, 7) + 60;
+  Highest = kLetterPitch[FloorMod(top, 7)] + 12 * FloorDiv(top, 7) + 60;
   Lowest = kLetterPitch[s] + 60 - ((s + k) * 12) / 7;
   const int h = BoxHeight - 34;
   BlackMarkBottom = h * 80 / 150 + 34;
@@ -79,13 +76,13 @@ bool tPiano::KeyAtPoint(int X, int Y, int& Pitch) const {
   const int rx = X - MiddleCX;
   const int N = WhiteKeyCount;
   int pitch;
-  if (Y <= BlackKeyBottom && InBlackBand(PositiveMod(rx + 770, 154)) && X >= KeyboardLeft + 11 &&
+  if (Y <= BlackKeyBottom && InBlackBand(FloorMod(rx + 770, 154)) && X >= KeyboardLeft + 11 &&
       X <= KeyboardLeft + (N - 1) * 22 + 11) {
     const int w = FloorDiv(rx + 759, 22);
-    pitch = BlackKeyPitch[PositiveMod(w, 7)] + 12 * FloorDiv(w, 7);
+    pitch = BlackKeyPitch[FloorMod(w, 7)] + 12 * FloorDiv(w, 7);
   } else {
     const int w = FloorDiv(rx + 770, 22);
-    pitch = kLetterPitch[PositiveMod(w, 7)] + 12 * FloorDiv(w, 7);
+    pitch = kLetterPitch[FloorMod(w, 7)] + 12 * FloorDiv(w, 7);
   }
   if (pitch < Lowest || pitch > Highest) return false;
   Pitch = pitch;
@@ -110,7 +107,7 @@ bool tPiano::MouseDown(tBasicNote& Note, int X, int Y) {
 }
 
 int tPiano::KeyMarkX(int q, bool& Black) const {
-  const int pc = PositiveMod(q, 12);
+  const int pc = FloorMod(q, 12);
   Black = pc == 1 || pc == 3 || pc == 6 || pc == 8 || pc == 10;
   const int o = MiddleCX + (FloorDiv(q, 12) - 5) * 154;
   return o + PianoKeyCentre[pc] - 9;

@@ -17,19 +17,8 @@ QImage& PianoBuffer() {
   return b;
 }
 
-constexpr std::array<int, 7> kMinorSteps = {0, 2, 3, 5, 7, 8, 10};
-
 int Mod12(int q) { return FloorMod(q, 12); }
 int Div12(int q) { return (q - Mod12(q)) / 12; }
-
-const char* MarkPicture(tNoteMark m) {
-  switch (m) {
-    case qrSelected: return "GuitarIconSelect";
-    case qrCorrect: return "GuitarIconCorrect";
-    case qrWrong: return "GuitarIconWrong";
-    default: return "GuitarIconPreSelect";
-  }
-}
 
 }  // namespace
 
@@ -114,7 +103,7 @@ void tPiano::Draw(const DrawArgs& a) {
     if (a.NumeralRoot > 0) {
       serif = true;
       for (int i = 0; i < 7; ++i) {
-        const int step = a.MinorNumerals ? kMinorSteps[i] : LetterPitch[i];
+        const int step = a.MinorNumerals ? MinorScaleSteps[i] : LetterPitch[i];
         const QString text = QString::fromLatin1(StepNumerals[step]);
         bool black = false;
         const int mx = KeyMarkX(a.NumeralRoot + step - Transposition, black);
@@ -152,7 +141,7 @@ void tPiano::Draw(const DrawArgs& a) {
         bool black = false;
         const int x = KeyMarkX(t - Transposition, black);
         const int y = (black ? BlackMarkBottom : WhiteMarkBottom) - 18 - 11 * dup;
-        p.drawImage(x - 1, y, Get(MarkPicture(n.Mark)));
+        p.drawImage(x - 1, y, Get(NoteMarkPicture(n.Mark)));
         QString label;
         if (a.ShowNumbers)
           label = number < 10 ? QString::number(number) : QString();

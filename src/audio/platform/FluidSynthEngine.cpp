@@ -19,7 +19,7 @@
 #include <sys/stat.h>
 
 namespace {
-bool FileExists(const std::string& p) {
+bool RegularFileExists(const std::string& p) {
   struct stat st {};
   return !p.empty() && stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
@@ -110,11 +110,11 @@ TFluidSynthEngine::~TFluidSynthEngine() {
 }
 
 std::string TFluidSynthEngine::FindSoundFont(const std::string& preferred) {
-  if (FileExists(preferred)) return preferred;
-  if (const char* env = std::getenv("HARMONAUT_SOUNDFONT"); env && FileExists(env)) return env;
+  if (RegularFileExists(preferred)) return preferred;
+  if (const char* env = std::getenv("HARMONAUT_SOUNDFONT"); env && RegularFileExists(env)) return env;
   for (const char* p : {"/usr/share/sounds/sf2/default-GM.sf2", "/usr/share/sounds/sf2/FluidR3_GM.sf2",
                         "/usr/share/sounds/sf2/TimGM6mb.sf2"})
-    if (FileExists(p)) return p;
+    if (RegularFileExists(p)) return p;
   return {};
 }
 
