@@ -7,7 +7,6 @@
 #include "exercises/ExerciseServices.h"
 
 namespace {
-constexpr int kClickTrack = 2;
 
 int Status(int32_t m) { return m & 0xF0; }
 int Data1(int32_t m) { return (m >> 8) & 0x7F; }

@@ -7,10 +7,8 @@
 #include "exercises/ExerciseServices.h"
 
 namespace {
-constexpr int kFirstAnswer = kVoiceEvents + 1;
 constexpr int kRowHeight = 74;
 constexpr int kMaxMarkedEvent = 255;
-constexpr int kClickTrack = 2;
 constexpr int txStart = 406, txLeadInPlay = 820, txPlayingQuestion = 831, txPlayingAnswer = 832, txAllFound = 230;
 }  // namespace
 

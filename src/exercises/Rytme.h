@@ -174,6 +174,10 @@ struct tScreenRect {
 
 inline constexpr int kVoiceEvents = 770;
 inline constexpr int kRhythmEvents = 1541;  // index 0 unused, two voices
+// The first event of the second voice (where a written answer begins).
+inline constexpr int kFirstAnswer = kVoiceEvents + 1;
+// The sequencer track the rhythm exercises' clicks and calls play on.
+inline constexpr int kClickTrack = 2;
 inline constexpr int kMaxSetupSteps = 200;
 // Longest rhythm: the set-up page offers up to 12 bars (the drawing keeps
 // bar ends for 12 bars); 12 bars of 4/2 are 64,512 ticks, so positions are

@@ -10,7 +10,6 @@
 
 namespace {
 constexpr int kUndoItems = 24;
-constexpr int kFirstAnswer = kVoiceEvents + 1;
 constexpr int kLastSlot = kRhythmEvents - 1;
 
 int32_t Len(const tQuestRhythm& e) { return NoteTicks(e.NoteType, e.Value); }

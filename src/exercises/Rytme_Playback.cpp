@@ -12,7 +12,6 @@
 namespace {
 
 constexpr int kNoteTrack = 1;
-constexpr int kClickTrack = 2;
 constexpr int kClickCallTarget = 255;
 constexpr int32_t kNoClap = 32767;
 constexpr int32_t kEndMark = 16777215;

@@ -31,7 +31,7 @@ IKernelDevices& SilentDevices() {
   return devices;
 }
 
-std::string Text(int number) { return LanguageText(number).toStdString(); }
+std::string StartText(int number) { return LanguageText(number).toStdString(); }
 
 // Asks whether to close after something could not be saved; true = close.
 bool AskCloseAfterError(const std::string& detail) {
@@ -192,7 +192,7 @@ bool tHmtKernel::InitKernel() {
     // are the new user's start.
     ApplySettingsAndLanguageGuarded();
     std::string fullName = !systemFullName.empty() ? systemFullName : systemName;
-    if (fullName.empty()) w.InputBox(Text(5030), fullName);
+    if (fullName.empty()) w.InputBox(StartText(5030), fullName);
     rec.FullName.Assign(fullName.substr(0, 31));
     if (!SaveUser(rec, true)) ShowErrorBox("Error saving the new user", rec.UserName.Str());
   }
@@ -202,7 +202,7 @@ bool tHmtKernel::InitKernel() {
   if (found) ApplySettingsAndLanguageGuarded();
 
   if (!(LocalVolumeCheck ? LocalVolumeCheck(DataRoot) : IsLocalVolume(DataRoot))) {
-    std::string text = Text(5050);
+    std::string text = StartText(5050);
     if (text.empty())  // no language file: the reason still shows
       text = "The Harmonaut data folder lies on a network drive. Harmonaut can only run with its data on a local drive.";
     ShowErrorBox(text, std::string());
@@ -253,7 +253,8 @@ bool tHmtKernel::CloseQuery() {
     const bool tutor = tutorMode;
     uint16_t found = 0;
     if (ExercisesWithAnswers(0x0FFF, MinAnswersForResult(tutor), found)) {
-      const int answer = tutor ? IDYES : ShowMessageBox(Text(5008), Text(98), std::string(), MB_YESNOCANCEL_QUESTION);
+      const int answer =
+          tutor ? IDYES : ShowMessageBox(StartText(5008), StartText(98), std::string(), MB_YESNOCANCEL_QUESTION);
       if (answer == IDCANCEL) return false;
       if (answer == IDYES) {
         const uint16_t stored = StoreResults(found, tutor, false);

@@ -37,7 +37,7 @@ constexpr uint16_t kToneExercises = Set({1, 2, 7, 8, 9, 10, 12});
 constexpr uint16_t kNamingExercises = Set({1, 2, 3, 7, 8, 9, 10, 12});
 constexpr uint16_t kRhythmExercises = Set({4, 5, 6, 9, 11});
 
-std::string Text(int number) { return LanguageText(number).toStdString(); }
+std::string SwitchText(int number) { return LanguageText(number).toStdString(); }
 
 }  // namespace
 
@@ -404,7 +404,7 @@ void tHmtKernel::UpdateLimitLabels() {
       // While an answer is being timed the label counts the seconds left.
       const int seconds = w.TimerRunning("Timer_AnswerTimeLimit") ? w.TimerTag("Timer_AnswerTimeLimit")
                                                                    : int(TimeLimitSeconds);
-      const std::string t = FormatText(Text(420), {seconds});
+      const std::string t = FormatText(SwitchText(420), {seconds});
       (text1.empty() ? text1 : text2) = t;
     }
     w.SetCaption("Label_TimeInfo1", text1);

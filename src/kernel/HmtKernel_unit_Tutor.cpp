@@ -13,7 +13,7 @@
 
 namespace {
 
-std::string Text(int number) { return LanguageText(number).toStdString(); }
+std::string TutorText(int number) { return LanguageText(number).toStdString(); }
 
 IKernelTutor& NoTutor() {
   static IKernelTutor tutor;
@@ -116,8 +116,8 @@ void tHmtKernel::ShowLessonInfo() {
       const std::string title = info ? info->Title : std::string();
       w.SetHint("Label_LessonInfo1", title);
       w.SetCaption("Label_LessonInfo1", "\"" + title + "\"");
-      w.SetCaption("Label_LessonInfo2", FormatText(Text(4306), {k, q}));
-      const std::string place = FormatText(Text(4304), {lesson, lessons});
+      w.SetCaption("Label_LessonInfo2", FormatText(TutorText(4306), {k, q}));
+      const std::string place = FormatText(TutorText(4304), {lesson, lessons});
       SetWindowCaption(TutorTitle + " - " + place);
       w.SetHint("PaintBox_TutorHead", TutorTitle + "\r\n" + place);
     } else {
@@ -188,7 +188,7 @@ void tHmtKernel::SetTutorMode(bool lessonOnly) {
       uint16_t found = 0;
       uint16_t kept = 0;
       if (ExercisesWithAnswers(0x0FFF, 1, found) &&
-          ShowMessageBox(Text(5008), Text(98), std::string(), MB_YESNO_QUESTION) == IDYES)
+          ShowMessageBox(TutorText(5008), TutorText(98), std::string(), MB_YESNO_QUESTION) == IDYES)
         kept = found & uint16_t(~StoreResults(found, false, false));
       SelectFirstTutorExercise();
       for (int n = 1; n <= 12; ++n)

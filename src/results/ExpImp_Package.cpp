@@ -30,7 +30,7 @@ constexpr size_t kItemBytes = sizeof(tChordResultNameItem);
 
 QString Text(int number, const char* english) { return LanguageTextOr(number, english); }
 
-QString Formatted(int number, const char* english, std::initializer_list<TFormatArg> args) {
+QString PackageText(int number, const char* english, std::initializer_list<TFormatArg> args) {
   bool ok = true;
   const QString t = FormatChecked(Text(number, english), args, &ok);
   return ok ? t : FormatChecked(QString::fromUtf8(english), args);
@@ -310,7 +310,7 @@ bool ExportUserData(TUserInfo& user, uint8_t parts, const std::string& folder, c
       }
       if (!QFileInfo(target).isDir()) {
         const int answer = ShowMessageBox(Text(5008, "Harmonaut"),
-                                          Formatted(4112, "The folder %s does not exist. Create it?", {target}),
+                                          PackageText(4112, "The folder %s does not exist. Create it?", {target}),
                                           QString(), MB_YESNOCANCEL_QUESTION);
         if (answer != IDYES) return false;
         if (!QDir().mkpath(target)) {
@@ -346,12 +346,12 @@ bool ExportUserData(TUserInfo& user, uint8_t parts, const std::string& folder, c
         return false;
       }
       if (!attached)
-        ShowErrorBox(Formatted(4028, "The data of %s were exported.", {display}),
+        ShowErrorBox(PackageText(4028, "The data of %s were exported.", {display}),
                      QStringLiteral("Please attach this file to the message: ") + archive);
       else
-        ShowErrorBox(Formatted(4028, "The data of %s were exported.", {display}), QString());
+        ShowErrorBox(PackageText(4028, "The data of %s were exported.", {display}), QString());
     } else {
-      ShowErrorBox(Formatted(4028, "The data of %s were exported.", {display}), archive);
+      ShowErrorBox(PackageText(4028, "The data of %s were exported.", {display}), archive);
     }
     CalcUserStatistics(user, false);
     return true;
@@ -438,9 +438,9 @@ bool ImportUserFiles(const TExportPackage& package, TUserInfo& target, uint8_t p
     if (&target != CurrentUser.get()) ReloadUser(rec);
     if (AsciiLower(from.FullName.Str()) != AsciiLower(rec.FullName.Str())) {
       const QString question =
-          Formatted(4020, "The package belongs to %s, but you are importing it into %s. Import it anyway?",
-                    {"\"" + QString::fromStdString(UserDisplayName(from.FullName.Str())).trimmed() + "\"",
-                     "\"" + QString::fromStdString(UserDisplayName(rec.FullName.Str())).trimmed() + "\""});
+          PackageText(4020, "The package belongs to %s, but you are importing it into %s. Import it anyway?",
+                      {"\"" + QString::fromStdString(UserDisplayName(from.FullName.Str())).trimmed() + "\"",
+                       "\"" + QString::fromStdString(UserDisplayName(rec.FullName.Str())).trimmed() + "\""});
       if (ShowMessageBox(Text(5008, "Harmonaut"), question, QString(), MB_YESNO_QUESTION) != IDYES) return false;
     }
 

@@ -26,7 +26,7 @@ THighscore* Highscore = nullptr;
 
 namespace {
 
-QString Stripped(QString t) {
+QString PlainCaption(QString t) {
   t.remove(QLatin1Char('&'));
   while (t.endsWith(QLatin1Char('.'))) t.chop(1);
   return t;
@@ -57,7 +57,7 @@ std::vector<THighscoreRow> RankHighscores(int column) {
 THighscore::THighscore(QWidget* parent) : QDialog(parent) {
   setObjectName("Highscore");
   setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-  setWindowTitle(Stripped(LanguageTextOr(4600, "High Scores")));
+  setWindowTitle(PlainCaption(LanguageTextOr(4600, "High Scores")));
   setFixedSize(498, 424);
 
   auto* outer = new QVBoxLayout(this);
@@ -111,7 +111,7 @@ THighscore::THighscore(QWidget* parent) : QDialog(parent) {
   outer->addWidget(ListView1, 1);
 
   auto* buttons = new QHBoxLayout;
-  Button_Help = new QPushButton(Stripped(LanguageTextOr(80, "Help")), this);
+  Button_Help = new QPushButton(PlainCaption(LanguageTextOr(80, "Help")), this);
   Button_Help->setObjectName("Button_Help");
   Button_Close = new QPushButton(LanguageTextOr(95, "Close"), this);
   Button_Close->setObjectName("Button_Close");

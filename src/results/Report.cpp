@@ -41,7 +41,7 @@ const char* const kPageName = "Harmonaut.htm";
 
 // A language format with its values; the English text when the language
 // file's text does not take them.
-QString Formatted(int number, const char* english, std::initializer_list<TFormatArg> args) {
+QString ReportText(int number, const char* english, std::initializer_list<TFormatArg> args) {
   bool ok = true;
   const QString t = FormatChecked(LanguageTextOr(number, english), args, &ok);
   return ok ? t : FormatChecked(QString::fromUtf8(english), args);
@@ -205,7 +205,7 @@ bool TReports::CollectReportSelection() {
   QString selection;
   if (Results->RadioButton_ResultsSince->isChecked()) {
     StartDate = Results->DateTimePicker1->Date();
-    selection = Formatted(6018, "Results from %s to %s", {ShortDate(StartDate), ShortDate(NowDateTime())});
+    selection = ReportText(6018, "Results from %s to %s", {ShortDate(StartDate), ShortDate(NowDateTime())});
   } else {
     StartDate = 1.0;
     selection = LanguageTextOr(6015, "All results");
@@ -327,8 +327,8 @@ void TReports::WritePerson(QStringList& lines, const TUserInfo& user) {
         const int c = h.Counts[0].Correct, q = h.Counts[0].Asked;
         QString level = QString::fromStdString(h.LessonName.Str());
         if (h.LessonNumber > 0)
-          level = Formatted(6014, "%s, lesson %d: %s",
-                            {QString::fromStdString(h.Tutor.Str()), int(h.LessonNumber), level});
+          level = ReportText(6014, "%s, lesson %d: %s",
+                             {QString::fromStdString(h.Tutor.Str()), int(h.LessonNumber), level});
         QString correctText, percent;
         if (pairs) {
           correctText = QString::number(c) + QStringLiteral(" /");

@@ -17,7 +17,7 @@
 TUserProperties* UserProperties = nullptr;
 
 namespace {
-QString Stripped(QString t) {
+QString PlainLabel(QString t) {
   t.remove(QLatin1Char('&'));
   while (t.endsWith(QLatin1Char('.'))) t.chop(1);
   return t;
@@ -27,7 +27,7 @@ QString Stripped(QString t) {
 TUserProperties::TUserProperties(QWidget* parent) : QDialog(parent) {
   setObjectName("UserProperties");
   setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-  setWindowTitle(Stripped(LanguageTextOr(18, "User Information")));
+  setWindowTitle(PlainLabel(LanguageTextOr(18, "User Information")));
   auto* outer = new QVBoxLayout(this);
   auto* form = new QFormLayout;
   form->setLabelAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -49,7 +49,7 @@ TUserProperties::TUserProperties(QWidget* parent) : QDialog(parent) {
   outer->addLayout(form);
 
   auto* buttons = new QHBoxLayout;
-  Button_Help = new QPushButton(Stripped(LanguageTextOr(80, "Help")), this);
+  Button_Help = new QPushButton(PlainLabel(LanguageTextOr(80, "Help")), this);
   Button_Help->setObjectName("Button_Help");
   Button_Cancel = new QPushButton(LanguageTextOr(93, "Cancel"), this);
   Button_Cancel->setObjectName("Button_Cancel");

@@ -29,7 +29,7 @@ bool ItemEditorsCreated = false;
 
 namespace {
 
-constexpr int kHelpContext = 10020;
+constexpr int kChordEditHelp = 10020;
 constexpr int kLowestTone = 52, kHighestTone = 91, kMaxTones = 12;
 constexpr int kAreaTop = 89, kAreaHeight = 172, kAreaWidth = 520, kAreaLeft = 9;
 constexpr int kCursorNote = 5, kCursorRubber = 12;
@@ -683,7 +683,7 @@ void TChordEdit::SpeedButton1Click() {
   ExSound().Play();
 }
 
-void TChordEdit::Button_HelpClick() { ExSetupHost().ShowHelpContext(kHelpContext); }
+void TChordEdit::Button_HelpClick() { ExSetupHost().ShowHelpContext(kChordEditHelp); }
 
 void TChordEdit::Redraw() {
   if (PreviewKind == 1) {

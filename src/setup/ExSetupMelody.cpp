@@ -25,7 +25,7 @@
 
 namespace {
 
-TMelodyOps* g_page = nullptr;
+TMelodyOps* g_melodyPage = nullptr;
 
 // The interval items the two interval lists name: second .. octave.
 constexpr int kIntervalItems[7] = {3, 5, 6, 8, 10, 12, 13};
@@ -74,8 +74,8 @@ QSpinBox* MakeSpin(QWidget* parent, const char* name, int low, int high) {
 
 }  // namespace
 
-TMelodyOps* MelodyOps() { return g_page; }
-void SetMelodyOps(TMelodyOps* page) { g_page = page; }
+TMelodyOps* MelodyOps() { return g_melodyPage; }
+void SetMelodyOps(TMelodyOps* page) { g_melodyPage = page; }
 
 TMelodyOps::TMelodyOps(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("MelodyOps"));

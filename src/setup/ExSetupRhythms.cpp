@@ -22,7 +22,7 @@
 
 namespace {
 
-TRytmeOps* g_page = nullptr;
+TRytmeOps* g_rhythmPage = nullptr;
 
 // Picture names of note-value buttons 1..23, in the table's order.
 constexpr int kNoteButtonNumbers[24] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 25,
@@ -72,7 +72,7 @@ class TTempoNote final : public QWidget {
   }
 };
 
-QSpinBox* MakeSpin(QWidget* parent, const char* name, int low, int high, int step) {
+QSpinBox* MakeStepSpin(QWidget* parent, const char* name, int low, int high, int step) {
   auto* s = new QSpinBox(parent);
   s->setObjectName(QLatin1String(name));
   s->setRange(low, high);
@@ -83,8 +83,8 @@ QSpinBox* MakeSpin(QWidget* parent, const char* name, int low, int high, int ste
 
 }  // namespace
 
-TRytmeOps* RytmeOps() { return g_page; }
-void SetRytmeOps(TRytmeOps* page) { g_page = page; }
+TRytmeOps* RytmeOps() { return g_rhythmPage; }
+void SetRytmeOps(TRytmeOps* page) { g_rhythmPage = page; }
 
 TRytmeOps::TRytmeOps(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("RytmeOps"));
@@ -153,7 +153,7 @@ TRytmeOps::TRytmeOps(QWidget* parent) : QWidget(parent) {
   auto* options = new QGridLayout(GroupBox_Options);
   Label_Bars = new QLabel(TutorText(935, "Bars") + ':', GroupBox_Options);
   Label_Bars->setObjectName(QStringLiteral("Label_Bars"));
-  Edit_Bars = MakeSpin(GroupBox_Options, "Edit_Bars", 1, 8, 1);
+  Edit_Bars = MakeStepSpin(GroupBox_Options, "Edit_Bars", 1, 8, 1);
   Label_Bars->setBuddy(Edit_Bars);
   options->addWidget(Label_Bars, 0, 0);
   options->addWidget(Edit_Bars, 0, 3);
@@ -163,7 +163,7 @@ TRytmeOps::TRytmeOps(QWidget* parent) : QWidget(parent) {
   PaintBox_TempoNote->setObjectName(QStringLiteral("PaintBox_TempoNote"));
   Label1 = new QLabel(QStringLiteral("="), GroupBox_Options);
   Label1->setObjectName(QStringLiteral("Label1"));
-  Edit_Tempo = MakeSpin(GroupBox_Options, "Edit_Tempo", 30, 300, 2);
+  Edit_Tempo = MakeStepSpin(GroupBox_Options, "Edit_Tempo", 30, 300, 2);
   Edit_Tempo->setValue(120);
   Label_Tempo->setBuddy(Edit_Tempo);
   options->addWidget(Label_Tempo, 1, 0);
@@ -172,7 +172,7 @@ TRytmeOps::TRytmeOps(QWidget* parent) : QWidget(parent) {
   options->addWidget(Edit_Tempo, 1, 3);
   Label_Corrections = new QLabel(TutorText(1340, "Changes") + ':', GroupBox_Options);
   Label_Corrections->setObjectName(QStringLiteral("Label_Corrections"));
-  Edit_Corrections = MakeSpin(GroupBox_Options, "Edit_Corrections", 1, 5, 1);
+  Edit_Corrections = MakeStepSpin(GroupBox_Options, "Edit_Corrections", 1, 5, 1);
   Label_Corrections->setBuddy(Edit_Corrections);
   options->addWidget(Label_Corrections, 2, 0);
   options->addWidget(Edit_Corrections, 2, 3);

@@ -24,7 +24,7 @@
 
 namespace {
 
-constexpr int kHelpContext = 10016;
+constexpr int kRootsHelp = 10016;
 constexpr int kDialogWidth = 374;
 
 std::unique_ptr<TRootsNkeysForm> g_form;
@@ -41,7 +41,7 @@ constexpr tPlace kRootPlaces[12] = {
     {0, 9, 105},  {2, 51, 105},  {4, 93, 105},  {-1, 135, 105}, {1, 177, 105}, {3, 219, 105},
     {5, 261, 105}, {-5, 31, 63},  {-3, 73, 63},  {-6, 155, 63},  {-4, 197, 63}, {-2, 239, 63}};
 
-QString Text(int number, const char* english) { return LanguageTextOr(number, english); }
+QString RootsText(int number, const char* english) { return LanguageTextOr(number, english); }
 
 int ButtonOf(Qt::MouseButton b) { return b == Qt::RightButton ? 1 : b == Qt::MiddleButton ? 2 : 0; }
 
@@ -55,17 +55,17 @@ bool AnyDown(const std::array<QToolButton*, 12>& buttons) {
 
 TRootsNkeysForm::TRootsNkeysForm(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("RootsNkeysForm"));
-  setWindowTitle(Text(1730, "Keys and Root Movement"));
+  setWindowTitle(RootsText(1730, "Keys and Root Movement"));
   InitSetupPictures();
   QFont small = font();
   if (small.pointSizeF() > 1) small.setPointSizeF(small.pointSizeF() - 1);
 
   HostPanel = new QWidget(this);
   HostPanel->setObjectName(QStringLiteral("HostPanel"));
-  GroupBox_Key = new QGroupBox(Text(1750, "Key"), HostPanel);
+  GroupBox_Key = new QGroupBox(RootsText(1750, "Key"), HostPanel);
   GroupBox_Key->setObjectName(QStringLiteral("GroupBox_Key"));
   GroupBox_Key->setGeometry(20, 8, 332, 245);
-  RadioButton_ChooseKey = new QRadioButton(Text(1752, "Choose keys"), GroupBox_Key);
+  RadioButton_ChooseKey = new QRadioButton(RootsText(1752, "Choose keys"), GroupBox_Key);
   RadioButton_ChooseKey->setObjectName(QStringLiteral("RadioButton_ChooseKey"));
   RadioButton_ChooseKey->setGeometry(10, 18, 150, 20);
   RadioButton_ChooseTone = new QRadioButton(GroupBox_Key);
@@ -104,36 +104,37 @@ TRootsNkeysForm::TRootsNkeysForm(QWidget* parent) : QDialog(parent) {
     connect(b, &QToolButton::clicked, this, [this] { SpeedButton1Click(); });
     RootButtons[size_t(p.K + 6)] = b;
   }
-  Label2 = new QLabel(Text(1755, "Key change") + ":", GroupBox_Key);
+  Label2 = new QLabel(RootsText(1755, "Key change") + ":", GroupBox_Key);
   Label2->setObjectName(QStringLiteral("Label2"));
   Label2->setGeometry(10, 212, 120, 22);
   ComboBox_KeySelection = new QComboBox(GroupBox_Key);
   ComboBox_KeySelection->setObjectName(QStringLiteral("ComboBox_KeySelection"));
   ComboBox_KeySelection->setGeometry(136, 210, 186, 24);
-  ComboBox_KeySelection->addItems({Text(1770, "Random"), Text(1771, "Cyclic, clockwise"),
-                                   Text(1772, "Cyclic, counter-clockwise")});
+  ComboBox_KeySelection->addItems(
+      {RootsText(1770, "Random"), RootsText(1771, "Cyclic, clockwise"), RootsText(1772, "Cyclic, counter-clockwise")});
   Label2->setBuddy(ComboBox_KeySelection);
 
-  GroupBox_ChordRoot = new QGroupBox(Text(1757, "Chord Root"), HostPanel);
+  GroupBox_ChordRoot = new QGroupBox(RootsText(1757, "Chord Root"), HostPanel);
   GroupBox_ChordRoot->setObjectName(QStringLiteral("GroupBox_ChordRoot"));
   GroupBox_ChordRoot->setGeometry(20, 260, 332, 152);
-  Label_PosInKey = new QLabel(Text(1761, "Position in the key") + ":", GroupBox_ChordRoot);
+  Label_PosInKey = new QLabel(RootsText(1761, "Position in the key") + ":", GroupBox_ChordRoot);
   Label_PosInKey->setObjectName(QStringLiteral("Label_PosInKey"));
   Label_PosInKey->setGeometry(10, 22, 130, 22);
   ComboBox4 = new QComboBox(GroupBox_ChordRoot);
   ComboBox4->setObjectName(QStringLiteral("ComboBox4"));
   ComboBox4->setGeometry(146, 20, 176, 24);
-  ComboBox4->addItems({Text(1775, "All tones"), Text(1776, "Scale tones"), Text(1777, "Steps I, IV and V"),
-                       Text(1778, "Diatonic interval"), Text(1779, "Root of the key")});
+  ComboBox4->addItems({RootsText(1775, "All tones"), RootsText(1776, "Scale tones"),
+                       RootsText(1777, "Steps I, IV and V"), RootsText(1778, "Diatonic interval"),
+                       RootsText(1779, "Root of the key")});
   Label_PosInKey->setBuddy(ComboBox4);
-  Label_UpLowLimit = new QLabel(Text(1758, "Lowest and highest root") + ":", GroupBox_ChordRoot);
+  Label_UpLowLimit = new QLabel(RootsText(1758, "Lowest and highest root") + ":", GroupBox_ChordRoot);
   Label_UpLowLimit->setObjectName(QStringLiteral("Label_UpLowLimit"));
   Label_UpLowLimit->setGeometry(10, 52, 312, 22);
   PaintBox1 = new TPaintBox(GroupBox_ChordRoot);
   PaintBox1->setObjectName(QStringLiteral("PaintBox1"));
   PaintBox1->setAttribute(Qt::WA_OpaquePaintEvent, true);
   PaintBox1->setMouseTracking(true);
-  PaintBox1->setToolTip(Text(1760, "Drag the marks to set the lowest and highest root"));
+  PaintBox1->setToolTip(RootsText(1760, "Drag the marks to set the lowest and highest root"));
   PaintBox1->OnPaint = [this](TPaintBox& box, QPainter& canvas) {
     canvas.fillRect(box.rect(), Qt::white);
     if (PreviewKind == 1)
@@ -168,12 +169,12 @@ TRootsNkeysForm::TRootsNkeysForm(QWidget* parent) : QDialog(parent) {
 
   Panel1 = new QWidget(this);
   Panel1->setObjectName(QStringLiteral("Panel1"));
-  Button_Ok = new QPushButton(Text(90, "OK"), Panel1);
+  Button_Ok = new QPushButton(RootsText(90, "OK"), Panel1);
   Button_Ok->setObjectName(QStringLiteral("Button_Ok"));
   Button_Ok->setDefault(true);
-  Button_Cancel = new QPushButton(Text(93, "Cancel"), Panel1);
+  Button_Cancel = new QPushButton(RootsText(93, "Cancel"), Panel1);
   Button_Cancel->setObjectName(QStringLiteral("Button_Cancel"));
-  Button_Help = new QPushButton(Text(80, "Help"), Panel1);
+  Button_Help = new QPushButton(RootsText(80, "Help"), Panel1);
   Button_Help->setObjectName(QStringLiteral("Button_Help"));
   // Help at the left edge, then Cancel and OK at the right (the platform's order).
   Panel1->setGeometry(0, 0, kDialogWidth, 40);
@@ -224,8 +225,8 @@ void TRootsNkeysForm::Prepare(const tRootsNkeySettings& S, int Kind, int Ex, boo
   }
   RadioButton_ChooseKey->setEnabled(KeysAllowed);
   RadioButton_ChooseTone->setEnabled(RootsAllowed);
-  RadioButton_ChooseTone->setText(Ex == ex7ChordInv ? Text(1754, "Choose bass tones")
-                                                     : Text(1753, "Choose root tones"));
+  RadioButton_ChooseTone->setText(Ex == ex7ChordInv ? RootsText(1754, "Choose bass tones")
+                                                    : RootsText(1753, "Choose root tones"));
   ComboBox_KeySelection->setEnabled(KeysAllowed || RootsAllowed);
   ComboBox4->setEnabled(PositionAllowed);
   if (S.ChooseRootTone)
@@ -286,7 +287,7 @@ void TRootsNkeysForm::RadioButton_ChooseKeyClick() {
   if (!ComboBox4->isEnabled()) ComboBox4->setCurrentIndex(crRootOfKey);
 }
 
-void TRootsNkeysForm::Button_HelpClick() { ExSetupHost().ShowHelpContext(kHelpContext); }
+void TRootsNkeysForm::Button_HelpClick() { ExSetupHost().ShowHelpContext(kRootsHelp); }
 
 TRootsNkeysForm* RootsNkeysForm() { return g_form.get(); }
 

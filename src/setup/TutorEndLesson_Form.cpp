@@ -23,7 +23,7 @@
 
 namespace {
 
-QPointer<TEndTutorLesson> g_form;
+QPointer<TEndTutorLesson> g_endForm;
 
 template <typename T>
 T* Make(QWidget* parent, const char* name, int x, int y, int w, int h) {
@@ -180,7 +180,7 @@ bool TEndTutorLesson::eventFilter(QObject* watched, QEvent* event) {
   return QDialog::eventFilter(watched, event);
 }
 
-TEndTutorLesson* EndTutorLessonForm() { return g_form.data(); }
+TEndTutorLesson* EndTutorLessonForm() { return g_endForm.data(); }
 
 bool ShowEndTutorLesson(int score, int exercise, const QFont& font) {
   IKernelServices& kernel = KernelServices();
@@ -190,20 +190,20 @@ bool ShowEndTutorLesson(int score, int exercise, const QFont& font) {
     ~tResume() { K.PauseExercise(false); }
   } resume{kernel};
 
-  if (!g_form) {
+  if (!g_endForm) {
     try {
-      g_form = new TEndTutorLesson(QApplication::activeWindow());
+      g_endForm = new TEndTutorLesson(QApplication::activeWindow());
       if (QCoreApplication* app = QCoreApplication::instance())
-        QObject::connect(app, &QCoreApplication::aboutToQuit, g_form.data(), &QObject::deleteLater);
-      kernel.AdjustButtons(g_form.data());
+        QObject::connect(app, &QCoreApplication::aboutToQuit, g_endForm.data(), &QObject::deleteLater);
+      kernel.AdjustButtons(g_endForm.data());
     } catch (const std::exception& e) {
       ShowErrorBox("error initializing EndTutorLesson form", QString::fromStdString(e.what()));
       return false;
     }
   }
   TFileUserV5* user = CurrentUser ? &CurrentUser->User : nullptr;
-  g_form->Fill(score, exercise, font, user);
-  const int result = RunTutorWindow(*g_form);
+  g_endForm->Fill(score, exercise, font, user);
+  const int result = RunTutorWindow(*g_endForm);
   const bool chosen = result >= elPrevious && result <= elNext;
   if (chosen && user && user->Tutor.TutorKind >= 0 && user->Tutor.TutorKind <= 2 && exercise >= 1 &&
       exercise <= 20)

@@ -29,25 +29,25 @@
 
 namespace {
 
-constexpr int kHelpContext = 10058;
+constexpr int kIntroLessonHelp = 10058;
 constexpr int kStartHeight = 200;
 constexpr int kPanelHeight = 100;
 constexpr int kDescriptionWidth = 405;
 constexpr int kDescriptionMinHeight = 35;
 
 ITutorLessonHost g_defaultHost;
-ITutorLessonHost* g_host = &g_defaultHost;
-QPointer<TTutorLessonIntro> g_form;
+ITutorLessonHost* g_lessonHost = &g_defaultHost;
+QPointer<TTutorLessonIntro> g_introForm;
 
 template <typename T>
-T* Make(QWidget* parent, const char* name, int x, int y, int w, int h) {
+T* MakeChild(QWidget* parent, const char* name, int x, int y, int w, int h) {
   T* c = new T(parent);
   c->setObjectName(QLatin1String(name));
   c->setGeometry(x, y, w, h);
   return c;
 }
 
-int UserLesson(int exercise) {
+int CurrentUserLesson(int exercise) {
   if (!CurrentUser || exercise < 1 || exercise > 20) return 0;
   int32_t progress[20] = {};
   GetUserTutorProgress(CurrentUser->User.Tutor, progress);
@@ -63,7 +63,7 @@ bool StartsWithTag(const QString& s, int at, const char* tag) {
 
 int ITutorLessonHost::CurrentExercise() const { return KernelServices().CurrentExercise(); }
 
-void SetTutorLessonHost(ITutorLessonHost* host) { g_host = host ? host : &g_defaultHost; }
+void SetTutorLessonHost(ITutorLessonHost* host) { g_lessonHost = host ? host : &g_defaultHost; }
 
 // ---------------------------------------------------------------------------
 // Lesson text markup
@@ -155,14 +155,14 @@ TTutorLessonIntro::TTutorLessonIntro(QWidget* parent) : QDialog(parent) {
   setObjectName("TutorLessonIntro");
   resize(490, kStartHeight);
 
-  PaintBox_Tutorhead = Make<QWidget>(this, "PaintBox_Tutorhead", 8, 8, 54, 51);
+  PaintBox_Tutorhead = MakeChild<QWidget>(this, "PaintBox_Tutorhead", 8, 8, 54, 51);
   PaintBox_Tutorhead->installEventFilter(this);
-  Label_Header = Make<QLabel>(this, "Label_Header", 72, 8, 408, 20);
-  Label_LessonTitle = Make<QLabel>(this, "Label_LessonTitle", 72, 30, 408, 20);
+  Label_Header = MakeChild<QLabel>(this, "Label_Header", 72, 8, 408, 20);
+  Label_LessonTitle = MakeChild<QLabel>(this, "Label_LessonTitle", 72, 30, 408, 20);
   QFont title = Label_LessonTitle->font();
   title.setBold(true);
   Label_LessonTitle->setFont(title);
-  Label_Description = Make<QLabel>(this, "Label_Description", 72, 54, kDescriptionWidth, kDescriptionMinHeight);
+  Label_Description = MakeChild<QLabel>(this, "Label_Description", 72, 54, kDescriptionWidth, kDescriptionMinHeight);
   Label_Description->setTextFormat(Qt::RichText);
   Label_Description->setWordWrap(true);
   Label_Description->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -171,25 +171,25 @@ TTutorLessonIntro::TTutorLessonIntro(QWidget* parent) : QDialog(parent) {
   connect(Label_Description, &QLabel::linkActivated, this,
           [this](const QString& link) { Label_DescriptionLinkClick(link); });
 
-  Panel1 = Make<QWidget>(this, "Panel1", 0, kStartHeight - kPanelHeight, 490, kPanelHeight);
-  GroupBox1 = Make<QGroupBox>(Panel1, "GroupBox1", 8, 2, 474, 56);
-  TrackBar1 = Make<QSlider>(GroupBox1, "TrackBar1", 10, 20, 380, 28);
+  Panel1 = MakeChild<QWidget>(this, "Panel1", 0, kStartHeight - kPanelHeight, 490, kPanelHeight);
+  GroupBox1 = MakeChild<QGroupBox>(Panel1, "GroupBox1", 8, 2, 474, 56);
+  TrackBar1 = MakeChild<QSlider>(GroupBox1, "TrackBar1", 10, 20, 380, 28);
   TrackBar1->setOrientation(Qt::Horizontal);
   TrackBar1->setMinimum(1);
   TrackBar1->setTickPosition(QSlider::TicksBelow);
   TrackBar1->setPageStep(1);
   TrackBar1->move(TrackBar1->x(), 22);  // below the group box's title
   connect(TrackBar1, &QSlider::valueChanged, this, [this] { TrackBar1Change(); });
-  Label3 = Make<QLabel>(GroupBox1, "Label3", 400, 6, 66, 44);
+  Label3 = MakeChild<QLabel>(GroupBox1, "Label3", 400, 6, 66, 44);
   QFont big = Label3->font();
   big.setPointSize(22);
   big.setBold(true);
   Label3->setFont(big);
   Label3->setAlignment(Qt::AlignCenter);
 
-  Button_ChangeTutor = Make<QPushButton>(Panel1, "Button_ChangeTutor", 8, 66, 130, 26);
-  Button_Ok = Make<QPushButton>(Panel1, "Button_Ok", 300, 66, 88, 26);
-  Button_Help = Make<QPushButton>(Panel1, "Button_Help", 394, 66, 88, 26);
+  Button_ChangeTutor = MakeChild<QPushButton>(Panel1, "Button_ChangeTutor", 8, 66, 130, 26);
+  Button_Ok = MakeChild<QPushButton>(Panel1, "Button_Ok", 300, 66, 88, 26);
+  Button_Help = MakeChild<QPushButton>(Panel1, "Button_Help", 394, 66, 88, 26);
   Button_Ok->setDefault(true);
   Button_ChangeTutor->setText(TutorText(4302, "Change tutor..."));
   Button_Help->setText(TutorText(80, "Help"));
@@ -201,7 +201,7 @@ TTutorLessonIntro::TTutorLessonIntro(QWidget* parent) : QDialog(parent) {
 
 void TTutorLessonIntro::SelectLesson(int exercise) {
   exercise_ = exercise;
-  const int n = UserLesson(exercise);
+  const int n = CurrentUserLesson(exercise);
   setWindowTitle(TutorExerciseName(exercise));
   const int count = exercise >= 1 && exercise <= 12 ? int(TutorLessons[size_t(exercise)].size()) : 0;
   const QSignalBlocker block(TrackBar1);
@@ -268,8 +268,8 @@ void TTutorLessonIntro::TrackBar1Change() {
 }
 
 void TTutorLessonIntro::SpeedButton1Click() {
-  g_host->OpenTutor();
-  SelectLesson(g_host->CurrentExercise());
+  g_lessonHost->OpenTutor();
+  SelectLesson(g_lessonHost->CurrentExercise());
   FillTexts();
 }
 
@@ -278,7 +278,7 @@ void TTutorLessonIntro::Label_DescriptionLinkClick(const QString& link) {
   if (url.isValid() && !url.isEmpty()) OpenInBrowser(url.toString(QUrl::FullyEncoded));
 }
 
-void TTutorLessonIntro::Button_HelpClick() { ShowHelpContext(kHelpContext); }
+void TTutorLessonIntro::Button_HelpClick() { ShowHelpContext(kIntroLessonHelp); }
 
 void TTutorLessonIntro::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
@@ -312,14 +312,14 @@ bool TTutorLessonIntro::eventFilter(QObject* watched, QEvent* event) {
 }
 
 TTutorLessonIntro* TutorLessonIntroForm() {
-  if (!g_form) {
-    g_form = new TTutorLessonIntro(QApplication::activeWindow());
+  if (!g_introForm) {
+    g_introForm = new TTutorLessonIntro(QApplication::activeWindow());
     // Created after the language was loaded: its texts come now.
-    LanguageBinder().BindWindow(QStringLiteral("TTutorLessonIntro"), g_form.data());
+    LanguageBinder().BindWindow(QStringLiteral("TTutorLessonIntro"), g_introForm.data());
     if (QCoreApplication* app = QCoreApplication::instance())
-      QObject::connect(app, &QCoreApplication::aboutToQuit, g_form.data(), &QObject::deleteLater);
+      QObject::connect(app, &QCoreApplication::aboutToQuit, g_introForm.data(), &QObject::deleteLater);
   }
-  return g_form.data();
+  return g_introForm.data();
 }
 
 void ShowTutorLessonIntro(bool changeAllowed, int exercise) {
@@ -329,10 +329,10 @@ void ShowTutorLessonIntro(bool changeAllowed, int exercise) {
   const std::string startFile = CurrentTutorFile;
   RunTutorWindow(*form);
   if (form->ChosenLesson() == startLesson && CurrentTutorFile == startFile) return;
-  g_host->StoreResultsAndReset();
+  g_lessonHost->StoreResultsAndReset();
   const int ex = form->Exercise();
   if (CurrentUser && CurrentUser->User.Tutor.TutorKind >= 0 && CurrentUser->User.Tutor.TutorKind <= 2 && ex >= 1 &&
       ex <= 20)
     CurrentUser->User.Tutor.Lessons[CurrentUser->User.Tutor.TutorKind][ex - 1] = form->ChosenLesson();
-  g_host->ApplyChosenLesson();
+  g_lessonHost->ApplyChosenLesson();
 }

@@ -148,7 +148,7 @@ void PutText(std::vector<uint8_t>& f, size_t at, const std::string& utf8, size_t
   std::memcpy(f.data() + at + 1, legacy.data(), legacy.size());
 }
 
-std::string Text(const QJsonObject& o, const char* key, const std::string& where, bool required) {
+std::string FieldText(const QJsonObject& o, const char* key, const std::string& where, bool required) {
   const QJsonValue v = o.value(QLatin1String(key));
   if (v.isUndefined() && !required) return std::string();
   if (!v.isString()) Fail(where + "." + key, "a text is wanted");
@@ -171,9 +171,9 @@ bool BuildTutorFile(const std::string& json, int charset, std::vector<uint8_t>& 
 
     file.assign(size_t(kTutorLessonsV5Offset), 0);
     PutU16(file, 0, kTutorFormatV5);
-    PutText(file, 2, Text(course, "title", "course", true), 51, charset, "course.title");
-    PutText(file, 2 + 52, Text(course, "description", "course", false), 255, charset, "course.description");
-    PutText(file, 2 + 308, Text(course, "author", "course", false), 39, charset, "course.author");
+    PutText(file, 2, FieldText(course, "title", "course", true), 51, charset, "course.title");
+    PutText(file, 2 + 52, FieldText(course, "description", "course", false), 255, charset, "course.description");
+    PutText(file, 2 + 308, FieldText(course, "author", "course", false), 39, charset, "course.author");
     TToneDataV5 library = DefaultItemLibrary();
     ItemLibraryNamesToLegacy(library);
     std::memcpy(file.data() + kTutorLibraryOffset, &library, sizeof library);
@@ -194,7 +194,7 @@ bool BuildTutorFile(const std::string& json, int charset, std::vector<uint8_t>& 
       }
       const int ex = Int(l.value("exercise"), where + ".exercise", 1, 12);
       std::vector<uint8_t> rec(size_t(kTutorItemV5Size), 0);
-      PutText(rec, 0, Text(l, "title", where, true), 51, charset, where + ".title");
+      PutText(rec, 0, FieldText(l, "title", where, true), 51, charset, where + ".title");
       rec[52] = uint8_t(ex);
       rec[53] = uint8_t(l.contains("points") ? Int(l.value("points"), where + ".points", 1, 255) : kDefaultLessonPoints);
       rec[54] = uint8_t(Int(l.value("pass"), where + ".pass", 0, 100));
@@ -212,7 +212,7 @@ bool BuildTutorFile(const std::string& json, int charset, std::vector<uint8_t>& 
       std::string why;
       if (!CheckLessonOptions(ex, rec.data() + 58, DefaultItemLibrary(), why)) Fail(where + ".options", why);
 
-      std::string text = Utf8ToLegacy(Text(l, "text", where, false), charset);
+      std::string text = Utf8ToLegacy(FieldText(l, "text", where, false), charset);
       // Stored line breaks are CR LF.
       std::string crlf;
       for (size_t i = 0; i < text.size(); ++i) {

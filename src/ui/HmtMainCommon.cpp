@@ -53,7 +53,7 @@ constexpr int CtrlShift(Qt::Key k) { return (Qt::CTRL | Qt::SHIFT | k).toCombine
 constexpr int Alt(Qt::Key k) { return (Qt::ALT | k).toCombined(); }
 constexpr int Num(Qt::Key k) { return (Qt::KeypadModifier | k).toCombined(); }
 
-using H = tHmtMainCommon;
+using MainCommon = tHmtMainCommon;
 
 struct tActionDef {
   const char* Name;
@@ -64,7 +64,7 @@ struct tActionDef {
   int Group;            // 0 none; 1 exercises, 2 clefs, 3 play styles
   uint16_t Flags;
   int HelpContext;
-  H::tHandler Handler;
+  MainCommon::tHandler Handler;
 };
 
 // Actions of one kind: the same group, flags, help context and handler;
@@ -74,7 +74,7 @@ struct tActionKind {
   int Group;
   uint16_t Flags;
   int HelpContext;
-  H::tHandler Handler;
+  MainCommon::tHandler Handler;
   int Checked = -1;
 };
 
@@ -92,18 +92,22 @@ void AddFamily(std::vector<tActionDef>& out, const tActionKind& kind, std::initi
 // New question, so the set-up action has Ctrl+E of its own.
 std::vector<tActionDef> ActionList1Defs() {
   std::vector<tActionDef> d = {
-      {"Action_LoadExSetup", 10, "Open exercise set-up...", Ctrl(Qt::Key_O), 0, 0, 0, 0, 0, &H::Menub_LoadExSetupClick},
-      {"Action_SaveExSetup", 15, "Save exercise set-up", Ctrl(Qt::Key_S), 0, 0, 0, 0, 0, &H::Action_SaveExSetupExecute},
-      {"Action_SaveAsExSetup", 14, "Save exercise set-up as...", 0, 0, 0, 0, 0, 0, &H::Action_SaveAsExSetupExecute},
+      {"Action_LoadExSetup", 10, "Open exercise set-up...", Ctrl(Qt::Key_O), 0, 0, 0, 0, 0,
+       &MainCommon::Menub_LoadExSetupClick},
+      {"Action_SaveExSetup", 15, "Save exercise set-up", Ctrl(Qt::Key_S), 0, 0, 0, 0, 0,
+       &MainCommon::Action_SaveExSetupExecute},
+      {"Action_SaveAsExSetup", 14, "Save exercise set-up as...", 0, 0, 0, 0, 0, 0,
+       &MainCommon::Action_SaveAsExSetupExecute},
       {"Action_Tutor", 16, "Tutor mode", Ctrl(Qt::Key_T), 0, 4352, 0, fCheckable | fAutoCheck | fDisabled, 0,
-       &H::Action_TutorExecute},
-      {"Action_Tutor_Open", 4374, "Open tutor...", CtrlAlt(Qt::Key_O), 0, 0, 0, 0, 0, &H::Action_Tutor_OpenExecute},
+       &MainCommon::Action_TutorExecute},
+      {"Action_Tutor_Open", 4374, "Open tutor...", CtrlAlt(Qt::Key_O), 0, 0, 0, 0, 0,
+       &MainCommon::Action_Tutor_OpenExecute},
       {"Action_Tutor_LessonInfo", 6, "Lesson information...", 0, 0, 0, 0, fDisabled, 0,
-       &H::Action_Tutor_LessonInfoExecute},
-      {"Action_LoginUserInfo", 18, "User information...", 0, 0, 0, 0, 0, 191, &H::Menub_UserinfoClick},
+       &MainCommon::Action_Tutor_LessonInfoExecute},
+      {"Action_LoginUserInfo", 18, "User information...", 0, 0, 0, 0, 0, 191, &MainCommon::Menub_UserinfoClick},
       {"Action_ResetResults", 20, "Reset results", Ctrl(Qt::Key_Delete), 0, 0, 0, fDisabled, 0,
-       &H::Menub_ResetResultsClick},
-      {"Action_Print", 22, "Print results report...", Ctrl(Qt::Key_P), 0, 0, 0, 0, 0, &H::Menub_PrintClick}};
+       &MainCommon::Menub_ResetResultsClick},
+      {"Action_Print", 22, "Print results report...", Ctrl(Qt::Key_P), 0, 0, 0, 0, 0, &MainCommon::Menub_PrintClick}};
 
   // Overview (Tag 0) and the twelve exercises (Tag n), each with its help page.
   static const int kTexts[13] = {31, 200, 400, 600, 800, 1000, 1200, 1400, 1600, 1800, 2000, 1100, 450};
@@ -116,57 +120,63 @@ std::vector<tActionDef> ActionList1Defs() {
       "Interval Singing"};
   for (int n = 0; n <= 12; ++n)
     d.push_back({kExerciseActionNames[n], kTexts[n], kEnglish[n], 0, 0, n, 1, uint16_t(fCheckable | (n ? 0 : fChecked)),
-                 kHelp[n], &H::Speed1Click});
+                 kHelp[n], &MainCommon::Speed1Click});
 
-  d.insert(d.end(), {
-      {"Action_ExSetup", 44, "Exercise set-up...", Ctrl(Qt::Key_E), 0, 512, 0, fDisabled, 0, &H::Action_ExSetupExecute},
-      {"Action_Results", 21, "Results...", Ctrl(Qt::Key_R), 0, 768, 0, fDisabled, 0, &H::Action_ResultsExecute},
-      {"Action_UsersStatistics", 47, "User statistics...", Ctrl(Qt::Key_U), 0, 1024, 0, 0, 0, &H::NotAvailableExecute},
-      {"Action_TutorEdit", 17, "Tutor editor", 0, 0, 8704, 0, fCheckable | fAutoCheck, 230, &H::DoesNothing},
-      {"Action_HelpContext", 0, "Help", Key(Qt::Key_F1), 0, 0, 0, 0, 0, &H::SpeedButton4Click},
-      {"Action_MIDIremote", 5153, "MIDI remote control", CtrlAlt(Qt::Key_F11), 0, 2, 0, fCheckable | fDisabled, 171,
-       &H::Menub_AnswerMIDIinClick}});
+  d.insert(d.end(), {{"Action_ExSetup", 44, "Exercise set-up...", Ctrl(Qt::Key_E), 0, 512, 0, fDisabled, 0,
+                      &MainCommon::Action_ExSetupExecute},
+                     {"Action_Results", 21, "Results...", Ctrl(Qt::Key_R), 0, 768, 0, fDisabled, 0,
+                      &MainCommon::Action_ResultsExecute},
+                     {"Action_UsersStatistics", 47, "User statistics...", Ctrl(Qt::Key_U), 0, 1024, 0, 0, 0,
+                      &MainCommon::NotAvailableExecute},
+                     {"Action_TutorEdit", 17, "Tutor editor", 0, 0, 8704, 0, fCheckable | fAutoCheck, 230,
+                      &MainCommon::DoesNothing},
+                     {"Action_HelpContext", 0, "Help", Key(Qt::Key_F1), 0, 0, 0, 0, 0, &MainCommon::SpeedButton4Click},
+                     {"Action_MIDIremote", 5153, "MIDI remote control", CtrlAlt(Qt::Key_F11), 0, 2, 0,
+                      fCheckable | fDisabled, 171, &MainCommon::Menub_AnswerMIDIinClick}});
   // The view actions: Tag = the tool window's entry of the table.
-  AddFamily(d, {0, fCheckable | fChecked, 0, &H::Menub_ViewToolStandardClick},
-            {"Action_ViewToolb_Standard", "Action_ViewToolb_Result", "Action_ViewToolb_Speed", "Action_ViewToolb_Extra"},
-            {60, 61, 62, 245}, {"Standard tool bar", "Results tool bar", "Tempo tool bar", "Answer input tool bar"},
-            {0, 4, 5, 6});
-  d.insert(d.end(), {
-      {"Action_ViewToolb_Notes", 3439, "Note input tool bar", 0, 0, 7, 0, fCheckable, 0, &H::Menub_ViewToolStandardClick},
-      {"Action_View_LockToolb", 65, "Lock tool bars", 0, 0, 0, 0, fCheckable | fAutoCheck, 0,
-       &H::Action_View_LockToolbExecute},
-      {"Action_MetronomeVisible", 5156, "Show metronome", 0, 0, 0, 0, fCheckable, 0, &H::SpeedButton12Click},
-      {"Action_MetronomeSound", 5157, "Metronome sound", 0, 0, 0, 0, fCheckable, 0, &H::MetroClick}});
-  AddFamily(d, {0, fCheckable | fAutoCheck, 161, &H::Action_AnswerInput_StaffExecute},
+  AddFamily(
+      d, {0, fCheckable | fChecked, 0, &MainCommon::Menub_ViewToolStandardClick},
+      {"Action_ViewToolb_Standard", "Action_ViewToolb_Result", "Action_ViewToolb_Speed", "Action_ViewToolb_Extra"},
+      {60, 61, 62, 245}, {"Standard tool bar", "Results tool bar", "Tempo tool bar", "Answer input tool bar"},
+      {0, 4, 5, 6});
+  d.insert(
+      d.end(),
+      {{"Action_ViewToolb_Notes", 3439, "Note input tool bar", 0, 0, 7, 0, fCheckable, 0,
+        &MainCommon::Menub_ViewToolStandardClick},
+       {"Action_View_LockToolb", 65, "Lock tool bars", 0, 0, 0, 0, fCheckable | fAutoCheck, 0,
+        &MainCommon::Action_View_LockToolbExecute},
+       {"Action_MetronomeVisible", 5156, "Show metronome", 0, 0, 0, 0, fCheckable, 0, &MainCommon::SpeedButton12Click},
+       {"Action_MetronomeSound", 5157, "Metronome sound", 0, 0, 0, 0, fCheckable, 0, &MainCommon::MetroClick}});
+  AddFamily(d, {0, fCheckable | fAutoCheck, 161, &MainCommon::Action_AnswerInput_StaffExecute},
             {"Action_AnswerInput_Staff", "Action_AnswerInput_Buttons", "Action_AnswerInput_Piano",
              "Action_AnswerInput_Guitar"},
             {3780, 3782, 3784, 0}, {"Staff", "Answer buttons", "Piano", "Fretboard"}, {0, 0, 0, 0});
-  d.insert(d.end(), {
-      {"Action_AnswerInput_Microphone", 32, "Microphone", Ctrl(Qt::Key_F12), 0, 0, 0, fCheckable | fAutoCheck, 8,
-       &H::Action_AnswerInput_MicrophoneExecute},
-      {"Action_AnswerInput_MidiIn", 34, "MIDI input", Ctrl(Qt::Key_F11), 0, 1, 0, fCheckable, 163,
-       &H::Menub_AnswerMIDIinClick},
-      {"Action_MicrophoneTuneWiz", 5600, "Microphone set-up...", 0, 0, 0, 0, 0, 0, &H::Action_MicrophoneTuneWizExecute}});
+  d.insert(d.end(), {{"Action_AnswerInput_Microphone", 32, "Microphone", Ctrl(Qt::Key_F12), 0, 0, 0,
+                      fCheckable | fAutoCheck, 8, &MainCommon::Action_AnswerInput_MicrophoneExecute},
+                     {"Action_AnswerInput_MidiIn", 34, "MIDI input", Ctrl(Qt::Key_F11), 0, 1, 0, fCheckable, 163,
+                      &MainCommon::Menub_AnswerMIDIinClick},
+                     {"Action_MicrophoneTuneWiz", 5600, "Microphone set-up...", 0, 0, 0, 0, 0, 0,
+                      &MainCommon::Action_MicrophoneTuneWizExecute}});
   // The exercise controls on F3 .. F7 in Tag order, then Undo.
-  AddFamily(d, {0, 0, 0, &H::Action_ExCtrl_NewQuestionExecute},
-            {"Action_ExCtrl_NewQuestion", "Action_ExCtrl_RepeatQuestion", "Action_ExCtrl_Button3", "Action_ExCtrl_Button4",
-             "Action_ExCtrl_Stop", "Action_ExCtrl_Undo"},
+  AddFamily(d, {0, 0, 0, &MainCommon::Action_ExCtrl_NewQuestionExecute},
+            {"Action_ExCtrl_NewQuestion", "Action_ExCtrl_RepeatQuestion", "Action_ExCtrl_Button3",
+             "Action_ExCtrl_Button4", "Action_ExCtrl_Stop", "Action_ExCtrl_Undo"},
             {0, 0, 0, 0, 0, 208}, {"New question", "Play again", "Play answer", "Check answer", "Stop", "Undo"}, {},
             {Key(Qt::Key_F3), Key(Qt::Key_F4), Key(Qt::Key_F5), Key(Qt::Key_F6), Key(Qt::Key_F7), Ctrl(Qt::Key_Z)});
   // Alt+N, Alt+P and Alt+S as second keys of New question, Play again and Stop.
   for (auto [i, second] : {std::pair{0, Alt(Qt::Key_N)}, std::pair{1, Alt(Qt::Key_P)}, std::pair{4, Alt(Qt::Key_S)}})
     d[d.size() - 6 + size_t(i)].Key2 = second;
-  AddFamily(d, {2, fCheckable | fAutoCheck | fDisabled, 0, &H::Action_Clef_DoubleExecute, 0},
+  AddFamily(d, {2, fCheckable | fAutoCheck | fDisabled, 0, &MainCommon::Action_Clef_DoubleExecute, 0},
             {"Action_Clef_Double", "Action_Clef_Single", "Action_Clef_G", "Action_Clef_F", "Action_Clef_C",
              "Action_Clef_Text"},
             {5173, 5174, 5175, 5176, 5177, 5178},
             {"Double clef", "Single clef", "G clef", "F clef", "C clef", "Note names only"}, {1, 2, 3, 4, 5, 6});
-  AddFamily(d, {3, fCheckable | fAutoCheck | fDisabled, 0, &H::Action_Playstyle_HarmExecute, 2},
+  AddFamily(d, {3, fCheckable | fAutoCheck | fDisabled, 0, &MainCommon::Action_Playstyle_HarmExecute, 2},
             {"Action_Playstyle_Up", "Action_Playstyle_Down", "Action_Playstyle_Harm"}, {350, 355, 345},
             {"Melodic, upwards", "Melodic, downwards", "Harmonic"}, {0, 0, 0});
-  d.insert(d.end(), {
-      {"Action_Highscore", 4600, "High scores...", CtrlShift(Qt::Key_H), 0, 0, 0, 0, 0, &H::Action_HighscoreExecute},
-      {"Action_TempoChange", 0, "Tempo", 0, 0, 0, 0, 0, 0, &H::DoesNothing}});
+  d.insert(d.end(), {{"Action_Highscore", 4600, "High scores...", CtrlShift(Qt::Key_H), 0, 0, 0, 0, 0,
+                      &MainCommon::Action_HighscoreExecute},
+                     {"Action_TempoChange", 0, "Tempo", 0, 0, 0, 0, 0, 0, &MainCommon::DoesNothing}});
   return d;
 }
 
@@ -176,25 +186,27 @@ std::vector<tActionDef> ActionList1Defs() {
 std::vector<tActionDef> NoteToolDefs() {
   std::vector<tActionDef> d;
   // The eraser and the note values (Tag = the value), one group; the whole note is chosen.
-  AddFamily(d, {1, fCheckable | fAutoCheck, 0, &H::Action_Note_RubberExecute, 1},
-            {"Action_Note_Rubber", "Action_Note_whole", "Action_Note_half", "Action_Note_quarter", "Action_Note_eighth",
-             "Action_Note_Sixteenth", "Action_Note_32th"},
-            {3450, 3451, 3452, 3453, 3454, 3455, 3456},
-            {"Eraser", "Whole note", "Half note", "Quarter note", "Eighth note", "Sixteenth note", "Thirty-second note"},
-            {}, {Num(Qt::Key_Minus), Num(Qt::Key_6), Num(Qt::Key_5), Num(Qt::Key_4), Num(Qt::Key_3), Num(Qt::Key_2), Num(Qt::Key_1)});
-  AddFamily(d, {0, fCheckable | fAutoCheck, 0, &H::Action_Note_RestToggleExecute},
+  AddFamily(
+      d, {1, fCheckable | fAutoCheck, 0, &MainCommon::Action_Note_RubberExecute, 1},
+      {"Action_Note_Rubber", "Action_Note_whole", "Action_Note_half", "Action_Note_quarter", "Action_Note_eighth",
+       "Action_Note_Sixteenth", "Action_Note_32th"},
+      {3450, 3451, 3452, 3453, 3454, 3455, 3456},
+      {"Eraser", "Whole note", "Half note", "Quarter note", "Eighth note", "Sixteenth note", "Thirty-second note"}, {},
+      {Num(Qt::Key_Minus), Num(Qt::Key_6), Num(Qt::Key_5), Num(Qt::Key_4), Num(Qt::Key_3), Num(Qt::Key_2),
+       Num(Qt::Key_1)});
+  AddFamily(d, {0, fCheckable | fAutoCheck, 0, &MainCommon::Action_Note_RestToggleExecute},
             {"Action_Note_RestToggle", "Action_Note_DotToggle", "Action_Note_TripletToggle"}, {3460, 3461, 3462},
             {"Rest", "Dotted", "Triplet"}, {0, 0, 0}, {Num(Qt::Key_0), Num(Qt::Key_Period), Num(Qt::Key_Asterisk)});
   d.push_back({"Action_Note_Tied", 3464, "Tie", Num(Qt::Key_Slash), 0, 0, 0, fCheckable | fAutoCheck, 0,
-               &H::Action_Note_TiedExecute});
+               &MainCommon::Action_Note_TiedExecute});
   // The accidentals: Tag = the alteration (10 natural).
-  AddFamily(d, {0, fCheckable | fAutoCheck, 0, &H::Action_Note_SharpExecute},
+  AddFamily(d, {0, fCheckable | fAutoCheck, 0, &MainCommon::Action_Note_SharpExecute},
             {"Action_Note_Doubleflat", "Action_Note_Flat", "Action_Note_Natural", "Action_Note_Sharp",
              "Action_Note_Doublesharp"},
             {3440, 3441, 3442, 3443, 3444}, {"Double flat", "Flat", "Natural", "Sharp", "Double sharp"},
             {-2, -1, 10, 1, 2}, {0, Num(Qt::Key_7), Num(Qt::Key_8), Num(Qt::Key_9), 0});
-  d.push_back({"Action_Note_MouseAccidentals", 3445, "Accidentals with the mouse", 0, 0, 11, 0,
-               fCheckable | fAutoCheck, 0, &H::Action_Note_MouseAccidentalsExecute});
+  d.push_back({"Action_Note_MouseAccidentals", 3445, "Accidentals with the mouse", 0, 0, 11, 0, fCheckable | fAutoCheck,
+               0, &MainCommon::Action_Note_MouseAccidentalsExecute});
   return d;
 }
 
@@ -225,7 +237,7 @@ class TClapPadTarget final : public IClapInput {
 
 struct tHmtMainCommon::tImpl {
   std::unique_ptr<TClapPadTarget> clapTarget;
-  std::unordered_map<const QAction*, H::tHandler> defaults;
+  std::unordered_map<const QAction*, MainCommon::tHandler> defaults;
   std::unordered_map<const QAction*, std::function<void(QAction*, tCallKind)>> overrides;
   QHash<QString, QAction*> byName;
   QHash<QString, std::function<void(QObject*)>> clicks;

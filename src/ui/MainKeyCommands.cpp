@@ -16,7 +16,7 @@ bool CustomMode = false;
 namespace {
 
 int Current() { return Kernel() ? Kernel()->CurrentExercise() : 0; }
-bool IsToneExercise(int e) { return e == 1 || e == 2 || (e >= 7 && e <= 10) || e == 12; }
+bool IsToneExerciseNumber(int e) { return e == 1 || e == 2 || (e >= 7 && e <= 10) || e == 12; }
 tClapExercise* CurrentClapExercise() {
   const int e = Current();
   return e == 4 || e == 5 ? dynamic_cast<tClapExercise*>(Kernel()->Exercise(e)) : nullptr;
@@ -83,7 +83,7 @@ bool TMainKeyCommands::MainFormKeyDown(int key, Qt::KeyboardModifiers shift) {
     if (tClapExercise* clap = CurrentClapExercise()) clap->ClapDown(false, 0, 0);
     consumed = true;
   } else if (key == vkEscape) {
-    auto* tones = IsToneExercise(e) ? dynamic_cast<tExTonesID*>(Kernel()->Exercise(e)) : nullptr;
+    auto* tones = IsToneExerciseNumber(e) ? dynamic_cast<tExTonesID*>(Kernel()->Exercise(e)) : nullptr;
     if (tones && tones->PendingSource != iiNone) {
       tones->PendingSource = iiNone;
       tones->StopPlaying(false, true);
@@ -99,7 +99,7 @@ bool TMainKeyCommands::MainFormKeyDown(int key, Qt::KeyboardModifiers shift) {
       ProgramSettingsRec.AutoNewQuestion = !ProgramSettingsRec.AutoNewQuestion;
       menus_->SetAutoNewQuestion(ProgramSettingsRec.AutoNewQuestion, ProgramSettingsRec.AutoNewOnlyIfCorrect);
     }
-  } else if (IsToneExercise(e)) {
+  } else if (IsToneExerciseNumber(e)) {
     if (auto* tones = dynamic_cast<tExTonesID*>(Kernel()->Exercise(e))) {
       uint16_t k = uint16_t(key);
       tones->HandleKey(k, shift & Qt::ControlModifier);

@@ -17,7 +17,7 @@
 
 namespace {
 
-int TagOf(QObject* sender) {
+int SenderTag(QObject* sender) {
   auto* a = qobject_cast<QAction*>(sender);
   return a ? a->data().toInt() : 0;
 }
@@ -32,10 +32,10 @@ tExTonesID* ToneExercise(tHmtKernel& kernel, std::initializer_list<int> numbers)
 void Run(const std::function<void()>& fn) { tHmtMainCommon::Guarded(fn); }
 
 // The exercise stays paused while a box or window of the command is up.
-class tPaused {
+class tPausedDuringCommand {
  public:
-  explicit tPaused(tHmtKernel& k) : k_(k) { k_.PauseExercise(true); }
-  ~tPaused() { k_.PauseExercise(false); }
+  explicit tPausedDuringCommand(tHmtKernel& k) : k_(k) { k_.PauseExercise(true); }
+  ~tPausedDuringCommand() { k_.PauseExercise(false); }
 
  private:
   tHmtKernel& k_;
@@ -109,15 +109,15 @@ void BindMainMenuCommands(tHmtMainCommon& common, tHmtKernel& kernel) {
     const QString name = tag > 0   ? QString("Menub_AddInterval_Up%1").arg(tag)
                          : tag < 0 ? QString("Menub_AddInterval_Down%1").arg(-tag)
                                    : QStringLiteral("TBXItem61");
-    common.BindClick(name, [k](QObject* sender) { Run([k, sender] { AddIntervalCommand(*k, TagOf(sender)); }); });
+    common.BindClick(name, [k](QObject* sender) { Run([k, sender] { AddIntervalCommand(*k, SenderTag(sender)); }); });
   }
   common.BindClick("Menub_CheckForUpdate", [k](QObject*) {
-    tPaused pause(*k);
+    tPausedDuringCommand pause(*k);
     Run([] { UpdateCheckCommand(); });
   });
   common.BindClick("Menub_HarmonautWeb", [](QObject*) { Run([] { WebSiteCommand(); }); });
   common.BindClick("Menub_BugsAndSuggestions", [k](QObject*) {
-    tPaused pause(*k);
+    tPausedDuringCommand pause(*k);
     Run([] { FeedbackCommand(); });
   });
 }

@@ -30,7 +30,7 @@
 
 namespace {
 
-TMicrophoneWizard* g_open = nullptr;
+TMicrophoneWizard* g_openWizard = nullptr;
 
 // The hourglass while the wizard is made and prepared.
 struct TWaitCursor {
@@ -65,7 +65,7 @@ QString InstrumentName(int transposition) {
   }
 }
 
-QLabel* Text(QWidget* page, const QString& text) {
+QLabel* TextLabel(QWidget* page, const QString& text) {
   auto* l = new QLabel(text, page);
   l->setWordWrap(true);
   return l;
@@ -106,11 +106,11 @@ TMicrophoneWizard::TMicrophoneWizard(IMicControl& mic, QWidget* parent) : QDialo
   setObjectName("MicrophoneWizard");
   setWindowTitle("Microphone set-up");
   BuildPages();
-  g_open = this;
+  g_openWizard = this;
 }
 
 TMicrophoneWizard::~TMicrophoneWizard() {
-  if (g_open == this) g_open = nullptr;
+  if (g_openWizard == this) g_openWizard = nullptr;
 }
 
 void TMicrophoneWizard::BuildPages() {
@@ -140,15 +140,17 @@ void TMicrophoneWizard::BuildPages() {
 
   {
     auto [w, l] = page("Tab_welcome");
-    l->addWidget(Text(w, "<b>Set up your microphone</b>"));
-    l->addWidget(Text(w, "This assistant prepares the microphone for sung answers and clapped rhythms. "
-                         "Connect a microphone and press Next."));
+    l->addWidget(TextLabel(w, "<b>Set up your microphone</b>"));
+    l->addWidget(TextLabel(w,
+                           "This assistant prepares the microphone for sung answers and clapped rhythms. "
+                           "Connect a microphone and press Next."));
   }
   {
     auto [w, l] = page("Tab_Winmix");
-    l->addWidget(Text(w, "<b>Input level</b>"));
-    l->addWidget(Text(w, "Speak or sing: the level meter on the right should move. If it stays still, choose "
-                         "the microphone and raise its input level in the system's sound settings."));
+    l->addWidget(TextLabel(w, "<b>Input level</b>"));
+    l->addWidget(TextLabel(w,
+                           "Speak or sing: the level meter on the right should move. If it stays still, choose "
+                           "the microphone and raise its input level in the system's sound settings."));
     Button1 = new QPushButton("Sound settings...", w);
     Button1->setObjectName("Button1");
     connect(Button1, &QPushButton::clicked, this, [this] { mic_.OpenSoundSettings(); });
@@ -162,8 +164,9 @@ void TMicrophoneWizard::BuildPages() {
     row->addStretch();
     l->addLayout(row);
     // Measuring sets both sensitivities for this microphone and room.
-    l->addWidget(Text(w, "Then let the assistant measure your room, your tone and your claps; it sets the "
-                         "sensitivities from what it hears."));
+    l->addWidget(TextLabel(w,
+                           "Then let the assistant measure your room, your tone and your claps; it sets the "
+                           "sensitivities from what it hears."));
     Button_Measure = new QPushButton("&Measure", w);
     Button_Measure->setObjectName("Button_Measure");
     connect(Button_Measure, &QPushButton::clicked, this, [this] { StartMeasure(); });
@@ -171,7 +174,7 @@ void TMicrophoneWizard::BuildPages() {
     measureRow->addWidget(Button_Measure);
     measureRow->addStretch();
     l->addLayout(measureRow);
-    Label_Measure = Text(w, "");
+    Label_Measure = TextLabel(w, "");
     Label_Measure->setObjectName("Label_Measure");
     Label_Measure->setMinimumHeight(QFontMetrics(Label_Measure->font()).lineSpacing() * 3);
     l->addWidget(Label_Measure);
@@ -181,9 +184,10 @@ void TMicrophoneWizard::BuildPages() {
   }
   {
     auto [w, l] = page("Tab_sound");
-    l->addWidget(Text(w, "<b>Pitch sensitivity</b>"));
-    l->addWidget(Text(w, "Sing or play a steady tone. Move the slider until the tone's name shows steadily "
-                         "while you sound it, and \"-\" shows while you are silent."));
+    l->addWidget(TextLabel(w, "<b>Pitch sensitivity</b>"));
+    l->addWidget(TextLabel(w,
+                           "Sing or play a steady tone. Move the slider until the tone's name shows steadily "
+                           "while you sound it, and \"-\" shows while you are silent."));
     TrackBar2 = Slider(w, "TrackBar2", 0, 6, 2);
     l->addWidget(TrackBar2);
     auto* ends = new QHBoxLayout;
@@ -203,9 +207,10 @@ void TMicrophoneWizard::BuildPages() {
   }
   {
     auto [w, l] = page("Tab_soundharmonics");
-    l->addWidget(Text(w, "<b>Your sound</b>"));
-    l->addWidget(Text(w, "Choose the kind of sound you will use. If the name shown jumps by an octave while "
-                         "you hold a tone, try another choice."));
+    l->addWidget(TextLabel(w, "<b>Your sound</b>"));
+    l->addWidget(TextLabel(w,
+                           "Choose the kind of sound you will use. If the name shown jumps by an octave while "
+                           "you hold a tone, try another choice."));
     ComboBox1 = new QComboBox(w);
     ComboBox1->setObjectName("ComboBox1");
     ComboBox1->addItems({"Voice and most instruments (odd and even harmonics)",
@@ -236,9 +241,10 @@ void TMicrophoneWizard::BuildPages() {
   }
   {
     auto [w, l] = page("TabSheet1");
-    l->addWidget(Text(w, "<b>Transposing instruments</b>"));
-    l->addWidget(Text(w, "If you play a transposing instrument, choose it, so that notes are named as they "
-                         "are written for it."));
+    l->addWidget(TextLabel(w, "<b>Transposing instruments</b>"));
+    l->addWidget(TextLabel(w,
+                           "If you play a transposing instrument, choose it, so that notes are named as they "
+                           "are written for it."));
     ComboBox2 = new QComboBox(w);
     ComboBox2->setObjectName("ComboBox2");
     l->addWidget(ComboBox2);
@@ -263,9 +269,10 @@ void TMicrophoneWizard::BuildPages() {
   }
   {
     auto [w, l] = page("Tab_rhythm");
-    l->addWidget(Text(w, "<b>Clapping</b>"));
-    l->addWidget(Text(w, "Clap a few times. Each clap should light the next lamp, and nothing else should. "
-                         "Move the slider until it does."));
+    l->addWidget(TextLabel(w, "<b>Clapping</b>"));
+    l->addWidget(TextLabel(w,
+                           "Clap a few times. Each clap should light the next lamp, and nothing else should. "
+                           "Move the slider until it does."));
     auto* lamps = new QHBoxLayout;
     for (int i = 0; i < 8; ++i) {
       auto* lamp = new QLabel(w);
@@ -582,13 +589,13 @@ bool ShowMicrophoneWizard(IMicControl& mic, QWidget* parent) {
   return finished;
 }
 
-TMicrophoneWizard* OpenMicrophoneWizard() { return g_open; }
+TMicrophoneWizard* OpenMicrophoneWizard() { return g_openWizard; }
 void MicWizardShowTone(int tone, int cents, double frequency) {
-  if (g_open) g_open->ShowTone(tone, cents, frequency);
+  if (g_openWizard) g_openWizard->ShowTone(tone, cents, frequency);
 }
 void MicWizardShowClap() {
-  if (g_open) g_open->ShowClap();
+  if (g_openWizard) g_openWizard->ShowClap();
 }
 void MicWizardSetLevel(int level) {
-  if (g_open) g_open->SetLevel(level);
+  if (g_openWizard) g_openWizard->SetLevel(level);
 }

@@ -28,7 +28,7 @@
 
 namespace {
 
-constexpr int kHelpContext = 10021;
+constexpr int kSettingsHelp = 10021;
 
 QLabel* AddLabel(QWidget* page, const char* name, const QString& text, QRect r) {
   auto* l = new QLabel(text, page);
@@ -156,7 +156,7 @@ TProgramSettings::TProgramSettings(ISettingsDevices& devices, QWidget* parent) :
   Button_Ok->setDefault(true);
   connect(Button_Ok, &QPushButton::clicked, this, &QDialog::accept);
   connect(Button_Cancel, &QPushButton::clicked, this, &QDialog::reject);
-  connect(Button_Help, &QPushButton::clicked, this, [] { ShowHelpContext(kHelpContext); });
+  connect(Button_Help, &QPushButton::clicked, this, [] { ShowHelpContext(kSettingsHelp); });
 
   // FormCreate.
   DrumText = QStringLiteral("Drum");
