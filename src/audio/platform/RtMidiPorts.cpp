@@ -137,15 +137,14 @@ class TJackMidiOutPort final : public IMidiOutPort {
     timed_.reserve(kMaxTimed);
     due_.reserve(kMaxTimed);
     jack_set_process_callback(client_, &TJackMidiOutPort::Process, this);
-    if (!port_ || jack_activate(client_) != 0) {
+    if (!port_) {
       jack_client_close(client_);
       client_ = nullptr;
-      port_ = nullptr;
     }
   }
   ~TJackMidiOutPort() override {
     if (!client_) return;
-    jack_deactivate(client_);
+    Close();
     jack_client_close(client_);
   }
   TJackMidiOutPort(const TJackMidiOutPort&) = delete;
@@ -167,19 +166,29 @@ class TJackMidiOutPort final : public IMidiOutPort {
       if (error) *error = "the device is no longer present";
       return false;
     }
+    // The client runs (its thread woken every JACK cycle) only while a
+    // destination is open: the built-in synthesizer chosen, it sleeps.
+    if (jack_activate(client_) != 0) {
+      if (error) *error = "JACK did not start our MIDI output";
+      return false;
+    }
+    active_ = true;
     const int rc = jack_connect(client_, jack_port_name(port_), names[index].c_str());
     if (rc != 0 && rc != EEXIST) {
       if (error) *error = "JACK refused the connection to " + names[index];
+      Close();
       return false;
     }
     open_ = true;
     return true;
   }
   void Close() override {
-    if (!client_ || !open_) return;
-    jack_port_disconnect(client_, port_);
+    if (!client_) return;
+    if (open_) jack_port_disconnect(client_, port_);
     open_ = false;
     CancelTimed();
+    if (active_) jack_deactivate(client_);
+    active_ = false;
   }
   bool IsOpen() const override { return open_; }
   void Send(const uint8_t* bytes, size_t count) override { Queue(bytes, count, INT64_MIN); }
@@ -269,6 +278,7 @@ class TJackMidiOutPort final : public IMidiOutPort {
   jack_client_t* client_ = nullptr;
   jack_port_t* port_ = nullptr;
   std::atomic<bool> open_{false};
+  bool active_ = false;
   std::mutex lock_;
   std::vector<TMessage> timed_;
   std::vector<TMessage> due_;  // the process callback's only
