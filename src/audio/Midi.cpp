@@ -110,6 +110,12 @@ bool TMidiOut::ChangeDeviceByName(const std::string& name) {
   return false;
 }
 
+namespace {
+// The bytes of a short message as a port takes them: program change and
+// channel pressure have one data byte.
+size_t MessageLength(uint8_t status) { return status >= 0xC0 && status <= 0xDF ? 2 : 3; }
+}  // namespace
+
 void TMidiOut::SendRawLocked(uint8_t status, uint8_t data1, uint8_t data2) {
   if (synthSelected_) {
     if (synthStarted_) synth_->Send(status, data1, data2);
@@ -117,8 +123,7 @@ void TMidiOut::SendRawLocked(uint8_t status, uint8_t data1, uint8_t data2) {
   }
   if (!destinationOpen_) return;
   const uint8_t bytes[3] = {status, data1, data2};
-  const bool twoBytes = status >= 0xC0 && status <= 0xDF;
-  ports_->Send(bytes, twoBytes ? 2 : 3);
+  ports_->Send(bytes, MessageLength(status));
 }
 
 bool TMidiOut::StartSynthLocked(uint8_t firstStatus) {
@@ -165,8 +170,7 @@ void TMidiOut::RouteMidiMessageAt(uint8_t status, uint8_t data1, uint8_t data2, 
   if (!synthSelected_) {
     if (!destinationOpen_) return;
     const uint8_t bytes[3] = {status, data1, data2};
-    const bool twoBytes = status >= 0xC0 && status <= 0xDF;
-    ports_->SendAt(bytes, twoBytes ? 2 : 3, dueMicros);
+    ports_->SendAt(bytes, MessageLength(status), dueMicros);
     return;
   }
   if (StartSynthLocked(status)) synth_->SendAt(status, data1, data2, dueMicros);

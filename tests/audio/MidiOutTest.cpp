@@ -182,6 +182,52 @@ TEST_F(MidiOutDevices, FirstSynthMessageFromSequencerKeepsTheSequencePlaying) {
   EXPECT_EQ(bytes[19], (std::vector<uint8_t>{0x80, 64, 0}));
 }
 
+// A destination that times messages itself (JACK) gets the sequence ahead,
+// each message with its due time, never more than its lead before; Stop
+// drops what it holds and silences the notes.
+TEST_F(MidiOutDevices, TimedDestinationGetsTheSequenceAheadWithDueTimes) {
+  Make(Named(2));
+  Ports->Lead = 20000;
+  ASSERT_TRUE(Out->ChangeDevice(2));
+  std::vector<tNoteEx> tones(3);
+  for (int i = 0; i < 3; ++i) tones[size_t(i)].Note.Tone = int8_t(60 + 4 * i);
+  Out->QueueTones(tones, 0, 2, ArpUp, false);
+  const int64_t start = GetMicroseconds();
+  Out->Play();
+  Time.Drain(Timer, Seq);
+  const auto sent = Ports->Sent();
+  ASSERT_EQ(sent.size(), 6u);
+  EXPECT_GE(sent[0].DueMicros, start + 20000);  // the first note exact too: playback starts a lead later
+  for (size_t i = 0; i < sent.size(); ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_NE(sent[i].DueMicros, INT64_MIN);  // every message timed, none sent at once
+    EXPECT_GE(sent[i].DueMicros, sent[i].Time * 1000);
+    EXPECT_LE(sent[i].DueMicros - sent[i].Time * 1000, 20000 + 1000);
+    if (i > 0) {
+      EXPECT_GE(sent[i].DueMicros, sent[i - 1].DueMicros);
+    }
+  }
+  // The arpeggio's notes 672 ms apart at the default tempo, each sounding 622 ms.
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(sent[size_t(2 * i)].Bytes,
+              (std::vector<uint8_t>{0x90, uint8_t(60 + 4 * i), sent[size_t(2 * i)].Bytes[2]}));
+    EXPECT_EQ(sent[size_t(2 * i)].DueMicros - sent[0].DueMicros, 672000 * i);
+    EXPECT_EQ(sent[size_t(2 * i + 1)].DueMicros - sent[size_t(2 * i)].DueMicros, 622000);
+  }
+
+  Ports->ClearSent();
+  Out->QueueTones(tones, 0, 2, ArpUp, false);
+  Out->Play();
+  Time.Run(Timer, 5);
+  const int before = Ports->Cancels();
+  Out->Stop();
+  EXPECT_EQ(Ports->Cancels(), before + 1);
+  const auto afterStop = Ports->Sent();
+  ASSERT_FALSE(afterStop.empty());
+  EXPECT_EQ(afterStop.back().Bytes, (std::vector<uint8_t>{0xBF, 123, 0}));  // all notes off, at once
+  EXPECT_EQ(afterStop.back().DueMicros, INT64_MIN);
+}
+
 TEST_F(MidiOutDevices, FailedSynthStartIsSaidOnceAndSilent) {
   Synth->StartResult = false;
   ASSERT_TRUE(Out->ChangeDevice(1));

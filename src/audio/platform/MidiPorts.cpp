@@ -22,6 +22,12 @@ void TRecordingMidiOutPort::Send(const uint8_t* bytes, size_t count) {
   sent_.push_back({GetMilliseconds(), std::vector<uint8_t>(bytes, bytes + count)});
 }
 
+void TRecordingMidiOutPort::SendAt(const uint8_t* bytes, size_t count, int64_t dueMicros) {
+  if (Lead <= 0) return Send(bytes, count);
+  std::lock_guard<std::mutex> g(lock_);
+  sent_.push_back({GetMilliseconds(), std::vector<uint8_t>(bytes, bytes + count), dueMicros});
+}
+
 std::vector<TRecordedMidi> TRecordingMidiOutPort::Sent() const {
   std::lock_guard<std::mutex> g(lock_);
   return sent_;

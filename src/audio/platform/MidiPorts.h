@@ -3,6 +3,7 @@
 // (RtMidiPorts.h); tests use the recording and scripted ports below.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -86,20 +87,27 @@ class ISynthPort {
 struct TRecordedMidi {
   int64_t Time = 0;
   std::vector<uint8_t> Bytes;
+  int64_t DueMicros = INT64_MIN;  // handed ahead with this due time (SendAt of a timed port)
 };
 
 class TRecordingMidiOutPort final : public IMidiOutPort {
  public:
   std::vector<TMidiPortName> Destinations;
   std::vector<std::string> FailOpen;  // names whose opening fails
+  int64_t Lead = 0;                   // above 0: a port that times messages itself (SendAt)
 
   std::vector<TMidiPortName> ListDestinations() override { return Destinations; }
   bool Open(unsigned index, std::string* error) override;
   void Close() override { open_ = -1; }
   bool IsOpen() const override { return open_ >= 0; }
   void Send(const uint8_t* bytes, size_t count) override;
+  int64_t LeadMicros() override { return Lead; }
+  int64_t StartDelayMicros() override { return Lead; }
+  void SendAt(const uint8_t* bytes, size_t count, int64_t dueMicros) override;
+  void CancelTimed() override { ++cancels_; }
 
   int OpenIndex() const { return open_; }
+  int Cancels() const { return cancels_; }
   int OpenCount() const { return opens_; }
   std::vector<TRecordedMidi> Sent() const;
   void ClearSent();
@@ -109,6 +117,7 @@ class TRecordingMidiOutPort final : public IMidiOutPort {
   std::vector<TRecordedMidi> sent_;
   int open_ = -1;
   int opens_ = 0;
+  std::atomic<int> cancels_{0};
 };
 
 class TRecordingSynthPort final : public ISynthPort {
