@@ -173,6 +173,10 @@ class TExerciseBaseClass {
   void ScrollStaff(int32_t Position);
   void NextNoteValueTool();
 
+  // The length of the practice period: from its first start to now, or to
+  // when the exercise left the screen, without the time spent elsewhere.
+  double PracticeLength() const;
+
   bool OnScreen() const { return Screen_ != nullptr && ExState != esNotActive; }
   IExerciseScreen* Screen() const { return Screen_; }
 
@@ -185,6 +189,10 @@ class TExerciseBaseClass {
   double AnswerStart = 0;
   double QuestionTime = 0;
   double QuestionStart = 0;
+  // Time of this practice period spent off screen (other exercises, the
+  // overview), and when the exercise last left the screen (0 = on screen).
+  double AwayTime = 0;
+  double AwayStart = 0;
   int32_t Questions = 0;
   int32_t ScoreSum = 0;
   bool Answered = false;
