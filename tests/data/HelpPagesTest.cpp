@@ -175,3 +175,19 @@ TEST(HelpPages, NoPurchaseRegistrationOrKey) {
     EXPECT_FALSE(m.hasMatch()) << it.key().toStdString() << ": " << m.captured().toStdString();
   }
 }
+
+namespace {
+
+// When the program asks to keep a free practice: at quit and the other
+// commands that end a practice, not when another exercise is chosen (the
+// practice stays under way there).
+TEST(HelpPages, TheResultsPageSaysWhenAPracticeIsKept) {
+  const TPage page = ReadPage(HelpDir() + "Results.html");
+  ASSERT_TRUE(page.Parsed) << page.Error.toStdString();
+  const QString text = page.Text.simplified();
+  EXPECT_FALSE(text.contains("leave an exercise"));
+  for (const char* words : {"when you quit", "another exercise", "five answers"})
+    EXPECT_TRUE(text.contains(words)) << words;
+}
+
+}  // namespace
