@@ -342,7 +342,11 @@ bool ExportUserData(TUserInfo& user, uint8_t parts, const std::string& folder, c
       bool attached = false;
       if (!g_mailer || g_mailer(QStringLiteral("Harmonaut"), QString(), archive,
                                 QString::fromStdString(user.User.EMail.Str()), display, &attached) != 0) {
-        Error(4038, "The e-mail message could not be created.", archive);
+        Error(4038, "The e-mail message could not be created.",
+              PackageText(5840,
+                          "No mail program could be started, so no message was composed. The package was kept as "
+                          "%s: attach it to a message in your own mail program.",
+                          {QDir::toNativeSeparators(archive)}));
         return false;
       }
       if (!attached)
