@@ -191,3 +191,24 @@ TEST(HelpPages, TheResultsPageSaysWhenAPracticeIsKept) {
 }
 
 }  // namespace
+
+namespace {
+
+// The windows' help buttons lead to the page about what the window does.
+TEST(HelpPages, EachWindowsContextOpensThePageAboutIt) {
+  const struct {
+    int Context;
+    const char* Title;
+  } windows[] = {
+      {10028, "Exporting results for a spreadsheet"},  // Export Results (CSV)
+      {10036, "Exporting your data"},                  // Export Data (package)
+      {10037, "Importing"},                            // Import
+      {10027, "High"},                                 // High Scores
+  };
+  for (const auto& w : windows) {
+    const TPage page = ReadPage(HelpDir() + HelpPageName(w.Context));
+    EXPECT_TRUE(page.Title.contains(w.Title)) << w.Context << ": " << page.Title.toStdString();
+  }
+}
+
+}  // namespace
