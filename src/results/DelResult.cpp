@@ -40,6 +40,8 @@ QString DayText(double day) {
 
 TDeleteDialog::TDeleteDialog(QWidget* parent) : QDialog(parent) {
   setObjectName("DeleteDialog");
+  // F1: the results page, which tells what deleting keeps.
+  setProperty("HelpContext", 10023);
   setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
   auto* outer = new QVBoxLayout(this);
   Bevel1 = new QFrame(this);
