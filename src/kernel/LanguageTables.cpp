@@ -865,6 +865,12 @@ const char* const kLanguageTableText = R"TABLE(
 5700 V
 5702 V
 5704 V
+5840 V
+5841 V
+5842 V
+5843 V
+5844 V
+5845 V
 6000 V
 6001 V
 6002 V

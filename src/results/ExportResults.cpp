@@ -352,8 +352,11 @@ void TExportResultsForm::ExportResultsCsv() {
     groupFile = true;
   }
   const TToneDataV5* library = Library ? Library() : nullptr;
-  if (ExportResultsToFolder(users, groupFile, mask, folder, since, library, &WrittenFiles))
-    ShowErrorBox(LanguageTextOr(6068, "The results were exported."), WrittenFiles.join(QLatin1Char('\n')));
+  if (!ExportResultsToFolder(users, groupFile, mask, folder, since, library, &WrittenFiles)) return;
+  // Where the files are, whole paths.
+  QStringList paths;
+  for (const QString& name : WrittenFiles) paths << QDir::toNativeSeparators(QDir(folder).filePath(name));
+  ShowErrorBox(LanguageTextOr(6068, "The results were exported."), paths.join(QLatin1Char('\n')));
 }
 
 bool ShowExportResults(int exercise, bool userChoice, int userScope, const QFont& font, int classId, int userId) {

@@ -297,7 +297,7 @@ TEST_F(ResultsProgram, ExportResultsWritesTheCurrentUsersFile) {
   EXPECT_TRUE(csv.startsWith("\"Date\",\"Time\",\"Exercise\""));
   EXPECT_TRUE(csv.contains(",5,80%")) << csv.toStdString();
   ASSERT_FALSE(boxes.Shown.empty());
-  EXPECT_EQ(boxes.Shown.back().Message, "rita.csv");
+  EXPECT_EQ(boxes.Shown.back().Message, QDir::toNativeSeparators(folder + "/rita.csv"));
   QDir(folder).removeRecursively();
 }
 
