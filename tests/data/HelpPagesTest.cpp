@@ -212,3 +212,16 @@ TEST(HelpPages, EachWindowsContextOpensThePageAboutIt) {
 }
 
 }  // namespace
+
+namespace {
+
+// The spreadsheet export's page names the file as the program names it:
+// after the user name, which the program keeps in capitals.
+TEST(HelpPages, TheSpreadsheetPageNamesTheFileAsWritten) {
+  const TPage page = ReadPage(HelpDir() + HelpPageName(10028));
+  const QString text = page.Text.simplified();
+  EXPECT_TRUE(text.contains("ANNA.csv")) << text.toStdString();
+  EXPECT_FALSE(text.contains("anna.csv"));
+}
+
+}  // namespace
