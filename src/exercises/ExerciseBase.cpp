@@ -349,7 +349,7 @@ void TExerciseBaseClass::NextNoteValueTool() {
 // ---------------------------------------------------------------------------
 
 void tInstrumentExercise::AttachScreen(IExerciseScreen& Screen) {
-  Screen.SetStaffKey(ChordMode != 0, StaffMode, StaffKey);
+  Screen.SetStaffKey(ChordMode != 0, StaffMode, ShownStaffKey());
   TExerciseBaseClass::AttachScreen(Screen);
 }
 

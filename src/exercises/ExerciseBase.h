@@ -239,6 +239,9 @@ class tInstrumentExercise : public TExerciseBaseClass {
   uint8_t ChordMode = 0;
   uint8_t StaffMode = 0;
   int32_t StaffKey = 0;
+  // The key signature the staff shows now (StaffKey, unless the exercise
+  // keeps it back while it would name the answer).
+  virtual int32_t ShownStaffKey() const { return StaffKey; }
 };
 
 class tClapExercise : public TExerciseBaseClass {
