@@ -329,6 +329,11 @@ void TExportImport::ShowDialog(bool exportPage, bool mail, uint8_t parts, std::s
 void TExportImport::ShowPackageInfo() {
   const QString folder = importFolder_.trimmed();
   const QString path = QDir(folder).filePath(Edit_FromFile->text().trimmed());
+  // The folder line names the folder the file is read from, also when a
+  // whole path was typed.
+  Label_ImportFolder->setText(Edit_FromFile->text().contains(QLatin1Char('/'))
+                                  ? WithSlash(QFileInfo(path).absolutePath())
+                                  : importFolder_);
   TExportPackage package;
   bool ok = !folder.isEmpty() && !Edit_FromFile->text().trimmed().isEmpty() && QFileInfo(path).isFile() &&
             ReadExportPackage(path.toStdString(), package) == TPackageRead::Ok;

@@ -391,6 +391,17 @@ bool ExportUserData(TUserInfo& user, uint8_t parts, const std::string& folder, c
 // ---------------------------------------------------------------------------
 // Import
 
+QString FolderToStartIn(const QString& folder) {
+  const QString home = QDir::homePath();
+  QString f = QDir::cleanPath(QDir::fromNativeSeparators(folder.trimmed()));
+  if (!folder.trimmed().isEmpty() && QDir::isAbsolutePath(f)) {
+    while (!QFileInfo(f).isDir() && f.size() > 1) f = QFileInfo(f).path();
+    if (QFileInfo(f).isDir() && f != QLatin1String("/")) return f;
+  }
+  const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  return !documents.isEmpty() && QFileInfo(documents).isDir() ? documents : home;
+}
+
 QString CountText(int64_t count) {
   QLocale locale;
   // Without a locale of the user's (C, POSIX) the program's English.

@@ -131,6 +131,11 @@ std::string MailCacheFolder();
 // A count as the user reads it, with thousands separators ("9,624").
 QString CountText(int64_t count);
 
+// Where a folder chooser opens for a stored or typed folder: that folder,
+// or its nearest existing parent (not the root); else the documents folder,
+// else home (never the program's working folder).
+QString FolderToStartIn(const QString& folder);
+
 // Checks the whole package first (user record, tutor file and results
 // against their check values, every result read), asks when the names
 // differ, then applies the assignments and merges the results into target.

@@ -27,6 +27,7 @@
 #include "data/TextRoutines.h"
 #include "kernel/LanguageBinding.h"
 #include "results/ExerciseBoxes.h"
+#include "results/ExpImp_Package.h"
 #include "results/UserRslt.h"
 
 TExportResultsForm* ExportResultsForm = nullptr;
@@ -309,7 +310,7 @@ void TExportResultsForm::Prepare(int exercise, bool userChoice, int userScope, i
 
 void TExportResultsForm::Button_BrowseClick() {
   const QString chosen = QFileDialog::getExistingDirectory(this, CaptionText(6066, "Choose the folder for the exported files"),
-                                                           Edit_ToFolder->text());
+                                                           FolderToStartIn(Edit_ToFolder->text()));
   if (!chosen.isEmpty()) Edit_ToFolder->setText(QDir::toNativeSeparators(chosen));
 }
 

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -287,6 +288,19 @@ TEST_F(ExpImpPackage, RoundTripToAnotherDataRoot) {
   EXPECT_EQ(boxes.Shown[0].Message.toStdString(),
             "No results were added: the package holds none that are not here already.");
   EXPECT_EQ(Snapshot(QString::fromStdString(DataRoot)), before);
+}
+
+// The folder choosers open in the folder given, or as near to it as there is
+// one in the home folder; never in the program's working folder.
+TEST(PackageTexts, FolderChoosersOpenInAFolderThatIsThere) {
+  const QString home = QDir::homePath();
+  const QString there = hmtest::FreshDir("chooser-start");
+  EXPECT_EQ(FolderToStartIn(there), there);
+  EXPECT_EQ(FolderToStartIn(there + "/gone/deeper"), there) << "the nearest folder that is there";
+  const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  const QString fallback = QFileInfo(documents).isDir() ? documents : home;
+  for (const QString& nowhere : {QString(), QString("relative/Desktop"), QString("/no/such/folder")})
+    EXPECT_EQ(FolderToStartIn(nowhere), fallback) << nowhere.toStdString();
 }
 
 TEST(PackageTexts, CountsCarryThousandsSeparators) {

@@ -85,6 +85,13 @@ TEST_F(ExpImpWindow, ImportPageExaminesThePackageAtEveryChange) {
   EXPECT_EQ(w.Edit_FromFile->text(), "renamed.zip");
   EXPECT_EQ(w.ImportFolder(), folder + "/");
   EXPECT_TRUE(w.Button_Import->isEnabled());
+
+  // A whole path typed: the folder line shows the folder of that path.
+  w.Edit_FromFile->setText(other + "/from-stick.zip");
+  EXPECT_EQ(w.Label_ImportFolder->text(), other + "/");
+  EXPECT_TRUE(w.Button_Import->isEnabled());
+  w.Edit_FromFile->setText("renamed.zip");
+  EXPECT_EQ(w.Label_ImportFolder->text(), folder + "/");
 }
 
 // Without the user-maintenance right the lists hold the user working now
