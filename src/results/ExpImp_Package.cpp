@@ -283,6 +283,10 @@ bool WriteExportFiles(const TFileUserV5& user, uint8_t& parts, const std::string
     return false;
   }
   members.insert(members.begin() + 1, dataPath.toStdString());
+  // Every member is the user's private data, rewritten ones included (the
+  // zip keeps their modes).
+  for (const std::string& m : members)
+    QFile::setPermissions(QString::fromStdString(m), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
   parts = data.Parts;
   return true;
 }

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <sys/stat.h>
 #include <limits>
 #include <map>
 
@@ -186,6 +187,28 @@ TEST_F(ExpImpPackage, PackageFollowsTheTables) {
   ASSERT_TRUE(py.waitForFinished(20000));
   ASSERT_EQ(py.exitCode(), 0) << py.readAllStandardError().toStdString();
   EXPECT_EQ(py.readAllStandardOutput().trimmed().toStdString(), "MyCourse.tut exdata.hn5 exresult.hn5 exuser.hn5 1256");
+}
+
+// The members are the user's private data: no member is readable or
+// writable by others, whatever the umask (read from the zip's directory).
+TEST_F(ExpImpPackage, MembersAreStoredReadableByTheirOwnerOnly) {
+  const mode_t old = ::umask(0);
+  const QString zip = Export();
+  ::umask(old);
+  const std::string image = ReadFile(zip);
+  int seen = 0;
+  for (size_t pos = image.find("PK\x01\x02"); pos != std::string::npos; pos = image.find("PK\x01\x02", pos + 4)) {
+    auto get = [&](size_t at, int bytes) {
+      uint32_t v = 0;
+      for (int i = bytes - 1; i >= 0; --i) v = (v << 8) | uint8_t(image[pos + at + size_t(i)]);
+      return v;
+    };
+    const std::string name = image.substr(pos + 46, get(28, 2));
+    const uint32_t mode = get(38, 4) >> 16;
+    EXPECT_EQ(mode & 0777, 0600u) << name;
+    ++seen;
+  }
+  EXPECT_GE(seen, 3);
 }
 
 TEST_F(ExpImpPackage, PartsNotThereAreLeftOutAndTheStandardTutorNeedsNoFile) {
