@@ -64,7 +64,8 @@ TEST_F(SettingsProgram, WindowPlaceVolumesAndMidiOptionsSurviveANewStart) {
   // The user moves and sizes the window, sets both volumes, the remote
   // control, sends program changes with another piano sound and picks a
   // MIDI input.
-  const QRect place(screen.left() + 7, screen.top() + 31, Main().minimumWidth() + 4, Main().minimumHeight() + 3);
+  // (A place on the screen: one running off it would be brought back.)
+  const QRect place(screen.left() + 3, screen.top() + 31, Main().minimumWidth() + 1, Main().minimumHeight() + 3);
   Main().setGeometry(place);
   ASSERT_EQ(Main().geometry(), place);
   ::MidiVolumeByController = true;
