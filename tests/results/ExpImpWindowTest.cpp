@@ -60,10 +60,12 @@ TEST_F(ExpImpWindow, ImportPageExaminesThePackageAtEveryChange) {
   EXPECT_TRUE(w.CheckBox_ImportResults->isEnabled());
   EXPECT_TRUE(w.CheckBox_ImportResults->isChecked());
 
-  for (const char* typed : {"missing.zip", "notes.zip", ""}) {
+  for (const auto& [typed, said] : {std::pair{"missing.zip", "There is no package file of that name."},
+                                     std::pair{"notes.zip", "This file is not a Harmonaut data package."},
+                                     std::pair{"", "This file is not a Harmonaut data package."}}) {
     SCOPED_TRACE(typed);
     w.Edit_FromFile->setText(typed);
-    EXPECT_EQ(w.Label_UserName->text(), "This file is not a Harmonaut data package.");
+    EXPECT_EQ(w.Label_UserName->text(), said);
     EXPECT_FALSE(w.Button_Import->isEnabled());
     EXPECT_FALSE(w.CheckBox_ImportResults->isEnabled());
     EXPECT_FALSE(w.CheckBox_ImportResults->isChecked());
