@@ -865,6 +865,14 @@ const char* const kLanguageTableText = R"TABLE(
 5700 V
 5702 V
 5704 V
+5880 V
+5881 V
+5882 V
+5883 V
+5884 V
+5885 V
+5886 V
+5887 V
 6000 V
 6001 V
 6002 V
