@@ -120,7 +120,9 @@ bool LoadExerciseFile(const std::string& FileName, tExerciseSetupV5& Setup, bool
         ConvertSetupV4ToV5(v4, Setup);
       }
     }
-    if (Setup.Version == kV5) RangeCheckSetup(Setup);
+    // Values no menu can give are mended, and the user hears of it once.
+    if (Setup.Version == kV5 && RangeCheckSetup(Setup) > 0 && !Silent)
+      ShowMessageBox(QString(), LanguageText(5882), QString::fromStdString(FileName), MB_OK);
   } catch (const std::exception& e) {
     ShowErrorBox(QStringLiteral("Error loading file"), QString::fromUtf8(e.what()));
     Setup = DefaultExerciseSetup();

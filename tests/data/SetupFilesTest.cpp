@@ -115,6 +115,30 @@ TEST_F(SetupFiles, OutOfRangeValuesGetTheDefaults) {
   EXPECT_EQ(setup.Ex4.TimeSignatures[8], 1);  // what was in range stays
 }
 
+TEST_F(SetupFiles, NumbersBeyondTheMenusAreHeldAndReportedOnce) {
+  Bytes b = V5Fixture();
+  // Exercise 1's permission block at 16 + 150: delays at 11 and 12, the
+  // answer time limit at 13; exercise 9's block at 1095 + 53.
+  b[16 + 150 + 11] = 200;
+  b[16 + 150 + 12] = 31;
+  b[16 + 150 + 13] = 201;
+  b[1095 + 53 + 13] = 45;  // a menu value stays
+  b[846 + 54] = 40;        // and a second kind of fault
+  const std::string file = WriteFixture("limits.hmt", b);
+  ASSERT_TRUE(LoadExerciseFile(file, setup, false));
+  EXPECT_EQ(setup.Ex1.Permissions.AutoNewDelay, 30);
+  EXPECT_EQ(setup.Ex1.Permissions.AutoReplayDelay, 30);
+  EXPECT_EQ(setup.Ex1.Permissions.AnswerTimeLimit, 60);
+  EXPECT_EQ(setup.Ex9.Permissions.AnswerTimeLimit, 45);
+  ASSERT_EQ(boxes.Shown.size(), 1u);
+  EXPECT_EQ(boxes.Shown[0].message, file);
+  // A silent load mends the same and says nothing.
+  boxes.Shown.clear();
+  ASSERT_TRUE(LoadExerciseFile(file, setup, true));
+  EXPECT_EQ(setup.Ex1.Permissions.AnswerTimeLimit, 60);
+  EXPECT_TRUE(boxes.Shown.empty());
+}
+
 TEST_F(SetupFiles, ShortOrUnknownFilesAreInvalid) {
   Bytes cut = V5Fixture();
   cut.resize(1000);
