@@ -7,12 +7,14 @@
 #include <QFileInfo>
 
 #include <cstring>
+#include <sys/stat.h>
 #include <vector>
 
 #include "support/TestEnv.h"
 #include "data/DataAxs_Convert.h"
 #include "data/DataAxs_SetupFiles.h"
 #include "data/DataFolders.h"
+#include "data/MacPlatform.h"
 #include "data/MessageBox.h"
 
 namespace {
@@ -330,6 +332,25 @@ TEST_F(SetupFiles, SavedFileHoldsExactlyTheRecord) {
 
   EXPECT_FALSE(SaveExerciseFile("", s, false));
   EXPECT_FALSE(SaveExerciseFile(Dir("save2") + "/no/such/folder/x.hmt", s, false));
+}
+
+TEST_F(SetupFiles, ASetupInTheUsersOwnFolderGetsTheUsersUsualMode) {
+  const mode_t oldMask = ::umask(027);
+  ClearSharedTreeRoots();
+  const std::string own = Dir("mode-own") + "/mine.hmt";
+  const std::string sharedRoot = Dir("mode-shared");
+  AddSharedTreeRoot(sharedRoot);
+  const std::string shared = sharedRoot + "/class.hmt";
+  for (const std::string& path : {own, shared}) ASSERT_TRUE(SaveExerciseFile(path, DefaultExerciseSetup(), false));
+  auto mode = [](const std::string& p) {
+    struct stat st {};
+    ::stat(p.c_str(), &st);
+    return st.st_mode & 07777;
+  };
+  EXPECT_EQ(mode(own), 0640u);
+  EXPECT_EQ(mode(shared), 0666u) << "the shared data folder stays shared";
+  ClearSharedTreeRoots();
+  ::umask(oldMask);
 }
 
 TEST(SetupFileNames, CommonMarkExpandsOnlyAsAPrefixInsideTheFolder) {
