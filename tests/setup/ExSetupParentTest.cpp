@@ -169,6 +169,40 @@ TEST_F(SetupWindow, ToolBarsByExercise) {
   }
 }
 
+// At the smallest window, the size it gets on an 800 x 600 screen and the
+// usual one, every tool-bar button lies inside the window above the page.
+TEST_F(SetupWindow, EveryToolBarButtonIsInViewAtEverySize) {
+  for (QSize size : {QSize(600, 564), QSize(770, 564), QSize(800, 600), QSize(1280, 900)}) {
+    for (int n : {1, 4, 9}) {
+      SCOPED_TRACE(testing::Message() << size.width() << "x" << size.height() << " exercise " << n);
+      int buttons = 0;
+      Script([&] {
+        form->resize(size);
+        form->show();
+        QApplication::processEvents();
+        const QRect window = form->rect();
+        const QRect page = form->Panel_Upper->geometry();
+        for (QToolBar* t : form->TopDock->findChildren<QToolBar*>()) {
+          if (!t->isVisible()) continue;
+          for (QAction* a : t->actions()) {
+            if (a->isSeparator() || !a->isVisible()) continue;
+            QWidget* b = t->widgetForAction(a);
+            ASSERT_NE(b, nullptr) << a->objectName().toStdString();
+            EXPECT_TRUE(b->isVisible()) << a->objectName().toStdString();
+            const QRect r(b->mapTo(form, QPoint(0, 0)), b->size());
+            EXPECT_TRUE(window.contains(r)) << a->objectName().toStdString();
+            EXPECT_LE(r.bottom(), page.top()) << a->objectName().toStdString() << ": not under the page";
+            ++buttons;
+          }
+        }
+        form->hide();
+      }, 2);
+      controller.Execute(n, library, "x", setup);
+      EXPECT_GE(buttons, n == 1 ? 23 : 13);
+    }
+  }
+}
+
 TEST_F(SetupWindow, CaptionsNameTheSetupAndTheExercise) {
   QString title, label, cancel, menu, add;
   Script([&] {
