@@ -99,7 +99,7 @@ TEST_F(ItemEditorsProgram, MidiInputReachesTheOpenChordEditorOnly) {
   };
   tBasicChord def{};
   uint8_t count = 0;
-  QString name;
+  QString name = "from MIDI";
   ASSERT_TRUE(ChordEdit->Execute(def, count, name, 1, 1, false));
   EXPECT_EQ(seenTarget, int(kTargetChordEditor));
   ASSERT_EQ(count, 2);
@@ -133,7 +133,7 @@ TEST_F(ItemEditorsProgram, AccidentalToolsAreTheCommonModulesNoteActions) {
   };
   tBasicChord def{};
   uint8_t count = 0;
-  QString name;
+  QString name = "F flat";
   ASSERT_TRUE(ChordEdit->Execute(def, count, name, 1, 1, false));
   ASSERT_EQ(count, 1);
   EXPECT_EQ(def[0].Tone, 64);
