@@ -122,12 +122,38 @@ std::unique_ptr<ISettingsDevices> CreateSettingsDevices(IKernelDevices& kernelDe
   return std::make_unique<TProgramSettingsDevices>(kernelDevices);
 }
 
-TUpDownEdit::TUpDownEdit(QWidget* parent) : QSpinBox(parent) {
-  lineEdit()->setReadOnly(true);
-  setAccelerated(true);
-}
+TUpDownEdit::TUpDownEdit(QWidget* parent) : QSpinBox(parent) { setAccelerated(true); }
 
 QString TUpDownEdit::textFromValue(int value) const { return Text ? Text(value) : QSpinBox::textFromValue(value); }
+
+bool TUpDownEdit::ValueOfText(const QString& text, int& value) const {
+  const QString typed = text.trimmed();
+  if (typed.isEmpty()) return false;
+  if (Text)
+    for (int v = minimum(); v <= maximum(); ++v)
+      if (Text(v).compare(typed, Qt::CaseInsensitive) == 0) {
+        value = v;
+        return true;
+      }
+  bool number = false;
+  const int n = typed.toInt(&number);
+  // A field that shows its values as texts of its own takes a number only
+  // where that number is shown for itself.
+  if (!number || n < minimum() || n > maximum() || (Text && Text(n) != QString::number(n))) return false;
+  value = n;
+  return true;
+}
+
+QValidator::State TUpDownEdit::validate(QString& text, int&) const {
+  if (ArrowsOnly()) return QValidator::Acceptable;
+  int v = 0;
+  return ValueOfText(text, v) ? QValidator::Acceptable : QValidator::Intermediate;
+}
+
+int TUpDownEdit::valueFromText(const QString& text) const {
+  int v = value();
+  return ValueOfText(text, v) ? v : value();
+}
 
 // ---------------------------------------------------------------------------
 // Creation

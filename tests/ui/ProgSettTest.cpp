@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFocusEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QSlider>
 #include <QTabWidget>
@@ -430,6 +431,40 @@ TEST_F(ProgSett, EveryControlOfTheSettingsTableIsFound) {
           !dialog->findChild<QObject*>(QString::fromStdString(t.Control)))
         missing.push_back(std::to_string(n) + " " + t.Control);
   EXPECT_TRUE(missing.empty()) << missing.front();
+}
+
+// Every number field but the instruments' channels can be typed into,
+// within its range; what stands for no value leaves the field as it was.
+TEST_F(ProgSett, NumberFieldsTakeTypedValuesWithinTheirRange) {
+  dialog->LoadFromSettings(DefaultSettings());
+  struct Case {
+    TUpDownEdit* Field;
+    const char* Typed;
+    int Want;
+  };
+  TProgramSettings& d = *dialog;
+  d.Edit_PianoAttack->setValue(100);
+  d.Edit14->setValue(80);
+  d.UpDown_RemoteChannel->setValue(0);
+  const Case cases[] = {
+      {d.Edit_PianoAttack, "127", 127}, {d.Edit_PianoAttack, "128", 127}, {d.Edit_PianoAttack, "loud", 127},
+      {d.Edit14, "55", 55},             {d.Edit14, "0", 55},              {d.Edit19, "1000", 1000},
+      {d.Edit_MidiInTranspose, "-12", -12}, {d.Edit_MidiInTranspose, "-37", -12},
+      // The remote channel shows 1..16 and "*" for any.
+      {d.UpDown_RemoteChannel, "*", 16}, {d.UpDown_RemoteChannel, "5", 4}, {d.UpDown_RemoteChannel, "17", 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Field->objectName().toStdString() + " " + c.Typed);
+    auto* line = c.Field->findChild<QLineEdit*>();
+    ASSERT_NE(line, nullptr);
+    EXPECT_FALSE(line->isReadOnly());
+    line->setText(QString::fromLatin1(c.Typed));
+    c.Field->interpretText();
+    EXPECT_EQ(c.Field->value(), c.Want);
+  }
+  // The channels of the instruments change by their arrows only.
+  for (TUpDownEdit* channel : {d.Edit_PianoChannel, d.Edit_GuitarChannel})
+    EXPECT_TRUE(channel->findChild<QLineEdit*>()->isReadOnly());
 }
 
 }  // namespace
