@@ -203,6 +203,23 @@ TEST_F(SetupWindow, EveryToolBarButtonIsInViewAtEverySize) {
   }
 }
 
+// The tool button and menu item that hide the tones beside the list say so:
+// pressed, the list is compact.
+TEST_F(SetupWindow, TheCompactListToggleIsNamedForWhatItsPressedStateDoes) {
+  ProgramSettingsRec.SetupWindowFlag = 1;  // tones shown beside the list
+  bool checkedWithTones = true, checkedCompact = false;
+  Script([&] {
+    checkedWithTones = form->Action_Chord_ShowToneDef->isChecked();
+    form->Action_Chord_ShowToneDef->trigger();
+    checkedCompact = form->Action_Chord_ShowToneDef->isChecked();
+  }, 2);
+  controller.Execute(1, library, "x", setup);
+  EXPECT_FALSE(checkedWithTones);
+  EXPECT_TRUE(checkedCompact);
+  EXPECT_EQ(ProgramSettingsRec.SetupWindowFlag, 0) << "pressed: no tones beside the list";
+  EXPECT_EQ(form->Action_Chord_ShowToneDef->text(), "Compact List");
+}
+
 TEST_F(SetupWindow, CaptionsNameTheSetupAndTheExercise) {
   QString title, label, cancel, menu, add;
   Script([&] {
