@@ -111,6 +111,44 @@ TEST_F(ItemEditorsProgram, MidiInputReachesTheOpenChordEditorOnly) {
   ProgramSettingsRec.MidiOptions.MidiInTranspose = 0;
 }
 
+// A black key takes the accidental chosen on the tool bar: F sharp can be
+// entered as F sharp, G flat as G flat.
+TEST_F(ItemEditorsProgram, ABlackKeyFollowsTheChosenAccidental) {
+  Start();
+  CreateItemEditors();
+  struct Case {
+    const char* Action;
+    int Spelling;
+  } cases[] = {{"Action_Note_Sharp", -1}, {"Action_Note_Flat", 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Action);
+    QAction* accidental = program.Windows()->Common()->Action(c.Action);
+    ASSERT_NE(accidental, nullptr);
+    On["ChordEdit"] = [&](QDialog& d) {
+      auto& e = static_cast<TChordEdit&>(d);
+      d.show();
+      Pump();
+      accidental->setEnabled(true);
+      for (QToolButton* b : {e.TBXItem3, e.TBXItem4})
+        if (b->defaultAction() == accidental) b->click();
+      bool black = false;
+      const int x = e.Piano.KeyMarkX(66 - e.Piano.Transposition, black) + 9;
+      const QPoint at(x, e.Piano.BlackMarkBottom - 8);
+      Mouse(e.PaintBox1, QEvent::MouseButtonPress, at);
+      Mouse(e.PaintBox1, QEvent::MouseButtonRelease, at);
+      d.hide();
+      return int(QDialog::Accepted);
+    };
+    tBasicChord def{};
+    uint8_t count = 0;
+    QString name = "black key";
+    ASSERT_TRUE(ChordEdit->Execute(def, count, name, 1, 1, false));
+    ASSERT_EQ(count, 1);
+    EXPECT_EQ(def[0].Tone, 66);
+    EXPECT_EQ(def[0].Spelling, c.Spelling);
+  }
+}
+
 TEST_F(ItemEditorsProgram, AccidentalToolsAreTheCommonModulesNoteActions) {
   Start();
   CreateItemEditors();
