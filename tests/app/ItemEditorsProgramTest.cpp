@@ -115,6 +115,10 @@ TEST_F(ItemEditorsProgram, MidiInputReachesTheOpenChordEditorOnly) {
 // entered as F sharp, G flat as G flat.
 TEST_F(ItemEditorsProgram, ABlackKeyFollowsTheChosenAccidental) {
   Start();
+  // Opened from the set-up window over a running chord exercise, whose
+  // answer input takes no written notes.
+  program.Kernel()->SelectExercise(1);
+  Pump();
   CreateItemEditors();
   struct Case {
     const char* Action;
@@ -128,7 +132,7 @@ TEST_F(ItemEditorsProgram, ABlackKeyFollowsTheChosenAccidental) {
       auto& e = static_cast<TChordEdit&>(d);
       d.show();
       Pump();
-      accidental->setEnabled(true);
+      EXPECT_TRUE(accidental->isEnabled()) << "the tool can be pressed";
       for (QToolButton* b : {e.TBXItem3, e.TBXItem4})
         if (b->defaultAction() == accidental) b->click();
       bool black = false;
