@@ -873,6 +873,14 @@ const char* const kLanguageTableText = R"TABLE(
 5885 V
 5886 V
 5887 V
+5888 V
+5889 V
+5890 V
+5891 V
+5892 V
+5893 V
+5894 V
+5895 V
 6000 V
 6001 V
 6002 V

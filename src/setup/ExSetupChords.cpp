@@ -469,7 +469,7 @@ TChordOps::TChordOps(QWidget* parent) : QWidget(parent), guitar_(std::make_uniqu
     return a;
   };
   Action_Chord_Play = makeAction("Action_Chord_Play", TutorText(314, "Play"));
-  Action_Chord_New = makeAction("Action_Chord_New", TutorText(521, "New Custom Chord"));
+  Action_Chord_New = makeAction("Action_Chord_New", TutorText(521, "New Custom Chord or Progression"));
   Action_Chord_Edit = makeAction("Action_Chord_Edit", TutorText(315, "Edit") + QStringLiteral("..."));
   Action_Chord_Delete = makeAction("Action_Chord_Delete", TutorText(316, "Delete"));
   connect(Action_Chord_Play, &QAction::triggered, this, [this] { Action_Chord_PlayExecute(); });

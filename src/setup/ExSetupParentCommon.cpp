@@ -48,7 +48,7 @@ TUserInfo* ShownUser() {
 std::pair<QString, QString> ItemCaptions(int n) {
   if (n == 2 || n == 3 || n == 12) return {TutorText(515, "Intervals"), TutorText(520, "New Custom Interval")};
   if (n == 8) return {TutorText(517, "Scales"), TutorText(522, "New Custom Scale")};
-  return {TutorText(516, "Chords"), TutorText(521, "New Custom Chord")};
+  return {TutorText(516, "Chords"), TutorText(521, "New Custom Chord or Progression")};
 }
 
 }  // namespace
