@@ -92,6 +92,16 @@ TEST(Splash, SupportLinkWithoutSchemeAndBuildLabel) {
   SetLanguageText(5099, QString());
 }
 
+// The notice fits its label whole: no line of it is cut off.
+TEST(Splash, TheNoticeFitsItsLabel) {
+  TSplashForm splash;
+  ShowSplash(splash);
+  EXPECT_LE(splash.Label1->heightForWidth(splash.Label1->width()), splash.Label1->height())
+      << splash.Label1->text().toStdString();
+  EXPECT_TRUE(splash.Label1->text().contains("GPL-3.0-or-later"));
+  splash.Panel1Click();
+}
+
 TEST(Splash, EscapeClosesTheAboutBox) {
   TSplashForm splash;
   ShowAbout(splash);
