@@ -152,6 +152,7 @@ class TProgramSettings final : public QDialog, public IProgramSettingsDialog {
   QComboBox *ComboBox_MidiInDevice = nullptr, *ComboBox_MidiOutDevice = nullptr;
   TUpDownEdit* Edit_MidiInTranspose = nullptr;
   QCheckBox* CheckBox_OneByOneInput = nullptr;
+  QLabel* Label_NoMidiIn = nullptr;
   QSlider* TrackBar_MidiVolume = nullptr;
   QToolButton* SpeedButton8 = nullptr;
   // Instruments

@@ -37,8 +37,10 @@ struct TNote {
 class RecordingDevices final : public ISettingsDevices {
  public:
   std::vector<std::pair<std::string, bool>> MidiInDevices() const override {
+    if (NoInputs) return {{"(none)", true}};
     return {{"Keys A", false}, {"Keys B", false}, {"(none)", true}};
   }
+  bool NoInputs = false;
   std::vector<std::string> MidiOutDevices() const override { return {"Built-in synthesizer", "Port B"}; }
   bool ChangeMidiIn(const std::string& name) override {
     In = name;
@@ -342,6 +344,26 @@ TEST_F(ProgSett, DevicesChangeAtOnceAndApplyReportsTheChange) {
   MidiInDeviceName = "Unplugged";
   dialog->LoadFromSettings(FullRecord());
   EXPECT_EQ(dialog->ComboBox_MidiInDevice->currentIndex(), 2);
+}
+
+// Without a MIDI keyboard the page says so; the entry for no device is
+// stored as no name, and "none" stands in one pair of brackets.
+TEST_F(ProgSett, NoMidiInputIsSaidAndStoredAsNoName) {
+  SetLanguageText(102, "(none)");  // as the language loader gives it
+  devices.NoInputs = true;
+  dialog->LoadFromSettings(FullRecord());
+  EXPECT_FALSE(dialog->Label_NoMidiIn->isHidden());
+  EXPECT_EQ(dialog->ComboBox_Correct->itemText(0), "(none)");
+  std::string in = "Keys B", out = "Built-in synthesizer";
+  EXPECT_TRUE(dialog->ApplyDevices(in, out));
+  EXPECT_EQ(in, "") << "stored as no device";
+  EXPECT_EQ(devices.In, "(none)") << "the MIDI module still hears of the choice";
+  EXPECT_FALSE(dialog->ApplyDevices(in, out));
+
+  devices.NoInputs = false;
+  dialog->LoadFromSettings(FullRecord());
+  EXPECT_TRUE(dialog->Label_NoMidiIn->isHidden());
+  SetLanguageText(102, QString());
 }
 
 TEST_F(ProgSett, LanguagesAndSoundsComeFromTheirFolders) {
