@@ -289,7 +289,7 @@ void TProgramSettings::BuildDevicesPage() {
   QWidget* p = Devices;
   auto* in = new QGroupBox(LanguageTextOr(140, "MIDI input"), p);
   in->setObjectName("GroupBox_MidiIn");
-  in->setGeometry(12, 12, 596, 150);
+  in->setGeometry(12, 12, 596, 166);
   ComboBox_MidiInDevice = new QComboBox(in);
   ComboBox_MidiInDevice->setObjectName("ComboBox_MidiInDevice");
   ComboBox_MidiInDevice->setGeometry(12, 28, 420, 26);
@@ -301,14 +301,16 @@ void TProgramSettings::BuildDevicesPage() {
   CheckBox_OneByOneInput->setGeometry(12, 96, 560, 24);
   // Shown while no MIDI input device is there to choose.
   Label_NoMidiIn = AddLabel(in, "Label_NoMidiIn",
-                            LanguageTextOr(5896, "No MIDI input device is connected. Connect a MIDI keyboard, "
-                                                 "then open this dialog again to choose it."),
-                            QRect(12, 122, 570, 22));
+                            LanguageTextOr(5896, "No MIDI input device is connected. Connect one and open this "
+                                                 "dialog again."),
+                            QRect(12, 122, 570, 36));
+  Label_NoMidiIn->setWordWrap(true);
+  Label_NoMidiIn->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   Label_NoMidiIn->hide();
 
   auto* out = new QGroupBox(LanguageTextOr(145, "MIDI output"), p);
   out->setObjectName("GroupBox_MidiOut");
-  out->setGeometry(12, 176, 596, 110);
+  out->setGeometry(12, 192, 596, 110);
   ComboBox_MidiOutDevice = new QComboBox(out);
   ComboBox_MidiOutDevice->setObjectName("ComboBox_MidiOutDevice");
   ComboBox_MidiOutDevice->setGeometry(12, 28, 420, 26);
