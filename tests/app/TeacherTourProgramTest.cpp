@@ -15,7 +15,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSlider>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSpinBox>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -248,6 +251,53 @@ TEST_F(TeacherTour, CustomItemsSavedAndOpenedOnAnotherDataRoot) {
     if (f.open(QIODevice::WriteOnly)) f.write((boxes.Shown[0].Caption + "\n" + list).toUtf8());
   }
   Shot(*program.MainWindow(), QSize(800, 600), "student-800");
+}
+
+}  // namespace
+
+namespace {
+
+// Five-chord progressions playing in the usual window: the screen keeps
+// still (no scroll bar comes, the answer buttons stay where they are).
+TEST_F(TeacherTour, AFiveChordProgressionPlayingLeavesTheScreenStill) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  QWidget* main = program.MainWindow();
+  main->resize(1280, 900);
+  main->show();
+  tHmtKernel& k = *program.Kernel();
+  On["ExSetupParentForm"] = [&](QDialog& d) {
+    auto& form = static_cast<TExSetupParentForm&>(d);
+    form.ExerciseActions[10]->trigger();
+    form.Action_Chord_DeselectAll->trigger();
+    for (int r : {33, 34, 35}) ChordOps()->SetRowChecked(r, true);
+    return 1;
+  };
+  k.SelectExercise(10);
+  Pump();
+  Common("Action_ExSetup")->trigger();
+  Pump();
+  auto* client = main->findChild<QScrollArea*>("ScrollBox_Client");
+  ASSERT_NE(client, nullptr);
+  for (const char* input : {"Action_AnswerInput_Buttons"}) {
+    QAction* a = Common(input);
+    if (a && !a->isChecked()) a->trigger();
+  }
+  Pump();
+  auto state = [&] {
+    return std::to_string(client->verticalScrollBar()->isVisible()) + " " +
+           std::to_string(client->widget()->minimumSizeHint().height()) + " " +
+           std::to_string(client->viewport()->height());
+  };
+  const std::string before = state();
+  for (int q = 0; q < 2; ++q) {
+    k.Exercise(10)->NewQuestion();
+    for (int i = 0; i < 8; ++i) {
+      QTest::qWait(150);
+      const std::string now = state();
+      if (!shots_.isEmpty()) main->grab().save(shots_ + QString("/prog-%1-%2.png").arg(q).arg(i));
+      EXPECT_EQ(now, before) << q << " " << i;
+    }
+  }
 }
 
 }  // namespace
