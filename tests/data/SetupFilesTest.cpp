@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "support/TestEnv.h"
+#include "data/DataAxs.h"
 #include "data/DataAxs_Convert.h"
 #include "data/DataAxs_SetupFiles.h"
 #include "data/DataFolders.h"
@@ -306,6 +307,28 @@ TEST_F(SetupFiles, SavedFileHoldsExactlyTheRecord) {
 
   EXPECT_FALSE(SaveExerciseFile("", s, false));
   EXPECT_FALSE(SaveExerciseFile(Dir("save2") + "/no/such/folder/x.hmt", s, false));
+}
+
+// A version-4 file keeps the program's "show rhythm" (byte 36) and "play
+// with metronome" (byte 37) options in each of its three rhythm parts.
+TEST_F(SetupFiles, Version4RhythmPartsCarryTheTwoProgramOptions) {
+  const std::string path = Dir("save4") + "/old.hmt";
+  const TFileSettingsV5 kept = ProgramSettingsRec;
+  struct Case { uint8_t autoShow, withMetronome; };
+  for (const Case c : {Case{1, 0}, Case{0, 1}, Case{1, 1}, Case{0, 0}}) {
+    ProgramSettingsRec.AutoShowRhythm = c.autoShow;
+    ProgramSettingsRec.PlayRhythmWithMetronome = c.withMetronome;
+    ASSERT_TRUE(SaveExerciseFile(path, DefaultExerciseSetup(), true));
+    QFile f(QString::fromStdString(path));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray b = f.readAll();
+    ASSERT_EQ(b.size(), 670);
+    for (const int part : {426, 470, 514}) {
+      EXPECT_EQ(uint8_t(b[part + 36]), c.autoShow) << part;
+      EXPECT_EQ(uint8_t(b[part + 37]), c.withMetronome) << part;
+    }
+  }
+  ProgramSettingsRec = kept;
 }
 
 TEST(SetupFileNames, CommonMarkExpandsOnlyAsAPrefixInsideTheFolder) {
