@@ -430,6 +430,17 @@ TEST(SetupConversion, ToneRangesAndMelodyScales) {
     ConvertSetupV4ToV5(v4, back);
     EXPECT_EQ(back.Ex9.ScaleNo, c.back) << int(c.v5);
   }
+  // A version-4 custom scale never turns into a melody over a progression
+  // (version-5 numbers 50..55): below 50 it is the same library item, above
+  // it has no version-5 number.
+  for (const uint8_t v4scale : {uint8_t(11), uint8_t(49), uint8_t(50), uint8_t(55), uint8_t(59)}) {
+    tExerciseSetupV4 v4;
+    ConvertSetupV5ToV4(DefaultExerciseSetup(), v4);
+    v4.Bytes[558 + 3] = v4scale;
+    tExerciseSetupV5 back;
+    ConvertSetupV4ToV5(v4, back);
+    EXPECT_EQ(back.Ex9.ScaleNo, v4scale < 50 ? v4scale : 0) << int(v4scale);
+  }
 }
 
 TEST(SetupConversion, LessonPartResetsOnlyThatExercise) {
