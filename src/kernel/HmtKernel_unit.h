@@ -169,6 +169,9 @@ class tHmtKernel final : public IKernelServices, public IExerciseKernel {
   int CurrentExercise() const override { return currentExercise; }
   TExerciseBaseClass* CurrentExerciseObject() const override;
   bool TutorMode() const override { return tutorMode; }
+  // The current user's tutor kind (0 standard, 1 jazz, 2 the user's own
+  // tutor file; -1 without a user or a tutor file).
+  int CurrentTutorKind() const override;
   uint8_t AnswerTimeLimit() const override { return TimeLimitSeconds; }
   int AnswerTimeLimitSeconds() const override { return TimeLimitSeconds; }
   bool ProgramSettingsOpen() const override { return SettingsDialogOpen; }

@@ -308,4 +308,21 @@ TEST_F(KernelTutor, TheTutorFlagBringsTutorModeBackWhenAnExerciseIsEntered) {
   EXPECT_EQ(ProgramSettingsRec.TutorModeOn, 1);
 }
 
+// The exercises learn from the kernel which course the lesson comes from:
+// a lesson of the user's own tutor file keeps its tones where the lesson put
+// them, a standard or jazz lesson is moved onto the fretboard.
+TEST_F(KernelTutor, TheExercisesAreToldTheUsersTutorKind) {
+  kernel->SelectExercise(2);
+  ASSERT_TRUE(CurrentUser);
+  for (const int kind : {0, 1, 2, -1}) {
+    CurrentUser->User.Tutor.TutorKind = kind;
+    const IExerciseKernel& services = *kernel;
+    EXPECT_EQ(services.CurrentTutorKind(), kind);
+  }
+  CurrentUser->User.Tutor.TutorKind = 7;  // damaged record
+  EXPECT_EQ(static_cast<const IExerciseKernel&>(*kernel).CurrentTutorKind(), -1);
+  CurrentUser.reset();
+  EXPECT_EQ(static_cast<const IExerciseKernel&>(*kernel).CurrentTutorKind(), -1);
+}
+
 }  // namespace
