@@ -509,11 +509,11 @@ class TMainWindowsImpl final : public TMainWindows, public IKernelWindows {
     if (QAction* a = main_->findChild<QAction*>("Menub_CheckForUpdate")) common_->RunBoundClick(a->objectName(), a);
   }
 
-  bool InputBox(const std::string& prompt, std::string& text) override {
+  bool InputBox(const std::string& caption, const std::string& prompt, std::string& text) override {
     const QString platform = QGuiApplication::platformName();
     if (platform == "offscreen" || platform == "minimal") return false;  // nobody could answer
     bool ok = false;
-    const QString t = QInputDialog::getText(main_.get(), QString(), QString::fromStdString(prompt), QLineEdit::Normal,
+    const QString t = QInputDialog::getText(main_.get(), QString::fromStdString(caption), QString::fromStdString(prompt), QLineEdit::Normal,
                                             QString::fromStdString(text), &ok);
     if (ok) text = t.toStdString();
     return ok;
