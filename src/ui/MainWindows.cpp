@@ -218,6 +218,18 @@ class TMainWindowsImpl final : public TMainWindows, public IKernelWindows {
     else if (auto* b = qobject_cast<QAbstractButton*>(o)) b->setText(t);
     else if (auto* w = qobject_cast<QWidget*>(o)) w->setWindowTitle(t);
   }
+  void SetHint(const std::string& name, const std::string& text) override {
+    QObject* o = Find(name);
+    const QString t = QString::fromStdString(text);
+    if (auto* a = qobject_cast<QAction*>(o)) {
+      a->setToolTip(t);
+      a->setStatusTip(t);
+    } else if (auto* m = qobject_cast<QMenu*>(o)) {
+      m->menuAction()->setToolTip(t);
+    } else if (auto* w = qobject_cast<QWidget*>(o)) {
+      w->setToolTip(t);
+    }
+  }
   std::string Caption(const std::string& name) const override {
     QObject* o = Find(name);
     QString t;
