@@ -455,7 +455,8 @@ void TIntervalSam::FrameStaffTones(TSheet& Sheet, const tNoteEx* Drawn, int Coun
       p.drawRoundedRect(frame, 4, 4);
       const QString name = QString::fromStdString(*g.Name);
       const int w = fm.horizontalAdvance(name);
-      const QRect text(frame.center().x() - w / 2, frame.top() - fm.height() - 2, w + 1, fm.height());
+      // Above the frame, or inside its top when the frame reaches the top edge.
+      const QRect text(frame.center().x() - w / 2, std::max(frame.top() - fm.height() - 2, 0), w + 1, fm.height());
       p.drawText(text, Qt::AlignLeft | Qt::AlignTop, name);
     }
   });
