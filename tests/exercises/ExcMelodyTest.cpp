@@ -340,8 +340,9 @@ TEST(MelodicDictationPractice, TheMelodyAfterAWrongAnswerHasItsOwnBarsAndBeams) 
     const int from = m.Ex.AnswerCount, shown = m.Ex.DisplayedToneCount();
     ASSERT_EQ(shown - from, m.Ex.ToneCount);
     EXPECT_GE(m.Ex.AnswerTones[size_t(from - 1)].EndMark, 1) << "a bar line after the answer";
-    if (first.BeamGroup != 0)
+    if (first.BeamGroup != 0) {
       EXPECT_NE(m.Ex.AnswerTones[size_t(from - 1)].BeamGroup, m.Ex.AnswerTones[size_t(from)].BeamGroup);
+    }
     int ticks = 0, barLines = 0;
     for (int i = from; i < shown; ++i) {
       const tNoteEx& t = m.Ex.AnswerTones[size_t(i)];
