@@ -135,7 +135,9 @@ bool tHmtKernel::LoadExerciseSetup(const std::string& fileName, bool silent) {
     if (TExerciseBaseClass* ex = Exercise(n)) ex->ResetExercise(true);
   ApplySetupToExercises(0x0FFF, 0);
   SetupModified = false;
-  if (loaded && !silent) ReportMissingCustomItems(MissingCustomItems(ExerciseSetup, ToneData));
+  // Also after a silent load: a set-up chosen in the start dialog is loaded
+  // silently when its exercise begins.
+  if (loaded) ReportMissingCustomItems(MissingCustomItems(ExerciseSetup, ToneData));
   return loaded;
 }
 

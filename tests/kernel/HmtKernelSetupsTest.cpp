@@ -275,9 +275,18 @@ TEST_F(KernelSetupsCustomItems, LoadingSaysOnceWhichWereLeftOutAndKeepsThem) {
   EXPECT_EQ(kernel->ExerciseSetup.Ex1.Items[27], 1);
   EXPECT_EQ(kernel->ExerciseSetup.Ex9.ScaleNo, 33);
 
-  // A silent load (switching exercises) says nothing.
+  // A set-up chosen in the start dialog is loaded silently when its
+  // exercise begins: that load tells too.
   boxes.Shown.clear();
   kernel->SetupFileName.clear();
   EXPECT_TRUE(kernel->LoadExerciseSetup(file, true));
+  EXPECT_EQ(boxes.Shown.size(), 1u);
+  // Where the items exist nothing is said.
+  boxes.Shown.clear();
+  kernel->ToneData.ChordTypes.Count[27] = 4;
+  kernel->ToneData.Scales.Count[32] = 7;
+  kernel->ToneData.Scales.Count[33] = 7;
+  kernel->ToneData.Progressions.Count[35] = 3;
+  EXPECT_TRUE(kernel->LoadExerciseSetup(file, false));
   EXPECT_TRUE(boxes.Shown.empty());
 }
