@@ -240,6 +240,8 @@ void tExTonesID::EvaluateAnswer(int Choice, int Right, int Second) {
   for (int j = 0; j < AnswerCount; ++j) AnswerTones[size_t(j)].Mark = right ? qrCorrect : qrWrong;
   FirstQuestion = false;
   const bool ended = GradeAnswer(score, right);
+  // The melody shown after a wrong answer gets its bars.
+  if (ExNo == ex9MeloDict && WithRhythm) QuestionBuilt();
   DrawInstruments();
   if (ended) return;
   if (AutoNewQuestionOn && (LastCorrect || !AutoNewOnlyIfCorrect)) StartAutoNewTimer();
