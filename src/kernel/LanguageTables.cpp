@@ -884,6 +884,7 @@ const char* const kLanguageTableText = R"TABLE(
 5894 V
 5895 V
 5896 V
+5900 V
 6000 V
 6001 V
 6002 V

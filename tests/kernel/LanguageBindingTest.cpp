@@ -49,7 +49,7 @@ TEST(LanguageTables, GroupSizesAreThoseOfTheNumberTables) {
   // settings-dialog and 31 microphone-wizard entries with one range (39).
   // Seven settings-dialog numbers (150, 152-154, 162, 173, 180) name no
   // control this dialog has.
-  EXPECT_EQ(LanguageTableNumbers(kLanguageStartup).size(), 721u + 12 + 11 + 12 + 17);
+  EXPECT_EQ(LanguageTableNumbers(kLanguageStartup).size(), 721u + 12 + 11 + 12 + 17 + 1);
   EXPECT_EQ(LanguageTableNumbers(kLanguageSettings).size(), 53u + 39);
   EXPECT_EQ(LanguageTableNumbers(kLanguageMicWizard).size(), 30u + 39);
 }
