@@ -503,8 +503,8 @@ TEST_F(ProgSett, TheEnglishFileCaptionsTheSoundLists) {
   EXPECT_EQ(dialog->findChild<QLabel*>("Label_Wrong")->text(), "Wrong answer:");
   EXPECT_EQ(dialog->findChild<QCheckBox*>("Checkbox_Soundeffects")->text(), "Play sound effects");
   // The remote rows of the third and fourth control buttons name what they do.
-  EXPECT_EQ(dialog->CheckListBox1->item(3)->text(), "Third button (play your answer)");
-  EXPECT_EQ(dialog->CheckListBox1->item(4)->text(), "Fourth button (check the answer)");
+  EXPECT_EQ(dialog->CheckListBox1->item(3)->text(), "Play your answer");
+  EXPECT_EQ(dialog->CheckListBox1->item(4)->text(), "Check the answer");
 }
 
 }  // namespace
