@@ -128,6 +128,8 @@ void tExTonesID::EvaluateAnswer(int Choice, int Right, int Second) {
   if (!IsChordProg() && PendingTone.Tone != 0 && PendingSource != iiNone) CommitInputTone(false, false);
   if (Answered) return;
   Answered = true;
+  // A key signature kept back until now comes with the answer.
+  if (OnScreen()) Screen()->SetStaffKey(ChordMode != 0, StaffMode, ShownStaffKey());
   // The right answer follows the answer for display.
   if (!IsChordProg()) {
     const int room = int(AnswerTones.size()) - AnswerCount;

@@ -105,6 +105,9 @@ QString LanguageFormatArgs(int number) {
     case 4300: case 4525: return QStringLiteral("ds");
     case 4320: case 4324: return QStringLiteral("sd");
     case 6014: return QStringLiteral("sds");
+    // Export, import and results messages.
+    case 5840: case 5844:
+      return QStringLiteral("s");
     default: return QString();
   }
 }

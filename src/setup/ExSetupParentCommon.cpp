@@ -334,6 +334,8 @@ void TExSetupParentObject::UpdateControls(bool setCaptions) {
     f.Toolbar_ChordItems->hide();
     f.Menu_ChordItems->menuAction()->setVisible(false);
     f.Action_Chord_DeselectAll->setEnabled(false);
+    // The item list's own view option has no list to act on here.
+    f.Action_Chord_ShowToneDef->setVisible(false);
   }
   f.Button_Ok->setVisible(!results);
   // Never shown in these two modes.
