@@ -1,11 +1,15 @@
 #include "data/DataAxs_HighScore.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #include "data/DataAxs_Class.h"
 #include "data/DataAxs_Results.h"
 #include "data/DataAxs_Users.h"
+#include "data/MacPlatform.h"
 
 std::unique_ptr<std::vector<std::shared_ptr<tHighScoreListObject>>> HighscoreList;
 
@@ -193,6 +197,32 @@ bool LoadHighscoreList(const std::string& fileName, std::string& title) {
 }
 
 namespace {
+// Slots 1 to 13 of the first-lesson indexes place every lesson; the further
+// slots are never read.
+bool SameLessonLayout(const tFirstLessonIndexes& a, const tFirstLessonIndexes& b) {
+  return std::equal(a.begin(), a.begin() + 13, b.begin());
+}
+
+// Renames a high-score file of another lesson layout to the first free name
+// "<file>.old", "<file>.old2", ... and says so once (the file is gone from
+// its place afterwards).
+void SetHighscoreFileAside(const std::string& name) {
+  std::string aside = name + ".old";
+  for (int n = 2; ::access(aside.c_str(), F_OK) == 0 || errno != ENOENT; ++n) {
+    if (n > 999) return;
+    aside = name + ".old" + std::to_string(n);
+  }
+  const std::string caption =
+      DataLanguageText(5920, "The lessons of this tutor have changed: its old high scores were set aside");
+  if (!CheckedRename(name, aside)) {
+    ReportDataError(caption, DataLanguageText(5923, "The old high-score file could not be renamed and stays as it is.") +
+                                 "\r\n" + MacErrorText(MacResultOfErrno(errno)) + "\r\n" + name);
+    return;
+  }
+  SyncFolderOf(aside);
+  ReportDataError(caption, DataLanguageText(5921, "The old high-score file was kept under this name:") + "\r\n" + aside);
+}
+
 // A header whose own CRC fails says nothing about the tutor: it is rebuilt
 // from the tutor, and every entry whose own CRC holds under that layout is
 // kept. The file holds the scores of every user of the computer.
@@ -246,19 +276,17 @@ bool ReadHighscoreHeader(const std::string& tutorFile, const tFirstLessonIndexes
     TDataFile file;
     if (!file.OpenForReading(name) || !file.ReadAll(bytes)) return false;  // unreadable now: keep it
   }
-  if (bytes.size() >= kHeaderSize) {
-    tFileHighScoreHeader header;
-    std::memcpy(&header, bytes.data(), kHeaderSize);
-    if (HighscoreHeaderCrc(header) == header.Crc) {
-      tFirstLessonIndexes stored;
-      std::memcpy(stored.data(), header.FirstLessons, sizeof header.FirstLessons);  // the field is packed
-      if (stored == firstLessons) return true;
-      // The tutor's lesson layout changed: its old points mean nothing now.
-      RemoveDataFile(name);
-      return false;
-    }
-    if (bytes.size() > kHeaderSize) return RebuildHighscoreHeader(tutorFile, name, firstLessons, bytes);
-  }
-  RemoveDataFile(name);
+  // Too short for a header, or a damaged header without entries: nothing is
+  // lost when the next saved score writes a new header over it.
+  if (bytes.size() <= kHeaderSize) return false;
+  tFileHighScoreHeader header;
+  std::memcpy(&header, bytes.data(), kHeaderSize);
+  if (HighscoreHeaderCrc(header) != header.Crc) return RebuildHighscoreHeader(tutorFile, name, firstLessons, bytes);
+  tFirstLessonIndexes stored;
+  std::memcpy(stored.data(), header.FirstLessons, sizeof header.FirstLessons);  // the field is packed
+  if (SameLessonLayout(stored, firstLessons)) return true;
+  // The tutor's lessons really changed: the old points fit them no more, but
+  // they are the pupils' work. The file is kept aside under a new name.
+  SetHighscoreFileAside(name);
   return false;
 }

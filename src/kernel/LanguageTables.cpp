@@ -865,6 +865,10 @@ const char* const kLanguageTableText = R"TABLE(
 5700 V
 5702 V
 5704 V
+5920 V
+5921 V
+5922 V
+5923 V
 6000 V
 6001 V
 6002 V

@@ -157,16 +157,52 @@ TEST(DataAxsHighScore, DamagedHeaderIsRebuiltFromTheTutor) {
   EXPECT_EQ(boxes.Shown[0].Caption, "Error saving highscore (2)");
 }
 
-TEST(DataAxsHighScore, ChangedLessonLayoutDropsTheFile) {
+TEST(DataAxsHighScore, ChangedLessonLayoutSetsTheFileAsideOnceAndNeverDeletesIt) {
   FreshDataStore("hislayout");
   TTutorFixture tutor;
   EXPECT_FALSE(ReadHighscoreHeader(Tutor(), Layout()));
   ASSERT_TRUE(SaveHighscore(Tutor(), Student(1, "A_A"), 1, 10, 1));
   EXPECT_TRUE(ReadHighscoreHeader(Tutor(), Layout()));
+  const auto scores = ReadBytes(HiS());
+
+  // Slots past the 13th place no lesson: a difference there changes nothing.
+  tFirstLessonIndexes unused = Layout();
+  unused[15] = 77;
+  TScriptedMessageBoxes boxes;
+  EXPECT_TRUE(ReadHighscoreHeader(Tutor(), unused));
+  EXPECT_EQ(ReadBytes(HiS()), scores);
+  EXPECT_TRUE(boxes.Shown.empty());
+
+  // A real change of the lessons: the old file goes aside, named in one box.
   tFirstLessonIndexes changed = Layout();
   changed[1] = 5;
   EXPECT_FALSE(ReadHighscoreHeader(Tutor(), changed));
   EXPECT_FALSE(DataFileExists(HiS()));
+  EXPECT_EQ(ReadBytes(HiS() + ".old"), scores);
+  ASSERT_EQ(boxes.Shown.size(), 1u);
+  EXPECT_TRUE(boxes.Shown[0].Message.contains(QString::fromStdString(HiS() + ".old")));
+  EXPECT_FALSE(ReadHighscoreHeader(Tutor(), changed));  // nothing left to say
+  EXPECT_EQ(boxes.Shown.size(), 1u);
+
+  // A later change keeps the earlier copy too.
+  ASSERT_TRUE(SaveHighscore(Tutor(), Student(1, "A_A"), 1, 11, 1));
+  EXPECT_FALSE(ReadHighscoreHeader(Tutor(), changed));
+  EXPECT_EQ(ReadBytes(HiS() + ".old"), scores);
+  EXPECT_TRUE(DataFileExists(HiS() + ".old2"));
+}
+
+TEST(DataAxsHighScore, AHeaderWithoutEntriesThatFailsItsCheckIsLeftForTheNextScore) {
+  FreshDataStore("hisbare");
+  TTutorFixture tutor;
+  ASSERT_TRUE(SaveHighscore(Tutor(), Student(1, "A_A"), 1, 10, 1));
+  auto b = ReadBytes(HiS());
+  b.resize(100);
+  b[7] ^= 0x10;
+  WriteBytes(HiS(), b);
+  EXPECT_FALSE(ReadHighscoreHeader(Tutor(), Layout()));
+  EXPECT_EQ(ReadBytes(HiS()), b);
+  ASSERT_TRUE(SaveHighscore(Tutor(), Student(1, "A_A"), 1, 12, 1));
+  EXPECT_TRUE(ReadHighscoreHeader(Tutor(), Layout()));
 }
 
 TEST(DataAxsHighScore, FlippedHeaderBitKeepsEveryIntactEntryAndReports) {
