@@ -245,6 +245,12 @@ bool TDataFile::ReadAt(int64_t offset, void* buffer, size_t count) const {
 
 bool TDataFile::WriteAt(int64_t offset, const void* buffer, size_t count) {
   if (fork_ == kNoFork || offset > INT32_MAX) return false;
+  // A journal left by an earlier write of ours that could not be undone is
+  // finished before a new one takes its place.
+  if (DataFileExists(JournalPathOf(path_)) && !ReplayJournal(fork_, path_)) {
+    ReportDataError(context_, MacErrorText(ioErr) + "\r\n" + JournalPathOf(path_));
+    return false;
+  }
   if (MacFileSeek(fork_, int32_t(offset), 0) != 0) {
     // A mark past the end: extend the file first.
     if (!MacForkSetSize(fork_, offset) || MacFileSeek(fork_, int32_t(offset), 0) != 0) return false;
@@ -274,9 +280,11 @@ bool TDataFile::WriteAt(int64_t offset, const void* buffer, size_t count) {
   const bool written = WriteFork(fork_, p, allowed);
   if (!written || allowed < count) {
     if (allowed < count) ReportDataError(context_, MacErrorText(dskFulErr) + "\r\n" + path_);
-    if (MacFileSeek(fork_, int32_t(offset), 0) == 0 && WriteFork(fork_, old.data(), old.size()))
-      MacForkSetSize(fork_, end);
-    if (inPlace) RemoveJournal(path_);
+    const bool restored = MacFileSeek(fork_, int32_t(offset), 0) == 0 && WriteFork(fork_, old.data(), old.size()) &&
+                          MacForkSetSize(fork_, end) && (!inPlace || MacForkFlush(fork_));
+    // Only once the old bytes are back for sure does the journal go; else
+    // it stays, and the next open (or write) puts the new bytes in whole.
+    if (inPlace && restored) RemoveJournal(path_);
     return false;
   }
   if (inPlace) {

@@ -668,3 +668,51 @@ TEST(StoreFaults, AJournalIsReplayedWhenCompleteAndDroppedWhenCut) {
     EXPECT_TRUE(boxes.Shown.empty());
   }
 }
+
+TEST(StoreFaults, AJournalStaysWhenTheOldBytesCouldNotBePutBack) {
+  // Writes of one update: the journal, the record, then the old bytes put
+  // back after the record's write failed half way. The put-back fails too:
+  // the record is half new, and only the journal can make it whole.
+  FreshDataStore("journal-kept");
+  {
+    TDataFile file;
+    ASSERT_TRUE(file.OpenForWriting(PlaceFile(), "places"));
+    for (int r = 0; r < kPlaceRecords; ++r) WritePlaceRecord(file, r, 1);
+  }
+  {
+    TScriptedMessageBoxes boxes;
+    TDataFile file;
+    ASSERT_TRUE(file.OpenForWriting(PlaceFile(), "places"));
+    int writes = 0;
+    SetFileFaultHook([&](TFileCall call, const std::string&) {
+      return call == TFileCall::Write && ++writes >= 2 ? TFileFault::Fail : TFileFault::Go;
+    });
+    const std::vector<uint8_t> bytes(kPlaceRecord, 6);
+    EXPECT_FALSE(file.WriteAt(2 * int64_t(kPlaceRecord), bytes.data(), bytes.size()));
+    SetFileFaultHook(nullptr);
+    EXPECT_EQ(writes, 3);
+    EXPECT_TRUE(DataFileExists(PlaceFile() + ".journal"));
+    // The same program writing again first finishes what the journal holds.
+    const std::vector<uint8_t> other(kPlaceRecord, 8);
+    ASSERT_TRUE(file.WriteAt(0, other.data(), other.size()));
+    EXPECT_FALSE(DataFileExists(PlaceFile() + ".journal"));
+  }
+  EXPECT_EQ(PlaceVersions(), (std::vector<int>{8, 1, 6, 1}));
+
+  // And a kill right after leaves it to the next program that opens the file.
+  {
+    TScriptedMessageBoxes boxes;
+    TDataFile file;
+    ASSERT_TRUE(file.OpenForWriting(PlaceFile(), "places"));
+    int writes = 0;
+    SetFileFaultHook([&](TFileCall call, const std::string&) {
+      return call == TFileCall::Write && ++writes >= 2 ? TFileFault::Fail : TFileFault::Go;
+    });
+    const std::vector<uint8_t> bytes(kPlaceRecord, 9);
+    EXPECT_FALSE(file.WriteAt(1 * int64_t(kPlaceRecord), bytes.data(), bytes.size()));
+    SetFileFaultHook(nullptr);
+  }
+  TScriptedMessageBoxes boxes;
+  EXPECT_EQ(PlaceVersions(), (std::vector<int>{8, 9, 6, 1}));
+  EXPECT_FALSE(DataFileExists(PlaceFile() + ".journal"));
+}
