@@ -188,11 +188,9 @@ bool TDataFile::OpenForWriting(const std::string& path, const std::string& conte
   return fork_ != kNoFork;
 }
 
-bool TDataFile::OpenForReading(const std::string& path) {
-  Close();
-  path_ = path;
-  // An update cut short by a kill is finished first, when no writer holds
-  // the file (a writer holding it finishes its own update).
+void FinishInterruptedUpdate(const std::string& path) {
+  // Only when no writer holds the file (a writer holding it finishes its
+  // own update).
   if (DataFileExists(JournalPathOf(path))) {
     const int32_t w = MacFileOpen(path, fmOpenReadWriteDenyWrite);
     if (w >= 1) {
@@ -200,6 +198,13 @@ bool TDataFile::OpenForReading(const std::string& path) {
       MacFileClose(w);
     }
   }
+}
+
+bool TDataFile::OpenForReading(const std::string& path) {
+  Close();
+  path_ = path;
+  // An update cut short by a kill is finished first.
+  FinishInterruptedUpdate(path);
   const int32_t f = OpenDataFileForReading(path);
   fork_ = f >= 1 ? f : kNoFork;
   return fork_ != kNoFork;

@@ -141,5 +141,9 @@ class TDataFile {
 bool ReplaceFileContents(const std::string& target, const std::string& tempPath, const std::vector<uint8_t>& bytes,
                          std::string& error);
 
+// Puts in place an in-place update of the file that a kill cut short (its
+// journal), unless another program holds the file for writing.
+void FinishInterruptedUpdate(const std::string& path);
+
 bool DataFileExists(const std::string& path);
 bool RemoveDataFile(const std::string& path);
