@@ -30,6 +30,25 @@ std::pair<int, int> LessonRange(const tFileHighScoreHeader& h, int ex) {
 }
 
 void ShowSaveError(int n) { ReportDataError("Error saving highscore (" + std::to_string(n) + ")", ""); }
+
+// An entry cut short by an interrupted save ends the file: no entry could
+// follow it. Its bytes are added to "<file>.torn" (flushed) before they are
+// cut, and the cut is reported (once: the bytes are gone from the file).
+bool CutIncompleteEntry(TDataFile& file, const std::vector<uint8_t>& bytes, size_t end) {
+  const std::string torn = file.Path() + ".torn";
+  TDataFile copy;
+  if (!copy.OpenForWriting(torn, "Error saving highscore (4)")) return false;
+  const int64_t at = copy.Size();
+  if (at < 0 || !copy.WriteAt(at, bytes.data() + end, bytes.size() - end) || !copy.Sync()) return false;
+  copy.Close();
+  if (!file.Truncate(int64_t(end)) || !file.Sync()) return false;
+  ReportDataError(DataLanguageText(5924, "The high-score file ended in an incomplete entry"),
+                  file.Path() + "\r\n" +
+                      DataLanguageText(5925, "An interrupted save left it. Every complete entry is kept; the "
+                                             "incomplete bytes are kept in this file:") +
+                      "\r\n" + torn);
+  return true;
+}
 }  // namespace
 
 std::string HighscoreFileName(const std::string& tutorFile) {
@@ -130,7 +149,8 @@ bool SaveHighscore(const std::string& tutorFile, const TFileUserV5& user, int ex
     }
     if (damagedAt < 0) damagedAt = int64_t(pos);
   }
-  if (at < 0 && pos < bytes.size() && pos + stride > bytes.size()) {
+  const size_t wholeEnd = kHeaderSize + (bytes.size() - kHeaderSize) / stride * stride;
+  if (wholeEnd < bytes.size() && !CutIncompleteEntry(file, bytes, wholeEnd)) {
     ShowSaveError(4);
     return false;
   }
@@ -151,7 +171,7 @@ bool SaveHighscore(const std::string& tutorFile, const TFileUserV5& user, int ex
   std::vector<uint8_t> out(stride);
   std::memcpy(out.data(), &entry, kEntrySize);
   std::memcpy(out.data() + kEntrySize, pointBytes.data(), count);
-  return file.WriteAt(at, out.data(), out.size());
+  return file.WriteAt(at, out.data(), out.size()) && file.Sync();
 }
 
 bool LoadHighscoreList(const std::string& fileName, std::string& title) {

@@ -869,6 +869,8 @@ const char* const kLanguageTableText = R"TABLE(
 5921 V
 5922 V
 5923 V
+5924 V
+5925 V
 6000 V
 6001 V
 6002 V

@@ -247,3 +247,32 @@ TEST(DataAxsHighScore, OneEntryPerUserInEachTutor) {
   EXPECT_EQ(ReadBytes(HiS()).size(), 182u);
   EXPECT_EQ(ReadBytes(CommonFolderPath() + "Other.HiS").size(), 182u);
 }
+
+TEST(DataAxsHighScore, AnIncompleteEntryAtTheEndIsCutWithACopyAndNewEntriesAreStored) {
+  FreshDataStore("historn");
+  TTutorFixture tutor;
+  ASSERT_TRUE(SaveHighscore(Tutor(), Student(1, "A_A"), 1, 10, 1));
+  ASSERT_TRUE(SaveHighscore(Tutor(), Student(2, "B_B"), 1, 11, 1));
+  auto b = ReadBytes(HiS());
+  const std::vector<uint8_t> sound = b;
+  // What an append killed half way leaves: the first 41 bytes of an entry.
+  const std::vector<uint8_t> part(b.end() - 82, b.end() - 41);
+  b.insert(b.end(), part.begin(), part.end());
+  WriteBytes(HiS(), b);
+
+  TScriptedMessageBoxes boxes;
+  ASSERT_TRUE(SaveHighscore(Tutor(), Student(3, "C_C"), 4, 12, 1));
+  ASSERT_EQ(boxes.Shown.size(), 1u);
+  EXPECT_TRUE(boxes.Shown[0].Message.contains(QString::fromStdString(HiS() + ".torn")));
+  EXPECT_EQ(ReadBytes(HiS() + ".torn"), part);
+  const auto after = ReadBytes(HiS());
+  ASSERT_EQ(after.size(), 100u + 3 * 82u);
+  EXPECT_TRUE(std::equal(sound.begin(), sound.end(), after.begin()));
+  ASSERT_TRUE(SaveHighscore(Tutor(), Student(2, "B_B"), 1, 14, 1));
+  EXPECT_EQ(boxes.Shown.size(), 1u) << boxes.Shown.back().Caption.toStdString() << boxes.Shown.back().Message.toStdString();
+  std::string title;
+  ASSERT_TRUE(LoadHighscoreList(HiS(), title));
+  ASSERT_EQ(HighscoreList->size(), 3u);
+  EXPECT_EQ((*HighscoreList)[1]->Item.Totals[0], 14u);
+  EXPECT_EQ((*HighscoreList)[2]->Item.Totals[4], 12u);
+}

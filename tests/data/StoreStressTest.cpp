@@ -382,5 +382,6 @@ TStressStore StressedSetupFiles() {
 TEST(StoreFaults, StressSettingsRecordsKilledAnywhereAreOldOrNew) { StressStore(StressedSettings()); }
 TEST(StoreFaults, StressCommonRecordKilledAnywhereIsOldOrNew) { StressStore(StressedCommon()); }
 TEST(StoreFaults, StressUsersKilledAnywhereAreOldOrNew) { StressStore(StressedUsers()); }
+TEST(StoreFaults, StressHighScoresKilledAnywhereKeepEveryAcknowledgedBest) { StressStore(StressedHighScores()); }
 TEST(StoreFaults, StressResultsKilledAnywhereKeepEveryAcknowledgedResult) { StressStore(StressedResults()); }
 TEST(StoreFaults, StressSetupFilesKilledAnywhereAreOldOrNew) { StressStore(StressedSetupFiles()); }
