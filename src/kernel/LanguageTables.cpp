@@ -871,6 +871,7 @@ const char* const kLanguageTableText = R"TABLE(
 5923 V
 5924 V
 5925 V
+5926 V
 6000 V
 6001 V
 6002 V

@@ -269,7 +269,7 @@ TEST(DataAxsHighScore, AnIncompleteEntryAtTheEndIsCutWithACopyAndNewEntriesAreSt
   ASSERT_EQ(after.size(), 100u + 3 * 82u);
   EXPECT_TRUE(std::equal(sound.begin(), sound.end(), after.begin()));
   ASSERT_TRUE(SaveHighscore(Tutor(), Student(2, "B_B"), 1, 14, 1));
-  EXPECT_EQ(boxes.Shown.size(), 1u) << boxes.Shown.back().Caption.toStdString() << boxes.Shown.back().Message.toStdString();
+  EXPECT_EQ(boxes.Shown.size(), 1u);
   std::string title;
   ASSERT_TRUE(LoadHighscoreList(HiS(), title));
   ASSERT_EQ(HighscoreList->size(), 3u);
