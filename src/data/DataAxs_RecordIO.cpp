@@ -316,7 +316,8 @@ void TDataFile::Close() {
 }
 
 bool ReplaceFileContents(const std::string& target, const std::string& tempPath, const std::vector<uint8_t>& bytes,
-                         std::string& error) {
+                         std::string& error, bool* replaced) {
+  if (replaced) *replaced = false;
   const int32_t fork = MacFileCreate(tempPath);  // empties a leftover of an interrupted run
   if (fork < 1) {
     error = MacErrorText(MacResultOfErrno(errno)) + "\r\n" + tempPath;
@@ -342,6 +343,7 @@ bool ReplaceFileContents(const std::string& target, const std::string& tempPath,
     ::unlink(tempPath.c_str());
     return false;
   }
+  if (replaced) *replaced = true;
   // The rename itself made durable; a folder that cannot be flushed is a
   // failure to report (the new contents may not survive a power cut).
   if (!SyncFolderOf(target)) {

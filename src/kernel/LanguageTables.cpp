@@ -872,6 +872,9 @@ const char* const kLanguageTableText = R"TABLE(
 5924 V
 5925 V
 5926 V
+5927 V
+5928 V
+5929 V
 6000 V
 6001 V
 6002 V

@@ -716,3 +716,38 @@ TEST(StoreFaults, AJournalStaysWhenTheOldBytesCouldNotBePutBack) {
   EXPECT_EQ(PlaceVersions(), (std::vector<int>{8, 9, 6, 1}));
   EXPECT_FALSE(DataFileExists(PlaceFile() + ".journal"));
 }
+
+TEST(StoreFaults, FailuresAfterTheBytesAreInPlaceAreSaidAsWhatHappened) {
+  // An append whose flush and cut both fail: the result is whole in the file.
+  {
+    FreshDataStore("said-append");
+    ASSERT_TRUE(AppendResult(Result(3, 45000), Items(1)));
+    TScriptedMessageBoxes boxes;
+    SetFileFaultHook([](TFileCall call, const std::string&) {
+      return call == TFileCall::Sync || call == TFileCall::Truncate ? TFileFault::Fail : TFileFault::Go;
+    });
+    EXPECT_FALSE(AppendResult(Result(3, 45001), Items(2)));
+    SetFileFaultHook(nullptr);
+    ASSERT_FALSE(boxes.Shown.empty());
+    EXPECT_TRUE(boxes.Shown.back().Message.contains("in the file whole")) << boxes.Shown.back().Message.toStdString();
+    for (const auto& b : boxes.Shown) EXPECT_FALSE(b.Message.contains("partly"));
+    EXPECT_TRUE(HasDates(3, {45000, 45001}));
+  }
+  // A deletion of old results whose folder flush failed after the rename.
+  {
+    FreshDataStore("said-delete");
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(AppendResult(Result(3, 45000 + i), Items(i)));
+    TScriptedMessageBoxes boxes;
+    int deleted = 0;
+    {
+      TInjectedFault fault(TFileCall::SyncFolder, 1, TFileFault::Fail);
+      EXPECT_FALSE(DeleteResultsBefore(3, deleted, 45000));
+      EXPECT_TRUE(fault.Hit);
+    }
+    EXPECT_EQ(deleted, 1);
+    ASSERT_EQ(boxes.Shown.size(), 1u);
+    EXPECT_FALSE(boxes.Shown[0].Caption.contains("Could not delete"));
+    EXPECT_TRUE(boxes.Shown[0].Caption.contains("were deleted"));
+    EXPECT_TRUE(HasDates(3, {45001, 45002}));
+  }
+}
