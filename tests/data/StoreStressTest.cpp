@@ -265,6 +265,55 @@ TStressStore StressedUsers() {
           }};
 }
 
+// The mirror of the users file: it holds each user's last acknowledged
+// version, or the one a kill interrupted, and every record in it is whole.
+TStressStore StressedUsersMirror() {
+  TStressStore s = StressedUsers();
+  s.Name = "users mirror";
+  s.Stored = [](int key) {
+    const auto bytes = ReadBytes(UsersMirrorPath());
+    int found = kTorn;
+    for (size_t at = 0; at + sizeof(TFileUserV5) <= bytes.size(); at += sizeof(TFileUserV5)) {
+      TFileUserV5 u;
+      std::memcpy(&u, bytes.data() + at, sizeof u);
+      if (u.UserId != key + 1) continue;
+      if (!UserRecordValid(u) || found != kTorn) return kTorn;
+      const std::string name = u.FullName.Str();
+      if (name.rfind("version ", 0) != 0) return kTorn;
+      found = std::atoi(name.c_str() + 8);
+    }
+    return found;
+  };
+  return s;
+}
+
+// The custom items: chord types 28 and 29 carry their version in their names.
+TStressStore StressedCustomItems() {
+  const auto write = [](int key, int version) {
+    TToneDataV5 lib = DefaultItemLibrary();
+    LoadCustomItems(lib);
+    const int i = 27 + key;
+    lib.ChordTypes.Count[i] = 3;
+    lib.ChordTypes.Defs[i] = lib.ChordTypes.Defs[0];
+    lib.ChordTypes.Names[i].Assign("version " + std::to_string(version));
+    return SaveCustomItems(lib);
+  };
+  return {"custom items", 2,
+          [write] {
+            FreshDataStore("stress-items");
+            TScriptedMessageBoxes boxes;
+            for (int k = 0; k < 2; ++k) ASSERT_TRUE(write(k, 0));
+          },
+          write,
+          [](int key) {
+            TToneDataV5 lib = DefaultItemLibrary();
+            LoadCustomItems(lib);
+            const std::string name = lib.ChordTypes.Names[27 + key].Str();
+            if (name.rfind("version ", 0) != 0 || lib.ChordTypes.Count[27 + key] != 3) return kTorn;
+            return std::atoi(name.c_str() + 8);
+          }};
+}
+
 // High scores keep a user's best: step v stores v points for lesson 1 of
 // exercise 1, so the points held are the version.
 tFirstLessonIndexes StressLayout() {
@@ -382,6 +431,8 @@ TStressStore StressedSetupFiles() {
 TEST(StoreFaults, StressSettingsRecordsKilledAnywhereAreOldOrNew) { StressStore(StressedSettings()); }
 TEST(StoreFaults, StressCommonRecordKilledAnywhereIsOldOrNew) { StressStore(StressedCommon()); }
 TEST(StoreFaults, StressUsersKilledAnywhereAreOldOrNew) { StressStore(StressedUsers()); }
+TEST(StoreFaults, StressUsersMirrorKilledAnywhereIsOldOrNew) { StressStore(StressedUsersMirror()); }
+TEST(StoreFaults, StressCustomItemsKilledAnywhereAreOldOrNew) { StressStore(StressedCustomItems()); }
 TEST(StoreFaults, StressHighScoresKilledAnywhereKeepEveryAcknowledgedBest) { StressStore(StressedHighScores()); }
 TEST(StoreFaults, StressResultsKilledAnywhereKeepEveryAcknowledgedResult) { StressStore(StressedResults()); }
 TEST(StoreFaults, StressSetupFilesKilledAnywhereAreOldOrNew) { StressStore(StressedSetupFiles()); }
