@@ -226,12 +226,19 @@ bool SameLessonLayout(const tFirstLessonIndexes& a, const tFirstLessonIndexes& b
 // Renames a high-score file of another lesson layout to the first free name
 // "<file>.old", "<file>.old2", ... and says so once (the file is gone from
 // its place afterwards).
-void SetHighscoreFileAside(const std::string& name) {
+// The first of "<file>.old", "<file>.old2", ... that is free; empty when none is.
+std::string FreeAsideName(const std::string& name) {
   std::string aside = name + ".old";
   for (int n = 2; ::access(aside.c_str(), F_OK) == 0 || errno != ENOENT; ++n) {
-    if (n > 999) return;
+    if (n > 999) return std::string();
     aside = name + ".old" + std::to_string(n);
   }
+  return aside;
+}
+
+void SetHighscoreFileAside(const std::string& name) {
+  const std::string aside = FreeAsideName(name);
+  if (aside.empty()) return;
   const std::string caption =
       DataLanguageText(5920, "The lessons of this tutor have changed: its old high scores were set aside");
   if (!CheckedRename(name, aside)) {
@@ -276,6 +283,12 @@ bool RebuildHighscoreHeader(const std::string& tutorFile, const std::string& nam
   if (pos < bytes.size()) ++dropped;  // a partial entry at the end
 
   std::string error;
+  // What is dropped is kept whole beside the file first.
+  const std::string copy = dropped > 0 ? FreeAsideName(name) : std::string();
+  if (dropped > 0 && (copy.empty() || !ReplaceFileContents(copy, copy + ".tmp", bytes, error))) {
+    ReportDataError("The high-score file could not be repaired", error.empty() ? name : error);
+    return false;
+  }
   if (!ReplaceFileContents(name, name + ".tmp", out, error)) {
     ReportDataError("The high-score file could not be repaired", error);
     return false;
@@ -283,7 +296,7 @@ bool RebuildHighscoreHeader(const std::string& tutorFile, const std::string& nam
   ReportDataError("The high-score file was damaged and has been repaired",
                   name + "\r\nIts header was rebuilt from the tutor; " + std::to_string(kept) +
                       " intact entries were kept and " + std::to_string(dropped) +
-                      " damaged entries were dropped.");
+                      " damaged entries were dropped." + (copy.empty() ? "" : "\r\n" + copy));
   return true;
 }
 }  // namespace

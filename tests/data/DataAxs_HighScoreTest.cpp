@@ -222,6 +222,8 @@ TEST(DataAxsHighScore, FlippedHeaderBitKeepsEveryIntactEntryAndReports) {
   EXPECT_TRUE(ReadHighscoreHeader(Tutor(), Layout()));
   ASSERT_EQ(boxes.Shown.size(), 1u);
   EXPECT_TRUE(boxes.Shown[0].Message.contains("2 intact entries were kept and 1 damaged"));
+  // The dropped entry is not lost: the file as it was stays beside it.
+  EXPECT_EQ(ReadBytes(HiS() + ".old"), b);
   const auto after = ReadBytes(HiS());
   ASSERT_EQ(after.size(), 100u + 2 * 82u);
   // The header is the one built from the tutor, byte for byte.
