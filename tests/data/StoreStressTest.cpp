@@ -134,7 +134,7 @@ void StressStore(const TStressStore& store) {
   }
   std::mt19937 random(base);
   const int trials = StressTrials();
-  int kills = 0, w = 0;
+  int kills = 0, w = 0, done = 0;
   std::vector<int> next(kWorkloads, 1);
   for (int t = 0; t < trials; ++t, w = (w + 1) % kWorkloads) {
     // Every call of each workload in turn, then random ones.
@@ -142,6 +142,7 @@ void StressStore(const TStressStore& store) {
     if (nth > calls[size_t(w)]) nth = 1 + int(random() % unsigned(calls[size_t(w)]));
     SCOPED_TRACE("workload " + std::to_string(w) + ", kill at file call " + std::to_string(nth));
     const std::vector<int>& keys = workloads[size_t(w)];
+    ++done;
     store.Prepare();
     bool killed = false;
     const std::set<int> acked = RunKilled(store, keys, nth, &killed);
@@ -162,8 +163,9 @@ void StressStore(const TStressStore& store) {
     }
     if (::testing::Test::HasFailure()) break;  // one failing trial tells it all, with its seed
   }
-  EXPECT_GT(kills, trials / 2);
-  ::testing::Test::RecordProperty(std::string(store.Name) + "_kill_trials", trials);
+  EXPECT_GT(kills, done / 2);
+  std::cout << "[ stress   ] " << store.Name << ": " << done << " trials, " << kills << " kills\n";
+  ::testing::Test::RecordProperty(std::string(store.Name) + "_kill_trials", done);
 }
 
 // ---------------------------------------------------------------------------
@@ -271,6 +273,8 @@ TStressStore StressedUsersMirror() {
   TStressStore s = StressedUsers();
   s.Name = "users mirror";
   s.Stored = [](int key) {
+    // Read as the program reads it: an update cut short is finished first.
+    FinishInterruptedUpdate(UsersMirrorPath());
     const auto bytes = ReadBytes(UsersMirrorPath());
     int found = kTorn;
     for (size_t at = 0; at + sizeof(TFileUserV5) <= bytes.size(); at += sizeof(TFileUserV5)) {
@@ -349,6 +353,7 @@ TStressStore StressedHighScores() {
           },
           [](int key) {
             // Every whole entry passes its check; the one of this user counts.
+            FinishInterruptedUpdate(HighscoreFileName(StressTutor()));
             const auto bytes = ReadBytes(HighscoreFileName(StressTutor()));
             if (bytes.size() < 100) return kTorn;
             const size_t stride = 72 + 5;
