@@ -32,9 +32,13 @@ std::optional<uint16_t> ParseDelay(const QString& text) {
 
 // A store that cannot be read is said once per run and file: every reader
 // meets it at start-up.
-void ReportUnreadableStore(const std::exception& e) {
+std::set<std::string>& SaidStoreErrors() {
   static std::set<std::string> said;
-  if (!said.insert(e.what()).second) return;
+  return said;
+}
+
+void ReportUnreadableStore(const std::exception& e) {
+  if (!SaidStoreErrors().insert(e.what()).second) return;
   ShowErrorBox(std::string("Error reading from registry"),
                std::string(e.what()) + "\r\n" +
                    DataLanguageText(5926, "The settings of every user stay as they were stored."));
@@ -104,7 +108,12 @@ void ReadMidiSettings() {
 void WriteMidiSettings() {
   TIniFile* store = SettingsStore.get();
   if (!store) return;
-  store->WriteString(kMidiSection, "InputDevice", QString::fromStdString(InputDeviceName));
-  store->WriteString(kMidiSection, "OutputDevice", QString::fromStdString(OutputDeviceName));
-  store->WriteString(kMidiSection, "Syncrodelay", QString::number(ProgramSettingsRec.SoundCardDelay));
+  try {
+    store->WriteString(kMidiSection, "InputDevice", QString::fromStdString(InputDeviceName));
+    store->WriteString(kMidiSection, "OutputDevice", QString::fromStdString(OutputDeviceName));
+    store->WriteString(kMidiSection, "Syncrodelay", QString::number(ProgramSettingsRec.SoundCardDelay));
+  } catch (const TIniFileError& e) {
+    if (SaidStoreErrors().count(e.what())) return;  // the same unreadable store, said at start-up
+    throw;
+  }
 }

@@ -33,5 +33,6 @@ void ReadMidiValues(std::string& outputName, std::string& inputName, uint16_t& d
 // (once) and leaves ProgramSettingsRec as it is.
 void ReadMidiSettings();
 // Writes InputDevice, OutputDevice and Syncrodelay (SoundCardDelay of
-// ProgramSettingsRec). Store errors are raised to the caller.
+// ProgramSettingsRec). Store errors are raised to the caller, but for a store
+// already said to be unreadable.
 void WriteMidiSettings();

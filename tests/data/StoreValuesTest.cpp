@@ -179,6 +179,8 @@ TEST_F(StoreValues, AnUnreadableStoreLeavesTheUsersSettingsAndIsSaidOnce) {
     EXPECT_NO_THROW(ReadMidiSettings());
     EXPECT_EQ(ProgramSettingsRec.SoundCardDelay, 250);
     EXPECT_EQ(ProgramSettingsRec.GuitarTuning, 4);
+    // Closing writes the values again: the same unreadable store is not said twice.
+    EXPECT_NO_THROW(WriteMidiSettings());
     ASSERT_EQ(boxes_.Shown.size(), before + 1);
     EXPECT_TRUE(boxes_.Shown.back().Message.contains(QString::fromStdString(path)));
   }
