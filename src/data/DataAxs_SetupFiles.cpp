@@ -10,6 +10,7 @@
 #include <exception>
 #include <vector>
 
+#include "data/DataAxs.h"
 #include "data/DataAxs_Convert.h"
 #include "data/DataFolders.h"
 #include "data/LanguageTexts.h"
@@ -137,7 +138,9 @@ bool SaveExerciseFile(const std::string& FileName, const tExerciseSetupV5& Setup
   std::vector<uint8_t> bytes;
   if (AsVersion4) {
     tExerciseSetupV4 v4;
-    ConvertSetupV5ToV4(Setup, v4);
+    // Version 4 kept two rhythm options of the program with each rhythm part.
+    ConvertSetupV5ToV4(Setup, v4, ProgramSettingsRec.AutoShowRhythm != 0,
+                       ProgramSettingsRec.PlayRhythmWithMetronome != 0);
     bytes.assign(v4.Bytes, v4.Bytes + kSetupV4Size);
   } else {
     const auto* p = reinterpret_cast<const uint8_t*>(&Setup);

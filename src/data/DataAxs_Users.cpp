@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <exception>
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -579,40 +580,63 @@ int CountAdministrators() {
 // ---------------------------------------------------------------------------
 // Statistics
 
-void CalcUserStatistics(TUserInfo& user, bool recalculate) {
+// Steps that only add up what is read; a failure is reported by the caller.
+static void SumUserStatistics(TUserInfo& user) {
   auto& calc = user.Calculated;
   const int id = user.User.UserId;
-  if (recalculate) {
-    for (auto& item : calc.Items) item = TCalculateItem();
-    const double threshold = DataNow() - StatisticsDays;
-    if (!(ResultList && ResultListOwner == id && id != 0 && !ResultList->empty())) LoadResults(id);
-    if (ResultList && ResultListOwner == id) {
-      for (auto it = ResultList->rbegin(); it != ResultList->rend(); ++it) {
-        if (!it->Object) continue;
-        const auto& h = it->Object->Head;
-        if (!(h.Date > threshold)) continue;
-        if (h.ExerciseId < 1 || h.ExerciseId > 12) continue;
-        auto& item = calc.Items[h.ExerciseId];
-        item.Duration += h.Duration;
-        item.AnswerTime += h.AnswerTime;
-        item.Counts.Correct += h.Counts[0].Correct;
-        item.Counts.Asked += h.Counts[0].Asked;
-        ++item.ResultCount;
-        if (h.Date > item.LastDate) {
-          item.LastDate = h.Date;
-          item.LastLessonName = h.LessonName.Str();
-          item.LastTutor = h.Tutor.Str();
-          item.LastCounts = {h.Counts[0].Correct, h.Counts[0].Asked};
-        }
+  for (auto& item : calc.Items) item = TCalculateItem();
+  const double threshold = DataNow() - StatisticsDays;
+  if (!(ResultList && ResultListOwner == id && id != 0 && !ResultList->empty())) LoadResults(id);
+  if (ResultList && ResultListOwner == id) {
+    for (auto it = ResultList->rbegin(); it != ResultList->rend(); ++it) {
+      if (!it->Object) continue;
+      const auto& h = it->Object->Head;
+      if (!(h.Date > threshold)) continue;
+      if (h.ExerciseId < 1 || h.ExerciseId > 12) continue;
+      auto& item = calc.Items[h.ExerciseId];
+      item.Duration += h.Duration;
+      item.AnswerTime += h.AnswerTime;
+      item.Counts.Correct += h.Counts[0].Correct;
+      item.Counts.Asked += h.Counts[0].Asked;
+      ++item.ResultCount;
+      if (h.Date > item.LastDate) {
+        item.LastDate = h.Date;
+        item.LastLessonName = h.LessonName.Str();
+        item.LastTutor = h.Tutor.Str();
+        item.LastCounts = {h.Counts[0].Correct, h.Counts[0].Asked};
       }
     }
-    for (int e = 1; e <= 12; ++e) {
-      auto& item = calc.Items[e];
-      if (item.Counts.Asked != 0) item.AnswerTime /= item.Counts.Asked;
-      const bool percentExercise = e == 4 || e == 5 || e == 6 || e == 9 || e == 10 || e == 11;
-      if (percentExercise && item.ResultCount >= 1) item.Counts.Correct /= uint32_t(item.ResultCount);
+  }
+  for (int e = 1; e <= 12; ++e) {
+    auto& item = calc.Items[e];
+    if (item.Counts.Asked != 0) item.AnswerTime /= item.Counts.Asked;
+    const bool percentExercise = e == 4 || e == 5 || e == 6 || e == 9 || e == 10 || e == 11;
+    if (percentExercise && item.ResultCount >= 1) item.Counts.Correct /= uint32_t(item.ResultCount);
+  }
+  calc.Valid = true;
+}
+
+void CalcUserStatistics(TUserInfo& user, bool recalculate) {
+  auto& calc = user.Calculated;
+  if (recalculate) {
+    // A failure (memory, a damaged store) costs this user's figures, never
+    // the program: the box names the user and the statistics stay invalid.
+    bool failed = false;
+    std::string message;
+    try {
+      SumUserStatistics(user);
+    } catch (const std::exception& e) {
+      failed = true;
+      message = e.what();
+    } catch (...) {
+      failed = true;
     }
-    calc.Valid = true;
+    if (failed) {
+      calc.Valid = false;
+      ReportDataError(FormatDataText(DataLanguageText(5035, "Could not calculate the statistics of %s"),
+                                     user.User.FullName.Str()),
+                      message);
+    }
   }
   calc.ClassText = ClassName(user.User.ClassId);
   calc.DisplayName = UserDisplayName(user.User.FullName.Str());

@@ -121,6 +121,8 @@ const char* const kLanguageTableText = R"TABLE(
 171 P.Label42.C+:
 174 P.TabSheet1.C
 175 P.Checkbox_Soundeffects.C
+176 P.Label_Correct.C+:
+177 P.Label_Wrong.C+:
 179 P.CheckBox_IntroMusic.C
 182 MW.Label_Quiet.C
 183 MW.Label_Loud.C

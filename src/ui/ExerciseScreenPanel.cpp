@@ -18,6 +18,7 @@
 #include <algorithm>
 
 #include "exercises/ExTonesID.h"
+#include "exercises/ExcIntervalSam.h"
 #include "exercises/ExerciseServices.h"
 #include "theory/NoteUtils.h"
 #include "theory/PaintBox.h"
@@ -483,8 +484,10 @@ void TExerciseScreenPanel::DrawInstruments() {
     std::vector<tNoteEx> tones = ShownTones_;
     if (tones.empty()) tones.resize(1);
     const int count = int(ShownTones_.size());
-    if (Has(LastScreenElements, ewStaff1) && PaintBox_Staff->width() > 0)
+    if (Has(LastScreenElements, ewStaff1) && PaintBox_Staff->width() > 0) {
       Sheet1.Draw(tones.data(), count, 1, tBasicNote{}, 0, false, true);
+      if (auto* comparison = dynamic_cast<TIntervalSam*>(inst)) comparison->FrameStaffTones(Sheet1, tones.data(), count);
+    }
     if (tPiano* p = Piano()) {
       tPiano::DrawArgs a;
       a.Notes = tones.data();
@@ -1254,7 +1257,7 @@ void TExerciseScreenPanel::SetABFrame(bool IsA, tFrameState State) {
   switch (State) {
     case fsCorrect: s->FillBgr = 0x7CD37C; break;
     case fsWrong: s->FillBgr = 0x8585D6; break;
-    case fsPlay: s->FillBgr = IsA ? 0x7CD37C : 0x8AF4F4; break;
+    case fsPlay: s->FillBgr = 0x8AF4F4; break;
     default: break;
   }
   const bool buttonsShown = !ButtonA->isHidden();

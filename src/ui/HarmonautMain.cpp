@@ -39,6 +39,7 @@
 #include "ui/ExerciseTimers.h"
 #include "ui/HmtMainCommon.h"
 #include "ui/ReadableKeys.h"
+#include "ui/ShortenedLabel.h"
 #include "ui/UiColors.h"
 
 namespace {
@@ -276,7 +277,17 @@ void THarmonautMain::CreateToolBars() {
   QBoxLayout* resRow = MakeBox("ToolWin_Results", bottom, QBoxLayout::LeftToRight, QMargins(4, 2, 4, 2));
   QWidget* results = resRow->parentWidget();
   resRow->addWidget(MakePaintBox("PaintBox_TutorHead", results, QSize(27, 29)));
-  resRow->addWidget(MakeLabelColumn(results, "Label_LessonInfo1", "Label_LessonInfo2"));
+  {
+    // The lesson title, shortened to the room the layout gives it (the
+    // whole title is its hint), over the question counter.
+    QWidget* lessonCol = MakeLabelColumn(results, "Label_LessonInfo1", "Label_LessonInfo2");
+    QLabel* plain = lessonCol->findChild<QLabel*>("Label_LessonInfo1");
+    auto* title = new TShortenedLabel(lessonCol);
+    title->setObjectName("Label_LessonInfo1");
+    lessonCol->layout()->replaceWidget(plain, title);
+    delete plain;
+    resRow->addWidget(lessonCol);
+  }
   // Correct/total with the progress bar under it.
   QBoxLayout* correctCol = MakeBox(nullptr, results, QBoxLayout::TopToBottom);
   correctCol->setSpacing(2);

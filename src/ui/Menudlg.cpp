@@ -223,6 +223,7 @@ TMenuDialog::TMenuDialog(QWidget* parent) : QWidget(parent) {
   LabelProductSuite->setCursor(Qt::PointingHandCursor);
   LabelProductSuite->installEventFilter(this);
   LabelProductSuiteMouseLeave();
+  LabelProductSuite->hide();  // a link kept for the editions window, not shown
 
   Button_Begin = new QPushButton("Begin", Panel1);
   Button_Begin->setObjectName("Button_Begin");

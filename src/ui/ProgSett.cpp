@@ -232,17 +232,17 @@ void TProgramSettings::BuildSoundPage() {
   Checkbox_Soundeffects->setObjectName("Checkbox_Soundeffects");
   Checkbox_Soundeffects->setGeometry(16, 16, 400, 24);
   connect(Checkbox_Soundeffects, &QCheckBox::toggled, this, [this] { SoundeffectsClick(); });
-  AddLabel(p, "Label_Correct", QStringLiteral("\u2714"), QRect(40, 50, 20, 24));
+  AddLabel(p, "Label_Correct", LanguageTextOr(176, "Right answer") + ":", QRect(16, 50, 150, 22));
   ComboBox_Correct = new QComboBox(p);
   ComboBox_Correct->setObjectName("ComboBox_Correct");
-  ComboBox_Correct->setGeometry(64, 48, 260, 26);
-  SpeedButton6 = AddPlayButton(p, "SpeedButton6", QRect(332, 48, 30, 26));
+  ComboBox_Correct->setGeometry(170, 48, 260, 26);
+  SpeedButton6 = AddPlayButton(p, "SpeedButton6", QRect(438, 48, 30, 26));
   connect(SpeedButton6, &QToolButton::clicked, this, [this] { SpeedButton6Click(); });
-  AddLabel(p, "Label_Wrong", QStringLiteral("\u2718"), QRect(40, 84, 20, 24));
+  AddLabel(p, "Label_Wrong", LanguageTextOr(177, "Wrong answer") + ":", QRect(16, 84, 150, 22));
   ComboBox_Wrong = new QComboBox(p);
   ComboBox_Wrong->setObjectName("ComboBox_Wrong");
-  ComboBox_Wrong->setGeometry(64, 82, 260, 26);
-  SpeedButton7 = AddPlayButton(p, "SpeedButton7", QRect(332, 82, 30, 26));
+  ComboBox_Wrong->setGeometry(170, 82, 260, 26);
+  SpeedButton7 = AddPlayButton(p, "SpeedButton7", QRect(438, 82, 30, 26));
   connect(SpeedButton7, &QToolButton::clicked, this, [this] { SpeedButton7Click(); });
 
   AddLabel(p, "Label_WaveVolume", LanguageTextOr(146, "Volume") + ":", QRect(16, 128, 150, 22));

@@ -179,6 +179,64 @@ TEST_F(ExerciseScreenProgram, TheWorkingTimeLabelHintsTheTimeToTheSecond) {
   EXPECT_EQ(label->toolTip(), "kept");
 }
 
+// After the answer the staff frames both intervals with their names (the
+// right one green, the other red) and the fretboard shows their tones.
+class IntervalComparisonShown : public ExerciseScreenProgram, public ::testing::WithParamInterface<QSize> {};
+
+TEST_P(IntervalComparisonShown, BothIntervalsAreFramedOnTheStaffAndMarkedOnTheFretboard) {
+  QWidget* main = program.MainWindow();
+  main->setMinimumSize(std::min(main->minimumWidth(), GetParam().width()),
+                       std::min(main->minimumHeight(), GetParam().height()));
+  main->setGeometry(QRect(QPoint(0, 0), GetParam()));
+  main->show();
+  tHmtMainCommon& common = *program.Windows()->Common();
+  program.Kernel()->SelectExercise(3);
+  Pump();
+  for (const char* input : {"Action_AnswerInput_Piano", "Action_AnswerInput_Guitar", "Action_AnswerInput_Staff"}) {
+    QAction* a = common.Action(input);
+    ASSERT_NE(a, nullptr);
+    if (!a->isChecked()) a->trigger();
+  }
+  auto* ex = dynamic_cast<TIntervalSam*>(program.Kernel()->Exercise(3));
+  ASSERT_NE(ex, nullptr);
+  ex->NewQuestion();
+  Pump();
+  auto* staff = dynamic_cast<TPaintBox*>(PanelChild("PaintBox_Staff"));
+  auto* guitar = dynamic_cast<TPaintBox*>(PanelChild("Paintbox_Guitar"));
+  ASSERT_TRUE(staff && guitar);
+  ASSERT_TRUE(guitar->isVisible());
+  const QImage boardBefore = guitar->Render();
+
+  // Answer B: the frames take the colours of the verdict.
+  auto* b = qobject_cast<QAbstractButton*>(PanelChild("ButtonB"));
+  ASSERT_NE(b, nullptr);
+  b->click();
+  Pump();
+  ASSERT_TRUE(ex->Answered);
+  const QColor green = QColor(0x7C, 0xD3, 0x7C).darker(115), red = QColor(0xD6, 0x85, 0x85).darker(115);
+  const QImage sheet = staff->Picture();
+  auto near = [](QColor a, QColor b) {
+    return std::abs(a.red() - b.red()) <= 8 && std::abs(a.green() - b.green()) <= 8 && std::abs(a.blue() - b.blue()) <= 8;
+  };
+  int greenPixels = 0, redPixels = 0;
+  for (int y = 0; y < sheet.height(); ++y)
+    for (int x = 0; x < sheet.width(); ++x) {
+      const QColor c = sheet.pixelColor(x, y);
+      greenPixels += near(c, green);
+      redPixels += near(c, red);
+    }
+  // Two sides of a frame at least, and the name above it.
+  EXPECT_GT(greenPixels, 60);
+  EXPECT_GT(redPixels, 60);
+  // Both intervals are marked on the fretboard.
+  EXPECT_NE(guitar->Render(), boardBefore);
+  if (qEnvironmentVariableIsSet("HARMONAUT_TEST_SHOTS"))
+    main->grab().save(qEnvironmentVariable("HARMONAUT_TEST_SHOTS") +
+                      QString("/interval-comparison-%1x%2.png").arg(GetParam().width()).arg(GetParam().height()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, IntervalComparisonShown, ::testing::Values(QSize(1280, 900), QSize(800, 600)));
+
 TEST_F(ExerciseScreenProgram, IntervalComparisonLabelsItsAAndBButtons) {
   program.Kernel()->SelectExercise(3);
   Pump();

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "support/TestEnv.h"
+#include "data/DataAxs.h"
 #include "data/DataAxs_Convert.h"
 #include "data/DataAxs_SetupFiles.h"
 #include "data/DataFolders.h"
@@ -308,6 +309,28 @@ TEST_F(SetupFiles, SavedFileHoldsExactlyTheRecord) {
   EXPECT_FALSE(SaveExerciseFile(Dir("save2") + "/no/such/folder/x.hmt", s, false));
 }
 
+// A version-4 file keeps the program's "show rhythm" (byte 36) and "play
+// with metronome" (byte 37) options in each of its three rhythm parts.
+TEST_F(SetupFiles, Version4RhythmPartsCarryTheTwoProgramOptions) {
+  const std::string path = Dir("save4") + "/old.hmt";
+  const TFileSettingsV5 kept = ProgramSettingsRec;
+  struct Case { uint8_t autoShow, withMetronome; };
+  for (const Case c : {Case{1, 0}, Case{0, 1}, Case{1, 1}, Case{0, 0}}) {
+    ProgramSettingsRec.AutoShowRhythm = c.autoShow;
+    ProgramSettingsRec.PlayRhythmWithMetronome = c.withMetronome;
+    ASSERT_TRUE(SaveExerciseFile(path, DefaultExerciseSetup(), true));
+    QFile f(QString::fromStdString(path));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray b = f.readAll();
+    ASSERT_EQ(b.size(), 670);
+    for (const int part : {426, 470, 514}) {
+      EXPECT_EQ(uint8_t(b[part + 36]), c.autoShow) << part;
+      EXPECT_EQ(uint8_t(b[part + 37]), c.withMetronome) << part;
+    }
+  }
+  ProgramSettingsRec = kept;
+}
+
 TEST(SetupFileNames, CommonMarkExpandsOnlyAsAPrefixInsideTheFolder) {
   if (CommonFolder.empty()) InitDataPaths();
   ASSERT_FALSE(CommonFolder.empty());
@@ -406,6 +429,17 @@ TEST(SetupConversion, ToneRangesAndMelodyScales) {
     tExerciseSetupV5 back;
     ConvertSetupV4ToV5(v4, back);
     EXPECT_EQ(back.Ex9.ScaleNo, c.back) << int(c.v5);
+  }
+  // A version-4 custom scale never turns into a melody over a progression
+  // (version-5 numbers 50..55): below 50 it is the same library item, above
+  // it has no version-5 number.
+  for (const uint8_t v4scale : {uint8_t(11), uint8_t(49), uint8_t(50), uint8_t(55), uint8_t(59)}) {
+    tExerciseSetupV4 v4;
+    ConvertSetupV5ToV4(DefaultExerciseSetup(), v4);
+    v4.Bytes[558 + 3] = v4scale;
+    tExerciseSetupV5 back;
+    ConvertSetupV4ToV5(v4, back);
+    EXPECT_EQ(back.Ex9.ScaleNo, v4scale < 50 ? v4scale : 0) << int(v4scale);
   }
 }
 

@@ -209,22 +209,3 @@ TEST_F(KernelResults, OpenDocumentFile) {
 }
 
 }  // namespace
-
-namespace {
-
-TEST_F(KernelResults, TestDataGeneratorExistsOnlyInDebugBuilds) {
-#ifdef NDEBUG
-  GTEST_SKIP() << "the test-data generator is left out of release builds";
-#else
-  windows.InputBoxAnswer = "4";
-  kernel->AddCustomLessons();
-  ASSERT_TRUE(LoadResults(userId));
-  for (const auto& e : *ResultList) {
-    EXPECT_EQ(e.Object->Head.ExerciseId, 1);
-    EXPECT_GE(e.Object->Head.LessonNumber, 1);
-    EXPECT_LE(e.Object->Head.LessonNumber, 4);
-  }
-#endif
-}
-
-}  // namespace

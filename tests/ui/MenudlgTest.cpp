@@ -74,6 +74,10 @@ TEST_F(MenuDialogTest, ResizeCentresTheBoxAndPlacesTheRestRelativeToIt) {
                {dlg.Label_WhatExerciseToChoose, 54, 403}, {dlg.Button_Begin, 547, 443}};
   for (const Case& c : cases) EXPECT_EQ(c.w->pos(), QPoint(bx + c.dx, by + c.dy)) << c.w->objectName().toStdString();
   EXPECT_EQ(dlg.LabelProductSuite->x(), bx + 31);
+  // The editions link keeps its place but is not shown.
+  dlg.Panel1->show();
+  EXPECT_TRUE(dlg.LabelProductSuite->isHidden());
+  EXPECT_FALSE(dlg.LabelProductSuite->isVisible());
   // The panel never gets smaller than the box with its shadows (a low
   // window scrolls it instead), so the box and Begin are never cut off.
   dlg.Panel1->resize(600, 400);

@@ -432,4 +432,19 @@ TEST_F(ProgSett, EveryControlOfTheSettingsTableIsFound) {
   EXPECT_TRUE(missing.empty()) << missing.front();
 }
 
+// The English file gives the settings table's captions, the two sound
+// lists' labels among them.
+TEST_F(ProgSett, TheEnglishFileCaptionsTheSoundLists) {
+  LanguageBinder().SetWindow(kLangSettingsDialog, dialog.get());
+  LanguageBinder().SettingsDialogOpen = [] { return true; };
+  const bool loaded =
+      LanguageBinder().LoadLanguageFile(hmtest::SourceDir() + "/resources/Language/English.lan", kLanguageSettings);
+  LanguageBinder().SettingsDialogOpen = nullptr;
+  LanguageBinder().SetWindow(kLangSettingsDialog, nullptr);
+  ASSERT_TRUE(loaded);
+  EXPECT_EQ(dialog->findChild<QLabel*>("Label_Correct")->text(), "Right answer:");
+  EXPECT_EQ(dialog->findChild<QLabel*>("Label_Wrong")->text(), "Wrong answer:");
+  EXPECT_EQ(dialog->findChild<QCheckBox*>("Checkbox_Soundeffects")->text(), "Play sound effects");
+}
+
 }  // namespace
