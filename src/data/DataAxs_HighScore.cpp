@@ -223,9 +223,6 @@ bool SameLessonLayout(const tFirstLessonIndexes& a, const tFirstLessonIndexes& b
   return std::equal(a.begin(), a.begin() + 13, b.begin());
 }
 
-// Renames a high-score file of another lesson layout to the first free name
-// "<file>.old", "<file>.old2", ... and says so once (the file is gone from
-// its place afterwards).
 // The first of "<file>.old", "<file>.old2", ... that is free; empty when none is.
 std::string FreeAsideName(const std::string& name) {
   std::string aside = name + ".old";
@@ -236,6 +233,8 @@ std::string FreeAsideName(const std::string& name) {
   return aside;
 }
 
+// Renames a high-score file of another lesson layout to the first free aside
+// name and says so once (the file is gone from its place afterwards).
 void SetHighscoreFileAside(const std::string& name) {
   const std::string aside = FreeAsideName(name);
   if (aside.empty()) return;
