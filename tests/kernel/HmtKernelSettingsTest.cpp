@@ -2,6 +2,8 @@
 #include <QDir>
 #include <QFile>
 
+#include <stdexcept>
+
 #include "KernelTestSupport.h"
 #include "data/DataFolders.h"
 #include "data/DataAxs_StoreValues.h"
@@ -211,6 +213,39 @@ TEST_F(KernelSettings, AnUnreadableSharedStoreLeavesTheUsersSettingsAsTheyWere) 
   kernel.reset();
   EXPECT_EQ(read(), before);
   QDir(store).removeRecursively();
+}
+
+// Windows that cannot take the stored view settings.
+struct FailingViewWindows : SettingsWindows {
+  void ApplyViewSettings() override { throw std::runtime_error("the view settings could not be applied"); }
+};
+
+TEST_F(KernelSettings, BuiltInSettingsUsedAfterAFailedStartAreNeverStored) {
+  Start();
+  ProgramSettingsRec.GuitarTuning = 1;
+  ASSERT_TRUE(kernel->SaveAllSettings());
+  kernel.reset();
+  const auto read = [] {
+    QFile f(QString::fromStdString(DataFolder() + "Setting.da5"));
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+    return f.readAll();
+  };
+  const QByteArray before = read();
+
+  ProgramDevices devices2;
+  FailingViewWindows windows2;
+  boxes.Shown.clear();
+  kernel = std::make_unique<tHmtKernel>();
+  kernel->SetWindows(&windows2);
+  kernel->SetDevices(&devices2);
+  kernel->SystemUserName = [this](bool full) { return full ? systemFull : systemLogin; };
+  ASSERT_TRUE(kernel->InitKernel());
+  ASSERT_FALSE(boxes.Shown.empty());
+  EXPECT_EQ(boxes.Shown[0].Caption, "Error loading settings");
+  EXPECT_EQ(int(ProgramSettingsRec.GuitarTuning), int(DefaultSettings().GuitarTuning));
+  EXPECT_TRUE(kernel->SaveAllSettings());  // as the close does
+  kernel.reset();
+  EXPECT_EQ(read(), before);
 }
 
 TEST_F(KernelSettings, MaximizedWindowStoresOnlyItsState) {
