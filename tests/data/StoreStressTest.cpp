@@ -1,9 +1,11 @@
-// Every store killed at every file call of generated workloads. A workload
+// Every store killed at every file call of generated workloads, and inside
+// its writes at random bytes. A workload
 // is a script of steps drawn from a seed; step v writes version v of one of
 // the store's records (a settings record, the common record, a user, a
 // high-score entry, a results entry, a set-up file). A child runs it and
 // tells the parent each step that returned true; the fault hook kills it at
-// a chosen file call (a write killed there has put half its bytes down).
+// a chosen file call (a write killed there has put half its bytes down), or
+// a write stops at a chosen byte and the child dies at the next file call.
 // Afterwards every record must hold the version of its last acknowledged
 // step, or of a step the kill interrupted, and be whole.
 //
@@ -59,29 +61,59 @@ void RunWorkload(const TStressStore& store, const std::vector<int>& keys, int ac
   }
 }
 
-int CountCalls(const TStressStore& store, const std::vector<int>& keys) {
+// File calls (every write, cut, flush, rename and folder flush) and data
+// writes of a workload.
+struct TCallCount {
+  int Calls = 0, Writes = 0;
+};
+
+TCallCount CountCalls(const TStressStore& store, const std::vector<int>& keys) {
   store.Prepare();
   TScriptedMessageBoxes boxes;
-  int calls = 0;
+  TCallCount n;
   SetFileFaultHook([&](TFileCall, const std::string&) {
-    ++calls;
+    ++n.Calls;
     return TFileFault::Go;
+  });
+  SetDataWriteFault([&](const std::string&, size_t requested) {
+    ++n.Writes;
+    return requested;
   });
   RunWorkload(store, keys, -1);
   SetFileFaultHook(nullptr);
-  return calls;
+  SetDataWriteFault(nullptr);
+  return n;
 }
 
-// Runs the workload in a child killed at file call Nth; the acknowledged steps.
-std::set<int> RunKilled(const TStressStore& store, const std::vector<int>& keys, int nth, bool* killed) {
+// Where a child dies: at file call Nth, or, with a cut, Cut per mille into
+// data write Nth (its first bytes on the disk, the rest never written).
+struct TKillPoint {
+  int Nth = 0;
+  int Cut = -1;
+};
+
+// Runs the workload in a child killed at the point; the acknowledged steps.
+std::set<int> RunKilled(const TStressStore& store, const std::vector<int>& keys, TKillPoint at, bool* killed) {
   int fds[2];
   EXPECT_EQ(::pipe(fds), 0);
   const pid_t pid = ::fork();
   if (pid == 0) {
     ::close(fds[0]);
     TScriptedMessageBoxes boxes;
-    int seen = 0;
-    SetFileFaultHook([&](TFileCall, const std::string&) { return ++seen == nth ? TFileFault::Kill : TFileFault::Go; });
+    int seen = 0, writes = 0;
+    bool cut = false;
+    if (at.Cut < 0) {
+      SetFileFaultHook([&](TFileCall, const std::string&) { return ++seen == at.Nth ? TFileFault::Kill : TFileFault::Go; });
+    } else {
+      // The write stops Cut per mille in (as a full disk would stop it); the
+      // process dies at the very next file call, before anything repairs it.
+      SetDataWriteFault([&](const std::string&, size_t requested) {
+        if (++writes != at.Nth) return requested;
+        cut = true;
+        return requested * size_t(at.Cut) / 1000;
+      });
+      SetFileFaultHook([&](TFileCall, const std::string&) { return cut ? TFileFault::Kill : TFileFault::Go; });
+    }
     RunWorkload(store, keys, fds[1]);
     ::_exit(0);
   }
@@ -126,26 +158,37 @@ void StressStore(const TStressStore& store) {
   std::cout << "[ stress   ] " << store.Name << ": seed " << base << " (HARMONAUT_STRESS_SEED)\n";
   SCOPED_TRACE(std::string(store.Name) + ", HARMONAUT_STRESS_SEED=" + std::to_string(base));
   std::vector<std::vector<int>> workloads;
-  std::vector<int> calls;
+  std::vector<TCallCount> counts;
   for (int w = 0; w < kWorkloads; ++w) {
     workloads.push_back(WorkloadKeys(base + uint32_t(w), store.Keys));
-    calls.push_back(CountCalls(store, workloads.back()));
-    ASSERT_GE(calls.back(), kSteps) << "workload " << w;
+    counts.push_back(CountCalls(store, workloads.back()));
+    ASSERT_GE(counts.back().Calls, kSteps) << "workload " << w;
+    ASSERT_GE(counts.back().Writes, 1) << "workload " << w;
   }
   std::mt19937 random(base);
   const int trials = StressTrials();
   int kills = 0, w = 0, done = 0;
   std::vector<int> next(kWorkloads, 1);
   for (int t = 0; t < trials; ++t, w = (w + 1) % kWorkloads) {
-    // Every call of each workload in turn, then random ones.
-    int nth = next[size_t(w)]++;
-    if (nth > calls[size_t(w)]) nth = 1 + int(random() % unsigned(calls[size_t(w)]));
-    SCOPED_TRACE("workload " + std::to_string(w) + ", kill at file call " + std::to_string(nth));
+    // Two trials of three: every file call of each workload in turn, then
+    // random ones; the third: a random write cut at a random byte.
+    const TCallCount& count = counts[size_t(w)];
+    TKillPoint at;
+    if (t % 3 == 2) {
+      at.Nth = 1 + int(random() % unsigned(count.Writes));
+      at.Cut = int(random() % 1000);
+    } else {
+      at.Nth = next[size_t(w)]++;
+      if (at.Nth > count.Calls) at.Nth = 1 + int(random() % unsigned(count.Calls));
+    }
+    SCOPED_TRACE("workload " + std::to_string(w) +
+                 (at.Cut < 0 ? ", kill at file call " + std::to_string(at.Nth)
+                             : ", kill " + std::to_string(at.Cut) + " per mille into write " + std::to_string(at.Nth)));
     const std::vector<int>& keys = workloads[size_t(w)];
     ++done;
     store.Prepare();
     bool killed = false;
-    const std::set<int> acked = RunKilled(store, keys, nth, &killed);
+    const std::set<int> acked = RunKilled(store, keys, at, &killed);
     kills += killed;
 
     TScriptedMessageBoxes boxes;
