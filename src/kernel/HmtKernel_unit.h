@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "data/DataAxs_Records.h"
@@ -163,6 +164,12 @@ class tHmtKernel final : public IKernelServices, public IExerciseKernel {
   void ApplySetupToExercises(uint16_t mask, int32_t questionCount) override;
   // The documents folder's "CustomAutosave.hmt".
   static std::string AutosaveFileName();
+  // The custom items a set-up asks for that the library does not hold (an
+  // empty slot): pairs of exercise (1..12) and item number, in exercise
+  // order. The set-up file keeps only item numbers, so a set-up opened on
+  // another computer may name items its library lacks.
+  static std::vector<std::pair<int, int>> MissingCustomItems(const tExerciseSetupV5& setup,
+                                                             const TToneDataV5& library);
 
   // --- IKernelServices / IExerciseKernel
   int CurrentExercise() const override { return currentExercise; }

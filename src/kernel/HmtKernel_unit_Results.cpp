@@ -51,15 +51,23 @@ int tHmtKernel::LessonOfUser(int exNo) const {
 
 bool tHmtKernel::BuildResult(int n, bool tutor, TFileResultHeadV5& head, std::vector<tChordResultNameItem>& items) {
   TExerciseBaseClass* ex = Exercise(n);
-  if (!ex || ex->FirstStartTime < 1.0) return false;
-  if (ex->AnswerStart > 0) ex->StopAnswerTiming();
+  if (!ex || ex->Questions <= 0) return false;
+  // The running span is added up; timing goes on, so that a practice begun
+  // right after this one (a reset follows a stored result) is timed again.
+  if (ex->AnswerStart > 0) {
+    ex->StopAnswerTiming();
+    ex->StartAnswerTiming();
+  }
+  // Answers given are never dropped for want of a start stamp: the practice
+  // then began at least its answering time ago.
+  if (ex->FirstStartTime < 1.0) ex->FirstStartTime = ExerciseNow() - std::max(0.0, ex->AnswerTime);
 
   head = TFileResultHeadV5{};
   items.clear();
   head.UserId = CurrentUser ? CurrentUser->User.UserId : 0;
   head.ExerciseId = uint16_t(n);
   head.Date = ex->FirstStartTime;
-  head.Duration = std::max(0.0, ExerciseNow() - ex->FirstStartTime);
+  head.Duration = ex->PracticeLength();
   head.AnswerTime = ex->AnswerTime;
   if (tutor) {
     head.Tutor.Assign(TutorTitle);

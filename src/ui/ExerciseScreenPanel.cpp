@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QAbstractScrollArea>
 #include <QScrollArea>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTimer>
 #include <QToolButton>
@@ -715,7 +716,25 @@ void TExerciseScreenPanel::SetAnswerInputMode(int choice) {
   ApplyScreenFlags(e, ex->WinState.AnswerButtonsShown);
   // An instrument shown just now has nothing drawn yet.
   DrawInstruments();
-  if (ex->ExState == esActive && ScreenTooSmall) Host_->ShowTip(8);
+  if (ex->ExState == esActive && ScreenTooSmall && !GrowWindowToFit()) Host_->ShowTip(8);
+}
+
+bool TExerciseScreenPanel::GrowWindowToFit() {
+  QWidget* top = window();
+  if (!top || top == this || !top->isVisible() || top->isMaximized() || top->isFullScreen()) return false;
+  const QScreen* shown = top->screen();
+  if (!shown) return false;
+  const int missing = LastBottom_ - AvailableHeight();
+  if (missing <= 0) return true;
+  const QRect room = shown->availableGeometry();
+  const int frameExtra = top->frameGeometry().height() - top->height();
+  const int height = std::min(top->height() + missing, room.height() - frameExtra);
+  if (height <= top->height()) return false;  // the screen has no more room: the tip tells what to do
+  top->resize(top->width(), height);
+  // The taller window stays on its screen.
+  const int bottom = top->y() + height + frameExtra;
+  if (bottom > room.bottom() + 1) top->move(top->x(), std::max(room.top(), room.bottom() + 1 - height - frameExtra));
+  return height == top->height() + missing || height >= top->height() + missing;
 }
 
 void TExerciseScreenPanel::resizeEvent(QResizeEvent* e) {

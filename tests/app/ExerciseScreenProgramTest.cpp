@@ -1,5 +1,6 @@
 // The exercise screen inside the running program: what the answer inputs
 // chosen in the menu show.
+#include <QScreen>
 #include <QAction>
 #include <QCoreApplication>
 #include <QAbstractButton>
@@ -327,6 +328,23 @@ TEST_P(SmallScreens, EveryAnswerInputAndTheWholeStaffStayReachable) {
 
 INSTANTIATE_TEST_SUITE_P(Sizes, SmallScreens,
                          ::testing::Values(QSize(1280, 900), QSize(1024, 768), QSize(800, 600), QSize(790, 500)));
+
+// A window too short for interval comparison grows to show it, as far as
+// its screen allows, and stays on the screen.
+TEST_F(ExerciseScreenProgram, AWindowTooShortForTheExerciseGrowsWithinItsScreen) {
+  QWidget* main = program.MainWindow();
+  const QRect room = main->screen()->availableGeometry();
+  main->setMinimumSize(600, 300);
+  main->setGeometry(room.left(), room.top(), 790, 360);
+  main->show();
+  Pump();
+  ProgramSettingsRec.TutorModeOn = 0;
+  program.Kernel()->SelectExercise(3);
+  Pump();
+  ASSERT_EQ(program.Kernel()->CurrentExercise(), 3);
+  EXPECT_GT(main->height(), 360) << "grown";
+  EXPECT_TRUE(room.contains(main->frameGeometry())) << main->height();
+}
 
 // The start dialog on the smallest window: Begin stays within reach.
 TEST_F(ExerciseScreenProgram, BeginStaysWithinReachOnTheSmallestWindow) {

@@ -540,6 +540,39 @@ TEST_F(TutorProgramTest, ClosingTheEndOfLessonWindowEndsTutorModeWithTheLessonKe
   EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(HighscoreFileName(course))));
 }
 
+// Free practice right after a lesson ended with Close: its clock runs, and
+// its answers are stored at quit after Yes, timed without the exercise it
+// was left for.
+TEST_F(TutorProgramTest, PracticeAfterAClosedLessonIsTimedAndStoredAtQuit) {
+  const std::string course = WriteCourse();
+  ASSERT_TRUE(program_.Start({course}));
+  W().Execute(kExerciseActionNames[1]);
+  ASSERT_TRUE(K().TutorMode());
+  modals_.On("EndTutorLesson", [](QDialog& d) { static_cast<TEndTutorLesson&>(d).Button_Close->click(); });
+  auto& ex = dynamic_cast<tExTonesID&>(*K().Exercise(1));
+  ASSERT_NO_FATAL_FAILURE(AnswerChords(ex, 2));
+  ASSERT_FALSE(K().TutorMode());
+
+  ASSERT_NO_FATAL_FAILURE(AnswerChords(ex, 6));
+  EXPECT_GE(ex.FirstStartTime, 1.0) << "the practice's clock runs";
+  EXPECT_EQ(ex.Questions, 6);
+  W().Execute(kExerciseActionNames[2]);
+  ASSERT_EQ(K().CurrentExercise(), 2);
+  boxes_.Script({IDYES});
+  EXPECT_TRUE(program_.MainWindow()->close());
+  EXPECT_EQ(boxes_.Shown.size(), 1u) << "the store question only";
+
+  ASSERT_TRUE(LoadResults(CurrentUser->User.UserId));
+  ASSERT_EQ(ResultList->size(), 2u);
+  const TFileResultHeadV5* practice = nullptr;
+  for (const auto& r : *ResultList)
+    if (r.Object->Head.LessonNumber == 0) practice = &r.Object->Head;
+  ASSERT_NE(practice, nullptr) << "the free practice is stored";
+  EXPECT_EQ(practice->ExerciseId, 1);
+  EXPECT_EQ(practice->Counts[0].Asked, 6);
+  EXPECT_EQ(practice->Counts[0].Correct, 6);
+}
+
 }  // namespace
 
 namespace {

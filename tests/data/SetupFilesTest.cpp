@@ -7,6 +7,7 @@
 #include <QFileInfo>
 
 #include <cstring>
+#include <sys/stat.h>
 #include <vector>
 
 #include "support/TestEnv.h"
@@ -14,6 +15,7 @@
 #include "data/DataAxs_Convert.h"
 #include "data/DataAxs_SetupFiles.h"
 #include "data/DataFolders.h"
+#include "data/MacPlatform.h"
 #include "data/MessageBox.h"
 
 namespace {
@@ -114,6 +116,30 @@ TEST_F(SetupFiles, OutOfRangeValuesGetTheDefaults) {
   EXPECT_EQ(setup.Ex4.NoteValues[0], 1);
   EXPECT_EQ(setup.Ex9.NumTones, DefaultExerciseSetup().Ex9.NumTones);
   EXPECT_EQ(setup.Ex4.TimeSignatures[8], 1);  // what was in range stays
+}
+
+TEST_F(SetupFiles, NumbersBeyondTheMenusAreHeldAndReportedOnce) {
+  Bytes b = V5Fixture();
+  // Exercise 1's permission block at 16 + 150: delays at 11 and 12, the
+  // answer time limit at 13; exercise 9's block at 1095 + 53.
+  b[16 + 150 + 11] = 200;
+  b[16 + 150 + 12] = 31;
+  b[16 + 150 + 13] = 201;
+  b[1095 + 53 + 13] = 45;  // a menu value stays
+  b[846 + 54] = 40;        // and a second kind of fault
+  const std::string file = WriteFixture("limits.hmt", b);
+  ASSERT_TRUE(LoadExerciseFile(file, setup, false));
+  EXPECT_EQ(setup.Ex1.Permissions.AutoNewDelay, 30);
+  EXPECT_EQ(setup.Ex1.Permissions.AutoReplayDelay, 30);
+  EXPECT_EQ(setup.Ex1.Permissions.AnswerTimeLimit, 60);
+  EXPECT_EQ(setup.Ex9.Permissions.AnswerTimeLimit, 45);
+  ASSERT_EQ(boxes.Shown.size(), 1u);
+  EXPECT_EQ(boxes.Shown[0].message, file);
+  // A silent load mends the same and says nothing.
+  boxes.Shown.clear();
+  ASSERT_TRUE(LoadExerciseFile(file, setup, true));
+  EXPECT_EQ(setup.Ex1.Permissions.AnswerTimeLimit, 60);
+  EXPECT_TRUE(boxes.Shown.empty());
 }
 
 TEST_F(SetupFiles, ShortOrUnknownFilesAreInvalid) {
@@ -307,6 +333,25 @@ TEST_F(SetupFiles, SavedFileHoldsExactlyTheRecord) {
 
   EXPECT_FALSE(SaveExerciseFile("", s, false));
   EXPECT_FALSE(SaveExerciseFile(Dir("save2") + "/no/such/folder/x.hmt", s, false));
+}
+
+TEST_F(SetupFiles, ASetupInTheUsersOwnFolderGetsTheUsersUsualMode) {
+  const mode_t oldMask = ::umask(027);
+  ClearSharedTreeRoots();
+  const std::string own = Dir("mode-own") + "/mine.hmt";
+  const std::string sharedRoot = Dir("mode-shared");
+  AddSharedTreeRoot(sharedRoot);
+  const std::string shared = sharedRoot + "/class.hmt";
+  for (const std::string& path : {own, shared}) ASSERT_TRUE(SaveExerciseFile(path, DefaultExerciseSetup(), false));
+  auto mode = [](const std::string& p) {
+    struct stat st {};
+    ::stat(p.c_str(), &st);
+    return st.st_mode & 07777;
+  };
+  EXPECT_EQ(mode(own), 0640u);
+  EXPECT_EQ(mode(shared), 0666u) << "the shared data folder stays shared";
+  ClearSharedTreeRoots();
+  ::umask(oldMask);
 }
 
 // A version-4 file keeps the program's "show rhythm" (byte 36) and "play
