@@ -890,6 +890,7 @@ const char* const kLanguageTableText = R"TABLE(
 5894 V
 5895 V
 5896 V
+5900 V
 5920 V
 5921 V
 5922 V

@@ -25,6 +25,7 @@ class TKernelMicControl final : public IMicControl {
   void ResetClapMeasure() override;
   TClapMeasure ClapMeasure() const override;
   void SetConcertPitch(double hertz) override;
+  int InputDeviceCount() const override;
   void OpenSoundSettings() override;
   void ShowDeviceReport() override;
 

@@ -502,6 +502,9 @@ TEST_F(ProgSett, TheEnglishFileCaptionsTheSoundLists) {
   EXPECT_EQ(dialog->findChild<QLabel*>("Label_Correct")->text(), "Right answer:");
   EXPECT_EQ(dialog->findChild<QLabel*>("Label_Wrong")->text(), "Wrong answer:");
   EXPECT_EQ(dialog->findChild<QCheckBox*>("Checkbox_Soundeffects")->text(), "Play sound effects");
+  // The remote rows of the third and fourth control buttons name what they do.
+  EXPECT_EQ(dialog->CheckListBox1->item(3)->text(), "Play your answer");
+  EXPECT_EQ(dialog->CheckListBox1->item(4)->text(), "Check the answer");
 }
 
 }  // namespace
