@@ -244,10 +244,10 @@ void TAudioOutput::StreamEnded() {
 
 bool TAudioOutput::StartStreamAgain() {
   TImpl& s = *impl_;
-  if (Pa_StartStream(s.Stream) == paNoError) return true;
-  // The driver lost the stream (a sound server may drop it after an
-  // underrun): it is opened anew with what it was opened with.
-  Pa_CloseStream(s.Stream);
+  if (s.Stream && Pa_StartStream(s.Stream) == paNoError) return true;
+  // Closed while idle, or lost by the driver (a sound server may drop it
+  // after an underrun): opened anew with what it was opened with.
+  if (s.Stream) Pa_CloseStream(s.Stream);
   s.Stream = nullptr;
   if (Pa_OpenStream(&s.Stream, nullptr, &s.Params, double(s.Rate.load()), kBlockFrames, kStreamFlags, &PaCallback,
                     this) != paNoError) {
@@ -270,14 +270,22 @@ void TAudioOutput::KeepStream() {
       continue;
     if (s.StopKeeper) break;
     // The stream has ended: it is stopped properly (the driver lets go of
-    // the device). Ended by the callback because nothing sounds, it starts
-    // again when something will; ended by the driver, after a moment.
+    // the device). Ended by the callback because nothing sounds, it is
+    // opened and started again when something will sound; ended by the
+    // driver, after a moment.
     s.StreamEnded = false;
     const bool idle = s.Paused;
     l.unlock();
     Pa_StopStream(s.Stream);
+    // Idle, it is closed too: a sound server then has no stream of ours to
+    // keep in time.
+    if (idle) {
+      Pa_CloseStream(s.Stream);
+      s.Stream = nullptr;
+    }
     s.StreamRunning = false;
     l.lock();
+    s.StreamEnded = false;  // said again while it was being stopped
     if (idle)
       s.IdleWake.wait(l, [&] { return s.StopKeeper || s.WakeAsked; });
     else
