@@ -1,6 +1,8 @@
 #include "data/DataAxs_Users.h"
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cstring>
 
 #include <QCoreApplication>
@@ -8,6 +10,7 @@
 #include <QDateTime>
 #include <QPasswordDigestor>
 #include <QRandomGenerator>
+#include <QThreadPool>
 
 #include "data/DataAxs.h"
 #include "data/DataAxs_Class.h"
@@ -542,44 +545,107 @@ int CountAdministrators() {
 // ---------------------------------------------------------------------------
 // Statistics
 
+namespace {
+// Counts each recalculation, so that a worker's figures that come after one
+// are dropped.
+std::atomic<uint64_t> g_statisticsRound{0};
+
+using TStatisticsItems = std::array<TCalculateItem, 13>;
+
+// One result into its exercise's item; the results come from the first to
+// the last, so that of two with the same date the later one is the last.
+void AddToStatistics(TCalculateItem* items, const TFileResultHeadV5& h, double threshold) {
+  if (!(h.Date > threshold)) return;
+  if (h.ExerciseId < 1 || h.ExerciseId > 12) return;
+  TCalculateItem& item = items[h.ExerciseId];
+  item.Duration += h.Duration;
+  item.AnswerTime += h.AnswerTime;
+  item.Counts.Correct += h.Counts[0].Correct;
+  item.Counts.Asked += h.Counts[0].Asked;
+  ++item.ResultCount;
+  if (h.Date >= item.LastDate) {
+    item.LastDate = h.Date;
+    item.LastLessonName = h.LessonName.Str();
+    item.LastTutor = h.Tutor.Str();
+    item.LastCounts = {h.Counts[0].Correct, h.Counts[0].Asked};
+  }
+}
+
+// The averages: answer time per question, and the mean percentage of the
+// exercises whose results store one.
+void FinishStatistics(TCalculateItem* items) {
+  for (int e = 1; e <= 12; ++e) {
+    TCalculateItem& item = items[e];
+    if (item.Counts.Asked != 0) item.AnswerTime /= item.Counts.Asked;
+    const bool percentExercise = e == 4 || e == 5 || e == 6 || e == 9 || e == 10 || e == 11;
+    if (percentExercise && item.ResultCount >= 1) item.Counts.Correct /= uint32_t(item.ResultCount);
+  }
+}
+
+void CalcStatisticsTexts(TUserInfo& user) {
+  auto& calc = user.Calculated;
+  calc.ClassText = ClassName(user.User.ClassId);
+  calc.DisplayName = UserDisplayName(user.User.FullName.Str());
+  calc.TutorTitle = g_services ? g_services->TutorTitleOf(user.User.Tutor) : std::string();
+}
+}  // namespace
+
 void CalcUserStatistics(TUserInfo& user, bool recalculate) {
   auto& calc = user.Calculated;
   const int id = user.User.UserId;
   if (recalculate) {
+    ++g_statisticsRound;
     for (auto& item : calc.Items) item = TCalculateItem();
     const double threshold = DataNow() - StatisticsDays;
     if (!(ResultList && ResultListOwner == id && id != 0 && !ResultList->empty())) LoadResults(id);
-    if (ResultList && ResultListOwner == id) {
-      for (auto it = ResultList->rbegin(); it != ResultList->rend(); ++it) {
-        if (!it->Object) continue;
-        const auto& h = it->Object->Head;
-        if (!(h.Date > threshold)) continue;
-        if (h.ExerciseId < 1 || h.ExerciseId > 12) continue;
-        auto& item = calc.Items[h.ExerciseId];
-        item.Duration += h.Duration;
-        item.AnswerTime += h.AnswerTime;
-        item.Counts.Correct += h.Counts[0].Correct;
-        item.Counts.Asked += h.Counts[0].Asked;
-        ++item.ResultCount;
-        if (h.Date > item.LastDate) {
-          item.LastDate = h.Date;
-          item.LastLessonName = h.LessonName.Str();
-          item.LastTutor = h.Tutor.Str();
-          item.LastCounts = {h.Counts[0].Correct, h.Counts[0].Asked};
-        }
-      }
-    }
-    for (int e = 1; e <= 12; ++e) {
-      auto& item = calc.Items[e];
-      if (item.Counts.Asked != 0) item.AnswerTime /= item.Counts.Asked;
-      const bool percentExercise = e == 4 || e == 5 || e == 6 || e == 9 || e == 10 || e == 11;
-      if (percentExercise && item.ResultCount >= 1) item.Counts.Correct /= uint32_t(item.ResultCount);
-    }
+    if (ResultList && ResultListOwner == id)
+      for (const TResultEntry& e : *ResultList)
+        if (e.Object) AddToStatistics(calc.Items, e.Object->Head, threshold);
+    FinishStatistics(calc.Items);
     calc.Valid = true;
   }
-  calc.ClassText = ClassName(user.User.ClassId);
-  calc.DisplayName = UserDisplayName(user.User.FullName.Str());
-  calc.TutorTitle = g_services ? g_services->TutorTitleOf(user.User.Tutor) : std::string();
+  CalcStatisticsTexts(user);
+}
+
+void CalcUserStatisticsInBackground(TUserInfo& user) {
+  const int id = user.User.UserId;
+  QCoreApplication* app = QCoreApplication::instance();
+  // Results in memory, or no event loop to hand the figures back to: at once.
+  if (id == 0 || !app || (ResultList && ResultListOwner == id && !ResultList->empty())) {
+    CalcUserStatistics(user, true);
+    return;
+  }
+  CalcStatisticsTexts(user);
+  user.Calculated.Valid = false;
+  const uint64_t round = ++g_statisticsRound;
+  const std::string path = DataFolderPath() + ResultFileNameOf(id);
+  const bool convert = !DataTextsAreUtf8();
+  const double threshold = DataNow() - StatisticsDays;
+  QThreadPool::globalInstance()->start([id, round, path, convert, threshold] {
+    auto items = std::make_shared<TStatisticsItems>();
+    const bool read =
+        ReadResultHeads(path, convert, [&](const TFileResultHeadV5& h) { AddToStatistics(items->data(), h, threshold); });
+    if (!read) return;  // left invalid: computed when they are next needed
+    FinishStatistics(items->data());
+    QCoreApplication* target = QCoreApplication::instance();
+    if (!target) return;
+    QMetaObject::invokeMethod(
+        target,
+        [id, round, items] {
+          // Computed again meanwhile (or the store went): those figures hold.
+          if (g_statisticsRound.load() != round) return;
+          auto take = [&](TUserInfo* u) {
+            if (!u || u->User.UserId != id) return;
+            std::copy(items->begin(), items->end(), u->Calculated.Items);
+            u->Calculated.Valid = true;
+          };
+          take(CurrentUser.get());
+          take(SelectedUser.get());
+          if (UserList)
+            for (auto& e : *UserList) take(e.Object.get());
+        },
+        Qt::QueuedConnection);
+  });
 }
 
 void CalcStatisticsOfUsers(bool force) {
