@@ -28,6 +28,7 @@
 #include <fstream>
 #include <spawn.h>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -51,7 +52,11 @@ class TPaintWatch final : public QObject {
   bool eventFilter(QObject* o, QEvent* e) override {
     if (e->type() == QEvent::Paint && o->isWidgetType() && program_.MainWindow() &&
         static_cast<QWidget*>(o)->window() == static_cast<QWidget*>(program_.MainWindow())) {
-      std::printf("PAINTED %lld\n", static_cast<long long>(SteadyMicros()));
+      rusage use{};
+      getrusage(RUSAGE_SELF, &use);
+      const long long cpu = (long long)use.ru_utime.tv_sec * 1000000 + use.ru_utime.tv_usec +
+                            (long long)use.ru_stime.tv_sec * 1000000 + use.ru_stime.tv_usec;
+      std::printf("PAINTED %lld %lld\n", static_cast<long long>(SteadyMicros()), cpu);
       std::fflush(stdout);
       _exit(0);
     }
@@ -75,8 +80,10 @@ int RunChild(int argc, char** argv) {
 }
 
 // One start in root; the milliseconds from spawning it to the paint, or a
-// negative figure when it failed.
-double StartOnce(const std::string& root) {
+// negative figure when it failed; cpuMs: the processor time the program
+// took until then (all its threads; steadier than the wall time on a busy
+// machine).
+double StartOnce(const std::string& root, double* cpuMs = nullptr) {
   setenv("HARMONAUT_SHARED", (root + "/shared").c_str(), 1);
   setenv("HOME", (root + "/home").c_str(), 1);
   setenv("XDG_DATA_HOME", (root + "/home/.local/share").c_str(), 1);
@@ -113,7 +120,10 @@ double StartOnce(const std::string& root) {
   waitpid(pid, &status, 0);
   const size_t at = out.find("PAINTED ");
   if (at == std::string::npos) return -1;
-  return double(std::atoll(out.c_str() + at + 8) - t0) / 1000.0;
+  char* end = nullptr;
+  const long long painted = std::strtoll(out.c_str() + at + 8, &end, 10);
+  if (cpuMs) *cpuMs = double(std::strtoll(end, nullptr, 10)) / 1000.0;
+  return double(painted - t0) / 1000.0;
 }
 
 // Results of user 1 as the results file stores them: a 294-byte head and
@@ -153,7 +163,8 @@ void WriteResults(const std::string& file, int count) {
 }
 
 // Arg: the number of stored results. HM_STARTUP_RUNS starts are timed
-// (7 unless told); the median and the fastest are reported.
+// (7 unless told); the median and the fastest are reported, of the wall
+// time and of the program's processor time.
 void BM_StartToMainWindowPainted(benchmark::State& state) {
   QTemporaryDir root;
   const std::string r = root.path().toStdString();
@@ -166,21 +177,26 @@ void BM_StartToMainWindowPainted(benchmark::State& state) {
   WriteResults(results, int(state.range(0)));
   const char* runsEnv = std::getenv("HM_STARTUP_RUNS");
   const int runs = runsEnv ? std::max(1, std::atoi(runsEnv)) : 7;
-  std::vector<double> ms;
+  std::vector<double> ms, cpu;
   for (auto _ : state) {
     for (int i = 0; i < runs; ++i) {
-      const double t = StartOnce(r);
+      double c = 0;
+      const double t = StartOnce(r, &c);
       if (t < 0) {
         state.SkipWithError("a start did not paint the main window");
         return;
       }
       ms.push_back(t);
+      cpu.push_back(c);
     }
   }
   std::sort(ms.begin(), ms.end());
+  std::sort(cpu.begin(), cpu.end());
   state.counters["median_ms"] = ms[ms.size() / 2];
   state.counters["min_ms"] = ms.front();
   state.counters["max_ms"] = ms.back();
+  state.counters["cpu_median_ms"] = cpu[cpu.size() / 2];
+  state.counters["cpu_min_ms"] = cpu.front();
   state.counters["load1"] = LoadAverage1();
 }
 BENCHMARK(BM_StartToMainWindowPainted)->Arg(0)->Arg(100000)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
