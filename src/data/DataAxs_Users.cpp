@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <pthread.h>
+#include <sched.h>
 #include <cstring>
 
 #include <QCoreApplication>
@@ -622,9 +624,18 @@ void CalcUserStatisticsInBackground(TUserInfo& user) {
   const bool convert = !DataTextsAreUtf8();
   const double threshold = DataNow() - StatisticsDays;
   QThreadPool::globalInstance()->start([id, round, path, convert, threshold] {
+    // Only on time the program does not want: the start-up goes first. (The
+    // pool's thread gets its own scheduling back for the next task.)
+    int policy = SCHED_OTHER;
+    sched_param was{};
+    const bool lowered = pthread_getschedparam(pthread_self(), &policy, &was) == 0 && [] {
+      sched_param idle{};
+      return pthread_setschedparam(pthread_self(), SCHED_IDLE, &idle) == 0;
+    }();
     auto items = std::make_shared<TStatisticsItems>();
     const bool read =
         ReadResultHeads(path, convert, [&](const TFileResultHeadV5& h) { AddToStatistics(items->data(), h, threshold); });
+    if (lowered) pthread_setschedparam(pthread_self(), policy, &was);
     if (!read) return;  // left invalid: computed when they are next needed
     FinishStatistics(items->data());
     QCoreApplication* target = QCoreApplication::instance();
