@@ -20,6 +20,10 @@ install(FILES ${_hm_media} DESTINATION ${HM_INSTALL_SHARE}/Media)
 
 install(FILES ${CMAKE_SOURCE_DIR}/resources/desktop/harmonaut.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+# The set-up (.hmt) and tutor (.tut) file types, so that file managers offer
+# Harmonaut for them (the desktop entry names them in MimeType).
+install(FILES ${CMAKE_SOURCE_DIR}/resources/desktop/harmonaut-mime.xml
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages RENAME harmonaut.xml)
 install(FILES ${CMAKE_SOURCE_DIR}/resources/desktop/harmonaut.svg
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 install(FILES ${CMAKE_SOURCE_DIR}/LICENSE ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/resources/LICENSES.md

@@ -23,8 +23,9 @@ namespace {
 tExportFolderChooser g_folderChooser;
 
 QString ChooseFolder(QWidget* parent, const QString& caption, const QString& folder) {
-  if (g_folderChooser) return g_folderChooser(parent, caption, folder);
-  return QFileDialog::getExistingDirectory(parent, caption, folder);
+  const QString start = FolderToStartIn(folder);
+  if (g_folderChooser) return g_folderChooser(parent, caption, start);
+  return QFileDialog::getExistingDirectory(parent, caption, start);
 }
 
 struct tPause {

@@ -470,6 +470,13 @@ T Fixed(T value, T fallback, bool ok, int& mended) {
   return fallback;
 }
 
+// A number held to its largest value (counted when it was above).
+uint8_t Held(uint8_t value, uint8_t most, int& mended) {
+  if (value <= most) return value;
+  ++mended;
+  return most;
+}
+
 void CheckBools(uint8_t* b, int n, int& mended) {
   for (int i = 0; i < n; ++i)
     if (b[i] > 1) b[i] = 1, ++mended;
@@ -492,6 +499,10 @@ void CheckPermissions(tExPermissions& p, const tExPermissions& d, int& mended) {
   p.NoteIdentification = Fixed(p.NoteIdentification, d.NoteIdentification, p.NoteIdentification <= niUserChoice, mended);
   p.MaxPlayQuestion = Fixed(p.MaxPlayQuestion, d.MaxPlayQuestion, p.MaxPlayQuestion <= 3, mended);
   p.AutoAnswer = Fixed(p.AutoAnswer, d.AutoAnswer, p.AutoAnswer <= aaCorrectAnswer, mended);
+  // The delays and the time limit are held to the longest the menus offer.
+  p.AutoNewDelay = Held(p.AutoNewDelay, 30, mended);
+  p.AutoReplayDelay = Held(p.AutoReplayDelay, 30, mended);
+  p.AnswerTimeLimit = Held(p.AnswerTimeLimit, 60, mended);
 }
 
 }  // namespace

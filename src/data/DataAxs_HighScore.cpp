@@ -66,6 +66,9 @@ bool AddHighscoreEntry(const std::string& tutorFile, const TFileResultHeadV5& he
   const auto& total = head.Counts[0];
   int percent = total.Asked == 0 ? 0 : ResultPercent(head.ExerciseId, total.Correct, total.Asked);
   percent = std::clamp(percent, 0, 100);
+  // A lesson left before its end scores over all of its questions: those
+  // not asked earn nothing.
+  if (head.LessonQuestions > int(total.Asked)) percent = percent * int(total.Asked) / head.LessonQuestions;
   const int points = percent == 0 ? 0 : percent * std::clamp(weight, 0, 255) / 100;
   return SaveHighscore(tutorFile, CurrentUser->User, head.ExerciseId, points, head.LessonNumber);
 }

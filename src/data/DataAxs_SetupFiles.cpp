@@ -6,10 +6,16 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstring>
 #include <exception>
 #include <vector>
 
+#include "data/DataAxs.h"
 #include "data/DataAxs_Convert.h"
 #include "data/DataFolders.h"
 #include "data/LanguageTexts.h"
@@ -38,6 +44,34 @@ bool ReadFile(const std::string& path, std::vector<uint8_t>& data, int32_t& size
   MacFileClose(fork);
   if (got != static_cast<int32_t>(data.size())) data.clear();
   return true;
+}
+
+// The mode a new file of the user's gets: 0666 less the process's umask,
+// read without changing it (0644 when the system doesn't tell).
+mode_t UsualFileMode() {
+  mode_t mask = 022;
+  if (FILE* f = std::fopen("/proc/self/status", "re")) {
+    char line[128];
+    while (std::fgets(line, sizeof line, f))
+      if (unsigned m = 0; std::sscanf(line, "Umask: %o", &m) == 1) {
+        mask = mode_t(m) & 0777;
+        break;
+      }
+    std::fclose(f);
+  }
+  return 0666 & ~mask;
+}
+
+// A set-up saved outside the shared data folder is the user's own file: it
+// gets the user's usual mode, not the shared files' 0666. Never through a
+// link.
+void GiveUsualMode(const std::string& path) {
+  if (InSharedTree(path)) return;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return;
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid()) ::fchmod(fd, UsualFileMode());
+  ::close(fd);
 }
 
 }  // namespace
@@ -120,7 +154,9 @@ bool LoadExerciseFile(const std::string& FileName, tExerciseSetupV5& Setup, bool
         ConvertSetupV4ToV5(v4, Setup);
       }
     }
-    if (Setup.Version == kV5) RangeCheckSetup(Setup);
+    // Values no menu can give are mended, and the user hears of it once.
+    if (Setup.Version == kV5 && RangeCheckSetup(Setup) > 0 && !Silent)
+      ShowMessageBox(QString(), LanguageText(5882), QString::fromStdString(FileName), MB_OK);
   } catch (const std::exception& e) {
     ShowErrorBox(QStringLiteral("Error loading file"), QString::fromUtf8(e.what()));
     Setup = DefaultExerciseSetup();
@@ -137,7 +173,9 @@ bool SaveExerciseFile(const std::string& FileName, const tExerciseSetupV5& Setup
   std::vector<uint8_t> bytes;
   if (AsVersion4) {
     tExerciseSetupV4 v4;
-    ConvertSetupV5ToV4(Setup, v4);
+    // Version 4 kept two rhythm options of the program with each rhythm part.
+    ConvertSetupV5ToV4(Setup, v4, ProgramSettingsRec.AutoShowRhythm != 0,
+                       ProgramSettingsRec.PlayRhythmWithMetronome != 0);
     bytes.assign(v4.Bytes, v4.Bytes + kSetupV4Size);
   } else {
     const auto* p = reinterpret_cast<const uint8_t*>(&Setup);
@@ -147,5 +185,7 @@ bool SaveExerciseFile(const std::string& FileName, const tExerciseSetupV5& Setup
   // or a kill leaves the old set-up or the new one.
   // False on any failure; the callers report it in their own words.
   std::string error;
-  return ReplaceFileContents(path, path + ".tmp", bytes, error);
+  if (!ReplaceFileContents(path, path + ".tmp", bytes, error)) return false;
+  GiveUsualMode(path);
+  return true;
 }

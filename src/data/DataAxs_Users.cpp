@@ -6,6 +6,7 @@
 #include <pthread.h>
 #include <sched.h>
 #include <cstring>
+#include <exception>
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -592,19 +593,42 @@ void CalcStatisticsTexts(TUserInfo& user) {
 }
 }  // namespace
 
-void CalcUserStatistics(TUserInfo& user, bool recalculate) {
+// Steps that only add up what is read; a failure is reported by the caller.
+static void SumUserStatistics(TUserInfo& user) {
   auto& calc = user.Calculated;
   const int id = user.User.UserId;
+  for (auto& item : calc.Items) item = TCalculateItem();
+  const double threshold = DataNow() - StatisticsDays;
+  if (!(ResultList && ResultListOwner == id && id != 0 && !ResultList->empty())) LoadResults(id);
+  if (ResultList && ResultListOwner == id)
+    for (const TResultEntry& e : *ResultList)
+      if (e.Object) AddToStatistics(calc.Items, e.Object->Head, threshold);
+  FinishStatistics(calc.Items);
+  calc.Valid = true;
+}
+
+void CalcUserStatistics(TUserInfo& user, bool recalculate) {
+  auto& calc = user.Calculated;
   if (recalculate) {
     ++g_statisticsRound;
-    for (auto& item : calc.Items) item = TCalculateItem();
-    const double threshold = DataNow() - StatisticsDays;
-    if (!(ResultList && ResultListOwner == id && id != 0 && !ResultList->empty())) LoadResults(id);
-    if (ResultList && ResultListOwner == id)
-      for (const TResultEntry& e : *ResultList)
-        if (e.Object) AddToStatistics(calc.Items, e.Object->Head, threshold);
-    FinishStatistics(calc.Items);
-    calc.Valid = true;
+    // A failure (memory, a damaged store) costs this user's figures, never
+    // the program: the box names the user and the statistics stay invalid.
+    bool failed = false;
+    std::string message;
+    try {
+      SumUserStatistics(user);
+    } catch (const std::exception& e) {
+      failed = true;
+      message = e.what();
+    } catch (...) {
+      failed = true;
+    }
+    if (failed) {
+      calc.Valid = false;
+      ReportDataError(FormatDataText(DataLanguageText(5035, "Could not calculate the statistics of %s"),
+                                     user.User.FullName.Str()),
+                      message);
+    }
   }
   CalcStatisticsTexts(user);
 }
@@ -617,12 +641,18 @@ void CalcUserStatisticsInBackground(TUserInfo& user) {
     CalcUserStatistics(user, true);
     return;
   }
+  double threshold = 0;
+  try {
+    threshold = DataNow() - StatisticsDays;
+  } catch (...) {
+    CalcUserStatistics(user, true);  // reports the failure as it does
+    return;
+  }
   CalcStatisticsTexts(user);
   user.Calculated.Valid = false;
   const uint64_t round = ++g_statisticsRound;
   const std::string path = DataFolderPath() + ResultFileNameOf(id);
   const bool convert = !DataTextsAreUtf8();
-  const double threshold = DataNow() - StatisticsDays;
   QThreadPool::globalInstance()->start([id, round, path, convert, threshold] {
     // Only on time the program does not want: the start-up goes first. (The
     // pool's thread gets its own scheduling back for the next task.)
@@ -633,8 +663,13 @@ void CalcUserStatisticsInBackground(TUserInfo& user) {
       return pthread_setschedparam(pthread_self(), SCHED_IDLE, &idle) == 0;
     }();
     auto items = std::make_shared<TStatisticsItems>();
-    const bool read =
-        ReadResultHeads(path, convert, [&](const TFileResultHeadV5& h) { AddToStatistics(items->data(), h, threshold); });
+    bool read = false;
+    try {
+      read = ReadResultHeads(path, convert,
+                             [&](const TFileResultHeadV5& h) { AddToStatistics(items->data(), h, threshold); });
+    } catch (...) {
+      read = false;  // out of memory: as unread
+    }
     if (lowered) pthread_setschedparam(pthread_self(), policy, &was);
     if (!read) return;  // left invalid: computed when they are next needed
     FinishStatistics(items->data());

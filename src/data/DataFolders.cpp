@@ -6,6 +6,8 @@
 #include "data/Seams.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QStandardPaths>
 #include <QThread>
 
 #include <cstdlib>
@@ -112,12 +114,19 @@ void InitDataPaths() {
 void InitDocumentsFolder() {
   const std::string home = WithSlash(Env("HOME"));
   const std::string direct = home + "Harmonaut/";
-  const std::string documents = home + "Documents/Harmonaut/";
+  // The desktop's documents folder (the XDG user folders; ~/Documents when
+  // none is named), with a folder of the program's own in it.
+  QString desktopDocuments = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  if (desktopDocuments.isEmpty()) desktopDocuments = QString::fromStdString(home + "Documents");
+  const std::string documents = WithSlash(QDir::cleanPath(desktopDocuments).toStdString()) + "Harmonaut/";
   if (FolderExists(direct)) {
     DocumentsFolder = direct;
   } else if (FolderExists(documents)) {
     DocumentsFolder = documents;
-  } else if (::mkdir(documents.c_str(), 0777) == 0) {
+  } else if (QDir().mkpath(QString::fromStdString(documents))) {
+    // Made with the user's usual folder mode (the umask applies), also the
+    // documents folder itself when the desktop has not made it yet: the
+    // user's set-ups never land loose in the home folder.
     DocumentsFolder = documents;
   } else {
     DocumentsFolder = home;

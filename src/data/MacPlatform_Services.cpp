@@ -4,12 +4,14 @@
 #include "data/MacPlatform.h"
 #include "data/MessageBox.h"
 
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QLocale>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QUrl>
 
 #include <cstdlib>
@@ -43,7 +45,24 @@ bool FullKeyboardAccess = true;
 namespace {
 class TDesktopLauncher final : public IDesktopLauncher {
  public:
-  bool OpenUrl(const QUrl& url) override { return QDesktopServices::openUrl(url); }
+  // xdg-open is run and watched for a moment: when it finds no browser or
+  // no program for the address it ends with an error at once, which Qt's
+  // own opener (it only starts xdg-open) never learns. One still running
+  // after the moment has handed the address on (or waits for the browser).
+  bool OpenUrl(const QUrl& url) override {
+    const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    if (opener.isEmpty()) return QDesktopServices::openUrl(url);
+    auto* process = new QProcess(QCoreApplication::instance());
+    QObject::connect(process, &QProcess::finished, process, &QObject::deleteLater);
+    process->setProcessChannelMode(QProcess::ForwardedChannels);
+    process->start(opener, {url.toString(QUrl::FullyEncoded)});
+    if (!process->waitForStarted(5000)) {
+      process->deleteLater();
+      return false;
+    }
+    if (!process->waitForFinished(3000)) return true;
+    return process->exitStatus() == QProcess::NormalExit && process->exitCode() == 0;
+  }
   bool StartDetached(const QString& program, const QStringList& arguments) override {
     return QProcess::startDetached(program, arguments);
   }

@@ -281,7 +281,7 @@ bool tExTonesID::BuildQuestion() {
     StepChord[ToneCount] = ToneCount;
     StepCursor = 0;
   }
-  if (OnScreen()) Screen()->SetStaffKey(ChordMode != 0, StaffMode, StaffKey);
+  if (OnScreen()) Screen()->SetStaffKey(ChordMode != 0, StaffMode, ShownStaffKey());
   return true;
 }
 

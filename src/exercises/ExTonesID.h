@@ -284,6 +284,11 @@ class tExTonesID : public tInstrumentExercise {
     const QColor& Color;
   };
   bool KeyRelativeNaming() const;
+  // Scale identification on a root of the key's scale: the key signature is
+  // that of the mode's parent key, so with the first tone it names the
+  // scale. It is kept back (C, absolute tone names) until the answer.
+  bool KeyNamesTheAnswer() const { return ExNo == ex8ScaleID && ChooseRootTone && !Answered; }
+  int32_t ShownStaffKey() const override { return KeyNamesTheAnswer() ? 0 : StaffKey; }
   template <class Args>
   void FillInstrumentArgs(Args& a) const;
   void DrawStaffLabels(TSheet& Sheet, QPainter& P, const std::vector<tStaffLabel>& Labels) const;

@@ -128,6 +128,8 @@ void tExTonesID::EvaluateAnswer(int Choice, int Right, int Second) {
   if (!IsChordProg() && PendingTone.Tone != 0 && PendingSource != iiNone) CommitInputTone(false, false);
   if (Answered) return;
   Answered = true;
+  // A key signature kept back until now comes with the answer.
+  if (OnScreen()) Screen()->SetStaffKey(ChordMode != 0, StaffMode, ShownStaffKey());
   // The right answer follows the answer for display.
   if (!IsChordProg()) {
     const int room = int(AnswerTones.size()) - AnswerCount;
@@ -238,6 +240,8 @@ void tExTonesID::EvaluateAnswer(int Choice, int Right, int Second) {
   for (int j = 0; j < AnswerCount; ++j) AnswerTones[size_t(j)].Mark = right ? qrCorrect : qrWrong;
   FirstQuestion = false;
   const bool ended = GradeAnswer(score, right);
+  // The melody shown after a wrong answer gets its bars.
+  if (ExNo == ex9MeloDict && WithRhythm) QuestionBuilt();
   DrawInstruments();
   if (ended) return;
   if (AutoNewQuestionOn && (LastCorrect || !AutoNewOnlyIfCorrect)) StartAutoNewTimer();

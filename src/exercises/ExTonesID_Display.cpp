@@ -35,7 +35,9 @@ int tExTonesID::DisplayedToneCount() const {
   return std::clamp<int>(n, 0, int(AnswerTones.size()));
 }
 
-bool tExTonesID::KeyRelativeNaming() const { return Settings.ShowKeySignature || PlayTonic; }
+bool tExTonesID::KeyRelativeNaming() const {
+  return (Settings.ShowKeySignature || PlayTonic) && !KeyNamesTheAnswer();
+}
 
 void tExTonesID::DrawInstruments() {
   if (!OnScreen()) return;

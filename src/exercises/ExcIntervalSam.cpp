@@ -3,9 +3,15 @@
 #include <algorithm>
 #include <exception>
 
+#include <QFontMetrics>
+#include <QPainter>
+
 #include "data/Seams.h"
 #include "exercises/ExTonesID.h"
 #include "theory/NoteUtils.h"
+#include "theory/PaintBox.h"
+#include "theory/ScreenGuitar.h"
+#include "theory/ScreenStaff.h"
 
 namespace {
 constexpr int kIntervalItems = 37;
@@ -117,6 +123,21 @@ void TIntervalSam::BuildTones(int item, int root, std::array<tNoteEx, 12>& out, 
   }
 }
 
+void TIntervalSam::AssignIntervalStrings(std::array<tNoteEx, 12>& Tones, int Count) const {
+  if (Count <= 0) return;
+  std::array<tBasicNote, 12> notes{};
+  for (int i = 0; i < Count; ++i) notes[size_t(i)] = Tones[size_t(i)].Note;
+  const tGuitar* board = OnScreen() ? Screen()->Fretboard() : nullptr;
+  if (board) {
+    board->AssignChordStrings(notes.data(), Count);
+  } else {
+    // No fretboard on the screen now: the current tuning, untransposed.
+    const tGuitarBase untransposed;
+    untransposed.AssignChordStrings(notes.data(), Count);
+  }
+  for (int i = 0; i < Count; ++i) Tones[size_t(i)].Note.StringNo = notes[size_t(i)].StringNo;
+}
+
 void TIntervalSam::BuildQuestion() {
   ItemA = uint8_t(1 + Random(ItemCount));
   // Two intervals of one size have no larger one: B differs in size.
@@ -142,8 +163,10 @@ void TIntervalSam::BuildQuestion() {
   PlayStyle = PlayStyles[size_t(1 + Random(PlayStyleCount))];
   std::array<tNoteEx, 12> a{};
   BuildTones(ItemA, RootA, a, CountA);
+  AssignIntervalStrings(a, CountA);
   std::copy(a.begin(), a.end(), TonesA.begin());
   BuildTones(ItemB, RootB, TonesB, CountB);
+  AssignIntervalStrings(TonesB, CountB);
   HighestTone = 0;
   LowestTone = 127;
   for (int i = 0; i < CountA; ++i) {
@@ -386,4 +409,55 @@ void TIntervalSam::AttachScreen(IExerciseScreen& Screen) {
   Screen.SetABFrame(true, FrameA);
   Screen.SetABFrame(false, FrameB);
   ShowTones();
+}
+
+QRect TIntervalSam::StaffToneFrame(const tNoteEx* Tones, int Count, int LineSpacing) {
+  if (!Tones || Count <= 0) return {};
+  int left = Tones[0].X, right = Tones[0].X, top = Tones[0].Y, bottom = Tones[0].Y;
+  bool accidental = false;
+  for (int i = 0; i < Count; ++i) {
+    const tNoteEx& t = Tones[i];
+    left = std::min<int>(left, t.X);
+    right = std::max<int>(right, t.X);
+    top = std::min<int>(top, t.Y);
+    bottom = std::max<int>(bottom, t.Y);
+    accidental = accidental || t.AccidentalColumn != 255;
+  }
+  const int s = std::max(LineSpacing, 4);
+  // A head reaches about a line spacing either side of its x; accidentals
+  // stand up to two and a half spacings left of it.
+  const int l = left - (accidental ? 3 * s : 3 * s / 2);
+  const int r = right + 3 * s / 2;
+  return QRect(QPoint(l, top - 3 * s / 2), QPoint(r, bottom + 3 * s / 2));
+}
+
+void TIntervalSam::FrameStaffTones(TSheet& Sheet, const tNoteEx* Drawn, int Count) const {
+  if (!Answered || !Drawn || !Sheet.PaintBox || CountA == 0 || CountB == 0 || Count < CountA + CountB) return;
+  // The colours of the frames around buttons A and B: green for the right
+  // interval, red for the other.
+  const QColor green(0x7C, 0xD3, 0x7C), red(0xD6, 0x85, 0x85);
+  struct tGroup {
+    int From, Count;
+    const std::string* Name;
+    QColor Colour;
+  };
+  const tGroup groups[2] = {{0, CountA, &Items[ItemA].Name, RightAnswer == 1 ? green : red},
+                            {CountA, CountB, &Items[ItemB].Name, RightAnswer == 2 ? green : red}};
+  Sheet.PaintBox->DrawOnPicture([&](QPainter& p) {
+    p.setBrush(Qt::NoBrush);
+    const QFontMetrics fm(p.font());
+    for (const tGroup& g : groups) {
+      const QRect frame = StaffToneFrame(Drawn + g.From, g.Count, Sheet.LineSpacing);
+      if (frame.isEmpty()) continue;
+      QPen pen(g.Colour.darker(115));
+      pen.setWidth(2);
+      p.setPen(pen);
+      p.drawRoundedRect(frame, 4, 4);
+      const QString name = QString::fromStdString(*g.Name);
+      const int w = fm.horizontalAdvance(name);
+      // Above the frame, or inside its top when the frame reaches the top edge.
+      const QRect text(frame.center().x() - w / 2, std::max(frame.top() - fm.height() - 2, 0), w + 1, fm.height());
+      p.drawText(text, Qt::AlignLeft | Qt::AlignTop, name);
+    }
+  });
 }

@@ -8,11 +8,15 @@
 #include <cstdint>
 #include <string>
 
+#include <QRect>
+
 #include "data/DataAxs_Records.h"
 #include "data/HmTypes.h"
 #include "exercises/ExerciseBase.h"
 #include "exercises/ExerciseScreen.h"
 #include "exercises/ExerciseServices.h"
+
+class TSheet;
 
 // Language texts of the interval comparison.
 enum : int { txIntvListen = 615, txIntvRight = 230, txIntvWrong = 233, txIntvReset = 406 };
@@ -53,6 +57,14 @@ class TIntervalSam : public tInstrumentExercise, public IABButtonsTarget {
   // True when the selection holds two intervals of different size.
   bool CanAsk() const;
 
+  // After the answer: frames A's and B's tones on the drawn staff, each
+  // with its interval's name above it, the right one green and the other
+  // red. Drawn holds the tones as the sheet last drew them (their X and Y).
+  void FrameStaffTones(TSheet& Sheet, const tNoteEx* Drawn, int Count) const;
+  // The frame around Count drawn tones at a line spacing (the heads and
+  // their accidentals, a line's room above and below).
+  static QRect StaffToneFrame(const tNoteEx* Tones, int Count, int LineSpacing);
+
   // Where the options and the item library come from (nullptr = built-in).
   const tExerciseSetupV5* SetupSource = nullptr;
   const TToneDataV5* LibrarySource = nullptr;
@@ -77,6 +89,8 @@ class TIntervalSam : public tInstrumentExercise, public IABButtonsTarget {
 
  private:
   void BuildTones(int Item, int Root, std::array<tNoteEx, 12>& Out, uint8_t& Count) const;
+  // Strings for one interval's tones, as the fretboard gives them to a chord.
+  void AssignIntervalStrings(std::array<tNoteEx, 12>& Tones, int Count) const;
   void QueueInterval(bool IsA);
   void PlayOneInterval(bool First);
   void ShowTones();

@@ -99,13 +99,26 @@ void tExMelodicDict::ChooseQuestionItem() {
 }
 
 void tExMelodicDict::QuestionBuilt() {
-  int32_t total = 0;
   const int bar = Rhythm ? std::max<int32_t>(Rhythm->BarTicks, 1) : kWholeNoteTicks;
-  for (int i = 0; i < AnswerCount; ++i) {
-    tNoteEx& t = AnswerTones[size_t(i)];
-    total += ValueTicks(t.NoteValue);
-    t.EndMark = uint8_t(total > 0 && total % bar == 0 ? 1 : 0);
-  }
+  auto markBars = [&](int from, int to) {
+    int32_t total = 0;
+    for (int i = from; i < to; ++i) {
+      tNoteEx& t = AnswerTones[size_t(i)];
+      total += ValueTicks(t.NoteValue);
+      t.EndMark = uint8_t(total > 0 && total % bar == 0 ? 1 : 0);
+    }
+  };
+  markBars(0, AnswerCount);
+  // After a wrong answer the melody as played follows the answer: its bars
+  // counted from its own start, its beams kept apart from the answer's (a
+  // given first tone is the melody's first tone too, with its beam group).
+  const int shown = DisplayedToneCount();
+  if (!Answered || shown <= AnswerCount) return;
+  markBars(AnswerCount, shown);
+  for (int i = AnswerCount; i < shown; ++i)
+    if (uint8_t& group = AnswerTones[size_t(i)].BeamGroup; group != 0) group = uint8_t(128 + group % 127);
+  if (AnswerCount > 0 && AnswerTones[size_t(AnswerCount - 1)].EndMark == 0) AnswerTones[size_t(AnswerCount - 1)].EndMark = 1;
+  AnswerTones[size_t(shown - 1)].EndMark = 2;
 }
 
 void tExMelodicDict::MakeRhythm(const TMelodyExSetupV5& S, uint16_t& Count, std::span<tNoteEx> Tones) {

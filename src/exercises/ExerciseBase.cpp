@@ -107,6 +107,8 @@ void TExerciseBaseClass::ResetExercise(bool ClearResults) {
     FirstStartTime = 0;
     AnswerTime = 0;
     QuestionTime = 0;
+    AwayTime = 0;
+    AwayStart = 0;
     Questions = 0;
     ScoreSum = 0;
   }
@@ -169,6 +171,11 @@ void TExerciseBaseClass::PlaceControlButtons() {
 
 void TExerciseBaseClass::AttachScreen(IExerciseScreen& Screen) {
   Screen_ = &Screen;
+  if (AwayStart > 0) {
+    const double d = ExerciseNow() - AwayStart;
+    if (d > 0 && d < 1) AwayTime += d;
+    AwayStart = 0;
+  }
   if (ExState == esNotActive) ExState = esSelectedNotActive;
   IExerciseScreen& s = Screen;
   for (int i = 0; i < 5; ++i) {
@@ -192,12 +199,19 @@ void TExerciseBaseClass::AttachScreen(IExerciseScreen& Screen) {
 
 void TExerciseBaseClass::DetachScreen() {
   StopAnswerTiming();
+  if (FirstStartTime >= 1.0 && AwayStart <= 0) AwayStart = ExerciseNow();
   ExState = esNotActive;
   if (Screen_) {
     for (int i = 0; i < 5; ++i) WinState.ControlButtons[i].Enabled = Screen_->ControlActionEnabled(i);
     UndoEnabled = Screen_->UndoActionEnabled();
   }
   Screen_ = nullptr;
+}
+
+double TExerciseBaseClass::PracticeLength() const {
+  if (FirstStartTime < 1.0) return 0;
+  const double end = AwayStart > 0 ? AwayStart : ExerciseNow();
+  return std::max(0.0, end - FirstStartTime - AwayTime);
 }
 
 void TExerciseBaseClass::StartAnswerTiming() {
@@ -335,7 +349,7 @@ void TExerciseBaseClass::NextNoteValueTool() {
 // ---------------------------------------------------------------------------
 
 void tInstrumentExercise::AttachScreen(IExerciseScreen& Screen) {
-  Screen.SetStaffKey(ChordMode != 0, StaffMode, StaffKey);
+  Screen.SetStaffKey(ChordMode != 0, StaffMode, ShownStaffKey());
   TExerciseBaseClass::AttachScreen(Screen);
 }
 

@@ -173,6 +173,10 @@ class TExerciseBaseClass {
   void ScrollStaff(int32_t Position);
   void NextNoteValueTool();
 
+  // The length of the practice period: from its first start to now, or to
+  // when the exercise left the screen, without the time spent elsewhere.
+  double PracticeLength() const;
+
   bool OnScreen() const { return Screen_ != nullptr && ExState != esNotActive; }
   IExerciseScreen* Screen() const { return Screen_; }
 
@@ -185,6 +189,10 @@ class TExerciseBaseClass {
   double AnswerStart = 0;
   double QuestionTime = 0;
   double QuestionStart = 0;
+  // Time of this practice period spent off screen (other exercises, the
+  // overview), and when the exercise last left the screen (0 = on screen).
+  double AwayTime = 0;
+  double AwayStart = 0;
   int32_t Questions = 0;
   int32_t ScoreSum = 0;
   bool Answered = false;
@@ -231,6 +239,9 @@ class tInstrumentExercise : public TExerciseBaseClass {
   uint8_t ChordMode = 0;
   uint8_t StaffMode = 0;
   int32_t StaffKey = 0;
+  // The key signature the staff shows now (StaffKey, unless the exercise
+  // keeps it back while it would name the answer).
+  virtual int32_t ShownStaffKey() const { return StaffKey; }
 };
 
 class tClapExercise : public TExerciseBaseClass {

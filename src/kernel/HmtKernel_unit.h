@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "data/DataAxs_Records.h"
@@ -142,11 +143,10 @@ class tHmtKernel final : public IKernelServices, public IExerciseKernel {
   void SetTutorMode(bool lessonOnly);
   // Lesson number lesson of exercise exNo of the loaded tutor.
   std::optional<tLessonInfo> LessonInfoOf(int exNo, int lesson) const;
-#ifndef NDEBUG
-  // Test data for the results displays: made-up tutor results of exercise 1
-  // for a number of lessons asked for in an input box. Debug builds only.
+  // Test data for the results displays (a hidden command of customised
+  // training): made-up results of exercise 1 for as many lessons of the
+  // standard tutor as the user asks for, with counts per item.
   void AddCustomLessons();
-#endif
 
   // --- exercise set-up files
   // True when the two records differ in any byte.
@@ -164,11 +164,20 @@ class tHmtKernel final : public IKernelServices, public IExerciseKernel {
   void ApplySetupToExercises(uint16_t mask, int32_t questionCount) override;
   // The documents folder's "CustomAutosave.hmt".
   static std::string AutosaveFileName();
+  // The custom items a set-up asks for that the library does not hold (an
+  // empty slot): pairs of exercise (1..12) and item number, in exercise
+  // order. The set-up file keeps only item numbers, so a set-up opened on
+  // another computer may name items its library lacks.
+  static std::vector<std::pair<int, int>> MissingCustomItems(const tExerciseSetupV5& setup,
+                                                             const TToneDataV5& library);
 
   // --- IKernelServices / IExerciseKernel
   int CurrentExercise() const override { return currentExercise; }
   TExerciseBaseClass* CurrentExerciseObject() const override;
   bool TutorMode() const override { return tutorMode; }
+  // The current user's tutor kind (0 standard, 1 jazz, 2 the user's own
+  // tutor file; -1 without a user or a tutor file).
+  int CurrentTutorKind() const override;
   uint8_t AnswerTimeLimit() const override { return TimeLimitSeconds; }
   int AnswerTimeLimitSeconds() const override { return TimeLimitSeconds; }
   bool ProgramSettingsOpen() const override { return SettingsDialogOpen; }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <exception>
 #include <filesystem>
+#include <memory>
+#include <vector>
 
 #include "data/DataAxs.h"
 #include "data/DataAxs_HighScore.h"
@@ -49,15 +51,23 @@ int tHmtKernel::LessonOfUser(int exNo) const {
 
 bool tHmtKernel::BuildResult(int n, bool tutor, TFileResultHeadV5& head, std::vector<tChordResultNameItem>& items) {
   TExerciseBaseClass* ex = Exercise(n);
-  if (!ex || ex->FirstStartTime < 1.0) return false;
-  if (ex->AnswerStart > 0) ex->StopAnswerTiming();
+  if (!ex || ex->Questions <= 0) return false;
+  // The running span is added up; timing goes on, so that a practice begun
+  // right after this one (a reset follows a stored result) is timed again.
+  if (ex->AnswerStart > 0) {
+    ex->StopAnswerTiming();
+    ex->StartAnswerTiming();
+  }
+  // Answers given are never dropped for want of a start stamp: the practice
+  // then began at least its answering time ago.
+  if (ex->FirstStartTime < 1.0) ex->FirstStartTime = ExerciseNow() - std::max(0.0, ex->AnswerTime);
 
   head = TFileResultHeadV5{};
   items.clear();
   head.UserId = CurrentUser ? CurrentUser->User.UserId : 0;
   head.ExerciseId = uint16_t(n);
   head.Date = ex->FirstStartTime;
-  head.Duration = std::max(0.0, ExerciseNow() - ex->FirstStartTime);
+  head.Duration = ex->PracticeLength();
   head.AnswerTime = ex->AnswerTime;
   if (tutor) {
     head.Tutor.Assign(TutorTitle);
@@ -178,31 +188,50 @@ void tHmtKernel::OpenDocumentFile(const std::string& fileName) {
   }
 }
 
-#ifndef NDEBUG
 void tHmtKernel::AddCustomLessons() {
   try {
     std::string answer = "10";
-    if (!Windows().InputBox("Please enter the number of lessons to add", answer)) return;
+    if (!Windows().InputBox("Custom add lessons", "Please enter the number of lessons to add", answer)) return;
     const int lessons = std::stoi(answer);
     if (!CurrentUser || lessons <= 0 || lessons > 1000) return;
+    // The lessons are those of the standard course, whatever the user follows.
+    TFileUserV5 standard = CurrentUser->User;
+    standard.Tutor.TutorKind = 0;
+    if (!Tutor().SelectUserTutor(standard, true)) return;
+    const std::string title = Tutor().TutorTitle();
+    constexpr int kExercise = 1;
+    const int builtIn = std::clamp<int>(FirstCustomItem[kExercise] - 1, 0, 37);
     const double now = ExerciseNow();
     for (int lesson = 1; lesson <= lessons; ++lesson) {
       const int runs = Random(3);
       for (int run = 1; run <= runs; ++run) {
-        const std::optional<tLessonInfo> info = LessonInfoOf(1, lesson);
-        const int questions = info ? info->Questions : 0;
+        const std::optional<tLessonInfo> info = Tutor().Lesson(kExercise, lesson);
+        const int questions = std::clamp(info ? info->Questions : 0, 0, 65535);
         TFileResultHeadV5 head{};
         head.UserId = CurrentUser->User.UserId;
-        head.ExerciseId = 1;
-        head.Tutor.Assign(TutorTitle);
+        head.ExerciseId = kExercise;
+        head.Tutor.Assign(title);
         if (info) head.LessonName.Assign(info->Title);
         head.LessonNumber = uint16_t(lesson);
-        head.LessonQuestions = int16_t(questions);
+        head.LessonQuestions = int16_t(std::min(questions, 32767));
         head.Date = now - 3.0 * (lessons - lesson) + 0.31 + 0.12 * run + 0.01 * lesson;
         head.Duration = (Random(20) / 100000.0 + 0.00025) * questions;
         head.AnswerTime = head.Duration / 2;
-        const int correct = std::max(0, questions * (100 - 10 * (runs - run) - Random(60)) / 100);
-        head.Counts[0].Correct = uint16_t(correct);
+        // The lesson's built-in items share its questions.
+        std::vector<int> selected;
+        auto setup = std::make_unique<tExerciseSetupV5>();
+        if (Tutor().CopyLessonSetup(kExercise, lesson, *setup))
+          for (int i = 1; i <= builtIn; ++i)
+            if (setup->Ex1.Items[i - 1]) selected.push_back(i);
+        uint32_t correctSum = 0;
+        for (const int i : selected) {
+          const int asked = questions / int(selected.size());
+          const int correct = std::max(0, asked * (100 - 10 * (runs - run) - Random(60)) / 100);
+          head.Counts[i].Asked = uint16_t(asked);
+          head.Counts[i].Correct = uint16_t(correct);
+          correctSum += uint32_t(correct);
+        }
+        head.Counts[0].Correct = uint16_t(std::min<uint32_t>(correctSum, 65535));
         head.Counts[0].Asked = uint16_t(questions);
         AppendResult(head, {});
       }
@@ -210,4 +239,3 @@ void tHmtKernel::AddCustomLessons() {
   } catch (...) {
   }
 }
-#endif

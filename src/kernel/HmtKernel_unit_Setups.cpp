@@ -13,6 +13,7 @@
 #include "data/MessageBox.h"
 #include "exercises/ExerciseBase.h"
 #include "kernel/HmtKernel_unit.h"
+#include "kernel/LanguageBinding.h"
 
 namespace {
 
@@ -24,7 +25,50 @@ std::string TrimmedName(const std::string& s) {
   return s.substr(a, s.find_last_not_of(" \t\r\n") - a + 1);
 }
 
+// Tells which custom items of a freshly loaded set-up this computer's item
+// library lacks. The set-up stays as it is, so that it still asks them where
+// they exist.
+void ReportMissingCustomItems(const std::vector<std::pair<int, int>>& missing) {
+  if (missing.empty()) return;
+  QString list;
+  int shown = -1;
+  for (const auto& [exercise, item] : missing) {
+    if (exercise != shown) {
+      if (!list.isEmpty()) list += QLatin1Char('\n');
+      list += LanguageBinder().ExerciseName(exercise) + QStringLiteral(": ");
+      shown = exercise;
+    } else {
+      list += QStringLiteral(", ");
+    }
+    list += LanguageText(5881) + QLatin1Char(' ') + QString::number(item);
+  }
+  ShowMessageBox(QString(), LanguageText(5880), list, MB_OK);
+}
+
 }  // namespace
+
+std::vector<std::pair<int, int>> tHmtKernel::MissingCustomItems(const tExerciseSetupV5& setup,
+                                                                const TToneDataV5& library) {
+  std::vector<std::pair<int, int>> missing;
+  auto& lib = const_cast<TToneDataV5&>(library);
+  for (int n = 1; n <= 12; ++n) {
+    tLibraryPart part;
+    if (!ExerciseLibraryPart(n, part)) continue;
+    const uint8_t* counts = lib.Counts(part);
+    if (const tChordExSetupV5* c = setup.ChordSetup(n)) {
+      if (FirstCustomItem[n] < 1) continue;
+      for (int i = FirstCustomItem[n]; i <= kLibraryItems; ++i)
+        if (c->Items[i - 1] && counts[i - 1] == 0) missing.emplace_back(n, i);
+    } else if (n == ex9MeloDict) {
+      // Scale numbers 0..49 name scale item number + 1; from 50 on the melody
+      // follows a chord progression, which needs no custom scale.
+      const int item = setup.Ex9.ScaleNo + 1;
+      if (setup.Ex9.ScaleNo < 50 && item >= FirstCustomItem[ex8ScaleID] && counts[item - 1] == 0)
+        missing.emplace_back(n, item);
+    }
+  }
+  return missing;
+}
 
 bool tHmtKernel::SetupsDiffer(const tExerciseSetupV5& a, const tExerciseSetupV5& b) {
   static_assert(sizeof(tExerciseSetupV5) == 1579);
@@ -91,6 +135,9 @@ bool tHmtKernel::LoadExerciseSetup(const std::string& fileName, bool silent) {
     if (TExerciseBaseClass* ex = Exercise(n)) ex->ResetExercise(true);
   ApplySetupToExercises(0x0FFF, 0);
   SetupModified = false;
+  // Also after a silent load: a set-up chosen in the start dialog is loaded
+  // silently when its exercise begins.
+  if (loaded) ReportMissingCustomItems(MissingCustomItems(ExerciseSetup, ToneData));
   return loaded;
 }
 

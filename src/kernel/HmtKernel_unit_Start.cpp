@@ -192,7 +192,7 @@ bool tHmtKernel::InitKernel() {
     // are the new user's start.
     ApplySettingsAndLanguageGuarded();
     std::string fullName = !systemFullName.empty() ? systemFullName : systemName;
-    if (fullName.empty()) w.InputBox(StartText(5030), fullName);
+    if (fullName.empty()) w.InputBox(std::string(), StartText(5030), fullName);
     rec.FullName.Assign(fullName.substr(0, 31));
     if (!SaveUser(rec, true)) ShowErrorBox("Error saving the new user", rec.UserName.Str());
   }

@@ -85,6 +85,12 @@ bool tHmtKernel::CheckTutorLessonEnd() {
   }
 }
 
+int tHmtKernel::CurrentTutorKind() const {
+  if (!CurrentUser) return -1;
+  const int kind = CurrentUser->User.Tutor.TutorKind;
+  return kind >= 0 && kind <= 2 ? kind : -1;
+}
+
 void tHmtKernel::ApplyTutorLesson(uint8_t e) {
   if (e == 0) {
     ShowErrorBox("Ex=0!", std::string());

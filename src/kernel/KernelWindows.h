@@ -110,9 +110,8 @@ class IKernelWindows {
   // Shows tip number (the tips window); returns its "don't show again" state.
   virtual bool ShowTip(int number, bool cancelButton, bool defaultValue) { return defaultValue; }
 
-  // The input box of the first start (no caption, a prompt, empty default);
-  // false on Cancel.
-  virtual bool InputBox(const std::string& prompt, std::string& text) { return false; }
+  // An input box (caption, prompt, default in text); false on Cancel.
+  virtual bool InputBox(const std::string& caption, const std::string& prompt, std::string& text) { return false; }
 
   // --- applying and saving the program settings
   virtual void ScreenSize(int& width, int& height) const {

@@ -97,7 +97,7 @@ QString LanguageFormatArgs(int number) {
     case 235: case 455: case 456: case 4020: case 6018: return QStringLiteral("ss");
     case 234: case 269: case 838: case 840: case 3001: case 3003: case 3190: case 3192: case 3194: case 3196:
     case 4028: case 4032: case 4112: case 4359: case 4522: case 5002: case 5011: case 5033: case 5035:
-    case 5045: case 5046: case 5047: case 5098: case 5262: case 5320:
+    case 5045: case 5046: case 5047: case 5098: case 5262: case 5265: case 5320:
       return QStringLiteral("s");
     case 241: case 242: case 420: case 817: case 822: case 3700: case 4326: case 4328: case 4330: case 4523:
     case 4528: case 4529: case 5042: case 5186: case 5605:
@@ -105,6 +105,9 @@ QString LanguageFormatArgs(int number) {
     case 4300: case 4525: return QStringLiteral("ds");
     case 4320: case 4324: return QStringLiteral("sd");
     case 6014: return QStringLiteral("sds");
+    // Export, import and results messages.
+    case 5840: case 5844:
+      return QStringLiteral("s");
     default: return QString();
   }
 }

@@ -49,7 +49,7 @@ const char* const kLanguageTableText = R"TABLE(
 34 C.Action_AnswerInput_MidiIn.C C.Action_AnswerInput_MidiIn.H-&
 37 M.Menub_Deleteresults.C+...
 38 M.Menub_ShowGuitarTuner.C+... V
-40 S.Menub_exercise.C V
+40 S.Menub_exercise.C+& V
 42 V
 44 V C.Action_ExSetup.C+... C.Action_ExSetup.H-&
 45 S.Menub_Close.C
@@ -121,6 +121,8 @@ const char* const kLanguageTableText = R"TABLE(
 171 P.Label42.C+:
 174 P.TabSheet1.C
 175 P.Checkbox_Soundeffects.C
+176 P.Label_Correct.C+:
+177 P.Label_Wrong.C+:
 179 P.CheckBox_IntroMusic.C
 182 MW.Label_Quiet.C
 183 MW.Label_Loud.C
@@ -865,6 +867,29 @@ const char* const kLanguageTableText = R"TABLE(
 5700 V
 5702 V
 5704 V
+5840 V
+5841 V
+5842 V
+5843 V
+5844 V
+5845 V
+5880 V
+5881 V
+5882 V
+5883 V
+5884 V
+5885 V
+5886 V
+5887 V
+5888 V
+5889 V
+5890 V
+5891 V
+5892 V
+5893 V
+5894 V
+5895 V
+5896 V
 6000 V
 6001 V
 6002 V

@@ -18,6 +18,7 @@
 #include "data/LocaleDates.h"
 #include "data/MessageBox.h"
 #include "data/TextRoutines.h"
+#include "results/ExpImp_Package.h"
 #include "results/HmtCtrls.h"
 
 TDeleteDialog* DeleteDialog = nullptr;
@@ -40,6 +41,8 @@ QString DayText(double day) {
 
 TDeleteDialog::TDeleteDialog(QWidget* parent) : QDialog(parent) {
   setObjectName("DeleteDialog");
+  // F1: the results page, which tells what deleting keeps.
+  setProperty("HelpContext", 10023);
   setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
   auto* outer = new QVBoxLayout(this);
   Bevel1 = new QFrame(this);
@@ -109,8 +112,8 @@ void TDeleteDialog::BitBtn1Click() {
   const int found = CountResultsThrough(userId_, day);
   if (found > 0) {
     // Nothing goes without a Yes: the number and the day are named first.
-    const QString question = Formatted(4525, "Delete the %d results recorded before %s?",
-                                       {found, DayText(chosen)});
+    const QString question = Formatted(4525, "Delete the %d results recorded before %s?", {found, DayText(chosen)})
+                                 .replace(QString::number(found), CountText(found));
     const int answer = ShowMessageBox(LanguageTextOr(26, "Delete Results"), question, QString(),
                                       MB_YESNO_QUESTION | MB_DEFBUTTON2);
     if (answer != IDYES) return;
@@ -122,7 +125,8 @@ void TDeleteDialog::BitBtn1Click() {
     LoadResults(userId_);
     return;
   }
-  ShowErrorBox(Formatted(4523, "%d results were deleted.", {deleted}), QString());
+  ShowErrorBox(Formatted(4523, "%d results were deleted.", {deleted}).replace(QString::number(deleted), CountText(deleted)),
+               QString());
   LoadResults(userId_);
 }
 

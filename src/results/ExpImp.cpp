@@ -329,9 +329,15 @@ void TExportImport::ShowDialog(bool exportPage, bool mail, uint8_t parts, std::s
 void TExportImport::ShowPackageInfo() {
   const QString folder = importFolder_.trimmed();
   const QString path = QDir(folder).filePath(Edit_FromFile->text().trimmed());
+  // The folder line names the folder the file is read from, also when a
+  // whole path was typed.
+  Label_ImportFolder->setText(Edit_FromFile->text().contains(QLatin1Char('/'))
+                                  ? WithSlash(QFileInfo(path).absolutePath())
+                                  : importFolder_);
   TExportPackage package;
-  bool ok = !folder.isEmpty() && !Edit_FromFile->text().trimmed().isEmpty() && QFileInfo(path).isFile() &&
-            ReadExportPackage(path.toStdString(), package) == TPackageRead::Ok;
+  TPackageRead read = TPackageRead::NotAPackage;
+  if (!folder.isEmpty() && !Edit_FromFile->text().trimmed().isEmpty()) read = ReadExportPackage(path.toStdString(), package);
+  const bool ok = read == TPackageRead::Ok;
   if (ok) {
     const TFileUserV5 from = package.UserUtf8();
     bool fits = true;
@@ -353,7 +359,24 @@ void TExportImport::ShowPackageInfo() {
       }
     }
   } else {
-    Label_UserName->setText(LanguageTextOr(4033, "This file is not a Harmonaut data package."));
+    // What is wrong with the file, in the words of the import's messages.
+    switch (read) {
+      case TPackageRead::Missing:
+        Label_UserName->setText(LanguageTextOr(5841, "There is no package file of that name."));
+        break;
+      case TPackageRead::Unreadable:
+        Label_UserName->setText(LanguageTextOr(4026, "The package could not be read. It may be incomplete."));
+        break;
+      case TPackageRead::Damaged:
+        Label_UserName->setText(
+            LanguageTextOr(5842, "The package is damaged or incomplete and cannot be imported."));
+        break;
+      case TPackageRead::Unsafe:
+        Label_UserName->setText(LanguageTextOr(
+            5843, "The package was refused for safety: it holds what no Harmonaut data package holds."));
+        break;
+      default: Label_UserName->setText(LanguageTextOr(4033, "This file is not a Harmonaut data package.")); break;
+    }
     for (QCheckBox* c : {CheckBox_ImportAssignments, CheckBox_ImportResults}) {
       c->setChecked(false);
       c->setEnabled(false);

@@ -1,12 +1,14 @@
 #include "results/ExpImp_Package.h"
 
 #include <QDir>
+#include <QLocale>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <tuple>
 #include <cmath>
 #include <cstring>
 #include <exception>
@@ -147,43 +149,64 @@ TFileUserV5 TExportPackage::UserUtf8() const {
 
 TPackageRead ReadExportPackage(const std::string& path, TExportPackage& package, std::string* detail) {
   package = TExportPackage();
-  auto refuse = [&](const std::string& why) {
+  auto refuse = [&](TPackageRead kind, const std::string& why) {
     if (detail) *detail = why;
-    return TPackageRead::Refused;
+    package = TExportPackage();
+    return kind;
   };
   const QFileInfo info(QString::fromStdString(path));
-  if (!info.isFile()) return refuse("no such file");
-  if (info.size() > qint64(kMaxPackageBytes)) return refuse("larger than 128 MB");
+  if (!info.exists() && !info.isSymLink()) return refuse(TPackageRead::Missing, "no such file");
+  if (!info.isFile()) return refuse(TPackageRead::NotAPackage, "no plain file");
+  if (info.size() > qint64(kMaxPackageBytes)) return refuse(TPackageRead::Unsafe, "larger than 128 MB");
   std::string image;
-  if (!ReadWhole(path, image, kMaxPackageBytes)) {
-    if (detail) *detail = "the file could not be read";
-    return TPackageRead::Unreadable;
-  }
+  if (!ReadWhole(path, image, kMaxPackageBytes)) return refuse(TPackageRead::Unreadable, "the file could not be read");
   TZipImage zip;
-  if (!zip.Open(image)) return refuse(zip.Error());
+  if (!zip.Open(image)) {
+    const std::string& why = zip.Error();
+    // A zip archive begins with a member's header: a file that does not is
+    // no archive at all, one that does but has no end was cut short.
+    const bool zipStart = image.size() >= 4 && image.compare(0, 4, "PK\x03\x04") == 0;
+    if (why.find("member") != std::string::npos) return refuse(TPackageRead::Unsafe, why);
+    if (why.find("several disks") != std::string::npos || why.find("zip64") != std::string::npos)
+      return refuse(TPackageRead::NotAPackage, why);
+    return refuse(zipStart ? TPackageRead::Damaged : TPackageRead::NotAPackage, why);
+  }
+  // How a member failed to come out.
+  auto failed = [&](TZipImage::TRead read, const std::string& what) {
+    switch (read) {
+      case TZipImage::TRead::TooLarge: return refuse(TPackageRead::Unsafe, what + " is too large");
+      case TZipImage::TRead::Missing: return refuse(TPackageRead::NotAPackage, what + " is missing");
+      default: return refuse(TPackageRead::Damaged, what + " is damaged");
+    }
+  };
 
   std::string data, user;
-  if (zip.SizeOf(kPackageDataMember) != sizeof(TExportDataRecord) ||
-      zip.Extract(kPackageDataMember, sizeof(TExportDataRecord), data) != TZipImage::TRead::Ok)
-    return refuse("no whole package record");
-  if (zip.SizeOf(kPackageUserMember) != sizeof(TFileUserV5) ||
-      zip.Extract(kPackageUserMember, sizeof(TFileUserV5), user) != TZipImage::TRead::Ok)
-    return refuse("no whole user record");
+  for (const auto& [member, size, out, what] :
+       {std::tuple{kPackageDataMember, sizeof(TExportDataRecord), &data, "the package record"},
+        std::tuple{kPackageUserMember, sizeof(TFileUserV5), &user, "the user record"}}) {
+    if (!zip.Has(member)) return refuse(TPackageRead::NotAPackage, std::string(what) + " is missing");
+    if (zip.SizeOf(member) != size) return refuse(TPackageRead::Damaged, std::string(what) + " has the wrong size");
+    if (const TZipImage::TRead read = zip.Extract(member, uint32_t(size), *out); read != TZipImage::TRead::Ok)
+      return failed(read, what);
+  }
   std::memcpy(&package.Data, data.data(), sizeof package.Data);
   std::memcpy(&package.User, user.data(), sizeof package.User);
 
   if (zip.Has(kPackageResultsMember)) {
-    if (zip.Extract(kPackageResultsMember, kMaxPackageResultsBytes, package.Results) != TZipImage::TRead::Ok)
-      return refuse("the results member is damaged or too large");
+    if (const TZipImage::TRead read = zip.Extract(kPackageResultsMember, kMaxPackageResultsBytes, package.Results);
+        read != TZipImage::TRead::Ok)
+      return failed(read, "the results member");
     package.HasResults = true;
   }
   if (package.Data.Parts & kPartAssignments) {
     package.TutorName = TutorMemberName(package.User);
     if (!package.TutorName.empty()) {
-      if (!TutorMemberNameOk(package.TutorName)) return refuse("a tutor file name that is not taken");
+      if (!TutorMemberNameOk(package.TutorName))
+        return refuse(TPackageRead::Unsafe, "a tutor file name that is not taken");
       if (zip.Has(package.TutorName)) {
-        if (zip.Extract(package.TutorName, kMaxPackageTutorBytes, package.Tutor) != TZipImage::TRead::Ok)
-          return refuse("the tutor member is damaged or too large");
+        if (const TZipImage::TRead read = zip.Extract(package.TutorName, kMaxPackageTutorBytes, package.Tutor);
+            read != TZipImage::TRead::Ok)
+          return failed(read, "the tutor member");
         package.HasTutor = true;
       }
     }
@@ -260,6 +283,10 @@ bool WriteExportFiles(const TFileUserV5& user, uint8_t& parts, const std::string
     return false;
   }
   members.insert(members.begin() + 1, dataPath.toStdString());
+  // Every member is the user's private data, rewritten ones included (the
+  // zip keeps their modes).
+  for (const std::string& m : members)
+    QFile::setPermissions(QString::fromStdString(m), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
   parts = data.Parts;
   return true;
 }
@@ -342,7 +369,11 @@ bool ExportUserData(TUserInfo& user, uint8_t parts, const std::string& folder, c
       bool attached = false;
       if (!g_mailer || g_mailer(QStringLiteral("Harmonaut"), QString(), archive,
                                 QString::fromStdString(user.User.EMail.Str()), display, &attached) != 0) {
-        Error(4038, "The e-mail message could not be created.", archive);
+        Error(4038, "The e-mail message could not be created.",
+              PackageText(5840,
+                          "No mail program could be started, so no message was composed. The package was kept as "
+                          "%s: attach it to a message in your own mail program.",
+                          {QDir::toNativeSeparators(archive)}));
         return false;
       }
       if (!attached)
@@ -363,6 +394,25 @@ bool ExportUserData(TUserInfo& user, uint8_t parts, const std::string& folder, c
 
 // ---------------------------------------------------------------------------
 // Import
+
+QString FolderToStartIn(const QString& folder) {
+  const QString home = QDir::homePath();
+  QString f = QDir::cleanPath(QDir::fromNativeSeparators(folder.trimmed()));
+  if (!folder.trimmed().isEmpty() && QDir::isAbsolutePath(f)) {
+    while (!QFileInfo(f).isDir() && f.size() > 1) f = QFileInfo(f).path();
+    if (QFileInfo(f).isDir() && f != QLatin1String("/")) return f;
+  }
+  const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  return !documents.isEmpty() && QFileInfo(documents).isDir() ? documents : home;
+}
+
+QString CountText(int64_t count) {
+  QLocale locale;
+  // Without a locale of the user's (C, POSIX) the program's English.
+  if (locale.language() == QLocale::C) locale = QLocale(QLocale::English, QLocale::UnitedStates);
+  locale.setNumberOptions(locale.numberOptions() & ~QLocale::OmitGroupSeparator);
+  return locale.toString(qlonglong(count));
+}
 
 std::vector<TResultInfo> PackedResultsFor(const std::string& packed, int targetId) {
   std::vector<TResultInfo> out;
@@ -402,7 +452,8 @@ bool MergeImportedResults(const std::string& packed, int targetId, int* added) {
   return ok;
 }
 
-bool ImportUserFiles(const TExportPackage& package, TUserInfo& target, uint8_t parts) {
+bool ImportUserFiles(const TExportPackage& package, TUserInfo& target, uint8_t parts, int* resultsAdded) {
+  if (resultsAdded) *resultsAdded = 0;
   try {
     auto damaged = [] {
       Error(4035, "The package is damaged and cannot be imported.");
@@ -483,7 +534,7 @@ bool ImportUserFiles(const TExportPackage& package, TUserInfo& target, uint8_t p
     }
 
     if (results) {
-      if (!MergeImportedResults(package.Results, rec.UserId)) return false;
+      if (!MergeImportedResults(package.Results, rec.UserId, resultsAdded)) return false;
       target.Calculated.Valid = false;
     }
     return true;
@@ -496,19 +547,36 @@ bool ImportUserFiles(const TExportPackage& package, TUserInfo& target, uint8_t p
 bool ImportPackageFile(const std::string& path, TUserInfo& target, uint8_t parts) {
   TExportPackage package;
   std::string why;
-  switch (ReadExportPackage(path, package, &why)) {
-    case TPackageRead::Unreadable:
-      Error(4026, "The package could not be read. It may be incomplete.", QString::fromStdString(path));
+  const TPackageRead read = ReadExportPackage(path, package, &why);
+  const QString file = QDir::toNativeSeparators(QString::fromStdString(path));
+  const QString detail = file + "\n" + QString::fromStdString(why);
+  switch (read) {
+    case TPackageRead::Missing:
+      Error(5841, "There is no package file of that name.", file);
       return false;
-    case TPackageRead::Refused:
-      Error(4033, "This file is not a Harmonaut data package.",
-            QString::fromStdString(path) + "\n" + QString::fromStdString(why));
+    case TPackageRead::Unreadable:
+      Error(4026, "The package could not be read. It may be incomplete.", detail);
+      return false;
+    case TPackageRead::NotAPackage:
+      Error(4033, "This file is not a Harmonaut data package.", detail);
+      return false;
+    case TPackageRead::Damaged:
+      Error(5842, "The package is damaged or incomplete and cannot be imported.", detail);
+      return false;
+    case TPackageRead::Unsafe:
+      Error(5843, "The package was refused for safety: it holds what no Harmonaut data package holds.", detail);
       return false;
     case TPackageRead::Ok:
       break;
   }
-  if (!ImportUserFiles(package, target, parts)) return false;
-  ShowErrorBox(Text(4029, "The data were imported."), QString());
+  int added = 0;
+  if (!ImportUserFiles(package, target, parts, &added)) return false;
+  const bool results = (parts & kPartResults) && (package.Data.Parts & kPartResults);
+  QString counts;
+  if (results)
+    counts = added > 0 ? PackageText(5844, "Results added: %s.", {CountText(added)})
+                       : Text(5845, "No results were added: the package holds none that are not here already.");
+  ShowErrorBox(Text(4029, "The data were imported."), counts);
   return true;
 }
 

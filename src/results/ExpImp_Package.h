@@ -91,10 +91,14 @@ struct TExportPackage {
   TFileUserV5 UserUtf8() const;
 };
 
+// What reading a package found; Detail says why for all but Ok.
 enum class TPackageRead {
   Ok,
-  Unreadable,  // the file could not be read
-  Refused,     // no package, or one this program does not take (Detail says why)
+  Unreadable,   // the file is there but could not be read
+  Missing,      // no such file
+  NotAPackage,  // no zip archive, or one without the package's records
+  Damaged,      // a package cut short or altered (sizes, check values)
+  Unsafe,       // refused for safety: names leaving the folder, links, huge members
 };
 TPackageRead ReadExportPackage(const std::string& path, TExportPackage& package, std::string* detail = nullptr);
 
@@ -124,14 +128,25 @@ std::string MailCacheFolder();
 // ---------------------------------------------------------------------------
 // Import
 
+// A count as the user reads it, with thousands separators ("9,624").
+QString CountText(int64_t count);
+
+// Where a folder chooser opens for a stored or typed folder: that folder,
+// or its nearest existing parent (not the root); else the documents folder,
+// else home (never the program's working folder).
+QString FolderToStartIn(const QString& folder);
+
 // Checks the whole package first (user record, tutor file and results
 // against their check values, every result read), asks when the names
 // differ, then applies the assignments and merges the results into target.
 // Shows every error; success shows nothing (the caller says so).
-bool ImportUserFiles(const TExportPackage& package, TUserInfo& target, uint8_t parts);
+// resultsAdded (when given) gets the number of results merged.
+bool ImportUserFiles(const TExportPackage& package, TUserInfo& target, uint8_t parts, int* resultsAdded = nullptr);
 
-// Reads the package file and imports it (ImportUserFiles); an unreadable
-// file shows 4026, a refused one 4033 with the reason, success 4029.
+// Reads the package file and imports it (ImportUserFiles); each way a file
+// is refused has its own message with the reason (not there, unreadable,
+// not a package, damaged or incomplete, refused for safety); success 4029
+// with the number of results added.
 bool ImportPackageFile(const std::string& path, TUserInfo& target, uint8_t parts);
 
 // The results of a packed results file (legacy texts) for the target user:

@@ -27,6 +27,7 @@
 #include "data/TextRoutines.h"
 #include "kernel/LanguageBinding.h"
 #include "results/ExerciseBoxes.h"
+#include "results/ExpImp_Package.h"
 #include "results/UserRslt.h"
 
 TExportResultsForm* ExportResultsForm = nullptr;
@@ -309,7 +310,7 @@ void TExportResultsForm::Prepare(int exercise, bool userChoice, int userScope, i
 
 void TExportResultsForm::Button_BrowseClick() {
   const QString chosen = QFileDialog::getExistingDirectory(this, CaptionText(6066, "Choose the folder for the exported files"),
-                                                           Edit_ToFolder->text());
+                                                           FolderToStartIn(Edit_ToFolder->text()));
   if (!chosen.isEmpty()) Edit_ToFolder->setText(QDir::toNativeSeparators(chosen));
 }
 
@@ -352,8 +353,11 @@ void TExportResultsForm::ExportResultsCsv() {
     groupFile = true;
   }
   const TToneDataV5* library = Library ? Library() : nullptr;
-  if (ExportResultsToFolder(users, groupFile, mask, folder, since, library, &WrittenFiles))
-    ShowErrorBox(LanguageTextOr(6068, "The results were exported."), WrittenFiles.join(QLatin1Char('\n')));
+  if (!ExportResultsToFolder(users, groupFile, mask, folder, since, library, &WrittenFiles)) return;
+  // Where the files are, whole paths.
+  QStringList paths;
+  for (const QString& name : WrittenFiles) paths << QDir::toNativeSeparators(QDir(folder).filePath(name));
+  ShowErrorBox(LanguageTextOr(6068, "The results were exported."), paths.join(QLatin1Char('\n')));
 }
 
 bool ShowExportResults(int exercise, bool userChoice, int userScope, const QFont& font, int classId, int userId) {

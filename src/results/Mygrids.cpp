@@ -92,6 +92,9 @@ class TMyDrawGrid::tHeader final : public QHeaderView {
 TMyDrawGrid::TMyDrawGrid(QWidget* parent) : QTableView(parent), model_(std::make_unique<tModel>()) {
   header_ = new tHeader(*this);
   setHorizontalHeader(header_);
+  connect(header_, &QHeaderView::sectionClicked, this, [this](int col) {
+    if (OnHeaderClick) OnHeaderClick(col);
+  });
   setModel(model_.get());
   setItemDelegate(new tDelegate(*this));
   verticalHeader()->hide();
@@ -114,6 +117,8 @@ TMyDrawGrid::~TMyDrawGrid() {
   // The view lets go of the model before the model goes.
   setModel(nullptr);
 }
+
+void TMyDrawGrid::SetHeaderClickable(bool clickable) { header_->setSectionsClickable(clickable); }
 
 int TMyDrawGrid::ColCount() const { return model_->cols; }
 

@@ -19,6 +19,10 @@ class TMyDrawGrid : public QTableView {
 
   tDrawCell OnDrawCell;
   std::function<void()> OnMouseUp;
+  // A click on a header cell (not a drag of its edge); header cells are
+  // clickable only while this is set.
+  std::function<void(int col)> OnHeaderClick;
+  void SetHeaderClickable(bool clickable);
 
   int ColCount() const;
   // New columns take DefaultColWidth().

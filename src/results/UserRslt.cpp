@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 
 #include "data/DataAxs.h"
 #include "data/DataAxs_Records.h"
@@ -59,6 +60,8 @@ TUserResult::TUserResult(QWidget* parent) : QWidget(parent) {
     DrawGrid1DrawCell(p, c, r, rect, sel);
   };
   DrawGrid1->OnMouseUp = [this] { RememberColumnWidths(); };
+  DrawGrid1->OnHeaderClick = [this](int col) { SortByColumn(col); };
+  DrawGrid1->SetHeaderClickable(true);
   DrawGrid1->setContextMenuPolicy(Qt::CustomContextMenu);
   layout_->addWidget(DrawGrid1, 1);
 
@@ -209,10 +212,23 @@ void TUserResult::RefreshResults(int exercise) {
       FilteredResults->push_back({std::string(), running_});
     }
   }
+  SortRows();
   DrawGrid1->SetRowCount(std::max<int>(int(FilteredResults->size()) + 1, 2));
   SetupColumns(false);
-  if (row < DrawGrid1->RowCount()) DrawGrid1->SetRow(row);
-  if (top < DrawGrid1->RowCount()) DrawGrid1->SetTopRow(top);
+  if (exercise >= 1 && exercise <= 12 && !FilteredResults->empty()) {
+    // An exercise's results open at the newest (the practice under way,
+    // else the last stored), not at the oldest of perhaps thousands.
+    int newest = 1;
+    for (int r = 1; r <= int(FilteredResults->size()); ++r)
+      if (ResultOfRow(r) && (ResultOfRow(r) == running_.get() ||
+                             (ResultOfRow(newest) != running_.get() && ResultOfRow(r)->Head.Date >= ResultOfRow(newest)->Head.Date)))
+        newest = r;
+    DrawGrid1->SetRow(newest);
+    DrawGrid1->scrollTo(DrawGrid1->currentIndex());
+  } else {
+    if (row < DrawGrid1->RowCount()) DrawGrid1->SetRow(row);
+    if (top < DrawGrid1->RowCount()) DrawGrid1->SetTopRow(top);
+  }
   ShowTimes();
   DrawGrid1->Redraw();
 }
@@ -446,6 +462,44 @@ QString BuiltInItemName(int exercise, int item, const TToneDataV5& lib) {
     case 12: return IntervalItemName(item, library);
     default: return QStringLiteral("?");
   }
+}
+
+void TUserResult::SortByColumn(int col) {
+  if (col < 0 || col >= int(columnKinds_.size())) return;
+  const int kind = columnKinds_[size_t(col)];
+  if (kind > rcTotal) return;  // the detail columns keep the stored order
+  sortDescending_ = kind == sortKind_ ? !sortDescending_ : false;
+  sortKind_ = kind;
+  RefreshResults(0);
+}
+
+void TUserResult::SortRows() {
+  if (!FilteredResults || sortKind_ < 0) return;
+  // The practice under way has only its time of day: it is the newest.
+  const double now = NowDateTime();
+  auto date = [&](const TResultInfo& r) { return r.Head.Date < 1.0 ? now : double(r.Head.Date); };
+  auto percent = [&](const TResultInfo& r) {
+    const auto& c = r.Head.Counts[0];
+    return c.Asked == 0 ? 0 : ResultPercent(r.Head.ExerciseId, c.Correct, c.Asked);
+  };
+  auto timeOfDay = [&](const TResultInfo& r) { return date(r) - std::floor(date(r)); };
+  auto less = [&](const TResultInfo& a, const TResultInfo& b) {
+    switch (sortKind_) {
+      case rcTime: return timeOfDay(a) < timeOfDay(b);
+      case rcTutor: return QString::fromStdString(a.Head.Tutor.Str()).localeAwareCompare(QString::fromStdString(b.Head.Tutor.Str())) < 0;
+      case rcLevel:
+        if (a.Head.LessonNumber != b.Head.LessonNumber) return a.Head.LessonNumber < b.Head.LessonNumber;
+        return QString::fromStdString(a.Head.LessonName.Str()).localeAwareCompare(QString::fromStdString(b.Head.LessonName.Str())) < 0;
+      case rcAttempts: return a.Attempts < b.Attempts;
+      case rcDuration: return a.Head.Duration < b.Head.Duration;
+      case rcAnswerTime: return a.Head.AnswerTime < b.Head.AnswerTime;
+      case rcTotal: return percent(a) < percent(b);
+      default: return date(a) < date(b);
+    }
+  };
+  std::stable_sort(FilteredResults->begin(), FilteredResults->end(), [&](const TResultEntry& a, const TResultEntry& b) {
+    return sortDescending_ ? less(*b.Object, *a.Object) : less(*a.Object, *b.Object);
+  });
 }
 
 const TResultInfo* TUserResult::ResultOfRow(int row) const {

@@ -88,6 +88,10 @@ class TUserResult final : public QWidget, public IResultsWindow {
   static int WidestDateWidth(const QFontMetrics& metrics);
   // The result of a grid row (nullptr beyond the list).
   const TResultInfo* ResultOfRow(int row) const;
+  // A click on a column's header: the list is sorted by that column, a
+  // second click on it turns the order round. Until then the rows stand in
+  // the order they were stored.
+  void SortByColumn(int col);
 
   // Controls, by their system names.
   TMyDrawGrid* DrawGrid1 = nullptr;
@@ -117,6 +121,10 @@ class TUserResult final : public QWidget, public IResultsWindow {
   QStringList detailNames_;
   // The running practice as listed (a copy taken at the refresh).
   std::shared_ptr<TResultInfo> running_;
+  // The column kind the list is sorted by (-1: as stored) and its order.
+  int sortKind_ = -1;
+  bool sortDescending_ = false;
+  void SortRows();
 };
 
 // The single instance (created by the program at start-up; null before).

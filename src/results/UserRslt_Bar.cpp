@@ -28,8 +28,11 @@ void DrawResultBar(QPainter& painter, int64_t first, int64_t second, const QRect
   int barLeft = rect.left() + 3;
   if (withText) {
     const int baseline = rect.top() + (rect.height() + fm.capHeight()) / 2;
-    painter.drawText(rect.left() + offset, baseline, counts);
-    barLeft = rect.left() + 60;
+    // Counts too long for their place start at the cell's edge instead of
+    // left of it, and the bar moves right to leave them whole.
+    const int textLeft = std::max(rect.left() + offset, rect.left() + 2);
+    painter.drawText(textLeft, baseline, counts);
+    barLeft = std::max(rect.left() + 60, textLeft + fm.horizontalAdvance(counts) + 6);
   }
   if (barLeft + 30 > rect.right()) return;
 

@@ -74,6 +74,8 @@ TChordEdit::TChordEdit(QWidget* parent) : QDialog(parent) {
   Edit1->setObjectName(QStringLiteral("Edit1"));
   Edit1->setGeometry(75, 9, 300, 24);
   Label1->setBuddy(Edit1);
+  Edit1->setPlaceholderText(Text(5887, "Give the item a name"));
+  connect(Edit1, &QLineEdit::textChanged, this, [this] { UpdateOk(); });
   ComboBox1 = new QComboBox(this);
   ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
   ComboBox1->setGeometry(75, 9, 180, 24);
@@ -203,6 +205,10 @@ TChordEdit::TChordEdit(QWidget* parent) : QDialog(parent) {
   Guitar.Transposition = small.Transposition;
   ChordTypeIndex.fill(-1);
 }
+
+bool TChordEdit::HasName() const { return !FreeEdit || !Edit1->text().trimmed().isEmpty(); }
+
+void TChordEdit::UpdateOk() { Button_Ok->setEnabled(HasName()); }
 
 TChordEdit::~TChordEdit() {
   if (ChordEdit == this) ChordEdit = nullptr;
@@ -335,6 +341,7 @@ void TChordEdit::Prepare(const tBasicChord& Definition, uint8_t Count, const QSt
   ClearAccidentals(LocalAccidentals_);
 
   Edit1->setVisible(FreeEdit);
+  UpdateOk();
   ComboBox1->setVisible(!FreeEdit);
   RadioGroup_Inversion->setVisible(!FreeEdit);
   TBXToolBar1->setVisible(FreeEdit);
@@ -385,7 +392,9 @@ bool TChordEdit::Finish(bool Ok, tBasicChord& Definition, uint8_t& Count, QStrin
   PendingTone = tBasicNote{};
   StaffDrag_ = false;
   ClearAccidentals(LocalAccidentals_);
-  if (!Ok) return false;
+  // An unnamed item would be a blank row, a blank answer button and a blank
+  // name in the verdict: it is never taken.
+  if (!Ok || !HasName()) return false;
   Name = Edit1->text().left(kMaxNameLength);
   Count = uint8_t(ToneCount);
   for (int i = 0; i < ToneCount; ++i) Definition[size_t(i)] = Tones[size_t(i)].Note;

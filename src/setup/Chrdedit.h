@@ -54,6 +54,10 @@ class TChordEdit final : public QDialog {
   void Prepare(const tBasicChord& Definition, uint8_t Count, const QString& Name, int ExerciseNo, int PreviewKind,
                bool PlayMelodic);
   bool Finish(bool Ok, tBasicChord& Definition, uint8_t& Count, QString& Name);
+  // Whether the item has a name (an inversion is named by its choice); OK
+  // is enabled only then.
+  bool HasName() const;
+  void UpdateOk();
 
   // Tones. Add refuses a pitch already present, a thirteenth tone and pitches
   // outside 52..91; Position -1 inserts in pitch order. Remove takes the tone

@@ -15,6 +15,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
@@ -393,8 +394,22 @@ TChordOps::TChordOps(QWidget* parent) : QWidget(parent), guitar_(std::make_uniqu
   fill->setContentsMargins(0, 0, 0, 0);
   fill->addWidget(PreviewBox);
 
+  // The right-hand column scrolls when the window is too low for all of it
+  // (an 800 x 600 screen): every option stays reachable.
+  ScrollBox_Options = new QScrollArea(HostPanel_);
+  ScrollBox_Options->setObjectName(QStringLiteral("ScrollBox_Options"));
+  ScrollBox_Options->setFrameShape(QFrame::NoFrame);
+  ScrollBox_Options->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  ScrollBox_Options->setWidgetResizable(false);
+  ScrollBox_Options->viewport()->setAutoFillBackground(false);
+  Panel_Options = new QWidget;
+  Panel_Options->setObjectName(QStringLiteral("Panel_Options"));
+  Panel_Options->setAutoFillBackground(false);
+  ScrollBox_Options->setWidget(Panel_Options);
+  QWidget* column = Panel_Options;
+
   // Play style.
-  GroupBox_Playing = MakeGroup(HostPanel_, "GroupBox_Playing", TutorText(340, "Play Style"));
+  GroupBox_Playing = MakeGroup(column, "GroupBox_Playing", TutorText(340, "Play Style"));
   GroupBox_Playing->setToolTip(TutorText(360, "How the question is played"));
   auto* playing = new QVBoxLayout(GroupBox_Playing);
   Checkbox_Play_Simultan = MakeCheck(GroupBox_Playing, "Checkbox_Play_Simultan", TutorText(345, "Harmonic"));
@@ -404,7 +419,7 @@ TChordOps::TChordOps(QWidget* parent) : QWidget(parent), guitar_(std::make_uniqu
   for (QCheckBox* c : {Checkbox_Play_Simultan, Checkbox_Play_MeloUp, Checkbox_Play_MeloDown}) playing->addWidget(c);
 
   // Keys and root movement.
-  keys_ = MakeKeyMovementGroup(HostPanel_);
+  keys_ = MakeKeyMovementGroup(column);
   GroupBox_KeysNroot = keys_.Group;
   RadioButton_RandomRoot = keys_.Random;
   Label_ToneRange = keys_.RangeLabel;
@@ -416,7 +431,7 @@ TChordOps::TChordOps(QWidget* parent) : QWidget(parent), guitar_(std::make_uniqu
   connect(Button_AdvancedEdit, &QPushButton::clicked, this, [this] { Button_AdvancedEditClick(); });
 
   // Options.
-  GroupBox_Options = MakeGroup(HostPanel_, "GroupBox_Options", TutorText(63, "Options"));
+  GroupBox_Options = MakeGroup(column, "GroupBox_Options", TutorText(63, "Options"));
   auto* options = new QGridLayout(GroupBox_Options);
   tonic_ = MakeTonicControls(GroupBox_Options, "CheckBox_PlayTonic");
   CheckBox_PlayTonic = tonic_.Play;
@@ -442,7 +457,7 @@ TChordOps::TChordOps(QWidget* parent) : QWidget(parent), guitar_(std::make_uniqu
   options->addWidget(ComboBox_Inversions, row++, 0, 1, 2);
   connect(CheckBox_PlayTonic, &QCheckBox::clicked, this, [this] { CheckBox_PlayTonicClick(); });
 
-  Button_Permissions = new QPushButton(HostPanel_);
+  Button_Permissions = new QPushButton(column);
   Button_Permissions->setObjectName(QStringLiteral("Button_Permissions"));
   Button_Permissions->hide();
 
@@ -454,7 +469,7 @@ TChordOps::TChordOps(QWidget* parent) : QWidget(parent), guitar_(std::make_uniqu
     return a;
   };
   Action_Chord_Play = makeAction("Action_Chord_Play", TutorText(314, "Play"));
-  Action_Chord_New = makeAction("Action_Chord_New", TutorText(521, "New Custom Chord"));
+  Action_Chord_New = makeAction("Action_Chord_New", TutorText(521, "New Custom Chord or Progression"));
   Action_Chord_Edit = makeAction("Action_Chord_Edit", TutorText(315, "Edit") + QStringLiteral("..."));
   Action_Chord_Delete = makeAction("Action_Chord_Delete", TutorText(316, "Delete"));
   connect(Action_Chord_Play, &QAction::triggered, this, [this] { Action_Chord_PlayExecute(); });
@@ -782,13 +797,22 @@ void TChordOps::FitToSize(int w, int h) {
   CheckListBox_Items->setGeometry(4, 22, width - 293 - 4, panelH - 55 - 8);
 
   const int right = width - 268;
-  int y = 14;
+  const int columnTop = 14, columnHeight = std::max(40, panelH - 16 - columnTop);
+  int content = 0;
+  for (QGroupBox* g : {GroupBox_Playing, GroupBox_KeysNroot, GroupBox_Options}) content += g->sizeHint().height() + 6;
+  if (!Button_Permissions->isHidden()) content += 24;
+  const bool scrolls = content > columnHeight;
+  const int groupW = 262 - (scrolls ? ScrollBox_Options->verticalScrollBar()->sizeHint().width() + 2 : 0);
+  int y = 0;
   for (QGroupBox* g : {GroupBox_Playing, GroupBox_KeysNroot, GroupBox_Options}) {
     const int gh = g->sizeHint().height();
-    g->setGeometry(right, y, 262, gh);
+    g->setGeometry(0, y, groupW, gh);
     y += gh + 6;
   }
-  Button_Permissions->setGeometry(right, y, 120, 24);
+  Button_Permissions->setGeometry(0, y, 120, 24);
+  Panel_Options->resize(groupW, std::max(content, 1));
+  ScrollBox_Options->setVerticalScrollBarPolicy(scrolls ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+  ScrollBox_Options->setGeometry(right, columnTop, 262, scrolls ? columnHeight : content);
 
   // Rows fill the columns top to bottom.
   const int columns = PreviewInList || ExNo == 10 ? 1 : (narrow ? 2 : 3);

@@ -36,6 +36,7 @@ class QAction;
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
+class QScrollArea;
 class QLabel;
 class QListWidget;
 class QMenu;
@@ -159,6 +160,9 @@ class TChordOps final : public QWidget, public IExSetupPage {
   QWidget* HostPanel_ = nullptr;
   QGroupBox* GroupBox_Items = nullptr;
   QListWidget* CheckListBox_Items = nullptr;
+  // The right-hand column (play style, keys, options) in a scroll box.
+  QScrollArea* ScrollBox_Options = nullptr;
+  QWidget* Panel_Options = nullptr;
   QGroupBox* GroupBox_Playing = nullptr;
   QCheckBox* Checkbox_Play_Simultan = nullptr;
   QCheckBox* Checkbox_Play_MeloUp = nullptr;

@@ -98,7 +98,7 @@ TExSetupParentForm::TExSetupParentForm(QWidget* parent) : QDialog(parent) {
   Action_Chord_SelectAll->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_A));
   Action_Chord_DeselectAll = MakeAction(this, "Action_Chord_DeselectAll", TutorText(312, "Deselect All"));
   Action_Chord_DeselectAll->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_D));
-  Action_Chord_ShowToneDef = MakeAction(this, "Action_Chord_ShowToneDef", TutorText(313, "Show Tones"));
+  Action_Chord_ShowToneDef = MakeAction(this, "Action_Chord_ShowToneDef", TutorText(313, "Compact List"));
   Action_Chord_ShowToneDef->setCheckable(true);
   const char* const kItemTools[4] = {"Action_Chord_New", "Action_Chord_Play", "Action_Chord_Edit",
                                      "Action_Chord_Delete"};

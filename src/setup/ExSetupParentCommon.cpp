@@ -48,7 +48,7 @@ TUserInfo* ShownUser() {
 std::pair<QString, QString> ItemCaptions(int n) {
   if (n == 2 || n == 3 || n == 12) return {TutorText(515, "Intervals"), TutorText(520, "New Custom Interval")};
   if (n == 8) return {TutorText(517, "Scales"), TutorText(522, "New Custom Scale")};
-  return {TutorText(516, "Chords"), TutorText(521, "New Custom Chord")};
+  return {TutorText(516, "Chords"), TutorText(521, "New Custom Chord or Progression")};
 }
 
 }  // namespace
@@ -334,6 +334,8 @@ void TExSetupParentObject::UpdateControls(bool setCaptions) {
     f.Toolbar_ChordItems->hide();
     f.Menu_ChordItems->menuAction()->setVisible(false);
     f.Action_Chord_DeselectAll->setEnabled(false);
+    // The item list's own view option has no list to act on here.
+    f.Action_Chord_ShowToneDef->setVisible(false);
   }
   f.Button_Ok->setVisible(!results);
   // Never shown in these two modes.
@@ -363,24 +365,42 @@ void TExSetupParentObject::UpdateControls(bool setCaptions) {
 
 void TExSetupParentObject::ArrangeToolBars() {
   TExSetupParentForm& f = *form_;
-  int left = 0, rowHeight = 0;
+  for (QToolBar* t : {f.Toolbar_Exercise, f.Toolbar_Instrument, f.Toolbar_UserEdit, f.Toolbar_UserSelect,
+                      f.Toolbar_ChordItems, f.Toolbar_ResultColumns})
+    t->adjustSize();
+  FormResize();
+}
+
+int TExSetupParentObject::PlaceToolBars(int width) {
+  TExSetupParentForm& f = *form_;
+  // Left to right in this order; a tool bar that would run past the
+  // window's edge starts a new row, so that every button stays in view at
+  // the smallest window size too.
+  int left = 0, top = 0, rowHeight = 0;
   for (QToolBar* t : {f.Toolbar_Exercise, f.Toolbar_Instrument, f.Toolbar_UserEdit, f.Toolbar_UserSelect,
                       f.Toolbar_ChordItems}) {
-    t->adjustSize();
-    t->move(left, 0);
-    if (!t->isHidden()) {
-      left += t->width();
-      rowHeight = std::max(rowHeight, t->height());
+    if (t->isHidden()) {
+      t->move(left, top);
+      continue;
     }
+    const QSize wanted = t->sizeHint();
+    if (left > 0 && left + wanted.width() > width) {
+      top += rowHeight;
+      left = 0;
+      rowHeight = 0;
+    }
+    // A single bar wider than the window keeps its extension button.
+    t->setGeometry(left, top, std::min(wanted.width(), std::max(width, 1)), wanted.height());
+    left += t->width();
+    rowHeight = std::max(rowHeight, t->height());
   }
-  int dock = rowHeight;
+  int dock = top + rowHeight;
   if (!f.Toolbar_ResultColumns->isHidden()) {
-    f.Toolbar_ResultColumns->adjustSize();
-    f.Toolbar_ResultColumns->move(0, rowHeight);
-    dock += f.Toolbar_ResultColumns->height();
+    const QSize wanted = f.Toolbar_ResultColumns->sizeHint();
+    f.Toolbar_ResultColumns->setGeometry(0, dock, std::min(wanted.width(), std::max(width, 1)), wanted.height());
+    dock += wanted.height();
   }
-  f.TopDock->setFixedHeight(dock + 2);
-  FormResize();
+  return dock + 2;
 }
 
 void TExSetupParentObject::WindowLayout(bool restore, int entry) {
@@ -422,7 +442,8 @@ void TExSetupParentObject::FormResize() {
   const int w = f.width(), h = f.height();
   const int menu = f.MenuHeight();
   f.Toolbar_Menu->setGeometry(0, 0, w, menu);
-  const int dock = f.TopDock->height();
+  const int dock = PlaceToolBars(w);
+  f.TopDock->setFixedHeight(dock);
   f.TopDock->setGeometry(0, menu, w, dock);
   f.Panel_Statusbar->setGeometry(0, h - kStatusbarHeight, w, kStatusbarHeight);
   const int buttonW = std::max(88, f.Button_Ok->sizeHint().width());

@@ -63,6 +63,8 @@ class TExSetupParentObject final : public QObject {
   void SaveCurrentPage();
   void UpdateControls(bool setCaptions);
   void ArrangeToolBars();
+  // Places the dock's tool bars for a window width; returns the dock height.
+  int PlaceToolBars(int width);
   // Restores (true) or saves the window's place from/into entry of the
   // settings' window-position table (1 set-up mode, 2 results mode).
   void WindowLayout(bool restore, int entry);

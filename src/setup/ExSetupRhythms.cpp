@@ -230,8 +230,26 @@ QWidget* TRytmeOps::FirstControl() { return Edit_Bars; }
 // ---------------------------------------------------------------------------
 // Loading and saving
 
+void TRytmeOps::NameNoteButtons() {
+  static const char* const kValues[6] = {"Whole Note", "Half Note", "Quarter Note", "Eighth Note", "Sixteenth Note",
+                                         "Thirty-second Note"};
+  static const char* const kPatterns[8] = {"Two eighths", "Three eighths (triplet)", "Two sixteenths",
+                                           "Three sixteenths (triplet)", "Four sixteenths", "Two thirty-seconds",
+                                           "Four thirty-seconds", "Eighth, quarter, eighth (syncope)"};
+  auto value = [](int v) { return TutorText(3451 + v, kValues[v]); };
+  for (int i = 1; i <= 6; ++i) NoteButtons[size_t(i)]->setToolTip(value(i - 1));
+  // Triplets of halves to sixteenths, dotted wholes to sixteenths.
+  for (int i = 7; i <= 10; ++i)
+    NoteButtons[size_t(i)]->setToolTip(TutorText(3462, "Triplet") + QStringLiteral(": ") + value(i - 6));
+  for (int i = 11; i <= 15; ++i)
+    NoteButtons[size_t(i)]->setToolTip(TutorText(3461, "Dotted Note") + QStringLiteral(": ") + value(i - 11));
+  for (int i = 16; i <= 23; ++i) NoteButtons[size_t(i)]->setToolTip(TutorText(5888 + i - 16, kPatterns[i - 16]));
+}
+
 void TRytmeOps::LoadPage(int exercise, const TRhythmExSetupV5& r) {
   ExNo = exercise;
+  // Named when shown, in the language loaded by then.
+  NameNoteButtons();
   for (int i = 1; i <= kTimeSigCount; ++i) TimeSigButtons[size_t(i)]->setChecked(r.TimeSignatures[i - 1] != 0);
   for (int i = 1; i <= 6; ++i) NoteButtons[size_t(i)]->setChecked(r.NoteValues[i - 1] != 0);
   for (int i = 7; i <= 10; ++i) NoteButtons[size_t(i)]->setChecked(r.NoteValues2[i - 6] != 0);

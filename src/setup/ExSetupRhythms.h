@@ -37,6 +37,8 @@ class TRytmeOps final : public QWidget, public IExSetupPage {
 
   // The page's own operations.
   void LoadPage(int exercise, const TRhythmExSetupV5& record);
+  // Gives every note-value and pattern button its name as tooltip.
+  void NameNoteButtons();
   void SavePage(int exercise, TRhythmExSetupV5& record) const;
 
   // IExSetupPage

@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -17,7 +18,12 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 
 #include "data/DataAxs.h"
@@ -74,9 +80,45 @@ QString AddChooserExtension(const QString& name, bool tutor) {
   return name.endsWith(ext, Qt::CaseInsensitive) ? name : name + ext;
 }
 
-bool ChooserNameAllowed(const QString& name) {
-  return !name.trimmed().isEmpty() && !name.contains('/') && !name.contains(QStringLiteral("..")) &&
-         !name.contains(QChar(0));
+QString ChooserNameProblem(const QString& name, bool tutor) {
+  if (name.trimmed().isEmpty()) return QString();
+  if (name.contains('/') || name.contains(QStringLiteral("..")) || name.contains(QChar(0)))
+    return LanguageTextOr(5883, "A name may not contain \"/\" or \"..\".");
+  // The longest file name the system stores, in bytes.
+  constexpr int kLongestName = 255;
+  if (AddChooserExtension(name, tutor).toUtf8().size() > kLongestName)
+    return LanguageTextOr(5884, "The name is too long.");
+  return QString();
+}
+
+bool ChooserNameAllowed(const QString& name, bool tutor) {
+  return !name.trimmed().isEmpty() && ChooserNameProblem(name, tutor).isEmpty();
+}
+
+QString SaveErrorReason(int error) {
+  switch (error) {
+    case EACCES:
+    case EPERM:
+    case EROFS: return LanguageTextOr(5885, "You have no permission to write in this folder.");
+    case ENAMETOOLONG: return LanguageTextOr(5884, "The name is too long.");
+    default: return QString::fromLocal8Bit(std::strerror(error));
+  }
+}
+
+QString SaveFolderProblem(const QString& folder) {
+  // A probe file of our own, created new and removed at once: only writing
+  // shows whether the folder takes a file (permissions, a read-only disk, a
+  // path that is no folder).
+  const QByteArray probe = QFile::encodeName(WithSlash(folder) + QStringLiteral(".harmonaut-write-test"));
+  const int fd = ::open(probe.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) {
+    // One left by an interrupted probe still shows that writing works.
+    if (errno == EEXIST) return QString();
+    return SaveErrorReason(errno);
+  }
+  ::close(fd);
+  ::unlink(probe.constData());
+  return QString();
 }
 
 THNfileChooser::THNfileChooser(QWidget* owner) : QDialog(owner) {
@@ -149,6 +191,10 @@ THNfileChooser::THNfileChooser(QWidget* owner) : QDialog(owner) {
   connect(Edit_Filename, &QLineEdit::textChanged, this, [this] { Edit_FilenameChange(); });
   nameRow->addWidget(Label_Filename);
   nameRow->addWidget(Edit_Filename, 1);
+  Label_NameProblem = new QLabel(this);
+  Label_NameProblem->setObjectName(QStringLiteral("Label_NameProblem"));
+  Label_NameProblem->setWordWrap(true);
+  Label_NameProblem->setVisible(false);
 
   Panel1 = new QWidget(this);
   Panel1->setObjectName(QStringLiteral("Panel1"));
@@ -199,6 +245,7 @@ THNfileChooser::THNfileChooser(QWidget* owner) : QDialog(owner) {
   layout->addLayout(top);
   layout->addWidget(ListView1, 1);
   layout->addLayout(nameRow);
+  layout->addWidget(Label_NameProblem);
   layout->addWidget(Panel1);
 }
 
@@ -256,7 +303,7 @@ bool THNfileChooser::Run(QString& fileName, bool tutor, bool save, bool& version
   StoreSettings();
 
   if (save && result == 1 && !Edit_Filename->text().isEmpty() && ChosenName.isEmpty() &&
-      ChooserNameAllowed(Edit_Filename->text()))
+      ChooserNameAllowed(Edit_Filename->text(), tutor))
     ChosenName = WithSlash(folder_) + AddChooserExtension(Edit_Filename->text(), tutor);
   if (result != 1 || ChosenName.isEmpty()) return false;
   fileName = ChosenName;
@@ -386,10 +433,15 @@ void THNfileChooser::ListView1SelectItem(QTreeWidgetItem* item) {
 }
 
 void THNfileChooser::UpdateOk() {
-  if (SaveMode)
-    Button_Ok->setEnabled(ChooserNameAllowed(Edit_Filename->text()));
-  else
+  if (SaveMode) {
+    Button_Ok->setEnabled(ChooserNameAllowed(Edit_Filename->text(), TutorMode));
+    const QString problem = ChooserNameProblem(Edit_Filename->text(), TutorMode);
+    Label_NameProblem->setText(problem);
+    Label_NameProblem->setVisible(!problem.isEmpty());
+  } else {
     Button_Ok->setEnabled(!ChosenName.isEmpty());
+    Label_NameProblem->setVisible(false);
+  }
 }
 
 void THNfileChooser::Edit_FilenameChange() {
@@ -404,8 +456,16 @@ void THNfileChooser::Edit_FilenameChange() {
 void THNfileChooser::Button_OkClick() {
   if (SaveMode) {
     const QString typed = Edit_Filename->text();
-    if (!ChooserNameAllowed(typed)) return;
+    if (!ChooserNameAllowed(typed, TutorMode)) return;
     const QString file = folder_ + AddChooserExtension(typed, TutorMode);
+    // A folder that takes no file is named before the chooser closes, so
+    // that the user can pick another one.
+    const QString problem = SaveFolderProblem(folder_);
+    if (!problem.isEmpty()) {
+      ShowMessageBox(windowTitle(), LanguageTextOr(5886, "The set-up can't be saved here.") + QLatin1Char(' ') + problem,
+                     folder_, 16);  // OK, stop icon
+      return;
+    }
     if (QFileInfo::exists(file) &&
         ShowMessageBox(windowTitle(), OverwriteQuestion(file), QString(), MB_YESNO_EXCLAMATION) != IDYES)
       return;

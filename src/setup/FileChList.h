@@ -44,8 +44,16 @@ bool ChooseFile(QWidget* owner, QString& fileName, bool tutor, bool save, bool* 
 // any case).
 QString AddChooserExtension(const QString& name, bool tutor);
 // Whether a typed name can be joined to the folder: not empty, no "/",
-// no "..", no NUL.
-bool ChooserNameAllowed(const QString& name);
+// no "..", no NUL, and with its extension not longer than a file name may be.
+bool ChooserNameAllowed(const QString& name, bool tutor = false);
+// Why a typed name can't be used (empty when it can, and for an empty name,
+// which only leaves OK disabled).
+QString ChooserNameProblem(const QString& name, bool tutor);
+// Why nothing can be saved in the folder: tried by creating and removing a
+// file there. Empty when a file can be written.
+QString SaveFolderProblem(const QString& folder);
+// The user's words for a failed file creation's errno.
+QString SaveErrorReason(int error);
 
 // The system's open dialog behind Browse (tests put their own): returns the
 // chosen file or an empty text.
@@ -103,6 +111,8 @@ class THNfileChooser final : public QDialog {
   QToolButton* Toolb_Info = nullptr;
   QLabel* Label_Filename = nullptr;
   QLineEdit* Edit_Filename = nullptr;
+  // Save mode: why the typed name can't be used.
+  QLabel* Label_NameProblem = nullptr;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

@@ -230,7 +230,7 @@ void SetCustomTunerRunHook(std::function<int(TGuitarCustomTuner&)> Hook) { g_run
 
 TGuitarCustomTuner* CustomTunerForm() { return g_form; }
 
-void ShowCustomTuningEditor(tStringTones& Tones, bool& OctaveUp) {
+bool ShowCustomTuningEditor(tStringTones& Tones, bool& OctaveUp) {
   if (!g_created) {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     try {
@@ -239,7 +239,7 @@ void ShowCustomTuningEditor(tStringTones& Tones, bool& OctaveUp) {
     } catch (const std::exception& ex) {
       QApplication::restoreOverrideCursor();
       ShowErrorBox(QStringLiteral("Error initializing Custom string tuner form"), QString::fromLocal8Bit(ex.what()));
-      return;
+      return false;
     }
     QApplication::restoreOverrideCursor();
   }
@@ -249,5 +249,7 @@ void ShowCustomTuningEditor(tStringTones& Tones, bool& OctaveUp) {
   form.CheckBox1->setText(CustomTunerOctaveCaption);
   form.Load(Tones, OctaveUp);
   const int result = g_runHook ? g_runHook(form) : form.exec();
-  if (result == QDialog::Accepted) form.Result(Tones, OctaveUp);
+  if (result != QDialog::Accepted) return false;
+  form.Result(Tones, OctaveUp);
+  return true;
 }

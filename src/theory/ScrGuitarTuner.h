@@ -75,8 +75,9 @@ class TGuitarCustomTuner : public QDialog {
 };
 
 // Runs the editor on the caller's custom tuning (index 0 = count, 1..8
-// pitches) and octave flag; both change only when the user presses OK.
-void ShowCustomTuningEditor(tStringTones& Tones, bool& OctaveUp);
+// pitches) and octave flag; both change only when the user presses OK, and
+// then the result is true.
+bool ShowCustomTuningEditor(tStringTones& Tones, bool& OctaveUp);
 
 // Tests replace the modal run: the hook gets the loaded window and returns
 // QDialog::Accepted or QDialog::Rejected. An empty hook restores exec().

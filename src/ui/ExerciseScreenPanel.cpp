@@ -12,12 +12,14 @@
 #include <QPushButton>
 #include <QAbstractScrollArea>
 #include <QScrollArea>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTimer>
 #include <QToolButton>
 #include <algorithm>
 
 #include "exercises/ExTonesID.h"
+#include "exercises/ExcIntervalSam.h"
 #include "exercises/ExerciseServices.h"
 #include "theory/NoteUtils.h"
 #include "theory/PaintBox.h"
@@ -483,8 +485,10 @@ void TExerciseScreenPanel::DrawInstruments() {
     std::vector<tNoteEx> tones = ShownTones_;
     if (tones.empty()) tones.resize(1);
     const int count = int(ShownTones_.size());
-    if (Has(LastScreenElements, ewStaff1) && PaintBox_Staff->width() > 0)
+    if (Has(LastScreenElements, ewStaff1) && PaintBox_Staff->width() > 0) {
       Sheet1.Draw(tones.data(), count, 1, tBasicNote{}, 0, false, true);
+      if (auto* comparison = dynamic_cast<TIntervalSam*>(inst)) comparison->FrameStaffTones(Sheet1, tones.data(), count);
+    }
     if (tPiano* p = Piano()) {
       tPiano::DrawArgs a;
       a.Notes = tones.data();
@@ -712,7 +716,25 @@ void TExerciseScreenPanel::SetAnswerInputMode(int choice) {
   ApplyScreenFlags(e, ex->WinState.AnswerButtonsShown);
   // An instrument shown just now has nothing drawn yet.
   DrawInstruments();
-  if (ex->ExState == esActive && ScreenTooSmall) Host_->ShowTip(8);
+  if (ex->ExState == esActive && ScreenTooSmall && !GrowWindowToFit()) Host_->ShowTip(8);
+}
+
+bool TExerciseScreenPanel::GrowWindowToFit() {
+  QWidget* top = window();
+  if (!top || top == this || !top->isVisible() || top->isMaximized() || top->isFullScreen()) return false;
+  const QScreen* shown = top->screen();
+  if (!shown) return false;
+  const int missing = LastBottom_ - AvailableHeight();
+  if (missing <= 0) return true;
+  const QRect room = shown->availableGeometry();
+  const int frameExtra = top->frameGeometry().height() - top->height();
+  const int height = std::min(top->height() + missing, room.height() - frameExtra);
+  if (height <= top->height()) return false;  // the screen has no more room: the tip tells what to do
+  top->resize(top->width(), height);
+  // The taller window stays on its screen.
+  const int bottom = top->y() + height + frameExtra;
+  if (bottom > room.bottom() + 1) top->move(top->x(), std::max(room.top(), room.bottom() + 1 - height - frameExtra));
+  return height == top->height() + missing || height >= top->height() + missing;
 }
 
 void TExerciseScreenPanel::resizeEvent(QResizeEvent* e) {
@@ -1254,7 +1276,7 @@ void TExerciseScreenPanel::SetABFrame(bool IsA, tFrameState State) {
   switch (State) {
     case fsCorrect: s->FillBgr = 0x7CD37C; break;
     case fsWrong: s->FillBgr = 0x8585D6; break;
-    case fsPlay: s->FillBgr = IsA ? 0x7CD37C : 0x8AF4F4; break;
+    case fsPlay: s->FillBgr = 0x8AF4F4; break;
     default: break;
   }
   const bool buttonsShown = !ButtonA->isHidden();

@@ -154,6 +154,9 @@ class TExerciseScreenPanel : public QWidget, public IExerciseScreen, public ICon
   // ---- state of the last layout
   tVisibleElements LastScreenElements = 0;
   bool ScreenTooSmall = false;
+  // A window too short for the exercise's screen grows, as far as its screen
+  // allows; true when the screen then fits.
+  bool GrowWindowToFit();
   bool GuitarOnlyInput = false;
   int DisplayRangeLow = 21, DisplayRangeHigh = 108;
   ScreenLayout::tAnswerGrid LastGrid;

@@ -39,6 +39,7 @@
 #include "ui/ExerciseTimers.h"
 #include "ui/HmtMainCommon.h"
 #include "ui/ReadableKeys.h"
+#include "ui/ShortenedLabel.h"
 #include "ui/UiColors.h"
 
 namespace {
@@ -276,7 +277,17 @@ void THarmonautMain::CreateToolBars() {
   QBoxLayout* resRow = MakeBox("ToolWin_Results", bottom, QBoxLayout::LeftToRight, QMargins(4, 2, 4, 2));
   QWidget* results = resRow->parentWidget();
   resRow->addWidget(MakePaintBox("PaintBox_TutorHead", results, QSize(27, 29)));
-  resRow->addWidget(MakeLabelColumn(results, "Label_LessonInfo1", "Label_LessonInfo2"));
+  {
+    // The lesson title, shortened to the room the layout gives it (the
+    // whole title is its hint), over the question counter.
+    QWidget* lessonCol = MakeLabelColumn(results, "Label_LessonInfo1", "Label_LessonInfo2");
+    QLabel* plain = lessonCol->findChild<QLabel*>("Label_LessonInfo1");
+    auto* title = new TShortenedLabel(lessonCol);
+    title->setObjectName("Label_LessonInfo1");
+    lessonCol->layout()->replaceWidget(plain, title);
+    delete plain;
+    resRow->addWidget(lessonCol);
+  }
   // Correct/total with the progress bar under it.
   QBoxLayout* correctCol = MakeBox(nullptr, results, QBoxLayout::TopToBottom);
   correctCol->setSpacing(2);
@@ -448,12 +459,23 @@ void THarmonautMain::KeepOnScreen() {
   const QScreen* shown = screen() ? screen() : QGuiApplication::primaryScreen();
   if (!shown) return;
   const QRect room = shown->availableGeometry();
+  // The frame (title bar and borders) counts: a window of the screen's size
+  // must still show its title bar.
+  const QRect frame = frameGeometry();
+  const int extraW = std::max(0, frame.width() - width()), extraH = std::max(0, frame.height() - height());
   QRect g = geometry();
-  // Only the size: where the window stands is the settings' (and the
-  // window manager's) business.
-  g.setWidth(std::max(std::min(g.width(), room.width()), minimumWidth()));
-  g.setHeight(std::max(std::min(g.height(), room.height()), minimumHeight()));
-  if (g.size() != geometry().size()) setGeometry(g);
+  g.setWidth(std::max(std::min(g.width(), room.width() - extraW), minimumWidth()));
+  g.setHeight(std::max(std::min(g.height(), room.height() - extraH), minimumHeight()));
+  // A place stored on a larger screen: the window moves in, its title bar
+  // and left edge first.
+  const int offX = g.x() - frame.x(), offY = g.y() - frame.y();
+  int left = frame.x(), top = frame.y();
+  if (left + g.width() + extraW > room.right() + 1) left = room.right() + 1 - g.width() - extraW;
+  if (top + g.height() + extraH > room.bottom() + 1) top = room.bottom() + 1 - g.height() - extraH;
+  left = std::max(left, room.left());
+  top = std::max(top, room.top());
+  g.moveTo(left + offX, top + offY);
+  if (g != geometry()) setGeometry(g);
 }
 
 void THarmonautMain::dragEnterEvent(QDragEnterEvent* e) {

@@ -46,8 +46,8 @@ class THarmonautMain final : public QMainWindow {
   QMenu* Menu(const QString& name) const;
   QToolBar* ToolBar(const QString& name) const;
   QLabel* Label(const QString& name) const;
-  // Never larger than the screen: the start dialog's Begin and the answer
-  // inputs at the bottom stay in view.
+  // Never larger than the screen and never partly off it: the title bar,
+  // the start dialog's Begin and the answer inputs at the bottom stay in view.
   void KeepOnScreen();
   QSpinBox* SpeedSpin() const { return speedSpin_; }
   QProgressBar* WavePeakBar() const { return wavePeak_; }

@@ -1,6 +1,9 @@
 #include "ui/HelpWindow.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QKeyEvent>
+#include <QVariant>
 #include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -15,6 +18,35 @@
 namespace {
 QPointer<THelpWindow> g_window;
 QPointer<QWidget> g_parent;
+
+// F1 in a dialog: its help context (the property "HelpContext"), else what
+// its Help button opens. Only a key press no shortcut took arrives here, so
+// windows with an F1 action of their own keep it.
+class TF1Help final : public QObject {
+ public:
+  using QObject::QObject;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::KeyPress || static_cast<QKeyEvent*>(event)->key() != Qt::Key_F1 ||
+        static_cast<QKeyEvent*>(event)->modifiers() != Qt::NoModifier || !watched->isWidgetType())
+      return false;
+    auto* dialog = qobject_cast<QDialog*>(static_cast<QWidget*>(watched)->window());
+    if (!dialog || dynamic_cast<THelpWindow*>(dialog)) return false;
+    const QVariant context = dialog->property("HelpContext");
+    if (context.isValid()) {
+      ShowHelpContext(context.toInt());
+      return true;
+    }
+    for (QAbstractButton* help : dialog->findChildren<QAbstractButton*>(QStringLiteral("Button_Help")))
+      if (help->isVisibleTo(dialog) && help->isEnabled()) {
+        help->click();
+        return true;
+      }
+    return false;
+  }
+};
+QPointer<TF1Help> g_f1;
 
 }  // namespace
 
@@ -94,6 +126,10 @@ void THelpWindow::LinkClicked(const QUrl& url) {
 
 void InstallHelpViewer(QWidget* parent) {
   g_parent = parent;
+  if (!g_f1 && QCoreApplication::instance()) {
+    g_f1 = new TF1Help(QCoreApplication::instance());
+    QCoreApplication::instance()->installEventFilter(g_f1);
+  }
   SetHelpViewer([](const QString& page) {
     // Asked from a modal window (a lesson introduction), the help belongs to
     // that window, so that it can be used while the modal window is up.
@@ -109,6 +145,7 @@ void InstallHelpViewer(QWidget* parent) {
 
 void RemoveHelpViewer() {
   SetHelpViewer(nullptr);
+  delete g_f1;
   delete g_window;
   g_parent = nullptr;
 }

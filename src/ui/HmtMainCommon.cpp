@@ -949,17 +949,14 @@ void tHmtMainCommon::Menub_ResetResultsClick(QAction*, tCallKind) {
 }
 
 // The practice so far is shown as a preview at the end of the list; nothing
-// is written. Without any answers, the running results of the exercises up
-// to the current one forget their questions, so no preview of an earlier
-// practice shows.
+// is written. Every exercise without answers (stored or reset since the last
+// look, the overview included) forgets its preview, so none shows twice.
 void tHmtMainCommon::Action_ResultsExecute(QAction* s, tCallKind how) {
   uint16_t found = 0;
-  if (kernel_.ExercisesWithAnswers(0x0FFF, 1, found)) {
-    kernel_.StoreResults(found, kernel_.TutorMode(), true);
-  } else {
-    for (int n = 1; n <= std::min(kernel_.CurrentExercise(), 12); ++n)
-      kernel_.CurrentResults[size_t(n)].Head.Counts[0].Asked = 0;
-  }
+  kernel_.ExercisesWithAnswers(0x0FFF, 1, found);
+  for (int n = 1; n <= 12; ++n)
+    if (!((found >> (n - 1)) & 1)) kernel_.CurrentResults[size_t(n)].Head.Counts[0].Asked = 0;
+  if (found) kernel_.StoreResults(found, kernel_.TutorMode(), true);
   if (!ShowResults) return NotAvailableExecute(s, how);
   tPaused paused(kernel_);
   ShowResults(kernel_.CurrentExercise(), kernel_.RightUserMaintenance);

@@ -88,10 +88,9 @@ void ConnectMicWindows(TMainWindows& windows, tHmtKernel& kernel) {
   common->SetActionHandler("Action_MicrophoneTuneWiz",
                            [mic, main](QAction*, tCallKind) { ShowMicrophoneWizard(*mic, main); });
 
-  if (QAction* tuner = main->findChild<QAction*>("Menub_ShowGuitarTuner")) {
-    tuner->setVisible(true);
-    tuner->setEnabled(true);
-  }
+  // The tuner's menu item stays hidden as the main window made it; its
+  // handler is the microphone's tuner.
+  if (QAction* tuner = main->findChild<QAction*>("Menub_ShowGuitarTuner")) tuner->setEnabled(true);
   common->BindClick("Menub_ShowGuitarTuner", [mic, main](QObject*) {
     const int before = mic->MicInputMode();
     ShowGuitarTuner(*mic, main);

@@ -75,6 +75,9 @@ int ComposeMailMessage(const QString& subject, const QString& body, const QStrin
     if (attachmentHandedOver) *attachmentHandedOver = attachmentFile.isEmpty() || attach;
     return 0;
   }
+  // xdg-email ran and found no mail program: a mailto: address would end in
+  // a browser at best, and it can't carry the file anyway.
+  if (attach && status > 0) return status;
   if (g_launcher->OpenUrl(MailtoUrl(subject, body, address))) return 0;
   return status;
 }

@@ -9,6 +9,7 @@
 #include "data/DataAxs.h"
 #include "kernel/HmtKernel_unit.h"
 #include "theory/PaintBox.h"
+#include "theory/ScrGuitarTuner.h"
 #include "ui/ExerciseScreenPanel.h"
 #include "ui/HarmonautMain.h"
 #include "ui/HmtMainCommon.h"
@@ -46,6 +47,7 @@ class tMainControls::tOptionScreen final : public IOptionScreen {
   void UpdateResultsWindow() override {
     if (Displays) Displays->UpdateResultsWindow();
   }
+  bool EditCustomTuning(tStringTones& tones, bool& octaveUp) override { return ShowCustomTuningEditor(tones, octaveUp); }
 
  private:
   TExerciseScreenPanel* Panel() const { return dynamic_cast<TExerciseScreenPanel*>(common_.Panel1()); }

@@ -120,10 +120,8 @@ bool TMainKeyCommands::MainFormKeyDown(int key, Qt::KeyboardModifiers shift) {
         ProgramSettingsRec.WindowPositions[i].Height = 600;
       }
     } else if (key == vk3) {
-#ifndef NDEBUG
-      // Made-up tutor results for the results displays: debug builds only.
+      // Made-up tutor results for the results displays.
       if (Kernel()) Kernel()->AddCustomLessons();
-#endif
     }
   }
   return consumed;

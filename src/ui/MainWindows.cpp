@@ -218,6 +218,18 @@ class TMainWindowsImpl final : public TMainWindows, public IKernelWindows {
     else if (auto* b = qobject_cast<QAbstractButton*>(o)) b->setText(t);
     else if (auto* w = qobject_cast<QWidget*>(o)) w->setWindowTitle(t);
   }
+  void SetHint(const std::string& name, const std::string& text) override {
+    QObject* o = Find(name);
+    const QString t = QString::fromStdString(text);
+    if (auto* a = qobject_cast<QAction*>(o)) {
+      a->setToolTip(t);
+      a->setStatusTip(t);
+    } else if (auto* m = qobject_cast<QMenu*>(o)) {
+      m->menuAction()->setToolTip(t);
+    } else if (auto* w = qobject_cast<QWidget*>(o)) {
+      w->setToolTip(t);
+    }
+  }
   std::string Caption(const std::string& name) const override {
     QObject* o = Find(name);
     QString t;
@@ -509,11 +521,11 @@ class TMainWindowsImpl final : public TMainWindows, public IKernelWindows {
     if (QAction* a = main_->findChild<QAction*>("Menub_CheckForUpdate")) common_->RunBoundClick(a->objectName(), a);
   }
 
-  bool InputBox(const std::string& prompt, std::string& text) override {
+  bool InputBox(const std::string& caption, const std::string& prompt, std::string& text) override {
     const QString platform = QGuiApplication::platformName();
     if (platform == "offscreen" || platform == "minimal") return false;  // nobody could answer
     bool ok = false;
-    const QString t = QInputDialog::getText(main_.get(), QString(), QString::fromStdString(prompt), QLineEdit::Normal,
+    const QString t = QInputDialog::getText(main_.get(), QString::fromStdString(caption), QString::fromStdString(prompt), QLineEdit::Normal,
                                             QString::fromStdString(text), &ok);
     if (ok) text = t.toStdString();
     return ok;

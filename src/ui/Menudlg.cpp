@@ -223,6 +223,7 @@ TMenuDialog::TMenuDialog(QWidget* parent) : QWidget(parent) {
   LabelProductSuite->setCursor(Qt::PointingHandCursor);
   LabelProductSuite->installEventFilter(this);
   LabelProductSuiteMouseLeave();
+  LabelProductSuite->hide();  // a link kept for the editions window, not shown
 
   Button_Begin = new QPushButton("Begin", Panel1);
   Button_Begin->setObjectName("Button_Begin");
@@ -650,7 +651,7 @@ void TMenuDialog::RefreshTrainingModes() {
     RadioButton_OtherTutor->setEnabled(shown && (tutorRight || k == 2));
     if (shown) {
       QString format = Text(5262);
-      if (format.isEmpty()) format = QStringLiteral("Own tutor: \"%s\"");
+      if (format.isEmpty()) format = QStringLiteral("Own tutor: \"%s");
       const QString caption = FormatChecked(format, {QString::fromStdString(TutorHeaders[2].Title)});
       RadioButton_OtherTutor->SetCaption(
           FitTextToWidth(caption, QFontMetrics(RadioButton_OtherTutor->font()), RadioButton_OtherTutor->width() - 20, true));
@@ -667,7 +668,7 @@ void TMenuDialog::RefreshTrainingModes() {
     RadioButton_LoadExSetup->setEnabled(shown && setupRight);
     if (shown) {
       QString format = Text(5265);
-      if (format.isEmpty()) format = QStringLiteral("Set-up \"%s\"");
+      if (format.isEmpty()) format = QStringLiteral("Set-up \"%s");
       const QString caption = FormatChecked(format, {FileNameOnly(setupFile)});
       RadioButton_LoadExSetup->SetCaption(
           FitTextToWidth(caption, QFontMetrics(RadioButton_LoadExSetup->font()), RadioButton_LoadExSetup->width() - 20, true));

@@ -48,7 +48,7 @@ class IOptionScreen {
   virtual void UpdateResultsWindow() {}
   // Opens the custom tuning editor on the stored custom tuning; true when
   // the user confirmed.
-  virtual bool EditCustomTuning(tStringTones& tones, bool& octaveDown) { return false; }
+  virtual bool EditCustomTuning(tStringTones& tones, bool& octaveUp) { return false; }
 };
 
 class TOptionMenus {

@@ -122,12 +122,38 @@ std::unique_ptr<ISettingsDevices> CreateSettingsDevices(IKernelDevices& kernelDe
   return std::make_unique<TProgramSettingsDevices>(kernelDevices);
 }
 
-TUpDownEdit::TUpDownEdit(QWidget* parent) : QSpinBox(parent) {
-  lineEdit()->setReadOnly(true);
-  setAccelerated(true);
-}
+TUpDownEdit::TUpDownEdit(QWidget* parent) : QSpinBox(parent) { setAccelerated(true); }
 
 QString TUpDownEdit::textFromValue(int value) const { return Text ? Text(value) : QSpinBox::textFromValue(value); }
+
+bool TUpDownEdit::ValueOfText(const QString& text, int& value) const {
+  const QString typed = text.trimmed();
+  if (typed.isEmpty()) return false;
+  if (Text)
+    for (int v = minimum(); v <= maximum(); ++v)
+      if (Text(v).compare(typed, Qt::CaseInsensitive) == 0) {
+        value = v;
+        return true;
+      }
+  bool number = false;
+  const int n = typed.toInt(&number);
+  // A field that shows its values as texts of its own takes a number only
+  // where that number is shown for itself.
+  if (!number || n < minimum() || n > maximum() || (Text && Text(n) != QString::number(n))) return false;
+  value = n;
+  return true;
+}
+
+QValidator::State TUpDownEdit::validate(QString& text, int&) const {
+  if (ArrowsOnly()) return QValidator::Acceptable;
+  int v = 0;
+  return ValueOfText(text, v) ? QValidator::Acceptable : QValidator::Intermediate;
+}
+
+int TUpDownEdit::valueFromText(const QString& text) const {
+  int v = value();
+  return ValueOfText(text, v) ? v : value();
+}
 
 // ---------------------------------------------------------------------------
 // Creation
@@ -232,17 +258,17 @@ void TProgramSettings::BuildSoundPage() {
   Checkbox_Soundeffects->setObjectName("Checkbox_Soundeffects");
   Checkbox_Soundeffects->setGeometry(16, 16, 400, 24);
   connect(Checkbox_Soundeffects, &QCheckBox::toggled, this, [this] { SoundeffectsClick(); });
-  AddLabel(p, "Label_Correct", QStringLiteral("\u2714"), QRect(40, 50, 20, 24));
+  AddLabel(p, "Label_Correct", LanguageTextOr(176, "Right answer") + ":", QRect(16, 50, 150, 22));
   ComboBox_Correct = new QComboBox(p);
   ComboBox_Correct->setObjectName("ComboBox_Correct");
-  ComboBox_Correct->setGeometry(64, 48, 260, 26);
-  SpeedButton6 = AddPlayButton(p, "SpeedButton6", QRect(332, 48, 30, 26));
+  ComboBox_Correct->setGeometry(170, 48, 260, 26);
+  SpeedButton6 = AddPlayButton(p, "SpeedButton6", QRect(438, 48, 30, 26));
   connect(SpeedButton6, &QToolButton::clicked, this, [this] { SpeedButton6Click(); });
-  AddLabel(p, "Label_Wrong", QStringLiteral("\u2718"), QRect(40, 84, 20, 24));
+  AddLabel(p, "Label_Wrong", LanguageTextOr(177, "Wrong answer") + ":", QRect(16, 84, 150, 22));
   ComboBox_Wrong = new QComboBox(p);
   ComboBox_Wrong->setObjectName("ComboBox_Wrong");
-  ComboBox_Wrong->setGeometry(64, 82, 260, 26);
-  SpeedButton7 = AddPlayButton(p, "SpeedButton7", QRect(332, 82, 30, 26));
+  ComboBox_Wrong->setGeometry(170, 82, 260, 26);
+  SpeedButton7 = AddPlayButton(p, "SpeedButton7", QRect(438, 82, 30, 26));
   connect(SpeedButton7, &QToolButton::clicked, this, [this] { SpeedButton7Click(); });
 
   AddLabel(p, "Label_WaveVolume", LanguageTextOr(146, "Volume") + ":", QRect(16, 128, 150, 22));
@@ -263,7 +289,7 @@ void TProgramSettings::BuildDevicesPage() {
   QWidget* p = Devices;
   auto* in = new QGroupBox(LanguageTextOr(140, "MIDI input"), p);
   in->setObjectName("GroupBox_MidiIn");
-  in->setGeometry(12, 12, 596, 130);
+  in->setGeometry(12, 12, 596, 166);
   ComboBox_MidiInDevice = new QComboBox(in);
   ComboBox_MidiInDevice->setObjectName("ComboBox_MidiInDevice");
   ComboBox_MidiInDevice->setGeometry(12, 28, 420, 26);
@@ -273,10 +299,18 @@ void TProgramSettings::BuildDevicesPage() {
   CheckBox_OneByOneInput = new QCheckBox(LanguageTextOr(142, "Enter chord tones one by one"), in);
   CheckBox_OneByOneInput->setObjectName("CheckBox_OneByOneInput");
   CheckBox_OneByOneInput->setGeometry(12, 96, 560, 24);
+  // Shown while no MIDI input device is there to choose.
+  Label_NoMidiIn = AddLabel(in, "Label_NoMidiIn",
+                            LanguageTextOr(5896, "No MIDI input device is connected. Connect one and open this "
+                                                 "dialog again."),
+                            QRect(12, 122, 570, 36));
+  Label_NoMidiIn->setWordWrap(true);
+  Label_NoMidiIn->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  Label_NoMidiIn->hide();
 
   auto* out = new QGroupBox(LanguageTextOr(145, "MIDI output"), p);
   out->setObjectName("GroupBox_MidiOut");
-  out->setGeometry(12, 156, 596, 110);
+  out->setGeometry(12, 192, 596, 110);
   ComboBox_MidiOutDevice = new QComboBox(out);
   ComboBox_MidiOutDevice->setObjectName("ComboBox_MidiOutDevice");
   ComboBox_MidiOutDevice->setGeometry(12, 28, 420, 26);
@@ -322,10 +356,13 @@ void TProgramSettings::FillDeviceLists() {
   ComboBox_MidiOutDevice->clear();
   DefaultMidiInIndex = -1;
   const auto inputs = devices_.MidiInDevices();
+  bool anyDevice = false;
   for (size_t i = 0; i < inputs.size(); ++i) {
     ComboBox_MidiInDevice->addItem(QString::fromStdString(inputs[i].first));
     if (inputs[i].second) DefaultMidiInIndex = int(i);
+    else anyDevice = true;
   }
+  Label_NoMidiIn->setVisible(!anyDevice);
   for (const std::string& name : devices_.MidiOutDevices()) ComboBox_MidiOutDevice->addItem(QString::fromStdString(name));
 }
 
@@ -386,7 +423,8 @@ void TProgramSettings::FillSoundLists(const TFileSettingsV5& s) {
   QStringList files;
   if (!MediaFolder.empty())
     files = QDir(QString::fromStdString(MediaFolder)).entryList({QStringLiteral("*.wav")}, QDir::Files | QDir::Hidden, QDir::Name);
-  const QString none = QStringLiteral("(") + LanguageTextOr(102, "none") + QStringLiteral(")");
+  // Text 102 comes in brackets from the language loader.
+  const QString none = LanguageTextOr(102, "(none)");
   auto fill = [&](QComboBox* list, const std::string& stored) {
     const QSignalBlocker block(list);
     list->clear();
@@ -454,8 +492,11 @@ void TProgramSettings::StoreToSettings(TFileSettingsV5& s) {
 bool TProgramSettings::ApplyDevices(std::string& midiIn, std::string& midiOut) {
   bool changed = false;
   const std::string in = ComboBox_MidiInDevice->currentText().toStdString();
-  if (in != midiIn && devices_.ChangeMidiIn(in)) {
-    midiIn = in;
+  // The entry for no device is stored as no name, never as a device's name.
+  const bool none = ComboBox_MidiInDevice->currentIndex() == DefaultMidiInIndex && DefaultMidiInIndex >= 0;
+  const std::string stored = none ? std::string() : in;
+  if (stored != midiIn && devices_.ChangeMidiIn(in)) {
+    midiIn = stored;
     changed = true;
   }
   const std::string out = ComboBox_MidiOutDevice->currentText().toStdString();

@@ -14,6 +14,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QLineEdit>
 #include <QSpinBox>
 
 #include <array>
@@ -72,12 +73,21 @@ std::unique_ptr<ISettingsDevices> CreateSettingsDevices(IKernelDevices& kernelDe
 class TUpDownEdit : public QSpinBox {
  public:
   explicit TUpDownEdit(QWidget* parent = nullptr);
+  // The shown text of a value (a number by default).
   std::function<QString(int)> Text;
+  // The value a typed text stands for: a shown text (any case) or a number,
+  // within the range; false for anything else.
+  bool ValueOfText(const QString& text, int& value) const;
+  // Changed by the arrows only: nothing can be typed.
+  void SetArrowsOnly() { lineEdit()->setReadOnly(true); }
+  bool ArrowsOnly() const { return lineEdit()->isReadOnly(); }
 
  protected:
   QString textFromValue(int value) const override;
-  QValidator::State validate(QString&, int&) const override { return QValidator::Acceptable; }
-  int valueFromText(const QString&) const override { return value(); }
+  // A value can be typed; what stands for no value in the range is not
+  // taken (the field goes back to its value when it loses the focus).
+  QValidator::State validate(QString& text, int&) const override;
+  int valueFromText(const QString& text) const override;
 };
 
 // The tables of the Instruments page.
@@ -142,6 +152,7 @@ class TProgramSettings final : public QDialog, public IProgramSettingsDialog {
   QComboBox *ComboBox_MidiInDevice = nullptr, *ComboBox_MidiOutDevice = nullptr;
   TUpDownEdit* Edit_MidiInTranspose = nullptr;
   QCheckBox* CheckBox_OneByOneInput = nullptr;
+  QLabel* Label_NoMidiIn = nullptr;
   QSlider* TrackBar_MidiVolume = nullptr;
   QToolButton* SpeedButton8 = nullptr;
   // Instruments

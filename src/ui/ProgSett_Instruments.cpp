@@ -207,6 +207,8 @@ void TProgramSettings::BuildInstrumentsPage() {
     e->setObjectName(name);
     e->setRange(1, 16);
     e->setWrapping(true);
+    // The instruments' channels change by their arrows only.
+    e->SetArrowsOnly();
     e->setGeometry(kChannel, y, 64, 26);
     return e;
   };

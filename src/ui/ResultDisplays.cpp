@@ -410,8 +410,8 @@ void TResultDisplays::UpdateResultsWindow() {
   SetShown("Label_LessonInfo1", out.Lesson.Shown);
   SetShown("Label_LessonInfo2", out.Lesson.Shown);
   if (out.Lesson.Shown) {
-    place("Label_LessonInfo1", 200);
-    place("Label_LessonInfo2", 200);
+    place("Label_LessonInfo1", out.Lesson.Width);
+    place("Label_LessonInfo2", out.Lesson.Width);
   }
   place("Label_CorrectTotal", in.CorrectWidth);
   // The score bar under the counter, as wide as the counter's room.

@@ -51,8 +51,8 @@ TSplashForm::TSplashForm(QWidget* parent) : QWidget(parent, Qt::FramelessWindowH
   Label_Build = label("Label_Build", QRect(240, 10, 88, 27), Qt::AlignLeft | Qt::AlignBottom);
   Label1 = label("Label1", QRect(9, 40, 293, 33), Qt::AlignLeft | Qt::AlignTop);
   Label1->setWordWrap(true);
-  Label1->setText(QStringLiteral("Ear training for music students, teachers and schools.\n"
-                                 "Free software: GPL-3.0-or-later."));
+  // One line, as the label holds it whole in any usual font.
+  Label1->setText(QStringLiteral("Free ear-training software, GPL-3.0-or-later."));
   // Wide enough for the whole address in our font (the edition picture leaves room).
   Label_Support = label("Label_Support", QRect(11, 120, 352, 29), Qt::AlignLeft | Qt::AlignBottom);
   Label_Support->setCursor(Qt::PointingHandCursor);

@@ -116,7 +116,10 @@ void TTipform::PrepareText(const QString& text) {
   Button_Cancel->setDefault(true);
   CheckBox_HideTip->setVisible(false);
   PaintBox_HintLamp->setVisible(false);
-  JvLinkLabel1->setText(MarkupToHtml(text));
+  // Rich text as the caller built it, the caller having escaped every text
+  // it took from a file (the file chooser's tutor descriptions): escaping
+  // it again would show its tags and entities as text.
+  JvLinkLabel1->setText(text);
 }
 
 void TTipform::FormShow() {

@@ -51,6 +51,7 @@ class TTipform : public QDialog {
 // dialog's answer (with Cancel: OK pressed; without: the box left
 // unchecked), else Default.
 bool ShowTip(int context, bool withCancel, bool defaultResult);
+// Shows rich text in the window; the caller escapes what came from files.
 void ShowTextInTipWindow(const QString& text);
 
 // The window (created on first use) and how it is run modally; tests put a

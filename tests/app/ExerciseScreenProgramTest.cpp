@@ -1,5 +1,6 @@
 // The exercise screen inside the running program: what the answer inputs
 // chosen in the menu show.
+#include <QScreen>
 #include <QAction>
 #include <QCoreApplication>
 #include <QAbstractButton>
@@ -179,6 +180,64 @@ TEST_F(ExerciseScreenProgram, TheWorkingTimeLabelHintsTheTimeToTheSecond) {
   EXPECT_EQ(label->toolTip(), "kept");
 }
 
+// After the answer the staff frames both intervals with their names (the
+// right one green, the other red) and the fretboard shows their tones.
+class IntervalComparisonShown : public ExerciseScreenProgram, public ::testing::WithParamInterface<QSize> {};
+
+TEST_P(IntervalComparisonShown, BothIntervalsAreFramedOnTheStaffAndMarkedOnTheFretboard) {
+  QWidget* main = program.MainWindow();
+  main->setMinimumSize(std::min(main->minimumWidth(), GetParam().width()),
+                       std::min(main->minimumHeight(), GetParam().height()));
+  main->setGeometry(QRect(QPoint(0, 0), GetParam()));
+  main->show();
+  tHmtMainCommon& common = *program.Windows()->Common();
+  program.Kernel()->SelectExercise(3);
+  Pump();
+  for (const char* input : {"Action_AnswerInput_Piano", "Action_AnswerInput_Guitar", "Action_AnswerInput_Staff"}) {
+    QAction* a = common.Action(input);
+    ASSERT_NE(a, nullptr);
+    if (!a->isChecked()) a->trigger();
+  }
+  auto* ex = dynamic_cast<TIntervalSam*>(program.Kernel()->Exercise(3));
+  ASSERT_NE(ex, nullptr);
+  ex->NewQuestion();
+  Pump();
+  auto* staff = dynamic_cast<TPaintBox*>(PanelChild("PaintBox_Staff"));
+  auto* guitar = dynamic_cast<TPaintBox*>(PanelChild("Paintbox_Guitar"));
+  ASSERT_TRUE(staff && guitar);
+  ASSERT_TRUE(guitar->isVisible());
+  const QImage boardBefore = guitar->Render();
+
+  // Answer B: the frames take the colours of the verdict.
+  auto* b = qobject_cast<QAbstractButton*>(PanelChild("ButtonB"));
+  ASSERT_NE(b, nullptr);
+  b->click();
+  Pump();
+  ASSERT_TRUE(ex->Answered);
+  const QColor green = QColor(0x7C, 0xD3, 0x7C).darker(115), red = QColor(0xD6, 0x85, 0x85).darker(115);
+  const QImage sheet = staff->Picture();
+  auto near = [](QColor a, QColor b) {
+    return std::abs(a.red() - b.red()) <= 8 && std::abs(a.green() - b.green()) <= 8 && std::abs(a.blue() - b.blue()) <= 8;
+  };
+  int greenPixels = 0, redPixels = 0;
+  for (int y = 0; y < sheet.height(); ++y)
+    for (int x = 0; x < sheet.width(); ++x) {
+      const QColor c = sheet.pixelColor(x, y);
+      greenPixels += near(c, green);
+      redPixels += near(c, red);
+    }
+  // Two sides of a frame at least, and the name above it.
+  EXPECT_GT(greenPixels, 60);
+  EXPECT_GT(redPixels, 60);
+  // Both intervals are marked on the fretboard.
+  EXPECT_NE(guitar->Render(), boardBefore);
+  if (qEnvironmentVariableIsSet("HARMONAUT_TEST_SHOTS"))
+    main->grab().save(qEnvironmentVariable("HARMONAUT_TEST_SHOTS") +
+                      QString("/interval-comparison-%1x%2.png").arg(GetParam().width()).arg(GetParam().height()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, IntervalComparisonShown, ::testing::Values(QSize(1280, 900), QSize(800, 600)));
+
 TEST_F(ExerciseScreenProgram, IntervalComparisonLabelsItsAAndBButtons) {
   program.Kernel()->SelectExercise(3);
   Pump();
@@ -269,6 +328,23 @@ TEST_P(SmallScreens, EveryAnswerInputAndTheWholeStaffStayReachable) {
 
 INSTANTIATE_TEST_SUITE_P(Sizes, SmallScreens,
                          ::testing::Values(QSize(1280, 900), QSize(1024, 768), QSize(800, 600), QSize(790, 500)));
+
+// A window too short for interval comparison grows to show it, as far as
+// its screen allows, and stays on the screen.
+TEST_F(ExerciseScreenProgram, AWindowTooShortForTheExerciseGrowsWithinItsScreen) {
+  QWidget* main = program.MainWindow();
+  const QRect room = main->screen()->availableGeometry();
+  main->setMinimumSize(600, 300);
+  main->setGeometry(room.left(), room.top(), 790, 360);
+  main->show();
+  Pump();
+  ProgramSettingsRec.TutorModeOn = 0;
+  program.Kernel()->SelectExercise(3);
+  Pump();
+  ASSERT_EQ(program.Kernel()->CurrentExercise(), 3);
+  EXPECT_GT(main->height(), 360) << "grown";
+  EXPECT_TRUE(room.contains(main->frameGeometry())) << main->height();
+}
 
 // The start dialog on the smallest window: Begin stays within reach.
 TEST_F(ExerciseScreenProgram, BeginStaysWithinReachOnTheSmallestWindow) {

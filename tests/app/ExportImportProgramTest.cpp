@@ -50,11 +50,17 @@ class TScriptedMail final : public IMailLauncher {
   int Run(const QString& program, const QStringList& arguments) override {
     Program = program;
     Arguments = arguments;
-    return 0;
+    return Status;
   }
-  bool OpenUrl(const QUrl&) override { return false; }
+  bool OpenUrl(const QUrl&) override {
+    ++UrlsOpened;
+    return UrlTaken;
+  }
   QString Program;
   QStringList Arguments;
+  int Status = 0;          // xdg-email's exit code
+  bool UrlTaken = false;   // a mailto: address opens (in a browser, as like as not)
+  int UrlsOpened = 0;
 };
 
 // A practice of exercise 1 stored as quitting stores it.
@@ -170,6 +176,34 @@ TEST(ExportImportProgram, MailRunsXdgEmailWithAnArgumentListAndKeepsThePackage) 
   Pump();
   EXPECT_FALSE(QFileInfo(package).exists());
   EXPECT_TRUE(QFileInfo(QFileInfo(package).absolutePath() + "/MaxPost.zip").isFile());
+  program.Shutdown();
+}
+
+// No mail program on the desktop: xdg-email gives up. No blank browser tab
+// for a mailto: address that can't carry the package, and the user is told
+// plainly that no message was composed and where the package is.
+TEST(ExportImportProgram, MailWithoutAMailProgramSaysNoMessageWasComposedAndWhereThePackageIs) {
+  hmtest::TProgramEnvironment env("export-nomail-", hmtest::TProgramEnvironment::kBuiltProgramFolder);
+  hmtest::TModalAnswerer modals;
+  THarmonautProgram program;
+  hmtest::SetSystemUser(program, "Max Mail", "max");
+  ASSERT_TRUE(program.Start());
+  Pump();
+  TScriptedMessageBoxes boxes;
+  TScriptedMail mail;
+  mail.Status = 3;  // "a required tool could not be found"
+  mail.UrlTaken = true;
+  Item(program, "Menub_ExportEmail")->trigger();
+  Pump();
+  EXPECT_EQ(mail.UrlsOpened, 0);
+  const QString package = mail.Arguments.value(int(mail.Arguments.indexOf("--attach")) + 1);
+  ASSERT_TRUE(QFileInfo(package).isFile());
+  ASSERT_FALSE(boxes.Shown.empty());
+  const auto& box = boxes.Shown.back();
+  EXPECT_EQ(box.Caption.toStdString(), "The e-mail message could not be created.");
+  EXPECT_TRUE(box.Message.contains("No mail program")) << box.Message.toStdString();
+  EXPECT_TRUE(box.Message.contains(QDir::toNativeSeparators(package))) << box.Message.toStdString();
+  for (const auto& b : boxes.Shown) EXPECT_FALSE(b.Caption.contains("were exported")) << b.Caption.toStdString();
   program.Shutdown();
 }
 

@@ -184,6 +184,42 @@ TEST_F(HelpProgramTest, TheSetupWindowsHelpOpensItsPage) {
   EXPECT_TRUE(boxes.Shown.empty());
 }
 
+// F1 in the program's dialogs opens the page their Help button opens (Delete
+// Results, without a Help button, the results page).
+TEST_F(HelpProgramTest, F1InEachDialogOpensItsPage) {
+  const struct {
+    const char* Item;
+    const char* Window;
+    const char* Page;
+  } dialogs[] = {
+      {"Action_Highscore", "Highscore", "HighScore.html"},
+      {"Action_LoginUserInfo", "UserProperties", "UserProperties1.html"},
+      {"Menub_ImportUser", "ExportImport", "Import.html"},
+      {"Menub_ExportAdvanced", "ExportImport", "ExportResults.html"},
+      {"Menub_ExportResults", "ExportResultsForm", "ExportResultDatabase.html"},
+      {"Action_Print", "Reports", "Print.html"},
+      {"Menub_Deleteresults", "DeleteDialog", "Results.html"},
+  };
+  for (const auto& d : dialogs) {
+    SCOPED_TRACE(d.Item);
+    QString page;
+    bool seen = false;
+    modals_.On(d.Window, [&](QDialog& w) {
+      seen = true;
+      launcher.Urls.clear();
+      QWidget* focus = w.focusWidget() ? w.focusWidget() : &w;
+      QTest::keyClick(focus, Qt::Key_F1);
+      page = launcher.LastPage();
+      w.reject();
+    });
+    QAction* a = Item(d.Item);
+    ASSERT_NE(a, nullptr);
+    a->trigger();
+    ASSERT_TRUE(hmtest::PumpUntil([&] { return seen; }, 5000));
+    EXPECT_EQ(page, d.Page);
+  }
+}
+
 // The browser cannot be started: our window shows the page, its links lead
 // to other pages, Back returns and Contents shows the contents.
 TEST_F(HelpProgramTest, WithAFailingLauncherOurHelpWindowShowsThePage) {

@@ -99,7 +99,7 @@ TEST_F(ItemEditorsProgram, MidiInputReachesTheOpenChordEditorOnly) {
   };
   tBasicChord def{};
   uint8_t count = 0;
-  QString name;
+  QString name = "from MIDI";
   ASSERT_TRUE(ChordEdit->Execute(def, count, name, 1, 1, false));
   EXPECT_EQ(seenTarget, int(kTargetChordEditor));
   ASSERT_EQ(count, 2);
@@ -109,6 +109,48 @@ TEST_F(ItemEditorsProgram, MidiInputReachesTheOpenChordEditorOnly) {
   Post(0x90 | 55 << 8 | 100 << 16);
   EXPECT_EQ(ChordEdit->ToneCount, 2);
   ProgramSettingsRec.MidiOptions.MidiInTranspose = 0;
+}
+
+// A black key takes the accidental chosen on the tool bar: F sharp can be
+// entered as F sharp, G flat as G flat.
+TEST_F(ItemEditorsProgram, ABlackKeyFollowsTheChosenAccidental) {
+  Start();
+  // Opened from the set-up window over a running chord exercise, whose
+  // answer input takes no written notes.
+  program.Kernel()->SelectExercise(1);
+  Pump();
+  CreateItemEditors();
+  struct Case {
+    const char* Action;
+    int Spelling;
+  } cases[] = {{"Action_Note_Sharp", -1}, {"Action_Note_Flat", 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Action);
+    QAction* accidental = program.Windows()->Common()->Action(c.Action);
+    ASSERT_NE(accidental, nullptr);
+    On["ChordEdit"] = [&](QDialog& d) {
+      auto& e = static_cast<TChordEdit&>(d);
+      d.show();
+      Pump();
+      EXPECT_TRUE(accidental->isEnabled()) << "the tool can be pressed";
+      for (QToolButton* b : {e.TBXItem3, e.TBXItem4})
+        if (b->defaultAction() == accidental) b->click();
+      bool black = false;
+      const int x = e.Piano.KeyMarkX(66 - e.Piano.Transposition, black) + 9;
+      const QPoint at(x, e.Piano.BlackMarkBottom - 8);
+      Mouse(e.PaintBox1, QEvent::MouseButtonPress, at);
+      Mouse(e.PaintBox1, QEvent::MouseButtonRelease, at);
+      d.hide();
+      return int(QDialog::Accepted);
+    };
+    tBasicChord def{};
+    uint8_t count = 0;
+    QString name = "black key";
+    ASSERT_TRUE(ChordEdit->Execute(def, count, name, 1, 1, false));
+    ASSERT_EQ(count, 1);
+    EXPECT_EQ(def[0].Tone, 66);
+    EXPECT_EQ(def[0].Spelling, c.Spelling);
+  }
 }
 
 TEST_F(ItemEditorsProgram, AccidentalToolsAreTheCommonModulesNoteActions) {
@@ -133,7 +175,7 @@ TEST_F(ItemEditorsProgram, AccidentalToolsAreTheCommonModulesNoteActions) {
   };
   tBasicChord def{};
   uint8_t count = 0;
-  QString name;
+  QString name = "F flat";
   ASSERT_TRUE(ChordEdit->Execute(def, count, name, 1, 1, false));
   ASSERT_EQ(count, 1);
   EXPECT_EQ(def[0].Tone, 64);

@@ -61,6 +61,10 @@ class MicMenuTest : public ::testing::Test {
   // Runs `inside` once the modal window is up, then closes it the way `close` says.
   template <class W>
   bool WhileOpen(QAction* opener, const std::function<void(W&)>& inside) {
+    return WhileOpen<W>([opener] { opener->trigger(); }, inside);
+  }
+  template <class W>
+  bool WhileOpen(const std::function<void()>& open, const std::function<void(W&)>& inside) {
     bool seen = false;
     QTimer::singleShot(0, [&] {
       auto* w = dynamic_cast<W*>(QApplication::activeModalWidget());
@@ -69,7 +73,7 @@ class MicMenuTest : public ::testing::Test {
       inside(*w);
       if (w->isVisible()) w->reject();
     });
-    opener->trigger();
+    open();
     return seen;
   }
 
@@ -142,12 +146,15 @@ TEST_F(MicMenuTest, EveryWizardPageShowsItsOwnTextsWhole) {
   EXPECT_TRUE(faults.isEmpty()) << faults.join("; ").toStdString();
 }
 
-TEST_F(MicMenuTest, TunerFromTheFileMenuShowsTheReadingsWhileOpen) {
+TEST_F(MicMenuTest, TunerItemIsHiddenAndItsHandlerShowsTheReadingsWhileOpen) {
   QAction* item = MenuItem(Main(), "Menu_File", "Menub_ShowGuitarTuner");
   ASSERT_NE(item, nullptr);
-  EXPECT_TRUE(item->isVisible());
+  // Hidden as the main window makes it (a hidden item is not offered);
+  // its handler is the microphone's tuner.
+  EXPECT_FALSE(item->isVisible());
   TGuitarTuner* shown = nullptr;
-  const bool seen = WhileOpen<TGuitarTuner>(item, [&](TGuitarTuner& t) {
+  auto open = [&] { program_.Windows()->Common()->RunBoundClick("Menub_ShowGuitarTuner", item); };
+  const bool seen = WhileOpen<TGuitarTuner>(std::function<void()>(open), [&](TGuitarTuner& t) {
     shown = &t;
     EXPECT_EQ(OpenGuitarTuner(), &t);
     KernelSide().TunerReading(45, -12, 109.2);

@@ -204,6 +204,42 @@ TEST_F(ResultsProgram, TheRunningPracticeIsPreviewedAndNotStored) {
   EXPECT_EQ(program.Kernel()->CurrentResults[1].Head.Counts[0].Asked, 0);
 }
 
+// A practice looked at, then stored, shows once: from the overview (the
+// window shows the exercise last looked at), and no preview of it is left
+// when another exercise's practice is previewed.
+TEST_F(ResultsProgram, AStoredPracticeLeavesNoStalePreviewBehind) {
+  size_t rows = 0;
+  modals.On("ExSetupParentForm", [&](QDialog& d) {
+    rows = FilteredResults->size();
+    d.reject();
+  });
+  TExerciseBaseClass* ex = program.Kernel()->Exercise(1);
+  ex->FirstStartTime = NowDateTime() - 5.0 / 1440;
+  ex->Questions = 1;
+  ex->ScoreSum = 1;
+  program.Windows()->Common()->Action("Action_Results")->trigger();
+  Pump();
+  ASSERT_EQ(rows, 1u);
+  ASSERT_NO_FATAL_FAILURE(StorePractice());
+
+  program.Kernel()->SelectExercise(0);
+  Pump();
+  program.Windows()->Common()->Action("Action_Results")->trigger();
+  Pump();
+  EXPECT_EQ(rows, 1u) << "the stored row only";
+
+  program.Kernel()->SelectExercise(2);
+  Pump();
+  TExerciseBaseClass* other = program.Kernel()->Exercise(2);
+  other->FirstStartTime = NowDateTime() - 1.0 / 1440;
+  other->Questions = 1;
+  other->ScoreSum = 1;
+  program.Windows()->Common()->Action("Action_Results")->trigger();
+  Pump();
+  EXPECT_EQ(rows, 1u) << "the practice of exercise 2";
+  EXPECT_EQ(program.Kernel()->CurrentResults[1].Head.Counts[0].Asked, 0);
+}
+
 // Ctrl+P writes the report page with the stored practice and opens it (no
 // browser here: the address is recorded).
 TEST_F(ResultsProgram, CtrlPWritesThePageWithTheStoredPracticeAndOpensIt) {
@@ -261,7 +297,7 @@ TEST_F(ResultsProgram, ExportResultsWritesTheCurrentUsersFile) {
   EXPECT_TRUE(csv.startsWith("\"Date\",\"Time\",\"Exercise\""));
   EXPECT_TRUE(csv.contains(",5,80%")) << csv.toStdString();
   ASSERT_FALSE(boxes.Shown.empty());
-  EXPECT_EQ(boxes.Shown.back().Message, "rita.csv");
+  EXPECT_EQ(boxes.Shown.back().Message, QDir::toNativeSeparators(folder + "/rita.csv"));
   QDir(folder).removeRecursively();
 }
 

@@ -28,6 +28,8 @@
 #include "kernel/HmtKernel_unit.h"
 #include "kernel/LanguageBinding.h"
 #include "kernel/LanguageFile.h"
+#include "setup/ExSetupParent.h"
+#include "setup/ExSetupParentCommon.h"
 #include "support/ProgramTestSupport.h"
 #include "SettingsProgramFixture.h"
 #include "support/TestEnv.h"
@@ -62,7 +64,8 @@ TEST_F(SettingsProgram, WindowPlaceVolumesAndMidiOptionsSurviveANewStart) {
   // The user moves and sizes the window, sets both volumes, the remote
   // control, sends program changes with another piano sound and picks a
   // MIDI input.
-  const QRect place(screen.left() + 7, screen.top() + 31, Main().minimumWidth() + 4, Main().minimumHeight() + 3);
+  // (A place on the screen: one running off it would be brought back.)
+  const QRect place(screen.left() + 3, screen.top() + 31, Main().minimumWidth() + 1, Main().minimumHeight() + 3);
   Main().setGeometry(place);
   ASSERT_EQ(Main().geometry(), place);
   ::MidiVolumeByController = true;
@@ -128,8 +131,13 @@ TEST_F(SettingsProgram, StoredPlaceOffTheScreenIsKeptOnIt) {
   EXPECT_EQ(+kept.Top, 22);
   EXPECT_EQ(+kept.Width, screen.width());
   EXPECT_EQ(+kept.Height, screen.height() - 128);
-  EXPECT_EQ(Main().geometry().topLeft(), QPoint(0, 22));
-  EXPECT_EQ(Main().width(), std::max(screen.width(), Main().minimumWidth()));
+  // The window with its frame stands whole on the screen, as wide as it
+  // allows, at the kept top.
+  const QRect frame = Main().frameGeometry();
+  EXPECT_TRUE(Main().screen()->availableGeometry().contains(frame))
+      << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
+  EXPECT_EQ(frame.width(), std::max(screen.width(), Main().minimumWidth()));
+  EXPECT_EQ(Main().geometry().y(), 22);
   EXPECT_EQ(Main().height(), std::max(screen.height() - 128, Main().minimumHeight()));
 }
 
@@ -197,6 +205,13 @@ TEST_F(SettingsProgram, MenusActionsAndControlButtonsReadTheEnglishFile) {
     if (!a) a = Main().findChild<QAction*>(c.object);
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(S(c.what == Case::Text ? a->text() : a->toolTip()), c.expected);
+  }
+  // The results and set-up window's menus carry their mnemonics.
+  ASSERT_NE(ExSetupParentObject(), nullptr);
+  for (const auto& [menu, title] : {std::pair{"Menub_exercise", "&Exercise"}, std::pair{"Menub_View", "&Options"}}) {
+    auto* m = ExSetupParentObject()->Form()->findChild<QMenu*>(menu);
+    ASSERT_NE(m, nullptr) << menu;
+    EXPECT_EQ(S(m->title()), title);
   }
   // Composed texts: the play-limit counts and the time-limit items.
   EXPECT_EQ(S(Main().findChild<QAction*>("Menub_PlayQuestion2times")->text()), "2 times");

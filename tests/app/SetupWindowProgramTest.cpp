@@ -176,10 +176,12 @@ TEST_F(SetupWindowProgram, Pictures) {
     shot(form, QSize(1024, 768), "program-setup-1024");
     // The item page for chords, scales, progressions and interval singing,
     // compact and with the tones beside the list.
-    for (int n : {1, 8, 10, 12}) {
+    for (int n : {1, 8, 10, 12, 4, 9}) {
       form.ExerciseActions[size_t(n)]->trigger();
       shot(form, QSize(1280, 900), QStringLiteral("program-setup-items%1-1280").arg(n));
       shot(form, QSize(800, 600), QStringLiteral("program-setup-items%1-800").arg(n));
+      // The size it gets on an 800 x 600 screen.
+      shot(form, QSize(770, 564), QStringLiteral("program-setup-items%1-770").arg(n));
     }
     form.ExerciseActions[1]->trigger();
     form.Action_Chord_ShowToneDef->trigger();

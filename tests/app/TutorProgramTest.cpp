@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDialog>
+#include <QFontMetrics>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -49,6 +50,7 @@
 #include "ui/HarmonautMain.h"
 #include "ui/HmtMainCommon.h"
 #include "ui/MainWindows.h"
+#include "ui/ShortenedLabel.h"
 #include "support/MidiKeys.h"
 #include "support/ProgramTestSupport.h"
 #include "support/TestEnv.h"
@@ -538,6 +540,39 @@ TEST_F(TutorProgramTest, ClosingTheEndOfLessonWindowEndsTutorModeWithTheLessonKe
   EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(HighscoreFileName(course))));
 }
 
+// Free practice right after a lesson ended with Close: its clock runs, and
+// its answers are stored at quit after Yes, timed without the exercise it
+// was left for.
+TEST_F(TutorProgramTest, PracticeAfterAClosedLessonIsTimedAndStoredAtQuit) {
+  const std::string course = WriteCourse();
+  ASSERT_TRUE(program_.Start({course}));
+  W().Execute(kExerciseActionNames[1]);
+  ASSERT_TRUE(K().TutorMode());
+  modals_.On("EndTutorLesson", [](QDialog& d) { static_cast<TEndTutorLesson&>(d).Button_Close->click(); });
+  auto& ex = dynamic_cast<tExTonesID&>(*K().Exercise(1));
+  ASSERT_NO_FATAL_FAILURE(AnswerChords(ex, 2));
+  ASSERT_FALSE(K().TutorMode());
+
+  ASSERT_NO_FATAL_FAILURE(AnswerChords(ex, 6));
+  EXPECT_GE(ex.FirstStartTime, 1.0) << "the practice's clock runs";
+  EXPECT_EQ(ex.Questions, 6);
+  W().Execute(kExerciseActionNames[2]);
+  ASSERT_EQ(K().CurrentExercise(), 2);
+  boxes_.Script({IDYES});
+  EXPECT_TRUE(program_.MainWindow()->close());
+  EXPECT_EQ(boxes_.Shown.size(), 1u) << "the store question only";
+
+  ASSERT_TRUE(LoadResults(CurrentUser->User.UserId));
+  ASSERT_EQ(ResultList->size(), 2u);
+  const TFileResultHeadV5* practice = nullptr;
+  for (const auto& r : *ResultList)
+    if (r.Object->Head.LessonNumber == 0) practice = &r.Object->Head;
+  ASSERT_NE(practice, nullptr) << "the free practice is stored";
+  EXPECT_EQ(practice->ExerciseId, 1);
+  EXPECT_EQ(practice->Counts[0].Asked, 6);
+  EXPECT_EQ(practice->Counts[0].Correct, 6);
+}
+
 }  // namespace
 
 namespace {
@@ -593,5 +628,70 @@ TEST_F(TutorProgramTest, TheBottomBarAfterRepeatingALessonShowsEveryFieldWhole) 
   EXPECT_GT(bar.width(), 20) << "the score bar shows";
   EXPECT_GT(bar.height(), 5);
 }
+
+// The lesson labels in the bottom bar: a long lesson title is shortened to
+// its label, whole in the label's hint; the tutor head's hint names the
+// course and the place in it; the guitar answer input has its hint.
+class LessonInfoHints : public TutorProgramTest, public ::testing::WithParamInterface<QSize> {};
+
+TEST_P(LessonInfoHints, ALongLessonTitleIsShortenedAndWholeInItsHint) {
+  const char* course = R"({
+    "title": "Ear basics", "description": "A short course", "author": "A. Teacher",
+    "lessons": [
+      {"exercise": 2, "title": "SECONDS, THIRDS, FOURTHS AND FIFTHS UP AND DOWN",
+       "pass": 80, "questions": 6, "options": {"items": [2, 3]}}
+    ]})";
+  std::vector<uint8_t> bytes;
+  std::string error;
+  ASSERT_TRUE(BuildTutorFile(course, 1, bytes, error)) << error;
+  const std::string file = (root_ + "/Ear basics.tut").toStdString();
+  std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  ASSERT_TRUE(program_.Start());
+  THarmonautMain& main = *program_.MainWindow();
+  main.resize(GetParam());
+  ChangeTutorTo = QString::fromStdString(file);
+  W().Execute(kExerciseActionNames[2]);
+  ASSERT_TRUE(K().TutorMode());
+  ASSERT_EQ(K().TutorTitle, "Ear basics");
+  hmtest::Pump();
+  K().ShowLessonInfo();
+  hmtest::Pump();
+
+  const QString title = "SECONDS, THIRDS, FOURTHS AND FIFTHS UP AND DOWN";
+  auto* info = main.findChild<TShortenedLabel*>("Label_LessonInfo1");
+  ASSERT_NE(info, nullptr);
+  EXPECT_EQ(info->toolTip(), title);
+  EXPECT_EQ(info->text(), "\"" + title + "\"");
+  // The lesson labels need 200 pixels of the bottom bar: on the small
+  // window the bar has no room for them.
+  EXPECT_EQ(info->isVisible(), GetParam().width() > 800);
+  if (info->isVisible()) {
+    // Shortened when the whole title does not fit the label's room.
+    const QFontMetrics fm(info->font());
+    const QString shown = info->ShownText();
+    EXPECT_GE(info->width(), 200);
+    EXPECT_LE(fm.horizontalAdvance(shown), info->contentsRect().width());
+    EXPECT_GT(fm.horizontalAdvance(info->text()), info->contentsRect().width());
+    EXPECT_TRUE(shown.endsWith("...\"")) << shown.toStdString();
+    EXPECT_TRUE(("\"" + title).startsWith(shown.chopped(4))) << shown.toStdString();
+    // The counter below keeps its whole text.
+    auto* count = main.findChild<QLabel*>("Label_LessonInfo2");
+    ASSERT_NE(count, nullptr);
+    EXPECT_EQ(count->text(), "1 of 6 questions");
+  }
+
+  auto* head = main.findChild<QWidget*>("PaintBox_TutorHead");
+  ASSERT_NE(head, nullptr);
+  EXPECT_TRUE(head->toolTip().startsWith("Ear basics\r\n")) << head->toolTip().toStdString();
+  QAction* guitar = program_.Windows()->Common()->Action("Action_AnswerInput_Guitar");
+  ASSERT_NE(guitar, nullptr);
+  EXPECT_FALSE(guitar->toolTip().isEmpty());
+  EXPECT_FALSE(guitar->toolTip().contains('&'));
+  if (const QByteArray shots = qgetenv("HARMONAUT_TEST_SHOTS"); !shots.isEmpty())
+    main.grab().save(QString::fromLocal8Bit(shots) +
+                     QString("/lesson-title-%1x%2.png").arg(GetParam().width()).arg(GetParam().height()));
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowSizes, LessonInfoHints, ::testing::Values(QSize(1280, 900), QSize(800, 600)));
 
 }  // namespace

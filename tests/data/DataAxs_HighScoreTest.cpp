@@ -98,6 +98,35 @@ TEST(DataAxsHighScore, BestPointsStay) {
   EXPECT_EQ(item.Totals[0], 35u);
 }
 
+// A lesson left early scores over all of its questions, so that one right
+// answer and Escape never earns more than a finished lesson.
+TEST(DataAxsHighScore, AnAbandonedLessonScoresOverAllItsQuestions) {
+  struct tCase {
+    int Ex, Correct, Asked, LessonQuestions, Points;
+  } cases[] = {
+      {1, 2, 2, 10, 4},     // 2 of 10 answered, both right: 20 % of weight 20
+      {1, 5, 10, 10, 10},   // the whole lesson at 50 %
+      {1, 1, 1, 10, 2},     // one right answer, then Escape
+      {1, 3, 3, 0, 20},     // no lesson count stored: the percent of those asked
+      {4, 90, 2, 4, 9},     // rhythm: 90 % over half of the lesson
+      {1, 12, 12, 10, 20},  // more asked than the lesson's count
+  };
+  for (const tCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.Ex << ": " << c.Correct << "/" << c.Asked << " of " << c.LessonQuestions);
+    FreshDataStore("hisabandon");
+    TTutorFixture tutor;
+    CurrentUser = std::make_shared<TUserInfo>();
+    CurrentUser->User = Student(3, "Ola_Nord");
+    TFileResultHeadV5 h = LessonResult(c.Ex, 1, c.Correct, c.Asked);
+    h.LessonQuestions = int16_t(c.LessonQuestions);
+    ASSERT_TRUE(AddHighscoreEntry(Tutor(), h, {}, 20));
+    std::string title;
+    ASSERT_TRUE(LoadHighscoreList(HiS(), title));
+    ASSERT_EQ(HighscoreList->size(), 1u);
+    EXPECT_EQ(HighscoreList->front()->Item.Totals[size_t(c.Ex)], uint32_t(c.Points));
+  }
+}
+
 TEST(DataAxsHighScore, LessonOutsideItsExerciseWritesNoPoints) {
   FreshDataStore("hisrange");
   TTutorFixture tutor;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <stdexcept>
 
 #include <QCoreApplication>
 #include <QFile>
@@ -8,6 +9,7 @@
 #include <QThreadPool>
 
 #include "DataAxsStoreFixture.h"
+#include "data/LanguageTexts.h"
 
 using namespace hmdata;
 
@@ -486,6 +488,37 @@ TEST(DataAxsUsers, StatisticsReadInTheBackgroundMatchTheLoadedOnes) {
   EXPECT_LT(lastDay, loaded.Calculated.Items[3].ResultCount);
   CurrentUser.reset();
   SetDataNow(nullptr);
+}
+
+// A failure while adding up one user's results shows a box naming the user
+// and leaves the statistics marked invalid; the caller goes on, and the
+// names are still filled in.
+TEST(DataAxsUsers, StatisticsThatFailAreReportedAndTheProgramGoesOn) {
+  FreshDataStore("statsfail");
+  ASSERT_TRUE(AppendResult(Result(1, 1, 45099.0, 3, 4), {}));
+  SetLanguageText(5035, "No statistics for %s");
+  StatisticsDays = 6;
+  TUserInfo info;
+  info.User = User(1, "a", "Anna_Berg");
+  info.Calculated.Valid = true;  // from an earlier calculation
+  SetDataNow([]() -> double { throw std::runtime_error("out of memory"); });
+  TScriptedMessageBoxes boxes;
+  EXPECT_NO_THROW(CalcUserStatistics(info, true));
+  SetDataNow(nullptr);
+  ASSERT_EQ(boxes.Shown.size(), 1u);
+  EXPECT_EQ(boxes.Shown[0].Caption, "No statistics for Anna_Berg");
+  EXPECT_EQ(boxes.Shown[0].Message, "out of memory");
+  EXPECT_FALSE(info.Calculated.Valid);
+  EXPECT_EQ(info.Calculated.DisplayName, "Anna Berg");
+  ClearLanguageTexts();
+
+  // The next calculation that succeeds makes them valid again.
+  SetDataNow([] { return 45100.5; });
+  CalcUserStatistics(info, true);
+  SetDataNow(nullptr);
+  EXPECT_TRUE(info.Calculated.Valid);
+  EXPECT_EQ(info.Calculated.Items[1].ResultCount, 1);
+  EXPECT_EQ(boxes.Shown.size(), 1u);
 }
 
 TEST(DataAxsUsers, RemoveClassFromUsers) {

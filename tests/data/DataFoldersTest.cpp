@@ -271,24 +271,39 @@ TEST_F(DataFolders, OtherOpenErrorsAreReportedWithTheFileName) {
 
 TEST_F(DataFolders, DocumentsFolderChoice) {
   TEnvGuard home("HOME");
+  TEnvGuard config("XDG_CONFIG_HOME");
+  ::umask(022);
   struct Case {
     const char* what;
     std::vector<std::string> folders;
     std::string expected;
     bool created;
+    const char* userDirs = nullptr;  // the desktop's user-dirs.dirs
   };
   const Case cases[] = {
       {"home-folder", {"Harmonaut", "Documents/Harmonaut"}, "Harmonaut/", false},
       {"documents-folder", {"Documents/Harmonaut"}, "Documents/Harmonaut/", false},
       {"documents-only", {"Documents"}, "Documents/Harmonaut/", true},
-      {"bare-home", {}, "", false},
+      // Never loose in the home folder: the documents folder is made too.
+      {"bare-home", {}, "Documents/Harmonaut/", true},
+      {"desktop-named", {}, "Dokumente/Harmonaut/", true, "XDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n"},
   };
   for (const auto& c : cases) {
     const std::string h = dir_ + c.what + "/";
     MacForceDirectories(h);
     for (const auto& f : c.folders) MacForceDirectories(h + f);
     home.Set(h.substr(0, h.size() - 1));
+    config.Set(h + ".config");
+    if (c.userDirs) {
+      MacForceDirectories(h + ".config/");
+      std::ofstream(h + ".config/user-dirs.dirs") << c.userDirs;
+    }
     InitDocumentsFolder();
+    if (c.created) {
+      struct stat st {};
+      ASSERT_EQ(::stat((h + c.expected).c_str(), &st), 0) << c.what;
+      EXPECT_EQ(st.st_mode & 07777, 0755u) << c.what << ": the user's usual mode";
+    }
     EXPECT_EQ(DocumentsFolder, h + c.expected) << c.what;
     if (c.created) { EXPECT_TRUE(Exists(h + c.expected)) << c.what; }
   }

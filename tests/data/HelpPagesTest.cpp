@@ -175,3 +175,53 @@ TEST(HelpPages, NoPurchaseRegistrationOrKey) {
     EXPECT_FALSE(m.hasMatch()) << it.key().toStdString() << ": " << m.captured().toStdString();
   }
 }
+
+namespace {
+
+// When the program asks to keep a free practice: at quit and the other
+// commands that end a practice, not when another exercise is chosen (the
+// practice stays under way there).
+TEST(HelpPages, TheResultsPageSaysWhenAPracticeIsKept) {
+  const TPage page = ReadPage(HelpDir() + "Results.html");
+  ASSERT_TRUE(page.Parsed) << page.Error.toStdString();
+  const QString text = page.Text.simplified();
+  EXPECT_FALSE(text.contains("leave an exercise"));
+  for (const char* words : {"when you quit", "another exercise", "five answers"})
+    EXPECT_TRUE(text.contains(words)) << words;
+}
+
+}  // namespace
+
+namespace {
+
+// The windows' help buttons lead to the page about what the window does.
+TEST(HelpPages, EachWindowsContextOpensThePageAboutIt) {
+  const struct {
+    int Context;
+    const char* Title;
+  } windows[] = {
+      {10028, "Exporting results for a spreadsheet"},  // Export Results (CSV)
+      {10036, "Exporting your data"},                  // Export Data (package)
+      {10037, "Importing"},                            // Import
+      {10027, "High"},                                 // High Scores
+  };
+  for (const auto& w : windows) {
+    const TPage page = ReadPage(HelpDir() + HelpPageName(w.Context));
+    EXPECT_TRUE(page.Title.contains(w.Title)) << w.Context << ": " << page.Title.toStdString();
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The spreadsheet export's page names the file as the program names it:
+// after the user name, which the program keeps in capitals.
+TEST(HelpPages, TheSpreadsheetPageNamesTheFileAsWritten) {
+  const TPage page = ReadPage(HelpDir() + HelpPageName(10028));
+  const QString text = page.Text.simplified();
+  EXPECT_TRUE(text.contains("ANNA.csv")) << text.toStdString();
+  EXPECT_FALSE(text.contains("anna.csv"));
+}
+
+}  // namespace

@@ -135,6 +135,53 @@ TEST(PlatformServices, HelpFallsBackToTheViewerThenToAMessage) {
   HelpFolder.clear();
 }
 
+// The desktop's own opener: xdg-open that finds no browser ends with an
+// error, and the help then comes up in the viewer; one that hands the
+// address on counts as opened. (A stand-in xdg-open on PATH.)
+TEST(PlatformServices, AnOpenerThatFailsIsNoticedAndTheViewerShowsThePage) {
+  const QString bin = hmtest::FreshDir("fake-xdg-open");
+  const QString log = bin + "/opened.txt";
+  auto writeOpener = [&](int exitCode) {
+    QFile f(bin + "/xdg-open");
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(QString("#!/bin/sh\nprintf '%s\\n' \"$1\" >> '%1'\nexit %2\n").arg(log).arg(exitCode).toUtf8());
+    f.close();
+    f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  };
+  const QByteArray path = qgetenv("PATH");
+  qputenv("PATH", bin.toLocal8Bit() + ":" + path);
+  SetDesktopLauncher(nullptr);
+  TScriptedMessageBoxes boxes;
+  HelpFolder = "/opt/harmonaut/Language/English/";
+  QStringList viewed;
+  SetHelpViewer([&](const QString& page) {
+    viewed << page;
+    return true;
+  });
+
+  writeOpener(3);  // "no program could be found for the address"
+  ShowHelpContext(10039);
+  EXPECT_EQ(viewed, QStringList{"/opt/harmonaut/Language/English/KeyboardShortcuts.html"});
+  EXPECT_FALSE(OpenInBrowser("/tmp/report.html"));
+
+  viewed.clear();
+  writeOpener(0);
+  ShowHelpContext(10039);
+  EXPECT_TRUE(viewed.isEmpty());
+  EXPECT_TRUE(OpenInBrowser("https://example.org/"));
+
+  QFile opened(log);
+  ASSERT_TRUE(opened.open(QIODevice::ReadOnly));
+  const QStringList lines = QString::fromUtf8(opened.readAll()).split('\n', Qt::SkipEmptyParts);
+  ASSERT_EQ(lines.size(), 4);
+  EXPECT_EQ(lines[0], "file:///opt/harmonaut/Language/English/KeyboardShortcuts.html");
+  EXPECT_EQ(lines[3], "https://example.org/");
+  EXPECT_TRUE(boxes.Shown.empty());
+  SetHelpViewer(nullptr);
+  HelpFolder.clear();
+  qputenv("PATH", path);
+}
+
 TEST(PlatformServices, PreferencePane) {
   TRecordingLauncher launcher;
   TScriptedMessageBoxes boxes;

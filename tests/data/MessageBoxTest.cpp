@@ -113,3 +113,42 @@ TEST(MessageBoxes, QtBoxesGiveTheirTextsRoomBeforeWrapping) {
     EXPECT_LE(width, 600) << message.size();
   }
 }
+
+// The import question for a package of another user, with long names full
+// of accents and quotes, is shown whole: every line of the question lies
+// inside the box, the last words included (on a real screen Qt decides on
+// wrapping from the text's own width).
+TEST(MessageBoxes, ALongQuestionIsShownWhole) {
+  TQtMessageBoxes qt;
+  const QString question =
+      "The package belongs to \"Ånne-Marie Ç. O'Néill-Sørensen «Mimi»\", but you are importing it into "
+      "\"Zoë Ðurđević-Łukasiewicz \"the Younger\"\". Import it anyway?";
+  for (const QString& caption : {question, question.left(60) + "?"}) {
+    bool whole = false;
+    QString seen, diag;
+    QTimer::singleShot(0, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (!box) return;
+      auto* label = box->findChild<QLabel*>("qt_msgbox_label");
+      if (label) {
+        seen = label->text();
+        const QRect inBox(label->mapTo(box, QPoint(0, 0)), label->size());
+        const int needed = label->wordWrap() ? label->heightForWidth(label->width()) : label->sizeHint().height();
+        const int neededWidth = label->wordWrap() ? 0 : label->sizeHint().width();
+        whole = box->rect().contains(inBox) && label->height() >= needed && label->width() >= neededWidth;
+        diag = QString(" (box %1x%2, label %3x%4, %5 high needed)")
+                   .arg(box->width())
+                   .arg(box->height())
+                   .arg(label->width())
+                   .arg(label->height())
+                   .arg(needed);
+        if (const QString shots = qEnvironmentVariable("HARMONAUT_TEST_SHOTS"); !shots.isEmpty())
+          box->grab().save(shots + QString("/question-%1.png").arg(caption.size()));
+      }
+      box->button(QMessageBox::Yes)->click();
+    });
+    EXPECT_EQ(qt.MessageBox("title", caption, QString(), MB_YESNO_QUESTION), IDYES);
+    EXPECT_EQ(seen, caption);
+    EXPECT_TRUE(whole) << caption.toStdString() << diag.toStdString();
+  }
+}

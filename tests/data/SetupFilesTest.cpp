@@ -7,12 +7,15 @@
 #include <QFileInfo>
 
 #include <cstring>
+#include <sys/stat.h>
 #include <vector>
 
 #include "support/TestEnv.h"
+#include "data/DataAxs.h"
 #include "data/DataAxs_Convert.h"
 #include "data/DataAxs_SetupFiles.h"
 #include "data/DataFolders.h"
+#include "data/MacPlatform.h"
 #include "data/MessageBox.h"
 
 namespace {
@@ -113,6 +116,30 @@ TEST_F(SetupFiles, OutOfRangeValuesGetTheDefaults) {
   EXPECT_EQ(setup.Ex4.NoteValues[0], 1);
   EXPECT_EQ(setup.Ex9.NumTones, DefaultExerciseSetup().Ex9.NumTones);
   EXPECT_EQ(setup.Ex4.TimeSignatures[8], 1);  // what was in range stays
+}
+
+TEST_F(SetupFiles, NumbersBeyondTheMenusAreHeldAndReportedOnce) {
+  Bytes b = V5Fixture();
+  // Exercise 1's permission block at 16 + 150: delays at 11 and 12, the
+  // answer time limit at 13; exercise 9's block at 1095 + 53.
+  b[16 + 150 + 11] = 200;
+  b[16 + 150 + 12] = 31;
+  b[16 + 150 + 13] = 201;
+  b[1095 + 53 + 13] = 45;  // a menu value stays
+  b[846 + 54] = 40;        // and a second kind of fault
+  const std::string file = WriteFixture("limits.hmt", b);
+  ASSERT_TRUE(LoadExerciseFile(file, setup, false));
+  EXPECT_EQ(setup.Ex1.Permissions.AutoNewDelay, 30);
+  EXPECT_EQ(setup.Ex1.Permissions.AutoReplayDelay, 30);
+  EXPECT_EQ(setup.Ex1.Permissions.AnswerTimeLimit, 60);
+  EXPECT_EQ(setup.Ex9.Permissions.AnswerTimeLimit, 45);
+  ASSERT_EQ(boxes.Shown.size(), 1u);
+  EXPECT_EQ(boxes.Shown[0].message, file);
+  // A silent load mends the same and says nothing.
+  boxes.Shown.clear();
+  ASSERT_TRUE(LoadExerciseFile(file, setup, true));
+  EXPECT_EQ(setup.Ex1.Permissions.AnswerTimeLimit, 60);
+  EXPECT_TRUE(boxes.Shown.empty());
 }
 
 TEST_F(SetupFiles, ShortOrUnknownFilesAreInvalid) {
@@ -308,6 +335,47 @@ TEST_F(SetupFiles, SavedFileHoldsExactlyTheRecord) {
   EXPECT_FALSE(SaveExerciseFile(Dir("save2") + "/no/such/folder/x.hmt", s, false));
 }
 
+TEST_F(SetupFiles, ASetupInTheUsersOwnFolderGetsTheUsersUsualMode) {
+  const mode_t oldMask = ::umask(027);
+  ClearSharedTreeRoots();
+  const std::string own = Dir("mode-own") + "/mine.hmt";
+  const std::string sharedRoot = Dir("mode-shared");
+  AddSharedTreeRoot(sharedRoot);
+  const std::string shared = sharedRoot + "/class.hmt";
+  for (const std::string& path : {own, shared}) ASSERT_TRUE(SaveExerciseFile(path, DefaultExerciseSetup(), false));
+  auto mode = [](const std::string& p) {
+    struct stat st {};
+    ::stat(p.c_str(), &st);
+    return st.st_mode & 07777;
+  };
+  EXPECT_EQ(mode(own), 0640u);
+  EXPECT_EQ(mode(shared), 0666u) << "the shared data folder stays shared";
+  ClearSharedTreeRoots();
+  ::umask(oldMask);
+}
+
+// A version-4 file keeps the program's "show rhythm" (byte 36) and "play
+// with metronome" (byte 37) options in each of its three rhythm parts.
+TEST_F(SetupFiles, Version4RhythmPartsCarryTheTwoProgramOptions) {
+  const std::string path = Dir("save4") + "/old.hmt";
+  const TFileSettingsV5 kept = ProgramSettingsRec;
+  struct Case { uint8_t autoShow, withMetronome; };
+  for (const Case c : {Case{1, 0}, Case{0, 1}, Case{1, 1}, Case{0, 0}}) {
+    ProgramSettingsRec.AutoShowRhythm = c.autoShow;
+    ProgramSettingsRec.PlayRhythmWithMetronome = c.withMetronome;
+    ASSERT_TRUE(SaveExerciseFile(path, DefaultExerciseSetup(), true));
+    QFile f(QString::fromStdString(path));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray b = f.readAll();
+    ASSERT_EQ(b.size(), 670);
+    for (const int part : {426, 470, 514}) {
+      EXPECT_EQ(uint8_t(b[part + 36]), c.autoShow) << part;
+      EXPECT_EQ(uint8_t(b[part + 37]), c.withMetronome) << part;
+    }
+  }
+  ProgramSettingsRec = kept;
+}
+
 TEST(SetupFileNames, CommonMarkExpandsOnlyAsAPrefixInsideTheFolder) {
   if (CommonFolder.empty()) InitDataPaths();
   ASSERT_FALSE(CommonFolder.empty());
@@ -406,6 +474,17 @@ TEST(SetupConversion, ToneRangesAndMelodyScales) {
     tExerciseSetupV5 back;
     ConvertSetupV4ToV5(v4, back);
     EXPECT_EQ(back.Ex9.ScaleNo, c.back) << int(c.v5);
+  }
+  // A version-4 custom scale never turns into a melody over a progression
+  // (version-5 numbers 50..55): below 50 it is the same library item, above
+  // it has no version-5 number.
+  for (const uint8_t v4scale : {uint8_t(11), uint8_t(49), uint8_t(50), uint8_t(55), uint8_t(59)}) {
+    tExerciseSetupV4 v4;
+    ConvertSetupV5ToV4(DefaultExerciseSetup(), v4);
+    v4.Bytes[558 + 3] = v4scale;
+    tExerciseSetupV5 back;
+    ConvertSetupV4ToV5(v4, back);
+    EXPECT_EQ(back.Ex9.ScaleNo, v4scale < 50 ? v4scale : 0) << int(v4scale);
   }
 }
 

@@ -169,6 +169,36 @@ TEST(ToneEngineKeys, ChooseRootToneMovesTheKeySignatureToTheRoot) {
   EXPECT_EQ(FloorMod(f.Ex.QuestionTones[0].Note.Tone, 12), 2);
 }
 
+// With the root drawn from the key, a scale's key signature is that of its
+// parent key: with the first tone it names the scale. The staff keeps it
+// back (C) until the answer, which brings it; tone names stay absolute till then.
+TEST(ToneEngineKeys, TheScalesKeySignatureComesWithTheAnswerNotBefore) {
+  Loaded<tExScaleID> f;
+  SelectItems(f.Setup.Ex8, {2}, {2}, 48, 84, crRootOfKey);  // D as root: the scale's parent key is C
+  f.Setup.Ex8.RootsNkeys.Keys[6] = 0;
+  f.Setup.Ex8.RootsNkeys.Keys[6 + 3] = 1;  // A major (3 sharps) as the only key
+  f.Setup.Ex8.RootsNkeys.Keys[6 + 2] = 0;
+  f.Setup.Ex8.RootsNkeys.ChooseRootTone = 1;
+  f.Ex.Settings.ShowKeySignature = true;
+  f.Load();
+  f.Attach();
+  ASSERT_TRUE(f.Ex.BuildQuestion());
+  ASSERT_NE(f.Ex.StaffKey, 0) << "a key signature that would tell";
+  EXPECT_EQ(f.Screen.StaffKey, 0) << "nothing that names the scale before the answer";
+  SetAnswer(f.Ex, {62});
+  f.Ex.CheckAnswer();
+  EXPECT_EQ(f.Screen.StaffKey, f.Ex.StaffKey) << "the key signature comes with the answer";
+
+  // Without the root drawn from the key, the key signature shows as before.
+  Loaded<tExScaleID> g;
+  SelectItems(g.Setup.Ex8, {2}, {3}, 48, 84, crAllTones);
+  g.Load();
+  g.Attach();
+  ASSERT_TRUE(g.Ex.BuildQuestion());
+  EXPECT_EQ(g.Screen.StaffKey, g.Ex.StaffKey);
+  EXPECT_EQ(g.Ex.StaffKey, 3);
+}
+
 TEST(ToneEngineKeys, ChordProgressionWithMinorTonicMovesKeyThreeFifthsDown) {
   Loaded<tExChordProgID> f;
   SelectItems(f.Setup.Ex10, {2}, {1}, 48, 72, crRootOfKey);  // 2: V - i

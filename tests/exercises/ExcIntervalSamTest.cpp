@@ -3,6 +3,7 @@
 
 #include "ExbaseTestSupport.h"
 #include "exercises/ExcIntervalSam.h"
+#include "theory/ScreenGuitar.h"
 
 using namespace tonetest;
 
@@ -226,4 +227,44 @@ TEST(IntervalComparison, AutomaticNewQuestionOnlyAfterRightAnswerWhenAsked) {
   f.Ask();
   f.Ex.EvaluateAnswer(f.SizeA() > f.SizeB() ? 1 : 2);
   EXPECT_TRUE(f.Screen.AutoNewTimer);
+}
+
+// After the answer the fretboard can show both intervals: every tone (here
+// all within the guitar's range) has a string of the current tuning on
+// which its fret is within the board.
+TEST(IntervalComparison, BothIntervalsCarryTheirStringsForTheFretboard) {
+  IntervalFixture f;
+  f.Select({4, 8, 13, 16}, 52, 70);
+  for (int q = 1; q <= 6; ++q) {
+    SCOPED_TRACE(q);
+    f.Ask();
+    f.Screen.ABTarget->ABButtonClick(1);
+    ASSERT_EQ(f.Screen.Shown.size(), 4u);
+    for (const tNoteEx& t : f.Screen.Shown) {
+      const int s = t.Note.StringNo;
+      ASSERT_GE(s, 1);
+      ASSERT_LE(s, CurrentStringTuning.StringCount);
+      const int fret = t.Note.Tone - CurrentStringTuning.StringPitches[size_t(s)];
+      EXPECT_GE(fret, 0) << int(t.Note.Tone);
+      EXPECT_LE(fret, MaxFrets) << int(t.Note.Tone);
+    }
+    // Two tones of one interval never share a string.
+    EXPECT_NE(f.Screen.Shown[0].Note.StringNo, f.Screen.Shown[1].Note.StringNo);
+    EXPECT_NE(f.Screen.Shown[2].Note.StringNo, f.Screen.Shown[3].Note.StringNo);
+  }
+}
+
+// The staff frame holds the interval's heads (and their accidentals) with
+// room above and below.
+TEST(IntervalComparison, StaffFrameHoldsTheIntervalsHeads) {
+  tNoteEx t[2]{};
+  t[0].X = 100, t[0].Y = 80;
+  t[1].X = 100, t[1].Y = 45;
+  const QRect plain = TIntervalSam::StaffToneFrame(t, 2, 10);
+  EXPECT_TRUE(plain.contains(QRect(100 - 10, 45 - 10, 20, 80 - 45 + 20))) << plain.x() << "," << plain.y();
+  t[1].AccidentalColumn = 0;
+  const QRect sharp = TIntervalSam::StaffToneFrame(t, 2, 10);
+  EXPECT_LT(sharp.left(), plain.left());
+  EXPECT_EQ(sharp.right(), plain.right());
+  EXPECT_TRUE(TIntervalSam::StaffToneFrame(t, 0, 10).isEmpty());
 }

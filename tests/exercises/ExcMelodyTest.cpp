@@ -309,3 +309,48 @@ TEST(MelodicDictationPractice, RunWithAndWithoutRhythm) {
     EXPECT_EQ(m.Ex.ScoreSum, 100);
   }
 }
+
+// A wrong answer with rhythm: the melody shown after it is written in its
+// own bars, and no beam runs from the answer's last tone into it.
+TEST(MelodicDictationPractice, TheMelodyAfterAWrongAnswerHasItsOwnBarsAndBeams) {
+  Melody m;
+  m.O.Rhythms = 1;
+  m.O.NumBars = 2;
+  m.O.NumTones = 8;
+  std::fill(std::begin(m.O.NoteValues), std::end(m.O.NoteValues), 0);
+  m.O.NoteValues[3 - 1] = 1;  // quarters
+  m.O.NoteValues[4 - 1] = 1;  // eighths
+  m.Ex.LoadSettings();
+  m.Screen.Attach(m.Ex);
+  for (int seed : {3, 5, 8, 13}) {
+    SCOPED_TRACE(seed);
+    SeededRandom r(seed);
+    RandomScope rs(&r);
+    m.Ex.NewQuestion();
+    m.Sound.Drain(m.Ex);
+    ASSERT_GT(m.Ex.ToneCount, 1);
+    // Only the melody's first tone, as the given first tone is.
+    const tNoteEx& first = m.Ex.QuestionTones[0];
+    CurrentNoteValue = first.NoteValue;
+    m.Ex.InstrumentMouseDown(iiPiano, first.Note.Tone);
+    m.Ex.InstrumentMouseUp(false);
+    m.Ex.AnswerTones[0].BeamGroup = first.BeamGroup;
+    m.Ex.CheckAnswer();
+    ASSERT_FALSE(m.Ex.LastCorrect);
+    const int from = m.Ex.AnswerCount, shown = m.Ex.DisplayedToneCount();
+    ASSERT_EQ(shown - from, m.Ex.ToneCount);
+    EXPECT_GE(m.Ex.AnswerTones[size_t(from - 1)].EndMark, 1) << "a bar line after the answer";
+    if (first.BeamGroup != 0) {
+      EXPECT_NE(m.Ex.AnswerTones[size_t(from - 1)].BeamGroup, m.Ex.AnswerTones[size_t(from)].BeamGroup);
+    }
+    int ticks = 0, barLines = 0;
+    for (int i = from; i < shown; ++i) {
+      const tNoteEx& t = m.Ex.AnswerTones[size_t(i)];
+      ticks += NoteTicks(ntNormal, t.NoteValue);
+      const int want = i == shown - 1 ? 2 : ticks % 2688 == 0 ? 1 : 0;
+      EXPECT_EQ(t.EndMark, want) << i;
+      barLines += t.EndMark == 1;
+    }
+    EXPECT_EQ(barLines, 1) << "two bars, one line between them";
+  }
+}

@@ -430,6 +430,37 @@ TEST_F(ExerciseBaseTest, FocusControlButton) {
   EXPECT_EQ(screen.Focused, 1);
 }
 
+// The length of a practice counts the time on screen, pauses included, and
+// not the time spent in other exercises until it is stored.
+TEST_F(ExerciseBaseTest, PracticeLengthLeavesOutTheTimeSpentElsewhere) {
+  TProbeExercise ex(1);
+  EXPECT_EQ(ex.PracticeLength(), 0.0);
+  screen.Attach(ex);
+  ex.StartAnswerTiming();
+  clock.Advance(30000);
+  ex.StopAnswerTiming();  // a window over the exercise
+  clock.Advance(5000);
+  ex.StartAnswerTiming();
+  clock.Advance(10000);
+  EXPECT_NEAR(ex.PracticeLength() * kDay, 45000, 0.01);
+  ex.DetachScreen();  // another exercise for three minutes
+  clock.Advance(180000);
+  EXPECT_NEAR(ex.PracticeLength() * kDay, 45000, 0.01);
+  screen.Attach(ex);
+  ex.StartAnswerTiming();
+  clock.Advance(15000);
+  EXPECT_NEAR(ex.PracticeLength() * kDay, 60000, 0.01);
+  ex.DetachScreen();
+  clock.Advance(60000);
+  EXPECT_NEAR(ex.PracticeLength() * kDay, 60000, 0.01);
+  // A new practice period starts with nothing spent elsewhere.
+  ex.ResetExercise(true);
+  screen.Attach(ex);
+  ex.StartAnswerTiming();
+  clock.Advance(2000);
+  EXPECT_NEAR(ex.PracticeLength() * kDay, 2000, 0.01);
+}
+
 TEST_F(ExerciseBaseTest, ResetStopsPlayingClearsResultsAndRestartsTiming) {
   TProbeExercise ex(1);
   screen.Attach(ex);

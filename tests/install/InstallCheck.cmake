@@ -22,6 +22,7 @@ set(expected
   share/harmonaut/Language/English/KeyboardShortcuts.html
   share/harmonaut/Media/Correct.wav
   share/applications/harmonaut.desktop
+  share/mime/packages/harmonaut.xml
   share/icons/hicolor/scalable/apps/harmonaut.svg
   share/doc/harmonaut/LICENSE
   share/doc/harmonaut/LICENSES.md)
@@ -49,6 +50,40 @@ execute_process(COMMAND ${VALIDATE} ${prefix}/share/applications/harmonaut.deskt
                 RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
 if(NOT rc EQUAL 0 OR NOT out STREQUAL "")
   message(FATAL_ERROR "desktop-file-validate: ${out}")
+endif()
+
+# Every type the desktop entry opens is defined by the installed MIME
+# package, with the file name pattern of its kind.
+file(READ ${prefix}/share/applications/harmonaut.desktop entry)
+file(READ ${prefix}/share/mime/packages/harmonaut.xml mime)
+if(NOT entry MATCHES "\nMimeType=([^\n]*)")
+  message(FATAL_ERROR "the desktop entry names no MIME types")
+endif()
+set(types "${CMAKE_MATCH_1}")
+foreach(pair "application/x-harmonaut-setup|*.hmt" "application/x-harmonaut-tutor|*.tut")
+  string(REPLACE "|" ";" pair "${pair}")
+  list(GET pair 0 type)
+  list(GET pair 1 glob)
+  list(FIND types ${type} at)
+  if(at LESS 0)
+    message(FATAL_ERROR "the desktop entry does not open ${type}")
+  endif()
+  string(FIND "${mime}" "<mime-type type=\"${type}\">" typeAt)
+  string(FIND "${mime}" "<glob pattern=\"${glob}\"/>" globAt)
+  if(typeAt LESS 0 OR globAt LESS typeAt)
+    message(FATAL_ERROR "the MIME package does not define ${type} for ${glob}")
+  endif()
+endforeach()
+# The desktop's own tool reads the package as a file manager's database
+# would, when it is there.
+find_program(UPDATE_MIME update-mime-database)
+if(UPDATE_MIME)
+  execute_process(COMMAND ${UPDATE_MIME} ${prefix}/share/mime RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
+  file(READ ${prefix}/share/mime/globs2 globs)
+  if(NOT rc EQUAL 0 OR NOT globs MATCHES "application/x-harmonaut-setup:\\*\\.hmt"
+     OR NOT globs MATCHES "application/x-harmonaut-tutor:\\*\\.tut")
+    message(FATAL_ERROR "update-mime-database does not take the MIME package: ${out}")
+  endif()
 endif()
 
 file(COPY ${PROBE} DESTINATION ${prefix}/bin)

@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "KernelTestSupport.h"
+#include "exercises/ExerciseServices.h"
 
 using namespace kerneltest;
 
@@ -117,14 +118,45 @@ TEST_F(KernelResults, NonItemExerciseStoresTheAverageAndNoItems) {
   for (size_t at = 140; at < 288; ++at) ASSERT_EQ(b[at], 0) << at;
 }
 
-TEST_F(KernelResults, PracticeThatNeverStartedStoresNothing) {
+// Answers whose practice never got a start stamp are stored all the same,
+// dated back by their answering time; a practice without answers is not.
+TEST_F(KernelResults, AnsweredPracticeWithoutAStartIsStoredNotDropped) {
   Fake(2).Questions = 6;
+  Fake(2).ScoreSum = 5;
   Fake(2).FirstStartTime = 0;
+  Fake(2).AnswerTime = 45.0 / 86400;
   uint16_t found = 0;
   EXPECT_TRUE(kernel->ExercisesWithAnswers(0x0FFF, 5, found));
   EXPECT_EQ(found, 2);
+  const double before = ExerciseNow();
   EXPECT_EQ(kernel->StoreResults(found, false, false), 2);
-  EXPECT_TRUE(ResultsBytes().empty());
+  const std::vector<uint8_t> b = ResultsBytes();
+  ASSERT_EQ(b.size(), 294u);
+  EXPECT_EQ(W(b, 136), 5);
+  EXPECT_EQ(W(b, 138), 6);
+  double date;
+  std::memcpy(&date, &b[4], 8);
+  EXPECT_NEAR((before - date) * 86400, 45, 1);
+
+  Fake(3).FirstStartTime = 46000.5;
+  Fake(3).Questions = 0;
+  EXPECT_EQ(kernel->StoreResults(1 << 2, false, false), 1 << 2);
+  EXPECT_EQ(ResultsBytes().size(), 294u);
+}
+
+// A practice left for another exercise two minutes in and stored eight
+// minutes later (at quit) lasted two minutes.
+TEST_F(KernelResults, StoredDurationIsTheTimeSpentInTheExercise) {
+  const double minute = 1.0 / 1440;
+  const double now = ExerciseNow();
+  Fake(6).Answer(5, 5, now - 10 * minute);
+  Fake(6).AwayStart = now - 8 * minute;
+  EXPECT_EQ(kernel->StoreResults(1 << 5, false, false), 1 << 5);
+  const std::vector<uint8_t> b = ResultsBytes();
+  ASSERT_EQ(b.size(), 294u);
+  double duration;
+  std::memcpy(&duration, &b[12], 8);
+  EXPECT_NEAR(duration / minute, 2, 0.01);
 }
 
 TEST_F(KernelResults, PreviewKeepsOnlyTheTimeOfDayAndWritesNothing) {
@@ -206,25 +238,6 @@ TEST_F(KernelResults, OpenDocumentFile) {
   EXPECT_EQ(u.Tutor.CustomTutorFile.Str(), dir + "d.tut");
   kernel->OpenDocumentFile(dir + "missing.hmt");
   EXPECT_EQ(u.LastSetupFile.Str(), dir + "a.hmt");
-}
-
-}  // namespace
-
-namespace {
-
-TEST_F(KernelResults, TestDataGeneratorExistsOnlyInDebugBuilds) {
-#ifdef NDEBUG
-  GTEST_SKIP() << "the test-data generator is left out of release builds";
-#else
-  windows.InputBoxAnswer = "4";
-  kernel->AddCustomLessons();
-  ASSERT_TRUE(LoadResults(userId));
-  for (const auto& e : *ResultList) {
-    EXPECT_EQ(e.Object->Head.ExerciseId, 1);
-    EXPECT_GE(e.Object->Head.LessonNumber, 1);
-    EXPECT_LE(e.Object->Head.LessonNumber, 4);
-  }
-#endif
 }
 
 }  // namespace

@@ -224,3 +224,69 @@ TEST_F(KernelSetups, ClosingSavesTheChangedCustomSetupAndStopsOnCancel) {
 }
 
 }  // namespace
+
+// A set-up keeps only item numbers; opened where the custom items it names
+// are missing, it says which and keeps naming them.
+class KernelSetupsCustomItems : public KernelSetups {
+ protected:
+  static tExerciseSetupV5 SetupWithCustomItems() {
+    tExerciseSetupV5 s = DefaultExerciseSetup();
+    s.Ex1.Items[27] = 1;   // chord type 28, the first custom one
+    s.Ex8.Items[32] = 1;   // scale 33
+    s.Ex10.Items[35] = 1;  // progression 36
+    s.Ex10.Items[34] = 1;  // progression 35 is in every library
+    s.Ex9.ScaleNo = 33;    // the melody's scale: scale 34
+    return s;
+  }
+};
+
+TEST_F(KernelSetupsCustomItems, FindsTheCustomItemsTheLibraryLacks) {
+  const TToneDataV5& lib = DefaultItemLibrary();
+  EXPECT_TRUE(tHmtKernel::MissingCustomItems(DefaultExerciseSetup(), lib).empty());
+  const std::vector<std::pair<int, int>> expected{{1, 28}, {8, 33}, {9, 34}, {10, 36}};
+  EXPECT_EQ(tHmtKernel::MissingCustomItems(SetupWithCustomItems(), lib), expected);
+
+  // Where the items exist nothing is missing; a melody over a progression
+  // needs no scale.
+  TToneDataV5 own = lib;
+  own.ChordTypes.Count[27] = 4;
+  own.Scales.Count[32] = 7;
+  own.Scales.Count[33] = 7;
+  own.Progressions.Count[35] = 3;
+  EXPECT_TRUE(tHmtKernel::MissingCustomItems(SetupWithCustomItems(), own).empty());
+  tExerciseSetupV5 s = DefaultExerciseSetup();
+  s.Ex9.ScaleNo = 52;
+  EXPECT_TRUE(tHmtKernel::MissingCustomItems(s, lib).empty());
+}
+
+TEST_F(KernelSetupsCustomItems, LoadingSaysOnceWhichWereLeftOutAndKeepsThem) {
+  kernel->ToneData = DefaultItemLibrary();
+  const std::string file = DocumentsFolder + "Class.hmt";
+  ASSERT_TRUE(SaveExerciseFile(file, SetupWithCustomItems(), false));
+
+  EXPECT_TRUE(kernel->LoadExerciseSetup(file, false));
+  ASSERT_EQ(boxes.Shown.size(), 1u);
+  const QString list = boxes.Shown[0].Message;
+  EXPECT_EQ(list.count('\n'), 3) << list.toStdString();
+  for (const char* item : {"28", "33", "34", "36"}) EXPECT_TRUE(list.contains(item)) << item;
+  EXPECT_FALSE(list.contains("35"));
+  // The references stay, so the set-up saved again still asks them where
+  // they exist.
+  EXPECT_EQ(kernel->ExerciseSetup.Ex1.Items[27], 1);
+  EXPECT_EQ(kernel->ExerciseSetup.Ex9.ScaleNo, 33);
+
+  // A set-up chosen in the start dialog is loaded silently when its
+  // exercise begins: that load tells too.
+  boxes.Shown.clear();
+  kernel->SetupFileName.clear();
+  EXPECT_TRUE(kernel->LoadExerciseSetup(file, true));
+  EXPECT_EQ(boxes.Shown.size(), 1u);
+  // Where the items exist nothing is said.
+  boxes.Shown.clear();
+  kernel->ToneData.ChordTypes.Count[27] = 4;
+  kernel->ToneData.Scales.Count[32] = 7;
+  kernel->ToneData.Scales.Count[33] = 7;
+  kernel->ToneData.Progressions.Count[35] = 3;
+  EXPECT_TRUE(kernel->LoadExerciseSetup(file, false));
+  EXPECT_TRUE(boxes.Shown.empty());
+}

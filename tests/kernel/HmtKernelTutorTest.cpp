@@ -4,6 +4,7 @@
 #include "KernelTestSupport.h"
 #include "data/DataAxs_HighScore.h"
 #include "data/DataAxs_SetupFiles.h"
+#include "data/Seams.h"
 
 using namespace kerneltest;
 
@@ -14,6 +15,7 @@ class FakeTutor : public IKernelTutor {
  public:
   bool SelectUserTutor(TFileUserV5& user, bool) override {
     ++Selects;
+    SelectedKind = user.Tutor.TutorKind;
     if (!Available) return false;
     Loaded = true;
     if (user.Tutor.TutorKind < 0) user.Tutor.TutorKind = 0;
@@ -38,6 +40,7 @@ class FakeTutor : public IKernelTutor {
   bool CopyLessonSetup(int exNo, int lesson, tExerciseSetupV5& setup) const override {
     if (!Lesson(exNo, lesson)) return false;
     setup.Ex1.Items[0] = uint8_t(100 + lesson);  // marks which lesson's options are in place
+    for (const int item : Ex1Items) setup.Ex1.Items[item - 1] = 1;
     return true;
   }
   void ClearTutorLessons() override {
@@ -56,7 +59,8 @@ class FakeTutor : public IKernelTutor {
   std::string File;
   bool Available = true, Loaded = false;
   int EndChoice = 0;  // 0 Close, 9 previous, 10 repeat, 11 next
-  int Selects = 0, Clears = 0, Restores = 0;
+  int Selects = 0, Clears = 0, Restores = 0, SelectedKind = -9;
+  std::vector<int> Ex1Items;  // further items of every lesson's chord-identification options
   std::vector<int> EndScores, Intros;
 };
 
@@ -306,6 +310,68 @@ TEST_F(KernelTutor, TheTutorFlagBringsTutorModeBackWhenAnExerciseIsEntered) {
   kernel->SelectExercise(0);
   EXPECT_FALSE(kernel->TutorMode());
   EXPECT_EQ(ProgramSettingsRec.TutorModeOn, 1);
+}
+
+// The exercises learn from the kernel which course the lesson comes from:
+// a lesson of the user's own tutor file keeps its tones where the lesson put
+// them, a standard or jazz lesson is moved onto the fretboard.
+TEST_F(KernelTutor, TheExercisesAreToldTheUsersTutorKind) {
+  kernel->SelectExercise(2);
+  ASSERT_TRUE(CurrentUser);
+  for (const int kind : {0, 1, 2, -1}) {
+    CurrentUser->User.Tutor.TutorKind = kind;
+    const IExerciseKernel& services = *kernel;
+    EXPECT_EQ(services.CurrentTutorKind(), kind);
+  }
+  CurrentUser->User.Tutor.TutorKind = 7;  // damaged record
+  EXPECT_EQ(static_cast<const IExerciseKernel&>(*kernel).CurrentTutorKind(), -1);
+  CurrentUser.reset();
+  EXPECT_EQ(static_cast<const IExerciseKernel&>(*kernel).CurrentTutorKind(), -1);
+}
+
+// Always the highest value: two practice runs per lesson, the slowest
+// working time, the lowest scores.
+class HighestRandom : public IRandomSource {
+ public:
+  int Next(int n) override { return n - 1; }
+};
+
+// The hidden test-data command of customised training: made-up results of
+// the standard course's chord-identification lessons, in every build.
+TEST_F(KernelTutor, AddedLessonsComeFromTheStandardCourseWithCountsPerItem) {
+  tutor.Lessons[1] = {{"Major and minor", 20, 10}, {"Diminished", 20, 10}, {"Sevenths", 20, 10}};
+  tutor.Ex1Items = {3, 5, 30};  // item 30 is a custom chord: not counted
+  CurrentUser->User.Tutor.TutorKind = 2;
+  windows.InputBoxAnswer = "3";
+  HighestRandom highest;
+  SetRandomSource(&highest);
+  kernel->AddCustomLessons();
+  SetRandomSource(nullptr);
+
+  EXPECT_EQ(windows.InputBoxCaption, "Custom add lessons");
+  EXPECT_EQ(tutor.SelectedKind, 0);                   // the standard tutor was loaded
+  EXPECT_EQ(CurrentUser->User.Tutor.TutorKind, 2);   // the user's own choice stays
+  ASSERT_TRUE(LoadResults(CurrentUser->User.UserId));
+  ASSERT_EQ(ResultList->size(), 6u);  // three lessons, two runs each
+  std::map<int, int> runsOfLesson;
+  for (const auto& e : *ResultList) {
+    const TFileResultHeadV5& h = e.Object->Head;
+    const int run = ++runsOfLesson[h.LessonNumber];
+    EXPECT_EQ(h.ExerciseId, 1);
+    EXPECT_EQ(h.Tutor.Str(), "Basics");
+    EXPECT_EQ(h.LessonName.Str(), tutor.Lessons[1][size_t(h.LessonNumber - 1)].Title);
+    EXPECT_EQ(h.Counts[0].Asked, 20);
+    // Items 1, 3 and 5 share the 20 questions; 6 each, 31% then 41% right.
+    const uint16_t right = run == 1 ? 1 : 2;
+    for (int i = 1; i <= 37; ++i) {
+      const bool asked = i == 1 || i == 3 || i == 5;
+      EXPECT_EQ(h.Counts[i].Asked, asked ? 6 : 0) << i;
+      EXPECT_EQ(h.Counts[i].Correct, asked ? right : 0) << i;
+    }
+    EXPECT_EQ(h.Counts[0].Correct, 3 * right);
+    EXPECT_EQ(h.ItemCount, 0);
+  }
+  EXPECT_EQ(runsOfLesson, (std::map<int, int>{{1, 2}, {2, 2}, {3, 2}}));
 }
 
 }  // namespace

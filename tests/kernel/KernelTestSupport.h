@@ -76,8 +76,9 @@ class TestWindows : public IKernelWindows {
     Tips.push_back(number);
     return defaultValue;
   }
-  bool InputBox(const std::string& prompt, std::string& text) override {
+  bool InputBox(const std::string& caption, const std::string& prompt, std::string& text) override {
     ++InputBoxes;
+    InputBoxCaption = caption;
     text = InputBoxAnswer;
     return true;
   }
@@ -96,6 +97,7 @@ class TestWindows : public IKernelWindows {
   std::vector<int> PitchMeter, WizardTones, TunerTones, Tips;
   std::vector<int32_t> SettingsMidi, PreviewBeats, EditorMidi;
   std::string InputBoxAnswer = "Typed Name";
+  std::string InputBoxCaption;
 };
 
 class TestDevices : public IKernelDevices {

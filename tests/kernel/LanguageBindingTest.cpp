@@ -47,8 +47,12 @@ TEST(LanguageTables, GroupSizesAreThoseOfTheNumberTables) {
   // 724 start-up entries (4025, the import's progress question, among them)
   // with three ranges (12 + 11 + 12 numbers), 61
   // settings-dialog and 31 microphone-wizard entries with one range (39).
-  EXPECT_EQ(LanguageTableNumbers(kLanguageStartup).size(), 721u + 12 + 11 + 12);
-  EXPECT_EQ(LanguageTableNumbers(kLanguageSettings).size(), 51u + 39);
+  // Seven settings-dialog numbers (150, 152-154, 162, 173, 180) name no
+  // control this dialog has. Six more start-up entries: the messages of
+  // mailing, importing and counting.
+  constexpr size_t kPackageMessages = 6;
+  EXPECT_EQ(LanguageTableNumbers(kLanguageStartup).size(), 721u + 12 + 11 + 12 + 17 + kPackageMessages);
+  EXPECT_EQ(LanguageTableNumbers(kLanguageSettings).size(), 53u + 39);
   EXPECT_EQ(LanguageTableNumbers(kLanguageMicWizard).size(), 30u + 39);
 }
 

@@ -8,9 +8,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <sys/stat.h>
 #include <limits>
 #include <map>
 
@@ -187,6 +189,28 @@ TEST_F(ExpImpPackage, PackageFollowsTheTables) {
   EXPECT_EQ(py.readAllStandardOutput().trimmed().toStdString(), "MyCourse.tut exdata.hn5 exresult.hn5 exuser.hn5 1256");
 }
 
+// The members are the user's private data: no member is readable or
+// writable by others, whatever the umask (read from the zip's directory).
+TEST_F(ExpImpPackage, MembersAreStoredReadableByTheirOwnerOnly) {
+  const mode_t old = ::umask(0);
+  const QString zip = Export();
+  ::umask(old);
+  const std::string image = ReadFile(zip);
+  int seen = 0;
+  for (size_t pos = image.find("PK\x01\x02"); pos != std::string::npos; pos = image.find("PK\x01\x02", pos + 4)) {
+    auto get = [&](size_t at, int bytes) {
+      uint32_t v = 0;
+      for (int i = bytes - 1; i >= 0; --i) v = (v << 8) | uint8_t(image[pos + at + size_t(i)]);
+      return v;
+    };
+    const std::string name = image.substr(pos + 46, get(28, 2));
+    const uint32_t mode = get(38, 4) >> 16;
+    EXPECT_EQ(mode & 0777, 0600u) << name;
+    ++seen;
+  }
+  EXPECT_GE(seen, 3);
+}
+
 TEST_F(ExpImpPackage, PartsNotThereAreLeftOutAndTheStandardTutorNeedsNoFile) {
   ASSERT_TRUE(DeleteResultsFile(3));
   user->User.Tutor.TutorKind = 0;
@@ -246,6 +270,7 @@ TEST_F(ExpImpPackage, RoundTripToAnotherDataRoot) {
   ASSERT_TRUE(ImportPackageFile(zip.toStdString(), *target, kPartAssignments | kPartResults));
   ASSERT_EQ(boxes.Shown.size(), 1u);
   EXPECT_EQ(boxes.Shown[0].Caption.toStdString(), "The data were imported.");
+  EXPECT_EQ(boxes.Shown[0].Message.toStdString(), "Results added: 3.");
 
   ASSERT_TRUE(LoadResults(9));
   ASSERT_EQ(ResultList->size(), 3u);
@@ -282,8 +307,29 @@ TEST_F(ExpImpPackage, RoundTripToAnotherDataRoot) {
   const auto before = Snapshot(QString::fromStdString(DataRoot));
   boxes.Shown.clear();
   ASSERT_TRUE(ImportPackageFile(zip.toStdString(), *target, kPartAssignments | kPartResults));
-  EXPECT_EQ(boxes.Shown.size(), 1u);
+  ASSERT_EQ(boxes.Shown.size(), 1u);
+  EXPECT_EQ(boxes.Shown[0].Message.toStdString(),
+            "No results were added: the package holds none that are not here already.");
   EXPECT_EQ(Snapshot(QString::fromStdString(DataRoot)), before);
+}
+
+// The folder choosers open in the folder given, or as near to it as there is
+// one in the home folder; never in the program's working folder.
+TEST(PackageTexts, FolderChoosersOpenInAFolderThatIsThere) {
+  const QString home = QDir::homePath();
+  const QString there = hmtest::FreshDir("chooser-start");
+  EXPECT_EQ(FolderToStartIn(there), there);
+  EXPECT_EQ(FolderToStartIn(there + "/gone/deeper"), there) << "the nearest folder that is there";
+  const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  const QString fallback = QFileInfo(documents).isDir() ? documents : home;
+  for (const QString& nowhere : {QString(), QString("relative/Desktop"), QString("/no/such/folder")})
+    EXPECT_EQ(FolderToStartIn(nowhere), fallback) << nowhere.toStdString();
+}
+
+TEST(PackageTexts, CountsCarryThousandsSeparators) {
+  EXPECT_EQ(CountText(9624), "9,624");
+  EXPECT_EQ(CountText(3), "3");
+  EXPECT_EQ(CountText(1234567), "1,234,567");
 }
 
 // A package for someone else is asked about; a target further on in the
@@ -364,8 +410,14 @@ TEST_F(ExpImpPackage, HostilePackagesAreRefusedAndNothingIsWritten) {
     members.push_back({name, "not a course"});
     return members;
   };
-  std::vector<std::pair<const char*, std::string>> cases;
-  auto add = [&](const char* what, std::vector<M> members) { cases.emplace_back(what, hmtest::ZipFixture(members)); };
+  struct tCase {
+    const char* What;
+    std::string Image;
+    TPackageRead Kind;
+  };
+  std::vector<tCase> cases;
+  TPackageRead kind = TPackageRead::Unsafe;  // of the cases added next
+  auto add = [&](const char* what, std::vector<M> members) { cases.push_back({what, hmtest::ZipFixture(members), kind}); };
   {
     auto v = base();
     v[2].Name = "../exresult.hn5";
@@ -388,6 +440,13 @@ TEST_F(ExpImpPackage, HostilePackagesAreRefusedAndNothingIsWritten) {
     add("two exresult.hn5", v);
   }
   {
+    auto v = base();
+    v[2] = hmtest::ZipBomb("exresult.hn5", 100u << 20);
+    add("100 MB of zeros in 100 KB", v);
+  }
+  kind = TPackageRead::Damaged;
+  {
+    // Inflating stops at the declared size, so this one reads as damaged.
     auto v = base();
     v[2] = hmtest::ZipBomb("exresult.hn5", 1024);
     add("1 KB inflating to 100 MB", v);
@@ -414,9 +473,16 @@ TEST_F(ExpImpPackage, HostilePackagesAreRefusedAndNothingIsWritten) {
   }
   {
     const std::string whole = hmtest::ZipFixture(base());
-    cases.emplace_back("truncated", whole.substr(0, whole.size() - 30));
-    cases.emplace_back("no zip at all", std::string(2000, 'P'));
+    cases.push_back({"truncated", whole.substr(0, whole.size() - 30), TPackageRead::Damaged});
+    cases.push_back({"cut in half", whole.substr(0, whole.size() / 2), TPackageRead::Damaged});
+    cases.push_back({"no zip at all", std::string(2000, 'P'), TPackageRead::NotAPackage});
+    cases.push_back({"a text file", "Dear teacher,\nhere are my results.\n", TPackageRead::NotAPackage});
+    auto v = base();
+    v.erase(v.begin());
+    add("no exuser.hn5", v);
+    cases.back().Kind = TPackageRead::NotAPackage;
   }
+  kind = TPackageRead::Unsafe;
   add("tutor name \"..\"", withTutorName(".."));
   add("tutor name exdata.hn5", withTutorName("exdata.hn5"));
   add("tutor name Users.da5", withTutorName("Users.da5"));
@@ -430,19 +496,35 @@ TEST_F(ExpImpPackage, HostilePackagesAreRefusedAndNothingIsWritten) {
     files.merge(Snapshot(packages));
     return files;
   };
-  for (const auto& [what, image] : cases) {
-    SCOPED_TRACE(what);
+  const std::map<TPackageRead, std::string> captions = {
+      {TPackageRead::NotAPackage, "This file is not a Harmonaut data package."},
+      {TPackageRead::Damaged, "The package is damaged or incomplete and cannot be imported."},
+      {TPackageRead::Unsafe, "The package was refused for safety: it holds what no Harmonaut data package holds."},
+  };
+  for (const tCase& c : cases) {
+    SCOPED_TRACE(c.What);
     const QString path = packages + "/p.zip";
-    WriteFile(path, image);
+    WriteFile(path, c.Image);
     const auto before = everything();
     boxes.Shown.clear();
     TExportPackage package;
-    EXPECT_EQ(ReadExportPackage(path.toStdString(), package), TPackageRead::Refused);
+    std::string why;
+    EXPECT_EQ(ReadExportPackage(path.toStdString(), package, &why), c.Kind) << why;
     EXPECT_FALSE(ImportPackageFile(path.toStdString(), *target, kPartAssignments | kPartResults));
     ASSERT_EQ(boxes.Shown.size(), 1u);
-    EXPECT_EQ(boxes.Shown[0].Caption.toStdString(), "This file is not a Harmonaut data package.");
+    EXPECT_EQ(boxes.Shown[0].Caption.toStdString(), captions.at(c.Kind));
+    EXPECT_TRUE(boxes.Shown[0].Message.startsWith(path)) << "the file is named";
     EXPECT_EQ(everything(), before);
   }
+
+  // A name with no file behind it.
+  boxes.Shown.clear();
+  TExportPackage package;
+  EXPECT_EQ(ReadExportPackage((packages + "/gone.zip").toStdString(), package), TPackageRead::Missing);
+  EXPECT_FALSE(ImportPackageFile((packages + "/gone.zip").toStdString(), *target, kPartResults));
+  ASSERT_EQ(boxes.Shown.size(), 1u);
+  EXPECT_EQ(boxes.Shown[0].Caption.toStdString(), "There is no package file of that name.");
+  EXPECT_EQ(boxes.Shown[0].Message, packages + "/gone.zip");
 }
 
 // A package whose results file was altered (with the zip's own CRC made to

@@ -60,10 +60,12 @@ TEST_F(ExpImpWindow, ImportPageExaminesThePackageAtEveryChange) {
   EXPECT_TRUE(w.CheckBox_ImportResults->isEnabled());
   EXPECT_TRUE(w.CheckBox_ImportResults->isChecked());
 
-  for (const char* typed : {"missing.zip", "notes.zip", ""}) {
+  for (const auto& [typed, said] : {std::pair{"missing.zip", "There is no package file of that name."},
+                                     std::pair{"notes.zip", "This file is not a Harmonaut data package."},
+                                     std::pair{"", "This file is not a Harmonaut data package."}}) {
     SCOPED_TRACE(typed);
     w.Edit_FromFile->setText(typed);
-    EXPECT_EQ(w.Label_UserName->text(), "This file is not a Harmonaut data package.");
+    EXPECT_EQ(w.Label_UserName->text(), said);
     EXPECT_FALSE(w.Button_Import->isEnabled());
     EXPECT_FALSE(w.CheckBox_ImportResults->isEnabled());
     EXPECT_FALSE(w.CheckBox_ImportResults->isChecked());
@@ -85,6 +87,13 @@ TEST_F(ExpImpWindow, ImportPageExaminesThePackageAtEveryChange) {
   EXPECT_EQ(w.Edit_FromFile->text(), "renamed.zip");
   EXPECT_EQ(w.ImportFolder(), folder + "/");
   EXPECT_TRUE(w.Button_Import->isEnabled());
+
+  // A whole path typed: the folder line shows the folder of that path.
+  w.Edit_FromFile->setText(other + "/from-stick.zip");
+  EXPECT_EQ(w.Label_ImportFolder->text(), other + "/");
+  EXPECT_TRUE(w.Button_Import->isEnabled());
+  w.Edit_FromFile->setText("renamed.zip");
+  EXPECT_EQ(w.Label_ImportFolder->text(), folder + "/");
 }
 
 // Without the user-maintenance right the lists hold the user working now

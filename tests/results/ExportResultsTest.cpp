@@ -343,7 +343,7 @@ TEST_F(ExportWindow, WithoutUserChoiceTheCurrentUsersChosenExerciseIsExported) {
   ASSERT_EQ(boxes_.Shown.size(), 2u);
   EXPECT_TRUE(boxes_.Shown[0].Caption.contains("does not exist")) << "4113";
   EXPECT_EQ(boxes_.Shown[1].Caption, "The results were exported.");
-  EXPECT_EQ(boxes_.Shown[1].Message, "ann.csv");
+  EXPECT_EQ(boxes_.Shown[1].Message, QDir::toNativeSeparators(folder_ + "/ann.csv")) << "the whole path";
   const std::vector<tSection> s = ReadWithPython(folder_ + "/ann.csv");
   ASSERT_EQ(s.size(), 1u) << "only exercise 1 was ticked";
   EXPECT_FALSE(s[0].Rows[0][2].isEmpty()) << "the exercise's name";
@@ -383,8 +383,9 @@ TEST_F(ExportWindow, WithUserChoiceAClassGivesUsersCsvAndOneFilePerUser) {
   ASSERT_GE(boxes_.Shown.size(), 1u);
   const QStringList named = boxes_.Shown[0].Message.split('\n');
   EXPECT_EQ(named.size(), 3);
-  EXPECT_EQ(named.value(0), "Users.csv") << "the list of users first";
-  EXPECT_TRUE(named.contains("cleo.csv") && named.contains("dan.csv"));
+  const QString in = QDir::toNativeSeparators(folder_ + "/");
+  EXPECT_EQ(named.value(0), in + "Users.csv") << "the list of users first";
+  EXPECT_TRUE(named.contains(in + "cleo.csv") && named.contains(in + "dan.csv"));
   const std::vector<tSection> users = ReadWithPython(folder_ + "/Users.csv");
   ASSERT_EQ(users.size(), 1u);
   ASSERT_EQ(users[0].Rows.size(), 2u);

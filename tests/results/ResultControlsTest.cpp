@@ -85,6 +85,42 @@ TEST(ResultBar, TheFillStaysInsideItsFrame) {
   EXPECT_TRUE(Same(img.pixel(2, 10), kBackground));
 }
 
+// Counts of four digits and more are shown whole: the text never starts left
+// of the cell, and the bar moves right rather than cover it. Small counts
+// keep their place ("/" 31 pixels in, the bar at 60).
+TEST(ResultBar, LongCountsAreShownWholeBeforeTheBar) {
+  const QRect cell(100, 0, 260, 21);
+  auto inkColumns = [&](const QImage& img) {
+    std::vector<int> xs;
+    for (int x = 0; x < img.width(); ++x)
+      for (int y = cell.top(); y <= cell.bottom(); ++y)
+        if (QColor(img.pixel(x, y)).lightness() < 100) {
+          xs.push_back(x);
+          break;
+        }
+    return xs;
+  };
+  for (const auto& [first, second] : {std::pair<int64_t, int64_t>{141, 2236}, {12345, 67890}, {3, 4}}) {
+    SCOPED_TRACE(testing::Message() << first << "/" << second);
+    const QImage img = Bar(first, second, true, true, cell);
+    const std::vector<int> ink = inkColumns(img);
+    ASSERT_FALSE(ink.empty());
+    EXPECT_GE(ink.front(), cell.left()) << "text left of the cell";
+    // The text ends before the bar's frame begins.
+    int frameLeft = img.width();
+    for (int x = cell.left(); x < img.width() && frameLeft == img.width(); ++x)
+      if (Same(img.pixel(x, cell.top() + 10), kResultBarFrame)) frameLeft = x;
+    ASSERT_LT(frameLeft, img.width());
+    int lastTextInk = 0;
+    for (int x : ink)
+      if (x < frameLeft) lastTextInk = x;
+    EXPECT_LT(lastTextInk, frameLeft - 2);
+    if (first < 10) {
+      EXPECT_EQ(frameLeft, cell.left() + 60) << "small counts keep the bar's place";
+    }
+  }
+}
+
 TEST(ResultBar, FullBarShowsItsTextWhiteOnTheBar) {
   const QImage img = Bar(5, 5, true, true);
   const QRect fill = kFrame.adjusted(2, 2, -2, -2);

@@ -1,6 +1,7 @@
 // The results window: rows, columns, detail columns, view options and the
 // running practice.
 #include <QAction>
+#include <QHeaderView>
 #include <QFontMetrics>
 #include <QLabel>
 
@@ -193,6 +194,42 @@ TEST_F(UserResultWindow, TheRunningPracticeComesLastForTheUserWorkingNowOnly) {
   window_->RefreshResults(7);
   EXPECT_EQ(Rows(), 0);
   EXPECT_EQ(ResultListOwner, 2);
+}
+
+// The list opens at its newest row (the practice under way), and a click
+// on a column's header sorts by it; a second click turns the order round.
+TEST_F(UserResultWindow, OpensAtTheNewestRowAndSortsByAClickedColumn) {
+  ProgramSettingsRec.ViewAllAttempts = 1;
+  window_->ApplyViewOptions();
+  for (auto [date, correct] : std::initializer_list<std::pair<double, int>>{{46000.5, 2}, {46001.5, 5}, {46002.5, 1}})
+    ASSERT_TRUE(Store({.Exercise = 2, .Date = date, .Correct = correct, .Asked = 5}));
+  running_.Head = hmresults::HeadOf({.Exercise = 2, .Date = 0.4, .Correct = 3, .Asked = 5}, 1);
+  window_->resize(600, 200);
+  window_->RefreshResults(2);
+  ASSERT_EQ(Rows(), 4);
+  EXPECT_EQ(window_->DrawGrid1->Row(), 4) << "the practice under way";
+  EXPECT_EQ(window_->ResultOfRow(4)->Head.Date, 0.4);
+
+  auto column = [&](int kind) {
+    const auto& kinds = window_->ColumnKinds();
+    return int(std::find(kinds.begin(), kinds.end(), kind) - kinds.begin());
+  };
+  auto scores = [&] {
+    std::vector<int> c;
+    for (int r = 1; r <= Rows(); ++r) c.push_back(window_->ResultOfRow(r)->Head.Counts[0].Correct);
+    return c;
+  };
+  window_->SortByColumn(column(rcTotal));
+  EXPECT_EQ(scores(), (std::vector<int>{1, 2, 3, 5}));
+  window_->SortByColumn(column(rcTotal));
+  EXPECT_EQ(scores(), (std::vector<int>{5, 3, 2, 1}));
+  // By date, newest first on the second click: the practice under way leads.
+  window_->SortByColumn(column(rcDate));
+  EXPECT_EQ(scores(), (std::vector<int>{2, 5, 1, 3}));
+  window_->SortByColumn(column(rcDate));
+  EXPECT_EQ(scores(), (std::vector<int>{3, 1, 5, 2}));
+  // The grid's header takes clicks.
+  EXPECT_TRUE(window_->DrawGrid1->horizontalHeader()->sectionsClickable());
 }
 
 TEST_F(UserResultWindow, ColumnsAndViewOptionsSurviveASettingsReload) {

@@ -204,10 +204,40 @@ TEST_F(ChordEditor, EdgeCases) {
   }
 }
 
+TEST_F(ChordEditor, AnItemWithoutANameIsNeverTaken) {
+  for (int ex : {1, 8}) {
+    SCOPED_TRACE(ex);
+    tBasicChord def = Chord({60, 64, 67});
+    uint8_t count = 3;
+    QString name;  // a new item
+    std::vector<bool> okEnabled;
+    const bool taken = Run(def, count, name, ex, 1, [&](TChordEdit& e) {
+      okEnabled.push_back(e.Button_Ok->isEnabled());
+      e.Edit1->setText("   ");
+      okEnabled.push_back(e.Button_Ok->isEnabled());
+      Click(e, 70);
+      return int(QDialog::Accepted);  // however the dialog was closed
+    });
+    EXPECT_FALSE(taken);
+    EXPECT_EQ(okEnabled, (std::vector<bool>{false, false}));
+    EXPECT_EQ(count, 3) << "the caller's item stays";
+    EXPECT_TRUE(name.isEmpty());
+
+    bool enabled = false;
+    EXPECT_TRUE(Run(def, count, name, ex, 1, [&](TChordEdit& e) {
+      e.Edit1->setText("add9");
+      enabled = e.Button_Ok->isEnabled();
+      return int(QDialog::Accepted);
+    }));
+    EXPECT_TRUE(enabled);
+    EXPECT_EQ(name, "add9");
+  }
+}
+
 TEST_F(ChordEditor, TheDraggedKeysSoundOneAfterAnother) {
   tBasicChord def{};
   uint8_t count = 0;
-  QString name;
+  QString name = "drag";
   Run(def, count, name, 1, 1, [](TChordEdit& e) {
     QPoint p = KeyPoint(e, 60);
     e.PaintBoxMouseDown(Qt::LeftButton, p.x(), p.y());
@@ -228,7 +258,7 @@ TEST_F(ChordEditor, MidiKeysSoundUntilReleasedAndHeldKeysNeverGoBelowZero) {
   ProgramSettingsRec.InstrumentTranspose = 2;
   tBasicChord def{};
   uint8_t count = 0;
-  QString name;
+  QString name = "midi";
   Run(def, count, name, 1, 2, [](TChordEdit& e) {
     e.HeldKeys = 0;
     e.MidiInNote(0x80 | 60 << 8);  // a release first (a key held before opening)

@@ -4,6 +4,10 @@
 // page's layout in the host.
 #include <gtest/gtest.h>
 
+#include <QScrollBar>
+
+#include <QScrollArea>
+
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -647,6 +651,33 @@ TEST_F(ChordPage, FitToHostNarrowAndLow) {
 
   page.SetPreviewMode(true);
   EXPECT_EQ(page.ListColumns(), 1);
+  page.HostPanel()->setParent(&page);
+}
+
+// In a window as low as on an 800 x 600 screen the right-hand column
+// scrolls: the voicing list below the options can still be reached, and
+// nothing lies under the window's bottom edge.
+TEST_F(ChordPage, EveryOptionStaysReachableInALowWindow) {
+  Load(1, Fixture(1));
+  QWidget host;
+  page.HostPanel()->setParent(&host);
+  for (QSize size : {QSize(770, 400), QSize(1280, 700)}) {
+    SCOPED_TRACE(size.height());
+    host.resize(size);
+    host.show();
+    page.FitToHost(&host);
+    QApplication::processEvents();
+    const bool low = size.height() < 500;
+    EXPECT_EQ(page.ScrollBox_Options->verticalScrollBar()->isVisible(), low);
+    for (QWidget* w : std::initializer_list<QWidget*>{page.Checkbox_Play_Simultan, page.Button_AdvancedEdit,
+                                                       page.CheckBox_Remove5th, page.ComboBox_Inversions}) {
+      page.ScrollBox_Options->ensureWidgetVisible(w, 0, 0);
+      QApplication::processEvents();
+      const QRect r(w->mapTo(&host, QPoint(0, 0)), w->size());
+      EXPECT_TRUE(host.rect().contains(r)) << w->objectName().toStdString();
+    }
+  }
+  host.hide();
   page.HostPanel()->setParent(&page);
 }
 

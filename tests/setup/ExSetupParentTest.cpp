@@ -169,6 +169,57 @@ TEST_F(SetupWindow, ToolBarsByExercise) {
   }
 }
 
+// At the smallest window, the size it gets on an 800 x 600 screen and the
+// usual one, every tool-bar button lies inside the window above the page.
+TEST_F(SetupWindow, EveryToolBarButtonIsInViewAtEverySize) {
+  for (QSize size : {QSize(600, 564), QSize(770, 564), QSize(800, 600), QSize(1280, 900)}) {
+    for (int n : {1, 4, 9}) {
+      SCOPED_TRACE(testing::Message() << size.width() << "x" << size.height() << " exercise " << n);
+      int buttons = 0;
+      Script([&] {
+        form->resize(size);
+        form->show();
+        QApplication::processEvents();
+        const QRect window = form->rect();
+        const QRect page = form->Panel_Upper->geometry();
+        for (QToolBar* t : form->TopDock->findChildren<QToolBar*>()) {
+          if (!t->isVisible()) continue;
+          for (QAction* a : t->actions()) {
+            if (a->isSeparator() || !a->isVisible()) continue;
+            QWidget* b = t->widgetForAction(a);
+            ASSERT_NE(b, nullptr) << a->objectName().toStdString();
+            EXPECT_TRUE(b->isVisible()) << a->objectName().toStdString();
+            const QRect r(b->mapTo(form, QPoint(0, 0)), b->size());
+            EXPECT_TRUE(window.contains(r)) << a->objectName().toStdString();
+            EXPECT_LE(r.bottom(), page.top()) << a->objectName().toStdString() << ": not under the page";
+            ++buttons;
+          }
+        }
+        form->hide();
+      }, 2);
+      controller.Execute(n, library, "x", setup);
+      EXPECT_GE(buttons, n == 1 ? 23 : 13);
+    }
+  }
+}
+
+// The tool button and menu item that hide the tones beside the list say so:
+// pressed, the list is compact.
+TEST_F(SetupWindow, TheCompactListToggleIsNamedForWhatItsPressedStateDoes) {
+  ProgramSettingsRec.SetupWindowFlag = 1;  // tones shown beside the list
+  bool checkedWithTones = true, checkedCompact = false;
+  Script([&] {
+    checkedWithTones = form->Action_Chord_ShowToneDef->isChecked();
+    form->Action_Chord_ShowToneDef->trigger();
+    checkedCompact = form->Action_Chord_ShowToneDef->isChecked();
+  }, 2);
+  controller.Execute(1, library, "x", setup);
+  EXPECT_FALSE(checkedWithTones);
+  EXPECT_TRUE(checkedCompact);
+  EXPECT_EQ(ProgramSettingsRec.SetupWindowFlag, 0) << "pressed: no tones beside the list";
+  EXPECT_EQ(form->Action_Chord_ShowToneDef->text(), "Compact List");
+}
+
 TEST_F(SetupWindow, CaptionsNameTheSetupAndTheExercise) {
   QString title, label, cancel, menu, add;
   Script([&] {

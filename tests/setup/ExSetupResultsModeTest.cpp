@@ -127,7 +127,8 @@ TEST_F(SetupResultsMode, TheGridAndStatusBarAreBorrowedForTheRunAndTheResultsCon
                  form->Menub_refresh->isVisible() && form->Menub_Close->isVisible();
     columnsShown = !form->Toolbar_ResultColumns->isHidden() && form->Toolbar_ResultColumns->actions().size() == 7 &&
                    form->Menub_ViewResultColumns->actions().size() == 7;
-    itemsShown = !form->Toolbar_ChordItems->isHidden() || !form->Toolbar_Instrument->isHidden();
+    itemsShown = !form->Toolbar_ChordItems->isHidden() || !form->Toolbar_Instrument->isHidden() ||
+                 form->Action_Chord_ShowToneDef->isVisible();
     pageIn = rhythm.HostPanel()->parentWidget() == form->Panel_Upper;
     title = form->windowTitle();
     close = form->Button2->text();
@@ -161,7 +162,7 @@ TEST_F(SetupResultsMode, TheGridAndStatusBarAreBorrowedForTheRunAndTheResultsCon
 TEST_F(SetupResultsMode, ExercisesSwitchTheListAndTheDetailColumnActions) {
   QAction* details = results.ResultsAction("Action_ViewColumn_Details");
   QAction* texts = results.ResultsAction("Action_ViewColumn_Detailstext");
-  bool after3 = true, after2 = false, texts3 = true;
+  bool after3 = true, after2 = false, texts3 = true, toneDef = true;
   QString label;
   Run([&] {
     form->ExerciseActions[3]->trigger();
@@ -169,10 +170,12 @@ TEST_F(SetupResultsMode, ExercisesSwitchTheListAndTheDetailColumnActions) {
     texts3 = texts->isVisible();
     form->ExerciseActions[2]->trigger();
     after2 = details->isVisible();
+    toneDef = form->Action_Chord_ShowToneDef->isVisible();
     label = form->Label1->text();
   });
   controller.ShowResults(1, false);
   EXPECT_FALSE(after3) << "exercise 3 has no detail columns";
+  EXPECT_FALSE(toneDef) << "the item list's Show Tones has no place among the results";
   EXPECT_FALSE(texts3);
   EXPECT_TRUE(after2);
   EXPECT_EQ(label, TutorExerciseName(2));

@@ -121,6 +121,21 @@ TEST(RytmeOpsFixture, SavingWritesTheTableAndLeavesEverythingElse) {
   EXPECT_EQ(ToBytes(saved), expected);
 }
 
+// Every note-value and pattern button says what it stands for.
+TEST(RytmeOpsFixture, EveryNoteButtonIsNamed) {
+  TRytmeOps page;
+  page.LoadPage(4, FromBytes(Fixture()));
+  std::set<QString> names;
+  for (int i = 1; i <= 23; ++i) {
+    const QString tip = page.NoteButtons[size_t(i)]->toolTip();
+    EXPECT_FALSE(tip.isEmpty()) << i;
+    names.insert(tip);
+  }
+  EXPECT_EQ(names.size(), 23u) << "no two alike";
+  EXPECT_EQ(page.NoteButtons[3]->toolTip(), "Quarter Note");
+  EXPECT_EQ(page.NoteButtons[23]->toolTip(), "Eighth, quarter, eighth (syncope)");
+}
+
 TEST(RytmeOpsFixture, ExerciseSixWritesCorrectionsAndNoTies) {
   TRytmeOps page;
   const auto bytes = Fixture();

@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QToolButton>
@@ -13,6 +14,7 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <functional>
 #include <string>
 #include <vector>
@@ -199,22 +201,55 @@ TEST_F(FileChooser, SavingReturnsTheTypedNameAndListsAnyCase) {
   }
 }
 
-TEST_F(FileChooser, NamesThatLeaveTheFolderAreRefused) {
-  for (const char* typed : {"../evil", "a/b", "..", "/etc/passwd", "x\0y"}) {
+TEST_F(FileChooser, NamesThatLeaveTheFolderOrAreTooLongAreRefusedWithTheReason) {
+  const std::string tooLong(252, 'w');  // 256 bytes with ".hmt"
+  for (const char* typed : {"../evil", "a/b", "..", "/etc/passwd", "x\0y", tooLong.c_str()}) {
     const QString name = QString::fromUtf8(typed, typed == std::string("x") ? 3 : -1);
-    SCOPED_TRACE(name.toStdString());
-    bool okEnabled = true;
+    SCOPED_TRACE(name.left(20).toStdString());
+    bool okEnabled = true, reasonShown = false;
+    QString reason;
     Script([&](THNfileChooser& c) {
       c.Edit_Filename->setText(name);
       okEnabled = c.Button_Ok->isEnabled();
+      reasonShown = !c.Label_NameProblem->isHidden();
+      reason = c.Label_NameProblem->text();
       c.Button_OkClick();
     });
     QString file = personal_ + "start.hmt";
     EXPECT_FALSE(ChooseFile(nullptr, file, false, true));
     EXPECT_FALSE(okEnabled);
+    EXPECT_TRUE(reasonShown);
+    EXPECT_EQ(reason, ChooserNameProblem(name, false));
+    EXPECT_FALSE(reason.isEmpty());
   }
+  EXPECT_NE(ChooserNameProblem("../evil", false), ChooserNameProblem(QString::fromStdString(tooLong), false));
   EXPECT_FALSE(ChooserNameAllowed(QString("a") + QChar(0) + "b"));
   EXPECT_TRUE(ChooserNameAllowed("my waltz"));
+  EXPECT_TRUE(ChooserNameAllowed(QString(251, 'w')));  // 255 bytes with ".hmt"
+  EXPECT_TRUE(ChooserNameProblem("", false).isEmpty()) << "an empty name only disables OK";
+}
+
+TEST_F(FileChooser, AFolderThatTakesNoFileIsNamedAndTheChooserStaysOpen) {
+  // A file where the folder should be: writing below it fails for any user.
+  WriteFile(personal_ + "notafolder", QByteArray("x"));
+  TAnsweringBoxes boxes;
+  bool stillOpen = false;
+  Script([&](THNfileChooser& c) {
+    c.SetFolder(personal_ + "notafolder");
+    c.Edit_Filename->setText("waltz");
+    c.Button_OkClick();
+    stillOpen = c.result() == 0;
+  });
+  QString file = personal_;
+  EXPECT_FALSE(ChooseFile(nullptr, file, false, true));
+  EXPECT_TRUE(stillOpen);
+  ASSERT_EQ(boxes.Asked.size(), 1u);
+  EXPECT_TRUE(boxes.Asked[0].contains(SaveErrorReason(ENOTDIR)));
+  EXPECT_TRUE(SaveFolderProblem(personal_).isEmpty());
+  EXPECT_FALSE(QFileInfo::exists(personal_ + ".harmonaut-write-test")) << "the probe is removed";
+  // Read-only folders and disks are named as such.
+  EXPECT_EQ(SaveErrorReason(EACCES), SaveErrorReason(EROFS));
+  EXPECT_NE(SaveErrorReason(EACCES), SaveErrorReason(ENOTDIR));
 }
 
 TEST_F(FileChooser, ReplacingAnExistingFileIsAsked) {

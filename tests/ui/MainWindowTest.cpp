@@ -1,3 +1,5 @@
+#include <QGuiApplication>
+#include <QScreen>
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
@@ -34,6 +36,25 @@ TEST_F(MainFixture, MainWindowKeepsItsMinimumSize) {
   Main().resize(400, 300);
   EXPECT_GE(Main().width(), 811);
   EXPECT_GE(Main().height(), 650);
+}
+
+// A place and size stored on a larger screen: the window comes back whole
+// on the screen it opens on, its title bar and both edges in view.
+TEST_F(MainFixture, AStoredPlaceOfALargerScreenIsBroughtOntoTheScreen) {
+  const QRect room = QGuiApplication::primaryScreen()->availableGeometry();
+  Main().setMinimumSize(room.width() / 2, room.height() / 2);
+  const QRect stored[] = {
+      {room.left() + 115, room.top() + 40, room.width() + 250, room.height() + 115},  // too large, off right
+      {room.right() - 50, room.bottom() - 30, room.width() / 2 + 10, room.height() / 2 + 10},  // off bottom right
+      {room.left() - 400, room.top() - 300, room.width() / 2 + 20, room.height() / 2 + 20},    // off top left
+  };
+  for (const QRect& r : stored) {
+    Main().setGeometry(r);
+    Main().KeepOnScreen();
+    const QRect g = Main().geometry();
+    EXPECT_TRUE(room.contains(g)) << g.x() << "," << g.y() << " " << g.width() << "x" << g.height();
+    EXPECT_GE(g.width(), Main().minimumWidth());
+  }
 }
 
 TEST_F(MainFixture, StandardToolBarShowsTheExercisesInDisplayOrder) {

@@ -74,6 +74,10 @@ TEST_F(MenuDialogTest, ResizeCentresTheBoxAndPlacesTheRestRelativeToIt) {
                {dlg.Label_WhatExerciseToChoose, 54, 403}, {dlg.Button_Begin, 547, 443}};
   for (const Case& c : cases) EXPECT_EQ(c.w->pos(), QPoint(bx + c.dx, by + c.dy)) << c.w->objectName().toStdString();
   EXPECT_EQ(dlg.LabelProductSuite->x(), bx + 31);
+  // The editions link keeps its place but is not shown.
+  dlg.Panel1->show();
+  EXPECT_TRUE(dlg.LabelProductSuite->isHidden());
+  EXPECT_FALSE(dlg.LabelProductSuite->isVisible());
   // The panel never gets smaller than the box with its shadows (a low
   // window scrolls it instead), so the box and Begin are never cut off.
   dlg.Panel1->resize(600, 400);
@@ -111,6 +115,33 @@ TEST_F(MenuDialogTest, DeletedCustomTutorFallsBackToCustomisedExercise) {
   EXPECT_FALSE(dlg.RadioButton_OtherTutor->isHidden());
   EXPECT_EQ(dlg.TrainingMode, tmOtherTutor);
   EXPECT_TRUE(dlg.RadioButton_OtherTutor->Caption().contains("Mine"));
+}
+
+// The English texts of the two named modes: the name stands in double
+// quotes, once each side, however the caption is cut.
+TEST_F(MenuDialogTest, NamedModesShowTheirNameInQuotes) {
+  QFile lan(hmtest::SourceDir() + "/resources/Language/English.lan");
+  ASSERT_TRUE(lan.open(QIODevice::ReadOnly));
+  for (const QByteArray& line : lan.readAll().split('\n')) {
+    const QString text = QString::fromUtf8(line).trimmed();
+    for (int n : {5262, 5265})
+      if (text.startsWith(QString::number(n) + "=")) SetLanguageText(n, text.mid(5));
+  }
+  ProgramSettingsRec.TutorModeOn = 0;
+  CurrentUser->User.Tutor.TutorKind = 2;
+  CurrentUser->User.Tutor.CustomTutorFile = customPath;
+  tutors[2] = {"Mine", Lessons({1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1})};
+  CurrentUser->User.LastSetupFile = "/docs/Scales.hmt";
+  files = {customPath, "/docs/Scales.hmt"};
+  for (TAMRadioButton* b : {dlg.RadioButton_OtherTutor, dlg.RadioButton_LoadExSetup}) b->resize(400, b->height());
+  dlg.RefreshTrainingModes();
+  const QString tutor = dlg.RadioButton_OtherTutor->Caption(), setup = dlg.RadioButton_LoadExSetup->Caption();
+  EXPECT_TRUE(tutor.endsWith("\"Mine\"")) << tutor.toStdString();
+  EXPECT_TRUE(setup.endsWith("\"Scales.hmt\"")) << setup.toStdString();
+  EXPECT_EQ(tutor.count('"'), 2);
+  EXPECT_EQ(setup.count('"'), 2);
+  SetLanguageText(5262, QString());
+  SetLanguageText(5265, QString());
 }
 
 TEST_F(MenuDialogTest, ModeChoiceTable) {

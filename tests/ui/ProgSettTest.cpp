@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFocusEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QSlider>
 #include <QTabWidget>
@@ -36,8 +37,10 @@ struct TNote {
 class RecordingDevices final : public ISettingsDevices {
  public:
   std::vector<std::pair<std::string, bool>> MidiInDevices() const override {
+    if (NoInputs) return {{"(none)", true}};
     return {{"Keys A", false}, {"Keys B", false}, {"(none)", true}};
   }
+  bool NoInputs = false;
   std::vector<std::string> MidiOutDevices() const override { return {"Built-in synthesizer", "Port B"}; }
   bool ChangeMidiIn(const std::string& name) override {
     In = name;
@@ -343,6 +346,26 @@ TEST_F(ProgSett, DevicesChangeAtOnceAndApplyReportsTheChange) {
   EXPECT_EQ(dialog->ComboBox_MidiInDevice->currentIndex(), 2);
 }
 
+// Without a MIDI keyboard the page says so; the entry for no device is
+// stored as no name, and "none" stands in one pair of brackets.
+TEST_F(ProgSett, NoMidiInputIsSaidAndStoredAsNoName) {
+  SetLanguageText(102, "(none)");  // as the language loader gives it
+  devices.NoInputs = true;
+  dialog->LoadFromSettings(FullRecord());
+  EXPECT_FALSE(dialog->Label_NoMidiIn->isHidden());
+  EXPECT_EQ(dialog->ComboBox_Correct->itemText(0), "(none)");
+  std::string in = "Keys B", out = "Built-in synthesizer";
+  EXPECT_TRUE(dialog->ApplyDevices(in, out));
+  EXPECT_EQ(in, "") << "stored as no device";
+  EXPECT_EQ(devices.In, "(none)") << "the MIDI module still hears of the choice";
+  EXPECT_FALSE(dialog->ApplyDevices(in, out));
+
+  devices.NoInputs = false;
+  dialog->LoadFromSettings(FullRecord());
+  EXPECT_TRUE(dialog->Label_NoMidiIn->isHidden());
+  SetLanguageText(102, QString());
+}
+
 TEST_F(ProgSett, LanguagesAndSoundsComeFromTheirFolders) {
   dialog->LoadFromSettings(FullRecord());
   QStringList languages;
@@ -430,6 +453,55 @@ TEST_F(ProgSett, EveryControlOfTheSettingsTableIsFound) {
           !dialog->findChild<QObject*>(QString::fromStdString(t.Control)))
         missing.push_back(std::to_string(n) + " " + t.Control);
   EXPECT_TRUE(missing.empty()) << missing.front();
+}
+
+// Every number field but the instruments' channels can be typed into,
+// within its range; what stands for no value leaves the field as it was.
+TEST_F(ProgSett, NumberFieldsTakeTypedValuesWithinTheirRange) {
+  dialog->LoadFromSettings(DefaultSettings());
+  struct Case {
+    TUpDownEdit* Field;
+    const char* Typed;
+    int Want;
+  };
+  TProgramSettings& d = *dialog;
+  d.Edit_PianoAttack->setValue(100);
+  d.Edit14->setValue(80);
+  d.UpDown_RemoteChannel->setValue(0);
+  const Case cases[] = {
+      {d.Edit_PianoAttack, "127", 127}, {d.Edit_PianoAttack, "128", 127}, {d.Edit_PianoAttack, "loud", 127},
+      {d.Edit14, "55", 55},             {d.Edit14, "0", 55},              {d.Edit19, "1000", 1000},
+      {d.Edit_MidiInTranspose, "-12", -12}, {d.Edit_MidiInTranspose, "-37", -12},
+      // The remote channel shows 1..16 and "*" for any.
+      {d.UpDown_RemoteChannel, "*", 16}, {d.UpDown_RemoteChannel, "5", 4}, {d.UpDown_RemoteChannel, "17", 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Field->objectName().toStdString() + " " + c.Typed);
+    auto* line = c.Field->findChild<QLineEdit*>();
+    ASSERT_NE(line, nullptr);
+    EXPECT_FALSE(line->isReadOnly());
+    line->setText(QString::fromLatin1(c.Typed));
+    c.Field->interpretText();
+    EXPECT_EQ(c.Field->value(), c.Want);
+  }
+  // The channels of the instruments change by their arrows only.
+  for (TUpDownEdit* channel : {d.Edit_PianoChannel, d.Edit_GuitarChannel})
+    EXPECT_TRUE(channel->findChild<QLineEdit*>()->isReadOnly());
+}
+
+// The English file gives the settings table's captions, the two sound
+// lists' labels among them.
+TEST_F(ProgSett, TheEnglishFileCaptionsTheSoundLists) {
+  LanguageBinder().SetWindow(kLangSettingsDialog, dialog.get());
+  LanguageBinder().SettingsDialogOpen = [] { return true; };
+  const bool loaded =
+      LanguageBinder().LoadLanguageFile(hmtest::SourceDir() + "/resources/Language/English.lan", kLanguageSettings);
+  LanguageBinder().SettingsDialogOpen = nullptr;
+  LanguageBinder().SetWindow(kLangSettingsDialog, nullptr);
+  ASSERT_TRUE(loaded);
+  EXPECT_EQ(dialog->findChild<QLabel*>("Label_Correct")->text(), "Right answer:");
+  EXPECT_EQ(dialog->findChild<QLabel*>("Label_Wrong")->text(), "Wrong answer:");
+  EXPECT_EQ(dialog->findChild<QCheckBox*>("Checkbox_Soundeffects")->text(), "Play sound effects");
 }
 
 }  // namespace

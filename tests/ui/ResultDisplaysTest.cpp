@@ -272,3 +272,43 @@ TEST(ResultDisplays, Screenshot) {
 }
 
 }  // namespace
+
+#include "ui/ShortenedLabel.h"
+
+namespace {
+
+// The lesson title keeps its whole text and shows what fits, ending in
+// "..." (before the closing quote of a quoted title).
+TEST(ShortenedLabel, ShowsWhatFitsOfItsTextWithinItsWidth) {
+  TShortenedLabel label;
+  label.resize(120, 20);
+  const QFontMetrics fm(label.font());
+  struct Case {
+    QString text;
+    bool shortened;
+  };
+  const QString longTitle = "\"Chords of the seventh in every inversion, heard in close and open position\"";
+  for (const Case& c : {Case{"\"Seconds\"", false}, Case{longTitle, true},
+                        Case{"Intervals above and below a given tone, harmonic and melodic", true}, Case{"", false}}) {
+    label.setText(c.text);
+    const QString shown = label.ShownText();
+    EXPECT_EQ(label.text(), c.text);
+    EXPECT_LE(fm.horizontalAdvance(shown), 120) << shown.toStdString();
+    if (!c.shortened) {
+      EXPECT_EQ(shown, c.text);
+      continue;
+    }
+    const bool quoted = c.text.startsWith('"');
+    EXPECT_TRUE(shown.endsWith(quoted ? "...\"" : "...")) << shown.toStdString();
+    EXPECT_EQ(shown.startsWith('"'), quoted);
+    // As much as fits: the title's own beginning.
+    const QString kept = shown.chopped(quoted ? 4 : 3);
+    EXPECT_TRUE(c.text.startsWith(kept)) << shown.toStdString();
+    EXPECT_GT(kept.size(), 5);
+  }
+  // It takes the width it is given, never its text's.
+  label.setText(longTitle);
+  EXPECT_LT(label.sizeHint().width(), 120);
+}
+
+}  // namespace

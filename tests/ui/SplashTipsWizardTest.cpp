@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QTextDocument>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
@@ -88,6 +90,16 @@ TEST(Splash, SupportLinkWithoutSchemeAndBuildLabel) {
   ASSERT_EQ(scope.launcher.Opened.size(), 1u);
   EXPECT_EQ(scope.launcher.Opened[0], "https://help.example/faq");
   SetLanguageText(5099, QString());
+}
+
+// The notice fits its label whole: no line of it is cut off.
+TEST(Splash, TheNoticeFitsItsLabel) {
+  TSplashForm splash;
+  ShowSplash(splash);
+  EXPECT_LE(splash.Label1->heightForWidth(splash.Label1->width()), splash.Label1->height())
+      << splash.Label1->text().toStdString();
+  EXPECT_TRUE(splash.Label1->text().contains("GPL-3.0-or-later"));
+  splash.Panel1Click();
 }
 
 TEST(Splash, EscapeClosesTheAboutBox) {
@@ -214,6 +226,20 @@ TEST(TipLinks, MarkupKeepsOnlyItsOwnTags) {
   EXPECT_EQ(TTipform::MarkupToHtml("<link>https://a.example</link>"),
             "<a href=\"https://a.example\">https://a.example</a>");
   EXPECT_EQ(TTipform::MarkupToHtml("<img src=x> & <script>"), "&lt;img src=x&gt; &amp; &lt;script&gt;");
+}
+
+// A tutor's description as the file chooser hands it over: its paragraph
+// and bold tags work, its escaped text reads as typed.
+TEST(TipLinks, ATextForTheTipWindowIsShownAsItsCallerBuiltIt) {
+  const QString html = "Two lines<br>of &lt;text&gt;<p><b>Author:</b>Bob &amp; co";
+  Tipform()->PrepareText(html);
+  QTextDocument shown;
+  shown.setHtml(Tipform()->JvLinkLabel1->text());
+  const QString plain = shown.toPlainText();
+  EXPECT_TRUE(plain.contains("of <text>")) << plain.toStdString();
+  EXPECT_TRUE(plain.contains("Bob & co")) << plain.toStdString();
+  EXPECT_FALSE(plain.contains("<p>")) << plain.toStdString();
+  EXPECT_FALSE(plain.contains("&lt;")) << plain.toStdString();
 }
 
 TEST(TipTextsFile, EveryTipContextHasAnEnglishText) {

@@ -5,6 +5,7 @@
 #include <QMessageBox>
 
 #include <algorithm>
+#include <string_view>
 
 namespace {
 // Qt wraps a box's texts at the width of its buttons, so a sentence runs
@@ -18,6 +19,10 @@ void WidenTexts(QMessageBox& box) {
     int widest = 0;
     for (const QString& line : label->text().split('\n'))
       widest = std::max(widest, label->fontMetrics().horizontalAdvance(line));
+    // A longer main text is left to the box: it wraps that text only when
+    // the text is wider than the box may be, and a minimum width would hide
+    // that width (the text then runs out of the box, unwrapped).
+    if (widest > kMaxTextWidth && std::string_view(name) == "qt_msgbox_label") continue;
     label->setMinimumWidth(std::min(widest + 2, kMaxTextWidth));
   }
 }

@@ -100,9 +100,10 @@ uint16_t TAudioDevices::MidiVolume() const { return out_->Volume(); }
 void TAudioDevices::SetWaveVolume(uint16_t volume) { ::SetWaveVolume(volume); }
 uint16_t TAudioDevices::WaveVolume() const { return ::GetWaveVolume(); }
 void TAudioDevices::AddMidiInNoneEntry() {
+  // The language loader gives text 102 its brackets.
   QString none = LanguageText(102);
-  if (none.isEmpty()) none = QStringLiteral("none");
-  in_->AddNoneEntry("(" + none.toStdString() + ")");
+  if (none.isEmpty()) none = QStringLiteral("(none)");
+  in_->AddNoneEntry(none.toStdString());
 }
 bool TAudioDevices::ChangeMidiInDevice(const std::string& name) {
   inputName_ = name;
