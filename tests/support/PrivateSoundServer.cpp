@@ -102,7 +102,8 @@ TPrivateSoundServer::TPrivateSoundServer(TKind kind) {
   }
   setenv("PULSE_SERVER", ("unix:" + socket).c_str(), 1);
   if (kind == kOutputOnly) return;
-  writer_ = open(pipe_.c_str(), O_WRONLY | O_CLOEXEC);
+  writer_ = open(pipe_.c_str(), O_WRONLY | O_CLOEXEC);  // waits for the server's end
+  if (writer_ >= 0) fcntl(writer_, F_SETFL, fcntl(writer_, F_GETFL) | O_NONBLOCK);
   if (writer_ < 0)
     why_ = "the pipe source can't be opened";
   else
@@ -150,7 +151,11 @@ void TPrivateSoundServer::StartFeeding() {
         }
       }
       std::this_thread::sleep_until(start + std::chrono::microseconds((written + chunk) * 1000000 / kRate));
-      if (write(writer_, buf.data(), buf.size() * 2) < 0) {
+      // A chunk (far below PIPE_BUF) goes in whole or not at all; while
+      // the server reads nothing from the pipe (no one records) and the pipe
+      // is full, it is dropped, as a sound card's overrun drops samples,
+      // and the feed can always be stopped.
+      if (write(writer_, buf.data(), buf.size() * 2) < 0 && errno != EAGAIN) {
         feeding_ = false;  // the server went away
         return;
       }
