@@ -126,9 +126,11 @@ TIdleFigures WatchProgramIdle(pid_t server) {
   }
   // Start-up (splash, background loading) over and the intro music (5 s,
   // then the output's few seconds before it pauses) played out: idle is
-  // while nothing sounds. HM_IDLE_SETTLE_S seconds, 12 unless told.
+  // while nothing sounds. A sound server's stream on a busy machine may
+  // run well behind real time, so this waits HM_IDLE_SETTLE_S seconds, 30
+  // unless told.
   const char* settle = std::getenv("HM_IDLE_SETTLE_S");
-  std::this_thread::sleep_for(std::chrono::seconds(settle ? std::max(1, std::atoi(settle)) : 12));
+  std::this_thread::sleep_for(std::chrono::seconds(settle ? std::max(1, std::atoi(settle)) : 30));
   std::map<int, std::string> names;
   const long long cpu0 = CpuTicks(pid);
   const long long server0 = server > 0 ? CpuTicks(server) : 0;
