@@ -333,6 +333,7 @@ void TPitchDetector::SetAnalysisSize(bool highResolution, double pitchThreshold)
   spectrum_.assign(static_cast<size_t>(n / 2 + 1), 0.0);
   scratch_.reserve(spectrum_.size());
   floor_.assign(spectrum_.size(), 0.0);
+  humFrame_.assign(static_cast<size_t>(n), 0.0);
   harmonicSum_.assign(static_cast<size_t>(3 * lastBin_ / 2 + 1), 0.0);
 }
 
@@ -396,6 +397,94 @@ void TPitchDetector::AnalyseFrame(const int16_t* frame) {
   }
   fft_.Transform(re_.data(), im_.data());
   fft_.Magnitudes(re_.data(), im_.data(), spectrum_.data());
+  humRemoved_ = 0;
+  FindNoiseFloor();
+  for (double mains : {50.0, 60.0})
+    if (RemoveHum(frame, mains)) {
+      humRemoved_ = static_cast<int>(mains);
+      break;
+    }
+}
+
+double TPitchDetector::LinePlace(int p) const {
+  // The parabola through the logarithms of a peak and its neighbours (the
+  // window's main lobe is nearly a Gaussian).
+  auto S = [&](int k) { return spectrum_[static_cast<size_t>(k)]; };
+  if (p < 1 || p >= lastBin_ || !(S(p - 1) > 0.0) || !(S(p + 1) > 0.0)) return p;
+  const double a = std::log(S(p - 1)), b = std::log(S(p)), c = std::log(S(p + 1));
+  const double curve = a - 2.0 * b + c;
+  return curve < 0.0 ? p + 0.5 * (a - c) / curve : p;
+}
+
+bool TPitchDetector::RemoveHum(const int16_t* frame, double mains) {
+  // Mains hum: a narrow line at the mains frequency (within 1.5 %, far
+  // below the lowest note anyone sings or tunes) standing out of the noise
+  // floor, and lines at whole multiples of it, at least one of the second
+  // and third. Every line of the comb found (a peak within a third of a bin
+  // of its place) is taken out of the frame, so that a voice above the hum
+  // is found as if the hum were not there; the hum itself, below the lowest
+  // note, is no note.
+  auto S = [&](int k) { return spectrum_[static_cast<size_t>(k)]; };
+  const double binHz = static_cast<double>(kMicSampleRate) / FrameSize();
+  auto lineNear = [&](double place, double reach, double minFloors) {
+    int best = -1;
+    for (int k = std::max(2, static_cast<int>(std::floor(place - 1.0))); k <= static_cast<int>(std::ceil(place + 1.0)); ++k) {
+      if (k < 2 || k >= lastBin_) continue;
+      if (S(k) >= S(k - 1) && S(k) >= S(k + 1) && (best < 0 || S(k) > S(best))) best = k;
+    }
+    if (best < 0 || S(best) < minFloors * FloorAt(best)) return -1.0;
+    const double at = LinePlace(best);
+    return std::abs(at - place) <= reach ? at : -1.0;
+  };
+  const double first = lineNear(mains / binHz, 0.015 * mains / binHz + 0.05, 8.0);
+  if (first < 0.0) return false;
+  double f = first * binHz;
+  if (lineNear(2.0 * f / binHz, 0.3, 4.0) < 0.0 && lineNear(3.0 * f / binHz, 0.3, 4.0) < 0.0) return false;
+  // The comb's own frequency, from its lines weighted by their number and
+  // strength (the higher lines place it more finely).
+  std::array<double, kMaxHumLines + 1> lines{};
+  double sum = 0.0, weight = 0.0;
+  int count = 0;
+  for (int h = 1; h <= kMaxHumLines && h * f / binHz < lastBin_ - 3; ++h) {
+    const double at = lineNear(h * f / binHz, h == 1 ? 0.3 : 0.35, 2.0);
+    lines[static_cast<size_t>(h)] = at;
+    if (at < 0.0) continue;
+    count = h;
+    const double w = h * S(static_cast<int>(std::lround(at)));
+    sum += w * at * binHz / h;
+    weight += w;
+  }
+  if (weight > 0.0) f = sum / weight;
+  // Each line is taken out of the frame as the steady sinusoid it is: its
+  // amplitude and phase measured at its own frequency over the windowed
+  // frame, the sinusoid subtracted; then the frame is analysed again.
+  const int n = FrameSize();
+  double wsum = 0.0;
+  for (int i = 0; i < n; ++i) {
+    humFrame_[static_cast<size_t>(i)] = frame[i];
+    wsum += window_[static_cast<size_t>(i)];
+  }
+  for (int h = 1; h <= count; ++h) {
+    if (lines[static_cast<size_t>(h)] < 0.0) continue;
+    const double omega = 2.0 * std::numbers::pi * h * f / kMicSampleRate;
+    double re = 0.0, im = 0.0;
+    for (int i = 0; i < n; ++i) {
+      const double v = humFrame_[static_cast<size_t>(i)] * window_[static_cast<size_t>(i)];
+      re += v * std::cos(omega * i);
+      im -= v * std::sin(omega * i);
+    }
+    const double a = 2.0 * std::hypot(re, im) / wsum, phase = std::atan2(im, re);
+    for (int i = 0; i < n; ++i) humFrame_[static_cast<size_t>(i)] -= a * std::cos(omega * i + phase);
+  }
+  for (int i = 0; i < n; ++i) {
+    const auto r = static_cast<size_t>(fft_.BitReverse(i));
+    re_[r] = humFrame_[static_cast<size_t>(i)] * window_[static_cast<size_t>(i)];
+    im_[r] = 0.0;
+  }
+  fft_.Transform(re_.data(), im_.data());
+  fft_.Magnitudes(re_.data(), im_.data(), spectrum_.data());
+  FindNoiseFloor();
+  return true;
 }
 
 void TPitchDetector::FindHarmonicPeak(double& peak, int& peakBin) {
@@ -678,7 +767,8 @@ int TPitchDetector::GetMidiTone(const int16_t* frame, int& cents, double& freque
     const double f = FundamentalFrequency(peakBin);
     int c = 0;
     const int note = FreqToMidi(f, c);
-    if (note == 0) return 0;
+    // Nothing below the lowest note an exercise or the tuner uses is a note.
+    if (note < kLowestMicNote) return 0;
     cents = c;
     frequency = f;
     return note;

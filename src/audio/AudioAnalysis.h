@@ -23,6 +23,11 @@ extern const std::array<double, 7> kPitchRatios;
 // band's spectrum (the mean of the bins' ratios).
 extern const std::array<double, 10> kClapRatios;
 constexpr int kDefaultPitchLevel = 3;
+// The lowest note pitch detection names (C2, 65.4 Hz at concert pitch 440):
+// the lowest the tuner shows and the lowest open string of the tunings
+// played at their written pitch; a tone below it (mains hum, a rumble) is
+// no note.
+constexpr int kLowestMicNote = 36;
 constexpr int kDefaultClapLevel = 2;
 
 // Where the microphone's results go. The capture side calls it from the
@@ -205,13 +210,22 @@ class TPitchDetector {
   double PhaseFrequencyEstimate(int bin);
   const std::vector<double>& Spectrum() const { return spectrum_; }
   const std::vector<double>& HarmonicSum() const { return harmonicSum_; }
-  // Windows the frame, transforms it and fills the spectrum.
+  // Windows the frame, transforms it and fills the spectrum; takes out a
+  // mains hum (RemoveHum) and finds the noise floor.
   void AnalyseFrame(const int16_t* frame);
+  // Takes a hum at `mains` Hz and its multiples out of the frame (the
+  // spectrum of which is in Spectrum()) and analyses it again; false
+  // (nothing changed) when the spectrum holds no such hum.
+  bool RemoveHum(const int16_t* frame, double mains);
+  static constexpr int kMaxHumLines = 24;  // multiples of the mains taken out
+  // The mains frequency of the hum taken out of the last frame (0: none).
+  int HumRemoved() const { return humRemoved_; }
 
  private:
   TRadix2Fft fft_{11};
   std::vector<double> window_, re_, im_, spectrum_, harmonicSum_, floor_;
   mutable std::vector<double> scratch_;  // noise-floor work space
+  std::vector<double> humFrame_;         // the frame with a hum taken out
   int sizeMult_ = 1;
   int lastBin_ = 1023;
   double pitchThreshold_ = 8.0;
@@ -222,4 +236,6 @@ class TPitchDetector {
   int historyIndex_ = 0;
   int lastTone_ = 0;
   double storedPhase_ = 0.0;
+  int humRemoved_ = 0;
+  double LinePlace(int peak) const;
 };

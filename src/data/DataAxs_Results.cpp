@@ -361,12 +361,20 @@ bool AppendResult(TFileResultHeadV5 head, std::vector<tChordResultNameItem> item
     }
   }
   g_lastAppend = {};
-  if (!file.WriteAt(int64_t(end), bytes.data(), bytes.size()) || !file.Sync()) {
+  const bool written = file.WriteAt(int64_t(end), bytes.data(), bytes.size());
+  if (!written || !file.Sync()) {
     // Not stored: nothing of it may stay behind.
-    if (!file.Truncate(int64_t(end)))
-      ReportDataError(ResultsWriteContext(), path +
-                                                 "\r\nA result that could not be stored is still partly in the file; "
-                                                 "it will be cut before the next result is stored.");
+    if (!file.Truncate(int64_t(end))) {
+      if (written)
+        ReportDataError(ResultsWriteContext(),
+                        path + "\r\n" +
+                            DataLanguageText(5928, "The result is in the file whole, but the disk did not confirm "
+                                                   "it; it may be lost if the computer stops now."));
+      else
+        ReportDataError(ResultsWriteContext(), path +
+                                                   "\r\nA result that could not be stored is still partly in the file; "
+                                                   "it will be cut before the next result is stored.");
+    }
     return false;
   }
   StateOf(path, g_lastAppend);  // read while the file is still ours alone
@@ -623,9 +631,18 @@ bool DeleteResultsBefore(int userId, int& deleted, double date) {
   if (removed == 0) return true;
 
   std::string error;
+  bool replaced = false;
   const std::string temp = ResultsFolderPath() + "Res" + std::to_string(owner) + ".tmp";
-  if (!ReplaceFileContents(path, temp, kept, error)) {
-    ReportDataError(DeleteContext(owner), error);
+  if (!ReplaceFileContents(path, temp, kept, error, &replaced)) {
+    if (!replaced) {
+      ReportDataError(DeleteContext(owner), error);
+      return false;
+    }
+    // Deleted; only the disk's confirmation is missing.
+    deleted = removed;
+    ReportDataError(DataLanguageText(5927, "The results were deleted, but the disk did not confirm it"),
+                    error + "\r\n" +
+                        DataLanguageText(5929, "The deleted results may come back if the computer stops now."));
     return false;
   }
   deleted = removed;

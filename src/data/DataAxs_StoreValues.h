@@ -29,8 +29,10 @@ bool ReadFirstTimeFlag();
 // the caller (std::exception), the names not yet reached keep their values.
 void ReadMidiValues(std::string& outputName, std::string& inputName, uint16_t& delay);
 // Empties both device names, then reads them and SoundCardDelay of
-// ProgramSettingsRec from the store.
+// ProgramSettingsRec from the store. A store that cannot be read is reported
+// (once) and leaves ProgramSettingsRec as it is.
 void ReadMidiSettings();
 // Writes InputDevice, OutputDevice and Syncrodelay (SoundCardDelay of
-// ProgramSettingsRec). Store errors are raised to the caller.
+// ProgramSettingsRec). Store errors are raised to the caller, but for a store
+// already said to be unreadable.
 void WriteMidiSettings();

@@ -493,30 +493,64 @@ bool RemoveClassFromUsers(int classId) {
   return ok;
 }
 
-bool DeleteUser(int userId) {
-  if (userId <= 0) return false;
-  DeleteSettingsRecord(uint16_t(userId));
-  DeleteResultsFile(userId);
-  bool ok = true;
-  for (const std::string& path : {UsersFilePath(), UsersMirrorPath()}) {
-    TDataFile file;
-    if (!file.OpenForWriting(path, DataLanguageText(5034, "Could not delete the user"))) {
-      ok = false;
-      continue;
-    }
+namespace {
+// The records of one user in one users file, as read and as freed.
+struct TUserRecordsOf {
+  TDataFile File;
+  std::vector<std::pair<int64_t, TFileUserV5>> Records;  // offset, record as read
+
+  bool Open(const std::string& path, const std::string& context, int userId) {
+    if (!File.OpenForWriting(path, context)) return false;
     std::vector<uint8_t> bytes;
-    if (!file.ReadAll(bytes)) {
-      ok = false;
-      continue;
+    if (!File.ReadAll(bytes)) {
+      ReportDataError(context, MacErrorText(ioErr) + "\r\n" + path);
+      return false;
     }
     ForEachUserRecord(bytes, [&](TFileUserV5& rec, size_t pos) {
-      if (rec.UserId != userId) return true;
-      rec.UserId = 0;
-      rec.Crc = UserRecordCrc(rec);
-      ok = WriteUserAt(file, int64_t(pos), rec) && ok;
+      if (rec.UserId == userId) Records.emplace_back(int64_t(pos), rec);
       return true;
     });
+    return true;
   }
+  // Frees every record; on a failure puts back those already freed.
+  bool Free() {
+    for (size_t i = 0; i < Records.size(); ++i) {
+      TFileUserV5 freed = Records[i].second;
+      freed.UserId = 0;
+      freed.Crc = UserRecordCrc(freed);
+      if (!File.WriteAt(Records[i].first, &freed, kUserSize)) {
+        Restore(i);
+        return false;
+      }
+    }
+    if (File.Sync()) return true;
+    Restore(Records.size());
+    return false;
+  }
+  // Writes back the first Count records as they were read.
+  void Restore(size_t count) {
+    for (size_t i = 0; i < count; ++i) File.WriteAt(Records[i].first, &Records[i].second, kUserSize);
+  }
+};
+}  // namespace
+
+bool DeleteUser(int userId) {
+  if (userId <= 0) return false;
+  const std::string context = DataLanguageText(5034, "Could not delete the user");
+  // Both users files are held before anything changes, and the user's
+  // records go from the mirror first: a failure on the way leaves the user
+  // whole (its records put back) or, once both are freed, gone from both.
+  // Only then go the settings record and the results, which a user who
+  // stayed still needs.
+  TUserRecordsOf main, mirror;
+  if (!main.Open(UsersFilePath(), context, userId) || !mirror.Open(UsersMirrorPath(), context, userId)) return false;
+  if (!mirror.Free()) return false;
+  if (!main.Free()) {
+    mirror.Restore(mirror.Records.size());
+    return false;
+  }
+  main.File.Close();
+  mirror.File.Close();
   if (UserList) {
     auto& list = *UserList;
     list.erase(std::remove_if(list.begin(), list.end(),
@@ -525,7 +559,10 @@ bool DeleteUser(int userId) {
     if (SelectedUser && SelectedUser->User.UserId == userId)
       SelectedUser = list.empty() ? nullptr : list.front().Object;
   }
-  return ok;
+  // The user is gone; what is left of it is said (by the steps) and told.
+  const bool settings = DeleteSettingsRecord(uint16_t(userId));
+  const bool results = DeleteResultsFile(userId);
+  return settings && results;
 }
 
 int CountAdministrators() {

@@ -86,6 +86,11 @@ bool MacForkFlush(int32_t fork);
 // Whether the fork reference is one this layer opened and has not closed.
 bool MacForkIsOpen(int32_t fork);
 
+// What an open for writing of Path (with Create: creating it when missing)
+// meets right now: noErr, fBsyErr while another writer holds it, or the
+// system's reason. Nothing stays open; a created file stays (empty).
+int16_t OpenResultNow(const std::string& path, bool create);
+
 // English text of an operating-system result code; "Unknown error (N)".
 std::string MacErrorText(int16_t code);
 // A 16-bit result code widened for callers that keep codes as integers.

@@ -247,6 +247,13 @@ int32_t MacFileCreate(const std::string& path) {
   return fd;
 }
 
+int16_t OpenResultNow(const std::string& path, bool create) {
+  int16_t code = noErr;
+  const int fd = OpenRegular(path, create ? O_RDWR | O_CREAT : O_RDWR, TLockKind::Exclusive, code);
+  if (fd >= 0) ::close(fd);
+  return fd >= 0 ? int16_t(noErr) : code;
+}
+
 int32_t MacFileOpen(const std::string& path, uint32_t mode) {
   CurrentFileName = path;
   if ((mode & 0xFFFF) == fmOpenOrCreate && !Exists(path)) {

@@ -237,9 +237,11 @@ void tHmtKernel::ApplySettingsAndLanguageGuarded() {
   } catch (const std::exception& e) {
     ShowErrorBox("Error loading settings", e.what());
     ProgramSettingsRec = DefaultSettings();
+    builtInSettingsInUse_ = true;
   } catch (...) {
     ShowErrorBox("Error loading settings", std::string());
     ProgramSettingsRec = DefaultSettings();
+    builtInSettingsInUse_ = true;
   }
 }
 

@@ -890,6 +890,16 @@ const char* const kLanguageTableText = R"TABLE(
 5894 V
 5895 V
 5896 V
+5920 V
+5921 V
+5922 V
+5923 V
+5924 V
+5925 V
+5926 V
+5927 V
+5928 V
+5929 V
 6000 V
 6001 V
 6002 V

@@ -78,6 +78,10 @@ bool TutorMemberNameOk(const std::string& name);
 std::string TutorMemberName(const TFileUserV5& rec);
 
 // A package read in memory.
+// The file name a package's tutor member gets in the Common folder: the
+// member's name in UTF-8 (a name in the legacy code page converted).
+std::string TutorFileNameOf(const std::string& memberName);
+
 struct TExportPackage {
   TFileUserV5 User{};            // as packed (legacy texts, stored CRC)
   TExportDataRecord Data{};

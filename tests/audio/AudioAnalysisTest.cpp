@@ -297,6 +297,65 @@ TEST(PitchDetection, ReportedCentsFollowTheDetune) {
   }
 }
 
+// Mains hum (50 or 60 Hz with its harmonics, steady) is no note, however
+// loud, at either frame size; nor is a tone below the lowest note the
+// exercises and the tuner use. A voice 10 dB under the hum is named as if
+// the hum were not there.
+TEST(PitchDetection, HumIsNoNoteAndAVoiceOverItIsNamed) {
+  const int n = 11025 * 2;
+  for (bool highResolution : {false, true}) {
+    TPitchDetector p;
+    p.SetAnalysisSize(highResolution, kPitchRatios[kDefaultPitchLevel]);
+    const int frame = p.FrameSize();
+    TRecordedMicEvents ev;
+    auto notesOf = [&](const std::vector<double>& x) {
+      const auto pcm = micsignals::ToPcm(x);
+      std::vector<int> notes;
+      for (int at = 0; at + frame <= n; at += frame / 2) {
+        int cents = 0;
+        double f = 0;
+        notes.push_back(p.GetMidiTone(pcm.data() + at, cents, f, ev));
+      }
+      return notes;
+    };
+    for (double mains : {50.0, 60.0}) {
+      const auto hum = micsignals::Hum(mains, n, 3);
+      for (double db : {-40.0, -20.0, -6.0}) {
+        std::vector<double> x(hum);
+        for (double& v : x) v *= micsignals::DbToAmp(db);
+        for (int note : notesOf(x)) EXPECT_EQ(note, 0) << mains << " Hz hum at " << db << " dBFS, hr " << highResolution;
+      }
+      // A voice whose partials come near the hum's lines (D3: 147 Hz, the
+      // hum's third 150 Hz) loses a frame now and then; no frame names a
+      // wrong note.
+      int frames = 0, right = 0;
+      for (int voice : {50, 57, 64, 71}) {
+        const auto sung = micsignals::SungTone(voice, n, micsignals::DbToAmp(-30.0), 25.0, 30.0, unsigned(voice));
+        std::vector<double> x(hum);
+        for (size_t i = 0; i < x.size(); ++i) x[i] = x[i] * micsignals::DbToAmp(-20.0) + sung[i];
+        const auto notes = notesOf(x);
+        // Steady frames: after the voice's swell, before its fade.
+        for (size_t k = 1; k + 1 < notes.size(); ++k) {
+          ++frames;
+          right += notes[k] == voice;
+          EXPECT_TRUE(notes[k] == voice || notes[k] == 0)
+              << "voice " << voice << " under a " << mains << " Hz hum named " << notes[k] << ", hr " << highResolution;
+        }
+      }
+      EXPECT_GE(right, frames * 9 / 10) << mains << " Hz hum, hr " << highResolution;
+    }
+    // G1 (49 Hz) and B1 (61.7 Hz), clear and loud: below the lowest note.
+    for (int low : {31, 35}) {
+      const auto t = MakeTone(TWave::Sine, MidiToHz(low), n, 12000.0, 0.0);
+      for (int note : notesOf(std::vector<double>(t.begin(), t.end())))
+        EXPECT_EQ(note, 0) << "tone " << low << ", hr " << highResolution;
+    }
+    // The lowest note itself is named.
+    const auto c2 = MakeTone(TWave::Sawtooth, MidiToHz(kLowestMicNote), n, 12000.0, 0.0);
+    for (int note : notesOf(std::vector<double>(c2.begin(), c2.end()))) EXPECT_EQ(note, kLowestMicNote);
+  }
+}
+
 // The threshold follows the input: the same tone is named at any gain, and
 // the same tone in noise loses its note only at the levels that ask for a
 // clearer tone than it is.

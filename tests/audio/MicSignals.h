@@ -290,6 +290,196 @@ inline std::vector<double> WhiteNoise(int count, unsigned seed) {
   return x;
 }
 
+// Sounds that are neither a clear tone nor a clap, all of unit RMS over
+// their whole length (scale them to a level with DbToAmp).
+
+namespace detail {
+inline void ToUnitRms(std::vector<double>& x) {
+  double p = 0;
+  for (double v : x) p += v * v;
+  const double g = 1.0 / std::sqrt(std::max(p / double(std::max<size_t>(x.size(), 1)), 1e-20));
+  for (double& v : x) v *= g;
+}
+
+// A vowel's resonances (centre, bandwidth in Hz, gain) over a source whose
+// partials fall by 6 dB an octave: the amplitude of a partial at f Hz.
+struct TVowel {
+  double f1, f2, f3;
+};
+inline const TVowel kVowels[] = {{730, 1090, 2440}, {270, 2290, 3010}, {300, 870, 2240},
+                                 {530, 1840, 2480}, {570, 840, 2410},  {440, 1020, 2240}};
+inline double VowelGain(const TVowel& v, double f) {
+  auto res = [f](double c, double b) { return 1.0 / (1.0 + ((f - c) / b) * ((f - c) / b)); };
+  return 0.05 + res(v.f1, 90) + 0.7 * res(v.f2, 110) + 0.4 * res(v.f3, 160) + 0.5 * res(3000.0, 500.0);
+}
+
+// A two-pole resonator over white noise (a fricative, a breath).
+struct TResonator {
+  double a1 = 0, a2 = 0, y1 = 0, y2 = 0, g = 1;
+  TResonator(double centre, double bandwidth) {
+    const double r = std::exp(-M_PI * bandwidth / kRate);
+    a1 = 2 * r * std::cos(2 * M_PI * centre / kRate);
+    a2 = -r * r;
+    g = 1 - r;
+  }
+  double operator()(double x) {
+    const double y = g * x + a1 * y1 + a2 * y2;
+    y2 = y1;
+    y1 = y;
+    return y;
+  }
+};
+}  // namespace detail
+
+// A sung line: notes of 0.25 to 0.7 s between lowNote and highNote, joined
+// by a glide of 40 to 80 ms or, now and then, by a breath (the voice falls
+// 25 dB for 60 to 120 ms and swells again); each note with its own vowel
+// and a vibrato of 4.8 to 6.5 Hz, 20 to 60 cents, that sets in after 150 ms;
+// breath noise 30 dB under the voice.
+inline std::vector<double> SungLine(int frames, double lowNote, double highNote, unsigned seed) {
+  std::mt19937 rng(seed);
+  std::uniform_real_distribution<double> u(0.0, 1.0);
+  std::normal_distribution<double> g(0.0, 1.0);
+  struct TNote {
+    int start, length;
+    double note, rate, depth, glide;
+    int vowel;
+    bool breath;
+  };
+  std::vector<TNote> notes;
+  double note = std::round(lowNote + u(rng) * (highNote - lowNote));
+  for (int at = 0; at < frames;) {
+    const int length = int(kRate * (0.25 + 0.45 * u(rng)));
+    notes.push_back({at, length, note, 4.8 + 1.7 * u(rng), 20.0 + 40.0 * u(rng), 0.04 + 0.04 * u(rng),
+                     int(u(rng) * 6) % 6, u(rng) < 0.3});
+    at += length;
+    double next = note;
+    while (next == note || next < lowNote || next > highNote) next = note + std::round(10.0 * u(rng) - 5.0);
+    note = next;
+  }
+  std::vector<double> x(static_cast<size_t>(frames));
+  double phase = 0;
+  size_t k = 0;
+  for (int i = 0; i < frames; ++i) {
+    while (k + 1 < notes.size() && i >= notes[k + 1].start) ++k;
+    const TNote& n = notes[k];
+    const double t = double(i - n.start) / kRate, left = double(n.start + n.length - i) / kRate;
+    double pitch = n.note;
+    if (k > 0 && !n.breath && t < n.glide) pitch = notes[k - 1].note + (n.note - notes[k - 1].note) * t / n.glide;
+    const double vib = n.depth / 100.0 * std::min(1.0, std::max(0.0, (t - 0.15) / 0.2));
+    pitch += vib * std::sin(2 * M_PI * n.rate * t);
+    double env = 1.0;
+    if (n.breath) env = std::min(env, std::max(0.056, std::min(1.0, (t - 0.06) / 0.05)));
+    if (k + 1 < notes.size() && notes[k + 1].breath) env = std::min(env, std::max(0.056, std::min(1.0, left / 0.04)));
+    env *= std::min({1.0, double(i) / (0.06 * kRate), double(frames - i) / (0.06 * kRate)});
+    const double f0 = MidiToHz(pitch);
+    phase = std::fmod(phase + 2 * M_PI * f0 / kRate, 2 * M_PI);
+    const detail::TVowel& vowel = detail::kVowels[n.vowel];
+    double v = 0;
+    for (int h = 1; h * f0 < kRate / 2 - 200; ++h) v += detail::VowelGain(vowel, h * f0) / h * std::sin(h * phase);
+    x[size_t(i)] = env * v;
+  }
+  detail::ToUnitRms(x);
+  for (double& v : x) v += 0.0316 * g(rng);  // breath, 30 dB under
+  detail::ToUnitRms(x);
+  return x;
+}
+
+// An organ-like tone: a steady note (no vibrato, no change in level once
+// it has sounded for 80 ms) whose partials fall off slowly, up to the top of
+// the band, as a principal with a mixture.
+inline std::vector<double> OrganTone(double note, int frames) {
+  const double f0 = MidiToHz(note);
+  std::vector<double> x(static_cast<size_t>(frames));
+  for (int i = 0; i < frames; ++i) {
+    const double t = double(i) / kRate;
+    double v = 0;
+    for (int h = 1; h * f0 < kRate / 2 - 200; ++h) {
+      const double a = std::pow(double(h), -0.8) * ((h == 2 || h == 4 || h == 8) ? 1.6 : 1.0);
+      v += a * std::sin(2 * M_PI * h * f0 * t + 0.7 * h * h);
+    }
+    x[size_t(i)] = v * std::min({1.0, t / 0.08, double(frames - i) / (0.08 * kRate)});
+  }
+  detail::ToUnitRms(x);
+  return x;
+}
+
+// Babble: `talkers` voices at about the same level, half of them low
+// (100 to 140 Hz) and half high (180 to 250 Hz), each speaking phrases of 1
+// to 2.5 s with pauses of 0.15 to 0.6 s; a phrase is syllables of 120 to
+// 300 ms, each a vowel on a falling or rising pitch, opened by a fricative
+// (a band of noise), a plosive (a short burst) or nothing.
+inline std::vector<double> Babble(int frames, int talkers, unsigned seed) {
+  std::vector<double> sum(static_cast<size_t>(frames), 0.0);
+  for (int who = 0; who < talkers; ++who) {
+    std::mt19937 rng(seed * 31 + unsigned(who));
+    std::uniform_real_distribution<double> u(0.0, 1.0);
+    std::normal_distribution<double> g(0.0, 1.0);
+    const double base = who % 2 ? 180.0 + 70.0 * u(rng) : 100.0 + 40.0 * u(rng);
+    std::vector<double> x(static_cast<size_t>(frames), 0.0);
+    int at = int(u(rng) * 0.5 * kRate);
+    double phase = 0;
+    while (at < frames) {
+      const int phraseEnd = std::min(frames, at + int(kRate * (1.0 + 1.5 * u(rng))));
+      double declination = 1.15;
+      while (at < phraseEnd) {
+        const int length = int(kRate * (0.12 + 0.18 * u(rng)));
+        const int kind = int(u(rng) * 3);  // 0 fricative, 1 plosive, 2 none
+        const int onset = kind == 0 ? int(kRate * (0.05 + 0.05 * u(rng))) : kind == 1 ? int(kRate * 0.03) : 0;
+        detail::TResonator fricative(3000.0 + 2000.0 * u(rng), 1500.0), burst(1500.0 + 2000.0 * u(rng), 2500.0);
+        const detail::TVowel vowel = detail::kVowels[int(u(rng) * 6) % 6];
+        const double f0a = base * declination * std::pow(2.0, (u(rng) - 0.5) / 3.0);
+        const double f0b = f0a * std::pow(2.0, (u(rng) - 0.6) / 4.0);
+        declination *= 0.97;
+        for (int i = 0; i < length && at + i < frames; ++i) {
+          double v = 0;
+          const double t = double(i) / kRate;
+          if (i < onset) {
+            // About 12 dB under the vowel, as in speech.
+            if (kind == 0) v = 0.6 * fricative(g(rng)) * std::min(1.0, t / 0.015);
+            else v = 0.6 * burst(g(rng)) * std::min(1.0, t / 0.001) * std::exp(-t / 0.008);
+          } else {
+            const double tv = double(i - onset) / kRate, len = double(length - onset) / kRate;
+            const double f0 = f0a + (f0b - f0a) * tv / len;
+            phase = std::fmod(phase + 2 * M_PI * f0 / kRate, 2 * M_PI);
+            double s = 0;
+            for (int h = 1; h * f0 < kRate / 2 - 200; ++h)
+              s += detail::VowelGain(vowel, h * f0) / std::pow(double(h), 1.2) * std::sin(h * phase);
+            v = s * std::min({1.0, tv / 0.03, (len - tv) / 0.05});
+          }
+          x[size_t(at + i)] = v;
+        }
+        at += length;
+      }
+      at += int(kRate * (0.15 + 0.45 * u(rng)));
+    }
+    detail::ToUnitRms(x);
+    for (size_t i = 0; i < x.size(); ++i) sum[i] += x[i];
+  }
+  detail::ToUnitRms(sum);
+  return sum;
+}
+
+// Mains hum: `mains` Hz (50 or 60) and its harmonics up to the twelfth, as
+// a transformer or a ground loop puts it into a microphone's input: steady,
+// each partial a narrow line.
+inline std::vector<double> Hum(double mains, int frames, unsigned seed) {
+  static const double amps[] = {1.0, 0.6, 0.45, 0.25, 0.3, 0.15, 0.2, 0.1, 0.12, 0.08, 0.08, 0.05};
+  std::mt19937 rng(seed);
+  std::uniform_real_distribution<double> u(0.0, 2 * M_PI);
+  double phases[12];
+  for (double& p : phases) p = u(rng);
+  std::vector<double> x(static_cast<size_t>(frames));
+  for (int i = 0; i < frames; ++i) {
+    const double t = double(i) / kRate;
+    double v = 0;
+    for (int h = 1; h <= 12; ++h) v += amps[h - 1] * std::sin(2 * M_PI * h * mains * t + phases[h - 1]);
+    x[size_t(i)] = v;
+  }
+  detail::ToUnitRms(x);
+  return x;
+}
+
 inline std::vector<int16_t> ToPcm(const std::vector<double>& x) {
   std::vector<int16_t> out(x.size());
   for (size_t i = 0; i < x.size(); ++i) out[i] = int16_t(std::clamp(std::lround(x[i]), -32768L, 32767L));

@@ -9,7 +9,9 @@
 #include <QThreadPool>
 
 #include "DataAxsStoreFixture.h"
+#include "ForkHolder.h"
 #include "data/LanguageTexts.h"
+#include "data/MacPlatform.h"
 
 using namespace hmdata;
 
@@ -620,3 +622,72 @@ TEST(DataAxsUsers, ResultsOfTheSelectedUser) {
   EXPECT_EQ(ResultList->size(), 1u);
   EXPECT_EQ(ResultFileName, "Results/Res004.da5");
 }
+
+
+namespace {
+// What a failure at each step of a deletion leaves: the user whole (found by
+// id and by name in either file, results and settings kept) or gone from
+// both files; and the result tells which.
+TEST(DataAxsUsers, ADeletionThatFailsAtAnyStepLeavesTheUserWholeOrGone) {
+  struct Case {
+    const char* name;
+    std::string failing;  // file whose writes fail ("" none)
+    bool holdUsersFile;   // another program holds the users file; its busy box is cancelled
+    bool gone;            // the user is gone afterwards
+  };
+  const std::vector<Case> cases = {
+      {"users file busy", "", true, false},
+      {"mirror cannot be written", "Users.re5", false, false},
+      {"users file cannot be written", "Users.da5", false, false},
+      {"settings record cannot be freed", "Setting.da5", false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FreshDataStore("delete-steps");
+    ASSERT_TRUE(SaveUser(User(7, "olle", "Olle_Berg"), true));
+    ASSERT_TRUE(SaveUser(User(8, "per", "Per_Ek"), true));
+    ASSERT_TRUE(AppendResult(Result(7, 1, 45000, 1, 1), {}));
+    ProgramSettingsRec = DefaultSettings();
+    ProgramSettingsRec.GuitarTuning = 6;
+    ASSERT_TRUE(SaveSettings(7));
+    LoadUserList();
+
+    TScriptedMessageBoxes boxes;
+    bool deleted = true;
+    {
+      std::unique_ptr<TForkHolder> holder;
+      if (c.holdUsersFile) {
+        SetDataFileRetryPause([](int) {});
+        holder = std::make_unique<TForkHolder>(UsersFilePath());
+        ASSERT_TRUE(holder->Held());
+        for (int i = 0; i < 20; ++i) boxes.Script({IDCANCEL});
+      }
+      if (!c.failing.empty())
+        SetFileFaultHook([&](TFileCall call, const std::string& path) {
+          return call == TFileCall::Write && path.ends_with(c.failing) ? TFileFault::Fail : TFileFault::Go;
+        });
+      deleted = DeleteUser(7);
+      SetFileFaultHook(nullptr);
+      SetDataFileRetryPause(nullptr);
+    }
+    EXPECT_FALSE(deleted) << "a deletion that did not wholly happen was told as done";
+    EXPECT_FALSE(boxes.Shown.empty()) << "the failure was not said";
+    UserList.reset();
+    EXPECT_EQ(FindUser(7, "", false), !c.gone);
+    EXPECT_EQ(FindUser(0, "olle", false), !c.gone);
+    // The mirror agrees with the users file.
+    TFileUserV5 inMirror;
+    const auto mirror = ReadBytes(UsersMirrorPath());
+    ASSERT_GE(mirror.size(), 1256u);
+    std::memcpy(&inMirror, mirror.data(), sizeof inMirror);
+    EXPECT_EQ(inMirror.UserId, c.gone ? 0 : 7);
+    if (!c.gone) {
+      EXPECT_TRUE(DataFileExists(ResultsFolderPath() + "Res007.da5"));
+      ProgramSettingsRec = DefaultSettings();
+      ASSERT_TRUE(LoadSettings(7));
+      EXPECT_EQ(ProgramSettingsRec.GuitarTuning, 6);
+    }
+    EXPECT_TRUE(FindUser(8, "", false));
+  }
+}
+}  // namespace

@@ -3,7 +3,9 @@
 // built-in synthesizer's voice, flute, piano, guitar, violin, trumpet and
 // whistle) at steady levels from -36 to -6 dBFS RMS, clean and in pink noise
 // at 20 and 10 dB signal-to-noise; noise and silence alone; and claps from
-// -30 dBFS peak up, in silence, in noise and under a sung tone. Everything
+// -30 dBFS peak up, in silence, in noise, under a sung tone or a sung line,
+// under a steady organ-like tone and in babble; voices under a mains hum
+// and in babble; notes on hum and babble alone. Everything
 // goes through TMicInput as the program's microphone does (a test stream
 // instead of PortAudio): record buffers of 2048 samples for pitch, blocks of
 // 128 samples for claps. Shown apart (marked *, not in ALL): the built-in
@@ -165,14 +167,12 @@ bool g_quick = false;
 // One tone through the microphone: the steady frames (record buffers wholly
 // after the attack, while the clean tone stays within 10 dB of its loudest
 // buffer) scored against the note and the tone's own pitch.
-TScore ScoreTone(const std::vector<double>& clean, int note, const std::map<int, double>& truth, double levelDb,
-                 int noise, double snrDb, unsigned seed) {
-  const double amp = DbToAmp(levelDb);
+// background: a sound of unit RMS added at bgDb dBFS (nullptr: none).
+TScore ScoreToneOver(const std::vector<double>& clean, int note, const std::map<int, double>& truth, double levelDb,
+                     const std::vector<double>* background, double bgDb) {
+  const double amp = DbToAmp(levelDb), na = DbToAmp(bgDb);
   std::vector<double> x(clean.size());
-  std::vector<double> n;
-  if (noise == 1) n = PinkNoise(int(clean.size()), seed);
-  const double na = amp / std::pow(10.0, snrDb / 20.0);
-  for (size_t i = 0; i < x.size(); ++i) x[i] = clean[i] * amp + (noise ? n[i] * na : 0.0);
+  for (size_t i = 0; i < x.size(); ++i) x[i] = clean[i] * amp + (background ? (*background)[i] * na : 0.0);
   TMicOnTestStream m(12, g_clapLevel, g_pitchLevel, g_model);
   const auto frames = m.Feed(ToPcm(x));
   double loudest = 0;
@@ -202,10 +202,28 @@ TScore ScoreTone(const std::vector<double>& clean, int note, const std::map<int,
     if (off % 12 == 0) ++s.octave;
     if (off == 19 || off == 7) ++s.twelfth;
     if (std::getenv("MICFIGURES_DEBUG"))
-      std::fprintf(stderr, "wrong: note %d heard as %d at %.0f dBFS, noise %d snr %.0f\n", note, d, levelDb, noise,
-                   snrDb);
+      std::fprintf(stderr, "wrong: note %d heard as %d at %.0f dBFS, background %s at %.0f dBFS\n", note, d, levelDb,
+                   background ? "yes" : "none", bgDb);
   }
   return s;
+}
+
+TScore ScoreTone(const std::vector<double>& clean, int note, const std::map<int, double>& truth, double levelDb,
+                 int noise, double snrDb, unsigned seed) {
+  if (noise == 0) return ScoreToneOver(clean, note, truth, levelDb, nullptr, 0.0);
+  const std::vector<double> n = PinkNoise(int(clean.size()), seed);
+  return ScoreToneOver(clean, note, truth, levelDb, &n, levelDb - snrDb);
+}
+
+std::vector<double> CleanTone(TFluidSynthEngine* synth, const TFamily& fam, int note, int frames, unsigned seed) {
+  switch (fam.program) {
+    case -1: return Generated(TWave::Sine, note, frames);
+    case -2: return Generated(TWave::Sawtooth, note, frames);
+    case -3: return Generated(TWave::Square, note, frames);
+    case -4: return Sung(note, frames, seed);
+    case -5: return EvenRich(note, frames);
+    default: return RenderClean(*synth, fam.program, note, frames);
+  }
 }
 
 const double kLevels[] = {-36, -30, -24, -18, -12, -6};
@@ -214,7 +232,7 @@ const char* kNoiseNames[] = {"clean", "pink 20 dB", "pink 10 dB"};
 void PitchFigures(TFluidSynthEngine* synth) {
   std::vector<TFamily> families = {
       {"sine", -1, 36, 84},   {"sawtooth", -2, 36, 84}, {"square", -3, 36, 84},  {"sung", -4, 43, 79},
-      {"fs voice", 53, 43, 79}, {"fs flute", 73, 60, 91}, {"fs piano", 0, 36, 84}, {"fs guitar", 24, 40, 76},
+      {"fs voice", 53, 43, 79}, {"fs choir", 52, 43, 79}, {"fs flute", 73, 60, 91}, {"fs piano", 0, 36, 84}, {"fs guitar", 24, 40, 76},
       {"fs violin", 40, 55, 88}, {"fs trumpet", 56, 55, 82}, {"fs whistle", 78, 72, 92},
       {"fs clarinet", 71, 50, 86, true}, {"even-rich", -5, 36, 76, true}};
   const int frames = kRate * 3 / 2;
@@ -228,15 +246,7 @@ void PitchFigures(TFluidSynthEngine* synth) {
     unsigned seed = 7;
     for (int note = fam.lo; note <= fam.hi; note += step) {
       if (g_note && note != g_note) continue;
-      std::vector<double> clean;
-      switch (fam.program) {
-        case -1: clean = Generated(TWave::Sine, note, frames); break;
-        case -2: clean = Generated(TWave::Sawtooth, note, frames); break;
-        case -3: clean = Generated(TWave::Square, note, frames); break;
-        case -4: clean = Sung(note, frames, seed); break;
-        case -5: clean = EvenRich(note, frames); break;
-        default: clean = RenderClean(*synth, fam.program, note, frames); break;
-      }
+      const std::vector<double> clean = CleanTone(synth, fam, note, frames, seed);
       std::map<int, double> truth;
       double whole = 0.0;
       if (g_wholeToneTruth) {
@@ -304,6 +314,45 @@ void PitchFigures(TFluidSynthEngine* synth) {
   }
 }
 
+// Voices under other sounds: a mains hum 10 dB over them (50 or 60 Hz
+// with its harmonics at -20 dBFS, the voice at -30 dBFS), and babble of six
+// talkers 10 dB under them (the voice at -24 dBFS).
+void UnderFigures(TFluidSynthEngine* synth) {
+  const std::vector<TFamily> families = {{"sung", -4, 43, 79}, {"fs voice", 53, 43, 79}, {"fs choir", 52, 43, 79}};
+  struct TUnder {
+    const char* name;
+    int kind;  // 0 hum 50 Hz, 1 hum 60 Hz, 2 babble
+    double voiceDb, backgroundDb;
+  } unders[] = {{"hum 50 Hz 10 dB over", 0, -30, -20}, {"hum 60 Hz 10 dB over", 1, -30, -20},
+                {"babble 10 dB under", 2, -24, -34}};
+  const int frames = kRate * 3 / 2;
+  std::printf("\nVoices under other sounds: right note %% of steady frames (octave errors %%, no note %%, median cents)\n");
+  std::printf("%-12s", "family");
+  for (const TUnder& u : unders) std::printf(" | %-30s", u.name);
+  std::printf("\n");
+  for (const TFamily& fam : families) {
+    if (fam.program >= 0 && !synth) continue;
+    std::array<TScore, 3> sc;
+    unsigned seed = 17;
+    for (int note = fam.lo; note <= fam.hi; note += g_quick ? 9 : 4) {
+      const std::vector<double> clean = CleanTone(synth, fam, note, frames, seed);
+      std::map<int, double> truth;
+      for (int from = 0; from + kRecBufSamples <= frames; from += kRecBufSamples) truth[from] = FrameTruth(clean, from, note);
+      for (int k = 0; k < 3; ++k) {
+        const TUnder& u = unders[k];
+        ++seed;
+        const std::vector<double> bg = u.kind == 2 ? Babble(frames, 6, seed) : Hum(u.kind == 0 ? 50.0 : 60.0, frames, seed);
+        sc[size_t(k)].Add(ScoreToneOver(clean, note, truth, u.voiceDb, &bg, u.backgroundDb));
+      }
+    }
+    std::printf("%-12s", fam.name.c_str());
+    for (const TScore& s : sc)
+      std::printf(" | %5.1f (o %4.1f, - %4.1f, %4.2f c) n%4d", s.Pct(s.right), s.Pct(s.octave), s.Pct(s.none), s.Median(),
+                  s.frames);
+    std::printf("\n");
+  }
+}
+
 // Notes named on inputs that hold no tone.
 void NoToneFigures() {
   std::printf("\nNo tone: record buffers given a note (of buffers)\n");
@@ -325,6 +374,22 @@ void NoToneFigures() {
       run(name, x);
     }
   }
+  for (double mains : {50.0, 60.0})
+    for (double db : {-40.0, -20.0, -6.0}) {
+      auto x = Hum(mains, frames, unsigned(mains + db));
+      for (double& v : x) v *= DbToAmp(db);
+      char name[64];
+      std::snprintf(name, sizeof name, "hum %.0f Hz %+.0f dBFS", mains, db);
+      run(name, x);
+    }
+  for (int talkers : {3, 6, 12})
+    for (double db : {-30.0, -20.0}) {
+      auto x = Babble(frames, talkers, unsigned(talkers * 100 - db));
+      for (double& v : x) v *= DbToAmp(db);
+      char name[64];
+      std::snprintf(name, sizeof name, "babble %d talkers %+.0f dBFS", talkers, db);
+      run(name, x);
+    }
   for (double db : {-24.0, -12.0, -6.0}) {
     std::vector<double> on;
     auto claps = ClapTrack(4, 3, on);
@@ -361,8 +426,11 @@ struct TClapScore {
   }
 };
 
-// background: 0 quiet room, 1 pink noise snr below the claps' first 10 ms,
-// 2 a sung tone held throughout at `snr` dB under the clap's peak (RMS).
+// background: 0 quiet room; 1 pink noise snr dB below the claps' level (the
+// RMS of their first 10 ms); 2 a sung tone held throughout at snr dB (RMS)
+// under the claps' peak; 3 a sung line (notes changing, vibrato, breaths)
+// snr dB under the claps' peak; 4 a steady organ-like tone snr dB under the
+// claps' level; 5 babble of six talkers snr dB under the claps' level.
 TClapScore ClapRun(double peakDb, int background, double snr, unsigned seed) {
   std::mt19937 rng(seed);
   std::uniform_int_distribution<int> gap(kRate * 3 / 10, kRate * 8 / 10);
@@ -386,11 +454,19 @@ TClapScore ClapRun(double peakDb, int background, double snr, unsigned seed) {
   } else if (background == 1) {
     const auto n = PinkNoise(total, seed + 1);
     for (size_t i = 0; i < x.size(); ++i) x[i] += n[i] * clapRms / std::pow(10.0, snr / 20.0);
+  } else if (background == 5) {
+    const auto n = Babble(total, 6, seed + 1);
+    for (size_t i = 0; i < x.size(); ++i) x[i] += n[i] * clapRms / std::pow(10.0, snr / 20.0);
   } else {
     // The tone starts before the first clap (its onset is part of the test)
-    // and is held throughout.
-    const auto t = Sung(45 + int(seed * 7 % 27), total - kRate / 5, seed);  // MIDI 45..71: low and high voices
-    for (size_t i = 0; i < t.size(); ++i) x[i + size_t(kRate / 5)] += t[i] * amp / std::pow(10.0, snr / 20.0);
+    // and is held throughout. MIDI 45..71: low and high voices.
+    const int first = 45 + int(seed * 7 % 27), length = total - kRate / 5;
+    std::vector<double> t;
+    if (background == 2) t = Sung(first, length, seed);
+    else if (background == 3) t = SungLine(length, first - 5, first + 7, seed);
+    else t = OrganTone(first, length);
+    const double level = background == 4 ? clapRms : amp;
+    for (size_t i = 0; i < t.size(); ++i) x[i + size_t(kRate / 5)] += t[i] * level / std::pow(10.0, snr / 20.0);
   }
   TMicOnTestStream m(5, g_clapLevel, g_pitchLevel, g_model);
   m.Feed(ToPcm(x));
@@ -418,17 +494,71 @@ TClapScore ClapRun(double peakDb, int background, double snr, unsigned seed) {
   return s;
 }
 
+// Claps reported on sounds that hold none: each note from MIDI 40 to 84 of
+// a steady tone (organ-like, sawtooth, sine), a held sung tone, a sung line
+// and babble, 5 s each at -20 dBFS over a quiet room.
+void NoClapFigures() {
+  std::printf("\nNo claps: claps reported on 5 s of a sound alone at -20 dBFS, clap level %d (notes 40..84)\n",
+              g_clapLevel);
+  const int total = kRate * 5;
+  auto run = [&](const std::vector<double>& t) {
+    std::vector<double> x(size_t(total), 0.0);
+    const auto n = WhiteNoise(total, 3);
+    for (size_t i = 0; i < x.size(); ++i) x[i] = n[i] * DbToAmp(-70);
+    // Every sound swells in 30 ms: a tone switched on at once starts with a click.
+    for (size_t i = 0; i < t.size() && i + size_t(kRate / 5) < x.size(); ++i)
+      x[i + size_t(kRate / 5)] += t[i] * DbToAmp(-20) * std::min(1.0, double(i) / (0.03 * kRate));
+    TMicOnTestStream m(5, g_clapLevel, g_pitchLevel, g_model);
+    m.Feed(ToPcm(x));
+    return int(m.ev.claps.size());
+  };
+  const char* kinds[] = {"organ", "sawtooth", "sine", "sung tone", "sung line", "babble"};
+  for (int k = 0; k < 6; ++k) {
+    int claps = 0, sounds = 0, worst = 0, worstNote = 0;
+    for (int note = 40; note <= 84; note += g_quick ? 3 : 1) {
+      if (k == 5 && note > 40 + (g_quick ? 9 : 3)) break;
+      std::vector<double> t;
+      const int length = total - kRate / 5;
+      switch (k) {
+        case 0: t = OrganTone(note, length); break;
+        case 1: t = Generated(TWave::Sawtooth, note, length); break;
+        case 2: t = Generated(TWave::Sine, note, length); break;
+        case 3: t = Sung(note, length, unsigned(note)); break;
+        case 4: t = SungLine(length, note - 5, note + 7, unsigned(note)); break;
+        default: t = Babble(length, 6, unsigned(note)); break;
+      }
+      const int c = run(t);
+      claps += c;
+      ++sounds;
+      if (c > worst) worst = c, worstNote = note;
+    }
+    std::printf("  %-12s %4d claps on %2d sounds (most: %d, on note %d)\n", kinds[k], claps, sounds, worst, worstNote);
+  }
+}
+
 void ClapFigures() {
   std::printf("\nClaps, clap level %d: recall %% / precision %% (timing median / max ms)\n", g_clapLevel);
   struct TCond {
     const char* name;
     int background;
     double snr;
-  } conds[] = {{"quiet room", 0, 0},          {"pink noise 20 dB", 1, 20}, {"pink noise 10 dB", 1, 10},
-               {"sung tone 12 dB under", 2, 12}, {"sung tone 6 dB under", 2, 6}, {"sung tone at peak", 2, 0}};
+    bool goal;  // one of the conditions of the goal line
+  } conds[] = {{"quiet room", 0, 0, true},
+               {"pink noise 20 dB", 1, 20, true},
+               {"pink noise 10 dB", 1, 10, true},
+               {"sung tone 12 dB under", 2, 12, false},
+               {"sung tone 6 dB under", 2, 6, false},
+               {"sung tone at peak", 2, 0, false},
+               {"sung line 12 dB under", 3, 12, true},
+               {"organ at claps' level", 4, 0, true},
+               {"organ 6 dB over", 4, -6, false},
+               {"organ 10 dB over", 4, -10, false},
+               {"babble 10 dB", 5, 10, true}};
+  std::printf("(levels of noise, organ and babble against the claps' first 10 ms RMS; sung tones against their peak)\n");
   std::printf("%-22s", "peak");
   for (double db : {-30.0, -24.0, -18.0, -12.0, -6.0}) std::printf(" | %+4.0f dBFS               ", db);
   std::printf("| all\n");
+  TClapScore goal;
   for (const TCond& c : conds) {
     std::printf("%-22s", c.name);
     TClapScore all;
@@ -442,11 +572,17 @@ void ClapFigures() {
                   100.0 * s.matched / std::max(1, s.reported), s.err.empty() ? 0.0 : s.err[s.err.size() / 2],
                   s.err.empty() ? 0.0 : s.err.back());
     }
+    if (c.goal) goal.Add(all);
     std::sort(all.err.begin(), all.err.end());
     std::printf(" | %5.1f / %5.1f (%3.1f/%4.1f) n%d\n", 100.0 * all.found / std::max(1, all.claps),
                 100.0 * all.matched / std::max(1, all.reported), all.err.empty() ? 0.0 : all.err[all.err.size() / 2],
                 all.err.empty() ? 0.0 : all.err.back(), all.claps);
   }
+  std::sort(goal.err.begin(), goal.err.end());
+  std::printf("%-22s recall %.1f %%, precision %.1f %%, timing median %.1f ms, max %.1f ms (n%d)\n",
+              "goal's six conditions", 100.0 * goal.found / std::max(1, goal.claps),
+              100.0 * goal.matched / std::max(1, goal.reported), goal.err.empty() ? 0.0 : goal.err[goal.err.size() / 2],
+              goal.err.empty() ? 0.0 : goal.err.back(), goal.claps);
 }
 
 }  // namespace
@@ -480,8 +616,12 @@ int main(int argc, char** argv) {
       if (!synth->LoadNow(sf)) synth.reset();
     }
     PitchFigures(synth.get());
+    UnderFigures(synth.get());
     NoToneFigures();
   }
-  if (claps) ClapFigures();
+  if (claps) {
+    NoClapFigures();
+    ClapFigures();
+  }
   return 0;
 }
