@@ -7,7 +7,10 @@
 
 class TMainWindows;
 class tHmtKernel;
+struct TSetupWindows;
 
-void ConnectResultsActions(TMainWindows& windows, tHmtKernel& kernel);
+// The results mode of the set-up window opens that window (made then if it
+// was not yet).
+void ConnectResultsActions(TMainWindows& windows, tHmtKernel& kernel, TSetupWindows& setup);
 // Frees the results windows (before the windows and the kernel go).
 void DisconnectResultsActions(TMainWindows& windows);

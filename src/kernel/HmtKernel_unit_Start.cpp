@@ -210,7 +210,7 @@ bool tHmtKernel::InitKernel() {
   }
   w.AdjustButtonsOfAllForms();
   if (CurrentUser) {
-    CalcUserStatistics(*CurrentUser, true);
+    CalcUserStatisticsInBackground(*CurrentUser);
     const std::string& full = CurrentUser->User.FullName.Str();
     w.AddUserToInfoBoard(full.empty() ? CurrentUser->User.UserName.Str() : full);
   }
