@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Thin wrapper around CMake: install dependencies, configure, build, run, test.
 #   make test     everything (the CI's command)     make unit   the quick loop
 #   make asan     ASan+UBSan build, unit and program tests (build-asan)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program idle on its start dialog: the real executable is started on
 // an empty data root (offscreen, no MIDI port), left to settle, and then
 // watched for ten seconds: the share of a core it uses and how often its

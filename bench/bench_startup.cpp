@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Start-up: from starting the program until its main window is first
 // painted, the time a user waits. Each start is a fresh process (this
 // benchmark started again as the program: HM_STARTUP_CHILD), on the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The whole program as one object: what main() runs between creating the
 // application object and leaving the event loop. Tests drive the same
 // start-up, windows and close query on the offscreen platform.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The commands of the results area: the results window (Results), the high
 // scores, the user information and deleting old results. Creates the results
 // window, hands it to the program as IResultsWindow and installs the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The exercise set-up window in the running program: its controller, form
 // and option pages made when first opened and bound to the language then, the
 // common module's Action_ExSetup, and the program's file chooser behind

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // High-score files: beside each tutor file T a file T with the extension
 // ".HiS" holding a header and one entry per user with the best points of
 // every lesson of that tutor.

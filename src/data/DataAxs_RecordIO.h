@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Shared plumbing of the users, results, class, custom-item and high-score
 // files: stored length-prefixed texts, whole-record file access with the
 // data-file open rules, the safe replacement of a whole file, the code-page

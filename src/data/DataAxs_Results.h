@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Results files: one file per user, "Data/Results/Res" + id + ".da5" below
 // the data root, a plain sequence of results, each a TFileResultHeadV5
 // followed by its ItemCount answer items. Also the loaded and filtered result

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Program settings file "Data/Setting.da5" and common file "Data/Common.da5".
 #include "data/DataAxs.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Settings-store values: first-start flag, MIDI devices, delay compensation.
 #include "data/DataAxs_StoreValues.h"
 

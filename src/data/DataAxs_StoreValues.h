@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Values kept in the program-wide settings store ("reg.ini") because they
 // belong to the computer, not to a user: the first-start flag, the chosen
 // MIDI devices and the sound-card delay compensation.

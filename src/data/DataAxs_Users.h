@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Users file "Data/Users.da5" and its mirror "Data/Results/Users.re5": fixed
 // records with a CRC-32 each, repaired from the mirror when damaged; the user
 // objects and lists, passwords, names and the per-user statistics.

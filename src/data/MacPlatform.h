@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The fork file layer: every data file, set-up file and tutor file is read
 // and written through these calls (POSIX underneath). Unexpected failures
 // are shown at once in an error box naming the call and the file; expected

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The fork file layer over POSIX: open/read/write/lseek with O_CLOEXEC,
 // open-file-description locks for the sharing modes, errno mapped to the
 // result codes the callers and the error texts know.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The application kernel: the single tHmtKernel object that owns the twelve
 // exercise objects, switches the current exercise, keeps the windows' menus
 // and actions in line with it, pauses it around modal windows, dispatches

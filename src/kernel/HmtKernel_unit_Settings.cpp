@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program settings of the current user: carried into the running program
 // at start-up, gathered and saved at exit, and edited in the settings dialog.
 #include <QCoreApplication>

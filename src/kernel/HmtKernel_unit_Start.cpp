@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The kernel object, the exercise class table, start-up, the close query and
 // the teardown.
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The number tables of the language loader: one line per text number, its
 // targets in the order they are assigned.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A user's data as one zip package: export (the user record, the package
 // record, a copy of the results file, the custom tutor file) and import
 // (read in memory, checked whole, then merged into a user of this computer).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Tutor files (".tut", versions 5 and 4) and the lesson lists of the loaded
 // tutor: finding the standard and jazz tutors of the interface language,
 // loading a tutor into twelve per-exercise lesson lists, installing the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the microphone wizard and the guitar tuner need of the microphone:
 // the kernel's microphone modes and the analysis settings. The program wires
 // it to the kernel's devices; tests give a recording stand-in.

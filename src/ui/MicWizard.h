@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The microphone wizard: six pages that check the input level, set the pitch
 // sensitivity while the user sings, the harmonics model of the instrument,
 // its transposition, and the clap sensitivity while the user claps. Every

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Instruments and remote-control pages of the program settings dialog:
 // the MIDI sound of the four play roles with previews and learning from the
 // MIDI keyboard, and the seven remote-control commands.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The settings and the language in the real program: the user's window
 // place, volumes and MIDI options survive a close and a new start, and after
 // the start every menu, action, tool-bar hint and control button reads the

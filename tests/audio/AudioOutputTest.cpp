@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's audio output on the null driver: blocks of at most 128
 // frames, the frame clock handed to renderers, and the pause while nothing
 // sounds (no thread wakes for an idle output) with Wake resuming it; the

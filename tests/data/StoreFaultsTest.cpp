@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The stores under failure: torn results tails, a failure injected at every
 // write, cut, flush and rename of every store, processes killed at random
 // points of storing, and two processes writing one results file at once.

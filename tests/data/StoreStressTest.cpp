@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every store killed at every file call of generated workloads, and inside
 // its writes at random bytes. A workload
 // is a script of steps drawn from a seed; step v writes version v of one of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Settings-store values: the first-start flag, the MIDI devices and the
 // delay compensation in "reg.ini".
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fuzz target of the user-data package: the zip read in memory, its members
 // checked, the packed results taken apart for a merge.
 #include "FuzzTargets.h"

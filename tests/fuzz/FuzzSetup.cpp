@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fuzz targets of the tutor files and the language files.
 #include "FuzzTargets.h"
 #include "FuzzSupport.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One fuzz target per reader of outside input. Each takes any bytes and must
 // neither crash, hang nor allocate without bound. Built as libFuzzer targets
 // by `make fuzz` (clang) and replayed over their seed corpora by the ordinary

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Applying and saving the program settings, and the settings dialog's run.
 #include <QDir>
 #include <QFile>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The language loader's tables, its binding to controls found by objectName,
 // the composed texts, and the check that the delivered English file holds
 // every number the program asks for.

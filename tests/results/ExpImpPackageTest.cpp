@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The user-data package: its members checked against the package tables,
 // hostile packages refused with nothing written, and a round trip from one
 // data root to another.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The keys, roots and tone range dialog and its range picker: the dialog's
 // edge cases run through EditRootsNKeys with a scripted modal run, the
 // picker's hit tests, drags and painting called as the dialog calls them.

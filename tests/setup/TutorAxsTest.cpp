@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Tutor files are built here byte by byte after the stored layout (offsets
 // written out below), not by a writer of our own.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A private sound server for tests of the real microphone path: a
 // PulseAudio server in a temporary folder whose default input is a pipe, so
 // that samples written into the pipe reach the program through PortAudio

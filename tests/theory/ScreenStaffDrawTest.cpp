@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Drawing on the staff sheet, checked with solid test glyphs: every glyph
 // of the staff image list is a block of its own colour, so a pixel tells
 // which glyph was drawn where.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The microphone wizard and the guitar tuner against a recording microphone.
 #include <gtest/gtest.h>
 

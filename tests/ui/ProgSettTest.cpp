@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program settings dialog with recording devices: every field filled
 // from a record and stored back, damaged values, the drum channel, previews
 // that wait for the user, learning from MIDI input, the remote-control

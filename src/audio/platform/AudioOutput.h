@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's one audio output: a PortAudio stream whose callback renders
 // the built-in synthesizer and mixes the sound-file players. With no output
 // device a null driver runs the same callback at real-time pace, so playing
