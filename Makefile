@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Thin wrapper around CMake: install dependencies, configure, build, run, test.
 #   make test     everything (the CI's command)     make unit   the quick loop
 #   make asan     ASan+UBSan build, unit and program tests (build-asan)
@@ -48,7 +49,9 @@ tsan: deps
 bench: build
 	@for b in $(BUILD_DIR)/bench/bench_*; do [ -x "$$b" ] && "$$b"; done
 
-# The kill trials of the stores at their full count (CI runs a small one).
+# The kill trials of the stores at their full count (CI runs a small one):
+# every store killed at every file call of generated workloads; a failing
+# run prints its seed (repeat it with HARMONAUT_STRESS_SEED=<seed>).
 STRESS_TRIALS ?= 1000
 stress: build
 	cd $(BUILD_DIR) && HARMONAUT_KILL_TRIALS=$(STRESS_TRIALS) QT_QPA_PLATFORM=offscreen \

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The machine's one-minute load average, reported with every figure (the
 // machine is shared, so a figure means little without it).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Audio and MIDI timing, measured against the schedule: how late (or early)
 // the sequencer's steps go out on the real clock, where the built-in
 // synthesizer's onsets land in the rendered audio, the output latency the

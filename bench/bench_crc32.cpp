@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // CRC-32 of stored records and of whole export members, byte by byte from
 // the table: a results file of a few hundred kilobytes must check in well
 // under a millisecond per 100 KB.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Microphone analysis cost: pitch detection per record buffer (2048 samples,
 // 186 ms of audio) at both frame sizes, and clap detection per 128-sample
 // block (11.6 ms). x_realtime = seconds of audio analysed per second.

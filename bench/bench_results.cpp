@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Results files: appending 10,000 results, loading them, filtering (all and
 // best only) and sorting them by their keys; and the first load of a file in
 // a fresh process (a child per run), where the program meets it cold.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Repainting the staff sheet: the exercise redraws it on every mouse move of
 // a pending tone, so a whole sheet (two staves, a bar-divided melody with
 // accidentals and beams, the pending tone) must draw in well under the

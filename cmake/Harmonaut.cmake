@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Helpers shared by every subsystem folder.
 #
 # Precompiled headers: the libraries share one (cmake/hm_pch.h, compiled once

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Run by ctest (through the include file hm_register_gtest writes): lists the
 # cases of one GoogleTest program and writes the CTest entries for them.
 #

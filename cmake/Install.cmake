@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # `cmake --install` puts the program into bin/ and its files into
 # share/harmonaut/, where the program looks for them beside its executable
 # (../share/harmonaut), plus the desktop entry, the icon and the licences.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Precompiled header of the libraries, compiled once (target hm_pch) and
 // reused by every library: the standard library and the Qt headers most
 // modules use. Keep heavy templates out of it.

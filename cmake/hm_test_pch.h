@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Precompiled header of the test programs, compiled once (target
 // hm_test_pch) and reused by every one: the library header plus GoogleTest,
 // gmock, the Qt Widgets the tests drive and Qt Test.

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Writes the item set-up page's pictures as SVG sources into
 resources/pictures/items/:
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Writes the rhythm drawing's pictures as SVG sources into
 resources/pictures/rhythm/: the six note glyphs (also the note-value buttons
 of the rhythm set-up page), the rest strip, the small-picture strip with the

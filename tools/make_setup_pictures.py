@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Writes the pictures of the keys, roots and tone range dialog as SVG sources
 into resources/pictures/setup/:
 

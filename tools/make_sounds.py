@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Synthesizes the program's sound files into resources/Media/.
 
 Every sound is made here from sine partials, envelopes and seeded noise, so the

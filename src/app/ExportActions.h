@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The export and import commands of the File menu: export by e-mail, to a
 // folder, the advanced export window, and importing a package. Installs
 // their handlers and the mail composer the export uses.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/Program.h"
 
 #include <exception>
@@ -117,11 +118,11 @@ bool THarmonautProgram::Start(const std::vector<std::string>& files) {
   ConnectMicWindows(*windows_, kernel);
   kernel.SetWindows(windows_->Windows());
   ConnectTutorActions(*windows_, kernel);
-  // The set-up window and its pages exist before the language is loaded,
-  // which names their controls.
+  // The commands of the set-up window (made, with its pages, when first
+  // opened), the item editors and the results.
   setup_ = ConnectSetupWindow(*windows_, kernel);
   ConnectItemEditors(*windows_);
-  ConnectResultsActions(*windows_, kernel);
+  ConnectResultsActions(*windows_, kernel, *setup_);
   ConnectExportActions(*windows_, kernel);
   // The kernel's start-up applies the settings and the language, shows the
   // main window in place of the splash, runs the configuration wizard and

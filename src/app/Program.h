@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The whole program as one object: what main() runs between creating the
 // application object and leaving the event loop. Tests drive the same
 // start-up, windows and close query on the offscreen platform.
@@ -46,6 +47,8 @@ class THarmonautProgram {
   // Valid after Start (also after a failed one, as far as it came).
   tHmtKernel* Kernel() const;
   TMainWindows* Windows() const { return windows_.get(); }
+  // The set-up window's holder (its window is made when first opened).
+  TSetupWindows* SetupWindows() const { return setup_.get(); }
   THarmonautMain* MainWindow() const;
   // Shown during start-up and hidden when the main window is up; the about
   // command shows it again.

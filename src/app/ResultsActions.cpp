@@ -1,4 +1,7 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/ResultsActions.h"
+
+#include "app/SetupActions.h"
 
 #include <QAction>
 
@@ -33,7 +36,7 @@ std::unique_ptr<TUserResult> g_results;
 
 }  // namespace
 
-void ConnectResultsActions(TMainWindows& windows, tHmtKernel& kernel) {
+void ConnectResultsActions(TMainWindows& windows, tHmtKernel& kernel, TSetupWindows& setup) {
   tHmtMainCommon* common = windows.Common();
   if (!common) return;
   g_results = std::make_unique<TUserResult>();
@@ -51,8 +54,9 @@ void ConnectResultsActions(TMainWindows& windows, tHmtKernel& kernel) {
   };
   SetExportLibrary([&kernel]() -> const TToneDataV5* { return &kernel.ToneData; });
   // Results mode of the set-up window.
-  common->ShowResults = [owner](int exercise, bool right) {
-    TExSetupParentObject* controller = ExSetupParentObject();
+  TSetupWindows* setupWindows = &setup;
+  common->ShowResults = [owner, setupWindows](int exercise, bool right) {
+    TExSetupParentObject* controller = setupWindows->Window();
     if (!controller) return;
     controller->Form()->setFont(owner->MainWindow()->font());
     controller->ShowResults(exercise, right);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/SetupActions.h"
 
 #include <QAction>
@@ -52,12 +53,57 @@ class TSetupHost final : public IExSetupHost {
 };
 
 struct TSetupWindowsImpl final : TSetupWindows {
+  tHmtMainCommon* Common = nullptr;
   std::unique_ptr<TSetupHost> Host;
   std::unique_ptr<TRytmeOps> Rhythm;
   std::unique_ptr<TMelodyOps> Melody;
   std::unique_ptr<TChordOps> Items;
   QPointer<TExSetupParentForm> Form;
   std::unique_ptr<TExSetupParentObject> Controller;
+
+  TExSetupParentObject* Window() override {
+    if (!Controller) Make();
+    return Controller.get();
+  }
+
+  // The pages first, then the window (the order the program always made
+  // them in); the language's texts as last loaded reach them here.
+  void Make() {
+    Rhythm = std::make_unique<TRytmeOps>();
+    SetRytmeOps(Rhythm.get());
+    Melody = std::make_unique<TMelodyOps>();
+    SetMelodyOps(Melody.get());
+    Items = std::make_unique<TChordOps>();
+    SetChordOps(Items.get());
+    // A window of its own, not a child of the main window: its actions share
+    // names with the main window's (Action_Print, Menub_Deleteresults), which
+    // are looked up there by name.
+    Form = new TExSetupParentForm();
+    Controller = std::make_unique<TExSetupParentObject>(Form.data());
+    Controller->SetPage(pkRhythm, Rhythm.get());
+    Controller->SetPage(pkItems, Items.get());
+    Controller->SetPage(pkMelody, Melody.get());
+    SetExSetupParentObject(Controller.get());
+    Controller->LinkFormEvents();
+
+    // The language loader writes into the window, the rhythm page (also
+    // while its panel sits in the window) and the window's exercise actions.
+    TLanguageBinder& binder = LanguageBinder();
+    binder.BindWindow(QString::fromLatin1(kLangSetupWindow), Form.data());
+    binder.BindWindow(QStringLiteral("TRytmeOps"), Rhythm.get());
+    binder.AddWindowPart(QStringLiteral("TRytmeOps"), Rhythm->HostPanel());
+    binder.BindWindow(QStringLiteral("TMelodyOps"), Melody.get());
+    binder.AddWindowPart(QStringLiteral("TMelodyOps"), Melody->HostPanel());
+    binder.BindWindow(QStringLiteral("TChordOps"), Items.get());
+    binder.AddWindowPart(QStringLiteral("TChordOps"), Items->HostPanel());
+    TExSetupParentObject* controller = Controller.get();
+    binder.SetupExerciseAction = [controller](int n, const QString& caption, const QString& hint) {
+      controller->SetExerciseAction(n, caption, hint);
+    };
+    for (int n = 1; n <= 12; ++n)
+      if (QAction* a = Common ? Common->Action(QString::fromLatin1(kExerciseSelectionActions[n])) : nullptr)
+        controller->SetExerciseAction(n, a->text(), a->toolTip());
+  }
 
   ~TSetupWindowsImpl() override {
     SetExSetupParentObject(nullptr);
@@ -109,51 +155,18 @@ void TakeSetupWindowResult(tHmtKernel& kernel) {
 std::unique_ptr<TSetupWindows> ConnectSetupWindow(TMainWindows& windows, tHmtKernel& kernel) {
   auto made = std::make_unique<TSetupWindowsImpl>();
   tHmtMainCommon* common = windows.Common();
+  made->Common = common;
+  // The file chooser and the item editors use the host without the window.
   made->Host = std::make_unique<TSetupHost>(common);
   SetExSetupHost(made->Host.get());
-
-  // The pages first, then the window (the start-up's order).
-  made->Rhythm = std::make_unique<TRytmeOps>();
-  SetRytmeOps(made->Rhythm.get());
-  made->Melody = std::make_unique<TMelodyOps>();
-  SetMelodyOps(made->Melody.get());
-  made->Items = std::make_unique<TChordOps>();
-  SetChordOps(made->Items.get());
-  // A window of its own, not a child of the main window: its actions share
-  // names with the main window's (Action_Print, Menub_Deleteresults), which
-  // are looked up there by name.
-  made->Form = new TExSetupParentForm();
-  made->Controller = std::make_unique<TExSetupParentObject>(made->Form.data());
-  made->Controller->SetPage(pkRhythm, made->Rhythm.get());
-  made->Controller->SetPage(pkItems, made->Items.get());
-  made->Controller->SetPage(pkMelody, made->Melody.get());
-  SetExSetupParentObject(made->Controller.get());
-  made->Controller->LinkFormEvents();
-
-  // The language loader writes into the window, the rhythm page (also while
-  // its panel sits in the window) and the window's exercise actions.
-  TLanguageBinder& binder = LanguageBinder();
-  binder.BindWindow(QString::fromLatin1(kLangSetupWindow), made->Form.data());
-  binder.BindWindow(QStringLiteral("TRytmeOps"), made->Rhythm.get());
-  binder.AddWindowPart(QStringLiteral("TRytmeOps"), made->Rhythm->HostPanel());
-  binder.BindWindow(QStringLiteral("TMelodyOps"), made->Melody.get());
-  binder.AddWindowPart(QStringLiteral("TMelodyOps"), made->Melody->HostPanel());
-  binder.BindWindow(QStringLiteral("TChordOps"), made->Items.get());
-  binder.AddWindowPart(QStringLiteral("TChordOps"), made->Items->HostPanel());
-  TExSetupParentObject* controller = made->Controller.get();
-  binder.SetupExerciseAction = [controller](int n, const QString& caption, const QString& hint) {
-    controller->SetExerciseAction(n, caption, hint);
-  };
-  for (int n = 1; n <= 12; ++n)
-    if (QAction* a = common ? common->Action(QString::fromLatin1(kExerciseSelectionActions[n])) : nullptr)
-      controller->SetExerciseAction(n, a->text(), a->toolTip());
-
+  // The window and its pages are made when first opened.
   if (!common) return made;
 
   // Action_ExSetup: the window on copies of the current set-up and library.
-  common->SetActionHandler("Action_ExSetup", [&kernel](QAction*, tCallKind) {
-    TExSetupParentObject* controller = ExSetupParentObject();
-    if (!controller || !kernel.RightSetupFiles || kernel.TutorMode()) return;
+  TSetupWindowsImpl* setup = made.get();
+  common->SetActionHandler("Action_ExSetup", [&kernel, setup](QAction*, tCallKind) {
+    if (!kernel.RightSetupFiles || kernel.TutorMode()) return;
+    TExSetupParentObject* controller = setup->Window();
     tPause pause(kernel);
     const QString caption = QString::fromStdString(SetupFileCaption(kernel.SetupFileName));
     if (!controller->Execute(kernel.CurrentExercise(), kernel.ToneData, caption, kernel.ExerciseSetup)) return;

@@ -1,5 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The exercise set-up window in the running program: its controller, form
-// and option pages made at start-up and bound by the language loader, the
+// and option pages made when first opened and bound to the language then, the
 // common module's Action_ExSetup, and the program's file chooser behind
 // loading and saving set-ups and opening tutors.
 #pragma once
@@ -9,14 +10,19 @@
 class TMainWindows;
 class tHmtKernel;
 
+class TExSetupParentObject;
+
 // What the program keeps of the set-up window; destroyed before the main
 // windows go.
 struct TSetupWindows {
   virtual ~TSetupWindows() = default;
+  // The window's controller; the window and its pages are made at the
+  // first call.
+  virtual TExSetupParentObject* Window() = 0;
 };
 
-// Makes the set-up window and its pages and installs the commands; the
-// returned objects must go before the main windows.
+// Installs the set-up window's commands (the window itself is made when
+// first opened); the returned objects must go before the main windows.
 std::unique_ptr<TSetupWindows> ConnectSetupWindow(TMainWindows& windows, tHmtKernel& kernel);
 
 // What Action_ExSetup does after the window was confirmed (exposed for tests):

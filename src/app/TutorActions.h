@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The common module's tutor commands that reach the tutor reader and the
 // lesson windows of the set-up subsystem:
 //  - Action_Tutor_LessonInfo (also a click on the main window's lesson

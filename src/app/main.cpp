@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Harmonaut: ear training for music students, teachers and schools.
 //
 // The start-up, the windows and the teardown live in app/Program; files

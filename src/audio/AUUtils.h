@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Sound files: WAV feedback, click and intro sounds played through the
 // program's audio output. A file is read whole at its first play and
 // converted to the output's rate. Two ways of playing: cached players, one per

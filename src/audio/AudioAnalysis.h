@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Microphone analysis: the shared radix-2 FFT, the sensitivity tables, clap
 // detection (audio thread, rhythm mode) and pitch detection (main thread,
 // record mode). Each detector owns its FFT buffers and spectrum, so the two

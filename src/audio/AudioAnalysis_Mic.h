@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's use of the microphone (main thread): which mode it runs in
 // (MicInputMode), the sensitivity, and pitch detection on announced buffers.
 #pragma once

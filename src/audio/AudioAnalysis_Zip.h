@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The zip routines of the user-data export: the writer packs files into one
 // standard zip archive (deflate), each under its bare file name; the reader
 // takes members out of an archive held in memory.

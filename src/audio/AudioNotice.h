@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How the sound and MIDI layer tells the user something: an error box
 // (caption and text) or a one-line notice ("plays silently"). The kernel
 // installs handlers that show them on the main thread; until then, and in

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // MIDI output: the device table, opening a device, immediate sends and the
 // routing of every message to a destination or the built-in synthesizer.
 #include "audio/Midi.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // MIDI output and input, the two-track sequencer and note/chord queueing.
 //
 // Everything the exercises hear as MIDI passes through TMidiOut: immediate

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // MIDI input: the source table, one connection at a time, the packet reader
 // on the port's thread, and the held-note, controller and remote-code helpers
 // the kernel's MIDI handler uses on the main thread.

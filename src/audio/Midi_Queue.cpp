@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Turning tones, notes and rhythm notes into sequencer events.
 #include "audio/Midi.h"
 

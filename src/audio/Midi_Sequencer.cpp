@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The two-track sequencer: events queued on the main thread, played by steps
 // on the timer thread.
 #include "audio/Midi.h"

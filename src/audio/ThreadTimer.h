@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The scheduler: a small queue of timed callbacks (TTimerQueue) and the
 // thread that dispatches it (TTimerThread). The sequencer keeps its next step
 // here. Due times are on the program clock in microseconds (GetMicroseconds),

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Microphone capture. Record mode fills a ring of four 2048-sample buffers and
 // announces each full one (IMicEvents::WaveBuffer) for pitch detection on the
 // main thread; rhythm mode hands every 128-sample block to clap detection on

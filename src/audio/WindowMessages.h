@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Messages that the sound and MIDI threads send to the main window. Each is
 // posted (never sent), so it is safe from any thread: the MIDI input thread,
 // the timer thread and the audio threads only ever post.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // CRC-32 of IEEE 802.3 (the one of zip and PNG): reflected polynomial
 // 0xEDB88320, table driven. It detects damage of stored records; it is no
 // proof of origin.

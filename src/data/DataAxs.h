@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program settings and the common record: the loaded settings of the
 // current user (ProgramSettingsRec, one TFileSettingsV5 per user in
 // "Data/Setting.da5") and the common record (CommonData, "Data/Common.da5")

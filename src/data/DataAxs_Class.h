@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Class file "Data/Class.da5" (the school classes users belong to) and the
 // custom-items file "Data/Chord.da5" (user-made library items).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Conversion of older exercise set-ups: version 2 to 4, version 4 to 5 and
 // version 5 back to 4 (saving in the older format), of older item libraries
 // (version 2 to 4, version 4 to 5), the program-wide keys-and-roots record of

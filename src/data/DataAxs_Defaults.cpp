@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Built-in records: the default exercise set-up, the default item library,
 // the default settings of a new user and the common record of a new store;
 // and the slot tables of the set-up and the library.

@@ -1,11 +1,16 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "data/DataAxs_HighScore.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #include "data/DataAxs_Class.h"
 #include "data/DataAxs_Results.h"
 #include "data/DataAxs_Users.h"
+#include "data/MacPlatform.h"
 
 std::unique_ptr<std::vector<std::shared_ptr<tHighScoreListObject>>> HighscoreList;
 
@@ -26,6 +31,25 @@ std::pair<int, int> LessonRange(const tFileHighScoreHeader& h, int ex) {
 }
 
 void ShowSaveError(int n) { ReportDataError("Error saving highscore (" + std::to_string(n) + ")", ""); }
+
+// An entry cut short by an interrupted save ends the file: no entry could
+// follow it. Its bytes are added to "<file>.torn" (flushed) before they are
+// cut, and the cut is reported (once: the bytes are gone from the file).
+bool CutIncompleteEntry(TDataFile& file, const std::vector<uint8_t>& bytes, size_t end) {
+  const std::string torn = file.Path() + ".torn";
+  TDataFile copy;
+  if (!copy.OpenForWriting(torn, "Error saving highscore (4)")) return false;
+  const int64_t at = copy.Size();
+  if (at < 0 || !copy.WriteAt(at, bytes.data() + end, bytes.size() - end) || !copy.Sync()) return false;
+  copy.Close();
+  if (!file.Truncate(int64_t(end)) || !file.Sync()) return false;
+  ReportDataError(DataLanguageText(5924, "The high-score file ended in an incomplete entry"),
+                  file.Path() + "\r\n" +
+                      DataLanguageText(5925, "An interrupted save left it. Every complete entry is kept; the "
+                                             "incomplete bytes are kept in this file:") +
+                      "\r\n" + torn);
+  return true;
+}
 }  // namespace
 
 std::string HighscoreFileName(const std::string& tutorFile) {
@@ -129,7 +153,8 @@ bool SaveHighscore(const std::string& tutorFile, const TFileUserV5& user, int ex
     }
     if (damagedAt < 0) damagedAt = int64_t(pos);
   }
-  if (at < 0 && pos < bytes.size() && pos + stride > bytes.size()) {
+  const size_t wholeEnd = kHeaderSize + (bytes.size() - kHeaderSize) / stride * stride;
+  if (wholeEnd < bytes.size() && !CutIncompleteEntry(file, bytes, wholeEnd)) {
     ShowSaveError(4);
     return false;
   }
@@ -150,7 +175,7 @@ bool SaveHighscore(const std::string& tutorFile, const TFileUserV5& user, int ex
   std::vector<uint8_t> out(stride);
   std::memcpy(out.data(), &entry, kEntrySize);
   std::memcpy(out.data() + kEntrySize, pointBytes.data(), count);
-  return file.WriteAt(at, out.data(), out.size());
+  return file.WriteAt(at, out.data(), out.size()) && file.Sync();
 }
 
 bool LoadHighscoreList(const std::string& fileName, std::string& title) {
@@ -196,6 +221,38 @@ bool LoadHighscoreList(const std::string& fileName, std::string& title) {
 }
 
 namespace {
+// Slots 1 to 13 of the first-lesson indexes place every lesson; the further
+// slots are never read.
+bool SameLessonLayout(const tFirstLessonIndexes& a, const tFirstLessonIndexes& b) {
+  return std::equal(a.begin(), a.begin() + 13, b.begin());
+}
+
+// The first of "<file>.old", "<file>.old2", ... that is free; empty when none is.
+std::string FreeAsideName(const std::string& name) {
+  std::string aside = name + ".old";
+  for (int n = 2; ::access(aside.c_str(), F_OK) == 0 || errno != ENOENT; ++n) {
+    if (n > 999) return std::string();
+    aside = name + ".old" + std::to_string(n);
+  }
+  return aside;
+}
+
+// Renames a high-score file of another lesson layout to the first free aside
+// name and says so once (the file is gone from its place afterwards).
+void SetHighscoreFileAside(const std::string& name) {
+  const std::string aside = FreeAsideName(name);
+  if (aside.empty()) return;
+  const std::string caption =
+      DataLanguageText(5920, "The lessons of this tutor have changed: its old high scores were set aside");
+  if (!CheckedRename(name, aside)) {
+    ReportDataError(caption, DataLanguageText(5923, "The old high-score file could not be renamed and stays as it is.") +
+                                 "\r\n" + MacErrorText(MacResultOfErrno(errno)) + "\r\n" + name);
+    return;
+  }
+  SyncFolderOf(aside);
+  ReportDataError(caption, DataLanguageText(5921, "The old high-score file was kept under this name:") + "\r\n" + aside);
+}
+
 // A header whose own CRC fails says nothing about the tutor: it is rebuilt
 // from the tutor, and every entry whose own CRC holds under that layout is
 // kept. The file holds the scores of every user of the computer.
@@ -229,6 +286,12 @@ bool RebuildHighscoreHeader(const std::string& tutorFile, const std::string& nam
   if (pos < bytes.size()) ++dropped;  // a partial entry at the end
 
   std::string error;
+  // What is dropped is kept whole beside the file first.
+  const std::string copy = dropped > 0 ? FreeAsideName(name) : std::string();
+  if (dropped > 0 && (copy.empty() || !ReplaceFileContents(copy, copy + ".tmp", bytes, error))) {
+    ReportDataError("The high-score file could not be repaired", error.empty() ? name : error);
+    return false;
+  }
   if (!ReplaceFileContents(name, name + ".tmp", out, error)) {
     ReportDataError("The high-score file could not be repaired", error);
     return false;
@@ -236,7 +299,7 @@ bool RebuildHighscoreHeader(const std::string& tutorFile, const std::string& nam
   ReportDataError("The high-score file was damaged and has been repaired",
                   name + "\r\nIts header was rebuilt from the tutor; " + std::to_string(kept) +
                       " intact entries were kept and " + std::to_string(dropped) +
-                      " damaged entries were dropped.");
+                      " damaged entries were dropped." + (copy.empty() ? "" : "\r\n" + copy));
   return true;
 }
 }  // namespace
@@ -249,19 +312,17 @@ bool ReadHighscoreHeader(const std::string& tutorFile, const tFirstLessonIndexes
     TDataFile file;
     if (!file.OpenForReading(name) || !file.ReadAll(bytes)) return false;  // unreadable now: keep it
   }
-  if (bytes.size() >= kHeaderSize) {
-    tFileHighScoreHeader header;
-    std::memcpy(&header, bytes.data(), kHeaderSize);
-    if (HighscoreHeaderCrc(header) == header.Crc) {
-      tFirstLessonIndexes stored;
-      std::memcpy(stored.data(), header.FirstLessons, sizeof header.FirstLessons);  // the field is packed
-      if (stored == firstLessons) return true;
-      // The tutor's lesson layout changed: its old points mean nothing now.
-      RemoveDataFile(name);
-      return false;
-    }
-    if (bytes.size() > kHeaderSize) return RebuildHighscoreHeader(tutorFile, name, firstLessons, bytes);
-  }
-  RemoveDataFile(name);
+  // Too short for a header, or a damaged header without entries: nothing is
+  // lost when the next saved score writes a new header over it.
+  if (bytes.size() <= kHeaderSize) return false;
+  tFileHighScoreHeader header;
+  std::memcpy(&header, bytes.data(), kHeaderSize);
+  if (HighscoreHeaderCrc(header) != header.Crc) return RebuildHighscoreHeader(tutorFile, name, firstLessons, bytes);
+  tFirstLessonIndexes stored;
+  std::memcpy(stored.data(), header.FirstLessons, sizeof header.FirstLessons);  // the field is packed
+  if (SameLessonLayout(stored, firstLessons)) return true;
+  // The tutor's lessons really changed: the old points fit them no more, but
+  // they are the pupils' work. The file is kept aside under a new name.
+  SetHighscoreFileAside(name);
   return false;
 }

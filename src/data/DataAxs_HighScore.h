@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // High-score files: beside each tutor file T a file T with the extension
 // ".HiS" holding a header and one entry per user with the best points of
 // every lesson of that tutor.
@@ -87,7 +88,9 @@ bool SaveHighscore(const std::string& tutorFile, const TFileUserV5& user, int ex
 // the tutor's title. Entries whose CRC fails are left out.
 bool LoadHighscoreList(const std::string& fileName, std::string& title);
 // True when the tutor's high-score file exists with a sound header for these
-// first-lesson indexes; a file that belongs to another lesson layout is deleted.
-// A header whose own CRC fails is rebuilt from the tutor and every entry whose
-// own CRC holds is kept (reported, result true).
+// first-lesson indexes (slots 1 to 13 compared). A file of another lesson
+// layout is renamed to "<file>.old" (or .old2, ...; reported once) and never
+// deleted. A header whose own CRC fails is rebuilt from the tutor and every
+// entry whose own CRC holds is kept (reported, result true). Callers hand in
+// indexes of a tutor that has been checked whole.
 bool ReadHighscoreHeader(const std::string& tutorFile, const tFirstLessonIndexes& firstLessons);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "data/DataAxs_RecordIO.h"
 
 #include <sys/mman.h>
@@ -188,11 +189,9 @@ bool TDataFile::OpenForWriting(const std::string& path, const std::string& conte
   return fork_ != kNoFork;
 }
 
-bool TDataFile::OpenForReading(const std::string& path) {
-  Close();
-  path_ = path;
-  // An update cut short by a kill is finished first, when no writer holds
-  // the file (a writer holding it finishes its own update).
+void FinishInterruptedUpdate(const std::string& path) {
+  // Only when no writer holds the file (a writer holding it finishes its
+  // own update).
   if (DataFileExists(JournalPathOf(path))) {
     const int32_t w = MacFileOpen(path, fmOpenReadWriteDenyWrite);
     if (w >= 1) {
@@ -200,6 +199,13 @@ bool TDataFile::OpenForReading(const std::string& path) {
       MacFileClose(w);
     }
   }
+}
+
+bool TDataFile::OpenForReading(const std::string& path) {
+  Close();
+  path_ = path;
+  // An update cut short by a kill is finished first.
+  FinishInterruptedUpdate(path);
   const int32_t f = OpenDataFileForReading(path);
   fork_ = f >= 1 ? f : kNoFork;
   return fork_ != kNoFork;
@@ -245,6 +251,12 @@ bool TDataFile::ReadAt(int64_t offset, void* buffer, size_t count) const {
 
 bool TDataFile::WriteAt(int64_t offset, const void* buffer, size_t count) {
   if (fork_ == kNoFork || offset > INT32_MAX) return false;
+  // A journal left by an earlier write of ours that could not be undone is
+  // finished before a new one takes its place.
+  if (DataFileExists(JournalPathOf(path_)) && !ReplayJournal(fork_, path_)) {
+    ReportDataError(context_, MacErrorText(ioErr) + "\r\n" + JournalPathOf(path_));
+    return false;
+  }
   if (MacFileSeek(fork_, int32_t(offset), 0) != 0) {
     // A mark past the end: extend the file first.
     if (!MacForkSetSize(fork_, offset) || MacFileSeek(fork_, int32_t(offset), 0) != 0) return false;
@@ -274,9 +286,11 @@ bool TDataFile::WriteAt(int64_t offset, const void* buffer, size_t count) {
   const bool written = WriteFork(fork_, p, allowed);
   if (!written || allowed < count) {
     if (allowed < count) ReportDataError(context_, MacErrorText(dskFulErr) + "\r\n" + path_);
-    if (MacFileSeek(fork_, int32_t(offset), 0) == 0 && WriteFork(fork_, old.data(), old.size()))
-      MacForkSetSize(fork_, end);
-    if (inPlace) RemoveJournal(path_);
+    const bool restored = MacFileSeek(fork_, int32_t(offset), 0) == 0 && WriteFork(fork_, old.data(), old.size()) &&
+                          MacForkSetSize(fork_, end) && (!inPlace || MacForkFlush(fork_));
+    // Only once the old bytes are back for sure does the journal go; else
+    // it stays, and the next open (or write) puts the new bytes in whole.
+    if (inPlace && restored) RemoveJournal(path_);
     return false;
   }
   if (inPlace) {
@@ -303,7 +317,8 @@ void TDataFile::Close() {
 }
 
 bool ReplaceFileContents(const std::string& target, const std::string& tempPath, const std::vector<uint8_t>& bytes,
-                         std::string& error) {
+                         std::string& error, bool* replaced) {
+  if (replaced) *replaced = false;
   const int32_t fork = MacFileCreate(tempPath);  // empties a leftover of an interrupted run
   if (fork < 1) {
     error = MacErrorText(MacResultOfErrno(errno)) + "\r\n" + tempPath;
@@ -329,6 +344,7 @@ bool ReplaceFileContents(const std::string& target, const std::string& tempPath,
     ::unlink(tempPath.c_str());
     return false;
   }
+  if (replaced) *replaced = true;
   // The rename itself made durable; a folder that cannot be flushed is a
   // failure to report (the new contents may not survive a power cut).
   if (!SyncFolderOf(target)) {

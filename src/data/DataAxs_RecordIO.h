@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Shared plumbing of the users, results, class, custom-item and high-score
 // files: stored length-prefixed texts, whole-record file access with the
 // data-file open rules, the safe replacement of a whole file, the code-page
@@ -137,9 +138,15 @@ class TDataFile {
 // Replaces the file Target by Bytes without ever leaving a half-written
 // Target: the bytes go to TempPath, are flushed to the disk, and only then is
 // TempPath renamed over Target. On any failure TempPath is removed, Target is
-// untouched, Error says what failed and the result is false.
+// untouched, Error says what failed and the result is false. Replaced (when
+// given) tells whether Target holds the new bytes: true also when only the
+// flush of the folder after the rename failed.
 bool ReplaceFileContents(const std::string& target, const std::string& tempPath, const std::vector<uint8_t>& bytes,
-                         std::string& error);
+                         std::string& error, bool* replaced = nullptr);
+
+// Puts in place an in-place update of the file that a kill cut short (its
+// journal), unless another program holds the file for writing.
+void FinishInterruptedUpdate(const std::string& path);
 
 bool DataFileExists(const std::string& path);
 bool RemoveDataFile(const std::string& path);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Stored records shared by every data file and exercise: the enumerations of
 // the stored records, the exercise set-up tExerciseSetupV5 with its option
 // records and permission block, the item library TToneDataV5, the program

@@ -1,6 +1,8 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "data/DataAxs_Results.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -8,8 +10,10 @@
 #include <mutex>
 #include <set>
 
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "data/MacPlatform.h"
 
@@ -358,12 +362,20 @@ bool AppendResult(TFileResultHeadV5 head, std::vector<tChordResultNameItem> item
     }
   }
   g_lastAppend = {};
-  if (!file.WriteAt(int64_t(end), bytes.data(), bytes.size()) || !file.Sync()) {
+  const bool written = file.WriteAt(int64_t(end), bytes.data(), bytes.size());
+  if (!written || !file.Sync()) {
     // Not stored: nothing of it may stay behind.
-    if (!file.Truncate(int64_t(end)))
-      ReportDataError(ResultsWriteContext(), path +
-                                                 "\r\nA result that could not be stored is still partly in the file; "
-                                                 "it will be cut before the next result is stored.");
+    if (!file.Truncate(int64_t(end))) {
+      if (written)
+        ReportDataError(ResultsWriteContext(),
+                        path + "\r\n" +
+                            DataLanguageText(5928, "The result is in the file whole, but the disk did not confirm "
+                                                   "it; it may be lost if the computer stops now."));
+      else
+        ReportDataError(ResultsWriteContext(), path +
+                                                   "\r\nA result that could not be stored is still partly in the file; "
+                                                   "it will be cut before the next result is stored.");
+    }
     return false;
   }
   StateOf(path, g_lastAppend);  // read while the file is still ours alone
@@ -620,9 +632,18 @@ bool DeleteResultsBefore(int userId, int& deleted, double date) {
   if (removed == 0) return true;
 
   std::string error;
+  bool replaced = false;
   const std::string temp = ResultsFolderPath() + "Res" + std::to_string(owner) + ".tmp";
-  if (!ReplaceFileContents(path, temp, kept, error)) {
-    ReportDataError(DeleteContext(owner), error);
+  if (!ReplaceFileContents(path, temp, kept, error, &replaced)) {
+    if (!replaced) {
+      ReportDataError(DeleteContext(owner), error);
+      return false;
+    }
+    // Deleted; only the disk's confirmation is missing.
+    deleted = removed;
+    ReportDataError(DataLanguageText(5927, "The results were deleted, but the disk did not confirm it"),
+                    error + "\r\n" +
+                        DataLanguageText(5929, "The deleted results may come back if the computer stops now."));
     return false;
   }
   deleted = removed;
@@ -752,3 +773,59 @@ bool ConvertResultsFile(const std::string& fileName, bool toUtf8) {
 bool ResultsFileToLegacy(const std::string& fileName) { return ConvertResultsFile(fileName, false); }
 
 bool ResultsFileToUtf8(const std::string& fileName) { return ConvertResultsFile(fileName, true); }
+
+bool ReadResultHeads(const std::string& path, bool convert, const std::function<void(const TFileResultHeadV5&)>& each) {
+  // A write cut short leaves a journal that the store's own open replays
+  // first: the file is left to that.
+  struct stat st{};
+  if (::stat((path + ".journal").c_str(), &st) == 0) return false;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return errno == ENOENT;  // no results yet
+  if (::fstat(fd, &st) != 0) {
+    ::close(fd);
+    return false;
+  }
+  const size_t total = size_t(st.st_size);
+  std::vector<uint8_t> buf(size_t(256) << 10);
+  // Results after the last one whose check holds may be a torn tail: they
+  // wait here until a sound one follows them.
+  std::vector<TFileResultHeadV5> waiting;
+  size_t have = 0, read = 0;
+  bool ok = true;
+  for (;;) {
+    size_t pos = 0;
+    while (have - pos >= kHeadSize) {
+      const uint8_t* p = buf.data() + pos;
+      uint16_t itemCount;
+      std::memcpy(&itemCount, p + offsetof(TFileResultHeadV5, ItemCount), sizeof itemCount);
+      const size_t size = kHeadSize + size_t(itemCount) * kItemSize;
+      if (have - pos < size) break;
+      TFileResultHeadV5 head;
+      std::memcpy(&head, p, kHeadSize);
+      if (convert) ResultHeadToUtf8(head);
+      waiting.push_back(head);
+      if (StoredResultCheck(p, size) != 0) {
+        for (const TFileResultHeadV5& h : waiting) each(h);
+        waiting.clear();
+      }
+      pos += size;
+    }
+    if (read == total) break;
+    std::memmove(buf.data(), buf.data() + pos, have - pos);
+    have -= pos;
+    if (have >= kHeadSize) {
+      uint16_t itemCount;
+      std::memcpy(&itemCount, buf.data() + offsetof(TFileResultHeadV5, ItemCount), sizeof itemCount);
+      buf.resize(std::max(buf.size(), kHeadSize + size_t(itemCount) * kItemSize));
+    }
+    const ssize_t n = ::pread(fd, buf.data() + have, std::min(buf.size() - have, total - read), off_t(read));
+    if (n <= 0) {
+      ok = false;
+      break;
+    }
+    have += size_t(n);
+    read += size_t(n);
+  }
+  ::close(fd);
+  return ok;
+}

@@ -1,8 +1,11 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Results files: one file per user, "Data/Results/Res" + id + ".da5" below
 // the data root, a plain sequence of results, each a TFileResultHeadV5
 // followed by its ItemCount answer items. Also the loaded and filtered result
 // lists, the sort key, the result CRC and the whole-file code-page conversion.
 #pragma once
+
+#include <functional>
 
 #include <cstdint>
 #include <memory>
@@ -117,6 +120,13 @@ std::string ResultFileNameOf(int userId);
 int SetResultFileName(int userId);
 // Full path of ResultFileName (empty when ResultFileName is empty).
 std::string ResultFilePath();
+// The heads of the results in the results file at path, in file order, as
+// LoadResults keeps them (nothing after the last result whose check holds;
+// texts converted to UTF-8 when convert is set). Touches none of the
+// store's shared state, so a worker thread may call it. True when the file
+// was read to its end (also when it does not exist); false when it could
+// not be, or when an unfinished write's journal waits to be replayed.
+bool ReadResultHeads(const std::string& path, bool convert, const std::function<void(const TFileResultHeadV5&)>& each);
 
 // CRC of a result: the CRC-32 of the head's first 290 bytes, continued over
 // the items' bytes without a further inversion.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Program settings file "Data/Setting.da5" and common file "Data/Common.da5".
 #include "data/DataAxs.h"
 
@@ -13,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "data/DataAxs_RecordIO.h"
 #include "data/DataAxs_TextConv.h"
 #include "data/DataFolders.h"
 #include "data/LanguageTexts.h"
@@ -68,34 +70,25 @@ void ToStoredForm(TFileSettingsV5& rec) {
   if (rec.Language.View() == "Espanol") rec.Language.AssignBytes(kEspanolLegacy);
 }
 
-bool ReadRecordAt(int32_t fork, int64_t offset, void* rec, int32_t size) {
-  if (MacFileSeek(fork, int32_t(offset), 0) != 0) return false;
-  return MacFileRead(fork, rec, size) == size;
+bool ReadRecordAt(const TDataFile& file, int64_t offset, void* rec, int32_t size) {
+  return file.ReadAt(offset, rec, size_t(size));
 }
 
-bool WriteRecordAt(int32_t fork, int64_t offset, const void* rec, int32_t size) {
-  // What the write replaces, put back when the write fails half way.
-  const int64_t end = std::max<int64_t>(0, MacForkSize(fork));
-  std::vector<uint8_t> old(size_t(std::clamp<int64_t>(end - offset, 0, size)));
-  if (!old.empty() && !ReadRecordAt(fork, offset, old.data(), int32_t(old.size()))) return false;
-  if (MacFileSeek(fork, int32_t(offset), 0) != 0) return false;
-  if (MacFileWrite(fork, rec, size) != size) {
-    if (MacFileSeek(fork, int32_t(offset), 0) == 0 && (old.empty() || MacFileWrite(fork, old.data(), int32_t(old.size())) == int32_t(old.size())))
-      MacForkSetSize(fork, end);
-    return false;
-  }
-  return MacForkFlush(fork);
+// Writes a record in place (journaled: a kill leaves the old record or the
+// new, never a mix) or appends it, and flushes it either way.
+bool WriteRecordAt(TDataFile& file, int64_t offset, const void* rec, int32_t size) {
+  return file.WriteAt(offset, rec, size_t(size)) && file.Sync();
 }
 
 // Offset of the user's settings record in an open file, or -1. With
 // appendAt, the place for a new record: after the last whole record (a
 // damaged partial record at the end is overwritten).
-int64_t FindSettingsRecord(int32_t fork, uint16_t userId, int64_t* appendAt = nullptr) {
-  const int64_t size = std::max<int64_t>(0, MacForkSize(fork));
+int64_t FindSettingsRecord(const TDataFile& file, uint16_t userId, int64_t* appendAt = nullptr) {
+  const int64_t size = std::max<int64_t>(0, file.Size());
   const int64_t whole = size / kSettingsSize;
   uint16_t id = 0;
   for (int64_t i = 0; i < whole; ++i) {
-    if (!ReadRecordAt(fork, i * kSettingsSize, &id, 2)) break;
+    if (!ReadRecordAt(file, i * kSettingsSize, &id, 2)) break;
     if (id == userId) return i * kSettingsSize;
   }
   if (appendAt) *appendAt = whole * kSettingsSize;
@@ -103,15 +96,13 @@ int64_t FindSettingsRecord(int32_t fork, uint16_t userId, int64_t* appendAt = nu
 }
 
 bool AppendDefaultRecord(const TFileSettingsV5& rec) {
-  const int32_t fork = OpenDataFileWithRetry(SettingsFilePath(), "Need to write to settings file");
-  if (fork < 1) return false;
+  TDataFile file;
+  if (!file.OpenForWriting(SettingsFilePath(), "Need to write to settings file")) return false;
   int64_t at = 0;
-  FindSettingsRecord(fork, 0xFFFF, &at);
+  FindSettingsRecord(file, 0xFFFF, &at);
   TFileSettingsV5 copy = rec;
   if (StoredTextsNeedConversion()) ToStoredForm(copy);
-  const bool ok = WriteRecordAt(fork, at, &copy, kSettingsSize);
-  MacFileClose(fork);
-  return ok;
+  return WriteRecordAt(file, at, &copy, kSettingsSize);
 }
 
 // All bytes of a file, read without following a link; empty when unreadable.
@@ -168,14 +159,15 @@ std::string CommonFilePath() { return DataFolder() + kCommonFileName; }
 bool LoadSettings(uint16_t userId) {
   bool found = false;
   TFileSettingsV5 rec{};
-  const int32_t fork = OpenDataFileForReading(SettingsFilePath());
-  if (fork >= 1) {
-    int64_t at = FindSettingsRecord(fork, userId);
-    if (at < 0 && userId != 1) at = FindSettingsRecord(fork, 1);
-    found = at >= 0 && ReadRecordAt(fork, at, &rec, kSettingsSize);
+  TDataFile file;
+  const bool readable = file.OpenForReading(SettingsFilePath());
+  if (readable) {
+    int64_t at = FindSettingsRecord(file, userId);
+    if (at < 0 && userId != 1) at = FindSettingsRecord(file, 1);
+    found = at >= 0 && ReadRecordAt(file, at, &rec, kSettingsSize);
     if (at >= 0 && !found)
       ShowErrorBox("Error loading program settings", FileErrorMessage(LastFileError).toStdString());
-    MacFileClose(fork);
+    file.Close();
   }
 
   if (found) {
@@ -186,7 +178,7 @@ bool LoadSettings(uint16_t userId) {
     if (gWindowFitter) gWindowFitter(defaults);
     ProgramSettingsRec = defaults;
     // Only a readable file gets the defaults appended as user 1's record.
-    if (fork >= 1) AppendDefaultRecord(defaults);
+    if (readable) AppendDefaultRecord(defaults);
   }
 
   LanguageDetected = !ProgramSettingsRec.Language.Empty();
@@ -207,31 +199,27 @@ bool LoadSettings(uint16_t userId) {
 }
 
 bool SaveSettings(uint16_t userId) {
-  const int32_t fork = OpenDataFileWithRetry(SettingsFilePath(), LanguageTextOr(5039, "Could not save the program settings"));
-  if (fork < 1) return false;
+  TDataFile file;
+  if (!file.OpenForWriting(SettingsFilePath(), LanguageTextOr(5039, "Could not save the program settings").toStdString()))
+    return false;
   ProgramSettingsRec.UserId = userId;
   TFileSettingsV5 copy = ProgramSettingsRec;
   if (!LanguageDetected) copy.Language.Assign("");
   if (StoredTextsNeedConversion()) ToStoredForm(copy);
   int64_t appendAt = 0;
-  int64_t at = FindSettingsRecord(fork, userId, &appendAt);
+  int64_t at = FindSettingsRecord(file, userId, &appendAt);
   if (at < 0) at = appendAt;
-  const bool ok = WriteRecordAt(fork, at, &copy, kSettingsSize);
-  MacFileClose(fork);
-  return ok;
+  return WriteRecordAt(file, at, &copy, kSettingsSize);
 }
 
 bool DeleteSettingsRecord(uint16_t userId) {
-  const int32_t fork = OpenDataFileWithRetry(SettingsFilePath(), LanguageTextOr(5040, "Could not update the data files"));
-  if (fork < 1) return false;
-  bool ok = true;
-  const int64_t at = FindSettingsRecord(fork, userId);
-  if (at >= 0) {
-    const uint16_t freeId = 0;
-    ok = WriteRecordAt(fork, at, &freeId, 2);
-  }
-  MacFileClose(fork);
-  return ok;
+  TDataFile file;
+  if (!file.OpenForWriting(SettingsFilePath(), LanguageTextOr(5040, "Could not update the data files").toStdString()))
+    return false;
+  const int64_t at = FindSettingsRecord(file, userId);
+  if (at < 0) return true;
+  const uint16_t freeId = 0;
+  return WriteRecordAt(file, at, &freeId, 2);
 }
 
 // ---------------------------------------------------------------------------
@@ -267,6 +255,7 @@ tUsedIds ScanUsedIds() {
 
 bool OpenCommonData() {
   const std::string path = CommonFilePath();
+  FinishInterruptedUpdate(path);
   int32_t fork = MacFileOpen(path, fmOpenRead);
   if (fork < 1 && LastFileError == feNotFound) fork = MacFileCreate(path);
   if (fork < 1) {
@@ -275,7 +264,7 @@ bool OpenCommonData() {
   }
   const int64_t size = MacForkSize(fork);
   TFileCommonV5 rec{};
-  const bool complete = ReadRecordAt(fork, 0, &rec, kCommonSize);
+  const bool complete = MacFileSeek(fork, 0, 0) == 0 && MacFileRead(fork, &rec, kCommonSize) == kCommonSize;
   MacFileClose(fork);
 
   // Counters never go back behind an id that is already in use.
@@ -309,10 +298,11 @@ bool OpenCommonData() {
 }
 
 bool WriteCommonData(bool overwrite) {
-  const int32_t fork = OpenDataFileWithRetry(CommonFilePath(), LanguageTextOr(5040, "Could not update the data files"));
-  if (fork < 1) return false;
+  TDataFile file;
+  if (!file.OpenForWriting(CommonFilePath(), LanguageTextOr(5040, "Could not update the data files").toStdString()))
+    return false;
   TFileCommonV5 stored{};
-  const bool complete = ReadRecordAt(fork, 0, &stored, kCommonSize);
+  const bool complete = ReadRecordAt(file, 0, &stored, kCommonSize);
   TFileCommonV5 rec = CommonData;
   if (complete) {
     if (!overwrite) {
@@ -322,17 +312,16 @@ bool WriteCommonData(bool overwrite) {
     // Ids handed out meanwhile by another program are never handed out again.
     KeepCountersAhead(rec, stored);
   }
-  const bool ok = WriteRecordAt(fork, 0, &rec, kCommonSize);
-  MacFileClose(fork);
-  return ok;
+  return WriteRecordAt(file, 0, &rec, kCommonSize);
 }
 
 uint16_t NewUniqueId(uint8_t kind) {
   const char* caption = "Error assigning unique ID for user";
-  const int32_t fork = OpenDataFileWithRetry(CommonFilePath(), LanguageTextOr(5031, "Could not assign a unique id"));
-  if (fork < 1) return 0;
+  TDataFile file;
+  if (!file.OpenForWriting(CommonFilePath(), LanguageTextOr(5031, "Could not assign a unique id").toStdString()))
+    return 0;
   TFileCommonV5 rec{};
-  const bool read = ReadRecordAt(fork, 0, &rec, kCommonSize) && CountersValid(rec);
+  const bool read = ReadRecordAt(file, 0, &rec, kCommonSize) && CountersValid(rec);
   if (!read) {
     // Never restart the counters: continue past every id in use.
     ShowErrorBox(caption, "The common data file could not be read; the id counters were recovered "
@@ -345,14 +334,14 @@ uint16_t NewUniqueId(uint8_t kind) {
 
   uint16_t& counter = kind == idKindUser ? rec.NextUserId : rec.NextOtherId;
   if (counter == 0xFFFF) {
-    MacFileClose(fork);
+    file.Close();
     ShowErrorBox(caption, "All ids are in use.");
     return 0;
   }
   const uint16_t id = counter;
   ++counter;
-  const bool ok = WriteRecordAt(fork, 0, &rec, kCommonSize);
-  MacFileClose(fork);
+  const bool ok = WriteRecordAt(file, 0, &rec, kCommonSize);
+  file.Close();
   KeepCountersAhead(CommonData, rec);
   return ok ? id : 0;
 }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Exercise set-up files (".hmt"): loading versions 5.0, 4.0 and 2.0 (the
 // older ones converted), saving as version 5 or 4, and the small
 // operations on stored file names ("$$COMMON$$", the autosave set-up).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Settings-store values: first-start flag, MIDI devices, delay compensation.
 #include "data/DataAxs_StoreValues.h"
 
@@ -5,9 +6,12 @@
 
 #include <exception>
 #include <optional>
+#include <set>
 #include <stdexcept>
+#include <string>
 
 #include "data/DataAxs.h"
+#include "data/DataAxs_RecordIO.h"
 #include "data/MessageBox.h"
 #include "data/SharedRegistry.h"
 
@@ -27,6 +31,20 @@ std::optional<uint16_t> ParseDelay(const QString& text) {
   return uint16_t(v);
 }
 
+// A store that cannot be read is said once per run and file: every reader
+// meets it at start-up.
+std::set<std::string>& SaidStoreErrors() {
+  static std::set<std::string> said;
+  return said;
+}
+
+void ReportUnreadableStore(const std::exception& e) {
+  if (!SaidStoreErrors().insert(e.what()).second) return;
+  ShowErrorBox(std::string("Error reading from registry"),
+               std::string(e.what()) + "\r\n" +
+                   DataLanguageText(5926, "The settings of every user stay as they were stored."));
+}
+
 }  // namespace
 
 bool ReadFirstTimeFlag() {
@@ -38,7 +56,7 @@ bool ReadFirstTimeFlag() {
       result = store->ReadString(kProgramSection, "Firsttime", "TRUE") == QLatin1String("TRUE");
     if (result) store->WriteString(kProgramSection, "Firsttime", "FALSE");
   } catch (const std::exception& e) {
-    ShowErrorBox(std::string("Error reading from registry"), std::string(e.what()));
+    ReportUnreadableStore(e);
   }
   return result;
 }
@@ -75,17 +93,28 @@ void ReadMidiValues(std::string& outputName, std::string& inputName, uint16_t& d
 void ReadMidiSettings() {
   OutputDeviceName.clear();
   InputDeviceName.clear();
-  // The record's field is packed: read through a local. A raised error
-  // leaves the record's delay as it was.
+  // The record's field is packed: read through a local. A store that cannot
+  // be read leaves the record as it was (said once): the user's settings are
+  // never traded for defaults nobody chose.
   uint16_t delay = ProgramSettingsRec.SoundCardDelay;
-  ReadMidiValues(OutputDeviceName, InputDeviceName, delay);
+  try {
+    ReadMidiValues(OutputDeviceName, InputDeviceName, delay);
+  } catch (const TIniFileError& e) {
+    ReportUnreadableStore(e);
+    return;
+  }
   ProgramSettingsRec.SoundCardDelay = delay;
 }
 
 void WriteMidiSettings() {
   TIniFile* store = SettingsStore.get();
   if (!store) return;
-  store->WriteString(kMidiSection, "InputDevice", QString::fromStdString(InputDeviceName));
-  store->WriteString(kMidiSection, "OutputDevice", QString::fromStdString(OutputDeviceName));
-  store->WriteString(kMidiSection, "Syncrodelay", QString::number(ProgramSettingsRec.SoundCardDelay));
+  try {
+    store->WriteString(kMidiSection, "InputDevice", QString::fromStdString(InputDeviceName));
+    store->WriteString(kMidiSection, "OutputDevice", QString::fromStdString(OutputDeviceName));
+    store->WriteString(kMidiSection, "Syncrodelay", QString::number(ProgramSettingsRec.SoundCardDelay));
+  } catch (const TIniFileError& e) {
+    if (SaidStoreErrors().count(e.what())) return;  // the same unreadable store, said at start-up
+    throw;
+  }
 }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Values kept in the program-wide settings store ("reg.ini") because they
 // belong to the computer, not to a user: the first-start flag, the chosen
 // MIDI devices and the sound-card delay compensation.
@@ -29,8 +30,10 @@ bool ReadFirstTimeFlag();
 // the caller (std::exception), the names not yet reached keep their values.
 void ReadMidiValues(std::string& outputName, std::string& inputName, uint16_t& delay);
 // Empties both device names, then reads them and SoundCardDelay of
-// ProgramSettingsRec from the store.
+// ProgramSettingsRec from the store. A store that cannot be read is reported
+// (once) and leaves ProgramSettingsRec as it is.
 void ReadMidiSettings();
 // Writes InputDevice, OutputDevice and Syncrodelay (SoundCardDelay of
-// ProgramSettingsRec). Store errors are raised to the caller.
+// ProgramSettingsRec). Store errors are raised to the caller, but for a store
+// already said to be unreadable.
 void WriteMidiSettings();

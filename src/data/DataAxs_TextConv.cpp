@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Record converters of the stored texts (see DataAxs_TextConv.h).
 #include "data/DataAxs_TextConv.h"
 

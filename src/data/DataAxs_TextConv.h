@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Converters of the stored texts of whole records between UTF-8 and the
 // legacy code page of the interface language. Callers run them once per read
 // (to UTF-8) or write (to legacy), and only while CommonData.Utf8Texts is

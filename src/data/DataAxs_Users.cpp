@@ -1,6 +1,11 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "data/DataAxs_Users.h"
 
 #include <algorithm>
+#include <array>
+#include <atomic>
+#include <pthread.h>
+#include <sched.h>
 #include <cstring>
 #include <exception>
 
@@ -9,6 +14,7 @@
 #include <QDateTime>
 #include <QPasswordDigestor>
 #include <QRandomGenerator>
+#include <QThreadPool>
 
 #include "data/DataAxs.h"
 #include "data/DataAxs_Class.h"
@@ -488,30 +494,64 @@ bool RemoveClassFromUsers(int classId) {
   return ok;
 }
 
-bool DeleteUser(int userId) {
-  if (userId <= 0) return false;
-  DeleteSettingsRecord(uint16_t(userId));
-  DeleteResultsFile(userId);
-  bool ok = true;
-  for (const std::string& path : {UsersFilePath(), UsersMirrorPath()}) {
-    TDataFile file;
-    if (!file.OpenForWriting(path, DataLanguageText(5034, "Could not delete the user"))) {
-      ok = false;
-      continue;
-    }
+namespace {
+// The records of one user in one users file, as read and as freed.
+struct TUserRecordsOf {
+  TDataFile File;
+  std::vector<std::pair<int64_t, TFileUserV5>> Records;  // offset, record as read
+
+  bool Open(const std::string& path, const std::string& context, int userId) {
+    if (!File.OpenForWriting(path, context)) return false;
     std::vector<uint8_t> bytes;
-    if (!file.ReadAll(bytes)) {
-      ok = false;
-      continue;
+    if (!File.ReadAll(bytes)) {
+      ReportDataError(context, MacErrorText(ioErr) + "\r\n" + path);
+      return false;
     }
     ForEachUserRecord(bytes, [&](TFileUserV5& rec, size_t pos) {
-      if (rec.UserId != userId) return true;
-      rec.UserId = 0;
-      rec.Crc = UserRecordCrc(rec);
-      ok = WriteUserAt(file, int64_t(pos), rec) && ok;
+      if (rec.UserId == userId) Records.emplace_back(int64_t(pos), rec);
       return true;
     });
+    return true;
   }
+  // Frees every record; on a failure puts back those already freed.
+  bool Free() {
+    for (size_t i = 0; i < Records.size(); ++i) {
+      TFileUserV5 freed = Records[i].second;
+      freed.UserId = 0;
+      freed.Crc = UserRecordCrc(freed);
+      if (!File.WriteAt(Records[i].first, &freed, kUserSize)) {
+        Restore(i);
+        return false;
+      }
+    }
+    if (File.Sync()) return true;
+    Restore(Records.size());
+    return false;
+  }
+  // Writes back the first Count records as they were read.
+  void Restore(size_t count) {
+    for (size_t i = 0; i < count; ++i) File.WriteAt(Records[i].first, &Records[i].second, kUserSize);
+  }
+};
+}  // namespace
+
+bool DeleteUser(int userId) {
+  if (userId <= 0) return false;
+  const std::string context = DataLanguageText(5034, "Could not delete the user");
+  // Both users files are held before anything changes, and the user's
+  // records go from the mirror first: a failure on the way leaves the user
+  // whole (its records put back) or, once both are freed, gone from both.
+  // Only then go the settings record and the results, which a user who
+  // stayed still needs.
+  TUserRecordsOf main, mirror;
+  if (!main.Open(UsersFilePath(), context, userId) || !mirror.Open(UsersMirrorPath(), context, userId)) return false;
+  if (!mirror.Free()) return false;
+  if (!main.Free()) {
+    mirror.Restore(mirror.Records.size());
+    return false;
+  }
+  main.File.Close();
+  mirror.File.Close();
   if (UserList) {
     auto& list = *UserList;
     list.erase(std::remove_if(list.begin(), list.end(),
@@ -520,7 +560,10 @@ bool DeleteUser(int userId) {
     if (SelectedUser && SelectedUser->User.UserId == userId)
       SelectedUser = list.empty() ? nullptr : list.front().Object;
   }
-  return ok;
+  // The user is gone; what is left of it is said (by the steps) and told.
+  const bool settings = DeleteSettingsRecord(uint16_t(userId));
+  const bool results = DeleteResultsFile(userId);
+  return settings && results;
 }
 
 int CountAdministrators() {
@@ -543,6 +586,51 @@ int CountAdministrators() {
 // ---------------------------------------------------------------------------
 // Statistics
 
+namespace {
+// Counts each recalculation, so that a worker's figures that come after one
+// are dropped.
+std::atomic<uint64_t> g_statisticsRound{0};
+
+using TStatisticsItems = std::array<TCalculateItem, 13>;
+
+// One result into its exercise's item; the results come from the first to
+// the last, so that of two with the same date the later one is the last.
+void AddToStatistics(TCalculateItem* items, const TFileResultHeadV5& h, double threshold) {
+  if (!(h.Date > threshold)) return;
+  if (h.ExerciseId < 1 || h.ExerciseId > 12) return;
+  TCalculateItem& item = items[h.ExerciseId];
+  item.Duration += h.Duration;
+  item.AnswerTime += h.AnswerTime;
+  item.Counts.Correct += h.Counts[0].Correct;
+  item.Counts.Asked += h.Counts[0].Asked;
+  ++item.ResultCount;
+  if (h.Date >= item.LastDate) {
+    item.LastDate = h.Date;
+    item.LastLessonName = h.LessonName.Str();
+    item.LastTutor = h.Tutor.Str();
+    item.LastCounts = {h.Counts[0].Correct, h.Counts[0].Asked};
+  }
+}
+
+// The averages: answer time per question, and the mean percentage of the
+// exercises whose results store one.
+void FinishStatistics(TCalculateItem* items) {
+  for (int e = 1; e <= 12; ++e) {
+    TCalculateItem& item = items[e];
+    if (item.Counts.Asked != 0) item.AnswerTime /= item.Counts.Asked;
+    const bool percentExercise = e == 4 || e == 5 || e == 6 || e == 9 || e == 10 || e == 11;
+    if (percentExercise && item.ResultCount >= 1) item.Counts.Correct /= uint32_t(item.ResultCount);
+  }
+}
+
+void CalcStatisticsTexts(TUserInfo& user) {
+  auto& calc = user.Calculated;
+  calc.ClassText = ClassName(user.User.ClassId);
+  calc.DisplayName = UserDisplayName(user.User.FullName.Str());
+  calc.TutorTitle = g_services ? g_services->TutorTitleOf(user.User.Tutor) : std::string();
+}
+}  // namespace
+
 // Steps that only add up what is read; a failure is reported by the caller.
 static void SumUserStatistics(TUserInfo& user) {
   auto& calc = user.Calculated;
@@ -550,38 +638,17 @@ static void SumUserStatistics(TUserInfo& user) {
   for (auto& item : calc.Items) item = TCalculateItem();
   const double threshold = DataNow() - StatisticsDays;
   if (!(ResultList && ResultListOwner == id && id != 0 && !ResultList->empty())) LoadResults(id);
-  if (ResultList && ResultListOwner == id) {
-    for (auto it = ResultList->rbegin(); it != ResultList->rend(); ++it) {
-      if (!it->Object) continue;
-      const auto& h = it->Object->Head;
-      if (!(h.Date > threshold)) continue;
-      if (h.ExerciseId < 1 || h.ExerciseId > 12) continue;
-      auto& item = calc.Items[h.ExerciseId];
-      item.Duration += h.Duration;
-      item.AnswerTime += h.AnswerTime;
-      item.Counts.Correct += h.Counts[0].Correct;
-      item.Counts.Asked += h.Counts[0].Asked;
-      ++item.ResultCount;
-      if (h.Date > item.LastDate) {
-        item.LastDate = h.Date;
-        item.LastLessonName = h.LessonName.Str();
-        item.LastTutor = h.Tutor.Str();
-        item.LastCounts = {h.Counts[0].Correct, h.Counts[0].Asked};
-      }
-    }
-  }
-  for (int e = 1; e <= 12; ++e) {
-    auto& item = calc.Items[e];
-    if (item.Counts.Asked != 0) item.AnswerTime /= item.Counts.Asked;
-    const bool percentExercise = e == 4 || e == 5 || e == 6 || e == 9 || e == 10 || e == 11;
-    if (percentExercise && item.ResultCount >= 1) item.Counts.Correct /= uint32_t(item.ResultCount);
-  }
+  if (ResultList && ResultListOwner == id)
+    for (const TResultEntry& e : *ResultList)
+      if (e.Object) AddToStatistics(calc.Items, e.Object->Head, threshold);
+  FinishStatistics(calc.Items);
   calc.Valid = true;
 }
 
 void CalcUserStatistics(TUserInfo& user, bool recalculate) {
   auto& calc = user.Calculated;
   if (recalculate) {
+    ++g_statisticsRound;
     // A failure (memory, a damaged store) costs this user's figures, never
     // the program: the box names the user and the statistics stay invalid.
     bool failed = false;
@@ -601,9 +668,68 @@ void CalcUserStatistics(TUserInfo& user, bool recalculate) {
                       message);
     }
   }
-  calc.ClassText = ClassName(user.User.ClassId);
-  calc.DisplayName = UserDisplayName(user.User.FullName.Str());
-  calc.TutorTitle = g_services ? g_services->TutorTitleOf(user.User.Tutor) : std::string();
+  CalcStatisticsTexts(user);
+}
+
+void CalcUserStatisticsInBackground(TUserInfo& user) {
+  const int id = user.User.UserId;
+  QCoreApplication* app = QCoreApplication::instance();
+  // Results in memory, or no event loop to hand the figures back to: at once.
+  if (id == 0 || !app || (ResultList && ResultListOwner == id && !ResultList->empty())) {
+    CalcUserStatistics(user, true);
+    return;
+  }
+  double threshold = 0;
+  try {
+    threshold = DataNow() - StatisticsDays;
+  } catch (...) {
+    CalcUserStatistics(user, true);  // reports the failure as it does
+    return;
+  }
+  CalcStatisticsTexts(user);
+  user.Calculated.Valid = false;
+  const uint64_t round = ++g_statisticsRound;
+  const std::string path = DataFolderPath() + ResultFileNameOf(id);
+  const bool convert = !DataTextsAreUtf8();
+  QThreadPool::globalInstance()->start([id, round, path, convert, threshold] {
+    // Only on time the program does not want: the start-up goes first. (The
+    // pool's thread gets its own scheduling back for the next task.)
+    int policy = SCHED_OTHER;
+    sched_param was{};
+    const bool lowered = pthread_getschedparam(pthread_self(), &policy, &was) == 0 && [] {
+      sched_param idle{};
+      return pthread_setschedparam(pthread_self(), SCHED_IDLE, &idle) == 0;
+    }();
+    auto items = std::make_shared<TStatisticsItems>();
+    bool read = false;
+    try {
+      read = ReadResultHeads(path, convert,
+                             [&](const TFileResultHeadV5& h) { AddToStatistics(items->data(), h, threshold); });
+    } catch (...) {
+      read = false;  // out of memory: as unread
+    }
+    if (lowered) pthread_setschedparam(pthread_self(), policy, &was);
+    if (!read) return;  // left invalid: computed when they are next needed
+    FinishStatistics(items->data());
+    QCoreApplication* target = QCoreApplication::instance();
+    if (!target) return;
+    QMetaObject::invokeMethod(
+        target,
+        [id, round, items] {
+          // Computed again meanwhile (or the store went): those figures hold.
+          if (g_statisticsRound.load() != round) return;
+          auto take = [&](TUserInfo* u) {
+            if (!u || u->User.UserId != id) return;
+            std::copy(items->begin(), items->end(), u->Calculated.Items);
+            u->Calculated.Valid = true;
+          };
+          take(CurrentUser.get());
+          take(SelectedUser.get());
+          if (UserList)
+            for (auto& e : *UserList) take(e.Object.get());
+        },
+        Qt::QueuedConnection);
+  });
 }
 
 void CalcStatisticsOfUsers(bool force) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Users file "Data/Users.da5" and its mirror "Data/Results/Users.re5": fixed
 // records with a CRC-32 each, repaired from the mirror when damaged; the user
 // objects and lists, passwords, names and the per-user statistics.
@@ -155,6 +156,12 @@ std::string UserSortName(const std::string& fullName);
 
 // Statistics of a user's results within StatisticsDays before now.
 void CalcUserStatistics(TUserInfo& user, bool recalculate);
+// The same, recalculated, without waiting for the results file: the texts
+// at once; the figures from the results in memory when they are the user's,
+// else read on a worker thread and taken in on the main thread's event loop
+// (dropped when statistics were recalculated meanwhile). Valid is false
+// until then.
+void CalcUserStatisticsInBackground(TUserInfo& user);
 void CalcStatisticsOfUsers(bool force);
 
 // Program-wide services the statistics need from higher layers.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "data/DataFolders.h"
 
 #include "data/LanguageTexts.h"
@@ -188,6 +189,15 @@ QString FileErrorMessage(int32_t lastFileError) {
   }
 }
 
+namespace {
+// The reason an open failed, in the words of the file errors.
+QString OpenFailureText(int16_t code) {
+  if (code == fnfErr || code == dirNFErr) return FileErrorMessage(feNotFound);
+  if (code == noErr || code == fBsyErr) return FileErrorMessage(feBusy);
+  return QString::fromStdString(MacErrorText(code));
+}
+}  // namespace
+
 void SetDataFileRetryPause(TRetryPause pause) { g_pause = pause ? pause : &DefaultRetryPause; }
 
 namespace {
@@ -214,15 +224,29 @@ int32_t OpenDataFileWithRetry(const std::string& fileName, const QString& contex
     QString caption = context;
     if (!caption.isEmpty()) caption += QStringLiteral("\r\n");
     const QString name = QString::fromStdString(fileName);
+    const auto busy = [&] {
+      return RetryBusy(fileName, fmOpenReadWriteDenyWrite, caption, LanguageText(5032) + "\n\r" + name);
+    };
     switch (LastFileError) {
-      case feNotFound:
+      case feNotFound: {
         // Only a file that is really missing is created (never emptied).
-        fork = EntryExists(fileName) ? kNoFork : MacFileCreate(fileName);
-        if (fork < 1) ShowErrorBox(caption, FileErrorMessage(LastFileError) + "\r\n" + name);
-        return fork;
+        const bool exists = EntryExists(fileName);
+        fork = exists ? kNoFork : MacFileCreate(fileName);
+        if (fork >= 1) return fork;
+        if (LastFileError == feBusy) return busy();  // created meanwhile by another program, which holds it
+        // Said as what happened: missing folder, no space, I/O error, ...
+        const int16_t now = OpenResultNow(fileName, !exists);
+        if (now == noErr || now == fBsyErr) {
+          // It is there and free now (another program created it meanwhile).
+          fork = MacFileOpen(fileName, fmOpenReadWriteDenyWrite);
+          if (fork >= 1) return fork;
+          if (LastFileError == feBusy) return busy();
+        }
+        ShowErrorBox(caption, OpenFailureText(now) + "\r\n" + name);
+        return kNoFork;
+      }
       case feBusy:
-        return RetryBusy(fileName, fmOpenReadWriteDenyWrite, caption,
-                         LanguageText(5032) + "\n\r" + name);
+        return busy();
       default:
         ShowErrorBox(caption, FileErrorMessage(LastFileError) + "\r\n" + name);
         return fork;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The shared data folders and the two routines through which every data
 // file is opened: OpenDataFileWithRetry for writing (waits while another
 // program holds the file) and OpenDataFileForReading.

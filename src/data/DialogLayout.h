@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Layout routines the windows' creation handlers use to give their stored
 // layouts the platform's look: buttons in the platform's order, single-line
 // edit boxes of the platform's height, a page control with one page shown

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Byte-order routines for stored numbers. Stored files are little-endian;
 // on a little-endian computer (every platform this program builds for
 // today) records need no swapping, and these are the building blocks for

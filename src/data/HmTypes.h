@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Core value types shared by every subsystem: exercise numbers and the tone
 // records that the item library stores and every exercise and instrument uses.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the data, theory, audio and exercise layers need of the application
 // kernel: its state (current exercise, tutor mode, answer time limit, the
 // open program-settings dialog, the first-start flags), the off-screen

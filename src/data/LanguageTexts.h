@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The numbered interface texts of the language file. The language loader
 // fills them at start-up; every text is empty until then. Lower layers read
 // them by number (for example 5032, the message that a file is in use).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Dates and times the way the user's locale writes them, the program's
 // date-time values (TDateTime: local days since 1899-12-30 with the time as
 // the fraction) and the absolute time (seconds since 2001-01-01 00:00 UTC).

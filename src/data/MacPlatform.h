@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The fork file layer: every data file, set-up file and tutor file is read
 // and written through these calls (POSIX underneath). Unexpected failures
 // are shown at once in an error box naming the call and the file; expected
@@ -85,6 +86,11 @@ bool MacForkSetSize(int32_t fork, int64_t size);
 bool MacForkFlush(int32_t fork);
 // Whether the fork reference is one this layer opened and has not closed.
 bool MacForkIsOpen(int32_t fork);
+
+// What an open for writing of Path (with Create: creating it when missing)
+// meets right now: noErr, fBsyErr while another writer holds it, or the
+// system's reason. Nothing stays open; a created file stays (empty).
+int16_t OpenResultNow(const std::string& path, bool create);
 
 // English text of an operating-system result code; "Unknown error (N)".
 std::string MacErrorText(int16_t code);

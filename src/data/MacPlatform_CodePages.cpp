@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Stored-text code pages: single-byte Windows pages through tables built once
 // from glibc's converters, the East-Asian pages through iconv per call.
 #include "data/MacPlatform_CodePages.h"

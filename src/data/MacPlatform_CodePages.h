@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Stored-text code pages. Data stores written by earlier versions hold their
 // texts in the legacy code page of the interface language: a Windows
 // single-byte page or one of four East-Asian multi-byte pages. These routines

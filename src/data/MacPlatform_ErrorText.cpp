@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // English texts of the operating system's file-related result codes.
 #include "data/MacPlatform.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The fork file layer over POSIX: open/read/write/lseek with O_CLOEXEC,
 // open-file-description locks for the sharing modes, errno mapped to the
 // result codes the callers and the error texts know.
@@ -245,6 +246,13 @@ int32_t MacFileCreate(const std::string& path) {
   AddFork(fd, path);
   LastFileError = feNone;
   return fd;
+}
+
+int16_t OpenResultNow(const std::string& path, bool create) {
+  int16_t code = noErr;
+  const int fd = OpenRegular(path, create ? O_RDWR | O_CREAT : O_RDWR, TLockKind::Exclusive, code);
+  if (fd >= 0) ::close(fd);
+  return fd >= 0 ? int16_t(noErr) : code;
 }
 
 int32_t MacFileOpen(const std::string& path, uint32_t mode) {

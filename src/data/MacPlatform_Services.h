@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Operating-system services besides file access: user names, help pages and
 // the browser, the interface language from the user's preferences, volumes,
 // rights, and two small label routines.

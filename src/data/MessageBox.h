@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's one way to report to the user: ShowMessageBox (a question
 // or a notice with classic message-box flags and results) and its short
 // form ShowErrorBox (OK only). Both go through one replaceable

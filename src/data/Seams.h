@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's time and chance, each reached through one small interface so
 // that tests can script them: GetMilliseconds (the millisecond clock, callable
 // from any thread), GetMicroseconds (the same clock, finer: what timing

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The save dialog for exercise set-up files and tutor files, with its
 // question before an existing file is replaced. The dialog itself is
 // replaceable so that tests can script the user's choices.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program-wide settings store: a plain INI file "reg.ini" in the hidden
 // shared folder, used by every user of the computer. Section names are
 // written exactly as given (backslashes included); sections and keys match

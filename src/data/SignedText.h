@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A signed number with an explicit plus sign.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fixed-capacity length-prefixed texts as they lie in the data files: one
 // length byte, then up to N bytes of characters, the unused tail zero.
 // In memory the program works with UTF-8 std::string; the conversion to and

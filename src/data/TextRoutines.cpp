@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "data/TextRoutines.h"
 
 #include "data/LanguageTexts.h"

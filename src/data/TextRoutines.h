@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Small shared text, number and duration routines, and the checked
 // formatter for format texts that come from language files.
 #pragma once

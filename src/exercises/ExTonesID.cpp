@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // tExTonesID: selection, question pool, question building and playback.
 #include "exercises/ExTonesID.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // tExTonesID: the common engine of the seven exercises that play tones and
 // ask the user to name or reproduce them (chord, interval, inversion and
 // scale identification, melodic dictation, chord progressions and interval

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // tExTonesID: answer entry (pending tone, answer tones, undo, instruments,
 // MIDI, microphone, chord steps of progressions).
 #include "exercises/ExTonesID.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // tExTonesID: checking and grading, the answer buttons and the tone-name line.
 #include "exercises/ExTonesID.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the tone exercises show on the staff, the piano and the fretboard:
 // the answer tones, the right answer behind them after a wrong check, the
 // pending tone, and for chord progressions the answer's steps as voiced

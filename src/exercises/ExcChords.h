@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The item exercises of the tone family: chord identification (1), interval
 // identification (2), chord inversions (7), scale identification (8), chord
 // progressions (10) and interval singing (12). Each takes its options from

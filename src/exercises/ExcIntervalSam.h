@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Interval comparison (exercise 3): two intervals, A and B, are played one
 // after the other and the user says which of them is the larger one with
 // the large A and B buttons. After the answer the instruments show both

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Melodic dictation (exercise 9): the program makes up a melody for every
 // question, from a scale of the item library or over one of six chord
 // progressions, with or without rhythm.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The two clapped rhythm exercises: rhythm imitation (4), where a rhythm is
 // played and clapped back without being shown, and rhythm reading (5),
 // where a shown rhythm is clapped at sight. Both run on the sequencer's

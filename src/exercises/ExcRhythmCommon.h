@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the four rhythm exercises share, whether clapped (4, 5) or answered
 // on the staff (6, 11): where the set-up comes from, the rhythm options of
 // the main window's menu, and the timers and metronome of the screen.

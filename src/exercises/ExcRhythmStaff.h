@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The two rhythm exercises answered on the staff: rhythm correction (6),
 // where the user marks the notes of a shown rhythm that a played, changed
 // version alters, and rhythm dictation (11), where the user writes down a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The exercise protocol: every exercise is one object of a class derived
 // from TExerciseBaseClass. The kernel creates the twelve objects once and
 // drives the current one through the virtual operations; the base keeps the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The two button classes of the exercise screen: tMyButton, one
 // multiple-choice answer button, and tMYhlSkinButton, one of the five control
 // buttons, which moves the keyboard focus between the control buttons and

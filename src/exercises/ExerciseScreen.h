@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The shared exercise screen as an exercise sees it while it is attached:
 // the five control actions and buttons, the score line, the info panel, the
 // staffs, the instruments an exercise sets up, and the exercise timers. The

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the exercises need of the layers above them, as small interfaces the
 // kernel, the common module and the sound layer implement and hand down at
 // start-up: the kernel's services and the user's settings, the sequencer and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's sequencer, MIDI output and sound players as the exercises
 // reach them (the default of ExSound() once the sound layer is built).
 #include "exercises/ExerciseSound.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The exercises' sound services on the program's sequencer, MIDI output and
 // sound players; ExSound() uses it until another is installed.
 #pragma once

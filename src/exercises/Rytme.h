@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Rhythm model of the rhythm exercises and of the rhythm of melodic
 // dictation: the time base (2688 ticks per whole note), the note-value and
 // time-signature tables, the event records of a rhythm and the four rhythm

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Correction rhythm: voice 2 as a copy of voice 1 with a few notes removed
 // (turned into rests) or divided in two.
 #include <algorithm>

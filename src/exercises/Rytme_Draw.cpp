@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Painting of a rhythm voice from its layout (Rytme_Layout.h), the verdict
 // icons, the playback bar cursor and the clap marks.
 #include <QPainter>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Rhythm generator: the steps of a rhythm set-up, random rhythms of whole
 // bars made of them, and the two derivations every producer of a voice
 // needs (beam groups and swing).

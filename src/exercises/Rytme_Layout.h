@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Layout of a drawn rhythm voice, and hit-testing on it.
 //
 // One layout serves everything that needs to know where a rhythm is on the

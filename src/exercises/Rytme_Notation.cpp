@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Notation rhythm: editing the notated answer (voice 2) with undo records,
 // completing its bars with filler rests and judging it against voice 1.
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Rhythm playback: metronome bars, a voice with its clicks, a clapped
 // answer; and the clapped answer itself: recording, placing and judging
 // the claps against voice 1.

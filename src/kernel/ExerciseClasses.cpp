@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The table of built-in exercise classes.
 #include "kernel/ExerciseClasses.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The exercise classes the program is built with, registered in the kernel's
 // exercise class table (ExerciseFactory.h) before start-up creates the
 // exercise objects.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The table from which the kernel creates its twelve exercise objects. Each
 // exercise family registers its class for its numbers (the kernel's start-up
 // wiring does it once the class exists); a number without a class makes the

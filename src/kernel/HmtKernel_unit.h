@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The application kernel: the single tHmtKernel object that owns the twelve
 // exercise objects, switches the current exercise, keeps the windows' menus
 // and actions in line with it, pauses it around modal windows, dispatches
@@ -249,7 +250,8 @@ class tHmtKernel final : public IKernelServices, public IExerciseKernel {
   // the language at start-up. Errors reach the caller.
   void ApplySettingsAndLanguage();
   // The same for the start-up: an error is shown ("Error loading settings")
-  // and the built-in settings are used.
+  // and the built-in settings are used, never stored over the user's record
+  // by SaveAllSettings.
   void ApplySettingsAndLanguageGuarded();
   // Offers the update check when the program file is old (not at the first
   // start).
@@ -287,6 +289,7 @@ class tHmtKernel final : public IKernelServices, public IExerciseKernel {
   IKernelDevices* devices_;
   IKernelTutor* tutor_ = nullptr;
   tPauseData ownPause_;
+  bool builtInSettingsInUse_ = false;  // the user's settings could not be applied at start-up
 };
 
 // The kernel while it exists (nullptr otherwise).

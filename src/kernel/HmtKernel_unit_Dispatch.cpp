@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Dispatch of the messages that the MIDI input, the sequencer and the
 // microphone threads post to the main window: MIDI answers and remote
 // control, sequencer call events, claps, pitches and input levels.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The note-input tools of the main window: which tools the current exercise
 // offers, the note-input tool window and menu, and the staff's mouse cursor
 // for the chosen tool.

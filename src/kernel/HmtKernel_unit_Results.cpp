@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Turning the running practice of an exercise into a stored result, the end
 // of a tutor lesson, and files handed to the program.
 #include <algorithm>

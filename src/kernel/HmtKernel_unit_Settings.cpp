@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program settings of the current user: carried into the running program
 // at start-up, gathered and saved at exit, and edited in the settings dialog.
 #include <QCoreApplication>
@@ -219,7 +220,9 @@ bool tHmtKernel::SaveAllSettings() {
   if (Devices().MidiVolumeActive()) s.MidiOptions.MidiVolume = Devices().MidiVolume();
   s.Wave.WaveVolume = Devices().WaveVolume();
   const uint16_t user = CurrentUser ? CurrentUser->User.UserId : 1;
-  const bool saved = SaveSettings(user);
+  // Built-in settings put in place because the user's could not be applied
+  // were never chosen: the user's stored record stays as it is.
+  const bool saved = builtInSettingsInUse_ || SaveSettings(user);
   try {
     WriteMidiSettings();
   } catch (const std::exception& e) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Plain helpers of the settings application that tests reach directly.
 #pragma once
 

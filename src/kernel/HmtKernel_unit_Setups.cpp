@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Exercise set-up files as the kernel handles them: which file the current
 // set-up came from, whether it changed, the question before a changed set-up
 // is lost, loading and saving, and handing a new set-up to the exercises.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The kernel object, the exercise class table, start-up, the close query and
 // the teardown.
 #include <algorithm>
@@ -210,7 +211,7 @@ bool tHmtKernel::InitKernel() {
   }
   w.AdjustButtonsOfAllForms();
   if (CurrentUser) {
-    CalcUserStatistics(*CurrentUser, true);
+    CalcUserStatisticsInBackground(*CurrentUser);
     const std::string& full = CurrentUser->User.FullName.Str();
     w.AddUserToInfoBoard(full.empty() ? CurrentUser->User.UserName.Str() : full);
   }
@@ -237,9 +238,11 @@ void tHmtKernel::ApplySettingsAndLanguageGuarded() {
   } catch (const std::exception& e) {
     ShowErrorBox("Error loading settings", e.what());
     ProgramSettingsRec = DefaultSettings();
+    builtInSettingsInUse_ = true;
   } catch (...) {
     ShowErrorBox("Error loading settings", std::string());
     ProgramSettingsRec = DefaultSettings();
+    builtInSettingsInUse_ = true;
   }
 }
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Exercise switching, the controlled settings of an exercise set-up, pause
 // and resume around modal windows, limit labels and tempo.
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Tutor lessons in the kernel: the end of a lesson, applying a lesson's
 // options, the lesson labels, entering and leaving tutor mode.
 #include <algorithm>

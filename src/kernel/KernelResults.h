@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The results window as the rest of the program sees it: the program-wide
 // table of the results grid's column kinds (kept in the user's settings
 // record) and the small interface through which the set-up window borrows

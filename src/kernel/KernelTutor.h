@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the kernel needs of the tutor lessons, which live in the set-up layer
 // above it: the user's tutor, the lessons of each exercise, a lesson's
 // options, the tutor's item library, and the two lesson windows. The set-up

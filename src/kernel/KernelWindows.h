@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the kernel needs of the windows above it: the main window, its hidden
 // common module (actions, menus, timers, the exercise screen panel) and the
 // dialogs that take input while they are open. The kernel reaches controls

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The language loader: reads a ".lan" file once and writes each text, by its
 // number, into the targets of the number's group tables: properties of the
 // controls of the windows that exist (found by objectName), menu and list

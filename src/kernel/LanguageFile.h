@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The ".lan" language file: numbered interface texts, one per line.
 //
 //   ; a comment            (first character ";")

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The number tables of the language loader: one line per text number, its
 // targets in the order they are assigned.
 //
@@ -890,6 +891,17 @@ const char* const kLanguageTableText = R"TABLE(
 5894 V
 5895 V
 5896 V
+5900 V
+5920 V
+5921 V
+5922 V
+5923 V
+5924 V
+5925 V
+5926 V
+5927 V
+5928 V
+5929 V
 6000 V
 6001 V
 6002 V

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Deleting old results: a dialog that removes one user's results recorded
 // before a chosen day, after asking with their number.
 #pragma once

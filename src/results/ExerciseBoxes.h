@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the CSV export and the report window share: the twelve exercise check
 // boxes under an All box, the choice of users, the choice between all
 // results and the results since a date, and their captions.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The export and import window: two pages without tabs. The export page
 // packs the user's assignments and results into a zip package, into a folder
 // or attached to a new mail; the import page examines a package at every

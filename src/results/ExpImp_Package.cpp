@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "results/ExpImp_Package.h"
 
 #include <QDir>
@@ -21,6 +22,7 @@
 #include "data/DataFolders.h"
 #include "data/LanguageTexts.h"
 #include "data/MacPlatform.h"
+#include "data/MacPlatform_CodePages.h"
 #include "data/MessageBox.h"
 #include "data/SharedRegistry.h"
 #include "data/TextRoutines.h"
@@ -139,6 +141,15 @@ bool TutorMemberNameOk(const std::string& name) {
 std::string TutorMemberName(const TFileUserV5& rec) {
   if (rec.Tutor.TutorKind != 2) return std::string();
   return FileNamePart(rec.Tutor.CustomTutorFile.Str());
+}
+
+std::string TutorFileNameOf(const std::string& memberName) {
+  // Names of our own packages are UTF-8; those of older packages are in the
+  // legacy code page, like every other stored text, and converted as those are.
+  const QByteArray bytes(memberName.data(), qsizetype(memberName.size()));
+  const QString text = QString::fromUtf8(bytes);
+  if (text.toUtf8() == bytes && !text.contains(QChar::ReplacementCharacter)) return memberName;
+  return LegacyToUtf8(memberName);
 }
 
 TFileUserV5 TExportPackage::UserUtf8() const {
@@ -468,9 +479,11 @@ bool ImportUserFiles(const TExportPackage& package, TUserInfo& target, uint8_t p
 
     std::string tutorPath;
     bool tutorThere = false, tutorIdentical = false;
+    // The tutor's file name here: the member's name, in UTF-8.
+    const std::string tutorName = package.TutorName.empty() ? std::string() : TutorFileNameOf(package.TutorName);
     if (assignments && kind == 2 && !package.TutorName.empty()) {
-      if (!TutorMemberNameOk(package.TutorName)) return damaged();
-      tutorPath = CommonFolderPath() + package.TutorName;
+      if (!TutorMemberNameOk(package.TutorName) || !TutorMemberNameOk(tutorName)) return damaged();
+      tutorPath = CommonFolderPath() + tutorName;
       const QFileInfo common(QString::fromStdString(tutorPath));
       tutorThere = common.exists() || common.isSymLink();
       uint32_t crc = 0;
@@ -509,7 +522,7 @@ bool ImportUserFiles(const TExportPackage& package, TUserInfo& target, uint8_t p
           std::string error;
           const std::vector<uint8_t> bytes(package.Tutor.begin(), package.Tutor.end());
           MacForceDirectories(CommonFolderPath());
-          if (ReplaceFileContents(tutorPath, CommonFolderPath() + "." + package.TutorName + ".part", bytes, error))
+          if (ReplaceFileContents(tutorPath, CommonFolderPath() + "." + tutorName + ".part", bytes, error))
             customTaken = true;
           else
             Error(4024, "The tutor file could not be copied.", QString::fromStdString(error));
@@ -527,7 +540,7 @@ bool ImportUserFiles(const TExportPackage& package, TUserInfo& target, uint8_t p
         rec.Tutor.TutorKind = kind;
         if (replace)
           for (int i = 0; i < 20; ++i) rec.Tutor.Lessons[kind][i] = std::max(1, from.Tutor.Lessons[kind][i]);
-        if (kind == 2) rec.Tutor.CustomTutorFile.Assign(std::string(kCommonFolderMark) + "/" + package.TutorName);
+        if (kind == 2) rec.Tutor.CustomTutorFile.Assign(std::string(kCommonFolderMark) + "/" + tutorName);
         if (!SaveUser(rec, true)) return false;
         target.User.Tutor = rec.Tutor;
       }

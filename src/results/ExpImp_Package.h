@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A user's data as one zip package: export (the user record, the package
 // record, a copy of the results file, the custom tutor file) and import
 // (read in memory, checked whole, then merged into a user of this computer).
@@ -78,6 +79,10 @@ bool TutorMemberNameOk(const std::string& name);
 std::string TutorMemberName(const TFileUserV5& rec);
 
 // A package read in memory.
+// The file name a package's tutor member gets in the Common folder: the
+// member's name in UTF-8 (a name in the legacy code page converted).
+std::string TutorFileNameOf(const std::string& memberName);
+
 struct TExportPackage {
   TFileUserV5 User{};            // as packed (legacy texts, stored CRC)
   TExportDataRecord Data{};

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Results for spreadsheets: the export window (TExportResultsForm) writes a
 // user's stored results as comma-separated text, one file per user named
 // after the user, one section per chosen exercise; a group export adds

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The high-score window: the points of every user in the high-score list of
 // the tutor the user works with, ranked by the total over all exercises or by
 // one exercise.

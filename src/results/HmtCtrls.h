@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's date field: a date edit in the locale's short date format
 // (always with a four-digit year) with a calendar to pick from. Date reads
 // what the field shows, also a date the user typed; writing Date shows the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's draw grid: a table whose every cell, the fixed header row
 // included, is painted by its owner (OnDrawCell), without a focus rectangle.
 // Rows are counted as in a grid with one fixed row: row 0 is the header, rows

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The printable results report: the report window (TReports) lets the user
 // choose exercises and results, then writes one HTML 4.01 page with the
 // chosen user's results to the desktop folder (the documents folder when

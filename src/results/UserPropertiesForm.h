@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The user-properties dialog: the full name and the e-mail address of the
 // user working now.
 #pragma once

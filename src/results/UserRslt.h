@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The results window: the stored results of one user for one exercise in a
 // grid, one row per result, with selectable columns, a result bar in every
 // row, per-item detail columns for the item exercises and a status bar with

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The result bar: a pair of counts as a framed bar with its percentage, drawn
 // in a results-grid cell and in the results status bar.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The custom progression editor (TAkkProgEdit, instance AkkProgEdit): the
 // modal dialog in which one custom item of the chord progressions exercise
 // is built, two to eight chords, each a chromatic step above the tonic

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The custom chord and scale editor: the modal dialog in which the user
 // defines one custom item of the item library, a chord type (exercise 1), a
 // chord inversion (exercise 7) or a scale (exercise 8, and 9 through the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The item set-up page (TChordOps, instance ChordOps) of the set-up window for
 // the seven item exercises: 1 chord identification, 2 interval
 // identification, 3 interval comparison, 7 chord inversions, 8 scale

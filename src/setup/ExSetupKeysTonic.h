@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The controls the item and the melody page share: the key and root
 // movement group (random within a tone range, or advanced with the
 // keys-and-roots dialog) and the tonic played before a question, with the

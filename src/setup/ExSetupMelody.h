@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The melodic dictation set-up page (TMelodyOps, instance MelodyOps) of the
 // set-up window for exercise 9. It edits TMelodyExSetupV5: the number of
 // tones (or bars, with rhythms), the largest interval and the range, the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What every option page of the set-up window offers it, and what the set-up
 // layer needs of the windows above it.
 //

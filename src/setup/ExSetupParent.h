@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The set-up window's frame (TExSetupParentForm, instance
 // ExSetupParentForm). Its handlers only forward to the controller
 // (TExSetupParentObject, ExSetupParentCommon.h), which holds the logic.

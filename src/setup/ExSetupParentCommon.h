@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The set-up window's controller (TExSetupParentObject, instance
 // ExSetupParentObject): edits copies of the exercise set-up and of the item
 // library in the set-up window and hands them back when the user confirms.

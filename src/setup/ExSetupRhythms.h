@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The rhythm set-up page (TRytmeOps, instance RytmeOps) of the set-up window
 // for the four rhythm exercises: 4 rhythm imitation, 5 rhythm reading, 6
 // rhythm correction and 11 rhythm dictation. It edits the exercise's

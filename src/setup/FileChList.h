@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's own file chooser (THNfileChooser, run by ChooseFile) for
 // opening a tutor file, or for loading or saving an exercise set-up file. It
 // lists one folder at a time: tutors with their title, file name and author

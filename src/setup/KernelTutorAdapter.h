@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The tutor lessons as the kernel sees them (IKernelTutor) over the tutor
 // reader and the two lesson windows, and the kernel as the lesson windows
 // see it (ITutorLessonHost).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The keys, roots and tone range dialog: which keys (each a major key with
 // its relative minor) or which root tones the questions of an item exercise
 // or of melodic dictation start from, in which order they follow each other,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "setup/ToneRangeKeyboard.h"
 
 #include <QPainter>
@@ -264,6 +265,17 @@ void RangePianoMarkPoint(int Pitch, int& X, int& Y) {
 void PaintRangePiano(QPainter& Canvas, int Width) {
   InitSetupPictures();
   Canvas.drawImage(0, 0, Pictures::Get(QStringLiteral("Image29")));
+  // The C keys carry their names (white key 4 of every octave from F), under
+  // the limits' marks.
+  {
+    QFont font = Canvas.font();
+    font.setPixelSize(8);
+    Canvas.setFont(font);
+    Canvas.setPen(QColor(0x50, 0x50, 0x50));
+    for (int key = 4; 11 * key < Width; key += 7)
+      Canvas.drawText(QRect(11 * key - 1, 22, 13, 12), Qt::AlignHCenter | Qt::AlignBottom,
+                      MidiToneName(kRangeLowest + 12 * (key / 7) + 7, true));
+  }
   int x[2], y[2];
   for (int i = 0; i < 2; ++i) RangePianoMarkPoint(RangeMarks[size_t(i)].Note.Tone, x[i], y[i]);
   const QColor red(255, 0, 0), green(0, 0x80, 0), lime(0, 255, 0);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The tone-range picker of the keys and roots dialog: the lowest and the
 // highest root tone of an exercise, picked with the mouse on a small picture
 // that follows the answer-input kind (1 a four-octave keyboard from F 41 to

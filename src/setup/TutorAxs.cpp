@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "setup/TutorAxs.h"
 
 #include <algorithm>
@@ -217,10 +218,19 @@ void SetLessonSetupV4Converter(TLessonSetupV4Converter converter) {
   g_convertV4 = converter ? std::move(converter) : TLessonSetupV4Converter(ConvertWithSetupConversion);
 }
 
+bool LessonTableSound(const tFirstLessonIndexes& first) {
+  // Lessons counted from 0, the first lesson of each exercise slot at or
+  // after that of the slot before; slot 13 is the count of all lessons.
+  if (first[0] != 0) return false;
+  for (size_t i = 1; i <= 12; ++i)
+    if (first[i] < first[i - 1]) return false;
+  return true;
+}
+
 void InstallTutorHeaderReader() {
   SetTutorHeaderReader([](const std::string& file, std::string& title, tFirstLessonIndexes& first) {
     tTutorHeaderV5 h;
-    if (!ReadTutorFileHeader(file, h)) return false;
+    if (!ReadTutorFileHeader(file, h) || !LessonTableSound(h.FirstLessons)) return false;
     title = h.Title;
     first = h.FirstLessons;
     return true;
@@ -308,8 +318,12 @@ bool LoadTutorLessons(const std::string& fileName) {
   tTutorHeaderV5 header;
   if (!ReadTutorHeader(bytes.data(), bytes.size(), header)) return false;
   const bool v5 = header.FormatWord == kTutorFormatV5;
-
-  ReadHighscoreHeader(fileName, header.FirstLessons);
+  // Nothing is decided from a lesson table that does not hold together.
+  if (!LessonTableSound(header.FirstLessons)) {
+    ShowErrorBox("error loading tutorlessons",
+                 DataLanguageText(5922, "The lesson table of the tutor file is damaged.") + "\r\n" + path);
+    return false;
+  }
 
   try {
     tReader in(bytes, kTutorLibraryOffset);
@@ -360,6 +374,9 @@ bool LoadTutorLessons(const std::string& fileName) {
     ShowErrorBox("error loading tutorlessons", e.what());
     return false;
   }
+  // The whole tutor has been read: only now is its high-score file held
+  // against its lesson layout.
+  ReadHighscoreHeader(fileName, header.FirstLessons);
 
   if (customItems) {
     if (!TutorToneDataActive) {

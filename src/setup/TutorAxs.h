@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Tutor files (".tut", versions 5 and 4) and the lesson lists of the loaded
 // tutor: finding the standard and jazz tutors of the interface language,
 // loading a tutor into twelve per-exercise lesson lists, installing the
@@ -117,6 +118,9 @@ void InstallTutorHeaderReader();
 // Recognises and reads a header from the start of the bytes; on success the
 // lessons' library starts at offset 448 for both versions.
 bool ReadTutorHeader(const uint8_t* bytes, size_t size, tTutorHeaderV5& header);
+// True when the first-lesson indexes hold together: lesson 0 first and no
+// exercise slot before the slot ahead of it (slots 1 to 13).
+bool LessonTableSound(const tFirstLessonIndexes& first);
 bool ReadTutorFileHeader(const std::string& fileName, tTutorHeaderV5& header);
 
 bool LoadTutorLessons(const std::string& fileName);

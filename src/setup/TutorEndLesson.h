@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The end of a tutor lesson: which lessons the user may go to next, which
 // one is proposed, and the texts of the proposal and the headline. The
 // decision is a plain function of the score and the lesson; the window only

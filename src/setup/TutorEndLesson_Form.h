@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The end-of-lesson window (TEndTutorLesson, instance EndTutorLesson): tells
 // the user the lesson's score, proposes the next, the same or the previous
 // lesson and moves the user's progress by the choice. The decision itself is

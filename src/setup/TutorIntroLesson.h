@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The lesson-introduction window (TTutorLessonIntro, instance
 // TutorLessonIntro): the tutor's headline, the lesson's title and text with
 // working links, a slider to pick another lesson of the same exercise and a

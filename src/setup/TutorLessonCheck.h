@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Whether a lesson's option record can run in its exercise: every field in
 // its range, something to ask (items that exist in the library, note values
 // that fit the bars, a scale for the melody) and enough choices to make a

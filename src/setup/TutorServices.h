@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the lower layers reach of the tutor routines. The users' statistics
 // ask for the title of a user's tutor (IUserServices of the data layer), and
 // the high-score files read a tutor file's header (SetTutorHeaderReader).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the two tutor windows share: language texts with English defaults,
 // the tutor face drawn in a paint box, and the one place where a window is
 // run modally (tests run it with a script instead of an event loop).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Builds a version-5 tutor file from a readable JSON course description.
 // Used by the course-building tool; the program itself only reads tutors.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Chord building: the tones of chord progressions in a key with their
 // voicing, and the inversions and open orderings of a chord.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the music-theory, audio and exercise layers need of the main window's
 // hidden common module (tHmtMainCommon). The common module itself lives in
 // the user-interface layer; it implements this interface and installs itself

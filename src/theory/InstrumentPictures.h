@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Drawing helpers shared by the piano, the fretboards and the clap pad:
 // their named pictures (compiled in from resources/pictures/instruments.qrc
 // and looked up through the picture registry), colours given as TColor values

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Tones, keys, spelling and naming.
 //
 // A tone is a MIDI pitch together with its spelling: the spelling offset is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A paint box: a plain widget that a screen instrument draws on. The owner
 // lends it to an instrument, which sets its paint and mouse handlers. Qt only
 // paints inside paintEvent, so an instrument never draws onto the widget

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's named pictures. Every picture the windows and instruments
 // draw is looked up here by the system's picture name (StaffedgeNW, Image12,
 // ImageList_Staff, ...). The pictures are compiled in from

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The custom string tuning editor: a small modal window in which the user
 // sets the number of strings (3..8), the pitch of every string and whether
 // the instrument is written an octave higher than it sounds. It works on a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The clap pad of the rhythm exercises: a small focusable control tapped
 // with the mouse or the space bar. It passes every press and release to the
 // clap input of the current exercise, when that exercise takes claps.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Tunings, fretboard geometry, hit test and string assignment.
 #include "theory/ScreenGuitar.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // String instruments of the exercise screen: the table of string tunings, the
 // current tuning shared by every fretboard, the fretboard geometry and hit
 // test (tGuitarBase), the large board (tGuitar) and the small chord picture

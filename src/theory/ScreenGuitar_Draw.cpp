@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fretboard drawing: the large board with wood, frets, dots, strings, nut,
 // marks, labels and numerals, its frame painters, and the small chord picture.
 #include "theory/InstrumentPictures.h"

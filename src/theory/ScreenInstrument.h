@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Framed staff areas: a paint box for the staff, four narrow boxes around it
 // that draw the frame from the staff-edge pictures, and optionally a scroll
 // box the staff lies in. tBasicStaff lays the boxes out, paints frame and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Piano keyboard: layout, hit test and the sound-program strip.
 // Drawing lives in ScreenPiano_Draw.cpp.
 #include "theory/ScreenPiano.h"

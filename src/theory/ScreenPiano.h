@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The on-screen piano keyboard: layout of the keys in a framed paint box, the
 // hit test of a mouse press, drawing with marks, labels, numerals and a lit
 // key, and the two sound-program buttons of its header strip.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Piano keyboard: drawing of keys, marks, labels, numerals and the lit key,
 // and the frame painters.
 #include "theory/InstrumentPictures.h"

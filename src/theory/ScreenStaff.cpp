@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The staff sheet: fields, staves and layout (drawing of notes is in
 // ScreenStaff_Draw.cpp, note input in ScreenStaff_Input.cpp).
 #include "theory/ScreenStaff.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The staff sheet: one or two systems of a grand staff or of a single G, F
 // or C staff with clefs, key signature and key name, the notes of a tNoteEx
 // list, and the pending input tone. It also turns mouse positions into

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The staff sheet: drawing notes, ledger lines, accidentals, bar lines,
 // beams and the pending input tone.
 #include <QFontMetrics>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The staff sheet as an input instrument: the tone under the mouse, its
 // spelling by key signature, accidental tool or mouse gesture, and the
 // spelling of tones that come from other instruments.

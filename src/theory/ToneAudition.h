@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How the screen instruments and their editors sound a tone without knowing
 // the MIDI output: the audio layer (or a test) installs an implementation.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The update check's "build" value: a version number packed with a two-bit
 // kind, written in base 64 with a digit alphabet of its own.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // TAMRadioButton: an owner-drawn radio button whose mark is a cell of a glyph
 // strip shared by several buttons through a TAMCbRbHost; the host also gives
 // the caption colour and style for the pointer-over and the normal look.

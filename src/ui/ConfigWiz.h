@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The configuration wizard shown once at start-up when the user still lacks
 // a sound output or an answer instrument: up to two pages shown one at a
 // time, the sound page (MIDI output device, a test chord, the MIDI volume)

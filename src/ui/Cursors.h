@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's own mouse cursors for note input, the image lists from which
 // tool bars and speed buttons take their glyphs (with a greyed "disabled"
 // look), the one-height rule for push buttons, and small bit-set routines.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The arithmetic of the exercise screen's layout, apart from any widget: the
 // answer-button grid, the sharing of the height between staffs, piano and
 // fretboard, the chord-quality row, the octave shift that brings an

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The exercise screen (Panel1 of the common module): info line with icon,
 // A and B buttons, rhythm bar lights, two framed staffs, the chord-quality
 // row, fretboard, piano, up to 120 answer buttons with their right and wrong

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The exercise timers of the common module: they run on the main thread's
 // event loop and drive what happens in an exercise after a delay (working
 // time, next question, answer time limit, replay, entry of a pending tone,

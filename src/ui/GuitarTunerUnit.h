@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The guitar tuner: a small window that turns the microphone into a tuning
 // meter. While it is open the microphone runs in the tuner's mode (22), a
 // little more sensitive than the user's setting, and every analysed buffer

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // THarmonautMain: the program's main window. It carries the main menu, the
 // tool bars and tool windows in four docks, the message handlers through
 // which the MIDI, sequencer and microphone threads reach the main thread,

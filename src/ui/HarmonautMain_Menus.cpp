@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main menu of THarmonautMain and the tool-bar pop-up, built from one
 // row list per menu: items that carry a common-module action, items of the
 // window's own (their clicks run the handlers bound by name), check items,

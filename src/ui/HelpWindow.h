@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's own help window: shows the help pages when the user's
 // browser cannot be started. A text browser with Back, Contents and Close;
 // links between help pages open in it, web links (http, https) in the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // tHmtMainCommon: the program's hidden common module. It owns the
 // program-wide actions (ActionList1 and ActionList_NoteTools), the exercise
 // timers, the image lists of the tool bars, and the exercise screen Panel1

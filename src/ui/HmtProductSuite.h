@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // TFormProductSuite: the editions window. It sets the three editions side
 // by side (box picture, name, what each is for) with a note. On Linux there
 // is one build that holds everything, so there is nothing to buy, register,

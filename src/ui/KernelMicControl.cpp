@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/KernelMicControl.h"
 
 #include <QAction>
@@ -7,6 +8,7 @@
 
 #include "audio/AudioAnalysis_Mic.h"
 #include "audio/WaveInput.h"
+#include "audio/platform/AudioDeviceList.h"
 #include "data/MessageBox.h"
 #include "kernel/HmtKernel_unit.h"
 #include "kernel/platform/AudioDevices.h"
@@ -72,6 +74,17 @@ void TKernelMicControl::OpenSoundSettings() {
 }
 
 void TKernelMicControl::ShowDeviceReport() { ShowAudioDeviceReport(); }
+
+int TKernelMicControl::InputDeviceCount() const {
+  const std::unique_ptr<IAudioDeviceList> list = MakePortAudioDeviceList();
+  std::string error;
+  const std::vector<TAudioHostApiEntry> apis = list->HostApis(error);
+  int count = 0;
+  for (size_t api = 0; api < apis.size(); ++api)
+    for (const TAudioDeviceEntry& d : list->Devices(int(api)))
+      if (d.MaxInputChannels > 0) ++count;
+  return count;
+}
 
 void ConnectMicWindows(TMainWindows& windows, tHmtKernel& kernel) {
   THarmonautMain* main = windows.MainWindow();

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The microphone wizard and the guitar tuner in the running program: their
 // menu items on the main window, and the microphone they drive, which is the
 // kernel's (its devices' input and analysis).
@@ -25,6 +26,7 @@ class TKernelMicControl final : public IMicControl {
   void ResetClapMeasure() override;
   TClapMeasure ClapMeasure() const override;
   void SetConcertPitch(double hertz) override;
+  int InputDeviceCount() const override;
   void OpenSoundSettings() override;
   void ShowDeviceReport() override;
 

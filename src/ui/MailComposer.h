@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A new mail message in the user's mail program, with subject, text,
 // recipient and an attachment filled in. The desktop's "xdg-email" is run
 // with an argument list (no shell: nothing in the values can become a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The controls a practising user works with every minute, wired into the
 // main window and the common module: the option menus (their items' clicks
 // and the kernel's option setters), the keyboard and clap commands (the

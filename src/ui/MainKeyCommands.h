@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Keyboard and clap commands of the main window. The main window previews
 // every key and hands key presses and releases here, and the exercise
 // screen hands its mouse presses: a bare Ctrl press or a mouse press claps

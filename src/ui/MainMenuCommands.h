@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Plain commands of the main window's menus that are not actions of the
 // common module: program settings, MIDI devices, the two MIDI resets,
 // playing the tonic, adding an interval to the answer, the update check,

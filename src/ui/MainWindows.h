@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's windows as the start-up wires them: the hidden common module
 // and the main window, created together for one kernel. The result hands
 // the kernel its view of the windows (IKernelWindows, for

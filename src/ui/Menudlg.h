@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The start dialog (exercise 0): the user chooses a training mode (standard
 // tutor, jazz tutor, another tutor, a customised exercise or the last loaded
 // set-up) and an exercise area and presses Begin. An info board scrolls the

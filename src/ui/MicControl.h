@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the microphone wizard and the guitar tuner need of the microphone:
 // the kernel's microphone modes and the analysis settings. The program wires
 // it to the kernel's devices; tests give a recording stand-in.
@@ -24,6 +25,8 @@ class IMicControl {
   virtual void SetMicSensitivity(int clapLevel, int pitchLevel, bool highResolution) = 0;
   virtual void SetHarmonicsConfig(int config) = 0;
   virtual void SetConcertPitch(double hertz) = 0;
+  // How many devices of the sound system take input (0: no microphone).
+  virtual int InputDeviceCount() const = 0;
   // The system's sound settings (input device and level).
   virtual void OpenSoundSettings() {}
   // The sound system's devices and whether each input opens.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/MicWizard.h"
 
 #include <QApplication>
@@ -21,6 +22,7 @@
 #include <optional>
 
 #include "data/DataAxs.h"
+#include "data/LanguageTexts.h"
 #include "data/MessageBox.h"
 #include "kernel/HmtKernel_unit.h"
 #include "kernel/LanguageBinding.h"
@@ -144,6 +146,15 @@ void TMicrophoneWizard::BuildPages() {
     l->addWidget(TextLabel(w,
                            "This assistant prepares the microphone for sung answers and clapped rhythms. "
                            "Connect a microphone and press Next."));
+    Label_NoInput = TextLabel(w, LanguageTextOr(5900, "No microphone or other sound input device was found. Connect "
+                                                      "one, or turn it on in the system's sound settings, and open "
+                                                      "this set-up again."));
+    Label_NoInput->setObjectName("Label_NoInput");
+    QFont bold = Label_NoInput->font();
+    bold.setBold(true);
+    Label_NoInput->setFont(bold);
+    Label_NoInput->hide();
+    l->addWidget(Label_NoInput);
   }
   {
     auto [w, l] = page("Tab_Winmix");
@@ -305,9 +316,13 @@ void TMicrophoneWizard::BuildPages() {
   Button_next = new QPushButton("Next >", this);
   Button_next->setObjectName("Button_next");
   Button_next->setDefault(true);
+  Button_Cancel = new QPushButton(LanguageTextOr(93, "Cancel"), this);
+  Button_Cancel->setObjectName("Button_Cancel");
   buttons->addWidget(Button_Back);
   buttons->addWidget(Button_next);
+  buttons->addWidget(Button_Cancel);
   outer->addLayout(buttons);
+  connect(Button_Cancel, &QPushButton::clicked, this, [this] { Cancel(); });
   connect(Button_next, &QPushButton::clicked, this, [this] { Next(); });
   connect(Button_Back, &QPushButton::clicked, this, [this] { Back(); });
   resize(560, 330);
@@ -322,6 +337,9 @@ void TMicrophoneWizard::LightLamp(int index, bool lit) {
 
 void TMicrophoneWizard::Prepare() {
   TWaveV5& w = ProgramSettingsRec.Wave;
+  before_ = {w.PitchLevel,         w.ClapLevel,    w.HarmonicsModel,
+             w.ConcertPitchTenths, w.MicTranspose, ProgramSettingsRec.InstrumentTranspose};
+  Label_NoInput->setVisible(mic_.InputDeviceCount() == 0);
   ready_ = false;
   TrackBar2->setValue(6 - std::clamp<int>(w.PitchLevel, 0, 6));
   TrackBar3->setValue(9 - std::clamp<int>(w.ClapLevel, 0, 9));
@@ -397,6 +415,23 @@ void TMicrophoneWizard::Back() {
   }
   if (Page() > 0) Pages->setCurrentIndex(Page() - 1);
   ShowStep();
+}
+
+void TMicrophoneWizard::Cancel() {
+  measureTimer_->stop();
+  measurePhase_ = mpIdle;
+  TWaveV5& w = ProgramSettingsRec.Wave;
+  w.PitchLevel = before_.PitchLevel;
+  w.ClapLevel = before_.ClapLevel;
+  w.HarmonicsModel = before_.HarmonicsModel;
+  w.ConcertPitchTenths = before_.ConcertPitchTenths;
+  w.MicTranspose = before_.MicTranspose;
+  ProgramSettingsRec.InstrumentTranspose = before_.InstrumentTranspose;
+  // The analysis listens as before the wizard again.
+  mic_.SetMicSensitivity(w.ClapLevel, w.PitchLevel, w.HighResolution != 0);
+  mic_.SetHarmonicsConfig(w.HarmonicsModel <= 2 ? int(w.HarmonicsModel) : 0);
+  mic_.SetConcertPitch(std::clamp<int>(w.ConcertPitchTenths, 4300, 4500) / 10.0);
+  reject();
 }
 
 void TMicrophoneWizard::SensitivityChanged() {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The microphone wizard: six pages that check the input level, set the pitch
 // sensitivity while the user sings, the harmonics model of the instrument,
 // its transposition, and the clap sensitivity while the user claps. Every
@@ -8,6 +9,7 @@
 
 #include <QDialog>
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -42,6 +44,9 @@ class TMicrophoneWizard : public QDialog {
 
   void Next();
   void Back();
+  // Closes without marking the microphone set up and puts back what the
+  // wizard changed since it was prepared.
+  void Cancel();
 
   // The input-level page measures the room, the user's tone and claps and
   // sets both sensitivities from them: quiet, tone, claps, each for a while
@@ -58,6 +63,8 @@ class TMicrophoneWizard : public QDialog {
   QLabel* Label19 = nullptr;
   QPushButton* Button_Back = nullptr;
   QPushButton* Button_next = nullptr;
+  QPushButton* Button_Cancel = nullptr;
+  QLabel* Label_NoInput = nullptr;  // shown when the sound system has no input device
   QProgressBar* ProgressBar1 = nullptr;
   QPushButton* Button1 = nullptr;
   QPushButton* Button_DeviceReport = nullptr;
@@ -91,6 +98,13 @@ class TMicrophoneWizard : public QDialog {
   TMeasurePhase measurePhase_ = mpIdle;
   QTimer* measureTimer_ = nullptr;
   std::vector<double> quietSaliences_, toneSaliences_;
+  // The settings the wizard changes, as they were when it was prepared.
+  struct TBefore {
+    uint8_t PitchLevel = 0, ClapLevel = 0;
+    uint16_t HarmonicsModel = 0, ConcertPitchTenths = 0;
+    int16_t MicTranspose = 0;
+    int8_t InstrumentTranspose = 0;
+  } before_;
 };
 
 // Runs the wizard modally over Parent; restores the microphone use of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The exercise-option menus of the main window: what the screen shows, how
 // questions are repeated, timed and answered, and how the fretboard is
 // tuned. Every option is a pair: a click handler that stores the new value

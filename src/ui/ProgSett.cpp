@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program settings dialog as a whole and its pages Environment, sound
 // and microphone, and Devices. The Instruments and remote-control pages
 // are in ProgSett_Instruments.cpp.

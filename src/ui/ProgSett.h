@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // TProgramSettings: the modal dialog in which the current user edits the
 // program-wide settings: interface language, font, rhythm notation, the
 // rhythm repeat threshold, the transposing instrument, intro music, sound

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Instruments and remote-control pages of the program settings dialog:
 // the MIDI sound of the four play roles with previews and learning from the
 // MIDI keyboard, and the seven remote-control commands.
@@ -335,8 +336,8 @@ void TProgramSettings::BuildRemotePage() {
   CheckListBox1->setUniformItemSizes(true);
   CheckListBox1->setItemDelegate(new TRemoteDelegate(*this));
   CheckListBox1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  const char* const commands[8] = {"",     "New Question", "Play the question again", "Control button 3",
-                                   "Control button 4", "Stop", "Undo", "Insert the held tone"};
+  const char* const commands[8] = {"",     "New Question", "Play the question again", "Play your answer",
+                                   "Check the answer", "Stop", "Undo", "Insert the held tone"};
   const int numbers[8] = {0, 205, 191, 192, 193, 805, 208, 195};
   for (int row = 0; row < 8; ++row) {
     auto* item = new QListWidgetItem(row ? LanguageTextOr(numbers[row], commands[row]) : QString(), CheckListBox1);

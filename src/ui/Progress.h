@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // TProgressForm: the small always-on-top window with a label and a bar that
 // long runs over all users (their statistics) advance. Created on first
 // use and kept; ProgressStart shows it, ProgressStep moves the bar and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Keys as a user reads them. Qt writes a key of the numeric keypad as
 // "Num+6", which reads like two keys pressed together; menus and help say
 // "Num 6" instead. Every other key keeps Qt's native text.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The result displays and tool windows of the main window: the metronome
 // lamps, the pitch meter, the progress bar, the results tool window's
 // layout and the visibility of the tool windows with the re-layout of the

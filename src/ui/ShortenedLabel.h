@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A one-line label that keeps its whole text but shows as much of it as its
 // width allows, ending in "..."; a text in double quotes keeps its closing
 // quote. It asks its layout for no width of its own: whoever places it

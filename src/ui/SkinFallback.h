@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Pictures of the skin that the windows of this folder draw (start dialog
 // panes, meter, progress bar, tutor faces, hint lamp, splash background).
 // Each is taken from the picture registry under its name; while a name is

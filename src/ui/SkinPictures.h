@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The skin of the exercise screen and the windows around it: the named
 // pictures the common module loads when it is created (control-button faces,
 // the frames of staff, piano and fretboard, fretboard backgrounds and marks,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The splash window, shown while the program starts and again as the about
 // box: background picture, the edition's picture, the build label and the
 // link to the support page. A click anywhere hides it; a Ctrl-click on the

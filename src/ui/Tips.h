@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The tips window: a short marked-up tip with a lamp, a hide-this-tip box
 // and one or two buttons. Thirteen tip contexts (0..12) each have a text
 // from the language file and a bit in the user's TipsMask (the settings'

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Colours as the stored window tables and skins give them: 32-bit values in
 // blue-green-red order ($0000FF is red), with the special values clNone and
 // clDefault. Every control converts through ColorFromBgr, nowhere else.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's web addresses in one table. We own no web domain, so none
 // is built in: an address comes from the interface language file (the
 // order, support and editions-comparison texts) or from the program-wide

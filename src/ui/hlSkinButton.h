@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // ThlSkinButton: a push button drawn entirely from a picture strip. The strip
 // holds one cell per look side by side (up, down, over, disabled; a toggle
 // button has seven cells for its checked and unchecked looks) and the button

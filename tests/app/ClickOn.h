@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A left click in the middle of a control, as the mouse gives it, for the
 // program tests (they link Qt's test library; the shared support does not).
 #pragma once

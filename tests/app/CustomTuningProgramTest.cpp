@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The custom string tuning in the running program: the last row of the
 // tuning menu opens the editor, and what the user sets there reaches the
 // fretboard and the next start.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program from an empty data root to a stored result, as a user with a
 // MIDI keyboard runs it: a set-up file handed over on the command line, its
 // training mode and chord identification chosen in the window, five chords

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The exercise screen inside the running program: what the answer inputs
 // chosen in the menu show.
 #include <QScreen>

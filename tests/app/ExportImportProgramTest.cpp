@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Export and import in the running program: the File menu's export to disk
 // writes the package of the user working now, a second program on another
 // data root imports it through the import window, and mail goes through a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A user's first start of the real program on an empty data root: the
 // splash while the program starts, the configuration wizard once the main
 // window is up, the start dialog in the main window, and an exercise chosen

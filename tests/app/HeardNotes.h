@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Stands between the program's sequencer and the MIDI output: the pitch of
 // every note-on the sequencer plays is noted and every message passed on
 // unchanged. It outlives the test (the sequencer is the program's), so it is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Help in the running program: every help command opens the page it
 // names in the user's browser (a recording launcher here); when the browser
 // cannot be started our own help window shows it; with no help pages

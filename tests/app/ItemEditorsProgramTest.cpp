@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The chord editor and the keys dialog in the running program: MIDI input
 // posted to the main window reaches the open editor (target 16, through the
 // main window's hooks), already transposed by the settings, and stops

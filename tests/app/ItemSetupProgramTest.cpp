@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The item and melody set-up pages in the running program: options chosen
 // with Ctrl+E reach the exercises' questions, and a progression made in the
 // progression editor is asked and kept across a new start.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The controls of the running program: keys and claps reach the current
 // exercise, option-menu clicks reach its options, the metronome display
 // follows the beats the sequencer reports, and the set-up file and tutor

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The menus of the running program as a user walks through them: the
 // commands whose windows this version does not have say so, and no item
 // leaves the exercise paused or takes the program down.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The microphone wizard and the guitar tuner as the user reaches them in the
 // running program: from the Options and File menus and from the microphone
 // answer input, with the kernel's microphone results reaching the open window.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The microphone in the running program, end to end: a private sound server
 // whose default input is a pipe stands in for the microphone, so what the
 // test writes into the pipe reaches the program through PortAudio, ALSA's

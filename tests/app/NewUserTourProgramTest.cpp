@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A new user's tour of the running program, for looking at: the start
 // dialog, then every exercise before and after an answer, each as a picture
 // of the main window. It runs only when HARMONAUT_TEST_SHOTS names a folder;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A whole practice run in the real program, driven as a user drives it:
 // free practice chosen on the start dialog, chord identification picked on
 // the tool bar, questions asked with the New question button and heard at

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a user sees of each exercise in the running program: the tool
 // windows that belong to it, the answer controls at a usable size, the
 // answer inputs the first-start wizard chose, and the clap pad answering.

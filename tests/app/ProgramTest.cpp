@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program as main() runs it: the real main window and common module,
 // the kernel with its devices (no sound, no MIDI ports) on an empty data
 // root, closed through the main window's close query.

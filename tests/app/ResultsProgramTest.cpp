@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The results window in the running program: after a stored practice Ctrl+R
 // lists it with its bar, the filters and periods work, deleting with today
 // keeps today's results, and the exercise goes on afterwards.

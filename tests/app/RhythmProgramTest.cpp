@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The rhythm exercises inside the running program, where they see the
 // common module's lending screen: what their staffs show after a new
 // question, what a click on the staff does, and that a change of exercise

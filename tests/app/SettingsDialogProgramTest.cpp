@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program settings dialog and the remaining menu commands in the running
 // program: both menu items open the dialog (MIDI devices on its devices
 // page), what the user changes is stored at its place in the settings file

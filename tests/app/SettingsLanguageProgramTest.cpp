@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The settings and the language in the real program: the user's window
 // place, volumes and MIDI options survive a close and a new start, and after
 // the start every menu, action, tool-bar hint and control button reads the
@@ -16,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "app/Program.h"
+#include "app/SetupActions.h"
 #include "audio/AUUtils.h"
 #include "audio/Midi.h"
 #include "data/DataAxs.h"
@@ -206,8 +208,11 @@ TEST_F(SettingsProgram, MenusActionsAndControlButtonsReadTheEnglishFile) {
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(S(c.what == Case::Text ? a->text() : a->toolTip()), c.expected);
   }
-  // The results and set-up window's menus carry their mnemonics.
-  ASSERT_NE(ExSetupParentObject(), nullptr);
+  // The results and set-up window's menus carry their mnemonics: the
+  // window, made only when first needed, takes the language's texts then.
+  EXPECT_EQ(ExSetupParentObject(), nullptr) << "the set-up window is made when first opened";
+  ASSERT_NE(program_->SetupWindows()->Window(), nullptr);
+  ASSERT_EQ(ExSetupParentObject(), program_->SetupWindows()->Window());
   for (const auto& [menu, title] : {std::pair{"Menub_exercise", "&Exercise"}, std::pair{"Menub_View", "&Options"}}) {
     auto* m = ExSetupParentObject()->Form()->findChild<QMenu*>(menu);
     ASSERT_NE(m, nullptr) << menu;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The base of the program tests around the settings: the whole program
 // started as a named system user with a program folder of its own (the
 // delivered English texts, the answer sounds when asked), closed through

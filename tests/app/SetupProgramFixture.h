@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The base of the program tests that work the set-up window: the whole
 // program with tutor mode off in a 1000x760 main window, every dialog it
 // runs handed to RunDialog (by the test's own script), and Ctrl+E pressed on

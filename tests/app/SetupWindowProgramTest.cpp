@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The set-up window and the file chooser in the running program: a rhythm
 // set-up edited with Ctrl+E, saved under a name, loaded again after a new
 // start and practised; and the customised training mode's Begin.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A teacher's round through the set-up side in the running program: custom
 // chord, scale and progression made in their editors and chosen, the set-up
 // saved through the chooser (refused names and a folder that takes no file

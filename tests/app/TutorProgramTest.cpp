@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Tutor lessons in the real program: the main window and common module, the
 // kernel with its devices (no sound, no MIDI ports) and the real tutor
 // reader and lesson windows. The lesson windows run modally as they do for

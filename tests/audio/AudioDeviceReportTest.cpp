@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The device report over a table of host APIs and devices, and once over
 // PortAudio's own list.
 #include <gtest/gtest.h>

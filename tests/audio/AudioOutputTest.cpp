@@ -1,7 +1,13 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's audio output on the null driver: blocks of at most 128
 // frames, the frame clock handed to renderers, and the pause while nothing
-// sounds (no thread wakes for an idle output) with Wake resuming it.
+// sounds (no thread wakes for an idle output) with Wake resuming it; the
+// same pause of a device's stream on a private PulseAudio server.
 #include "audio/platform/AudioOutput.h"
+
+#include "audio/platform/MidiPorts.h"
+#include "audio/platform/FluidSynthEngine.h"
+#include "support/PrivateSoundServer.h"
 
 #include "data/Seams.h"
 
@@ -89,6 +95,48 @@ TEST(AudioOutputTest, NullDriverPausesWhileSilentAndWakeResumesIt) {
   EXPECT_GE(probe.LastStart.load(), woken);
   EXPECT_FALSE(out.Paused());
   out.RemoveRenderer(&probe);
+}
+
+// A device's stream (PulseAudio's null sink through ALSA) stops while
+// nothing sounds, and a paused output asks the sequencer for its start as
+// part of the first note's delay; Wake starts it again on a fresh clock.
+TEST(OutputThroughSoundServer, StreamStopsWhileSilentAndWakeStartsItAgain) {
+  TPrivateSoundServer server(TPrivateSoundServer::kOutputOnly);
+  if (!server.WhyNot().empty()) GTEST_SKIP() << server.WhyNot();
+  unsetenv("HARMONAUT_AUDIO");
+  TAudioOutput& out = TAudioOutput::Instance();
+  out.Start();
+  if (out.Silent()) {
+    out.Stop();
+    GTEST_SKIP() << "PortAudio found no output on the sound server";
+  }
+  const std::unique_ptr<ISynthPort> synth = CreateBuiltInSynthPort();
+  TProbe probe;
+  out.AddRenderer(&probe);
+  std::this_thread::sleep_for(500ms);
+  EXPECT_FALSE(out.Paused());
+  EXPECT_EQ(out.WakeDelayMicros(), 0);
+  EXPECT_EQ(synth->StartDelayMicros(), TFluidSynthEngine::kStartDelayMicros);
+  EXPECT_GT(out.FramesRendered(), 0);
+  // Silent: the stream ends and is stopped; nothing renders any more.
+  probe.On = false;
+  ASSERT_TRUE(WaitFor([&] { return out.Paused() && out.WakeDelayMicros() > 0; }, 8000ms));
+  const int64_t frames = out.FramesRendered();
+  std::this_thread::sleep_for(300ms);
+  EXPECT_EQ(out.FramesRendered(), frames);
+  EXPECT_GE(out.WakeDelayMicros(), TAudioOutput::kMinWakeDelayMicros);
+  EXPECT_EQ(synth->StartDelayMicros(), TFluidSynthEngine::kStartDelayMicros + out.WakeDelayMicros());
+  // Something is about to sound: the stream runs again, its clock from now.
+  probe.On = true;
+  const int64_t woken = GetMicroseconds();
+  out.Wake();
+  EXPECT_TRUE(WaitFor([&] { return out.FramesRendered() > frames + 1000; }, 8000ms));
+  EXPECT_GE(probe.LastStart.load(), woken);
+  EXPECT_EQ(probe.Backwards.load(), 0);
+  EXPECT_FALSE(out.Paused());
+  EXPECT_EQ(out.WakeDelayMicros(), 0);
+  out.RemoveRenderer(&probe);
+  out.Stop();
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The audio layer's shutdown: after it, none of the threads the layer started
 // (sound reaper, timer, synthesizer loader, output) is running. Checked in a
 // fresh process of this test program, so that no other test's threads count.

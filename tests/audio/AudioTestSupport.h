@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Recording stand-ins for the main window and the MIDI sink, and a manual
 // clock that drives a sequencer in virtual time.
 #pragma once

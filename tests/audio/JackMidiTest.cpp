@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Real MIDI ports through a private JACK server: a chord queued on the
 // sequencer leaves through our MIDI output and arrives at our MIDI input with
 // the right bytes and spacing, and timed messages arrive at their due frame.

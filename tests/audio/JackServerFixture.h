@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A private JACK server (jackd with the dummy driver) for the MIDI tests and
 // the timing benchmark, and a JACK client that notes when each MIDI message
 // arrives. Where jackd can't start, JackServer::Up stays false.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Pitch detection on real instrument sounds: the built-in synthesizer renders
 // a voice, a flute and a piano at MIDI 40..84 at the microphone's rate, white
 // noise 20 dB below the tone is added, and every steady frame (see

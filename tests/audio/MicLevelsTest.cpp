@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The microphone's sensitivity through the program's own path (TMicInput on
 // a test stream: capture callback, record buffers, clap blocks): what a
 // fresh user's settings hear, and what the assistant's measurement sets.

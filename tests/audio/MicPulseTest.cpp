@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The microphone path end to end: a private sound server whose default input
 // is a pipe, so that samples written into the pipe reach the program through
 // PortAudio and ALSA exactly as a microphone's would. The test starts the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Microphone test signals from real instrument sounds and claps: tones of
 // the built-in synthesizer rendered at four times the microphone's rate and
 // filtered down, with noise; the pitch a tone really has; noise-burst claps

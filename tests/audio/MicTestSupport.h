@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Signals and a recording event sink for the microphone tests.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // MIDI input: the packet reader, held notes, controller switches, remote
 // codes and opening one source at a time.
 #include "AudioTestSupport.h"

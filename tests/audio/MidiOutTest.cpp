@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // MIDI output with recording ports: device table, routing, immediate sends,
 // and the events queued for each playing style.
 #include "AudioTestSupport.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The sequencer and the timer queue in virtual time, plus one run on the real
 // timer thread for Stop racing a step.
 #include "AudioTestSupport.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Sound-file players on a manually driven audio output: loading, cached and
 // one-shot playing, stop-all, the reaper and the volume.
 #include "audio/AUUtils.h"

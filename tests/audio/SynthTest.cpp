@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The built-in synthesizer rendered offline with the system's General MIDI
 // SoundFont: pitch checked with an FFT, volume controller, and messages sent
 // while the SoundFont is still loading.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A sequence through the program's MIDI output, the sequencer and the
 // built-in synthesizer, rendered block by block in virtual time as the null
 // driver would: each note's onset is found in the rendered audio at its due

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The export's zip writer: checked against the zip format's header tables
 // byte by byte, and by two independent readers (unzip, Python's zipfile).
 #include "audio/AudioAnalysis_Zip.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Stored-text code pages: the language table, conversions checked against the
 // system's iconv command, line breaks, unmappable characters and cutting to a
 // field's capacity.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Older item libraries into newer ones, and the default window places
 // fitted to a screen. The library fixtures are written byte by byte at the
 // offsets of the stored layouts.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Helpers of the data-file tests: a fresh data store per test, raw file
 // access and little-endian fixture writing.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
 #include <cstddef>
@@ -186,16 +187,52 @@ TEST(DataAxsHighScore, DamagedHeaderIsRebuiltFromTheTutor) {
   EXPECT_EQ(boxes.Shown[0].Caption, "Error saving highscore (2)");
 }
 
-TEST(DataAxsHighScore, ChangedLessonLayoutDropsTheFile) {
+TEST(DataAxsHighScore, ChangedLessonLayoutSetsTheFileAsideOnceAndNeverDeletesIt) {
   FreshDataStore("hislayout");
   TTutorFixture tutor;
   EXPECT_FALSE(ReadHighscoreHeader(Tutor(), Layout()));
   ASSERT_TRUE(SaveHighscore(Tutor(), Student(1, "A_A"), 1, 10, 1));
   EXPECT_TRUE(ReadHighscoreHeader(Tutor(), Layout()));
+  const auto scores = ReadBytes(HiS());
+
+  // Slots past the 13th place no lesson: a difference there changes nothing.
+  tFirstLessonIndexes unused = Layout();
+  unused[15] = 77;
+  TScriptedMessageBoxes boxes;
+  EXPECT_TRUE(ReadHighscoreHeader(Tutor(), unused));
+  EXPECT_EQ(ReadBytes(HiS()), scores);
+  EXPECT_TRUE(boxes.Shown.empty());
+
+  // A real change of the lessons: the old file goes aside, named in one box.
   tFirstLessonIndexes changed = Layout();
   changed[1] = 5;
   EXPECT_FALSE(ReadHighscoreHeader(Tutor(), changed));
   EXPECT_FALSE(DataFileExists(HiS()));
+  EXPECT_EQ(ReadBytes(HiS() + ".old"), scores);
+  ASSERT_EQ(boxes.Shown.size(), 1u);
+  EXPECT_TRUE(boxes.Shown[0].Message.contains(QString::fromStdString(HiS() + ".old")));
+  EXPECT_FALSE(ReadHighscoreHeader(Tutor(), changed));  // nothing left to say
+  EXPECT_EQ(boxes.Shown.size(), 1u);
+
+  // A later change keeps the earlier copy too.
+  ASSERT_TRUE(SaveHighscore(Tutor(), Student(1, "A_A"), 1, 11, 1));
+  EXPECT_FALSE(ReadHighscoreHeader(Tutor(), changed));
+  EXPECT_EQ(ReadBytes(HiS() + ".old"), scores);
+  EXPECT_TRUE(DataFileExists(HiS() + ".old2"));
+}
+
+TEST(DataAxsHighScore, AHeaderWithoutEntriesThatFailsItsCheckIsLeftForTheNextScore) {
+  FreshDataStore("hisbare");
+  TTutorFixture tutor;
+  ASSERT_TRUE(SaveHighscore(Tutor(), Student(1, "A_A"), 1, 10, 1));
+  auto b = ReadBytes(HiS());
+  b.resize(100);
+  b[7] ^= 0x10;
+  WriteBytes(HiS(), b);
+  EXPECT_FALSE(ReadHighscoreHeader(Tutor(), Layout()));
+  EXPECT_EQ(ReadBytes(HiS()), b);
+  ASSERT_TRUE(SaveHighscore(Tutor(), Student(1, "A_A"), 1, 12, 1));
+  EXPECT_TRUE(ReadHighscoreHeader(Tutor(), Layout()));
 }
 
 TEST(DataAxsHighScore, FlippedHeaderBitKeepsEveryIntactEntryAndReports) {
@@ -215,6 +252,8 @@ TEST(DataAxsHighScore, FlippedHeaderBitKeepsEveryIntactEntryAndReports) {
   EXPECT_TRUE(ReadHighscoreHeader(Tutor(), Layout()));
   ASSERT_EQ(boxes.Shown.size(), 1u);
   EXPECT_TRUE(boxes.Shown[0].Message.contains("2 intact entries were kept and 1 damaged"));
+  // The dropped entry is not lost: the file as it was stays beside it.
+  EXPECT_EQ(ReadBytes(HiS() + ".old"), b);
   const auto after = ReadBytes(HiS());
   ASSERT_EQ(after.size(), 100u + 2 * 82u);
   // The header is the one built from the tutor, byte for byte.
@@ -239,4 +278,33 @@ TEST(DataAxsHighScore, OneEntryPerUserInEachTutor) {
   ASSERT_TRUE(SaveHighscore(Tutor(), u, 1, 12, 3));
   EXPECT_EQ(ReadBytes(HiS()).size(), 182u);
   EXPECT_EQ(ReadBytes(CommonFolderPath() + "Other.HiS").size(), 182u);
+}
+
+TEST(DataAxsHighScore, AnIncompleteEntryAtTheEndIsCutWithACopyAndNewEntriesAreStored) {
+  FreshDataStore("historn");
+  TTutorFixture tutor;
+  ASSERT_TRUE(SaveHighscore(Tutor(), Student(1, "A_A"), 1, 10, 1));
+  ASSERT_TRUE(SaveHighscore(Tutor(), Student(2, "B_B"), 1, 11, 1));
+  auto b = ReadBytes(HiS());
+  const std::vector<uint8_t> sound = b;
+  // What an append killed half way leaves: the first 41 bytes of an entry.
+  const std::vector<uint8_t> part(b.end() - 82, b.end() - 41);
+  b.insert(b.end(), part.begin(), part.end());
+  WriteBytes(HiS(), b);
+
+  TScriptedMessageBoxes boxes;
+  ASSERT_TRUE(SaveHighscore(Tutor(), Student(3, "C_C"), 4, 12, 1));
+  ASSERT_EQ(boxes.Shown.size(), 1u);
+  EXPECT_TRUE(boxes.Shown[0].Message.contains(QString::fromStdString(HiS() + ".torn")));
+  EXPECT_EQ(ReadBytes(HiS() + ".torn"), part);
+  const auto after = ReadBytes(HiS());
+  ASSERT_EQ(after.size(), 100u + 3 * 82u);
+  EXPECT_TRUE(std::equal(sound.begin(), sound.end(), after.begin()));
+  ASSERT_TRUE(SaveHighscore(Tutor(), Student(2, "B_B"), 1, 14, 1));
+  EXPECT_EQ(boxes.Shown.size(), 1u);
+  std::string title;
+  ASSERT_TRUE(LoadHighscoreList(HiS(), title));
+  ASSERT_EQ(HighscoreList->size(), 3u);
+  EXPECT_EQ((*HighscoreList)[1]->Item.Totals[0], 14u);
+  EXPECT_EQ((*HighscoreList)[2]->Item.Totals[4], 12u);
 }

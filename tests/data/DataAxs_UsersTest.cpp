@@ -1,10 +1,18 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
 #include <cstddef>
 #include <stdexcept>
 
+#include <QCoreApplication>
+#include <QFile>
+#include <QThread>
+#include <QThreadPool>
+
 #include "DataAxsStoreFixture.h"
+#include "ForkHolder.h"
 #include "data/LanguageTexts.h"
+#include "data/MacPlatform.h"
 
 using namespace hmdata;
 
@@ -407,6 +415,84 @@ TEST(DataAxsUsers, StatisticsSumCountsSeparately) {
   SetDataNow(nullptr);
 }
 
+// At start-up the working user's statistics come from a worker thread that
+// reads the results file itself: the same figures as from the loaded list
+// (a result marked damaged counts, a torn tail does not, of two results
+// with one date the later is the last), taken in by the event loop; a
+// recalculation meanwhile wins over them.
+TEST(DataAxsUsers, StatisticsReadInTheBackgroundMatchTheLoadedOnes) {
+  FreshDataStore("stats-background");
+  SetDataNow([] { return 45100.5; });
+  StatisticsDays = 6;
+  for (int i = 0; i < 60; ++i) ASSERT_TRUE(AppendResult(Result(1, 1 + i % 12, 45093.0 + i * 0.125, i % 11, 10), {}));
+  TFileResultHeadV5 first = Result(1, 3, 45100.25, 4, 10), second = first;
+  first.LessonName.Assign("first");
+  second.LessonName.Assign("second");
+  ASSERT_TRUE(AppendResult(first, {}));
+  ASSERT_TRUE(AppendResult(second, {}));
+  const std::string path = DataFolderPath() + ResultFileNameOf(1);
+  {
+    // The tenth result marked damaged (its check inverted), then a torn
+    // tail: a whole head whose check fails.
+    QFile f(QString::fromStdString(path));
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    const qint64 at = 9 * qint64(sizeof(TFileResultHeadV5)) + qint64(offsetof(TFileResultHeadV5, Crc));
+    uint32_t crc = 0;
+    ASSERT_TRUE(f.seek(at));
+    ASSERT_EQ(f.read(reinterpret_cast<char*>(&crc), 4), 4);
+    crc = ~crc;
+    ASSERT_TRUE(f.seek(at));
+    ASSERT_EQ(f.write(reinterpret_cast<const char*>(&crc), 4), 4);
+    TFileResultHeadV5 torn = Result(1, 2, 45100.0, 5, 10);
+    torn.Crc = 0x12345678;
+    ASSERT_TRUE(f.seek(f.size()));
+    ASSERT_EQ(f.write(reinterpret_cast<const char*>(&torn), sizeof torn), qint64(sizeof torn));
+  }
+  TUserInfo loaded;
+  loaded.User = User(1, "a", "Anna_Berg");
+  ResultList.reset();
+  CalcUserStatistics(loaded, true);
+  ASSERT_EQ(loaded.Calculated.Items[3].LastLessonName, "second");
+  ASSERT_EQ(loaded.Calculated.Items[2].ResultCount, 4);  // the torn one not among them
+
+  CurrentUser = std::make_shared<TUserInfo>();
+  CurrentUser->User = loaded.User;
+  ResultList.reset();
+  CalcUserStatisticsInBackground(*CurrentUser);
+  EXPECT_FALSE(CurrentUser->Calculated.Valid);
+  EXPECT_EQ(CurrentUser->Calculated.DisplayName, "Anna Berg");
+  EXPECT_FALSE(ResultList) << "the store's list is left alone";
+  for (int i = 0; i < 10000 && !CurrentUser->Calculated.Valid; ++i) {
+    QCoreApplication::processEvents();
+    QThread::msleep(1);
+  }
+  ASSERT_TRUE(CurrentUser->Calculated.Valid);
+  for (int e = 1; e <= 12; ++e) {
+    const TCalculateItem &a = loaded.Calculated.Items[e], &b = CurrentUser->Calculated.Items[e];
+    EXPECT_EQ(b.ResultCount, a.ResultCount) << e;
+    EXPECT_EQ(b.Counts.Correct, a.Counts.Correct) << e;
+    EXPECT_EQ(b.Counts.Asked, a.Counts.Asked) << e;
+    EXPECT_DOUBLE_EQ(b.Duration, a.Duration) << e;
+    EXPECT_DOUBLE_EQ(b.AnswerTime, a.AnswerTime) << e;
+    EXPECT_DOUBLE_EQ(b.LastDate, a.LastDate) << e;
+    EXPECT_EQ(b.LastLessonName, a.LastLessonName) << e;
+    EXPECT_EQ(b.LastCounts.Correct, a.LastCounts.Correct) << e;
+  }
+
+  // Recalculated (a one-day period) before the worker's figures arrive.
+  ResultList.reset();
+  CalcUserStatisticsInBackground(*CurrentUser);
+  StatisticsDays = 1;
+  CalcUserStatistics(*CurrentUser, true);
+  const int lastDay = CurrentUser->Calculated.Items[3].ResultCount;
+  QThreadPool::globalInstance()->waitForDone();
+  for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
+  EXPECT_EQ(CurrentUser->Calculated.Items[3].ResultCount, lastDay);
+  EXPECT_LT(lastDay, loaded.Calculated.Items[3].ResultCount);
+  CurrentUser.reset();
+  SetDataNow(nullptr);
+}
+
 // A failure while adding up one user's results shows a box naming the user
 // and leaves the statistics marked invalid; the caller goes on, and the
 // names are still filled in.
@@ -537,3 +623,72 @@ TEST(DataAxsUsers, ResultsOfTheSelectedUser) {
   EXPECT_EQ(ResultList->size(), 1u);
   EXPECT_EQ(ResultFileName, "Results/Res004.da5");
 }
+
+
+namespace {
+// What a failure at each step of a deletion leaves: the user whole (found by
+// id and by name in either file, results and settings kept) or gone from
+// both files; and the result tells which.
+TEST(DataAxsUsers, ADeletionThatFailsAtAnyStepLeavesTheUserWholeOrGone) {
+  struct Case {
+    const char* name;
+    std::string failing;  // file whose writes fail ("" none)
+    bool holdUsersFile;   // another program holds the users file; its busy box is cancelled
+    bool gone;            // the user is gone afterwards
+  };
+  const std::vector<Case> cases = {
+      {"users file busy", "", true, false},
+      {"mirror cannot be written", "Users.re5", false, false},
+      {"users file cannot be written", "Users.da5", false, false},
+      {"settings record cannot be freed", "Setting.da5", false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FreshDataStore("delete-steps");
+    ASSERT_TRUE(SaveUser(User(7, "olle", "Olle_Berg"), true));
+    ASSERT_TRUE(SaveUser(User(8, "per", "Per_Ek"), true));
+    ASSERT_TRUE(AppendResult(Result(7, 1, 45000, 1, 1), {}));
+    ProgramSettingsRec = DefaultSettings();
+    ProgramSettingsRec.GuitarTuning = 6;
+    ASSERT_TRUE(SaveSettings(7));
+    LoadUserList();
+
+    TScriptedMessageBoxes boxes;
+    bool deleted = true;
+    {
+      std::unique_ptr<TForkHolder> holder;
+      if (c.holdUsersFile) {
+        SetDataFileRetryPause([](int) {});
+        holder = std::make_unique<TForkHolder>(UsersFilePath());
+        ASSERT_TRUE(holder->Held());
+        for (int i = 0; i < 20; ++i) boxes.Script({IDCANCEL});
+      }
+      if (!c.failing.empty())
+        SetFileFaultHook([&](TFileCall call, const std::string& path) {
+          return call == TFileCall::Write && path.ends_with(c.failing) ? TFileFault::Fail : TFileFault::Go;
+        });
+      deleted = DeleteUser(7);
+      SetFileFaultHook(nullptr);
+      SetDataFileRetryPause(nullptr);
+    }
+    EXPECT_FALSE(deleted) << "a deletion that did not wholly happen was told as done";
+    EXPECT_FALSE(boxes.Shown.empty()) << "the failure was not said";
+    UserList.reset();
+    EXPECT_EQ(FindUser(7, "", false), !c.gone);
+    EXPECT_EQ(FindUser(0, "olle", false), !c.gone);
+    // The mirror agrees with the users file.
+    TFileUserV5 inMirror;
+    const auto mirror = ReadBytes(UsersMirrorPath());
+    ASSERT_GE(mirror.size(), 1256u);
+    std::memcpy(&inMirror, mirror.data(), sizeof inMirror);
+    EXPECT_EQ(inMirror.UserId, c.gone ? 0 : 7);
+    if (!c.gone) {
+      EXPECT_TRUE(DataFileExists(ResultsFolderPath() + "Res007.da5"));
+      ProgramSettingsRec = DefaultSettings();
+      ASSERT_TRUE(LoadSettings(7));
+      EXPECT_EQ(ProgramSettingsRec.GuitarTuning, 6);
+    }
+    EXPECT_TRUE(FindUser(8, "", false));
+  }
+}
+}  // namespace

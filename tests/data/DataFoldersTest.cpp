@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "data/DataFolders.h"
 #include "data/LanguageTexts.h"
 #include "data/MacPlatform.h"
@@ -333,4 +334,31 @@ TEST(CleanFileNameText, LeavesOutTheListedCharactersAndCountsCharacters) {
   EXPECT_EQ(CleanFileNameText("J. S. Bach", 3), "JSB");
   EXPECT_EQ(CleanFileNameText("\u00C5\u00C5\u00C5\u00C5", 2), "\u00C5\u00C5");
   EXPECT_EQ(CleanFileNameText("", 5), "");
+}
+
+TEST_F(DataFolders, AnOpenThatFailsIsSaidAsWhatHappened) {
+  struct Case {
+    const char* name;
+    std::function<std::string()> make;  // the path to open
+    std::string said;                   // in the box with the caller's caption
+  };
+  const std::vector<Case> cases = {
+      {"a folder in place of the file",
+       [&] {
+         ::mkdir((dir_ + "Folder.da5").c_str(), 0755);
+         return dir_ + "Folder.da5";
+       },
+       MacErrorText(notAFileErr)},
+      {"a missing folder of its path", [&] { return dir_ + "nowhere/Users.da5"; },
+       FileErrorMessage(feNotFound).toStdString()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    boxes_.Shown.clear();
+    const std::string path = c.make();
+    EXPECT_LT(OpenDataFileWithRetry(path, "Could not save user Ann"), 1);
+    ASSERT_FALSE(boxes_.Shown.empty());
+    EXPECT_EQ(boxes_.Shown.back().Caption, "Could not save user Ann\r\n");
+    EXPECT_EQ(boxes_.Shown.back().Message, QString::fromStdString(c.said + "\r\n" + path));
+  }
 }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Holds a file open in a child process the way a second running program
 // would (read and write, writing denied to others) until released.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The shipped English help pages: every page the help contexts name is
 // there, each is well-formed, titled and English, every local link and
 // anchor resolves, nothing loads from the network, and every page can be

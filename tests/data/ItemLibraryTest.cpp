@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The built-in item library checked against music theory on its pitch data:
 // chord qualities and their spelling by stacked letters, inversions as
 // rotations of their chord type, intervals by size, scales by step pattern and

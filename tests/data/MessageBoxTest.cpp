@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "data/MessageBox.h"
 #include "data/platform/QtMessageBoxes.h"
 #include "data/platform/ScriptedMessageBoxes.h"

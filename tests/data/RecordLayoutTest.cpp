@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Stored layouts of the set-up, library, settings and common records: sizes,
 // field offsets, and the built-in records compared with images written byte
 // by byte from the documented tables (offset -> value), not from our structs.

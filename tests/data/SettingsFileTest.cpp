@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Settings file and common file: records found, appended and freed, the
 // legacy (Windows) form, failed writes, id counters drawn under the file lock
 // (also from two processes) and the repair of a damaged common record.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Exercise set-up files of versions 5.0, 4.0 and 2.0 read from fixtures
 // written byte by byte, saving, stored names and the version conversions.
 #include <gtest/gtest.h>

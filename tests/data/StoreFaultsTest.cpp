@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The stores under failure: torn results tails, a failure injected at every
 // write, cut, flush and rename of every store, processes killed at random
 // points of storing, and two processes writing one results file at once.
@@ -666,5 +667,88 @@ TEST(StoreFaults, AJournalIsReplayedWhenCompleteAndDroppedWhenCut) {
     EXPECT_EQ(PlaceVersions(), (std::vector<int>{1, 1, complete ? 9 : 7, 1}));
     EXPECT_FALSE(DataFileExists(PlaceFile() + ".journal"));
     EXPECT_TRUE(boxes.Shown.empty());
+  }
+}
+
+TEST(StoreFaults, AJournalStaysWhenTheOldBytesCouldNotBePutBack) {
+  // Writes of one update: the journal, the record, then the old bytes put
+  // back after the record's write failed half way. The put-back fails too:
+  // the record is half new, and only the journal can make it whole.
+  FreshDataStore("journal-kept");
+  {
+    TDataFile file;
+    ASSERT_TRUE(file.OpenForWriting(PlaceFile(), "places"));
+    for (int r = 0; r < kPlaceRecords; ++r) WritePlaceRecord(file, r, 1);
+  }
+  {
+    TScriptedMessageBoxes boxes;
+    TDataFile file;
+    ASSERT_TRUE(file.OpenForWriting(PlaceFile(), "places"));
+    int writes = 0;
+    SetFileFaultHook([&](TFileCall call, const std::string&) {
+      return call == TFileCall::Write && ++writes >= 2 ? TFileFault::Fail : TFileFault::Go;
+    });
+    const std::vector<uint8_t> bytes(kPlaceRecord, 6);
+    EXPECT_FALSE(file.WriteAt(2 * int64_t(kPlaceRecord), bytes.data(), bytes.size()));
+    SetFileFaultHook(nullptr);
+    EXPECT_EQ(writes, 3);
+    EXPECT_TRUE(DataFileExists(PlaceFile() + ".journal"));
+    // The same program writing again first finishes what the journal holds.
+    const std::vector<uint8_t> other(kPlaceRecord, 8);
+    ASSERT_TRUE(file.WriteAt(0, other.data(), other.size()));
+    EXPECT_FALSE(DataFileExists(PlaceFile() + ".journal"));
+  }
+  EXPECT_EQ(PlaceVersions(), (std::vector<int>{8, 1, 6, 1}));
+
+  // And a kill right after leaves it to the next program that opens the file.
+  {
+    TScriptedMessageBoxes boxes;
+    TDataFile file;
+    ASSERT_TRUE(file.OpenForWriting(PlaceFile(), "places"));
+    int writes = 0;
+    SetFileFaultHook([&](TFileCall call, const std::string&) {
+      return call == TFileCall::Write && ++writes >= 2 ? TFileFault::Fail : TFileFault::Go;
+    });
+    const std::vector<uint8_t> bytes(kPlaceRecord, 9);
+    EXPECT_FALSE(file.WriteAt(1 * int64_t(kPlaceRecord), bytes.data(), bytes.size()));
+    SetFileFaultHook(nullptr);
+  }
+  TScriptedMessageBoxes boxes;
+  EXPECT_EQ(PlaceVersions(), (std::vector<int>{8, 9, 6, 1}));
+  EXPECT_FALSE(DataFileExists(PlaceFile() + ".journal"));
+}
+
+TEST(StoreFaults, FailuresAfterTheBytesAreInPlaceAreSaidAsWhatHappened) {
+  // An append whose flush and cut both fail: the result is whole in the file.
+  {
+    FreshDataStore("said-append");
+    ASSERT_TRUE(AppendResult(Result(3, 45000), Items(1)));
+    TScriptedMessageBoxes boxes;
+    SetFileFaultHook([](TFileCall call, const std::string&) {
+      return call == TFileCall::Sync || call == TFileCall::Truncate ? TFileFault::Fail : TFileFault::Go;
+    });
+    EXPECT_FALSE(AppendResult(Result(3, 45001), Items(2)));
+    SetFileFaultHook(nullptr);
+    ASSERT_FALSE(boxes.Shown.empty());
+    EXPECT_TRUE(boxes.Shown.back().Message.contains("in the file whole")) << boxes.Shown.back().Message.toStdString();
+    for (const auto& b : boxes.Shown) EXPECT_FALSE(b.Message.contains("partly"));
+    EXPECT_TRUE(HasDates(3, {45000, 45001}));
+  }
+  // A deletion of old results whose folder flush failed after the rename.
+  {
+    FreshDataStore("said-delete");
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(AppendResult(Result(3, 45000 + i), Items(i)));
+    TScriptedMessageBoxes boxes;
+    int deleted = 0;
+    {
+      TInjectedFault fault(TFileCall::SyncFolder, 1, TFileFault::Fail);
+      EXPECT_FALSE(DeleteResultsBefore(3, deleted, 45000));
+      EXPECT_TRUE(fault.Hit);
+    }
+    EXPECT_EQ(deleted, 1);
+    ASSERT_EQ(boxes.Shown.size(), 1u);
+    EXPECT_FALSE(boxes.Shown[0].Caption.contains("Could not delete"));
+    EXPECT_TRUE(boxes.Shown[0].Caption.contains("were deleted"));
+    EXPECT_TRUE(HasDates(3, {45001, 45002}));
   }
 }

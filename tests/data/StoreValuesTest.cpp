@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Settings-store values: the first-start flag, the MIDI devices and the
 // delay compensation in "reg.ini".
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 
 #include "data/DataAxs.h"
 #include "data/DataAxs_StoreValues.h"
+#include "data/MacPlatform.h"
 #include "data/SharedRegistry.h"
 #include "data/platform/ScriptedMessageBoxes.h"
 #include "support/TestEnv.h"
@@ -151,4 +153,36 @@ TEST_F(StoreValues, WithoutAStoreNothingIsReadOrWritten) {
   EXPECT_NO_THROW(ReadMidiSettings());
   EXPECT_EQ(InputDeviceName, "");
   EXPECT_EQ(ProgramSettingsRec.SoundCardDelay, 0);
+}
+
+TEST_F(StoreValues, AnUnreadableStoreLeavesTheUsersSettingsAndIsSaidOnce) {
+  // A folder, or a link to somewhere else, where the store file should be.
+  for (const bool link : {false, true}) {
+    SCOPED_TRACE(link ? "symbolic link" : "folder");
+    SetUp();
+    const std::string path = dir_ + "reg.ini";
+    if (link) {
+      // In the shared folder the store is never read through a link.
+      AddSharedTreeRoot(dir_);
+      QFile other(QString::fromStdString(dir_ + "elsewhere.ini"));
+      ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+      other.write("[x]\nSyncrodelay=999\n");
+      other.close();
+      ASSERT_EQ(::symlink((dir_ + "elsewhere.ini").c_str(), path.c_str()), 0);
+    } else {
+      ASSERT_EQ(::mkdir(path.c_str(), 0755), 0);
+    }
+    ProgramSettingsRec.SoundCardDelay = 250;
+    ProgramSettingsRec.GuitarTuning = 4;
+    const size_t before = boxes_.Shown.size();
+    EXPECT_TRUE(ReadFirstTimeFlag());
+    EXPECT_NO_THROW(ReadMidiSettings());
+    EXPECT_NO_THROW(ReadMidiSettings());
+    EXPECT_EQ(ProgramSettingsRec.SoundCardDelay, 250);
+    EXPECT_EQ(ProgramSettingsRec.GuitarTuning, 4);
+    // Closing writes the values again: the same unreadable store is not said twice.
+    EXPECT_NO_THROW(WriteMidiSettings());
+    ASSERT_EQ(boxes_.Shown.size(), before + 1);
+    EXPECT_TRUE(boxes_.Shown.back().Message.contains(QString::fromStdString(path)));
+  }
 }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the tone exercises draw on the staff: the answer, the right answer
 // behind it after a wrong check with the two labels, and the chord
 // progression's steps.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The tone-identification engine: selection and pool, keys and roots,
 // playback, answer entry with undo, checking and scoring.
 #include <gtest/gtest.h>

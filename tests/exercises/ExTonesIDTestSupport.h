@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Test stand-ins for the tone exercises: a sound layer that records queued
 // tones beside the raw events and drains a playback in virtual time, and
 // scripted or seeded random numbers.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Test stand-ins for the interval comparison and the rhythm exercises: a
 // screen that also records the A/B buttons, frames, bar display and timers,
 // and a two-track sequencer that plays what was queued in virtual time,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One scripted practice run per item exercise of the tone family: new
 // question, playback drained in virtual time, an answer by buttons, piano,
 // staff, MIDI or microphone, the check, the score and the counters the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Interval comparison: which of two played intervals is the larger one.
 #include <gtest/gtest.h>
 

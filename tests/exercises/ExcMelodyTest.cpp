@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The melody generator and a practice run of melodic dictation.
 #include <gtest/gtest.h>
 

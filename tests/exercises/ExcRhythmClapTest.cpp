@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Rhythm imitation and rhythm reading in virtual time: the sequencer plays
 // the queued bars, the test claps at chosen times on the test clock.
 #include <gtest/gtest.h>

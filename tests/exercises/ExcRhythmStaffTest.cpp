@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Rhythm correction (marking the changed notes) and rhythm dictation
 // (writing a played rhythm down).
 #include <gtest/gtest.h>

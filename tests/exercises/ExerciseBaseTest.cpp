@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The exercise protocol: initial state, grading and feedback, the score
 // line, answer timing, play limits and timers, permission masks, lending of
 // the screen, and the instrument and clap bases.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The answer and control buttons of the exercise screen: focus bookkeeping
 // in the current exercise and keyboard navigation with arrow keys and Tab.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One question from end to end with a test screen, a recording sequencer
 // drained in virtual time and a scripted random source: attach, new
 // question, playback call events, answer, check, score, detach.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Without an installed sound service the exercises use the program's sound
 // layer (once it is part of the build).
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Test stand-ins for what the exercises reach outside their layer: a kernel
 // with settings and texts, a recording sequencer and sound layer, a picture
 // source of small numbered pictures.

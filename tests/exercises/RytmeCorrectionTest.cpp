@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Correction rhythm: the changed copy of voice 1.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Rhythm generator: set-up tables, generated rhythms, beams and swing.
 #include <gtest/gtest.h>
 

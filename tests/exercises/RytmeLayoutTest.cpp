@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Rhythm layout: glyph positions, rows, bar ends, beams, ties, triplet
 // marks, and the hit tests the exercises use on them.
 #include <gtest/gtest.h>

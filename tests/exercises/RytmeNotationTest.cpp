@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Notation rhythm: editing voice 2 with undo, completing bars with filler
 // rests and judging the notated answer.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Rhythms drawn with the program's own pictures: 4/4, 6/8 and 7/8 with
 // triplets, ties, rests, dots and beams. The picture is saved to
 // $HM_PICTURE_DIR (or the test's temporary folder) as rhythms.png to be

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Rhythm playback (clicks, accents, call events, merged ties) and clapped
 // answers (recording, matching, verdicts and result texts).
 #include <gtest/gtest.h>

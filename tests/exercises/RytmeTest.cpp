@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Rhythm model: time base, time-signature table, beat-group queries, the
 // note-value filter of the rhythm set-up, melody exchange and clap sound.
 #include <gtest/gtest.h>

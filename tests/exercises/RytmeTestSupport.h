@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the rhythm model's tests share: a test with the exercise services in
 // place, the seeded random source of the generated rhythms, and rhythm
 // events written as short rows.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every fuzz target over its seed corpus, under the ordinary compiler: the
 // corpus runs on every commit, and an input that once broke a reader stays
 // here as a regression test.

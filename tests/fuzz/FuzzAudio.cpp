@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fuzz targets of the audio layer's readers.
 #include "FuzzTargets.h"
 #include "FuzzSupport.h"

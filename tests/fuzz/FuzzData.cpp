@@ -1,9 +1,11 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fuzz targets of the data layer's readers.
 #include "FuzzTargets.h"
 #include "FuzzSupport.h"
 
 #include <QString>
 
+#include <algorithm>
 #include <exception>
 #include <memory>
 #include <string>
@@ -19,38 +21,128 @@
 
 namespace hmfuzz {
 
+namespace {
+TFileUserV5 FuzzUser(int id, const std::string& name) {
+  TFileUserV5 u = DefaultUserRecord();
+  u.UserId = uint16_t(id);
+  u.UserName.Assign(name);
+  u.FullName.Assign(name + " Fuzz");
+  return u;
+}
+
+TFileResultHeadV5 FuzzResult(int user, double date) {
+  TFileResultHeadV5 h;
+  h.UserId = uint16_t(user);
+  h.ExerciseId = 1;
+  h.Date = date;
+  h.Counts[0] = {3, 4};
+  return h;
+}
+
+// The tutor every high-score file here belongs to: 10 lessons.
+void InstallFuzzTutor() {
+  SetTutorHeaderReader([](const std::string&, std::string& title, tFirstLessonIndexes& first) {
+    title = "Fuzz";
+    first = {};
+    const int16_t f[13] = {0, 4, 6, 6, 10, 10, 10, 10, 10, 10, 10, 10, 10};
+    for (int i = 0; i < 13; ++i) first[size_t(i)] = f[i];
+    return true;
+  });
+}
+}  // namespace
+
+// Each file is loaded, changed, written back and loaded again, the way the
+// program goes on with a file it found.
 void DataFiles(const uint8_t* data, size_t size) {
   Root();
   if (size == 0) return;
-  const uint8_t which = data[0] % 6;
+  const uint8_t which = data[0] % 7;
   ++data, --size;
+  UserList.reset();
+  ResultList.reset();
+  ClassList.reset();
   switch (which) {
-    case 0:
-      Put(DataFolderPath() + ResultFileNameOf(1), data, size);
+    case 0: {
+      const std::string path = DataFolderPath() + ResultFileNameOf(1);
+      Put(path, data, size);
+      if (LoadResults(1)) {
+        FilterResults(1, true, false, -1);
+        SaveResults(1);
+      }
+      AppendResult(FuzzResult(1, 45000.5), {});
+      int deleted = 0;
+      DeleteResultsBefore(1, deleted, 44000);
+      ResultsFileToLegacy(path);
+      ResultsFileToUtf8(path);
       LoadResults(1);
-      FilterResults(1, true, false, -1);
       break;
+    }
     case 1:
       Put(DataFolderPath() + "Users.da5", data, size);
+      RemoveDataFile(UsersMirrorPath());
+      LoadUserList();
+      SaveUser(FuzzUser(40000, "fuzzer"), true);
+      DeleteUser(40000);
       LoadUserList();
       break;
     case 2:
       Put(SettingsFilePath(), data, size);
       LoadSettings(1);
+      SaveSettings(1);
+      DeleteSettingsRecord(2);
+      LoadSettings(2);
       break;
     case 3:
       Put(CommonFilePath(), data, size);
       OpenCommonData();
+      NewUniqueId(idKindUser);
+      WriteCommonData(false);
+      OpenCommonData();
       break;
-    case 4:
+    case 4: {
       Put(ClassFilePath(), data, size);
       LoadClassList();
+      tFileClassV5 c;
+      c.ClassId = 40000;
+      c.ClassName.Assign("Fuzz class");
+      SaveClass(c);
+      DeleteClass(40000);
+      LoadClassList();
       break;
-    default: {
-      const std::string his = CommonFolderPath() + "Fuzz.HiS";
+    }
+    case 5: {
+      InstallFuzzTutor();
+      const std::string tutor = CommonFolderPath() + "Fuzz.tut";
+      const std::string his = HighscoreFileName(tutor);
       Put(his, data, size);
+      RemoveDataFile(his + ".old");
+      RemoveDataFile(his + ".torn");
       std::string title;
       LoadHighscoreList(his, title);
+      tFirstLessonIndexes first{};
+      const int16_t f[13] = {0, 4, 6, 6, 10, 10, 10, 10, 10, 10, 10, 10, 10};
+      for (int i = 0; i < 13; ++i) first[size_t(i)] = f[i];
+      ReadHighscoreHeader(tutor, first);
+      SaveHighscore(tutor, FuzzUser(3, "fuzzer"), 1, 7, 2);
+      LoadHighscoreList(his, title);
+      SetTutorHeaderReader(nullptr);
+      break;
+    }
+    default: {
+      // The users file and its mirror: two bytes give the users file's share.
+      if (size < 2) return;
+      const size_t split = std::min<size_t>(size_t(data[0] | data[1] << 8), size - 2);
+      Put(DataFolderPath() + "Users.da5", data + 2, split);
+      Put(UsersMirrorPath(), data + 2 + split, size - 2 - split);
+      LoadUserList();
+      TFileUserV5 found;
+      FindUser(0, "ADA", false, &found);
+      FindUser(1, std::string(), false, &found);
+      CountAdministrators();
+      SaveUser(FuzzUser(40001, "fuzzer2"), true);
+      DeleteUser(40001);
+      DeleteUser(1);
+      LoadUserList();
       break;
     }
   }

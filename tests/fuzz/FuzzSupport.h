@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The private data store and silent message boxes every fuzz target uses.
 #pragma once
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the build into a fresh temporary prefix and checks the result:
 # the layout, the desktop entry (desktop-file-validate), and that the
 # program's folder finder, run from the installed bin/, finds the help

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Placed beside the installed program by InstallCheck.cmake: finds the
 // program folder and the help pages the way the program does at start-up,
 // with no variable set, and prints what it found.

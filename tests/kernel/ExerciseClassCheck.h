@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Creating an exercise through its registered class, with the checks every
 // class test makes on the way.
 #pragma once

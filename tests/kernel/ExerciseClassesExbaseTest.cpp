@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Interval comparison and the rhythm exercises as the kernel creates them.
 #include <gtest/gtest.h>
 

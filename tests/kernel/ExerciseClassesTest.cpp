@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The built-in exercise classes as the kernel creates them.
 #include <gtest/gtest.h>
 

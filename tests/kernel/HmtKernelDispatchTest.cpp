@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Dispatch of MIDI input, sequencer calls and microphone events.
 #include "KernelTestSupport.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The note-input tools as the kernel keeps them in line with the exercise:
 // the tool window and its menu, the tools an exercise offers, the chosen
 // tool and the staff cursor.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Results in the kernel: the stored head and items, preview, failures, lesson end.
 #include <cstring>
 

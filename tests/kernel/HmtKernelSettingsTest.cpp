@@ -1,6 +1,9 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Applying and saving the program settings, and the settings dialog's run.
 #include <QDir>
 #include <QFile>
+
+#include <stdexcept>
 
 #include "KernelTestSupport.h"
 #include "data/DataFolders.h"
@@ -171,6 +174,77 @@ TEST_F(KernelSettings, ABadSharedStoreValueLeavesTheUsersSettingsAsTheyWere) {
   ASSERT_EQ(boxes.Shown.size(), 1u);
   EXPECT_TRUE(boxes.Shown[0].Message.contains("Syncrodelay=abc"));
   ASSERT_TRUE(kernel->SaveAllSettings());  // as the close does
+  kernel.reset();
+  EXPECT_EQ(read(), before);
+}
+
+TEST_F(KernelSettings, AnUnreadableSharedStoreLeavesTheUsersSettingsAsTheyWere) {
+  Start();
+  settingsWindows.Bounds = {50, 60, 1000, 750, 0};
+  ProgramSettingsRec.GuitarTuning = 1;
+  ProgramSettingsRec.SoundCardDelay = 35;
+  ASSERT_TRUE(kernel->SaveAllSettings());
+  kernel.reset();
+  const auto read = [] {
+    QFile f(QString::fromStdString(DataFolder() + "Setting.da5"));
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+    return f.readAll();
+  };
+  const QByteArray before = read();
+  // A folder where the shared store file should be.
+  const QString store = QString::fromStdString(SettingsStore->FileName());
+  ASSERT_TRUE(QFile::remove(store));
+  ASSERT_TRUE(QDir().mkpath(store));
+
+  ProgramSettingsRec = DefaultSettings();
+  ProgramDevices devices2;
+  SettingsWindows windows2;
+  windows2.Bounds = settingsWindows.Bounds;
+  boxes.Shown.clear();
+  kernel = std::make_unique<tHmtKernel>();
+  kernel->SetWindows(&windows2);
+  kernel->SetDevices(&devices2);
+  kernel->SystemUserName = [this](bool full) { return full ? systemFull : systemLogin; };
+  ASSERT_TRUE(kernel->InitKernel());
+  EXPECT_EQ(int(ProgramSettingsRec.GuitarTuning), 1);
+  EXPECT_EQ(int(ProgramSettingsRec.SoundCardDelay), 35);
+  EXPECT_EQ(boxes.Shown.size(), 1u);
+  kernel->SaveAllSettings();  // as the close does
+  EXPECT_EQ(boxes.Shown.size(), 1u);
+  kernel.reset();
+  EXPECT_EQ(read(), before);
+  QDir(store).removeRecursively();
+}
+
+// Windows that cannot take the stored view settings.
+struct FailingViewWindows : SettingsWindows {
+  void ApplyViewSettings() override { throw std::runtime_error("the view settings could not be applied"); }
+};
+
+TEST_F(KernelSettings, BuiltInSettingsUsedAfterAFailedStartAreNeverStored) {
+  Start();
+  ProgramSettingsRec.GuitarTuning = 1;
+  ASSERT_TRUE(kernel->SaveAllSettings());
+  kernel.reset();
+  const auto read = [] {
+    QFile f(QString::fromStdString(DataFolder() + "Setting.da5"));
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+    return f.readAll();
+  };
+  const QByteArray before = read();
+
+  ProgramDevices devices2;
+  FailingViewWindows windows2;
+  boxes.Shown.clear();
+  kernel = std::make_unique<tHmtKernel>();
+  kernel->SetWindows(&windows2);
+  kernel->SetDevices(&devices2);
+  kernel->SystemUserName = [this](bool full) { return full ? systemFull : systemLogin; };
+  ASSERT_TRUE(kernel->InitKernel());
+  ASSERT_FALSE(boxes.Shown.empty());
+  EXPECT_EQ(boxes.Shown[0].Caption, "Error loading settings");
+  EXPECT_EQ(int(ProgramSettingsRec.GuitarTuning), int(DefaultSettings().GuitarTuning));
+  EXPECT_TRUE(kernel->SaveAllSettings());  // as the close does
   kernel.reset();
   EXPECT_EQ(read(), before);
 }

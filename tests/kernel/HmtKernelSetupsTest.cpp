@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Set-up files in the kernel: the question before a changed set-up is lost,
 // loading (with the results question), saving, and the exercises taking the
 // new set-up.

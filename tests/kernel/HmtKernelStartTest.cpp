@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Start-up, the close query and the exercise class table.
 #include <algorithm>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Exercise switching, controlled settings, pause and resume, limit labels, tempo.
 #include "KernelTestSupport.h"
 

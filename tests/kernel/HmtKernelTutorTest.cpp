@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Tutor lessons in the kernel: the end of a lesson with the end-of-lesson
 // window's answer, applying a lesson, the lesson labels, and tutor mode
 // going on and off.

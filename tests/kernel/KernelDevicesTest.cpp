@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The kernel's devices over the audio layer: the microphone's hand-over from
 // the audio thread, MIDI input reaching the kernel as posted messages, and
 // the exercises' sound through the MIDI output.

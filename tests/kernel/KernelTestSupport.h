@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Test stand-ins for the kernel's surroundings: windows that record every
 // control change, devices with scripted microphone tones, small fake
 // exercises registered for all twelve numbers, and a fixture that wires them

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The language loader's tables, its binding to controls found by objectName,
 // the composed texts, and the check that the delivered English file holds
 // every number the program asks for.
@@ -49,9 +50,10 @@ TEST(LanguageTables, GroupSizesAreThoseOfTheNumberTables) {
   // settings-dialog and 31 microphone-wizard entries with one range (39).
   // Seven settings-dialog numbers (150, 152-154, 162, 173, 180) name no
   // control this dialog has. Six more start-up entries: the messages of
-  // mailing, importing and counting.
+  // mailing, importing and counting; ten of the data stores (5920-5929);
+  // one for a missing microphone (5900).
   constexpr size_t kPackageMessages = 6;
-  EXPECT_EQ(LanguageTableNumbers(kLanguageStartup).size(), 721u + 12 + 11 + 12 + 17 + kPackageMessages);
+  EXPECT_EQ(LanguageTableNumbers(kLanguageStartup).size(), 721u + 12 + 11 + 12 + 17 + kPackageMessages + 10 + 1);
   EXPECT_EQ(LanguageTableNumbers(kLanguageSettings).size(), 53u + 39);
   EXPECT_EQ(LanguageTableNumbers(kLanguageMicWizard).size(), 30u + 39);
 }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program from start to close with its real objects: the data store on
 // an empty data root, the kernel with the built-in exercise classes, the
 // audio layer without devices (its null output still plays in real time and

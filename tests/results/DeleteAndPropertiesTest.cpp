@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Deleting old results (the question first, the day boundary, a failed
 // rewrite) and the user-properties dialog.
 #include <QLabel>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The user-data package: its members checked against the package tables,
 // hostile packages refused with nothing written, and a round trip from one
 // data root to another.
@@ -10,6 +11,8 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 #include <cstring>
 #include <sys/stat.h>
@@ -649,3 +652,37 @@ TEST_F(ExpImpPackage, ExportPathIsKeptInTheSettingsStore) {
 }
 
 }  // namespace
+
+// A package of an older program names its tutor in the legacy code page (in
+// the user record and as the member's name): the file in the Common folder
+// and the user's record get the name in UTF-8, as every stored text does.
+TEST_F(ExpImpPackage, ATutorNamedInTheLegacyCodePageIsStoredUnderItsUtf8Name) {
+  EXPECT_EQ(TutorFileNameOf("MyCourse.tut"), "MyCourse.tut");
+  EXPECT_EQ(TutorFileNameOf("\xC3\x96vning.tut"), "\xC3\x96vning.tut");  // UTF-8 already
+  EXPECT_EQ(TutorFileNameOf("\xD6vning.tut"), "\xC3\x96vning.tut");
+
+  const auto m = Members(Export());
+  auto target = FreshRootB();
+  CurrentUser = target;
+  const std::string legacy = "\xD6vning.tut";
+  std::string rec = m.at("exuser.hn5");
+  TFileUserV5 u;
+  std::memcpy(&u, rec.data(), sizeof u);
+  u.Tutor.CustomTutorFile.AssignBytes(std::string(kCommonFolderMark) + "/" + legacy);
+  u.Crc = UserRecordCrc(u);
+  using M = hmtest::TZipFixtureMember;
+  const std::vector<M> members{{"exuser.hn5", std::string(reinterpret_cast<const char*>(&u), sizeof u)},
+                               {"exdata.hn5", m.at("exdata.hn5")},
+                               {"exresult.hn5", m.at("exresult.hn5")},
+                               {legacy, m.at("MyCourse.tut")}};
+  const QString path = hmtest::FreshDir("legacy-name") + "/p.zip";
+  WriteFile(path, hmtest::ZipFixture(members));
+  ASSERT_TRUE(ImportPackageFile(path.toStdString(), *target, kPartAssignments));
+  const std::string common = CommonFolder;
+  EXPECT_EQ(ReadFile(QString::fromStdString(common + "\xC3\x96vning.tut")), kTutorBytes);
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(common + legacy)));  // the raw bytes
+  TFileUserV5 stored = target->User;
+  ASSERT_TRUE(ReloadUser(stored));
+  EXPECT_EQ(stored.Tutor.TutorKind, 2);
+  EXPECT_EQ(stored.Tutor.CustomTutorFile.Str(), std::string(kCommonFolderMark) + "/\xC3\x96vning.tut");
+}

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The export and import window: the import page examines the package at
 // every change of its file (typed, chosen, dropped), the user lists hold
 // only the user working now without the user-maintenance right, and the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The CSV export: fields read back by Python's csv module, formula guard,
 // the sections' columns and rows, file names, the question before files are
 // replaced, whole-or-nothing writing, and the window with its exercise boxes

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The high-score window: ranking, the user's row, the tutor's title, and no
 // list without a tutor.
 #include <QComboBox>

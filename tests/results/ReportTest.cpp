@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The HTML results report: the page checked by Python's html.parser and by
 // tidy, texts from users and tutor files escaped, the header and totals of
 // the edge cases, the folder it goes to and the one file URL it opens.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The result bar, the date field and the draw grid.
 #include <QImage>
 #include <QLocale>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Helpers of the results tests: a data store with one user working now and
 // results written into that user's results file.
 #pragma once

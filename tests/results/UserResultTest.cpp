@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The results window: rows, columns, detail columns, view options and the
 // running practice.
 #include <QAction>

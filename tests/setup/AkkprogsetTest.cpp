@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The custom progression editor: its rows, slider and text, what OK and
 // Cancel give back, and the built-in progressions kept byte for byte by a
 // plain OK on the item page.

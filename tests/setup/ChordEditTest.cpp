@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The custom chord and scale editor: its edge cases run through Execute with
 // a scripted modal run, the piano, fretboard and staff worked with the mouse
 // as the drawing area hands its events on, MIDI input, exercise 7's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The item set-up page: tChordExSetupV5 against fixtures written from the
 // field table, the list and its custom slots, what saving guarantees, Play
 // through a recording MIDI sink, the keyboard and staff previews and the

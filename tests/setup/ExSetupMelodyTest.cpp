@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The melodic dictation set-up page: TMelodyExSetupV5 against a fixture
 // written from the field table, the scale list, and the rules between the
 // controls (rhythms, swing, tonic).

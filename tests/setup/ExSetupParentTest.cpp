@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The set-up window in set-up mode: runs on copies, pages moved in and out,
 // controls by exercise, captions and the stored window layout. Modal runs
 // are scripted.

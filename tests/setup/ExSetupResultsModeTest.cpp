@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The set-up window in results mode: it borrows the results window's grid
 // and status bar through IResultsWindow (a recording stand-in here), shows
 // the results controls, switches exercises without pages, applies the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The rhythm set-up page: loading and saving TRhythmExSetupV5 against a
 // fixture written from the field table, and how the page keeps the note
 // values consistent with the time signatures and with swing.

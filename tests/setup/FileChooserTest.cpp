@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The set-up and tutor file chooser, run with a scripted modal run: what it
 // lists, what it returns, the names it refuses and what it remembers.
 #include <gtest/gtest.h>

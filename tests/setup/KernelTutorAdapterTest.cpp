@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The kernel's view of a tutor over a real tutor file: lessons, their
 // options and points, the user's tutor chosen, and the library handed back.
 #include <gtest/gtest.h>

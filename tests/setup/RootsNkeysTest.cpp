@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The keys, roots and tone range dialog and its range picker: the dialog's
 // edge cases run through EditRootsNKeys with a scripted modal run, the
 // picker's hit tests, drags and painting called as the dialog calls them.
@@ -366,6 +367,26 @@ TEST_F(RangePicker, PianoMarksOfTheOuterTones) {
   }
   EXPECT_EQ(img.pixel(10, 17), lime);
   EXPECT_EQ(img.pixel(3, 1), red);
+}
+
+// The keyboard names its C keys; the other white keys stay plain.
+TEST_F(RangePicker, PianoNamesItsCKeys) {
+  SetToneRange(62, 76, 1);  // marks on D and E only
+  QImage img(kRangePianoWidth, kRangePianoHeight, QImage::Format_RGB32);
+  img.fill(Qt::white);
+  {
+    QPainter p(&img);
+    PaintRangePiano(p, img.width());
+  }
+  auto inked = [&](int key) {  // dark pixels in the lower half of white key `key` (0 = the F of 41)
+    int n = 0;
+    for (int x = 11 * key + 2; x <= 11 * key + 8; ++x)
+      for (int y = 22; y < kRangePianoHeight - 1; ++y) n += qGray(img.pixel(x, y)) < 160;
+    return n;
+  };
+  for (const int c : {4, 11, 18, 25}) EXPECT_GT(inked(c), 4) << "C key " << c;
+  for (const int other : {1, 6, 13, 19}) EXPECT_EQ(inked(other), 0) << "white key " << other;
+  if (qEnvironmentVariableIsSet("HM_SAVE_PICTURES")) img.scaled(img.size() * 3).save("/tmp/range-piano.png");
 }
 
 TEST_F(RangePicker, MouseThroughTheDialogsPaintBox) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Tutor files are built here byte by byte after the stored layout (offsets
 // written out below), not by a writer of our own.
 #include <gtest/gtest.h>
@@ -5,13 +6,16 @@
 #include <QDir>
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "support/TestEnv.h"
 #include "data/DataAxs.h"
 #include "data/DataAxs_Convert.h"
+#include "data/DataAxs_HighScore.h"
 #include "data/DataAxs_Users.h"
 #include "data/DataFolders.h"
 #include "data/MessageBox.h"
@@ -580,4 +584,62 @@ TEST_F(TutorAxsTest, HeaderReaderServesTheHighScores) {
   SetTutorHeaderReader(nullptr);
 }
 
+}  // namespace
+
+namespace {
+// Every bit of the first-lesson table of a tutor flipped in turn, with a
+// high-score file beside it: the pupils' scores are never removed. A table
+// that no longer holds together, or lessons it no longer places, refuse the
+// tutor and leave the file as it was; a flip that still makes a whole
+// layout can only set the file aside; unused slots change nothing.
+TEST_F(TutorAxsTest, NoFlippedBitOfTheLessonTableRemovesTheHighScores) {
+  hmtest::FreshDir("tut-his");
+  const auto good = TutorV5("C", Indexes({0, 3, 3}, 8), EightLessons());
+  const std::string path = Write("Scores.tut", good);
+  const std::string his = path.substr(0, path.size() - 4) + ".HiS";
+  InstallTutorHeaderReader();
+  ASSERT_TRUE(LoadTutorLessons(path));
+  TFileUserV5 pupil = DefaultUserRecord();
+  pupil.UserId = 4;
+  pupil.FullName.Assign("Pupil Four");
+  {
+    TRecordedBoxes boxes;
+    ASSERT_TRUE(SaveHighscore(path, pupil, 3, 17, 2));
+  }
+  std::ifstream in(his, std::ios::binary);
+  const std::vector<uint8_t> scores((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_EQ(scores.size(), 100u + 72u + 8u);
+  const auto bytesOf = [](const std::string& p) {
+    std::ifstream f(p, std::ios::binary);
+    return std::vector<uint8_t>((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  };
+
+  int refused = 0, setAside = 0;
+  for (size_t slot = 0; slot < 20; ++slot) {
+    for (int bit = 0; bit < 16; ++bit) {
+      SCOPED_TRACE("slot " + std::to_string(slot + 1) + ", bit " + std::to_string(bit));
+      Bytes flipped = good;
+      flipped.b[2 + 348 + 2 * slot + size_t(bit / 8)] ^= uint8_t(1 << (bit % 8));
+      std::ofstream(path, std::ios::binary)
+          .write(reinterpret_cast<const char*>(flipped.b.data()), std::streamsize(flipped.size()));
+      TRecordedBoxes boxes;
+      const bool loaded = LoadTutorLessons(path);
+      if (slot >= 13) {
+        EXPECT_TRUE(loaded);
+        EXPECT_TRUE(boxes.Captions.empty());
+      }
+      if (!loaded) ++refused;
+      if (!loaded || slot >= 13) {
+        EXPECT_EQ(bytesOf(his), scores);
+      } else {
+        EXPECT_EQ(bytesOf(his + ".old"), scores);
+        ++setAside;
+        std::filesystem::rename(his + ".old", his);
+      }
+      EXPECT_FALSE(std::filesystem::exists(his + ".old2"));
+    }
+  }
+  EXPECT_GT(refused, 40);
+  SetTutorHeaderReader(nullptr);
+}
 }  // namespace

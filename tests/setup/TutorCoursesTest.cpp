@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The two courses the build writes into its program folder: found the way
 // the program finds them, loaded with the tutor reader, every lesson's
 // options runnable in its exercise, and the README naming every lesson.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The tutor routines as the lower layers reach them: the title of a user's
 // tutor for the statistics, "Error" when it cannot be read.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The end-of-lesson and lesson-introduction windows, worked through their
 // controls with a scripted modal run.
 #include <gtest/gtest.h>

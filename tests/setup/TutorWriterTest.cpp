@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The writer's output read back by the tutor reader.
 #include <gtest/gtest.h>
 

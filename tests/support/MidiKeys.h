@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Keys on a MIDI keyboard for the tests that run the program: they arrive
 // as the MIDI input thread posts them. Header only: the test programs that
 // use it link the audio layer and the exercises, the shared test support

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "PrivateSoundServer.h"
 
 #include <fcntl.h>
@@ -25,7 +26,7 @@ double SteadyMs() {
 
 }  // namespace
 
-TPrivateSoundServer::TPrivateSoundServer() {
+TPrivateSoundServer::TPrivateSoundServer(TKind kind) {
   dir_ = hmtest::FreshDir(QString("pulse-%1").arg(getpid())).toStdString();
   pipe_ = dir_ + "/mic";
   const std::string socket = dir_ + "/native";
@@ -59,7 +60,11 @@ TPrivateSoundServer::TPrivateSoundServer() {
   std::string source = "module-pipe-source source_name=mic format=s16le rate=11025 channels=1 file=" + pipe_;
   std::string sink = "module-null-sink sink_name=out";
   std::vector<std::string> args = {"pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
-                                   "--disable-shm=yes", "-L", native, "-L", source, "-L", sink};
+                                   "--disable-shm=yes", "-L", native, "-L", sink};
+  if (kind == kWithMicrophone) {
+    args.push_back("-L");
+    args.push_back(source);
+  }
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -82,7 +87,7 @@ TPrivateSoundServer::TPrivateSoundServer() {
   // Ready when the pipe exists and the socket is there; a loaded machine
   // may take its time, a server that gave up is seen at once.
   const double until = SteadyMs() + 30000;
-  while (!Ready(socket)) {
+  while (!Ready(socket, kind == kWithMicrophone)) {
     int status = 0;
     if (waitpid(pid_, &status, WNOHANG) == pid_) {
       pid_ = -1;
@@ -97,7 +102,9 @@ TPrivateSoundServer::TPrivateSoundServer() {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   setenv("PULSE_SERVER", ("unix:" + socket).c_str(), 1);
-  writer_ = open(pipe_.c_str(), O_WRONLY | O_CLOEXEC);
+  if (kind == kOutputOnly) return;
+  writer_ = open(pipe_.c_str(), O_WRONLY | O_CLOEXEC);  // waits for the server's end
+  if (writer_ >= 0) fcntl(writer_, F_SETFL, fcntl(writer_, F_GETFL) | O_NONBLOCK);
   if (writer_ < 0)
     why_ = "the pipe source can't be opened";
   else
@@ -114,9 +121,10 @@ TPrivateSoundServer::~TPrivateSoundServer() {
   unsetenv("PULSE_SERVER");
 }
 
-bool TPrivateSoundServer::Ready(const std::string& socket) const {
+bool TPrivateSoundServer::Ready(const std::string& socket, bool pipe) const {
   struct stat st{};
-  return stat(pipe_.c_str(), &st) == 0 && S_ISFIFO(st.st_mode) && stat(socket.c_str(), &st) == 0;
+  if (pipe && !(stat(pipe_.c_str(), &st) == 0 && S_ISFIFO(st.st_mode))) return false;
+  return stat(socket.c_str(), &st) == 0;
 }
 
 void TPrivateSoundServer::StartFeeding() {
@@ -144,7 +152,11 @@ void TPrivateSoundServer::StartFeeding() {
         }
       }
       std::this_thread::sleep_until(start + std::chrono::microseconds((written + chunk) * 1000000 / kRate));
-      if (write(writer_, buf.data(), buf.size() * 2) < 0) {
+      // A chunk (far below PIPE_BUF) goes in whole or not at all; while
+      // the server reads nothing from the pipe (no one records) and the pipe
+      // is full, it is dropped, as a sound card's overrun drops samples,
+      // and the feed can always be stopped.
+      if (write(writer_, buf.data(), buf.size() * 2) < 0 && errno != EAGAIN) {
         feeding_ = false;  // the server went away
         return;
       }

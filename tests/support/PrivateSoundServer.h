@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A private sound server for tests of the real microphone path: a
 // PulseAudio server in a temporary folder whose default input is a pipe, so
 // that samples written into the pipe reach the program through PortAudio
@@ -12,6 +13,10 @@
 // turn comes. The moment a queued sound starts is known on the steady clock
 // (the one GetMilliseconds reads), to compare with the times the program
 // reports.
+//
+// Made with TPrivateSoundServer::kOutputOnly the server has its null sink
+// only: no pipe source and no feeding (what a program's idle output costs
+// the server, measured without a microphone's stream).
 #pragma once
 
 #include <sys/types.h>
@@ -27,8 +32,9 @@
 class TPrivateSoundServer {
  public:
   static constexpr int kRate = 11025;
+  enum TKind { kWithMicrophone, kOutputOnly };
 
-  TPrivateSoundServer();
+  explicit TPrivateSoundServer(TKind kind = kWithMicrophone);
   ~TPrivateSoundServer();
   TPrivateSoundServer(const TPrivateSoundServer&) = delete;
   TPrivateSoundServer& operator=(const TPrivateSoundServer&) = delete;
@@ -45,9 +51,11 @@ class TPrivateSoundServer {
   // The moment the first sample of the last queued sound went into the pipe,
   // in ms on the steady clock; negative while it has not started.
   double LastStartMs();
+  // The server's process (for what it costs); -1 when it did not start.
+  pid_t Pid() const { return pid_; }
 
  private:
-  bool Ready(const std::string& socket) const;
+  bool Ready(const std::string& socket, bool pipe) const;
   void StartFeeding();
   void StopFeeding();
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Support for the tests that run the whole program (or the kernel with its
 // real objects): the environment it starts in, an event loop run until a
 // condition holds, and an answerer for the modal windows it opens.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Test environment: every test program runs with private data folders.
 #pragma once
 #include <QString>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Shared main of every test program: a QApplication on the offscreen
 // platform and temporary HOME, HARMONAUT_SHARED and HARMONAUT_PROGRAM_DIR,
 // so no test touches the user's real data.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Zip archives written byte by byte from the zip format's header tables, for
 // fixtures a reader must take or refuse: every field can be made to lie.
 #pragma once

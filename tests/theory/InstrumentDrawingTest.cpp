@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Drawing of the piano, the fretboards and the clap pad: pixels at computed
 // places with solid test pictures, and preview pictures of the real look.
 #include "PicturePreview.h"

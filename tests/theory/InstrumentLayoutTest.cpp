@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Placement of the instruments' paint boxes and frame boxes by Layout, and
 // the frame painters bound to them.
 #include "theory/PaintBox.h"

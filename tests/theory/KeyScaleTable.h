@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The 15 major and 15 minor keys with their scales (natural minor) written
 // out by hand, for the spelling and chord tests.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where tests write the pictures a person looks at (drawn scales, chords,
 // the picture sheet): $HM_PICTURE_DIR when set, else a folder below the
 // test's temporary root.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Readable QString values in test failure messages.
 #pragma once
 #include <QString>

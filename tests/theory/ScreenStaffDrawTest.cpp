@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Drawing on the staff sheet, checked with solid test glyphs: every glyph
 // of the staff image list is a block of its own colour, so a pixel tells
 // which glyph was drawn where.
@@ -531,5 +532,15 @@ TEST(StaffDraw, KeyNameKeepsClearOfTheClef) {
       }
     EXPECT_GT(written, 10) << "spacing " << s << ": the key name is written";
     EXPECT_EQ(onClef, 0) << "spacing " << s;
+    // Clear of the lower staff's top line: a row of paper between them.
+    const int lowerTop = top + 4 * s + g;
+    int lowestInk = -1;
+    for (int y = top + 4 * s + 1; y <= lowerTop + 2; ++y)
+      for (int x = 30; x < 160; ++x) {
+        const QColor c(img.pixel(x, y));
+        if (c != mark && c != Qt::white && c != Qt::black && qGray(c.rgb()) < 230 && GlyphAt(img, x, y) < 0)
+          lowestInk = std::max(lowestInk, y);
+      }
+    EXPECT_LT(lowestInk, lowerTop - 1) << "spacing " << s << ": the lower staff's top line is at " << lowerTop;
   }
 }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Note input on the staff sheet: the tone under the mouse, its spelling by
 // key, tool and gesture, and the spelling of tones from other instruments.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Staff sheet geometry and layout: note positions, key-signature offsets,
 // fitting a pitch range, two systems.
 #include <gtest/gtest.h>

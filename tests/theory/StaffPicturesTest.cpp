@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Pictures of drawn staves for a person to look at: a C major scale, a
 // chord with a second, a grand staff with ledger lines.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A staff sheet on a paint box of its own, for the staff tests.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The exercise screen with real tone exercises attached: visible elements,
 // layout, answer buttons and their keyboard movement, instrument input.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The English texts on the real main window and common module: every menu,
 // item and action the language file names reads English after the load, and
 // no "x..." placeholder of the form description is left. Pictures of the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A kernel with counting exercises wired to the real main window and common
 // module, over fresh data folders, on the offscreen platform.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The microphone wizard and the guitar tuner against a recording microphone.
 #include <gtest/gtest.h>
 
@@ -53,6 +54,8 @@ struct TRecordingMic final : IMicControl {
   void SetHarmonicsConfig(int c) override { harmonics = c; }
   void SetConcertPitch(double) override {}
   void ShowDeviceReport() override { ++reports; }
+  int inputDevices = 1;
+  int InputDeviceCount() const override { return inputDevices; }
   // What the analysis would have measured.
   double salience = 0.0;
   TClapMeasure claps;
@@ -114,6 +117,7 @@ struct TInputMic final : IMicControl {
   void SetMicSensitivity(int c, int p, bool h) override { in.SetMicSensitivity(c, p, h); }
   void SetHarmonicsConfig(int c) override { in.SetHarmonicsConfig(c); }
   void SetConcertPitch(double hz) override { in.SetConcertPitch(hz); }
+  int InputDeviceCount() const override { return 1; }
 };
 
 struct TNoMicEvents final : IMicEvents {
@@ -202,6 +206,52 @@ TEST_F(WizardFixture, ClosingOtherwiseDoesNotMarkTheMicrophone) {
   w.reject();
   w.Conclude(w.result());
   EXPECT_EQ(ProgramSettingsRec.Wave.MicrophoneSetUp, 0);
+}
+
+// Cancel closes without marking the microphone and puts back every setting
+// the wizard changed, in the settings and in the analysis.
+TEST_F(WizardFixture, CancelPutsBackWhatTheWizardChanged) {
+  TWaveV5& wave = ProgramSettingsRec.Wave;
+  wave.MicrophoneSetUp = 0;
+  wave.PitchLevel = 4;
+  wave.ClapLevel = 7;
+  wave.HarmonicsModel = 1;
+  wave.MicTranspose = 0;
+  ProgramSettingsRec.InstrumentTranspose = 0;
+  TMicrophoneWizard w(mic);
+  w.Prepare();
+  w.TrackBar2->setValue(6);
+  w.TrackBar3->setValue(0);
+  w.ComboBox1->setCurrentIndex(2);
+  w.ComboBox2->setCurrentIndex(14);
+  w.Edit20->setValue(-12);
+  ASSERT_EQ(wave.ClapLevel, 9);
+  ASSERT_EQ(ProgramSettingsRec.InstrumentTranspose, -2);
+  ASSERT_NE(w.Button_Cancel, nullptr);
+  w.Button_Cancel->click();
+  EXPECT_EQ(w.result(), QDialog::Rejected);
+  w.Conclude(w.result());
+  EXPECT_EQ(wave.MicrophoneSetUp, 0);
+  EXPECT_EQ(wave.PitchLevel, 4);
+  EXPECT_EQ(wave.ClapLevel, 7);
+  EXPECT_EQ(wave.HarmonicsModel, 1);
+  EXPECT_EQ(wave.MicTranspose, 0);
+  EXPECT_EQ(ProgramSettingsRec.InstrumentTranspose, 0);
+  EXPECT_EQ(mic.clapLevel, 7) << "the analysis listens as before";
+  EXPECT_EQ(mic.pitchLevel, 4);
+  EXPECT_EQ(mic.harmonics, 1);
+}
+
+TEST_F(WizardFixture, WithoutAnInputDeviceTheFirstPageSaysSo) {
+  for (const int devices : {0, 2}) {
+    SCOPED_TRACE(devices);
+    mic.inputDevices = devices;
+    TMicrophoneWizard w(mic);
+    w.Prepare();
+    ASSERT_NE(w.Label_NoInput, nullptr);
+    EXPECT_EQ(w.Label_NoInput->isVisibleTo(&w), devices == 0);
+    EXPECT_TRUE(w.Label_NoInput->text().contains("No microphone")) << w.Label_NoInput->text().toStdString();
+  }
 }
 
 TEST_F(WizardFixture, EightClapsLightTheLampsInTurn) {
@@ -505,6 +555,14 @@ TEST(GuitarTuner, RunsMoreSensitivelyAndRestoresTheUsersLevel) {
 
 TEST_F(WizardFixture, Pictures) {
   if (!qEnvironmentVariableIsSet("HM_SAVE_PICTURES")) GTEST_SKIP() << "pictures only on request";
+  {
+    mic.inputDevices = 0;
+    TMicrophoneWizard none(mic);
+    none.Prepare();
+    none.show();
+    none.grab().save("/tmp/wizard1-no-input.png");
+    mic.inputDevices = 1;
+  }
   TMicrophoneWizard w(mic);
   w.Prepare();
   w.show();

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program settings dialog with recording devices: every field filled
 // from a record and stored back, damaged values, the drum channel, previews
 // that wait for the user, learning from MIDI input, the remote-control
@@ -502,6 +503,9 @@ TEST_F(ProgSett, TheEnglishFileCaptionsTheSoundLists) {
   EXPECT_EQ(dialog->findChild<QLabel*>("Label_Correct")->text(), "Right answer:");
   EXPECT_EQ(dialog->findChild<QLabel*>("Label_Wrong")->text(), "Wrong answer:");
   EXPECT_EQ(dialog->findChild<QCheckBox*>("Checkbox_Soundeffects")->text(), "Play sound effects");
+  // The remote rows of the third and fourth control buttons name what they do.
+  EXPECT_EQ(dialog->CheckListBox1->item(3)->text(), "Play your answer");
+  EXPECT_EQ(dialog->CheckListBox1->item(4)->text(), "Check the answer");
 }
 
 }  // namespace

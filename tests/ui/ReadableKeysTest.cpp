@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Keypad keys read "Num 6" wherever the program shows a key: in the menus'
 // shortcut column and in the hints of the control buttons.
 #include <QImage>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Web addresses (which are taken, the language's part of a site, the update
 // query), the mail composer with a scripted launcher, the feedback and
 // update commands, the progress window and the editions window.

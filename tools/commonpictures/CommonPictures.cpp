@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Draws the common module's own pictures as PNG files at the pixel sizes the
 // screens place them by: the eleven faces of the exercise-control buttons
 // (strips of four 150 x 40 cells: up, down, over, disabled), the screen

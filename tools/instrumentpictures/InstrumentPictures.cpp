@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Draws the pictures of the piano keyboard, the fretboards and the clap pad
 // as PNG files, each at the pixel size the drawing code places it by:
 // keys, header and frame tiles, the sound-program strip, the keyhole, the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // miccompare DIR: writes the microphone test signals (rendered voice, flute
 // and piano tones with noise, and a track of claps) as WAV files into DIR,
 // with the truth beside them, and prints how our pitch and clap detection

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // micfigures: how the microphone hears at a user's settings. Tones of every
 // family (generated sine, sawtooth, square and sung vowels with vibrato; the
 // built-in synthesizer's voice, flute, piano, guitar, violin, trumpet and

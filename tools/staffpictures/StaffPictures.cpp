@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Draws the staff sheet's pictures as SVG sources: the fifteen staff-edge
 // tiles, the staff paper, the brace, the clefs, the note glyph strip and the
 // accidental-gesture hint. Each picture gets the pixel size and the anchor

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // tutorwriter: builds a version-5 tutor file from a JSON course description.
 //   tutorwriter <course.json> <output.tut> [charset]
 // The charset (default 1, the Western page) picks the legacy page of the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the sound system knows of its host APIs and devices, for the device
 // report. The real list is PortAudio's; tests give a table.
 #pragma once

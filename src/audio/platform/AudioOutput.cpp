@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "audio/platform/AudioOutput.h"
 
 #include "audio/AUUtils.h"
@@ -50,7 +51,23 @@ struct TAudioOutput::TImpl {
   std::condition_variable IdleWake;
   bool WakeAsked = false;  // guarded by IdleLock
   bool Paused = false;     // guarded by IdleLock
-  std::atomic<int> QuietBlocks{0};
+  // The last moment something sounded (or was about to), on the program
+  // clock; the output pauses kIdleAfterMs after it.
+  std::atomic<int64_t> LastSoundMicros{0};
+  bool QuietLongEnough() const {
+    return GetMicroseconds() - LastSoundMicros.load(std::memory_order_relaxed) >= int64_t(kIdleAfterMs) * 1000;
+  }
+  // A device's stream pauses the same way: its callback ends the stream
+  // (the driver's thread goes), the keeper thread stops it properly and
+  // starts it again when something is about to sound.
+  std::thread Keeper;
+  bool StopKeeper = false;     // guarded by IdleLock
+  bool StreamEnded = false;    // guarded by IdleLock: the callback ended the stream
+  std::atomic<bool> KeeperRunning{false};
+  std::atomic<bool> StreamRunning{false};
+  std::atomic<int64_t> RestartMicros{0};  // how long the last start of the stream took
+  // What the stream was opened with (to open it again when it failed).
+  PaStreamParameters Params{};
 };
 
 TAudioOutput& TAudioOutput::Instance() {
@@ -61,12 +78,35 @@ TAudioOutput& TAudioOutput::Instance() {
 TAudioOutput::TAudioOutput() : impl_(std::make_unique<TImpl>()) {}
 TAudioOutput::~TAudioOutput() { Stop(); }
 
+int TAudioOutput::StreamCallback(float* out, int frames) {
+  Render(out, frames);
+  TImpl& s = *impl_;
+  if (!s.QuietLongEnough()) return paContinue;
+  // Nothing has sounded for a while: the stream ends after this block,
+  // unless something asked to sound meanwhile. (Never waits for the lock:
+  // the next block asks again.)
+  std::unique_lock<std::mutex> l(s.IdleLock, std::try_to_lock);
+  if (!l.owns_lock()) return paContinue;
+  if (s.WakeAsked) {
+    s.WakeAsked = false;
+    s.LastSoundMicros = GetMicroseconds();
+    return paContinue;
+  }
+  s.Paused = true;
+  return paComplete;
+}
+
 namespace {
 int PaCallback(const void*, void* output, unsigned long frames, const PaStreamCallbackTimeInfo*, PaStreamCallbackFlags,
                void* self) {
-  static_cast<TAudioOutput*>(self)->Render(static_cast<float*>(output), int(frames));
-  return paContinue;
+  return static_cast<TAudioOutput*>(self)->StreamCallback(static_cast<float*>(output), int(frames));
 }
+
+// The stream has ended (its callback said so, or the driver failed): the
+// keeper stops it.
+void PaFinished(void* self) { static_cast<TAudioOutput*>(self)->StreamEnded(); }
+
+constexpr PaStreamFlags kStreamFlags = paClipOff | paPrimeOutputBuffersUsingStreamCallback;
 
 bool BlockIsQuiet(const float* out, int frames) {
   for (int i = 0; i < frames * 2; ++i)
@@ -106,12 +146,27 @@ void TAudioOutput::Start() {
         // our blocks when the device allows it.
         const double twoBlocks = 2.0 * kBlockFrames / rate;
         p.suggestedLatency = info ? std::min(info->defaultLowOutputLatency, twoBlocks) : twoBlocks;
-        if (Pa_OpenStream(&impl_->Stream, nullptr, &p, rate, kBlockFrames,
-                          paClipOff | paPrimeOutputBuffersUsingStreamCallback, &PaCallback, this) == paNoError) {
+        if (Pa_OpenStream(&impl_->Stream, nullptr, &p, rate, kBlockFrames, kStreamFlags, &PaCallback, this) ==
+            paNoError) {
           impl_->Rate = int(rate);
+          impl_->Params = p;
           const PaStreamInfo* si = Pa_GetStreamInfo(impl_->Stream);
           impl_->Latency = SaneOutputLatency(si ? si->outputLatency : 0.0, kBlockFrames, impl_->Rate);
+          impl_->LastSoundMicros = GetMicroseconds();
+          Pa_SetStreamFinishedCallback(impl_->Stream, &PaFinished);
+          const int64_t t0 = GetMicroseconds();
           if (Pa_StartStream(impl_->Stream) == paNoError) {
+            impl_->RestartMicros = GetMicroseconds() - t0;
+            impl_->StreamRunning = true;
+            {
+              std::lock_guard<std::mutex> l(impl_->IdleLock);
+              impl_->StopKeeper = false;
+              impl_->StreamEnded = false;
+              impl_->Paused = false;
+              impl_->WakeAsked = false;
+            }
+            impl_->KeeperRunning = true;
+            impl_->Keeper = std::thread([this] { KeepStream(); });
             impl_->Started = true;
             return;
           }
@@ -126,7 +181,7 @@ void TAudioOutput::Start() {
   impl_->Latency = double(kBlockFrames) / kDefaultRate;
   impl_->Silent = true;
   impl_->StopNull = false;
-  impl_->QuietBlocks = 0;
+  impl_->LastSoundMicros = GetMicroseconds();
   impl_->NullRunning = true;
   impl_->NullDriver = std::thread([this] {
     RequestRealTimePriority(kNullDriverPriority);
@@ -134,12 +189,11 @@ void TAudioOutput::Start() {
     // The block and its pace; the frame clock is kept by Render.
     std::vector<float> block(size_t(kBlockFrames) * 2);
     const int64_t periodNs = int64_t(kBlockFrames) * 1000000000 / s.Rate;
-    const int quietLimit = int(int64_t(kIdleAfterMs) * s.Rate / 1000 / kBlockFrames);
     timespec next{};
     clock_gettime(CLOCK_MONOTONIC, &next);
     while (!s.StopNull) {
       Render(block.data(), kBlockFrames);
-      if (s.QuietBlocks.load() >= quietLimit) {
+      if (s.QuietLongEnough()) {
         // Nothing has sounded for a while: sleep until something will.
         std::unique_lock<std::mutex> l(s.IdleLock);
         if (!s.WakeAsked) {
@@ -150,7 +204,7 @@ void TAudioOutput::Start() {
           clock_gettime(CLOCK_MONOTONIC, &next);
         }
         s.WakeAsked = false;
-        s.QuietBlocks = 0;
+        s.LastSoundMicros = GetMicroseconds();
         continue;
       }
       int64_t ns = int64_t(next.tv_nsec) + periodNs;
@@ -181,8 +235,94 @@ void TAudioOutput::StartManual(int sampleRate) {
   impl_->Started = true;
 }
 
+void TAudioOutput::StreamEnded() {
+  {
+    std::lock_guard<std::mutex> l(impl_->IdleLock);
+    impl_->StreamEnded = true;
+  }
+  impl_->IdleWake.notify_all();
+}
+
+bool TAudioOutput::StartStreamAgain() {
+  TImpl& s = *impl_;
+  if (s.Stream && Pa_StartStream(s.Stream) == paNoError) return true;
+  // Closed while idle, or lost by the driver (a sound server may drop it
+  // after an underrun): opened anew with what it was opened with.
+  if (s.Stream) Pa_CloseStream(s.Stream);
+  s.Stream = nullptr;
+  if (Pa_OpenStream(&s.Stream, nullptr, &s.Params, double(s.Rate.load()), kBlockFrames, kStreamFlags, &PaCallback,
+                    this) != paNoError) {
+    s.Stream = nullptr;
+    return false;
+  }
+  Pa_SetStreamFinishedCallback(s.Stream, &PaFinished);
+  return Pa_StartStream(s.Stream) == paNoError;
+}
+
+void TAudioOutput::KeepStream() {
+  TImpl& s = *impl_;
+  std::unique_lock<std::mutex> l(s.IdleLock);
+  for (;;) {
+    // While it runs, a look once a second: a driver whose thread failed
+    // (a sound server that dropped the stream after an underrun) ends the
+    // stream without a word.
+    if (!s.IdleWake.wait_for(l, std::chrono::seconds(1), [&] { return s.StopKeeper || s.StreamEnded; }) &&
+        Pa_IsStreamActive(s.Stream) == 1)
+      continue;
+    if (s.StopKeeper) break;
+    // The stream has ended: it is stopped properly (the driver lets go of
+    // the device). Ended by the callback because nothing sounds, it is
+    // opened and started again when something will sound; ended by the
+    // driver, after a moment.
+    s.StreamEnded = false;
+    const bool idle = s.Paused;
+    l.unlock();
+    Pa_StopStream(s.Stream);
+    // Idle, it is closed too: a sound server then has no stream of ours to
+    // keep in time.
+    if (idle) {
+      Pa_CloseStream(s.Stream);
+      s.Stream = nullptr;
+    }
+    s.StreamRunning = false;
+    l.lock();
+    s.StreamEnded = false;  // said again while it was being stopped
+    if (idle)
+      s.IdleWake.wait(l, [&] { return s.StopKeeper || s.WakeAsked; });
+    else
+      s.IdleWake.wait_for(l, std::chrono::milliseconds(100), [&] { return s.StopKeeper; });
+    if (s.StopKeeper) break;
+    s.WakeAsked = false;
+    s.LastSoundMicros = GetMicroseconds();
+    s.FrameZeroMicros = INT64_MIN;  // the frame clock starts again with the first block
+    l.unlock();
+    const int64_t t0 = GetMicroseconds();
+    const bool started = StartStreamAgain();
+    s.RestartMicros = GetMicroseconds() - t0;
+    l.lock();
+    if (!started) {
+      // The device went away: the output stays silent from here on.
+      qWarning("The sound output could not be started again.");
+      break;
+    }
+    s.StreamRunning = true;
+    s.Paused = false;
+  }
+  s.KeeperRunning = false;
+}
+
 void TAudioOutput::Stop() {
   std::lock_guard<std::mutex> g(impl_->StartLock);
+  if (impl_->Keeper.joinable()) {
+    {
+      std::lock_guard<std::mutex> l(impl_->IdleLock);
+      impl_->StopKeeper = true;
+    }
+    impl_->IdleWake.notify_all();
+    impl_->Keeper.join();
+  }
+  impl_->KeeperRunning = false;
+  impl_->StreamRunning = false;
   if (impl_->Stream) {
     Pa_StopStream(impl_->Stream);
     Pa_CloseStream(impl_->Stream);
@@ -204,6 +344,10 @@ void TAudioOutput::Stop() {
   impl_->Latency = 0;
   impl_->Frames = 0;
   impl_->FrameZeroMicros = INT64_MIN;
+  std::lock_guard<std::mutex> l(impl_->IdleLock);
+  impl_->Paused = false;
+  impl_->WakeAsked = false;
+  impl_->StreamEnded = false;
 }
 
 bool TAudioOutput::Started() const { return impl_->Started; }
@@ -229,8 +373,14 @@ std::chrono::steady_clock::time_point TAudioOutput::FrameTime(int64_t frame) con
   return std::chrono::steady_clock::time_point(std::chrono::microseconds(us));
 }
 
+int64_t TAudioOutput::WakeDelayMicros() const {
+  if (!impl_->KeeperRunning.load() || impl_->StreamRunning.load()) return 0;
+  // The stream's start again, with room for a slower one than the last.
+  return std::max<int64_t>(kMinWakeDelayMicros, impl_->RestartMicros.load() * 3 / 2 + 5000);
+}
+
 void TAudioOutput::Wake() {
-  if (!impl_->NullRunning.load()) return;
+  if (!impl_->NullRunning.load() && !impl_->KeeperRunning.load()) return;
   bool paused;
   {
     std::lock_guard<std::mutex> l(impl_->IdleLock);
@@ -284,8 +434,5 @@ void TAudioOutput::Render(float* out, int frames, int64_t blockStartMicros) {
     std::lock_guard<std::mutex> g(impl_->RenderLock);
     for (IAudioRenderer* r : impl_->Renderers) r->RenderAddAt(out, frames, blockStartMicros);
   }
-  if (BlockIsQuiet(out, frames))
-    impl_->QuietBlocks.fetch_add(1, std::memory_order_relaxed);
-  else
-    impl_->QuietBlocks.store(0, std::memory_order_relaxed);
+  if (!BlockIsQuiet(out, frames)) impl_->LastSoundMicros.store(GetMicroseconds(), std::memory_order_relaxed);
 }

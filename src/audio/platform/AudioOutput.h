@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's one audio output: a PortAudio stream whose callback renders
 // the built-in synthesizer and mixes the sound-file players. With no output
 // device a null driver runs the same callback at real-time pace, so playing
@@ -38,8 +39,11 @@ class TAudioOutput {
   // At most this many frames a callback (2.9 ms at 44.1 kHz); a multiple of
   // the synthesizer's own 64-frame step.
   static constexpr int kBlockFrames = 128;
-  // The null driver pauses after this long without sound until Wake.
-  static constexpr int kIdleAfterMs = 1000;
+  // The output (a device's stream or the null driver) pauses after this
+  // long without sound until Wake.
+  static constexpr int kIdleAfterMs = 2000;
+  // The least time a paused stream is given to start again.
+  static constexpr int64_t kMinWakeDelayMicros = 20000;
 
   static TAudioOutput& Instance();
   ~TAudioOutput();
@@ -71,14 +75,26 @@ class TAudioOutput {
   // clock); the second gives the time (tests and offline rendering).
   void Render(float* out, int frames);
   void Render(float* out, int frames, int64_t blockStartMicros);
-  // Something is about to sound: the null driver, paused while silent,
-  // runs again. Cheap; callable from any thread.
+  // Something is about to sound: the output, paused while silent, runs
+  // again (a device's stream is started by the output's keeper thread).
+  // Cheap, never waits for the device; callable from any thread.
   void Wake();
-  // Whether the null driver is paused (nothing sounded for a while).
+  // Whether the output is paused (nothing sounded for a while).
   bool Paused() const;
+  // How much later than usual a sound asked for now can start: the time a
+  // paused device stream takes to start again; 0 while it runs (and for the
+  // null driver, which resumes at once).
+  int64_t WakeDelayMicros() const;
+  // The device stream's callback body: renders the block and says whether
+  // the stream goes on (paContinue) or ends because nothing sounds.
+  int StreamCallback(float* out, int frames);
+  // The device stream has ended (PortAudio's thread).
+  void StreamEnded();
 
  private:
   TAudioOutput();
+  void KeepStream();  // the keeper thread
+  bool StartStreamAgain();
   struct TImpl;
   std::unique_ptr<TImpl> impl_;
 };

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "audio/platform/FluidSynthEngine.h"
 
 #include "audio/AUUtils.h"
@@ -344,7 +345,10 @@ class TEngineSynthPort final : public ISynthPort {
     if (engine_) engine_->Send(status, data1, data2);
   }
   int64_t LeadMicros() override { return TFluidSynthEngine::kLeadMicros; }
-  int64_t StartDelayMicros() override { return TFluidSynthEngine::kStartDelayMicros; }
+  // A paused output's start again is part of the first note's delay.
+  int64_t StartDelayMicros() override {
+    return TFluidSynthEngine::kStartDelayMicros + TAudioOutput::Instance().WakeDelayMicros();
+  }
   void SendAt(uint8_t status, uint8_t data1, uint8_t data2, int64_t dueMicros) override {
     if (engine_) engine_->SendAt(status, data1, data2, dueMicros);
   }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The built-in synthesizer: FluidSynth 2 with a General MIDI SoundFont,
 // reverb and chorus off. The SoundFont loads on a background thread (its
 // samples on demand), so creating the engine never holds up the program;

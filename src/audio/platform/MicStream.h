@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The microphone input stream: mono 16-bit samples at 11,025 Hz. The real one
 // is PortAudio; TTestMicStream lets tests push samples through the same path.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The MIDI port layer under TMidiOut and TMidiIn: lists the computer's MIDI
 // destinations and sources, opens one and moves bytes. The real one is RtMidi
 // (RtMidiPorts.h); tests use the recording and scripted ports below.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // PortAudio's host APIs and devices for the device report.
 #include <portaudio.h>
 

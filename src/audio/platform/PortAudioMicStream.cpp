@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The microphone through PortAudio: the default input, mono 16-bit. When the
 // device refuses 11,025 Hz it is opened at its own rate and the samples are
 // resampled to 11,025 Hz before they reach the capture.

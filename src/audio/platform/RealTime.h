@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Real-time scheduling for the audio layer's own threads (the scheduler, the
 // null audio driver): asked for, used where granted, silently normal
 // otherwise.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // MIDI ports of the system: the ALSA sequencer on a desktop (through
 // RtMidi), JACK where the ALSA sequencer is missing (input through RtMidi;
 // output through a JACK client of our own, which places each timed message

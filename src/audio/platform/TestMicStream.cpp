@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "audio/platform/MicStream.h"
 
 bool TTestMicStream::Open(TCallback callback, std::string& error) {

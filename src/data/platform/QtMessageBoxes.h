@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The message boxes of the running program: modal Qt message boxes with the
 // arrow cursor while they are up.
 #pragma once

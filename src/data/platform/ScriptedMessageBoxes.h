@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A message-box implementation for tests: answers come from a script, every
 // box shown is recorded, nothing blocks. Installs itself for its lifetime.
 #pragma once

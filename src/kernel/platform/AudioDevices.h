@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The kernel's devices and the exercises' sound over the program's audio
 // layer: MIDI output through the built-in synthesizer or a MIDI destination,
 // the sequencer, MIDI input, the microphone, and the sound-file players.

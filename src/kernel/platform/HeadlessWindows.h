@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Windows that exist only as the states of their controls: what is checked,
 // enabled, visible and captioned, and which timers run. The kernel works
 // with them as with the real windows (a control checked by the kernel reads

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where the messages of the MIDI input, the sequencer and the microphone
 // meet the kernel on the main thread: a receiver for the posted window
 // messages, and the microphone ring's hand-over to the kernel's dispatch.

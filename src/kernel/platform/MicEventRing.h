@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The microphone's events on their way from the audio thread to the main
 // thread. The audio callback only writes a fixed-size record into a
 // single-producer ring and, when the main thread is not already due to look,

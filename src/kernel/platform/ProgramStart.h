@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's start-up and shutdown below the windows: the settings store
 // and folders, the exercise classes, the kernel with its devices and the
 // tutor, and the way back. The program's main block runs these around the

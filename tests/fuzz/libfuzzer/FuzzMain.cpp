@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The libFuzzer entry of one target, HM_FUZZ_FN, chosen at build time.
 #include "../FuzzTargets.h"
 

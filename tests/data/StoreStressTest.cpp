@@ -1,0 +1,487 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Every store killed at every file call of generated workloads, and inside
+// its writes at random bytes. A workload
+// is a script of steps drawn from a seed; step v writes version v of one of
+// the store's records (a settings record, the common record, a user, a
+// high-score entry, a results entry, a set-up file). A child runs it and
+// tells the parent each step that returned true; the fault hook kills it at
+// a chosen file call (a write killed there has put half its bytes down), or
+// a write stops at a chosen byte and the child dies at the next file call.
+// Afterwards every record must hold the version of its last acknowledged
+// step, or of a step the kill interrupted, and be whole.
+//
+// HARMONAUT_KILL_TRIALS sets the trials per store (short by default, `make
+// stress` runs 1,000); HARMONAUT_STRESS_SEED repeats the workloads of a
+// printed seed.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <functional>
+#include <iostream>
+#include <random>
+#include <set>
+
+#include "DataAxsStoreFixture.h"
+#include "data/DataAxs.h"
+#include "data/DataAxs_SetupFiles.h"
+#include "data/MacPlatform.h"
+
+using namespace hmdata;
+
+namespace {
+
+constexpr int kTorn = -1;       // a record that mixes versions or fails its check
+constexpr int kSteps = 12;      // steps of a workload
+constexpr int kWorkloads = 6;   // workloads per store, each killed at every call first
+
+struct TStressStore {
+  const char* Name;
+  int Keys;
+  std::function<void()> Prepare;                    // fresh store, version 0 of every record
+  std::function<bool(int key, int version)> Write;  // one step
+  std::function<int(int key)> Stored;               // version held now, or kTorn
+};
+
+// The record each step of a workload writes.
+std::vector<int> WorkloadKeys(uint32_t seed, int keys) {
+  std::mt19937 random(seed);
+  std::vector<int> k(kSteps + 1, 0);
+  for (int v = 1; v <= kSteps; ++v) k[size_t(v)] = int(random() % unsigned(keys));
+  return k;
+}
+
+void RunWorkload(const TStressStore& store, const std::vector<int>& keys, int ackFd) {
+  for (int v = 1; v <= kSteps; ++v) {
+    if (!store.Write(keys[size_t(v)], v)) continue;
+    const int32_t a = v;
+    if (ackFd >= 0) (void)!::write(ackFd, &a, sizeof a);
+  }
+}
+
+// File calls (every write, cut, flush, rename and folder flush) and data
+// writes of a workload.
+struct TCallCount {
+  int Calls = 0, Writes = 0;
+};
+
+TCallCount CountCalls(const TStressStore& store, const std::vector<int>& keys) {
+  store.Prepare();
+  TScriptedMessageBoxes boxes;
+  TCallCount n;
+  SetFileFaultHook([&](TFileCall, const std::string&) {
+    ++n.Calls;
+    return TFileFault::Go;
+  });
+  SetDataWriteFault([&](const std::string&, size_t requested) {
+    ++n.Writes;
+    return requested;
+  });
+  RunWorkload(store, keys, -1);
+  SetFileFaultHook(nullptr);
+  SetDataWriteFault(nullptr);
+  return n;
+}
+
+// Where a child dies: at file call Nth, or, with a cut, Cut per mille into
+// data write Nth (its first bytes on the disk, the rest never written).
+struct TKillPoint {
+  int Nth = 0;
+  int Cut = -1;
+};
+
+// Runs the workload in a child killed at the point; the acknowledged steps.
+std::set<int> RunKilled(const TStressStore& store, const std::vector<int>& keys, TKillPoint at, bool* killed) {
+  int fds[2];
+  EXPECT_EQ(::pipe(fds), 0);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(fds[0]);
+    TScriptedMessageBoxes boxes;
+    int seen = 0, writes = 0;
+    bool cut = false;
+    if (at.Cut < 0) {
+      SetFileFaultHook([&](TFileCall, const std::string&) { return ++seen == at.Nth ? TFileFault::Kill : TFileFault::Go; });
+    } else {
+      // The write stops Cut per mille in (as a full disk would stop it); the
+      // process dies at the very next file call, before anything repairs it.
+      SetDataWriteFault([&](const std::string&, size_t requested) {
+        if (++writes != at.Nth) return requested;
+        cut = true;
+        return requested * size_t(at.Cut) / 1000;
+      });
+      SetFileFaultHook([&](TFileCall, const std::string&) { return cut ? TFileFault::Kill : TFileFault::Go; });
+    }
+    RunWorkload(store, keys, fds[1]);
+    ::_exit(0);
+  }
+  ::close(fds[1]);
+  std::set<int> acked;
+  int32_t v;
+  while (::read(fds[0], &v, sizeof v) == sizeof v) acked.insert(v);
+  ::close(fds[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  *killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+  EXPECT_TRUE(*killed || (WIFEXITED(status) && WEXITSTATUS(status) == 0));
+  return acked;
+}
+
+// The versions a record may hold after a kill: that of its last
+// acknowledged step (0 without one), or of a later step on it that had begun.
+std::set<int> Allowed(const std::vector<int>& keys, const std::set<int>& acked, int key) {
+  const int reached = acked.empty() ? 0 : *acked.rbegin();
+  int last = 0;
+  for (int v : acked)
+    if (keys[size_t(v)] == key) last = v;
+  std::set<int> allowed{last};
+  for (int v = last + 1; v <= std::min(reached + 1, kSteps); ++v)
+    if (keys[size_t(v)] == key && !acked.count(v)) allowed.insert(v);
+  return allowed;
+}
+
+int StressTrials() {
+  const char* n = std::getenv("HARMONAUT_KILL_TRIALS");
+  return n && std::atoi(n) > 0 ? std::atoi(n) : 60;
+}
+
+uint32_t BaseSeed() {
+  const char* s = std::getenv("HARMONAUT_STRESS_SEED");
+  if (s && *s) return uint32_t(std::strtoul(s, nullptr, 0));
+  return std::random_device{}();
+}
+
+void StressStore(const TStressStore& store) {
+  const uint32_t base = BaseSeed();
+  std::cout << "[ stress   ] " << store.Name << ": seed " << base << " (HARMONAUT_STRESS_SEED)\n";
+  SCOPED_TRACE(std::string(store.Name) + ", HARMONAUT_STRESS_SEED=" + std::to_string(base));
+  std::vector<std::vector<int>> workloads;
+  std::vector<TCallCount> counts;
+  for (int w = 0; w < kWorkloads; ++w) {
+    workloads.push_back(WorkloadKeys(base + uint32_t(w), store.Keys));
+    counts.push_back(CountCalls(store, workloads.back()));
+    ASSERT_GE(counts.back().Calls, kSteps) << "workload " << w;
+    ASSERT_GE(counts.back().Writes, 1) << "workload " << w;
+  }
+  std::mt19937 random(base);
+  const int trials = StressTrials();
+  int kills = 0, w = 0, done = 0;
+  std::vector<int> next(kWorkloads, 1);
+  for (int t = 0; t < trials; ++t, w = (w + 1) % kWorkloads) {
+    // Two trials of three: every file call of each workload in turn, then
+    // random ones; the third: a random write cut at a random byte.
+    const TCallCount& count = counts[size_t(w)];
+    TKillPoint at;
+    if (t % 3 == 2) {
+      at.Nth = 1 + int(random() % unsigned(count.Writes));
+      at.Cut = int(random() % 1000);
+    } else {
+      at.Nth = next[size_t(w)]++;
+      if (at.Nth > count.Calls) at.Nth = 1 + int(random() % unsigned(count.Calls));
+    }
+    SCOPED_TRACE("workload " + std::to_string(w) +
+                 (at.Cut < 0 ? ", kill at file call " + std::to_string(at.Nth)
+                             : ", kill " + std::to_string(at.Cut) + " per mille into write " + std::to_string(at.Nth)));
+    const std::vector<int>& keys = workloads[size_t(w)];
+    ++done;
+    store.Prepare();
+    bool killed = false;
+    const std::set<int> acked = RunKilled(store, keys, at, &killed);
+    kills += killed;
+
+    TScriptedMessageBoxes boxes;
+    for (int key = 0; key < store.Keys; ++key) {
+      const std::set<int> allowed = Allowed(keys, acked, key);
+      const int stored = store.Stored(key);
+      EXPECT_TRUE(allowed.count(stored)) << "record " << key << " holds version " << stored
+                                         << (stored == kTorn ? " (torn)" : "") << ", last acknowledged "
+                                         << *allowed.begin();
+    }
+    // And the store takes further writes, which read back whole.
+    for (int key = 0; key < store.Keys; ++key) {
+      ASSERT_TRUE(store.Write(key, 100 + key)) << "record " << key << " no longer takes writes";
+      EXPECT_EQ(store.Stored(key), 100 + key);
+    }
+    if (::testing::Test::HasFailure()) break;  // one failing trial tells it all, with its seed
+  }
+  EXPECT_GT(kills, done / 2);
+  std::cout << "[ stress   ] " << store.Name << ": " << done << " trials, " << kills << " kills\n";
+  ::testing::Test::RecordProperty(std::string(store.Name) + "_kill_trials", done);
+}
+
+// ---------------------------------------------------------------------------
+// The stores
+
+// A settings record carries its version at its start, in its middle and at
+// its end (the record crosses page boundaries of the file).
+constexpr size_t kVersionSpots[] = {2, 1260, 1778};
+
+TFileSettingsV5 SettingsOf(int user, int version) {
+  TFileSettingsV5 rec = DefaultSettings();
+  rec.UserId = uint16_t(user);
+  auto* bytes = reinterpret_cast<uint8_t*>(&rec);
+  for (size_t at : kVersionSpots) std::memcpy(bytes + at, &version, 4);
+  return rec;
+}
+
+TStressStore StressedSettings() {
+  return {"settings", 3,
+          [] {
+            FreshDataStore("stress-settings");
+            OpenCommonData();
+            TScriptedMessageBoxes boxes;
+            for (int k = 0; k < 3; ++k) {
+              ProgramSettingsRec = SettingsOf(k + 1, 0);
+              LanguageDetected = true;
+              ASSERT_TRUE(SaveSettings(uint16_t(k + 1)));
+            }
+          },
+          [](int key, int version) {
+            ProgramSettingsRec = SettingsOf(key + 1, version);
+            LanguageDetected = true;
+            return SaveSettings(uint16_t(key + 1));
+          },
+          [](int key) {
+            if (!LoadSettings(uint16_t(key + 1)) || ProgramSettingsRec.UserId != key + 1) return kTorn;
+            const auto* bytes = reinterpret_cast<const uint8_t*>(&ProgramSettingsRec);
+            std::set<int> seen;
+            for (size_t at : kVersionSpots) {
+              int v = 0;
+              std::memcpy(&v, bytes + at, 4);
+              seen.insert(v);
+            }
+            return seen.size() == 1 ? *seen.begin() : kTorn;
+          }};
+}
+
+// The common record carries its version in its spare word and as a text
+// filling its last 255 bytes; every step draws a user id first.
+TStressStore StressedCommon() {
+  return {"common", 1,
+          [] {
+            FreshDataStore("stress-common");
+            TScriptedMessageBoxes boxes;
+            ASSERT_TRUE(OpenCommonData());
+          },
+          [](int, int version) {
+            if (NewUniqueId(idKindUser) == 0) return false;
+            CommonData.CommonSpare12 = uint16_t(version);
+            CommonData.CommonText.Assign(std::string(255, char('A' + version % 26)));
+            return WriteCommonData(false);
+          },
+          [](int) {
+            TFileCommonV5 saved = CommonData;
+            TScriptedMessageBoxes boxes;
+            OpenCommonData();
+            const TFileCommonV5 rec = CommonData;
+            CommonData = saved;
+            const int v = rec.CommonSpare12;
+            const std::string text = rec.CommonText.Str();
+            if (v == 0) return text.empty() ? 0 : kTorn;
+            return text == std::string(255, char('A' + v % 26)) ? v : kTorn;
+          }};
+}
+
+TFileUserV5 StressUser(int key, int version) {
+  TFileUserV5 u = DefaultUserRecord();
+  u.UserId = uint16_t(key + 1);
+  u.UserName.Assign("user" + std::to_string(key));
+  u.FullName.Assign("version " + std::to_string(version));
+  return u;
+}
+
+TStressStore StressedUsers() {
+  return {"users", 3,
+          [] {
+            FreshDataStore("stress-users");
+            TScriptedMessageBoxes boxes;
+            for (int k = 0; k < 3; ++k) ASSERT_TRUE(SaveUser(StressUser(k, 0), true));
+          },
+          [](int key, int version) { return SaveUser(StressUser(key, version), true); },
+          [](int key) {
+            UserList.reset();
+            TFileUserV5 u;
+            if (!FindUser(key + 1, std::string(), false, &u)) return kTorn;
+            const std::string name = u.FullName.Str();
+            if (name.rfind("version ", 0) != 0) return kTorn;
+            return std::atoi(name.c_str() + 8);
+          }};
+}
+
+// The mirror of the users file: it holds each user's last acknowledged
+// version, or the one a kill interrupted, and every record in it is whole.
+TStressStore StressedUsersMirror() {
+  TStressStore s = StressedUsers();
+  s.Name = "users mirror";
+  s.Stored = [](int key) {
+    // Read as the program reads it: an update cut short is finished first.
+    FinishInterruptedUpdate(UsersMirrorPath());
+    const auto bytes = ReadBytes(UsersMirrorPath());
+    int found = kTorn;
+    for (size_t at = 0; at + sizeof(TFileUserV5) <= bytes.size(); at += sizeof(TFileUserV5)) {
+      TFileUserV5 u;
+      std::memcpy(&u, bytes.data() + at, sizeof u);
+      if (u.UserId != key + 1) continue;
+      if (!UserRecordValid(u) || found != kTorn) return kTorn;
+      const std::string name = u.FullName.Str();
+      if (name.rfind("version ", 0) != 0) return kTorn;
+      found = std::atoi(name.c_str() + 8);
+    }
+    return found;
+  };
+  return s;
+}
+
+// The custom items: chord types 28 and 29 carry their version in their names.
+TStressStore StressedCustomItems() {
+  const auto write = [](int key, int version) {
+    TToneDataV5 lib = DefaultItemLibrary();
+    LoadCustomItems(lib);
+    const int i = 27 + key;
+    lib.ChordTypes.Count[i] = 3;
+    lib.ChordTypes.Defs[i] = lib.ChordTypes.Defs[0];
+    lib.ChordTypes.Names[i].Assign("version " + std::to_string(version));
+    return SaveCustomItems(lib);
+  };
+  return {"custom items", 2,
+          [write] {
+            FreshDataStore("stress-items");
+            TScriptedMessageBoxes boxes;
+            for (int k = 0; k < 2; ++k) ASSERT_TRUE(write(k, 0));
+          },
+          write,
+          [](int key) {
+            TToneDataV5 lib = DefaultItemLibrary();
+            LoadCustomItems(lib);
+            const std::string name = lib.ChordTypes.Names[27 + key].Str();
+            if (name.rfind("version ", 0) != 0 || lib.ChordTypes.Count[27 + key] != 3) return kTorn;
+            return std::atoi(name.c_str() + 8);
+          }};
+}
+
+// High scores keep a user's best: step v stores v points for lesson 1 of
+// exercise 1, so the points held are the version.
+tFirstLessonIndexes StressLayout() {
+  tFirstLessonIndexes f{};
+  const int16_t first[13] = {0, 3, 3, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5};
+  for (int i = 0; i < 13; ++i) f[size_t(i)] = first[i];
+  return f;
+}
+
+std::string StressTutor() { return CommonFolderPath() + "Stress.tut"; }
+
+TStressStore StressedHighScores() {
+  return {"high scores", 3,
+          [] {
+            FreshDataStore("stress-his");
+            SetTutorHeaderReader([](const std::string&, std::string& title, tFirstLessonIndexes& first) {
+              title = "Stress";
+              first = StressLayout();
+              return true;
+            });
+            TScriptedMessageBoxes boxes;
+            // The third user has no entry yet: its first step appends one.
+            for (int k = 0; k < 2; ++k) {
+              TFileUserV5 u = DefaultUserRecord();
+              u.UserId = uint16_t(k + 1);
+              ASSERT_TRUE(SaveHighscore(StressTutor(), u, 1, 0, 1));
+            }
+          },
+          [](int key, int version) {
+            TFileUserV5 u = DefaultUserRecord();
+            u.UserId = uint16_t(key + 1);
+            return SaveHighscore(StressTutor(), u, 1, version, 1);
+          },
+          [](int key) {
+            // Every whole entry passes its check; the one of this user counts.
+            FinishInterruptedUpdate(HighscoreFileName(StressTutor()));
+            const auto bytes = ReadBytes(HighscoreFileName(StressTutor()));
+            if (bytes.size() < 100) return kTorn;
+            const size_t stride = 72 + 5;
+            int found = -2;
+            for (size_t at = 100; at + stride <= bytes.size(); at += stride) {
+              tFileHighScoreItem e;
+              std::memcpy(&e, bytes.data() + at, 72);
+              if (HighscoreEntryCrc(e, bytes.data() + at + 72, 5) != e.Crc) return kTorn;
+              if (e.UserId == key + 1) found = found == -2 ? bytes[at + 72] : kTorn;
+            }
+            if (found == -2) return key == 2 ? 0 : kTorn;  // only the third may have none
+            return found;
+          }};
+}
+
+TFileResultHeadV5 StressResult(int day) {
+  TFileResultHeadV5 h;
+  h.UserId = 5;
+  h.ExerciseId = 1;
+  h.Date = 45000 + day;
+  h.Counts[0] = {3, 4};
+  h.Tutor.Assign("Free");
+  return h;
+}
+
+// Results are appended, one file per user (key): the latest day a user's
+// file holds is its version, and every result in it passes its check.
+TStressStore StressedResults() {
+  return {"results", 2,
+          [] { FreshDataStore("stress-results"); },
+          [](int key, int version) {
+            std::vector<tChordResultNameItem> items(size_t(version % 3));
+            for (auto& i : items) i.Name.Assign("item " + std::to_string(version));
+            TFileResultHeadV5 h = StressResult(version);
+            h.UserId = uint16_t(5 + key);
+            return AppendResult(h, items);
+          },
+          [](int key) {
+            if (!LoadResults(5 + key)) return 0;
+            std::set<int> days;
+            for (const auto& e : *ResultList) {
+              const int day = int(e.Object->Head.Date) - 45000;
+              if (!ResultCrcValid(e.Object->Head, e.Object->Items) || !days.insert(day).second) return kTorn;
+            }
+            return days.empty() ? 0 : *days.rbegin();
+          }};
+}
+
+// A set-up file carries its version as the selection of items 1 to 7 of
+// the first exercise, and again in items 11 to 17.
+TStressStore StressedSetupFiles() {
+  const auto path = [](int key) { return CommonFolderPath() + "Stress" + std::to_string(key) + ".hmt"; };
+  const auto write = [path](int key, int version) {
+    tExerciseSetupV5 s = DefaultExerciseSetup();
+    for (int b = 0; b < 7; ++b) s.Ex1.Items[b] = s.Ex1.Items[10 + b] = uint8_t((version >> b) & 1);
+    return SaveExerciseFile(path(key), s, false);
+  };
+  return {"set-up files", 2,
+          [write] {
+            FreshDataStore("stress-setup");
+            TScriptedMessageBoxes boxes;
+            for (int k = 0; k < 2; ++k) ASSERT_TRUE(write(k, 0));
+          },
+          write,
+          [path](int key) {
+            tExerciseSetupV5 s;
+            if (!LoadExerciseFile(path(key), s, true)) return kTorn;
+            int v = 0, w = 0;
+            for (int b = 0; b < 7; ++b) {
+              v |= (s.Ex1.Items[b] & 1) << b;
+              w |= (s.Ex1.Items[10 + b] & 1) << b;
+            }
+            return v == w ? v : kTorn;
+          }};
+}
+
+}  // namespace
+
+// Suite StoreFaults: `make stress` runs these at full length.
+TEST(StoreFaults, StressSettingsRecordsKilledAnywhereAreOldOrNew) { StressStore(StressedSettings()); }
+TEST(StoreFaults, StressCommonRecordKilledAnywhereIsOldOrNew) { StressStore(StressedCommon()); }
+TEST(StoreFaults, StressUsersKilledAnywhereAreOldOrNew) { StressStore(StressedUsers()); }
+TEST(StoreFaults, StressUsersMirrorKilledAnywhereIsOldOrNew) { StressStore(StressedUsersMirror()); }
+TEST(StoreFaults, StressCustomItemsKilledAnywhereAreOldOrNew) { StressStore(StressedCustomItems()); }
+TEST(StoreFaults, StressHighScoresKilledAnywhereKeepEveryAcknowledgedBest) { StressStore(StressedHighScores()); }
+TEST(StoreFaults, StressResultsKilledAnywhereKeepEveryAcknowledgedResult) { StressStore(StressedResults()); }
+TEST(StoreFaults, StressSetupFilesKilledAnywhereAreOldOrNew) { StressStore(StressedSetupFiles()); }
