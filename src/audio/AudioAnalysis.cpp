@@ -76,21 +76,26 @@ constexpr int kLeftOut = 4;
 constexpr double kFollow = 0.1, kFollowWaiting = 0.02, kRecent = 0.3;
 // Half blocks after a start that only learn the background (46 ms).
 constexpr int kLearnHalves = 8;
-// A candidate whose excess in the next half block is under this share of
-// its first is a click; it is a clap once its excess has fallen to
-// kClapDecay of its peak.
-constexpr double kClapLasts = 0.4 * 0.4;
-// Both are measured on the band's power above the background, which a clap
-// under a louder held tone raises by its own power, not its amplitude.
-constexpr double kClapDecay = 0.35 * 0.35;
-constexpr double kClapTakesOver = 5.0;
-// The strength a steady background shows on average (noise, a held tone),
-// and how fast the detector follows the input's own: where a background
-// shows more (a tone whose partials waver), the threshold rises with it.
-constexpr double kTypical = 0.55, kFollowTypical = 0.05;
+// A candidate is a clap once its power, summed over three half blocks, has
+// fallen back to the loudest the band recently was, to kClapDecay of its
+// peak above that, and its excess over the background's mean to kClapGone
+// of its peak. Both are measured on the band's power, which a clap under a
+// louder held tone raises by its own power, not its amplitude.
+constexpr double kClapDecay = 0.35 * 0.35, kClapGone = 0.5;
+constexpr double kClapTakesOver = 5.0, kSwells = 1.5;
+// Where in a window of 64 samples a clap lies when that window is the first
+// to rise above the threshold (the analysis window weighs its middle).
+constexpr int kOnsetInWindow = 22;
 }  // namespace
 
-TClapDetector::TClapDetector() = default;
+TClapDetector::TClapDetector() {
+  // Hann, scaled to keep a noise's power: a held tone's partials leak into
+  // the band's other bins no more than the window's side lobes let them,
+  // however their phases fall in the half block.
+  for (int n = 0; n < 64; ++n)
+    window_[static_cast<size_t>(n)] =
+        std::sqrt(8.0 / 3.0) * (0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * (n + 0.5) / 64.0));
+}
 
 void TClapDetector::Open() {
   state_ = sArmed;
@@ -100,8 +105,8 @@ void TClapDetector::Open() {
 void TClapDetector::StartSampling() {
   learnt_ = 0;
   for (auto& past : recentHalves_) past.fill(0.0);
-  for (auto& last : lastHalves_) last.fill(0.0);
   quietCount_ = 0;
+  settling_ = 0;
   if (state_ == sCandidate) state_ = sArmed;
   halves_.fill(0);
 }
@@ -118,8 +123,6 @@ double TClapDetector::BackgroundSum() const {
   return sum;
 }
 
-double TClapDetector::ThresholdScale() const { return std::max(1.0, typical_ / kTypical); }
-
 int TClapDetector::HalfBlockEnergy(const int16_t* samples, double* bands) {
   for (int n = 0; n < 64; ++n) {
     re_[static_cast<size_t>(fft_.BitReverse(n))] = samples[n];
@@ -128,41 +131,71 @@ int TClapDetector::HalfBlockEnergy(const int16_t* samples, double* bands) {
   fft_.Transform(re_.data(), im_.data());
   fft_.Magnitudes(re_.data(), im_.data(), spectrum_.data());
   double sum = 0.0;
-  for (int k = 5; k <= 30; ++k) {
-    bands[k - 5] = spectrum_[static_cast<size_t>(k)];
-    sum += spectrum_[static_cast<size_t>(k)];
-  }
+  for (int k = 5; k <= 30; ++k) sum += spectrum_[static_cast<size_t>(k)];
+  BandSpectrum(samples, bands);
   return static_cast<int>(RoundI(sum) >> 14);
+}
+
+void TClapDetector::BandSpectrum(const int16_t* samples, double* bands) {
+  for (int n = 0; n < 64; ++n) {
+    re_[static_cast<size_t>(fft_.BitReverse(n))] = samples[n] * window_[static_cast<size_t>(n)];
+    im_[static_cast<size_t>(n)] = 0.0;
+  }
+  fft_.Transform(re_.data(), im_.data());
+  fft_.Magnitudes(re_.data(), im_.data(), spectrum_.data());
+  for (int k = 5; k <= 30; ++k) bands[k - 5] = spectrum_[static_cast<size_t>(k)];
 }
 
 double TClapDetector::Strength(const double* bands) const {
   // A clap raises every bin; a held tone's partial moving into a bin (its
   // vibrato) raises one or two. The bins that rose most are left out, and
   // no bin counts for more than kBinRatioCap.
-  // Each bin is measured against the louder of its background and its
-  // power in the half blocks before the last two (17 ms, more than a low
-  // voice's period): a voice's pulse falling into one half block twice does
-  // not count, and a tone's vibrato moves too slowly to matter in that time;
-  // a clap raises them all. Its neighbours are not taken in: between a
-  // tone's partials a clap stands out most.
+  // Each bin is measured against the loudest of its background and its
+  // power in the recent half blocks (Reference): a voice's pulses and a
+  // periodic tone's swing against the half blocks do not count, nor does a
+  // vibrato within its range; a clap raises them all. Its neighbours are
+  // not taken in: between a tone's partials a clap stands out most.
   std::array<double, kBins> ratio{};
-  for (int k = 0; k < kBins; ++k) {
-    double b = background_[static_cast<size_t>(k)];
-    for (const auto& past : recentHalves_) b = std::max(b, past[static_cast<size_t>(k)]);
-    ratio[static_cast<size_t>(k)] = std::min(bands[k] * bands[k] / b, kBinRatioCap);
-  }
+  for (int k = 0; k < kBins; ++k)
+    ratio[static_cast<size_t>(k)] = std::min(bands[k] * bands[k] / Reference(k), kBinRatioCap);
   std::nth_element(ratio.begin(), ratio.end() - kLeftOut, ratio.end());
   double strength = 0.0;
   for (auto it = ratio.begin(); it != ratio.end() - kLeftOut; ++it) strength += *it;
   return strength / (kBins - kLeftOut);
 }
 
+double TClapDetector::Reference(int k) const {
+  // Every recent half block but the last: a clap that began late in it and
+  // is loudest in this one is not measured against its own start.
+  double b = background_[static_cast<size_t>(k)];
+  for (int j = 1; j < kRecentHalves; ++j) {
+    const int i = (recentIndex_ + kRecentHalves - 1 - j) % kRecentHalves;
+    b = std::max(b, recentHalves_[static_cast<size_t>(i)][static_cast<size_t>(k)]);
+  }
+  return b;
+}
+
 void TClapDetector::Remember(const double* bands) {
-  auto& last = lastHalves_[static_cast<size_t>(lastIndex_)];
-  recentHalves_[static_cast<size_t>(recentIndex_)] = last;
-  recentIndex_ = (recentIndex_ + 1) % kRecentHalves;
+  auto& last = recentHalves_[static_cast<size_t>(recentIndex_)];
   for (int k = 0; k < kBins; ++k) last[static_cast<size_t>(k)] = bands[k] * bands[k];
-  lastIndex_ = (lastIndex_ + 1) % kRecentDelay;
+  recentIndex_ = (recentIndex_ + 1) % kRecentHalves;
+}
+
+void TClapDetector::NewSound() {
+  // The background from now on; the detector waits until the recent half
+  // blocks know it (a periodic tone's swing against the half blocks, a
+  // tone still swelling).
+  background_ = recent_;
+  state_ = sWaiting;
+  quietCount_ = 0;
+  settling_ = kSettleHalves;
+}
+
+double TClapDetector::RecentMean() const {
+  double sum = 0.0;
+  for (const auto& past : recentHalves_)
+    for (double p : past) sum += p;
+  return sum / kRecentHalves;
 }
 
 int64_t TClapDetector::SampleTime(int64_t timeMs, int index) {
@@ -182,12 +215,12 @@ int64_t TClapDetector::OnsetTime(const int16_t* samples, int half, int64_t timeM
   // one before show where: the first to rise above the threshold holds the
   // onset in its last quarter.
   std::array<double, kBins> bands{};
-  const double threshold = Threshold() * ThresholdScale();
+  const double threshold = Threshold();
   for (int start = 16; start < 64; start += 16) {
-    HalfBlockEnergy(samples + start, bands.data());
-    if (Strength(bands.data()) > threshold) return SampleTime(timeMs, start + 56 - 64 + 64 * half);
+    BandSpectrum(samples + start, bands.data());
+    if (Strength(bands.data()) > threshold) return SampleTime(timeMs, start + kOnsetInWindow - 64 + 64 * half);
   }
-  return SampleTime(timeMs, 64 + 56 - 64 + 64 * half);
+  return SampleTime(timeMs, 64 + kOnsetInWindow - 64 + 64 * half);
 }
 
 void TClapDetector::ProcessHalf(const double* bands, int e, const int16_t* samples, int blockNo, int half,
@@ -219,48 +252,83 @@ void TClapDetector::ProcessHalf(const double* bands, int e, const int16_t* sampl
       follow(background_, 1.0 / learnt_);
       recent_ = background_;
       Remember(bands);
-      typical_ = kTypical;
+      lastSum_ = sum;
       lastStrength_ = 1.0;
+      if (learnt_ == kLearnHalves && state_ == sArmed) {
+        // A sound that began while the background was learnt (a tone
+        // starting with the microphone) is not yet known to the recent half
+        // blocks: the detector waits as after a new sound.
+        state_ = sWaiting;
+        quietCount_ = 0;
+        settling_ = kSettleHalves;
+      }
       return;
     }
     const double strength = Strength(bands);
     follow(recent_, kRecent);
     lastStrength_ = strength;
-    const double scale = ThresholdScale();
-    const double threshold = Threshold() * scale;
+    const double threshold = Threshold();
     switch (state_) {
       case sArmed:
         if (strength > threshold) {
           state_ = sCandidate;
           candidateAge_ = 0;
-          candidateBase_ = BackgroundSum();
+          // Measured against the background's mean (followed, and over the
+          // recent half blocks) and against the loudest it recently was.
+          candidateLoudest_ = 0.0;
+          for (int k = 0; k < kBins; ++k) candidateLoudest_ += Reference(k);
+          candidateBase_ = std::max(BackgroundSum(), RecentMean());
           candidatePeak_ = sum - candidateBase_;
-          candidateStrength_ = strength / scale;
+          candidateEarly_ = candidatePeak_;
+          candidateAbove_ = {sum - candidateLoudest_, lastSum_ - candidateLoudest_};
+          candidateAbovePeak_ = candidateAbove_[0] + std::max(0.0, candidateAbove_[1]);
+          candidateOver_ = {candidatePeak_, std::max(0.0, lastSum_ - candidateBase_)};
+          candidateOverPeak_ = candidateOver_[0] + candidateOver_[1];
+          candidateStrength_ = strength;
           candidateTime_ = OnsetTime(samples, half, timeMs);
         } else {
           follow(background_, kFollow);
-          typical_ += kFollowTypical * (strength - typical_);
-          if (strength / scale > strongestOther_.load(std::memory_order_relaxed))
-            strongestOther_.store(strength / scale, std::memory_order_relaxed);
+          if (strength > strongestOther_.load(std::memory_order_relaxed))
+            strongestOther_.store(strength, std::memory_order_relaxed);
         }
         break;
       case sCandidate: {
         ++candidateAge_;
         const double excess = sum - candidateBase_;
-        if (candidateAge_ == 1 && excess < kClapLasts * candidatePeak_) {
-          // Gone in the next half block: a click (a low voice's pulse
-          // falling twice into one half block), not a clap, whose sound
-          // lasts.
+        if (candidateAge_ == 1 && excess < 0.0) {
+          // Gone under the background in the next half block: a click (a
+          // low voice's pulse), not a clap, whose sound lasts.
           state_ = sArmed;
           follow(background_, kFollow);
           break;
         }
         // A candidate started by a waver of the background just before a
-        // clap: the clap, much stronger, gives the time.
-        if (excess > kClapTakesOver * candidatePeak_) candidateTime_ = OnsetTime(samples, half, timeMs);
+        // clap: the clap, much stronger, gives the time. One that goes on
+        // rising after its first three half blocks is a sound swelling (a
+        // tone starting), not a clap, whose sound is loudest at once.
+        if (excess > kClapTakesOver * candidatePeak_) {
+          candidateTime_ = OnsetTime(samples, half, timeMs);
+        } else if (candidateAge_ >= 3 && excess > kSwells * candidateEarly_) {
+          NewSound();
+          break;
+        }
+        if (candidateAge_ < 3) candidateEarly_ = std::max(candidateEarly_, excess);
         candidatePeak_ = std::max(candidatePeak_, excess);
-        candidateStrength_ = std::max(candidateStrength_, strength / scale);
-        if (excess < kClapDecay * candidatePeak_) {
+        candidateStrength_ = std::max(candidateStrength_, strength);
+        // Both over three half blocks (17 ms, more than a low voice's
+        // period): a voice's pulses, loud in one half block and nearly gone
+        // in the next, keep them up; a clap's die away. Above the loudest
+        // recent half blocks, a periodic tone swinging up again after a
+        // clap does not count; over the mean, a talker's syllable, which
+        // falls back under a louder one before it, still does.
+        const double above = sum - candidateLoudest_;
+        const double aboveRun = above + candidateAbove_[0] + candidateAbove_[1];
+        candidateAbove_ = {above, candidateAbove_[0]};
+        candidateAbovePeak_ = std::max(candidateAbovePeak_, aboveRun);
+        const double overRun = excess + candidateOver_[0] + candidateOver_[1];
+        candidateOver_ = {excess, candidateOver_[0]};
+        candidateOverPeak_ = std::max(candidateOverPeak_, overRun);
+        if (aboveRun < kClapDecay * candidateAbovePeak_ && overRun < kClapGone * candidateOverPeak_) {
           // Died away as a clap does.
           ev.Clap(static_cast<int32_t>(candidateTime_));
           const double weakest = weakest_.load(std::memory_order_relaxed);
@@ -270,28 +338,32 @@ void TClapDetector::ProcessHalf(const double* bands, int e, const int16_t* sampl
           state_ = sWaiting;
           quietCount_ = 0;
         } else if (candidateAge_ >= kConfirmHalves) {
-          // A sound that stays (a tone, a new background) is no clap: it is
-          // the background from now on, and the detector waits until it
-          // holds steady (a tone still swelling would rise again).
-          background_ = recent_;
-          state_ = sWaiting;
-          quietCount_ = 0;
+          // A sound that stays (a tone, a new background, a talker) is no
+          // clap.
+          NewSound();
         }
         break;
       }
       case sWaiting:
-        // Re-armed after five quiet half blocks in a row; the background
-        // goes on following the input meanwhile, so that a steady sound
-        // (a held tone, a drone, a fan) lets it re-arm.
+        // Re-armed after five quiet half blocks in a row (after a new
+        // sound, not before the recent half blocks hold nothing older); the
+        // background goes on following the input meanwhile, so that a
+        // steady sound (a held tone, a drone, a fan) lets it re-arm.
         follow(background_, kFollowWaiting);
         if (strength < 1.0 + (threshold - 1.0) / 2.0)
           ++quietCount_;
         else
           quietCount_ = 0;
-        if (quietCount_ > 4) state_ = sArmed;
+        if (settling_ > 0) --settling_;
+        // A sound rising meanwhile (a tone starting, louder every beat
+        // against the half blocks until it holds steady) starts the wait
+        // again.
+        if (strength > threshold) settling_ = std::max(settling_, kSettleHalves);
+        if (quietCount_ > 4 && settling_ == 0) state_ = sArmed;
         break;
     }
     Remember(bands);
+    lastSum_ = sum;
   } catch (const std::exception&) {
     ev.AnalysisError("FindClap NewClaps Exception", half ? "[N=1]" : "[N=0]");
   }

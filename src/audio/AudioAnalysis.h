@@ -66,21 +66,30 @@ class TRadix2Fft {
 
 // Clap detection on 128-sample blocks. Runs on the audio thread; allocates nothing.
 //
-// Each half block's spectrum (bins 5..30 of a 64-point transform, 861 to
-// 5168 Hz) is compared bin by bin with the background it follows (a room's
-// noise, a fan, a held tone or drone). A half block that raises the bins'
-// power to Threshold() times their background on average (times
-// ThresholdScale() over a wavering background) starts a candidate; the
-// candidate is a clap when its excess power over the background dies away
-// within 8 half blocks (46 ms), as a clap's does, and is then reported at its
-// onset. An excess that stays is a new sound (a tone starting): the
-// background takes it over, nothing is reported, and the detector waits
-// until it holds steady. After a clap the detector waits for five quiet half
-// blocks.
+// Each half block's spectrum (bins 5..30 of a Hann-windowed 64-point
+// transform, 861 to 5168 Hz) is compared bin by bin with the loudest of the
+// background it follows (a room's noise, a fan, a held tone or drone) and
+// the bin's power in the 39 half blocks before the last one (226 ms). A
+// periodic sound's power in a half block rises and falls with where its
+// period falls in the block (a tone near 165 Hz swings by 25 dB every few
+// half blocks, with a beat of 100 to 200 ms): its loudest recent half blocks
+// hold it, and only a sound louder than the background has lately been
+// starts a candidate (the bins' power Threshold() times the reference on
+// average). The candidate is a clap when its power, summed over three half
+// blocks (more than a low voice's period), dies away within 14 half blocks
+// (81 ms), as a clap's does, both above the loudest the band recently was
+// and over the background's mean, and is then reported at its onset. A
+// candidate under the background in the very next half block is a click (a
+// voice's pulse); one that stays is a new sound (a tone or a talker
+// starting): the background takes it over and nothing is reported. After a
+// clap the detector waits for five quiet half blocks; after a new sound (and
+// after the background is first learnt) for 20 more (116 ms) since the last
+// half block that rose above the threshold, so that the recent half blocks
+// hold the new sound's loudest.
 class TClapDetector {
  public:
   static constexpr int kBins = 26;       // bins 5..30
-  static constexpr int kConfirmHalves = 8;
+  static constexpr int kConfirmHalves = 14;
   TClapDetector();
   void SetThreshold(double ratio) { threshold_.store(ratio, std::memory_order_relaxed); }
   double Threshold() const { return threshold_.load(std::memory_order_relaxed); }
@@ -92,9 +101,12 @@ class TClapDetector {
   // last sample was taken (the capture's sample clock, TWaveInput).
   void FindClap(const int16_t* block, int blockNo, int64_t timeMs, IMicEvents& ev);
 
-  // The band magnitudes of 64 samples (bins 5..30 into bands) and their
-  // sum divided by 16384 (the level meter's energy).
+  // The level meter's energy of 64 samples: their unwindowed band
+  // magnitudes (bins 5..30) summed and divided by 16384; bands gets the
+  // detector's own (BandSpectrum).
   int HalfBlockEnergy(const int16_t* samples, double* bands);
+  // The band magnitudes of 64 samples under the analysis window.
+  void BandSpectrum(const int16_t* samples, double* bands);
   // The steps on one half block. samples: its 64 samples, preceded by the 64
   // before them (the onset is looked for in both).
   void ProcessHalf(const double* bands, int energy, const int16_t* samples, int blockNo, int half, int64_t timeMs,
@@ -111,9 +123,6 @@ class TClapDetector {
   int QuietCount() const { return quietCount_; }
   // The background's power over the band.
   double BackgroundSum() const;
-  // How far the threshold is raised over Threshold() for the present
-  // background (1 on a steady one; more where its strength wavers higher).
-  double ThresholdScale() const;
   // Onset strength of the last half block (its bins' mean power ratio to the background).
   double LastStrength() const { return lastStrength_; }
   // The weakest and strongest clap since ResetMeasure, in onset strength,
@@ -129,30 +138,41 @@ class TClapDetector {
   // The bins' mean power ratio to the background (and the last half blocks).
   double Strength(const double* bands) const;
   void Remember(const double* bands);
+  // A bin's power a clap is measured against: the loudest of its
+  // background and its power in the recent half blocks.
+  double Reference(int k) const;
+  // The band's power over the recent half blocks, on average.
+  double RecentMean() const;
+  // A sound that stays or swells is no clap (see ProcessHalf).
+  void NewSound();
   TRadix2Fft fft_{6};
-  std::array<double, 64> re_{}, im_{};
+  std::array<double, 64> re_{}, im_{}, window_{};
   std::array<double, 33> spectrum_{};
   std::array<double, kBins> background_{}, recent_{};  // band powers
-  static constexpr int kRecentHalves = 3;
-  // The half blocks before the last two, and the last two, which join them
-  // only later: a clap that began late in one half block and peaks in the
-  // next is not measured against its own start.
+  static constexpr int kRecentHalves = 40;
+  // The last 40 half blocks (232 ms: longer than the beat of a periodic
+  // sound against the half blocks, see above); Reference leaves out the
+  // last of them.
+  static constexpr int kSettleHalves = 20;
   std::array<std::array<double, kBins>, kRecentHalves> recentHalves_{};
-  static constexpr int kRecentDelay = 2;
-  std::array<std::array<double, kBins>, kRecentDelay> lastHalves_{};
-  int lastIndex_ = 0;
   int recentIndex_ = 0;
   std::array<int16_t, 128> halves_{};  // the previous half block and this one
   std::atomic<double> threshold_{2.0};
   int learnt_ = 0;  // half blocks of background learnt since the start
   TState state_ = sArmed;
   int quietCount_ = 0;
+  int settling_ = 0;  // half blocks a new sound still needs before re-arming
   int levelSum_ = 0;
   int candidateAge_ = 0;
-  double candidateBase_ = 0.0, candidatePeak_ = 0.0, candidateStrength_ = 0.0;
+  // The candidate's power above the loudest recent half blocks and over
+  // the background's mean, in the last half block and the one before it,
+  // and the largest of each summed over three half blocks; the band's power
+  // in the last half block.
+  std::array<double, 2> candidateAbove_{}, candidateOver_{};
+  double candidateLoudest_ = 0.0, candidateAbovePeak_ = 0.0, candidateOverPeak_ = 0.0, lastSum_ = 0.0;
+  double candidateBase_ = 0.0, candidatePeak_ = 0.0, candidateEarly_ = 0.0, candidateStrength_ = 0.0;
   int64_t candidateTime_ = 0;
   double lastStrength_ = 0.0;
-  double typical_ = 0.55;  // the strength the background shows (followed)
   std::atomic<double> weakest_{0.0}, strongestOther_{0.0};
   std::atomic<int> measured_{0};
 };

@@ -467,6 +467,57 @@ TEST_F(TClapFixture, AToneIsBackgroundAndClapsOverItAreHeard) {
   EXPECT_NEAR(ev.claps[1], second, 3.0);
 }
 
+// Sounds that hold no clap: steady tones whose period falls unevenly into
+// the half blocks (their power there swings by tens of dB every few half
+// blocks), a sung line (notes changing, vibrato, breaths) and babble. A
+// steady tone makes no clap; a sung line or babble now and then one at most
+// (tools/mic-figures measures how often); claps at the steady tone's own
+// level are all heard on time.
+TEST_F(TClapFixture, TonesSungLinesAndBabbleAreNoClapsAndClapsUnderThemAreHeard) {
+  const int n = 11025 * 4;
+  struct TSound {
+    const char* what;
+    std::vector<double> x;
+    size_t most = 0;  // claps allowed in 4 s
+  };
+  auto tone = [n](TWave w, int note) {
+    const auto t = MakeTone(w, MidiToHz(note), n, 10000.0, 0.0);
+    return std::vector<double>(t.begin(), t.end());
+  };
+  const TSound sounds[] = {{"sine at 185 Hz", tone(TWave::Sine, 54)},
+                           {"sawtooth at 196 Hz", tone(TWave::Sawtooth, 55)},
+                           {"organ-like tone", micsignals::OrganTone(57, n)},
+                           {"sung line", micsignals::SungLine(n, 45, 57, 4), 1},
+                           {"babble of six talkers", micsignals::Babble(n, 6, 5), 2}};
+  for (const TSound& sound : sounds) {
+    double power = 0.0;
+    for (double v : sound.x) power += v * v;
+    const double gain = micsignals::DbToAmp(-20.0) / std::sqrt(power / n);
+    auto x = Room(n + 4000, 10.0, 11);
+    for (size_t i = 0; i < sound.x.size(); ++i)  // swelling in 30 ms
+      x[i + 4000] += sound.x[i] * gain * std::min(1.0, double(i) / 330.0);
+    SetUp();
+    ev.claps.clear();
+    Feed(x);
+    EXPECT_LE(ev.claps.size(), sound.most) << sound.what;
+  }
+  // Claps at the sawtooth's level: a clap's first 10 ms as loud as the tone.
+  auto x = Room(n + 4000, 10.0, 12);
+  const auto saw = tone(TWave::Sawtooth, 55);
+  double power = 0.0;
+  for (double v : saw) power += v * v;
+  for (size_t i = 0; i < saw.size(); ++i)
+    x[i + 4000] += saw[i] * 3000.0 / std::sqrt(power / n) * std::min(1.0, double(i) / 330.0);
+  std::vector<double> onsets;
+  for (int k = 0; k < 6; ++k) onsets.push_back(AddClap(x, 9000 + 5500 * k + 61 * k, 12000.0, 20 + unsigned(k)));
+  SetUp();
+  ev.claps.clear();
+  const double before = fed * 1000.0 / 11025;
+  Feed(x);
+  ASSERT_EQ(ev.claps.size(), onsets.size());
+  for (size_t k = 0; k < onsets.size(); ++k) EXPECT_NEAR(ev.claps[k] - before, onsets[k], 3.0) << "clap " << k;
+}
+
 TEST_F(TClapFixture, ClapTimesWithinABlock) {
   EXPECT_EQ(d.ClapTime(10000, 0), 10000 - 9);
   EXPECT_EQ(d.ClapTime(10000, 1), 10000 - 3);
@@ -499,3 +550,30 @@ TEST_F(TClapFixture, MeasureKeepsTheWeakestClapAndTheStrongestOtherSound) {
 }
 
 }  // namespace
+
+// A held sung tone starting from digital silence (a microphone path that
+// delivers nothing until the singer starts) with claps 12 dB over it, as a
+// fresh user's settings meet it: whenever the tone starts against the half
+// blocks and the background's learning, each clap is found once, on time,
+// and the tone's start is no clap.
+TEST_F(TClapFixture, ClapsUnderAToneStartingFromSilenceAtAnyMoment) {
+  std::vector<double> onsets;
+  const auto claps = micsignals::ClapTrack(4, 9, onsets);
+  int top = 1;
+  for (int16_t v : claps) top = std::max(top, std::abs(int(v)));
+  const double peak = micsignals::DbToAmp(-24.0);
+  const auto tone = micsignals::SungTone(52, int(claps.size()), peak / 4.0);
+  for (int lead = 0; lead < 2400; lead += 29) {
+    std::vector<double> x(size_t(lead), 0.0);
+    for (size_t i = 0; i < claps.size(); ++i) x.push_back(claps[i] * peak / top + tone[i]);
+    x.resize(x.size() + 4000, 0.0);
+    fed = 0;
+    SetUp();
+    ev.claps.clear();
+    Feed(x);
+    const double start = lead * 1000.0 / 11025;
+    ASSERT_EQ(ev.claps.size(), onsets.size()) << "tone from sample " << lead;
+    for (size_t i = 0; i < onsets.size(); ++i)
+      EXPECT_NEAR(ev.claps[i] - start, onsets[i], 10.0) << "tone from sample " << lead << ", clap " << i;
+  }
+}
