@@ -95,6 +95,20 @@ class KernelSettings : public KernelFixture {
   }
   // The start-up applies the settings and the language.
   void Start() { ASSERT_TRUE(kernel->InitKernel()); }
+  // A new kernel on the given windows and devices, as at the next start of the program.
+  void Restart(SettingsWindows& windows, ProgramDevices& devices) {
+    kernel = std::make_unique<tHmtKernel>();
+    kernel->SetWindows(&windows);
+    kernel->SetDevices(&devices);
+    kernel->SystemUserName = [this](bool full) { return full ? systemFull : systemLogin; };
+    ASSERT_TRUE(kernel->InitKernel());
+  }
+  // The user's settings record as it is on disk.
+  static QByteArray StoredSettings() {
+    QFile f(QString::fromStdString(DataFolder() + "Setting.da5"));
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+    return f.readAll();
+  }
   SettingsWindows settingsWindows;
   ProgramDevices programDevices;
 };
@@ -120,11 +134,7 @@ TEST_F(KernelSettings, RoundTripRestoresLayoutVolumesAndMidi) {
   MidiInDeviceName.clear();
   ProgramDevices devices2;
   SettingsWindows windows2;
-  kernel = std::make_unique<tHmtKernel>();
-  kernel->SetWindows(&windows2);
-  kernel->SetDevices(&devices2);
-  kernel->SystemUserName = [this](bool full) { return full ? systemFull : systemLogin; };
-  ASSERT_TRUE(kernel->InitKernel());
+  ASSERT_NO_FATAL_FAILURE(Restart(windows2, devices2));
   const tWindowPosition& p = ProgramSettingsRec.WindowPositions[0];
   EXPECT_EQ(+p.Left, 50);
   EXPECT_EQ(+p.Top, 60);
@@ -150,12 +160,7 @@ TEST_F(KernelSettings, ABadSharedStoreValueLeavesTheUsersSettingsAsTheyWere) {
   ProgramSettingsRec.SoundCardDelay = 35;
   ASSERT_TRUE(kernel->SaveAllSettings());
   kernel.reset();
-  const auto read = [] {
-    QFile f(QString::fromStdString(DataFolder() + "Setting.da5"));
-    EXPECT_TRUE(f.open(QIODevice::ReadOnly));
-    return f.readAll();
-  };
-  const QByteArray before = read();
+  const QByteArray before = StoredSettings();
   // One shared value that is no number.
   SettingsStore->WriteString(QString::fromLatin1(kMidiStoreSection), "Syncrodelay", "abc");
 
@@ -164,18 +169,14 @@ TEST_F(KernelSettings, ABadSharedStoreValueLeavesTheUsersSettingsAsTheyWere) {
   SettingsWindows windows2;
   windows2.Bounds = settingsWindows.Bounds;
   boxes.Shown.clear();
-  kernel = std::make_unique<tHmtKernel>();
-  kernel->SetWindows(&windows2);
-  kernel->SetDevices(&devices2);
-  kernel->SystemUserName = [this](bool full) { return full ? systemFull : systemLogin; };
-  ASSERT_TRUE(kernel->InitKernel());
+  ASSERT_NO_FATAL_FAILURE(Restart(windows2, devices2));
   EXPECT_EQ(int(ProgramSettingsRec.GuitarTuning), 1);
   EXPECT_EQ(int(ProgramSettingsRec.SoundCardDelay), 35);
   ASSERT_EQ(boxes.Shown.size(), 1u);
   EXPECT_TRUE(boxes.Shown[0].Message.contains("Syncrodelay=abc"));
   ASSERT_TRUE(kernel->SaveAllSettings());  // as the close does
   kernel.reset();
-  EXPECT_EQ(read(), before);
+  EXPECT_EQ(StoredSettings(), before);
 }
 
 TEST_F(KernelSettings, AnUnreadableSharedStoreLeavesTheUsersSettingsAsTheyWere) {
@@ -185,12 +186,7 @@ TEST_F(KernelSettings, AnUnreadableSharedStoreLeavesTheUsersSettingsAsTheyWere) 
   ProgramSettingsRec.SoundCardDelay = 35;
   ASSERT_TRUE(kernel->SaveAllSettings());
   kernel.reset();
-  const auto read = [] {
-    QFile f(QString::fromStdString(DataFolder() + "Setting.da5"));
-    EXPECT_TRUE(f.open(QIODevice::ReadOnly));
-    return f.readAll();
-  };
-  const QByteArray before = read();
+  const QByteArray before = StoredSettings();
   // A folder where the shared store file should be.
   const QString store = QString::fromStdString(SettingsStore->FileName());
   ASSERT_TRUE(QFile::remove(store));
@@ -201,18 +197,14 @@ TEST_F(KernelSettings, AnUnreadableSharedStoreLeavesTheUsersSettingsAsTheyWere) 
   SettingsWindows windows2;
   windows2.Bounds = settingsWindows.Bounds;
   boxes.Shown.clear();
-  kernel = std::make_unique<tHmtKernel>();
-  kernel->SetWindows(&windows2);
-  kernel->SetDevices(&devices2);
-  kernel->SystemUserName = [this](bool full) { return full ? systemFull : systemLogin; };
-  ASSERT_TRUE(kernel->InitKernel());
+  ASSERT_NO_FATAL_FAILURE(Restart(windows2, devices2));
   EXPECT_EQ(int(ProgramSettingsRec.GuitarTuning), 1);
   EXPECT_EQ(int(ProgramSettingsRec.SoundCardDelay), 35);
   EXPECT_EQ(boxes.Shown.size(), 1u);
   kernel->SaveAllSettings();  // as the close does
   EXPECT_EQ(boxes.Shown.size(), 1u);
   kernel.reset();
-  EXPECT_EQ(read(), before);
+  EXPECT_EQ(StoredSettings(), before);
   QDir(store).removeRecursively();
 }
 
@@ -226,27 +218,18 @@ TEST_F(KernelSettings, BuiltInSettingsUsedAfterAFailedStartAreNeverStored) {
   ProgramSettingsRec.GuitarTuning = 1;
   ASSERT_TRUE(kernel->SaveAllSettings());
   kernel.reset();
-  const auto read = [] {
-    QFile f(QString::fromStdString(DataFolder() + "Setting.da5"));
-    EXPECT_TRUE(f.open(QIODevice::ReadOnly));
-    return f.readAll();
-  };
-  const QByteArray before = read();
+  const QByteArray before = StoredSettings();
 
   ProgramDevices devices2;
   FailingViewWindows windows2;
   boxes.Shown.clear();
-  kernel = std::make_unique<tHmtKernel>();
-  kernel->SetWindows(&windows2);
-  kernel->SetDevices(&devices2);
-  kernel->SystemUserName = [this](bool full) { return full ? systemFull : systemLogin; };
-  ASSERT_TRUE(kernel->InitKernel());
+  ASSERT_NO_FATAL_FAILURE(Restart(windows2, devices2));
   ASSERT_FALSE(boxes.Shown.empty());
   EXPECT_EQ(boxes.Shown[0].Caption, "Error loading settings");
   EXPECT_EQ(int(ProgramSettingsRec.GuitarTuning), int(DefaultSettings().GuitarTuning));
   EXPECT_TRUE(kernel->SaveAllSettings());  // as the close does
   kernel.reset();
-  EXPECT_EQ(read(), before);
+  EXPECT_EQ(StoredSettings(), before);
 }
 
 TEST_F(KernelSettings, MaximizedWindowStoresOnlyItsState) {
