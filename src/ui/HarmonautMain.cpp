@@ -285,7 +285,7 @@ void THarmonautMain::CreateToolBars() {
     QLabel* plain = lessonCol->findChild<QLabel*>("Label_LessonInfo1");
     auto* title = new TShortenedLabel(lessonCol);
     title->setObjectName("Label_LessonInfo1");
-    lessonCol->layout()->replaceWidget(plain, title);
+    delete lessonCol->layout()->replaceWidget(plain, title);  // the caller owns the old item
     delete plain;
     resRow->addWidget(lessonCol);
   }

@@ -17,6 +17,9 @@
 #include "ui/HmtMainCommon.h"
 #include "ui/MainWindows.h"
 #include "ui/MicWizard.h"
+#ifdef __SANITIZE_ADDRESS__
+#include <sanitizer/lsan_interface.h>
+#endif
 
 namespace {
 
@@ -76,6 +79,12 @@ void TKernelMicControl::OpenSoundSettings() {
 void TKernelMicControl::ShowDeviceReport() { ShowAudioDeviceReport(); }
 
 int TKernelMicControl::InputDeviceCount() const {
+#ifdef __SANITIZE_ADDRESS__
+  // ALSA loads its plugins to list the devices and unloads them again; what
+  // their initialisers allocate stays behind in an unloaded module, which a
+  // leak suppression can't name.
+  __lsan::ScopedDisabler alsaPlugins;
+#endif
   const std::unique_ptr<IAudioDeviceList> list = MakePortAudioDeviceList();
   std::string error;
   const std::vector<TAudioHostApiEntry> apis = list->HostApis(error);

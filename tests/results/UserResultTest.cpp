@@ -209,7 +209,7 @@ TEST_F(UserResultWindow, OpensAtTheNewestRowAndSortsByAClickedColumn) {
   window_->RefreshResults(2);
   ASSERT_EQ(Rows(), 4);
   EXPECT_EQ(window_->DrawGrid1->Row(), 4) << "the practice under way";
-  EXPECT_EQ(window_->ResultOfRow(4)->Head.Date, 0.4);
+  EXPECT_EQ(double(window_->ResultOfRow(4)->Head.Date), 0.4);
 
   auto column = [&](int kind) {
     const auto& kinds = window_->ColumnKinds();

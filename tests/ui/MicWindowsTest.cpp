@@ -231,12 +231,12 @@ TEST_F(WizardFixture, CancelPutsBackWhatTheWizardChanged) {
   w.Button_Cancel->click();
   EXPECT_EQ(w.result(), QDialog::Rejected);
   w.Conclude(w.result());
-  EXPECT_EQ(wave.MicrophoneSetUp, 0);
-  EXPECT_EQ(wave.PitchLevel, 4);
-  EXPECT_EQ(wave.ClapLevel, 7);
-  EXPECT_EQ(wave.HarmonicsModel, 1);
-  EXPECT_EQ(wave.MicTranspose, 0);
-  EXPECT_EQ(ProgramSettingsRec.InstrumentTranspose, 0);
+  EXPECT_EQ(+wave.MicrophoneSetUp, 0);
+  EXPECT_EQ(+wave.PitchLevel, 4);
+  EXPECT_EQ(+wave.ClapLevel, 7);
+  EXPECT_EQ(+wave.HarmonicsModel, 1);
+  EXPECT_EQ(+wave.MicTranspose, 0);
+  EXPECT_EQ(+ProgramSettingsRec.InstrumentTranspose, 0);
   EXPECT_EQ(mic.clapLevel, 7) << "the analysis listens as before";
   EXPECT_EQ(mic.pitchLevel, 4);
   EXPECT_EQ(mic.harmonics, 1);
