@@ -7,10 +7,14 @@
 #include <QFile>
 #include <cstdint>
 #include <cstring>
+#include <csignal>
+#include <set>
 #include <string>
 #include <vector>
 #include <zlib.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "support/TestEnv.h"
 #include "data/DataAxs.h"
@@ -23,6 +27,21 @@
 #include "data/platform/ScriptedMessageBoxes.h"
 
 namespace hmdata {
+
+// The end of a kill trial: reads the record numbers a child program wrote to
+// the pipe as each was acknowledged, waits for the child and tells whether it
+// was killed (a child that was not must have ended cleanly).
+inline std::set<int> ReapKillTrial(int readFd, pid_t pid, bool* killed) {
+  std::set<int> acked;
+  int32_t v;
+  while (::read(readFd, &v, sizeof v) == sizeof v) acked.insert(v);
+  ::close(readFd);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  *killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+  EXPECT_TRUE(*killed || (WIFEXITED(status) && WEXITSTATUS(status) == 0));
+  return acked;
+}
 
 // Points the data root at a fresh folder and forgets every loaded list.
 inline void FreshDataStore(const char* name) {

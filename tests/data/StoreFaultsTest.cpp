@@ -387,15 +387,7 @@ std::set<int> RunChild(int nth, bool* killed) {
     ::_exit(0);
   }
   ::close(fds[1]);
-  std::set<int> acked;
-  int32_t v;
-  while (::read(fds[0], &v, sizeof v) == sizeof v) acked.insert(v);
-  ::close(fds[0]);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  *killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
-  EXPECT_TRUE(*killed || (WIFEXITED(status) && WEXITSTATUS(status) == 0));
-  return acked;
+  return ReapKillTrial(fds[0], pid, killed);
 }
 
 int CountScriptCalls() {

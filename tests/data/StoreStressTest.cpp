@@ -119,15 +119,7 @@ std::set<int> RunKilled(const TStressStore& store, const std::vector<int>& keys,
     ::_exit(0);
   }
   ::close(fds[1]);
-  std::set<int> acked;
-  int32_t v;
-  while (::read(fds[0], &v, sizeof v) == sizeof v) acked.insert(v);
-  ::close(fds[0]);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  *killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
-  EXPECT_TRUE(*killed || (WIFEXITED(status) && WEXITSTATUS(status) == 0));
-  return acked;
+  return ReapKillTrial(fds[0], pid, killed);
 }
 
 // The versions a record may hold after a kill: that of its last
