@@ -67,6 +67,25 @@ TEST(AudioOutputTest, ADriversLatencyFigureIsTakenOnlyWhereItIsOne) {
   for (const auto& c : cases) EXPECT_DOUBLE_EQ(SaneOutputLatency(c.Reported, 128, 48000), c.Expected) << c.Reported;
 }
 
+TEST(AudioOutputTest, ASoundServersPluginIsAskedForEnoughBufferingAndADeviceForTwoBlocks) {
+  const double twoBlocks = 2.0 * 128 / 44100;
+  const struct {
+    const char* Name;
+    double Low, Expected;
+  } cases[] = {
+      {"hw:0,0", 0.0029, 0.0029},      // a card that can do less than two blocks
+      {"hw:0,0", 0.0100, twoBlocks},   // never more than two blocks
+      {"hw:0,0", 0.0, twoBlocks},      // no figure of its own
+      {nullptr, 0.0087, twoBlocks},    // no device information
+      {"default", 0.0087, kServerLatencySeconds},
+      {"pulse", 0.0029, kServerLatencySeconds},
+      {"pipewire", 0.0087, kServerLatencySeconds},
+      {"sysdefault", 0.0087, twoBlocks},  // the card itself, not the server
+  };
+  for (const auto& c : cases)
+    EXPECT_DOUBLE_EQ(SuggestedOutputLatency(c.Name, c.Low, 128, 44100), c.Expected) << (c.Name ? c.Name : "(none)");
+}
+
 TEST(AudioOutputTest, NullDriverPausesWhileSilentAndWakeResumesIt) {
   setenv("HARMONAUT_AUDIO", "null", 1);
   TAudioOutput& out = TAudioOutput::Instance();

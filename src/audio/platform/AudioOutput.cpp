@@ -142,10 +142,8 @@ void TAudioOutput::Start() {
       p.sampleFormat = paFloat32;
       for (double rate : {double(kDefaultRate), 48000.0, info ? info->defaultSampleRate : 0.0}) {
         if (rate <= 0) continue;
-        // The device's low latency, but never more buffering than two of
-        // our blocks when the device allows it.
-        const double twoBlocks = 2.0 * kBlockFrames / rate;
-        p.suggestedLatency = info ? std::min(info->defaultLowOutputLatency, twoBlocks) : twoBlocks;
+        p.suggestedLatency = SuggestedOutputLatency(info ? info->name : nullptr,
+                                                    info ? info->defaultLowOutputLatency : 0.0, kBlockFrames, rate);
         if (Pa_OpenStream(&impl_->Stream, nullptr, &p, rate, kBlockFrames, kStreamFlags, &PaCallback, this) ==
             paNoError) {
           impl_->Rate = int(rate);
@@ -358,6 +356,14 @@ double SaneOutputLatency(double reported, int blockFrames, int rate) {
   const double block = rate > 0 ? double(blockFrames) / rate : 0.0;
   if (!(reported > 0.0) || reported > 1.0) return block;  // NaN too
   return std::max(reported, block);
+}
+
+double SuggestedOutputLatency(const char* deviceName, double deviceLowLatency, int blockFrames, double rate) {
+  const double twoBlocks = rate > 0 ? 2.0 * blockFrames / rate : 0.0;
+  const double wanted = deviceLowLatency > 0.0 ? std::min(deviceLowLatency, twoBlocks) : twoBlocks;
+  const std::string name = deviceName ? deviceName : "";
+  const bool soundServer = name == "default" || name == "pulse" || name == "pipewire";
+  return soundServer ? std::max(wanted, kServerLatencySeconds) : wanted;
 }
 
 double TAudioOutput::OutputLatencySeconds() const { return impl_->Latency; }

@@ -33,6 +33,15 @@ class IAudioRenderer {
 // no latency of their own, as JACK's dummy driver does).
 double SaneOutputLatency(double reported, int blockFrames, int rate);
 
+// The latency to ask of a device for our blocks: its own low latency, but
+// never more buffering than two blocks where the device allows it. A sound
+// server reached through ALSA's plugin ("default", "pulse", "pipewire") is
+// given at least kServerLatencySeconds: with less its plugin underruns over
+// and over, and a stream started again after a pause can stall for seconds,
+// so that the first note after a silence is never heard.
+inline constexpr double kServerLatencySeconds = 0.020;
+double SuggestedOutputLatency(const char* deviceName, double deviceLowLatency, int blockFrames, double rate);
+
 class TAudioOutput {
  public:
   static constexpr int kDefaultRate = 44100;
