@@ -11,6 +11,11 @@
 #include <QSvgRenderer>
 #include <QtDebug>
 
+#include <algorithm>
+#include <atomic>
+#include <thread>
+#include <vector>
+
 // The resources live in a static library: make sure the linker keeps them.
 static void InitPictureResources() { Q_INIT_RESOURCE(pictures); }
 
@@ -84,6 +89,34 @@ QImage Get(const QString& name) {
   }
   r.Cache.insert(name, img);
   return img;
+}
+
+void Preload(const QStringList& names) {
+  TRegistry& r = Registry();
+  QStringList todo;
+  {
+    QMutexLocker guard(&r.Lock);
+    r.Init();
+    for (const QString& name : names)
+      if (!r.Withdrawn.contains(name) && !r.Overrides.contains(name) && !r.Cache.contains(name) &&
+          !todo.contains(name))
+        todo.append(name);
+  }
+  if (todo.isEmpty()) return;
+  // Decoding needs no lock: each picture is read and converted on its own.
+  std::vector<QImage> decoded(size_t(todo.size()));
+  std::atomic<int> next{0};
+  auto work = [&] {
+    for (int i = next++; i < todo.size(); i = next++) decoded[size_t(i)] = LoadPicture(kPrefix + todo[i]);
+  };
+  const int helpers = std::min<int>(3, int(todo.size()) - 1);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < helpers; ++i) threads.emplace_back(work);
+  work();
+  for (std::thread& t : threads) t.join();
+  QMutexLocker guard(&r.Lock);
+  for (int i = 0; i < todo.size(); ++i)
+    if (!decoded[size_t(i)].isNull() && !r.Cache.contains(todo[i])) r.Cache.insert(todo[i], decoded[size_t(i)]);
 }
 
 bool Exists(const QString& name) {

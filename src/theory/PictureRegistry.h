@@ -27,6 +27,12 @@ namespace Pictures {
 // The picture called Name at its own size. Throws EPictureMissing.
 QImage Get(const QString& name);
 
+// Decodes the named pictures that are not cached yet on a few threads at
+// once, so that a window needing many of them at start waits for the
+// slowest one, not for all in a row. Names that are missing are left for
+// Get to report.
+void Preload(const QStringList& names);
+
 // Whether a picture of that name exists (never throws).
 bool Exists(const QString& name);
 

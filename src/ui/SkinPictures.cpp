@@ -109,7 +109,10 @@ const std::array<tSkinPicture, kSkinPictureCount> SkinPictures = {{
 void LoadSkinPictures(std::span<const tSkinPicture> table) {
   InitCommonPictureResources();
   InstrumentPictures::Init();
-  for (const tSkinPicture& s : table) (void)Pictures::Get(QString::fromLatin1(s.Component));
+  QStringList names;
+  for (const tSkinPicture& s : table) names.append(QString::fromLatin1(s.Component));
+  Pictures::Preload(names);
+  for (const QString& name : names) (void)Pictures::Get(name);
 }
 
 QString SkinPictureMissingText(const QString& name) {

@@ -60,6 +60,30 @@ TEST(PictureRegistry, MissingNameFailsLoudly) {
   EXPECT_THROW(Pictures::ListItem("NoSuchList", 0, QSize(17, 38)), EPictureMissing);
 }
 
+// Pictures decoded ahead on several threads are the ones Get decodes
+// itself; a missing, a withdrawn and an overridden name keep their answers.
+TEST(PictureRegistry, PreloadedPicturesAreTheOnesGetWouldDecode) {
+  const QStringList all = Pictures::Names();
+  QStringList names;
+  for (const QString& n : all)
+    if (n.startsWith("Image")) names.append(n);
+  ASSERT_GE(names.size(), 4);
+  QImage red(5, 6, QImage::Format_ARGB32);
+  red.fill(Qt::red);
+  Pictures::SetOverride(names[0], red);
+  Pictures::Withdraw(names[1]);
+  Pictures::Preload(names + QStringList{"NoSuchPicture", names[2]});
+  EXPECT_EQ(Pictures::Get(names[0]).size(), QSize(5, 6));
+  EXPECT_THROW(Pictures::Get(names[1]), EPictureMissing);
+  EXPECT_THROW(Pictures::Get("NoSuchPicture"), EPictureMissing);
+  Pictures::ClearOverrides();
+  for (const QString& n : names) {
+    QImage direct(":/pictures/" + n);
+    if (direct.isNull()) continue;  // an SVG source: drawn, not read
+    EXPECT_EQ(Pictures::Get(n), direct.convertToFormat(QImage::Format_ARGB32_Premultiplied)) << n.toStdString();
+  }
+}
+
 TEST(PictureRegistry, ImageListItemsAndRange) {
   const QSize item(17, 38);
   for (int i = 0; i < 10; ++i) {
