@@ -108,7 +108,6 @@ class TSequencer {
   bool Playing() const;
   // Both tracks whole; Value of event 0 of each = its Write index.
   void CopyPlayBuffer(TPlayBuffArray& target) const;
-  int Written(int track) const;
   int Overflows() const { return overflows_.load(); }
 
  private:

@@ -146,12 +146,6 @@ bool TSequencer::Playing() const {
   return playing_;
 }
 
-int TSequencer::Written(int track) const {
-  if (track != 1 && track != 2) return 0;
-  std::lock_guard<std::mutex> g(lock_);
-  return int(ptr_[track - 1].Write);
-}
-
 void TSequencer::CopyPlayBuffer(TPlayBuffArray& target) const {
   std::lock_guard<std::mutex> g(lock_);
   target = *tracks_;

@@ -80,7 +80,6 @@ class TTimerThread final : public TTimerQueue {
 
   void Start();
   void Terminate();
-  bool Running() const;
   // Whether the thread runs at real-time priority (the system granted it).
   bool RealTimePriority() const;
   // How often the thread has woken up (tests, benchmarks).

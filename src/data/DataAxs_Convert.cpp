@@ -345,8 +345,6 @@ void RhythmPartV2ToV4(const uint8_t* s, uint8_t* p) {
 
 // --- public -------------------------------------------------------------------
 
-int SetupV4PartOffset(int exercise) { return exercise >= 1 && exercise <= 10 ? kV4Offset[exercise] : -1; }
-int SetupV2PartOffset(int exercise) { return exercise >= 1 && exercise <= 9 ? kV2Offset[exercise] : -1; }
 
 tRootsNkeySettings& RandomRootsNkeys() {
   static tRootsNkeySettings keys = [] {

@@ -22,10 +22,6 @@ struct tExerciseSetupV2 {
   uint8_t Bytes[kSetupV2Size];
 };
 
-// Offsets of the version-4 parts by exercise (1..10; -1 where there is none)
-// and of the version-2 parts (exercises 1..9).
-int SetupV4PartOffset(int exercise);
-int SetupV2PartOffset(int exercise);
 
 // The built-in default set-up written as version 4 ("Harmonaut 4.0").
 const tExerciseSetupV4& DefaultExerciseSetupV4();

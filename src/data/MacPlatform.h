@@ -84,8 +84,6 @@ int64_t MacForkPosition(int32_t fork);
 bool MacForkSetSize(int32_t fork, int64_t size);
 // Flushes the fork to the disk; box and false on error.
 bool MacForkFlush(int32_t fork);
-// Whether the fork reference is one this layer opened and has not closed.
-bool MacForkIsOpen(int32_t fork);
 
 // What an open for writing of Path (with Create: creating it when missing)
 // meets right now: noErr, fBsyErr while another writer holds it, or the

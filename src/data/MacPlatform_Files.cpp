@@ -456,8 +456,6 @@ bool MacForkFlush(int32_t fork) {
   return true;
 }
 
-bool MacForkIsOpen(int32_t fork) { return IsFork(fork); }
-
 void SetFileFaultHook(TFileFaultHook hook) {
   std::lock_guard lock(g_faultMutex);
   g_faultHook = std::move(hook);

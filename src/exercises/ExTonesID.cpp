@@ -425,6 +425,7 @@ void tExTonesID::ChooseQuestionItem() {
   try {
     tonicLetter = KeyTonicLetter(StaffKey + 3 * StaffMode);
   } catch (const std::exception&) {
+    // A key past the table counts its tonic as C; the root step stays in range.
   }
   RootStep = FloorMod(refLetter + 7 - tonicLetter, 7);
   if (RefIndex > 0) {
@@ -476,6 +477,7 @@ tNoteEx tExTonesID::ProgressionStep(const tBasicNote& Def) const {
   try {
     q.Note.Spelling = int8_t(SpellInKey(q, StaffKey, StaffMode, true));
   } catch (const std::exception&) {
+    // A key past the spelling table keeps the tone's plain spelling.
   }
   return q;
 }

@@ -141,7 +141,6 @@ class tExTonesID : public tInstrumentExercise {
 
   // --- playback
   void PlayTones(int Mode);
-  bool UsesGuitarSound() const { return Settings.GuitarSoundOn; }
 
   // --- answer entry
   void SetPendingTone(tInputInstrument Source, tBasicNote Note);

@@ -467,6 +467,7 @@ void tExTonesID::SetStepChord(bool Clear, int Step, tInputInstrument Source, boo
       try {
         now.Step = int8_t(DegreeInKey(now, StaffKey, StaffMode));
       } catch (const std::exception&) {
+        // A key past the degree table leaves the step as it was; the tone still counts.
       }
     }
     if (Note.ChordType != 255) now.Note.ChordType = Note.ChordType;

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include <QtGlobal>
+
 #include "exercises/ExerciseScreen.h"
 #include "theory/NoteUtils.h"
 
@@ -332,6 +334,7 @@ void tExTonesID::AnswerButtonClick(int ButtonNo, bool Play) {
       try {
         tones[size_t(j)].Note.Spelling = int8_t(SpellInKey(tones[size_t(j)], StaffKey, StaffMode, false));
       } catch (const std::exception&) {
+        // A key past the spelling table keeps the tone's plain spelling.
       }
     }
   }
@@ -384,7 +387,8 @@ void tExTonesID::AnswerButtonClick(int ButtonNo, bool Play) {
         BuildVoicing(std::span<const tNoteEx>(tones.data(), size_t(count)), count, 0, StaffKey, StaffMode, ProgVoicing,
                      AddBassRoot, Remove5thInDom7, ChordTypeTableOf(Library()), voiced, starts);
         QueueStepChords(voiced, starts.data(), count);
-      } catch (const std::exception&) {
+      } catch (const std::exception& e) {
+        qWarning("Chord progression not voiced, the question plays no chords: %s", e.what());
       }
     } else {
       const int last = ExNo == ex2IntvID && CurrentPlayStyle == ptSimul && count == 2 &&

@@ -115,6 +115,7 @@ void TIntervalSam::BuildTones(int item, int root, std::array<tNoteEx, 12>& out, 
     try {
       t.Note.Spelling = int8_t(SpellInKey(t, 0, 0, true));
     } catch (const std::exception&) {
+      // A tone the table cannot spell keeps its plain spelling.
     }
     t.NoteValue = nvWhole;
     t.Mark = qrCorrect;

@@ -150,8 +150,6 @@ class tLayouter {
  private:
   // Laid event of rhythm index i (already laid).
   const tLaidEvent& Laid(int i) const { return L.Events[i - first]; }
-  bool Short16(const tQuestRhythm& e) const { return e.Value >= 5; }
-  bool Short32(const tQuestRhythm& e) const { return e.Value >= 6; }
 
   void Rect(int32_t l, int32_t t, int32_t r, int32_t b) { L.Beams.push_back({l, t, r, b}); }
 

@@ -3,6 +3,8 @@
 // of a tutor lesson, and files handed to the program.
 #include <algorithm>
 #include <exception>
+
+#include <QtGlobal>
 #include <filesystem>
 #include <memory>
 #include <vector>
@@ -80,6 +82,7 @@ bool tHmtKernel::BuildResult(int n, bool tutor, TFileResultHeadV5& head, std::ve
     try {
       info = LessonInfoOf(n, lesson);
     } catch (...) {
+      // A lesson the course cannot describe leaves the result without lesson details.
     }
     if (info) {
       head.LessonName.Assign(info->Title);
@@ -186,6 +189,7 @@ void tHmtKernel::OpenDocumentFile(const std::string& fileName) {
       ProgramSettingsRec.TutorModeOn = 1;
     }
   } catch (...) {
+    qWarning("The opened document could not be taken over: %s", fileName.c_str());
   }
 }
 
@@ -238,5 +242,6 @@ void tHmtKernel::AddCustomLessons() {
       }
     }
   } catch (...) {
+    qWarning("The test results could not all be made.");
   }
 }

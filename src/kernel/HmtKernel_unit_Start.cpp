@@ -293,15 +293,18 @@ void tHmtKernel::ShutdownKernel() {
   try {
     Devices().CloseMicInput();
   } catch (...) {
+    // Shutting down goes on whatever fails; there is no one left to tell.
   }
   try {
     Tutor().ClearTutorLessons();
     ExerciseLesson.fill(0);
   } catch (...) {
+    // Shutting down goes on whatever fails; there is no one left to tell.
   }
   try {
     CurrentUser.reset();
   } catch (...) {
+    // Shutting down goes on whatever fails; there is no one left to tell.
   }
   for (auto& r : CurrentResults) r = TResultInfo{};
 }

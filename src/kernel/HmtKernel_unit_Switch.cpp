@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <exception>
 
+#include <QtGlobal>
+
 #include "data/DataAxs.h"
 #include "data/DataAxs_Users.h"
 #include "data/LanguageTexts.h"
@@ -48,6 +50,7 @@ void tHmtKernel::SetWindowCaption(const std::string& text) {
   try {
     Windows().SetMainCaption("Harmonaut Studio - " + text);
   } catch (...) {
+    // The caption is only a label: a window that cannot take it keeps its old one.
   }
 }
 
@@ -208,6 +211,7 @@ void tHmtKernel::SelectExercise(int n) {
   } catch (const std::exception& e) {
     ShowErrorBox("Error selecting exercise", e.what());
   } catch (...) {
+    qWarning("Error selecting exercise %d: unknown error", n);
   }
   Switching = false;
 }
@@ -411,6 +415,7 @@ void tHmtKernel::UpdateLimitLabels() {
     w.SetCaption("Label_TimeInfo1", text1);
     w.SetCaption("Label_TimeInfo2", text2);
   } catch (...) {
+    qWarning("The limit labels could not be updated.");
   }
 }
 

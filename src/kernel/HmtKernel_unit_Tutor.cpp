@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <exception>
 
+#include <QtGlobal>
+
 #include "data/DataAxs.h"
 #include "data/DataAxs_Results.h"
 #include "data/DataAxs_Users.h"
@@ -132,6 +134,7 @@ void tHmtKernel::ShowLessonInfo() {
       w.SetCaption("Label_LessonInfo2", std::string());
     }
   } catch (...) {
+    qWarning("The lesson captions could not be updated.");
   }
 }
 

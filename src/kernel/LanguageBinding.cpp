@@ -409,7 +409,6 @@ void TLanguageBinder::Assign(const tLanguageTarget& t, int number, const QString
         if (number == 5252 || number == 5254) {
           const auto* w = qobject_cast<QWidget*>(o);
           const int width = w ? QFontMetrics(w->font()).horizontalAdvance(text) : 0;
-          headingWidths_.insert(number, width);
           o->setProperty("TextWidth", width);
         }
       }

@@ -126,8 +126,6 @@ class TLanguageBinder {
   QString ExerciseName(int n) const;
   // Play-limit texts: no limit, once, twice, three times.
   QString RepeatCountText(int index) const;
-  // Text width of the start dialog's two headings as last assigned.
-  int HeadingWidth(int number) const { return headingWidths_.value(number); }
 
  private:
   void Assign(const tLanguageTarget& t, int number, const QString& text);
@@ -136,7 +134,6 @@ class TLanguageBinder {
   QMap<int, QString> startupTexts_;
   QString repeatCounts_[4];
   QString exerciseNames_[13];
-  QHash<int, int> headingWidths_;
 };
 
 // The program's loader.

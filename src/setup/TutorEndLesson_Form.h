@@ -30,8 +30,6 @@ class TEndTutorLesson : public QDialog {
 
   // The modal result Continue gives for the selected choice (9, 10, 11).
   int ContinueResult() const;
-  // The decision of the last Fill.
-  const tEndLessonDecision& Decision() const { return decision_; }
 
   QLabel* Label_InfoHeader;
   QLabel* Label_InfoText;

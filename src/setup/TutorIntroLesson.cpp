@@ -256,7 +256,6 @@ void TTutorLessonIntro::ApplyFont(const QFont& font) {
 
 void TTutorLessonIntro::Prepare(bool changeAllowed, int exercise) {
   Button_Ok->setText(TutorText(90, "OK"));
-  changeAllowed_ = changeAllowed;
   Button_ChangeTutor->setVisible(changeAllowed);
   SelectLesson(exercise);
   SetClientHeight(kStartHeight);

@@ -66,7 +66,6 @@ class TTutorLessonIntro : public QDialog {
 
   int ChosenLesson() const { return chosen_; }
   int Exercise() const { return exercise_; }
-  bool ChangeAllowed() const { return changeAllowed_; }
 
   // Handlers (public so a test can call what a click calls).
   void TrackBar1Change();
@@ -95,7 +94,6 @@ class TTutorLessonIntro : public QDialog {
   void PlaceDescription();
   void PlacePanel();
   void SetClientHeight(int h);
-  bool changeAllowed_ = false;
   int chosen_ = 1;
   int exercise_ = 0;
 };

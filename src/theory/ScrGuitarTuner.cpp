@@ -50,7 +50,6 @@ class TPitchSpin : public QSpinBox {
 
 }  // namespace
 
-IToneAudition* ToneAudition() { return g_audition; }
 void SetToneAudition(IToneAudition* Audition) { g_audition = Audition; }
 
 TGuitarCustomTuner::TGuitarCustomTuner(QWidget* parent) : QDialog(parent) {
@@ -125,8 +124,6 @@ TGuitarCustomTuner::TGuitarCustomTuner(QWidget* parent) : QDialog(parent) {
 }
 
 int TGuitarCustomTuner::StringCount() const { return UpDown_Strings->value(); }
-
-int TGuitarCustomTuner::ColumnString(int k) const { return StringCount() + 1 - k; }
 
 void TGuitarCustomTuner::Load(const tStringTones& Tones, bool OctaveUp) {
   EditTones = Tones;

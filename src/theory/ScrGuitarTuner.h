@@ -56,8 +56,6 @@ class TGuitarCustomTuner : public QDialog {
   void Result(tStringTones& Tones, bool& OctaveUp) const;
 
   int StringCount() const;
-  // The string shown in column k (1..8) for the current count.
-  int ColumnString(int k) const;
 
   // Handlers (public so the owner and tests can drive them).
   void UpDown_StringsClick();

@@ -12,6 +12,4 @@ class IToneAudition {
   virtual void QueueNote(int Pitch, int DurationMs, bool StopFirst, bool StartPlayback) = 0;
 };
 
-// The installed audition, or nullptr (then nothing sounds).
-IToneAudition* ToneAudition();
 void SetToneAudition(IToneAudition* Audition);

@@ -40,8 +40,6 @@ void TAMCbRbHost::SetGlyph(const QImage& strip) {
   Changed();
 }
 
-void TAMCbRbHost::SetGlyphName(const QString& name) { SetGlyph(Pictures::Get(name)); }
-
 void TAMCbRbHost::SetMargin(uint8_t m) {
   FMargin = m;
   Changed();

@@ -45,7 +45,6 @@ class TAMCbRbHost : public QObject {
   TFontPA& FontInactive() { return FFontInactive; }
   const QImage& Glyph() const { return FGlyph; }
   void SetGlyph(const QImage& strip);
-  void SetGlyphName(const QString& name);  // from the picture registry
   uint8_t Margin() const { return FMargin; }
   void SetMargin(uint8_t m);
   uint8_t NumGlyphs() const { return FNumGlyphs; }

@@ -722,10 +722,6 @@ void BuildImageLists(int flags) {
 
 // ---------------------------------------------------------------------------
 
-namespace {
-bool g_adjusted = false;
-}
-
 void AdjustButtons(QWidget* form) {
   if (!form) return;
   for (QPushButton* b : form->findChildren<QPushButton*>()) {
@@ -735,8 +731,5 @@ void AdjustButtons(QWidget* form) {
 }
 
 void AdjustButtonsOfAllForms() {
-  g_adjusted = true;
   for (QWidget* w : QApplication::topLevelWidgets()) AdjustButtons(w);
 }
-
-bool ButtonsOfAllFormsAdjusted() { return g_adjusted; }

@@ -93,9 +93,8 @@ void BuildImageLists(int flags);
 // Every push button of Form whose Tag is 0 becomes 21 pixels high and moves
 // 2 pixels down; other buttons keep their size.
 void AdjustButtons(QWidget* form);
-// AdjustButtons on every top-level window, and remembers it was done.
+// AdjustButtons on every top-level window.
 void AdjustButtonsOfAllForms();
-bool ButtonsOfAllFormsAdjusted();
 
 // ---------------------------------------------------------------------------
 // Bytes as bit sets (N 0..7)

@@ -181,6 +181,7 @@ void TExerciseScreenPanel::CreateControls() {
       try {
         icon = Pictures::ListItem("InfoIconPNGImages", index, QSize(41, 41));
       } catch (const std::exception&) {
+        // A skin without this icon shows the background only.
       }
     }
     if (icon.isNull()) icon = FallbackInfoIcon(index);

@@ -30,7 +30,6 @@ class tMainControls {
   tMainControls(const tMainControls&) = delete;
   tMainControls& operator=(const tMainControls&) = delete;
 
-  TOptionMenus& Menus() const { return *menus_; }
   TMainKeyCommands& Keys() const { return *keys_; }
   TResultDisplays& Displays() const { return *displays_; }
 

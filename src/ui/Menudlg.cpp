@@ -282,24 +282,6 @@ void TMenuDialog::FormResize() {
   LabelProductSuite->move(bx + 31, by + 446);
 }
 
-void TMenuDialog::TakePanel(QWidget* host) {
-  if (!host) return;
-  Panel1->setParent(host);
-  if (host->layout()) host->layout()->addWidget(Panel1);
-  Panel1->setGeometry(host->rect());
-  Panel1->show();
-  FormResize();
-}
-
-void TMenuDialog::ReturnPanel() {
-  if (Panel1->parentWidget() == this) return;
-  if (Panel1->parentWidget() && Panel1->parentWidget()->layout())
-    Panel1->parentWidget()->layout()->removeWidget(Panel1);
-  Panel1->setParent(this);
-  Panel1->setGeometry(rect());
-  Panel1->show();
-}
-
 void TMenuDialog::ApplyFont(const QFont& font) {
   QFont heading = font;
   heading.setPointSize(14);

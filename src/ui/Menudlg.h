@@ -7,7 +7,7 @@
 //
 // The form itself is never shown: the kernel moves its panel Panel1 into the
 // main window while exercise 0 is current (IKernelWindows::ShowStartPanel,
-// implemented by the main window with TakePanel/ReturnPanel below).
+// implemented by the main window).
 #pragma once
 
 #include <QFont>
@@ -62,9 +62,6 @@ class TMenuDialog : public QWidget {
   void ApplyFont(const QFont& font);
   void FormDeactivate();
 
-  // The panel moves into Host (laid out to fill it) and back into the form.
-  void TakePanel(QWidget* host);
-  void ReturnPanel();
 
   // --- hooks (set by the program's wiring; tests script them)
   // Reads the header of the standard (0), jazz (1) or the user's own tutor

@@ -171,6 +171,7 @@ QImage Get(const QString& name, QSize size) {
     try {
       return Pictures::Get(name);
     } catch (const std::exception&) {
+      // A damaged skin picture falls through to the drawn stand-in below.
     }
   }
   return StandIn(name, size);
@@ -181,6 +182,7 @@ QImage ListItem(const QString& name, int index, QSize itemSize) {
     try {
       return Pictures::ListItem(name, index, itemSize);
     } catch (const std::exception&) {
+      // A damaged skin picture list falls through to the drawn stand-in below.
     }
   }
   QImage img = Blank(itemSize);

@@ -46,8 +46,6 @@ void ThlSkinButton::SetImage(const QImage& image) {
   RebuildSource();
 }
 
-void ThlSkinButton::SetImageName(const QString& name) { SetImage(Pictures::Get(name)); }
-
 void ThlSkinButton::SetImageList(const QString& name, QSize itemSize) {
   ClearSources();
   FImageList = name;

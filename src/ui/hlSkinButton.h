@@ -51,7 +51,6 @@ class ThlSkinButtonImage {
   enum Kind { None, FromPicture, FromImage, FromImageList };
   void Clear() { FKind = None; FImage = QImage(); }
   void Assign(Kind kind, const QImage& image) { FKind = kind; FImage = image; }
-  Kind SourceKind() const { return FKind; }
   // An image list is never empty; the others are when they hold no graphic.
   bool Empty() const { return FKind == None || (FKind != FromImageList && FImage.isNull()); }
   int Width() const { return Empty() ? 0 : FImage.width(); }
@@ -82,7 +81,6 @@ class ThlSkinButton : public QWidget {
   void SetPictureName(const QString& name);
   const QImage& Picture() const { return FPicture; }
   void SetImage(const QImage& image);  // an image control's picture
-  void SetImageName(const QString& name);
   const QImage& Image() const { return FImage; }
   bool HasImage() const { return !FImage.isNull(); }
   // An image list: the registry's strip Name of items of ItemSize each.
@@ -92,7 +90,6 @@ class ThlSkinButton : public QWidget {
   void SetImageListIndex(uint32_t index);
   // The image control or image list went away: the button shows no source.
   void SourceRemoved();
-  const ThlSkinButtonImage& Holder() const { return FHolder; }
 
   ThlSwitchMode SwitchMode() const { return FSwitchMode; }
   void SetSwitchMode(ThlSwitchMode mode);

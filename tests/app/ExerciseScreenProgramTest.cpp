@@ -52,6 +52,15 @@ class ExerciseScreenProgram : public ::testing::Test {
   }
   void TearDown() override { program.Shutdown(); }
   QTimer* Timer(const char* name) { return program.Windows()->Common()->findChild<QTimer*>(name); }
+  // Exercise n as a T, a new question asked and shown; nullptr when it is none.
+  template <class T = TExerciseBaseClass>
+  T* AskNewQuestion(int n) {
+    auto* ex = dynamic_cast<T*>(program.Kernel()->Exercise(n));
+    if (!ex) return nullptr;
+    ex->NewQuestion();
+    Pump();
+    return ex;
+  }
   QWidget* PanelChild(const char* name) { return program.Windows()->Common()->Panel1()->findChild<QWidget*>(name); }
 
   hmtest::TProgramEnvironment env_{"screen-"};
@@ -199,10 +208,8 @@ TEST_P(IntervalComparisonShown, BothIntervalsAreFramedOnTheStaffAndMarkedOnTheFr
     ASSERT_NE(a, nullptr);
     if (!a->isChecked()) a->trigger();
   }
-  auto* ex = dynamic_cast<TIntervalSam*>(program.Kernel()->Exercise(3));
+  auto* ex = AskNewQuestion<TIntervalSam>(3);
   ASSERT_NE(ex, nullptr);
-  ex->NewQuestion();
-  Pump();
   auto* staff = dynamic_cast<TPaintBox*>(PanelChild("PaintBox_Staff"));
   auto* guitar = dynamic_cast<TPaintBox*>(PanelChild("Paintbox_Guitar"));
   ASSERT_TRUE(staff && guitar);
@@ -242,10 +249,7 @@ INSTANTIATE_TEST_SUITE_P(Sizes, IntervalComparisonShown, ::testing::Values(QSize
 TEST_F(ExerciseScreenProgram, IntervalComparisonLabelsItsAAndBButtons) {
   program.Kernel()->SelectExercise(3);
   Pump();
-  auto* ex = program.Kernel()->Exercise(3);
-  ASSERT_NE(ex, nullptr);
-  ex->NewQuestion();
-  Pump();
+  ASSERT_NE(AskNewQuestion(3), nullptr);
   auto* a = qobject_cast<QAbstractButton*>(PanelChild("ButtonA"));
   auto* b = qobject_cast<QAbstractButton*>(PanelChild("ButtonB"));
   ASSERT_TRUE(a && b);

@@ -64,6 +64,31 @@ class TScriptedMail final : public IMailLauncher {
   int UrlsOpened = 0;
 };
 
+// Max's program on a data root of its own, the built program folder's texts
+// and courses; Start() starts it and lets it settle.
+struct TMaxsProgram {
+  explicit TMaxsProgram(const QString& prefix) : Env(prefix, hmtest::TProgramEnvironment::kBuiltProgramFolder) {
+    hmtest::SetSystemUser(Program, "Max Mail", "max");
+  }
+  bool Start() {
+    const bool started = Program.Start();
+    Pump();
+    return started;
+  }
+  hmtest::TProgramEnvironment Env;
+  hmtest::TModalAnswerer Modals;
+  THarmonautProgram Program;
+};
+
+// The program started with Åse Berg as the system's user and no results list
+// left loaded by a program before it (in this process).
+bool StartAsAse(THarmonautProgram& program) {
+  hmtest::SetSystemUser(program, "Åse Berg", "ase");
+  ResultList.reset();
+  ResultListOwner = -1;
+  return program.Start();
+}
+
 // A practice of exercise 1 stored as quitting stores it.
 void StorePractice(THarmonautProgram& program, double minutesAgo) {
   TExerciseBaseClass* ex = program.Kernel()->Exercise(1);
@@ -83,10 +108,7 @@ TEST(ExportImportProgram, ExportToDiskThenImportOnAnotherDataRoot) {
   {
     hmtest::TProgramEnvironment env("export-a-", hmtest::TProgramEnvironment::kBuiltProgramFolder);
     THarmonautProgram program;
-    hmtest::SetSystemUser(program, "Åse Berg", "ase");
-    ResultList.reset();
-    ResultListOwner = -1;
-    ASSERT_TRUE(program.Start());
+    ASSERT_TRUE(StartAsAse(program));
     program.Kernel()->SelectExercise(1);
     Pump();
     StorePractice(program, 20);
@@ -105,10 +127,7 @@ TEST(ExportImportProgram, ExportToDiskThenImportOnAnotherDataRoot) {
 
   hmtest::TProgramEnvironment env("import-b-", hmtest::TProgramEnvironment::kBuiltProgramFolder);
   THarmonautProgram program;
-  hmtest::SetSystemUser(program, "Åse Berg", "ase");
-  ResultList.reset();
-  ResultListOwner = -1;
-  ASSERT_TRUE(program.Start());
+  ASSERT_TRUE(StartAsAse(program));
   Pump();
   boxes.Shown.clear();
   modals.Seen.clear();
@@ -146,12 +165,9 @@ TEST(ExportImportProgram, ExportToDiskThenImportOnAnotherDataRoot) {
 }
 
 TEST(ExportImportProgram, MailRunsXdgEmailWithAnArgumentListAndKeepsThePackage) {
-  hmtest::TProgramEnvironment env("export-mail-", hmtest::TProgramEnvironment::kBuiltProgramFolder);
-  hmtest::TModalAnswerer modals;
-  THarmonautProgram program;
-  hmtest::SetSystemUser(program, "Max Mail", "max");
-  ASSERT_TRUE(program.Start());
-  Pump();
+  TMaxsProgram max("export-mail-");
+  ASSERT_TRUE(max.Start());
+  THarmonautProgram& program = max.Program;
   CurrentUser->User.EMail.Assign("max@example.org");
   TScriptedMessageBoxes boxes;
   TScriptedMail mail;
@@ -184,12 +200,9 @@ TEST(ExportImportProgram, MailRunsXdgEmailWithAnArgumentListAndKeepsThePackage) 
 // for a mailto: address that can't carry the package, and the user is told
 // plainly that no message was composed and where the package is.
 TEST(ExportImportProgram, MailWithoutAMailProgramSaysNoMessageWasComposedAndWhereThePackageIs) {
-  hmtest::TProgramEnvironment env("export-nomail-", hmtest::TProgramEnvironment::kBuiltProgramFolder);
-  hmtest::TModalAnswerer modals;
-  THarmonautProgram program;
-  hmtest::SetSystemUser(program, "Max Mail", "max");
-  ASSERT_TRUE(program.Start());
-  Pump();
+  TMaxsProgram max("export-nomail-");
+  ASSERT_TRUE(max.Start());
+  THarmonautProgram& program = max.Program;
   TScriptedMessageBoxes boxes;
   TScriptedMail mail;
   mail.Status = 3;  // "a required tool could not be found"
@@ -211,12 +224,10 @@ TEST(ExportImportProgram, MailWithoutAMailProgramSaysNoMessageWasComposedAndWher
 // The advanced export opens the window on its export page with both parts
 // ticked and no notice.
 TEST(ExportImportProgram, AdvancedExportOpensTheWindow) {
-  hmtest::TProgramEnvironment env("export-adv-", hmtest::TProgramEnvironment::kBuiltProgramFolder);
-  hmtest::TModalAnswerer modals;
-  THarmonautProgram program;
-  hmtest::SetSystemUser(program, "Max Mail", "max");
-  ASSERT_TRUE(program.Start());
-  Pump();
+  TMaxsProgram max("export-adv-");
+  ASSERT_TRUE(max.Start());
+  hmtest::TModalAnswerer& modals = max.Modals;
+  THarmonautProgram& program = max.Program;
   TScriptedMessageBoxes boxes;
   modals.Seen.clear();
   bool both = false, onExport = false;

@@ -37,27 +37,14 @@
 #include "ui/Menudlg.h"
 #include "ui/ReadableKeys.h"
 #include "support/ProgramTestSupport.h"
+#include "support/RecordingLauncher.h"
 #include "support/TestEnv.h"
 
 namespace {
 
 using hmtest::Pump;
 
-// Records what the program asks the desktop to open; answers as told.
-class TRecordingLauncher final : public IDesktopLauncher {
- public:
-  TRecordingLauncher() { SetDesktopLauncher(this); }
-  ~TRecordingLauncher() override { SetDesktopLauncher(nullptr); }
-  bool OpenUrl(const QUrl& url) override {
-    Urls << url;
-    return Opens;
-  }
-  bool StartDetached(const QString&, const QStringList&) override { return false; }
-  // The file name of the last local page opened.
-  QString LastPage() const { return Urls.isEmpty() ? QString() : QFileInfo(Urls.last().toLocalFile()).fileName(); }
-  QList<QUrl> Urls;
-  bool Opens = true;
-};
+using hmtest::TRecordingLauncher;
 
 class HelpProgramTest : public ::testing::Test {
  protected:

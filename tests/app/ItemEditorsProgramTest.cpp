@@ -67,6 +67,15 @@ class ItemEditorsProgram : public TSetupProgramFixture {
     On["ExSetupParentForm"] = std::move(script);
     PressCtrlEOn(n);
   }
+  // The chord editor run (as On scripts it) on a new item named `name`,
+  // which comes back with one tone.
+  void EditOneToneItem(const char* name, tBasicChord& def) {
+    def = tBasicChord{};
+    uint8_t count = 0;
+    QString itemName = name;
+    ASSERT_TRUE(ChordEdit->Execute(def, count, itemName, 1, 1, false));
+    ASSERT_EQ(count, 1);
+  }
   // A mouse event as the window system hands it to a widget.
   static void Mouse(QWidget* w, QEvent::Type type, QPoint at) {
     const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
@@ -144,11 +153,8 @@ TEST_F(ItemEditorsProgram, ABlackKeyFollowsTheChosenAccidental) {
       d.hide();
       return int(QDialog::Accepted);
     };
-    tBasicChord def{};
-    uint8_t count = 0;
-    QString name = "black key";
-    ASSERT_TRUE(ChordEdit->Execute(def, count, name, 1, 1, false));
-    ASSERT_EQ(count, 1);
+    tBasicChord def;
+    ASSERT_NO_FATAL_FAILURE(EditOneToneItem("black key", def));
     EXPECT_EQ(def[0].Tone, 66);
     EXPECT_EQ(def[0].Spelling, c.Spelling);
   }
@@ -174,11 +180,8 @@ TEST_F(ItemEditorsProgram, AccidentalToolsAreTheCommonModulesNoteActions) {
     EXPECT_FALSE(flat->isChecked());
     return int(QDialog::Accepted);
   };
-  tBasicChord def{};
-  uint8_t count = 0;
-  QString name = "F flat";
-  ASSERT_TRUE(ChordEdit->Execute(def, count, name, 1, 1, false));
-  ASSERT_EQ(count, 1);
+  tBasicChord def;
+  ASSERT_NO_FATAL_FAILURE(EditOneToneItem("F flat", def));
   EXPECT_EQ(def[0].Tone, 64);
   EXPECT_EQ(def[0].Spelling, 1);  // written F flat
 }

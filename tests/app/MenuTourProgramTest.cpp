@@ -34,13 +34,7 @@ using hmtest::Pump;
 
 class MenuTourProgram : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(program.Start());
-    ProgramSettingsRec.TutorModeOn = 0;
-    program.Kernel()->SelectExercise(2);
-    Pump();
-    ASSERT_EQ(program.Kernel()->CurrentExercise(), 2);
-  }
+  void SetUp() override { ASSERT_NO_FATAL_FAILURE(hmtest::StartOnExercise(program, 2)); }
   void TearDown() override { program.Shutdown(); }
 
   QAction* Item(const char* name) {

@@ -37,6 +37,7 @@
 #include "ui/HmtMainCommon.h"
 #include "ui/MainWindows.h"
 #include "support/ProgramTestSupport.h"
+#include "support/RecordingLauncher.h"
 
 namespace {
 
@@ -57,22 +58,29 @@ class ResultsProgram : public ::testing::Test {
     // The lists a program before this one loaded (in this process) are gone.
     ResultList.reset();
     ResultListOwner = -1;
-    ASSERT_TRUE(program.Start());
-    ProgramSettingsRec.TutorModeOn = 0;
-    program.Kernel()->SelectExercise(1);
-    Pump();
-    ASSERT_EQ(program.Kernel()->CurrentExercise(), 1);
+    ASSERT_NO_FATAL_FAILURE(hmtest::StartOnExercise(program, 1));
   }
   void TearDown() override { program.Shutdown(); }
 
+  // A practice of exercise n begun `minutes` ago, `right` of `questions`
+  // answered right, not stored; the exercise.
+  TExerciseBaseClass* Practise(int n, double minutes, int questions, int right) {
+    TExerciseBaseClass* ex = program.Kernel()->Exercise(n);
+    ex->FirstStartTime = NowDateTime() - minutes / 1440;
+    ex->Questions = questions;
+    ex->ScoreSum = right;
+    return ex;
+  }
   // A practice of exercise 1 with 4 of 5 right, stored as quitting stores it.
   void StorePractice() {
-    TExerciseBaseClass* ex = program.Kernel()->Exercise(1);
-    ex->FirstStartTime = NowDateTime() - 10.0 / 1440;
-    ex->Questions = 5;
-    ex->ScoreSum = 4;
+    TExerciseBaseClass* ex = Practise(1, 10.0, 5, 4);
     ASSERT_EQ(program.Kernel()->StoreResults(1, false, false), 1);
     ex->ResetExercise(true);
+  }
+  // The results window opened from the menu (its script runs as it opens).
+  void OpenResults() {
+    program.Windows()->Common()->Action("Action_Results")->trigger();
+    Pump();
   }
   // An older result of two days ago, one hour long.
   void StoreOlder() {
@@ -182,25 +190,20 @@ TEST_F(ResultsProgram, CtrlRListsTheStoredPracticeWithItsBarAndTheFiltersPeriods
 // Opening the results previews the practice running now without storing it;
 // with nothing answered, no stale preview of an earlier practice is left.
 TEST_F(ResultsProgram, TheRunningPracticeIsPreviewedAndNotStored) {
-  TExerciseBaseClass* ex = program.Kernel()->Exercise(1);
-  ex->FirstStartTime = NowDateTime() - 5.0 / 1440;
-  ex->Questions = 2;
-  ex->ScoreSum = 1;
+  TExerciseBaseClass* ex = Practise(1, 5.0, 2, 1);
   size_t rows = 0;
   modals.On("ExSetupParentForm", [&](QDialog& d) {
     rows = FilteredResults->size();
     d.reject();
   });
-  program.Windows()->Common()->Action("Action_Results")->trigger();
-  Pump();
+  OpenResults();
   EXPECT_EQ(rows, 1u);
   ASSERT_TRUE(LoadResults(CurrentUser->User.UserId));
   EXPECT_EQ(ResultList->size(), 0u) << "nothing written";
 
   ex->ResetExercise(true);
   ex->Questions = 0;
-  program.Windows()->Common()->Action("Action_Results")->trigger();
-  Pump();
+  OpenResults();
   EXPECT_EQ(rows, 0u) << "the earlier preview is gone";
   EXPECT_EQ(program.Kernel()->CurrentResults[1].Head.Counts[0].Asked, 0);
 }
@@ -214,29 +217,20 @@ TEST_F(ResultsProgram, AStoredPracticeLeavesNoStalePreviewBehind) {
     rows = FilteredResults->size();
     d.reject();
   });
-  TExerciseBaseClass* ex = program.Kernel()->Exercise(1);
-  ex->FirstStartTime = NowDateTime() - 5.0 / 1440;
-  ex->Questions = 1;
-  ex->ScoreSum = 1;
-  program.Windows()->Common()->Action("Action_Results")->trigger();
-  Pump();
+  Practise(1, 5.0, 1, 1);
+  OpenResults();
   ASSERT_EQ(rows, 1u);
   ASSERT_NO_FATAL_FAILURE(StorePractice());
 
   program.Kernel()->SelectExercise(0);
   Pump();
-  program.Windows()->Common()->Action("Action_Results")->trigger();
-  Pump();
+  OpenResults();
   EXPECT_EQ(rows, 1u) << "the stored row only";
 
   program.Kernel()->SelectExercise(2);
   Pump();
-  TExerciseBaseClass* other = program.Kernel()->Exercise(2);
-  other->FirstStartTime = NowDateTime() - 1.0 / 1440;
-  other->Questions = 1;
-  other->ScoreSum = 1;
-  program.Windows()->Common()->Action("Action_Results")->trigger();
-  Pump();
+  Practise(2, 1.0, 1, 1);
+  OpenResults();
   EXPECT_EQ(rows, 1u) << "the practice of exercise 2";
   EXPECT_EQ(program.Kernel()->CurrentResults[1].Head.Counts[0].Asked, 0);
 }
@@ -244,16 +238,7 @@ TEST_F(ResultsProgram, AStoredPracticeLeavesNoStalePreviewBehind) {
 // Ctrl+P writes the report page with the stored practice and opens it (no
 // browser here: the address is recorded).
 TEST_F(ResultsProgram, CtrlPWritesThePageWithTheStoredPracticeAndOpensIt) {
-  struct TLauncher final : IDesktopLauncher {
-    TLauncher() { SetDesktopLauncher(this); }
-    ~TLauncher() override { SetDesktopLauncher(nullptr); }
-    bool OpenUrl(const QUrl& url) override {
-      Opened.push_back(url);
-      return true;
-    }
-    bool StartDetached(const QString&, const QStringList&) override { return false; }
-    std::vector<QUrl> Opened;
-  } launcher;
+  hmtest::TRecordingLauncher launcher;
   ASSERT_NO_FATAL_FAILURE(StorePractice());
   modals.On("Reports", [](QDialog& d) {
     dynamic_cast<TReports&>(d).Button_Print->click();
@@ -265,8 +250,8 @@ TEST_F(ResultsProgram, CtrlPWritesThePageWithTheStoredPracticeAndOpensIt) {
   QTest::keyClick(main, Qt::Key_P, Qt::ControlModifier);
   Pump();
   EXPECT_EQ(modals.Seen, std::vector<QString>{"Reports"});
-  ASSERT_EQ(launcher.Opened.size(), 1u);
-  QFile page(launcher.Opened[0].toLocalFile());
+  ASSERT_EQ(launcher.Urls.size(), 1);
+  QFile page(launcher.Urls[0].toLocalFile());
   ASSERT_TRUE(page.open(QIODevice::ReadOnly));
   const QString html = QString::fromUtf8(page.readAll());
   EXPECT_TRUE(html.contains(">4 /</td>")) << "the practice's 4 of 5";
@@ -308,16 +293,7 @@ TEST_F(ResultsProgram, Pictures) {
   const QString dir = qEnvironmentVariable("HARMONAUT_TEST_SHOTS");
   if (dir.isEmpty()) GTEST_SKIP() << "HARMONAUT_TEST_SHOTS not set";
   QDir().mkpath(dir);
-  struct TLauncher final : IDesktopLauncher {
-    TLauncher() { SetDesktopLauncher(this); }
-    ~TLauncher() override { SetDesktopLauncher(nullptr); }
-    bool OpenUrl(const QUrl& url) override {
-      Opened.push_back(url);
-      return true;
-    }
-    bool StartDetached(const QString&, const QStringList&) override { return false; }
-    std::vector<QUrl> Opened;
-  } launcher;
+  hmtest::TRecordingLauncher launcher;
   // Results with items, a tutor lesson and a title that looks like markup.
   for (int n = 0; n < 6; ++n) {
     TFileResultHeadV5 h;
@@ -353,22 +329,17 @@ TEST_F(ResultsProgram, Pictures) {
     shot(d, QSize(800, 600), "results-mode-800");
     d.reject();
   });
-  modals.On("Highscore", [&](QDialog& d) {
-    shot(d, QSize(), "highscore");
-    d.reject();
-  });
-  modals.On("DeleteDialog", [&](QDialog& d) {
-    shot(d, QSize(), "delete-dialog");
-    d.reject();
-  });
-  modals.On("UserProperties", [&](QDialog& d) {
-    shot(d, QSize(), "user-properties");
-    d.reject();
-  });
-  modals.On("ExportResultsForm", [&](QDialog& d) {
-    shot(d, QSize(), "export-results");
-    d.reject();
-  });
+  // Windows pictured as they open, then closed.
+  const std::pair<const char*, const char*> pictured[] = {{"Highscore", "highscore"},
+                                                          {"DeleteDialog", "delete-dialog"},
+                                                          {"UserProperties", "user-properties"},
+                                                          {"ExportResultsForm", "export-results"}};
+  for (const auto& [window, picture] : pictured) {
+    modals.On(window, [&shot, picture = QString(picture)](QDialog& d) {
+      shot(d, QSize(), picture);
+      d.reject();
+    });
+  }
   modals.On("Reports", [&](QDialog& d) {
     shot(d, QSize(), "report-window");
     dynamic_cast<TReports&>(d).Button_Print->click();
@@ -383,9 +354,9 @@ TEST_F(ResultsProgram, Pictures) {
     program.MainWindow()->findChild<QAction*>(name)->trigger();
     Pump();
   }
-  ASSERT_EQ(launcher.Opened.size(), 1u);
+  ASSERT_EQ(launcher.Urls.size(), 1);
   // The page as a simple renderer shows it.
-  QFile page(launcher.Opened[0].toLocalFile());
+  QFile page(launcher.Urls[0].toLocalFile());
   ASSERT_TRUE(page.open(QIODevice::ReadOnly));
   QFile::copy(page.fileName(), dir + "/report.htm");
   QTextBrowser view;

@@ -95,6 +95,17 @@ TEST_F(TeacherTour, CustomItemsSavedAndOpenedOnAnotherDataRoot) {
   auto editSetup = [&](QDialog& d) {
     auto& form = static_cast<TExSetupParentForm&>(d);
     TChordOps& page = *ChordOps();
+    // A new item on exercise n's page (made in the editor scripted before),
+    // ticked and pictured wide and low; its number.
+    const auto newItem = [&](int n, const QString& picture) {
+      form.ExerciseActions[size_t(n)]->trigger();
+      form.ChordItemActions[0]->trigger();
+      const int item = page.SelectedItem();
+      page.SetRowChecked(item, true);
+      Shot(form, wide, picture + "-1280");
+      Shot(form, low, picture + "-770");
+      return item;
+    };
     // A chord type of our own: C E G D, "add9".
     On["ChordEdit"] = [&](QDialog& e) {
       auto& editor = static_cast<TChordEdit&>(e);
@@ -107,12 +118,7 @@ TEST_F(TeacherTour, CustomItemsSavedAndOpenedOnAnotherDataRoot) {
       editor.hide();
       return int(QDialog::Accepted);
     };
-    form.ExerciseActions[1]->trigger();
-    form.ChordItemActions[0]->trigger();
-    chord = page.SelectedItem();
-    page.SetRowChecked(chord, true);
-    Shot(form, wide, "setup-chords-1280");
-    Shot(form, low, "setup-chords-770");
+    chord = newItem(1, "setup-chords");
     // A scale: Hungarian minor on C.
     On["ChordEdit"] = [&](QDialog& e) {
       auto& editor = static_cast<TChordEdit&>(e);
@@ -122,12 +128,7 @@ TEST_F(TeacherTour, CustomItemsSavedAndOpenedOnAnotherDataRoot) {
       editor.hide();
       return int(QDialog::Accepted);
     };
-    form.ExerciseActions[8]->trigger();
-    form.ChordItemActions[0]->trigger();
-    scale = page.SelectedItem();
-    page.SetRowChecked(scale, true);
-    Shot(form, wide, "setup-scales-1280");
-    Shot(form, low, "setup-scales-770");
+    scale = newItem(8, "setup-scales");
     // A progression of four chords.
     On["AkkProgEdit"] = [&](QDialog& e) {
       auto& editor = static_cast<TAkkProgEdit&>(e);
@@ -136,12 +137,7 @@ TEST_F(TeacherTour, CustomItemsSavedAndOpenedOnAnotherDataRoot) {
       editor.hide();
       return int(QDialog::Accepted);
     };
-    form.ExerciseActions[10]->trigger();
-    form.ChordItemActions[0]->trigger();
-    progression = page.SelectedItem();
-    page.SetRowChecked(progression, true);
-    Shot(form, wide, "setup-progressions-1280");
-    Shot(form, low, "setup-progressions-770");
+    progression = newItem(10, "setup-progressions");
     // The other three kinds of page.
     for (int n : {2, 9, 4}) {
       form.ExerciseActions[size_t(n)]->trigger();

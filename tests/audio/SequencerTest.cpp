@@ -269,9 +269,14 @@ TEST_F(SequencerTest, StopDropsTheTimedMessagesAndTheCallsNotYetDue) {
   EXPECT_FALSE(Seq.Playing());
 }
 
-TEST(TimerQueueTest, EqualDueTimesRunInOrderAddedAndEarlierFirst) {
+// A timer queue on the virtual clock.
+class TimerQueueTest : public ::testing::Test {
+ protected:
   TVirtualTime time;
   TTimerQueue q;
+};
+
+TEST_F(TimerQueueTest, EqualDueTimesRunInOrderAddedAndEarlierFirst) {
   std::vector<int64_t> order;
   auto cb = [](void* ctx, int64_t p) { static_cast<std::vector<int64_t>*>(ctx)->push_back(p); };
   q.AddTimerEvent(10, 1, cb, &order);
@@ -285,9 +290,7 @@ TEST(TimerQueueTest, EqualDueTimesRunInOrderAddedAndEarlierFirst) {
   EXPECT_EQ(q.Count(), 0);
 }
 
-TEST(TimerQueueTest, FullQueueRefusesAndCounts) {
-  TVirtualTime time;
-  TTimerQueue q;
+TEST_F(TimerQueueTest, FullQueueRefusesAndCounts) {
   auto cb = [](void*, int64_t) {};
   for (int i = 0; i < TTimerQueue::kCapacity; ++i) ASSERT_GT(q.AddTimerEvent(i, i, cb, nullptr), 0);
   EXPECT_EQ(q.AddTimerEvent(1, 99, cb, nullptr), -1);
@@ -295,9 +298,7 @@ TEST(TimerQueueTest, FullQueueRefusesAndCounts) {
   EXPECT_EQ(q.Count(), TTimerQueue::kCapacity);
 }
 
-TEST(TimerQueueTest, DueTimesInMicrosecondsNeverRunEarly) {
-  TVirtualTime time;
-  TTimerQueue q;
+TEST_F(TimerQueueTest, DueTimesInMicrosecondsNeverRunEarly) {
   int runs = 0;
   q.AddTimerEventAt(1500, 0, [](void* c, int64_t) { ++*static_cast<int*>(c); }, &runs);
   q.SetActive(true);
@@ -308,9 +309,7 @@ TEST(TimerQueueTest, DueTimesInMicrosecondsNeverRunEarly) {
   EXPECT_EQ(q.NextDueMicros(), TTimerQueue::kNothingDue);
 }
 
-TEST(TimerQueueTest, InactiveQueueDispatchesNothing) {
-  TVirtualTime time;
-  TTimerQueue q;
+TEST_F(TimerQueueTest, InactiveQueueDispatchesNothing) {
   int runs = 0;
   q.AddTimerEvent(0, 0, [](void* c, int64_t) { ++*static_cast<int*>(c); }, &runs);
   EXPECT_EQ(q.DispatchDue(100), 0);

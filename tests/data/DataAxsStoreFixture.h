@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <csignal>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -24,6 +25,7 @@
 #include "data/DataAxs_Results.h"
 #include "data/DataAxs_Users.h"
 #include "data/DataFolders.h"
+#include "data/MacPlatform.h"
 #include "data/platform/ScriptedMessageBoxes.h"
 
 namespace hmdata {
@@ -41,6 +43,40 @@ inline std::set<int> ReapKillTrial(int readFd, pid_t pid, bool* killed) {
   *killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
   EXPECT_TRUE(*killed || (WIFEXITED(status) && WEXITSTATUS(status) == 0));
   return acked;
+}
+
+// How many file calls `script` makes, run here with every call let through;
+// what it acknowledges goes to a pipe nobody reads.
+inline int CountFileCalls(const std::function<void(int writeFd)>& script) {
+  int calls = 0;
+  SetFileFaultHook([&](TFileCall, const std::string&) {
+    ++calls;
+    return TFileFault::Go;
+  });
+  int fds[2];
+  EXPECT_EQ(::pipe(fds), 0);
+  script(fds[1]);
+  ::close(fds[0]);
+  ::close(fds[1]);
+  SetFileFaultHook(nullptr);
+  return calls;
+}
+
+// A kill trial: `child` runs in a child program (message boxes scripted)
+// that writes each acknowledged record number to the descriptor it is given;
+// returns those numbers and tells whether the child was killed.
+inline std::set<int> RunKillTrial(const std::function<void(int writeFd)>& child, bool* killed) {
+  int fds[2];
+  EXPECT_EQ(::pipe(fds), 0);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(fds[0]);
+    TScriptedMessageBoxes boxes;
+    child(fds[1]);
+    ::_exit(0);
+  }
+  ::close(fds[1]);
+  return ReapKillTrial(fds[0], pid, killed);
 }
 
 // Points the data root at a fresh folder and forgets every loaded list.

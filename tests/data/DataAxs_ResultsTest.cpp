@@ -32,6 +32,14 @@ tChordResultNameItem Item(int correct, int asked, const std::string& name) {
   i.Name.Assign(name);
   return i;
 }
+
+// Result head h put into the loaded list (in memory only); its entry.
+std::shared_ptr<TResultInfo> AddLoaded(const TFileResultHeadV5& h) {
+  auto r = std::make_shared<TResultInfo>();
+  r->Head = h;
+  ResultList->push_back({ResultSortKey(h.ExerciseId, h.Date), r});
+  return r;
+}
 }  // namespace
 
 TEST(DataAxsResults, RecordSizesAndOffsets) {
@@ -325,11 +333,7 @@ TEST(DataAxsResults, PercentAndMinimumAnswers) {
 TEST(DataAxsResults, FilterByExerciseDateAndTutor) {
   FreshDataStore("filter");
   ResultList = std::make_unique<TResultEntries>();
-  auto add = [](const TFileResultHeadV5& h) {
-    auto r = std::make_shared<TResultInfo>();
-    r->Head = h;
-    ResultList->push_back({ResultSortKey(h.ExerciseId, h.Date), r});
-  };
+  const auto add = AddLoaded;
   add(Head(1, 1, 45000, 1, 1));
   add(Head(1, 2, 45001, 1, 1));
   add(Head(1, 1, 45002, 1, 1, 3, 0));
@@ -346,12 +350,7 @@ TEST(DataAxsResults, FilterByExerciseDateAndTutor) {
 TEST(DataAxsResults, BestOnlyKeepsBestAttemptAndCountsAttempts) {
   FreshDataStore("best");
   ResultList = std::make_unique<TResultEntries>();
-  auto add = [](const TFileResultHeadV5& h) {
-    auto r = std::make_shared<TResultInfo>();
-    r->Head = h;
-    ResultList->push_back({ResultSortKey(h.ExerciseId, h.Date), r});
-    return r;
-  };
+  const auto add = AddLoaded;
   // Lesson 2 of "Std": 80 %, 90 %, an unfinished 100 % (5 of 10 asked), a tie at 90 %.
   auto a = add(Head(1, 1, 45000, 8, 10, 2, 10, "Std"));
   auto b = add(Head(1, 1, 45001, 9, 10, 2, 10, "Std"));

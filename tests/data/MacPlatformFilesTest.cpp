@@ -28,6 +28,11 @@ class MacFiles : public ::testing::Test {
   static void Write(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
   }
+  // A file of the ten digits in the test's folder; its path.
+  std::string TenDigits(const std::string& name) const {
+    Write(Path(name), "0123456789");
+    return Path(name);
+  }
   static std::string Read(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
@@ -63,8 +68,7 @@ TEST_F(MacFiles, OpenMissingIsSilentAndOpenOrCreateMakesAShared0666File) {
 }
 
 TEST_F(MacFiles, DenyWriteWriterMakesOtherWritersBusyButNotReaders) {
-  const std::string p = Path("held.dat");
-  Write(p, "0123456789");
+  const std::string p = TenDigits("held.dat");
   const int32_t writer = MacFileOpen(p, fmOpenReadWriteDenyWrite);
   ASSERT_GE(writer, 1);
 
@@ -123,8 +127,7 @@ TEST_F(MacFiles, ReadPastTheEndReturnsZeroAndSetsEndOfFile) {
 }
 
 TEST_F(MacFiles, SeekOrigins) {
-  const std::string p = Path("seek.dat");
-  Write(p, "0123456789");
+  const std::string p = TenDigits("seek.dat");
   const int32_t fork = MacFileOpen(p, fmOpenRead);
   ASSERT_GE(fork, 1);
   struct Case {

@@ -3,6 +3,7 @@
 #include "data/MacPlatform_Services.h"
 #include "data/platform/ScriptedMessageBoxes.h"
 
+#include "support/RecordingLauncher.h"
 #include "support/TestEnv.h"
 
 #include <QDir>
@@ -15,23 +16,7 @@
 #include <map>
 
 namespace {
-class TRecordingLauncher final : public IDesktopLauncher {
- public:
-  TRecordingLauncher() { SetDesktopLauncher(this); }
-  ~TRecordingLauncher() override { SetDesktopLauncher(nullptr); }
-  bool OpenUrl(const QUrl& url) override {
-    Urls << url;
-    return Opens;
-  }
-  bool StartDetached(const QString& program, const QStringList& arguments) override {
-    Programs << program + (arguments.isEmpty() ? QString() : " " + arguments.join(' '));
-    return program == Accepts;
-  }
-  QList<QUrl> Urls;
-  QStringList Programs;
-  QString Accepts;
-  bool Opens = true;
-};
+using hmtest::TRecordingLauncher;
 
 // Sets the language environment for one test and restores it.
 class TLanguageEnv {

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 TEST(MessageBoxes, ScriptedAnswersAndRecordedBoxes) {
   TScriptedMessageBoxes boxes;
@@ -90,6 +91,20 @@ TEST(MessageBoxes, QtBoxesShowTheButtonsAndTheArrowCursor) {
   }
 }
 
+namespace {
+// When the next message box opens: `look` is shown the box and its label
+// `labelName` (if it has one), then `button` closes the box.
+void WhenTheBoxOpens(const char* labelName, QMessageBox::StandardButton button,
+                     std::function<void(QMessageBox&, QLabel&)> look) {
+  QTimer::singleShot(0, [=] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box) return;
+    if (auto* label = box->findChild<QLabel*>(labelName)) look(*box, *label);
+    box->button(button)->click();
+  });
+}
+}  // namespace
+
 // A sentence in a box is laid out on one comfortable line, not wrapped at
 // the width of the OK button; a long text still wraps at a reading width.
 TEST(MessageBoxes, QtBoxesGiveTheirTextsRoomBeforeWrapping) {
@@ -98,15 +113,9 @@ TEST(MessageBoxes, QtBoxesGiveTheirTextsRoomBeforeWrapping) {
   const QString longText = sentence.repeated(6);
   for (const QString& message : {sentence, longText}) {
     int width = -1, wanted = -1;
-    QTimer::singleShot(0, [&] {
-      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-      if (!box) return;
-      auto* label = box->findChild<QLabel*>("qt_msgbox_informativelabel");
-      if (label) {
-        width = label->width();
-        wanted = label->fontMetrics().horizontalAdvance(message);
-      }
-      box->button(QMessageBox::Ok)->click();
+    WhenTheBoxOpens("qt_msgbox_informativelabel", QMessageBox::Ok, [&](QMessageBox&, QLabel& label) {
+      width = label.width();
+      wanted = label.fontMetrics().horizontalAdvance(message);
     });
     EXPECT_EQ(qt.MessageBox("title", "Exercise Set-up", message, MB_OK), IDOK);
     ASSERT_GT(width, 0);
@@ -127,26 +136,20 @@ TEST(MessageBoxes, ALongQuestionIsShownWhole) {
   for (const QString& caption : {question, question.left(60) + "?"}) {
     bool whole = false;
     QString seen, diag;
-    QTimer::singleShot(0, [&] {
-      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-      if (!box) return;
-      auto* label = box->findChild<QLabel*>("qt_msgbox_label");
-      if (label) {
-        seen = label->text();
-        const QRect inBox(label->mapTo(box, QPoint(0, 0)), label->size());
-        const int needed = label->wordWrap() ? label->heightForWidth(label->width()) : label->sizeHint().height();
-        const int neededWidth = label->wordWrap() ? 0 : label->sizeHint().width();
-        whole = box->rect().contains(inBox) && label->height() >= needed && label->width() >= neededWidth;
-        diag = QString(" (box %1x%2, label %3x%4, %5 high needed)")
-                   .arg(box->width())
-                   .arg(box->height())
-                   .arg(label->width())
-                   .arg(label->height())
-                   .arg(needed);
-        if (const QString shots = qEnvironmentVariable("HARMONAUT_TEST_SHOTS"); !shots.isEmpty())
-          box->grab().save(shots + QString("/question-%1.png").arg(caption.size()));
-      }
-      box->button(QMessageBox::Yes)->click();
+    WhenTheBoxOpens("qt_msgbox_label", QMessageBox::Yes, [&](QMessageBox& box, QLabel& label) {
+      seen = label.text();
+      const QRect inBox(label.mapTo(&box, QPoint(0, 0)), label.size());
+      const int needed = label.wordWrap() ? label.heightForWidth(label.width()) : label.sizeHint().height();
+      const int neededWidth = label.wordWrap() ? 0 : label.sizeHint().width();
+      whole = box.rect().contains(inBox) && label.height() >= needed && label.width() >= neededWidth;
+      diag = QString(" (box %1x%2, label %3x%4, %5 high needed)")
+                 .arg(box.width())
+                 .arg(box.height())
+                 .arg(label.width())
+                 .arg(label.height())
+                 .arg(needed);
+      if (const QString shots = qEnvironmentVariable("HARMONAUT_TEST_SHOTS"); !shots.isEmpty())
+        box.grab().save(shots + QString("/question-%1.png").arg(caption.size()));
     });
     EXPECT_EQ(qt.MessageBox("title", caption, QString(), MB_YESNO_QUESTION), IDYES);
     EXPECT_EQ(seen, caption);

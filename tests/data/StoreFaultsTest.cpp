@@ -373,38 +373,21 @@ constexpr int kDeleteStep = 7;
 // Runs the script in a child killed at file call Nth (0: never). Returns the
 // acknowledged steps.
 std::set<int> RunChild(int nth, bool* killed) {
-  int fds[2];
-  EXPECT_EQ(::pipe(fds), 0);
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::close(fds[0]);
-    TScriptedMessageBoxes boxes;
-    int seen = 0;
-    SetFileFaultHook([&](TFileCall, const std::string&) {
-      return nth > 0 && ++seen == nth ? TFileFault::Kill : TFileFault::Go;
-    });
-    RunResultsScript(fds[1]);
-    ::_exit(0);
-  }
-  ::close(fds[1]);
-  return ReapKillTrial(fds[0], pid, killed);
+  return RunKillTrial(
+      [nth](int fd) {
+        int seen = 0;
+        SetFileFaultHook([&](TFileCall, const std::string&) {
+          return nth > 0 && ++seen == nth ? TFileFault::Kill : TFileFault::Go;
+        });
+        RunResultsScript(fd);
+      },
+      killed);
 }
 
 int CountScriptCalls() {
   FreshDataStore("kill-count");
-  int calls = 0;
-  SetFileFaultHook([&](TFileCall, const std::string&) {
-    ++calls;
-    return TFileFault::Go;
-  });
   TScriptedMessageBoxes boxes;
-  int fds[2];
-  EXPECT_EQ(::pipe(fds), 0);
-  RunResultsScript(fds[1]);
-  ::close(fds[0]);
-  ::close(fds[1]);
-  SetFileFaultHook(nullptr);
-  return calls;
+  return CountFileCalls(RunResultsScript);
 }
 
 int KillTrials() {
@@ -562,43 +545,23 @@ TEST(StoreFaults, RecordsUpdatedInPlaceAreOldOrNewAfterAKillAnywhere) {
     for (int r = 0; r < kPlaceRecords; ++r) WritePlaceRecord(file, r, 1);
   };
   fresh();
-  int calls = 0;
-  {
-    SetFileFaultHook([&](TFileCall, const std::string&) {
-      ++calls;
-      return TFileFault::Go;
-    });
-    int fds[2];
-    ASSERT_EQ(::pipe(fds), 0);
-    RunPlaceScript(fds[1]);
-    ::close(fds[0]);
-    ::close(fds[1]);
-    SetFileFaultHook(nullptr);
-  }
+  const int calls = CountFileCalls(RunPlaceScript);
   ASSERT_GE(calls, 12);
   int kills = 0;
   for (int nth = 1; nth <= calls; ++nth) {
     SCOPED_TRACE("kill at file call " + std::to_string(nth));
     fresh();
-    int fds[2];
-    ASSERT_EQ(::pipe(fds), 0);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-      ::close(fds[0]);
-      TScriptedMessageBoxes boxes;
-      int seen = 0;
-      SetFileFaultHook([&](TFileCall, const std::string&) { return ++seen == nth ? TFileFault::Kill : TFileFault::Go; });
-      RunPlaceScript(fds[1]);
-      ::_exit(0);
-    }
-    ::close(fds[1]);
-    int last = 1;
-    int32_t v;
-    while (::read(fds[0], &v, sizeof v) == sizeof v) last = v;
-    ::close(fds[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    kills += WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+    bool killed = false;
+    const std::set<int> acks = RunKillTrial(
+        [nth](int fd) {
+          int seen = 0;
+          SetFileFaultHook(
+              [&](TFileCall, const std::string&) { return ++seen == nth ? TFileFault::Kill : TFileFault::Go; });
+          RunPlaceScript(fd);
+        },
+        &killed);
+    const int last = acks.empty() ? 1 : *acks.rbegin();  // the versions are written in rising order
+    kills += killed;
 
     // Reading finishes or drops the cut update: every record whole, holding
     // its last acknowledged version or the one the kill interrupted.
@@ -672,18 +635,23 @@ TEST(StoreFaults, AJournalStaysWhenTheOldBytesCouldNotBePutBack) {
     ASSERT_TRUE(file.OpenForWriting(PlaceFile(), "places"));
     for (int r = 0; r < kPlaceRecords; ++r) WritePlaceRecord(file, r, 1);
   }
-  {
-    TScriptedMessageBoxes boxes;
-    TDataFile file;
-    ASSERT_TRUE(file.OpenForWriting(PlaceFile(), "places"));
+  // Record `record` set to `value` with every write after the journal's
+  // failing; the number of writes tried.
+  const auto failedUpdate = [](TDataFile& file, int record, uint8_t value) {
     int writes = 0;
     SetFileFaultHook([&](TFileCall call, const std::string&) {
       return call == TFileCall::Write && ++writes >= 2 ? TFileFault::Fail : TFileFault::Go;
     });
-    const std::vector<uint8_t> bytes(kPlaceRecord, 6);
-    EXPECT_FALSE(file.WriteAt(2 * int64_t(kPlaceRecord), bytes.data(), bytes.size()));
+    const std::vector<uint8_t> bytes(kPlaceRecord, value);
+    EXPECT_FALSE(file.WriteAt(record * int64_t(kPlaceRecord), bytes.data(), bytes.size()));
     SetFileFaultHook(nullptr);
-    EXPECT_EQ(writes, 3);
+    return writes;
+  };
+  {
+    TScriptedMessageBoxes boxes;
+    TDataFile file;
+    ASSERT_TRUE(file.OpenForWriting(PlaceFile(), "places"));
+    EXPECT_EQ(failedUpdate(file, 2, 6), 3);
     EXPECT_TRUE(DataFileExists(PlaceFile() + ".journal"));
     // The same program writing again first finishes what the journal holds.
     const std::vector<uint8_t> other(kPlaceRecord, 8);
@@ -697,13 +665,7 @@ TEST(StoreFaults, AJournalStaysWhenTheOldBytesCouldNotBePutBack) {
     TScriptedMessageBoxes boxes;
     TDataFile file;
     ASSERT_TRUE(file.OpenForWriting(PlaceFile(), "places"));
-    int writes = 0;
-    SetFileFaultHook([&](TFileCall call, const std::string&) {
-      return call == TFileCall::Write && ++writes >= 2 ? TFileFault::Fail : TFileFault::Go;
-    });
-    const std::vector<uint8_t> bytes(kPlaceRecord, 9);
-    EXPECT_FALSE(file.WriteAt(1 * int64_t(kPlaceRecord), bytes.data(), bytes.size()));
-    SetFileFaultHook(nullptr);
+    failedUpdate(file, 1, 9);
   }
   TScriptedMessageBoxes boxes;
   EXPECT_EQ(PlaceVersions(), (std::vector<int>{8, 9, 6, 1}));

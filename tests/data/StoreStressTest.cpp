@@ -46,6 +46,16 @@ struct TStressStore {
   std::function<int(int key)> Stored;               // version held now, or kTorn
 };
 
+// A Prepare that makes a fresh store `name` and writes version 0 of each of
+// its `keys` records with `write`.
+std::function<void()> FreshAtVersionZero(const char* name, int keys, std::function<bool(int, int)> write) {
+  return [=] {
+    FreshDataStore(name);
+    TScriptedMessageBoxes boxes;
+    for (int k = 0; k < keys; ++k) ASSERT_TRUE(write(k, 0));
+  };
+}
+
 // The record each step of a workload writes.
 std::vector<int> WorkloadKeys(uint32_t seed, int keys) {
   std::mt19937 random(seed);
@@ -95,31 +105,26 @@ struct TKillPoint {
 
 // Runs the workload in a child killed at the point; the acknowledged steps.
 std::set<int> RunKilled(const TStressStore& store, const std::vector<int>& keys, TKillPoint at, bool* killed) {
-  int fds[2];
-  EXPECT_EQ(::pipe(fds), 0);
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::close(fds[0]);
-    TScriptedMessageBoxes boxes;
-    int seen = 0, writes = 0;
-    bool cut = false;
-    if (at.Cut < 0) {
-      SetFileFaultHook([&](TFileCall, const std::string&) { return ++seen == at.Nth ? TFileFault::Kill : TFileFault::Go; });
-    } else {
-      // The write stops Cut per mille in (as a full disk would stop it); the
-      // process dies at the very next file call, before anything repairs it.
-      SetDataWriteFault([&](const std::string&, size_t requested) {
-        if (++writes != at.Nth) return requested;
-        cut = true;
-        return requested * size_t(at.Cut) / 1000;
-      });
-      SetFileFaultHook([&](TFileCall, const std::string&) { return cut ? TFileFault::Kill : TFileFault::Go; });
-    }
-    RunWorkload(store, keys, fds[1]);
-    ::_exit(0);
-  }
-  ::close(fds[1]);
-  return ReapKillTrial(fds[0], pid, killed);
+  return RunKillTrial(
+      [&](int fd) {
+        int seen = 0, writes = 0;
+        bool cut = false;
+        if (at.Cut < 0) {
+          SetFileFaultHook(
+              [&](TFileCall, const std::string&) { return ++seen == at.Nth ? TFileFault::Kill : TFileFault::Go; });
+        } else {
+          // The write stops Cut per mille in (as a full disk would stop it); the
+          // process dies at the very next file call, before anything repairs it.
+          SetDataWriteFault([&](const std::string&, size_t requested) {
+            if (++writes != at.Nth) return requested;
+            cut = true;
+            return requested * size_t(at.Cut) / 1000;
+          });
+          SetFileFaultHook([&](TFileCall, const std::string&) { return cut ? TFileFault::Kill : TFileFault::Go; });
+        }
+        RunWorkload(store, keys, fd);
+      },
+      killed);
 }
 
 // The versions a record may hold after a kill: that of its last
@@ -338,13 +343,7 @@ TStressStore StressedCustomItems() {
     lib.ChordTypes.Names[i].Assign("version " + std::to_string(version));
     return SaveCustomItems(lib);
   };
-  return {"custom items", 2,
-          [write] {
-            FreshDataStore("stress-items");
-            TScriptedMessageBoxes boxes;
-            for (int k = 0; k < 2; ++k) ASSERT_TRUE(write(k, 0));
-          },
-          write,
+  return {"custom items", 2, FreshAtVersionZero("stress-items", 2, write), write,
           [](int key) {
             TToneDataV5 lib = DefaultItemLibrary();
             LoadCustomItems(lib);
@@ -447,13 +446,7 @@ TStressStore StressedSetupFiles() {
     for (int b = 0; b < 7; ++b) s.Ex1.Items[b] = s.Ex1.Items[10 + b] = uint8_t((version >> b) & 1);
     return SaveExerciseFile(path(key), s, false);
   };
-  return {"set-up files", 2,
-          [write] {
-            FreshDataStore("stress-setup");
-            TScriptedMessageBoxes boxes;
-            for (int k = 0; k < 2; ++k) ASSERT_TRUE(write(k, 0));
-          },
-          write,
+  return {"set-up files", 2, FreshAtVersionZero("stress-setup", 2, write), write,
           [path](int key) {
             tExerciseSetupV5 s;
             if (!LoadExerciseFile(path(key), s, true)) return kTorn;

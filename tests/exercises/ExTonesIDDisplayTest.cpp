@@ -72,15 +72,21 @@ TEST(StaffLabelBoxTest, ALongNameUnderOneChordStaysWithinTwoLines) {
   EXPECT_EQ(StaffLabelBox(fm, "V", 230, 247, 300).width(), 40);
 }
 
-}  // namespace
-
-TEST(ToneDisplay, WrongAnswerShowsTheRightAnswerBehindWithBothLabels) {
-  OnStaff<tExChordID> f;
+// C major asked among the major and minor triads on the staff, and
+// `pitches` played on the piano as the answer.
+void AnswerCMajorOnThePiano(OnStaff<tExChordID>& f, std::initializer_list<int> pitches) {
   SelectItems(f.Setup.Ex1, {1, 2}, {0}, 48, 72, crAllTones);
   f.Ex.LoadSettings();
   f.Screen.Attach(f.Ex);
   SetQuestion(f.Ex, {60, 64, 67}, 1);
-  for (int p : {60, 63, 67}) f.Ex.InstrumentMouseDown(iiPiano, p), f.Ex.InstrumentMouseUp(false);
+  for (int p : pitches) f.Ex.InstrumentMouseDown(iiPiano, p), f.Ex.InstrumentMouseUp(false);
+}
+
+}  // namespace
+
+TEST(ToneDisplay, WrongAnswerShowsTheRightAnswerBehindWithBothLabels) {
+  OnStaff<tExChordID> f;
+  AnswerCMajorOnThePiano(f, {60, 63, 67});
   ASSERT_EQ(f.Ex.AnswerCount, 3);
   EXPECT_EQ(f.Ex.DisplayedToneCount(), 3);
   EXPECT_EQ(PixelsNear(f.Shown(), kRed), 0);
@@ -98,11 +104,7 @@ TEST(ToneDisplay, WrongAnswerShowsTheRightAnswerBehindWithBothLabels) {
 
 TEST(ToneDisplay, RightAnswerShowsOnlyTheAnswer) {
   OnStaff<tExChordID> f;
-  SelectItems(f.Setup.Ex1, {1, 2}, {0}, 48, 72, crAllTones);
-  f.Ex.LoadSettings();
-  f.Screen.Attach(f.Ex);
-  SetQuestion(f.Ex, {60, 64, 67}, 1);
-  for (int p : {60, 64, 67}) f.Ex.InstrumentMouseDown(iiPiano, p), f.Ex.InstrumentMouseUp(false);
+  AnswerCMajorOnThePiano(f, {60, 64, 67});
   f.Ex.CheckAnswer();
   ASSERT_TRUE(f.Ex.LastCorrect);
   EXPECT_EQ(f.Ex.DisplayedToneCount(), 3);

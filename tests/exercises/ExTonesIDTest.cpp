@@ -745,14 +745,23 @@ TEST(ToneCheck, IntervalSingingStoresOnlyTheItemsTheRecordHolds) {
 // ---------------------------------------------------------------------------
 // Answer buttons
 
-TEST(ToneButtons, RightClickBeforeAnsweringPlaysAndFillsWithoutChecking) {
-  Loaded<tExChordID> f;
+// The major and minor triads loaded, `settings` applied, C major on 60 asked
+// and the minor triad's button right-clicked.
+namespace {
+template <class TSettings>
+void RightClickMinorAskedCMajor(Loaded<tExChordID>& f, TSettings settings) {
   SelectItems(f.Setup.Ex1, {1, 2}, {0}, 48, 72, crAllTones);
   f.Load();
-  f.Ex.Settings.PlayToneOnClick = true;
+  settings(f.Ex.Settings);
   SetQuestion(f.Ex, {60, 64, 67}, 1);
   f.Ex.RootBase = 60;
   f.Ex.AnswerButtonMouseUp(2, true);
+}
+}  // namespace
+
+TEST(ToneButtons, RightClickBeforeAnsweringPlaysAndFillsWithoutChecking) {
+  Loaded<tExChordID> f;
+  RightClickMinorAskedCMajor(f, [](auto& s) { s.PlayToneOnClick = true; });
   EXPECT_FALSE(f.Ex.Answered);
   ASSERT_EQ(f.Ex.AnswerCount, 3);
   EXPECT_EQ(f.Ex.AnswerTones[1].Note.Tone, 63);
@@ -764,12 +773,7 @@ TEST(ToneButtons, RightClickBeforeAnsweringPlaysAndFillsWithoutChecking) {
 
 TEST(ToneButtons, AuditioningTheRightItemWithCorrectAnswerModeAnswers) {
   Loaded<tExChordID> f;
-  SelectItems(f.Setup.Ex1, {1, 2}, {0}, 48, 72, crAllTones);
-  f.Load();
-  f.Ex.Settings.AutoAnswer = aaCorrectAnswer;
-  SetQuestion(f.Ex, {60, 64, 67}, 1);
-  f.Ex.RootBase = 60;
-  f.Ex.AnswerButtonMouseUp(2, true);
+  RightClickMinorAskedCMajor(f, [](auto& s) { s.AutoAnswer = aaCorrectAnswer; });
   EXPECT_FALSE(f.Ex.Answered);
   f.Ex.AnswerButtonMouseUp(1, true);
   EXPECT_TRUE(f.Ex.Answered);

@@ -36,6 +36,13 @@ struct Melody : ToneFixture {
   }
 };
 
+// A melody fixture whose random numbers come from `seed`.
+struct SeededMelody : Melody {
+  explicit SeededMelody(uint32_t seed) : R(seed), Rs(&R) {}
+  SeededRandom R;
+  RandomScope Rs;
+};
+
 void SetScale(TToneDataV5& lib, int item, std::initializer_list<int> semitones) {
   tBasicChord& d = lib.Scales.Defs[item - 1];
   d = tBasicChord{};
@@ -61,9 +68,7 @@ TEST(MelodyGenerator, WithoutRhythmFiveWholeNotesWithWeights) {
 
 TEST(MelodyGenerator, WithRhythmFillsWholeBarsAndEndsOnTheLongestValue) {
   for (uint32_t seed = 1; seed <= 30; ++seed) {
-    Melody m;
-    SeededRandom r(seed);
-    RandomScope rs(&r);
+    SeededMelody m(seed);
     m.O.Rhythms = 1;
     m.O.NumBars = 2;
     for (auto& v : m.O.NoteValues) v = 0;
@@ -103,9 +108,7 @@ TEST(MelodyGenerator, RhythmComesFromTheRhythmGenerator) {
   };
   for (const Case& c : cases) {
     for (uint32_t seed = 1; seed <= 5; ++seed) {
-      Melody m;
-      SeededRandom r(seed);
-      RandomScope rs(&r);
+      SeededMelody m(seed);
       m.O.Rhythms = 1;
       m.O.NumBars = uint8_t(c.bars);
       for (auto& v : m.O.NoteValues) v = 0;
@@ -131,9 +134,7 @@ TEST(MelodyGenerator, RhythmComesFromTheRhythmGenerator) {
 
 TEST(MelodyGenerator, LastToneOfMajorScaleIsFirstThirdOrFifthDegree) {
   for (uint32_t seed = 1; seed <= 40; ++seed) {
-    Melody m;
-    SeededRandom r(seed);
-    RandomScope rs(&r);
+    SeededMelody m(seed);
     m.O.NumTones = 4;
     ASSERT_TRUE(m.Make());
     const int last = m.Ex.QuestionTones[size_t(m.Ex.ToneCount - 1)].Note.Tone;
@@ -146,9 +147,7 @@ TEST(MelodyGenerator, LastToneOfMajorScaleIsFirstThirdOrFifthDegree) {
 TEST(MelodyGenerator, OneToneMelodyIsAnyScaleToneInRange) {
   std::set<int> seen;
   for (uint32_t seed = 1; seed <= 60; ++seed) {
-    Melody m;
-    SeededRandom r(seed);
-    RandomScope rs(&r);
+    SeededMelody m(seed);
     m.O.NumTones = 1;
     ASSERT_TRUE(m.Make());
     const int p = m.Ex.QuestionTones[0].Note.Tone;
@@ -177,9 +176,7 @@ TEST(MelodyGenerator, WholeToneAndChromaticScalesUseCAndNoTonic) {
 
 TEST(MelodyGenerator, ProgressionWithoutRhythmStaysOnTheLastChord) {
   for (uint32_t seed = 1; seed <= 20; ++seed) {
-    Melody m;
-    SeededRandom r(seed);
-    RandomScope rs(&r);
+    SeededMelody m(seed);
     m.O.ScaleNo = 50;  // progression 8 (IV - V - I in C)
     m.O.NumTones = 4;
     ASSERT_TRUE(m.Make());
@@ -222,9 +219,7 @@ TEST(MelodyGenerator, OneToneCustomScaleAndEmptyRangeDoNotBreak) {
 TEST(MelodyGenerator, PropertyStepAmbitusAndRange) {
   struct Scale { int no; std::vector<int> classes; };
   for (uint32_t seed = 1; seed <= 300; ++seed) {
-    Melody m;
-    SeededRandom r(seed);
-    RandomScope rs(&r);
+    SeededMelody m(seed);
     SetScale(m.Lib, 41, {0, 7});
     SetScale(m.Lib, 42, {0, 4, 7, 12});
     const int scales[] = {0, 1, 5, 6, 9, 10, 11, 40, 41, 50, 53, 55};
@@ -266,9 +261,7 @@ TEST(MelodyGenerator, PropertyStepAmbitusAndRange) {
 
 TEST(MelodyGenerator, LimitsOfASecondAndAFourth) {
   for (uint32_t seed = 1; seed <= 30; ++seed) {
-    Melody m;
-    SeededRandom r(seed);
-    RandomScope rs(&r);
+    SeededMelody m(seed);
     m.O.MaxInterval = 1;
     m.O.MaxAmbit = 3;
     m.O.NumTones = 8;

@@ -147,8 +147,14 @@ TEST(RhythmImitation, LeadingRestTakesAClapOnBeatTwoAsOnTime) {
   EXPECT_EQ(f.Seq.LastCallTime, beat2 - kQuarter + kBar);
 }
 
-TEST(RhythmImitation, OneBarRhythmIsJudgedAtTheEndOfTheFirstWaitingBar) {
-  ClapFixture<TRhythmImitation> f(1);
+namespace {
+
+// A one-bar rhythm with the click track on: nothing clapped in the first
+// waiting bar, so the reference moves on a bar; the quarters clapped `late`
+// ms after it are judged at that bar's end, all right.
+template <class TEx>
+void ExpectOneBarJudgedAtTheEndOfTheWaitingBar(int late) {
+  ClapFixture<TEx> f(1);
   f.Kernel.ClapMetro = true;
   f.Start();
   const int64_t t0 = f.Clock.Now;
@@ -156,12 +162,18 @@ TEST(RhythmImitation, OneBarRhythmIsJudgedAtTheEndOfTheFirstWaitingBar) {
   f.Seq.RunTo(t0 + kBar);
   const int64_t ref = t0 + kBar;
   EXPECT_EQ(f.Ex.ClapRhythm->Answers[0].PressMs, ref);
-  f.ClapQuarters(ref + 10, 4);
+  f.ClapQuarters(ref + late, 4);
   f.Seq.RunTo(ref + kBar - 1);
   EXPECT_FALSE(f.Ex.Answered);
   f.Seq.RunTo(ref + kBar);
   EXPECT_TRUE(f.Ex.Answered);
   EXPECT_EQ(f.Ex.LastScore, 100);
+}
+
+}  // namespace
+
+TEST(RhythmImitation, OneBarRhythmIsJudgedAtTheEndOfTheFirstWaitingBar) {
+  ExpectOneBarJudgedAtTheEndOfTheWaitingBar<TRhythmImitation>(10);
 }
 
 TEST(RhythmImitation, RepeatIntervalIsThreeBarsAtTheCurrentTempo) {
@@ -289,20 +301,7 @@ TEST(RhythmReading, SoundCardDelayMovesTheReferenceByItsValue) {
 }
 
 TEST(RhythmReading, OneBarRhythmWithClickTrackIsJudgedAtTheEndOfTheWaitingBar) {
-  ClapFixture<TRhythmReading> f(1);
-  f.Kernel.ClapMetro = true;
-  f.Start();
-  const int64_t t0 = f.Clock.Now;
-  f.Ex.NewQuestion();
-  // Nothing clapped in the first waiting bar: the reference moves on.
-  f.Seq.RunTo(t0 + kBar);
-  EXPECT_EQ(f.Ex.ClapRhythm->Answers[0].PressMs, t0 + kBar);
-  f.ClapQuarters(t0 + kBar, 4);
-  f.Seq.RunTo(t0 + 2 * kBar - 1);
-  EXPECT_FALSE(f.Ex.Answered);
-  f.Seq.RunTo(t0 + 2 * kBar);
-  EXPECT_TRUE(f.Ex.Answered);
-  EXPECT_EQ(f.Ex.LastScore, 100);
+  ExpectOneBarJudgedAtTheEndOfTheWaitingBar<TRhythmReading>(0);
 }
 
 TEST(RhythmReading, LateClapsScoreBelowThePassMark) {

@@ -49,6 +49,14 @@ struct DictationFixture : StaffFixture<TRhythmNotate> {
   }
 };
 
+// A rhythm correction of one bar of quarters in 4/4, started.
+struct QuarterBarCorrection : StaffFixture<TRhythmCorrection> {
+  QuarterBarCorrection() {
+    OnlyValues(Setup.Ex6, 4, 3, 1);
+    Start();
+  }
+};
+
 // Voice 2 as (value, type, rest, filler) rows.
 struct Row {
   int Value;
@@ -104,9 +112,7 @@ TEST(RhythmCorrection, ScoreCountsFoundChangesAgainstWrongMarks) {
       {{}, {3}, 50, false},
   };
   for (const Case& c : cases) {
-    StaffFixture<TRhythmCorrection> f;
-    OnlyValues(f.Setup.Ex6, 4, 3, 1);
-    f.Start();
+    QuarterBarCorrection f;
     f.Ex.NewRhythm();
     tCorrectionRhythm& r = *f.Ex.CorrectionRhythm;
     ASSERT_EQ(r.LastIndex[0], 4);
@@ -121,9 +127,7 @@ TEST(RhythmCorrection, ScoreCountsFoundChangesAgainstWrongMarks) {
 }
 
 TEST(RhythmCorrection, ResultTextNamesFoundAndMadeChanges) {
-  StaffFixture<TRhythmCorrection> f;
-  OnlyValues(f.Setup.Ex6, 4, 3, 1);
-  f.Start();
+  QuarterBarCorrection f;
   f.Ex.NewQuestion();
   tCorrectionRhythm& r = *f.Ex.CorrectionRhythm;
   ASSERT_EQ(r.ChangeCount, 2);
@@ -151,9 +155,7 @@ TEST(RhythmCorrection, ShorterRhythmForATooLongQuestionLastsForThatQuestionOnly)
 }
 
 TEST(RhythmCorrection, ClicksMarkAndUnmarkTheNoteUnderThem) {
-  StaffFixture<TRhythmCorrection> f;
-  OnlyValues(f.Setup.Ex6, 4, 3, 1);
-  f.Start();
+  QuarterBarCorrection f;
   f.Ex.NewRhythm();
   tCorrectionRhythm& r = *f.Ex.CorrectionRhythm;
   for (int i = 1; i <= 4; ++i) {
@@ -218,9 +220,7 @@ TEST(RhythmCorrection, PracticeRunMarksTheChangesHeard) {
 }
 
 TEST(RhythmCorrection, PlayLimitDisablesTheChangedVersion) {
-  StaffFixture<TRhythmCorrection> f;
-  OnlyValues(f.Setup.Ex6, 4, 3, 1);
-  f.Start();
+  QuarterBarCorrection f;
   f.Ex.PlayLimit = 1;
   f.Ex.NewQuestion();
   f.Sound.Drain(f.Ex);

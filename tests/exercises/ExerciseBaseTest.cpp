@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "ExerciseTestSupport.h"
+#include "QuietExercise.h"
 #include "data/Seams.h"
 #include "exercises/ExerciseBase.h"
 #include "exercises/ExerciseScreen.h"
@@ -636,16 +637,9 @@ TEST_F(ExerciseBaseTest, InstrumentAttachHandsKeyAndLayoutToTheStaff) {
 }
 
 // A clap exercise as the two rhythm exercises build theirs.
-class TClapProbe : public tClapExercise {
+class TClapProbe : public exercisetest::TQuietExercise<tClapExercise> {
  public:
   TClapProbe() { ExNo = ex4RhythmImit; }
-  void AutoNewQuestion() override {}
-  void MidiInput(int32_t) override {}
-  void HandleMessage(int32_t) override {}
-  void PlayQuestion() override {}
-  void PlayAnswer() override {}
-  void CheckAnswer() override {}
-  void StopPlaying(bool, bool) override {}
   void ClapDown(bool Silent, int32_t Time, uint8_t Velocity) override {
     ClapUp(false, 0);
     const int32_t t = Time != 0 ? Time : int32_t(GetMilliseconds());

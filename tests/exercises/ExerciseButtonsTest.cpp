@@ -9,22 +9,16 @@
 #include <QWidget>
 
 #include "ExerciseTestSupport.h"
+#include "QuietExercise.h"
 #include "exercises/ExerciseBase_Buttons.h"
 
 using namespace exercisetest;
 
 namespace {
 
-class TProbe : public TExerciseBaseClass {
+class TProbe : public exercisetest::TQuietExercise<TExerciseBaseClass> {
  public:
   TProbe() { ExNo = 1; }
-  void AutoNewQuestion() override {}
-  void MidiInput(int32_t) override {}
-  void HandleMessage(int32_t) override {}
-  void PlayQuestion() override {}
-  void PlayAnswer() override {}
-  void CheckAnswer() override {}
-  void StopPlaying(bool, bool) override {}
 };
 
 class FocusScreen : public IControlButtonFocusScreen {

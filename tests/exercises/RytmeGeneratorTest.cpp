@@ -33,6 +33,12 @@ class RytmeGenerator : public rytmetest::RytmeTest {
     random = std::make_unique<SeededRandom>(s);
     SetRandomSource(random.get());
   }
+  // Rhythm r of setup s generated with random numbers from `seed`.
+  void Generate(tBasicRhythm& r, const TRhythmExSetupV5& s, unsigned seed) {
+    Seed(seed);
+    r.LoadSetup(s);
+    r.Generate();
+  }
   int32_t VoiceTicks(const tBasicRhythm& r, int voice = 0) const {
     int32_t sum = 0;
     for (int i = r.FirstOfVoice(voice); i <= r.LastOfVoice(voice); ++i) sum += r.Events[i].Ticks;
@@ -134,10 +140,8 @@ TEST_F(RytmeGenerator, QuarterTripletsStartOnHalfNotes) {
   TRhythmExSetupV5 s = MakeSetup({4}, {}, 4);
   s.NoteValues2[2] = 1;
   for (unsigned seed = 1; seed <= 20; ++seed) {
-    Seed(seed);
     tBasicRhythm r;
-    r.LoadSetup(s);
-    r.Generate();
+    Generate(r, s, seed);
     ASSERT_EQ(r.LastIndex[0], 24);
     int32_t pos = 0;
     for (int i = 1; i <= 24; ++i) {
@@ -387,10 +391,8 @@ TEST_F(RytmeGenerator, ASingleEventIsNeverARest) {
   TRhythmExSetupV5 s = MakeSetup({4}, {1}, 1);
   s.Rests = 1;
   for (unsigned seed = 1; seed <= 50; ++seed) {
-    Seed(seed);
     tBasicRhythm r;
-    r.LoadSetup(s);
-    r.Generate();
+    Generate(r, s, seed);
     ASSERT_EQ(r.LastIndex[0], 1);
     EXPECT_FALSE(r.Events[1].IsRest);
     EXPECT_FALSE(r.FirstIsBarRest);

@@ -30,6 +30,12 @@ class RytmeLayout : public rytmetest::RytmeTest {
     for (int i = kVoiceEvents + 1; i <= r.LastIndex[1]; ++i) total += r.Events[i].Ticks;
     r.NumBars = uint8_t((total + r.BarTicks - 1) / r.BarTicks);
   }
+  // An empty answer voice of `bars` bars in time signature `sig`.
+  void EmptyVoice(int sig, int bars) {
+    r.SetTimeSignature(sig);
+    r.NumBars = uint8_t(bars);
+    r.LastIndex[1] = kVoiceEvents;
+  }
   const tQuestRhythm& E(int n) const { return r.Events[kVoiceEvents + n]; }
 
   tNotationRhythm r;
@@ -258,9 +264,7 @@ TEST_F(RytmeLayout, GlyphHitIsWithinSixAcrossAndEightUpOrDown) {
 }
 
 TEST_F(RytmeLayout, InsertPlaceGoesBehindTheUsersNotesOfTheBar) {
-  r.SetTimeSignature(4);
-  r.NumBars = 2;
-  r.LastIndex[1] = kVoiceEvents;
+  EmptyVoice(4, 2);
   tQuestRhythm q{};
   q.Value = 3;
   q.Ticks = 672;
@@ -298,9 +302,7 @@ TEST_F(RytmeLayout, InsertPlaceGoesBehindTheUsersNotesOfTheBar) {
 }
 
 TEST_F(RytmeLayout, InsertPlaceTakesATripletFillerPlaceOfTheSameValue) {
-  r.SetTimeSignature(2);
-  r.NumBars = 1;
-  r.LastIndex[1] = kVoiceEvents;
+  EmptyVoice(2, 1);
   tQuestRhythm t{};
   t.Value = 4;
   t.NoteType = ntTriplet;

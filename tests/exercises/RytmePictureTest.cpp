@@ -17,6 +17,13 @@
 
 namespace {
 
+// Test services for drawing with the real pictures.
+struct RealPictures {
+  exercisetest::TestKernel kernel;
+  exercisetest::TestSound sound;
+  exercisetest::ServiceScope scope{&kernel, &sound, nullptr};
+};
+
 using rytmetest::Ev;
 
 void Build(tNotationRhythm& r, int sig, std::initializer_list<Ev> evs) {
@@ -60,9 +67,7 @@ void QuarterNotes(tBasicRhythm& r, int count) {
 constexpr tNoteType D = ntDotted, T = ntTriplet;
 
 TEST(RytmePicture, RhythmsInThreeMetersAreDrawnWithTheirGlyphs) {
-  exercisetest::TestKernel kernel;
-  exercisetest::TestSound sound;
-  exercisetest::ServiceScope scope(&kernel, &sound, nullptr);  // the real pictures
+  RealPictures services;
 
   struct Line {
     const char* label;
@@ -145,9 +150,7 @@ TEST(RytmePicture, RhythmsInThreeMetersAreDrawnWithTheirGlyphs) {
 }
 
 TEST(RytmePicture, VerdictIconsCursorAndClapMarksLandWhereTheLayoutSays) {
-  exercisetest::TestKernel kernel;
-  exercisetest::TestSound sound;
-  exercisetest::ServiceScope scope(&kernel, &sound, nullptr);
+  RealPictures services;
   tClapRhythm r;
   r.SetTimeSignature(4);
   r.NumBars = 1;
@@ -192,9 +195,7 @@ TEST(RytmePicture, VerdictIconsCursorAndClapMarksLandWhereTheLayoutSays) {
 }
 
 TEST(RytmePicture, AClapHeldIntoTheNextRowIsMarkedOnBothRows) {
-  exercisetest::TestKernel kernel;
-  exercisetest::TestSound sound;
-  exercisetest::ServiceScope scope(&kernel, &sound, nullptr);
+  RealPictures services;
   tClapRhythm r;
   r.SetTimeSignature(4);
   r.NumBars = 2;
@@ -238,9 +239,7 @@ TEST(RytmePicture, AClapHeldIntoTheNextRowIsMarkedOnBothRows) {
 }
 
 TEST(RytmePicture, DrawHandsThePictureToTheStaffsPaintBoxAndSizesIt) {
-  exercisetest::TestKernel kernel;
-  exercisetest::TestSound sound;
-  exercisetest::ServiceScope scope(&kernel, &sound, nullptr);
+  RealPictures services;
   TPaintBox box;
   box.resize(200, 40);
   tBasicStaff staff;

@@ -23,8 +23,7 @@ using hmresults::Store;
 class DeleteResults : public ::testing::Test {
  protected:
   void SetUp() override {
-    user_ = hmresults::FreshStoreWithUser(::testing::UnitTest::GetInstance()->current_test_info()->name());
-    SetCurrentDateLocale(QLocale(QLocale::English, QLocale::UnitedStates));
+    user_ = hmresults::FreshStoreForThisTest();
     day_ = EncodeDateTime(2026, 4, 10);
     // 23:59 the day before, 00:00 of the day, noon of the day.
     for (double date : {day_ - 1.0 / 1440, day_, day_ + 0.5})

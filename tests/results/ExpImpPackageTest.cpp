@@ -114,6 +114,14 @@ struct ExpImpPackage : ::testing::Test {
     }
     return members;
   }
+  // The members packed again as `name` in the output folder; its path.
+  QString Repack(const std::map<std::string, std::string>& m, const QString& name) {
+    std::vector<hmtest::TZipFixtureMember> members;
+    for (const auto& [n, d] : m) members.push_back({n, d});
+    const QString zip = out + "/" + name;
+    WriteFile(zip, hmtest::ZipFixture(members));
+    return zip;
+  }
 
   // A fresh data root B with the user Zoë Ørsted under id 9.
   std::shared_ptr<TUserInfo> FreshRootB(const std::string& fullName = "Zoë_Ørsted") {
@@ -535,10 +543,7 @@ TEST_F(ExpImpPackage, HostilePackagesAreRefusedAndNothingIsWritten) {
 TEST_F(ExpImpPackage, AnAlteredResultsFileChangesNothing) {
   auto m = Members(Export());
   m["exresult.hn5"][300] ^= 1;
-  std::vector<hmtest::TZipFixtureMember> members;
-  for (const auto& [n, d] : m) members.push_back({n, d});
-  const QString zip = out + "/altered.zip";
-  WriteFile(zip, hmtest::ZipFixture(members));
+  const QString zip = Repack(m, "altered.zip");
 
   auto target = FreshRootB();
   CurrentUser = target;
@@ -560,10 +565,7 @@ TEST_F(ExpImpPackage, AResultFailingItsCheckStaysRedAfterReload) {
   std::string data = m["exdata.hn5"];
   SetLe32(data, 12, ~hmtest::ZipCrc(results));
   m["exdata.hn5"] = data;
-  std::vector<hmtest::TZipFixtureMember> members;
-  for (const auto& [n, d] : m) members.push_back({n, d});
-  const QString zip = out + "/red.zip";
-  WriteFile(zip, hmtest::ZipFixture(members));
+  const QString zip = Repack(m, "red.zip");
 
   auto target = FreshRootB();
   CurrentUser = target;

@@ -33,11 +33,7 @@ namespace {
 
 using hmresults::Store;
 
-// Debian's Python (scripts/install-deps), else the one on the path.
-QString Python() {
-  return QFile::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3")
-                                                            : QStringLiteral("python3");
-}
+using hmresults::Python;
 
 // Reads a file with Python's csv module: the sections (a row starting with
 // "Date" is a header) as JSON; fails when a row has another field count

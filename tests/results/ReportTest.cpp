@@ -22,17 +22,14 @@
 #include "results/HmtCtrls.h"
 #include "results/Report.h"
 #include "results/ResultsTestSupport.h"
+#include "support/RecordingLauncher.h"
 #include "support/TestEnv.h"
 
 namespace {
 
 using hmresults::Store;
 
-// Debian's Python (scripts/install-deps), else the one on the path.
-QString Python() {
-  return QFile::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3")
-                                                            : QStringLiteral("python3");
-}
+using hmresults::Python;
 
 // Every element closed, in order (the void elements of HTML 4 aside); prints
 // the title.
@@ -66,22 +63,6 @@ if c.stack:
 print(c.title)
 print('\n'.join(c.texts))
 )PY";
-
-class TRecordingLauncher final : public IDesktopLauncher {
- public:
-  TRecordingLauncher() { SetDesktopLauncher(this); }
-  ~TRecordingLauncher() override { SetDesktopLauncher(nullptr); }
-  bool OpenUrl(const QUrl& url) override {
-    Opened.push_back(url);
-    return true;
-  }
-  bool StartDetached(const QString& program, const QStringList&) override {
-    Started.push_back(program);
-    return false;
-  }
-  std::vector<QUrl> Opened;
-  std::vector<QString> Started;
-};
 
 class HtmlReport : public ::testing::Test {
  protected:
@@ -127,7 +108,7 @@ class HtmlReport : public ::testing::Test {
   }
 
   TScriptedMessageBoxes boxes_;
-  TRecordingLauncher launcher_;
+  hmtest::TRecordingLauncher launcher_;
   std::shared_ptr<TUserInfo> user_;
   QString home_;
   QByteArray oldHome_;
@@ -209,10 +190,10 @@ TEST_F(HtmlReport, ThePageGoesToTheDesktopOrElseDocumentsAndOneFileUrlIsOpened) 
   ASSERT_TRUE(QDir().mkpath(home_ + "/Desktop"));
   ASSERT_TRUE(report_.ShowResultsPage());
   EXPECT_EQ(report_.PagePath, home_ + "/Desktop/Harmonaut.htm");
-  ASSERT_EQ(launcher_.Opened.size(), 2u);
-  EXPECT_EQ(launcher_.Opened[1], QUrl::fromLocalFile(home_ + "/Desktop/Harmonaut.htm"));
-  EXPECT_TRUE(launcher_.Opened[1].isLocalFile());
-  EXPECT_TRUE(launcher_.Started.empty()) << "no process starts";
+  ASSERT_EQ(launcher_.Urls.size(), 2);
+  EXPECT_EQ(launcher_.Urls[1], QUrl::fromLocalFile(home_ + "/Desktop/Harmonaut.htm"));
+  EXPECT_TRUE(launcher_.Urls[1].isLocalFile());
+  EXPECT_TRUE(launcher_.Programs.empty()) << "no process starts";
   EXPECT_TRUE(boxes_.Shown.empty());
 }
 
@@ -223,7 +204,7 @@ TEST_F(HtmlReport, AWriteErrorIsReportedAndNothingIsOpened) {
   EXPECT_FALSE(report_.ShowResultsPage());
   ASSERT_EQ(boxes_.Shown.size(), 1u);
   EXPECT_TRUE(boxes_.Shown[0].Caption.contains("could not be written"));
-  EXPECT_TRUE(launcher_.Opened.empty());
+  EXPECT_TRUE(launcher_.Urls.empty());
 }
 
 TEST_F(HtmlReport, TheCallersExerciseIsTickedAloneAndPrintWritesAndOpens) {
@@ -237,8 +218,8 @@ TEST_F(HtmlReport, TheCallersExerciseIsTickedAloneAndPrintWritesAndOpens) {
   });
   ASSERT_TRUE(ShowReports(8, false, 3, QFont(), -1, 1));
   FreeReports();
-  ASSERT_EQ(launcher_.Opened.size(), 1u);
-  QFile page(launcher_.Opened[0].toLocalFile());
+  ASSERT_EQ(launcher_.Urls.size(), 1);
+  QFile page(launcher_.Urls[0].toLocalFile());
   ASSERT_TRUE(page.open(QIODevice::ReadOnly));
   EXPECT_EQ(page.readAll().count("class=\"exercise_header\""), 1);
 }

@@ -3,6 +3,12 @@
 // results written into that user's results file.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QLocale>
+#include <QString>
+
 #include <string>
 #include <vector>
 
@@ -31,6 +37,20 @@ inline std::shared_ptr<TUserInfo> FreshStoreWithUser(const char* name, uint16_t 
   ProgramSettingsRec = DefaultSettings();
   ResultColumns = InitialResultColumns();
   return user;
+}
+
+// The same, named after the running test, with US English dates (undone by
+// ResetCurrentDateLocale).
+inline std::shared_ptr<TUserInfo> FreshStoreForThisTest() {
+  auto user = FreshStoreWithUser(::testing::UnitTest::GetInstance()->current_test_info()->name());
+  SetCurrentDateLocale(QLocale(QLocale::English, QLocale::UnitedStates));
+  return user;
+}
+
+// Debian's Python (scripts/install-deps), else the one on the path.
+inline QString Python() {
+  return QFile::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3")
+                                                            : QStringLiteral("python3");
 }
 
 struct tResultFields {

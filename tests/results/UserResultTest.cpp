@@ -23,8 +23,7 @@ using hmresults::tResultFields;
 class UserResultWindow : public ::testing::Test {
  protected:
   void SetUp() override {
-    user_ = hmresults::FreshStoreWithUser(::testing::UnitTest::GetInstance()->current_test_info()->name());
-    SetCurrentDateLocale(QLocale(QLocale::English, QLocale::UnitedStates));
+    user_ = hmresults::FreshStoreForThisTest();
     window_ = std::make_unique<TUserResult>();
     window_->RunningResult = [this](int e) -> const TResultInfo* { return e == running_.Head.ExerciseId ? &running_ : nullptr; };
   }

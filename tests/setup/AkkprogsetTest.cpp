@@ -16,6 +16,7 @@
 #include "data/DataAxs.h"
 #include "data/DataAxs_Records.h"
 #include "setup/Akkprogset.h"
+#include "setup/SetupPageTestSupport.h"
 #include "setup/ExSetupChords.h"
 #include "setup/TutorWindows.h"
 #include "theory/NoteUtils.h"
@@ -127,36 +128,15 @@ TEST_F(ProgressionEditor, StepsAndChordTypesAsStored) {
 // Play: root-position chords one after another, nothing without two chords.
 class ProgressionEditorPlay : public ProgressionEditor {
  protected:
-  void SetUp() override {
-    auto synth = std::make_unique<TRecordingSynthPort>();
-    Synth = synth.get();
-    Out = std::make_unique<TMidiOut>(std::make_unique<TRecordingMidiOutPort>(), std::move(synth), &Seq, &Window);
-    ASSERT_TRUE(Out->ChangeDevice(1));
-    MidiOut = Out.get();
-  }
-  void TearDown() override {
-    MidiOut = nullptr;
-    Out.reset();
-  }
+  void SetUp() override { ASSERT_TRUE(Play.Open()); }
+  void TearDown() override { Play.Close(); }
   // How many notes start together, chord by chord.
   std::vector<size_t> ChordSizes() {
-    Time.Drain(Timer, Seq);
     std::vector<size_t> sizes;
-    int64_t last = -1;
-    for (const auto& m : Synth->Sent()) {
-      if (m.Bytes.size() < 3 || (m.Bytes[0] & 0xF0) != 0x90 || m.Bytes[2] == 0) continue;
-      if (m.Time != last) sizes.push_back(0);
-      last = m.Time;
-      ++sizes.back();
-    }
+    for (const auto& chord : Play.Heard()) sizes.push_back(chord.size());
     return sizes;
   }
-  TVirtualTime Time;
-  TTimerQueue Timer;
-  TSequencer Seq{Timer};
-  TRecordingPoster Window;
-  TRecordingSynthPort* Synth = nullptr;
-  std::unique_ptr<TMidiOut> Out;
+  setuptest::TRecordedMidiOut Play;
 };
 
 TEST_F(ProgressionEditorPlay, AnEmptySlotIsSilentThreeChordsSoundInTurn) {

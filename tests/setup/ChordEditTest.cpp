@@ -23,6 +23,7 @@
 #include "setup/Chrdedit.h"
 #include "setup/ExSetupParent.h"
 #include "setup/ExSetupParentCommon.h"
+#include "setup/SetupPageTestSupport.h"
 #include "setup/TutorWindows.h"
 #include "theory/PaintBox.h"
 #include "theory/ScreenStaff.h"
@@ -53,12 +54,7 @@ struct TRecordingSound final : IExerciseSound {
   }
 };
 
-tBasicChord Chord(std::initializer_list<int> pitches) {
-  tBasicChord c{};
-  size_t i = 0;
-  for (int p : pitches) c[i++].Tone = int8_t(p);
-  return c;
-}
+using setuptest::Chord;
 
 std::vector<int> Pitches(const TChordEdit& e) {
   std::vector<int> p;
@@ -105,6 +101,16 @@ class ChordEditor : public ::testing::Test {
     const QPoint p = KeyPoint(e, pitch);
     e.PaintBoxMouseDown(b, p.x(), p.y());
     e.PaintBoxMouseUp(b, p.x(), p.y());
+  }
+  // Pressed on key `from`, dragged over `over` in turn and let go on the last.
+  static void Drag(TChordEdit& e, int from, std::initializer_list<int> over) {
+    QPoint p = KeyPoint(e, from);
+    e.PaintBoxMouseDown(Qt::LeftButton, p.x(), p.y());
+    for (int k : over) {
+      p = KeyPoint(e, k);
+      e.PaintBoxMouseMove(p.x(), p.y());
+    }
+    e.PaintBoxMouseUp(Qt::LeftButton, p.x(), p.y());
   }
   // A working library with a few chord types of our own.
   void UseWorkingChordTypes(const std::vector<std::pair<const char*, tBasicChord>>& types,
@@ -154,13 +160,7 @@ TEST_F(ChordEditor, EdgeCases) {
        true, {60, 67}, "x"},
       {"a drag adds only the last key", 1, 1, Chord({60}), 1,
        [](TChordEdit& e) {
-         QPoint p = KeyPoint(e, 62);
-         e.PaintBoxMouseDown(Qt::LeftButton, p.x(), p.y());
-         for (int k : {64, 65, 67}) {
-           p = KeyPoint(e, k);
-           e.PaintBoxMouseMove(p.x(), p.y());
-         }
-         e.PaintBoxMouseUp(Qt::LeftButton, p.x(), p.y());
+         Drag(e, 62, {64, 65, 67});
          return int(QDialog::Accepted);
        },
        true, {60, 67}, "x"},
@@ -240,13 +240,7 @@ TEST_F(ChordEditor, TheDraggedKeysSoundOneAfterAnother) {
   uint8_t count = 0;
   QString name = "drag";
   Run(def, count, name, 1, 1, [](TChordEdit& e) {
-    QPoint p = KeyPoint(e, 60);
-    e.PaintBoxMouseDown(Qt::LeftButton, p.x(), p.y());
-    for (int k : {60, 62, 64}) {
-      p = KeyPoint(e, k);
-      e.PaintBoxMouseMove(p.x(), p.y());
-    }
-    e.PaintBoxMouseUp(Qt::LeftButton, p.x(), p.y());
+    Drag(e, 60, {60, 62, 64});
     return int(QDialog::Accepted);
   });
   EXPECT_EQ(sound.Pitches('n'), (std::vector<int>{60, 62, 64}));

@@ -36,6 +36,7 @@
 #include "setup/Chrdedit.h"
 #include "setup/RootsNkeys.h"
 #include "setup/ExSetupChords.h"
+#include "setup/SetupPageTestSupport.h"
 #include "setup/TutorWindows.h"
 #include "theory/NoteUtils.h"
 
@@ -63,24 +64,9 @@ std::array<uint8_t, 166> Fixture(int exercise) {
   return b;
 }
 
-tChordExSetupV5 FromBytes(const std::array<uint8_t, 166>& b) {
-  tChordExSetupV5 r{};
-  std::memcpy(&r, b.data(), sizeof r);
-  return r;
-}
-
-std::array<uint8_t, 166> ToBytes(const tChordExSetupV5& r) {
-  std::array<uint8_t, 166> b{};
-  std::memcpy(b.data(), &r, sizeof r);
-  return b;
-}
-
-tBasicChord Chord(std::initializer_list<int> tones) {
-  tBasicChord c{};
-  size_t i = 0;
-  for (int t : tones) c[i++].Tone = int8_t(t);
-  return c;
-}
+tChordExSetupV5 FromBytes(const std::array<uint8_t, 166>& b) { return setuptest::RecordFromBytes<tChordExSetupV5>(b); }
+using setuptest::Chord;
+using setuptest::ToBytes;
 
 // A progression: (pitch, chord type) per step.
 tBasicChord Progression(std::initializer_list<std::pair<int, int>> steps) {
@@ -440,37 +426,16 @@ class ChordPagePlay : public ChordPage {
  protected:
   void SetUp() override {
     ChordPage::SetUp();
-    auto synth = std::make_unique<TRecordingSynthPort>();
-    Synth = synth.get();
-    Out = std::make_unique<TMidiOut>(std::make_unique<TRecordingMidiOutPort>(), std::move(synth), &Seq, &Window);
-    ASSERT_TRUE(Out->ChangeDevice(1));
-    MidiOut = Out.get();
+    ASSERT_TRUE(Play.Open());
   }
   void TearDown() override {
-    MidiOut = nullptr;
-    Out.reset();
+    Play.Close();
     ChordPage::TearDown();
   }
   // The note-ons heard, grouped by their start time.
-  std::vector<std::vector<int>> Heard() {
-    Time.Drain(Timer, Seq);
-    std::vector<std::vector<int>> chords;
-    int64_t last = -1;
-    for (const auto& m : Synth->Sent()) {
-      if (m.Bytes.size() < 3 || (m.Bytes[0] & 0xF0) != 0x90 || m.Bytes[2] == 0) continue;
-      if (m.Time != last) chords.emplace_back();
-      last = m.Time;
-      chords.back().push_back(m.Bytes[1]);
-    }
-    return chords;
-  }
+  std::vector<std::vector<int>> Heard() { return Play.Heard(); }
 
-  TVirtualTime Time;
-  TTimerQueue Timer;
-  TSequencer Seq{Timer};
-  TRecordingPoster Window;
-  TRecordingSynthPort* Synth = nullptr;
-  std::unique_ptr<TMidiOut> Out;
+  setuptest::TRecordedMidiOut Play;
 };
 
 TEST_F(ChordPagePlay, AChordSoundsItsUsedTonesOnceEach) {

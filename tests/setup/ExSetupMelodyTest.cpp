@@ -22,6 +22,7 @@
 #include "data/DataAxs_Records.h"
 #include "setup/Chrdedit.h"
 #include "setup/ExSetupMelody.h"
+#include "setup/SetupPageTestSupport.h"
 #include "setup/RootsNkeys.h"
 #include "setup/ToneRangeKeyboard.h"
 #include "setup/TutorWindows.h"
@@ -58,17 +59,8 @@ std::array<uint8_t, 69> Fixture() {
   return b;
 }
 
-TMelodyExSetupV5 FromBytes(const std::array<uint8_t, 69>& b) {
-  TMelodyExSetupV5 r{};
-  std::memcpy(&r, b.data(), sizeof r);
-  return r;
-}
-
-std::array<uint8_t, 69> ToBytes(const TMelodyExSetupV5& r) {
-  std::array<uint8_t, 69> b{};
-  std::memcpy(b.data(), &r, sizeof r);
-  return b;
-}
+TMelodyExSetupV5 FromBytes(const std::array<uint8_t, 69>& b) { return setuptest::RecordFromBytes<TMelodyExSetupV5>(b); }
+using setuptest::ToBytes;
 
 class TTipHost final : public IExSetupHost {
  public:

@@ -18,6 +18,7 @@
 
 #include "data/DataAxs_Records.h"
 #include "setup/ExSetupRhythms.h"
+#include "setup/SetupPageTestSupport.h"
 
 namespace {
 
@@ -52,17 +53,8 @@ std::array<uint8_t, 83> Fixture() {
   return b;
 }
 
-TRhythmExSetupV5 FromBytes(const std::array<uint8_t, 83>& b) {
-  TRhythmExSetupV5 r{};
-  std::memcpy(&r, b.data(), sizeof r);
-  return r;
-}
-
-std::array<uint8_t, 83> ToBytes(const TRhythmExSetupV5& r) {
-  std::array<uint8_t, 83> b{};
-  std::memcpy(b.data(), &r, sizeof r);
-  return b;
-}
+TRhythmExSetupV5 FromBytes(const std::array<uint8_t, 83>& b) { return setuptest::RecordFromBytes<TRhythmExSetupV5>(b); }
+using setuptest::ToBytes;
 
 // A record with the time signatures and values given (indexes of the page).
 TRhythmExSetupV5 Record(std::set<int> sigs, std::set<int> values) {

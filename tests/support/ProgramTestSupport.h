@@ -9,12 +9,16 @@
 #include <QString>
 #include <QTimer>
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "data/DataAxs.h"
 
 namespace hmtest {
 
@@ -63,6 +67,16 @@ std::function<std::string(bool fullName)> SystemUser(const std::string& fullName
 template <class TProgram>
 void SetSystemUser(TProgram& program, const std::string& fullName, const std::string& login) {
   program.OnKernelCreated = [name = SystemUser(fullName, login)](auto& kernel) { kernel.SystemUserName = name; };
+}
+
+// Starts the program for free practice (tutor mode off) on `exercise`.
+template <class TProgram>
+void StartOnExercise(TProgram& program, int exercise) {
+  ASSERT_TRUE(program.Start());
+  ProgramSettingsRec.TutorModeOn = 0;
+  program.Kernel()->SelectExercise(exercise);
+  Pump();
+  ASSERT_EQ(program.Kernel()->CurrentExercise(), exercise);
 }
 
 // Answers modal windows as they open: a handler per window name closes the

@@ -37,6 +37,15 @@ struct TSolidEdges {
   }
 };
 
+// The edge tile expected at (X, Y) of a painted edge.
+struct TTileAt {
+  int X, Y;
+  const char* Name;
+};
+void ExpectTiles(const QImage& img, std::initializer_list<TTileAt> tiles) {
+  for (const TTileAt& t : tiles) EXPECT_EQ(TSolidEdges::At(img, t.X, t.Y), t.Name) << "at " << t.X << "," << t.Y;
+}
+
 QImage Paint(int w, int h, const std::function<void(QPainter&)>& fn) {
   QImage img(w, h, QImage::Format_ARGB32);
   img.fill(Qt::transparent);
@@ -112,32 +121,27 @@ TEST(BasicStaff, TopAndBottomEdgeTiles) {
   tBasicStaff staff;
   // Width 150: NW 0..31, N at 32 and 64, the small tile from 96 to 117, NE 118..149.
   QImage top = Paint(150, 3, [&](QPainter& p) { staff.PaintTopEdge(p, 150); });
-  EXPECT_EQ(TSolidEdges::At(top, 0, 1), "StaffedgeNW");
-  EXPECT_EQ(TSolidEdges::At(top, 31, 1), "StaffedgeNW");
-  EXPECT_EQ(TSolidEdges::At(top, 40, 1), "StaffedgeN");
-  EXPECT_EQ(TSolidEdges::At(top, 95, 1), "StaffedgeN");
-  EXPECT_EQ(TSolidEdges::At(top, 100, 1), "StaffedgeNsmall");
-  EXPECT_EQ(TSolidEdges::At(top, 117, 1), "StaffedgeNsmall");
-  EXPECT_EQ(TSolidEdges::At(top, 118, 1), "StaffedgeNE");
-  EXPECT_EQ(TSolidEdges::At(top, 149, 1), "StaffedgeNE");
+  ExpectTiles(top, {{0, 1, "StaffedgeNW"},
+                    {31, 1, "StaffedgeNW"},
+                    {40, 1, "StaffedgeN"},
+                    {95, 1, "StaffedgeN"},
+                    {100, 1, "StaffedgeNsmall"},
+                    {117, 1, "StaffedgeNsmall"},
+                    {118, 1, "StaffedgeNE"},
+                    {149, 1, "StaffedgeNE"}});
 
   QImage bottom = Paint(150, 10, [&](QPainter& p) { staff.PaintBottomEdge(p, 150); });
-  EXPECT_EQ(TSolidEdges::At(bottom, 5, 5), "StaffedgeSW");
-  EXPECT_EQ(TSolidEdges::At(bottom, 70, 5), "StaffedgeS");
-  EXPECT_EQ(TSolidEdges::At(bottom, 100, 5), "StaffedgeSsmall");
-  EXPECT_EQ(TSolidEdges::At(bottom, 140, 5), "StaffedgeSE");
+  ExpectTiles(bottom,
+              {{5, 5, "StaffedgeSW"}, {70, 5, "StaffedgeS"}, {100, 5, "StaffedgeSsmall"}, {140, 5, "StaffedgeSE"}});
 }
 
 TEST(BasicStaff, NarrowEdgeDrawsOnlyOverlappingCorners) {
   TSolidEdges solid;
   tBasicStaff staff;
   QImage top = Paint(50, 3, [&](QPainter& p) { staff.PaintTopEdge(p, 50); });
-  EXPECT_EQ(TSolidEdges::At(top, 0, 1), "StaffedgeNW");
-  EXPECT_EQ(TSolidEdges::At(top, 17, 1), "StaffedgeNW");
-  EXPECT_EQ(TSolidEdges::At(top, 18, 1), "StaffedgeNE");
+  ExpectTiles(top, {{0, 1, "StaffedgeNW"}, {17, 1, "StaffedgeNW"}, {18, 1, "StaffedgeNE"}});
   QImage left = Paint(8, 50, [&](QPainter& p) { staff.PaintLeftEdge(p, 50); });
-  EXPECT_EQ(TSolidEdges::At(left, 4, 0), "StaffedgeWN");
-  EXPECT_EQ(TSolidEdges::At(left, 4, 18), "StaffedgeWS");
+  ExpectTiles(left, {{4, 0, "StaffedgeWN"}, {4, 18, "StaffedgeWS"}});
 }
 
 TEST(BasicStaff, SideEdgeTiles) {
@@ -145,15 +149,10 @@ TEST(BasicStaff, SideEdgeTiles) {
   tBasicStaff staff;
   // Height 150: W at 32 and 64 and once more at 86; WS 118..149.
   QImage left = Paint(8, 150, [&](QPainter& p) { staff.PaintLeftEdge(p, 150); });
-  EXPECT_EQ(TSolidEdges::At(left, 4, 10), "StaffedgeWN");
-  EXPECT_EQ(TSolidEdges::At(left, 4, 40), "StaffedgeW");
-  EXPECT_EQ(TSolidEdges::At(left, 4, 110), "StaffedgeW");
-  EXPECT_EQ(TSolidEdges::At(left, 4, 118), "StaffedgeWS");
+  ExpectTiles(left, {{4, 10, "StaffedgeWN"}, {4, 40, "StaffedgeW"}, {4, 110, "StaffedgeW"}, {4, 118, "StaffedgeWS"}});
   QImage right = Paint(16, 150, [&](QPainter& p) { staff.PaintRightEdge(p, 150); });
-  EXPECT_EQ(TSolidEdges::At(right, 8, 10), "StaffedgeEN");
-  EXPECT_EQ(TSolidEdges::At(right, 8, 80), "StaffedgeE");
-  EXPECT_EQ(TSolidEdges::At(right, 8, 100), "StaffedgeEsmall");
-  EXPECT_EQ(TSolidEdges::At(right, 8, 118), "StaffedgeES");
+  ExpectTiles(right,
+              {{8, 10, "StaffedgeEN"}, {8, 80, "StaffedgeE"}, {8, 100, "StaffedgeEsmall"}, {8, 118, "StaffedgeES"}});
 }
 
 // The filler between the last middle tile and the closing corner keeps the

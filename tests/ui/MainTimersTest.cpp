@@ -10,6 +10,17 @@
 
 using namespace maintest;
 
+namespace {
+// Exercise ex left unanswered to replay timer t: t started and one tick
+// handled; how many times ex played its question.
+int ReplaysOfUnanswered(tExerciseTimers& timers, tHmTimer* t, CountingExercise& ex) {
+  ex.Answered = false;
+  t->start();
+  timers.Tick(t);
+  return ex.PlayQuestions;
+}
+}  // namespace
+
 TEST_F(MainFixture, TimerIntervalsAndStartStates) {
   struct Case { const char* name; int interval; bool running; };
   const Case cases[] = {
@@ -126,10 +137,7 @@ TEST_F(MainFixture, ReplayTimerStopsAtThePlayLimitOrTheAnswer) {
   EXPECT_FALSE(t->isActive());
   // Exercise 4 and 5 are not replayed by this timer.
   Current(5);
-  Ex(5).Answered = false;
-  t->start();
-  Timers().Tick(t);
-  EXPECT_EQ(Ex(5).PlayQuestions, 0);
+  EXPECT_EQ(ReplaysOfUnanswered(Timers(), t, Ex(5)), 0);
   EXPECT_FALSE(t->isActive());
 }
 
@@ -149,10 +157,7 @@ TEST_F(MainFixture, ShortReplayTimerReplaysUnansweredAndStopsOutsideRhythmImitat
   EXPECT_EQ(Ex(1).PlayQuestions, 1);
   EXPECT_FALSE(t->isActive());
   Current(4);
-  Ex(4).Answered = false;
-  t->start();
-  Timers().Tick(t);
-  EXPECT_EQ(Ex(4).PlayQuestions, 0);
+  EXPECT_EQ(ReplaysOfUnanswered(Timers(), t, Ex(4)), 0);
   EXPECT_TRUE(t->isActive());
   t->stop();
 }

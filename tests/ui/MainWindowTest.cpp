@@ -135,23 +135,21 @@ TEST_F(MainFixture, DelayItemsStoreTheirSecondsAndSetTheTimer) {
   EXPECT_EQ(replayTags, (std::vector<int>{1, 2, 3, 5, 7, 9, 12, 15, 20, 30}));
   EXPECT_EQ(newItems.back()->objectName(), "MenubSpin_AutoNewDelay30");
   EXPECT_EQ(replayItems.back()->objectName(), "MenubSpin_AutoReplayDelay20");
-  struct Case { const char* item; int seconds; };
-  for (const Case c : {Case{"MenubSpin_AutoNewDelay2", 0}, Case{"MenubSpin_AutoNewDelay10", 5},
-                       Case{"MenubSpin_AutoNewDelay30", 30}}) {
+  // A delay item sets its delay and its timer's interval.
+  struct Case { const char* item; int seconds; bool replay; };
+  for (const Case c : {Case{"MenubSpin_AutoNewDelay2", 0, false}, Case{"MenubSpin_AutoNewDelay10", 5, false},
+                       Case{"MenubSpin_AutoNewDelay30", 30, false}, Case{"MenubSpin_AutoReplayDelay2", 1, true},
+                       Case{"MenubSpin_AutoReplayDelay12", 9, true}, Case{"MenubSpin_AutoReplayDelay20", 30, true}}) {
     auto* a = Main().findChild<QAction*>(c.item);
     ASSERT_NE(a, nullptr) << c.item;
     a->trigger();
-    EXPECT_EQ(ProgramSettingsRec.AutoNewDelay, c.seconds) << c.item;
-    EXPECT_EQ(Timers().AutoNewQuestTimer->interval(), c.seconds * 1000 + 1) << c.item;
-    EXPECT_TRUE(a->isChecked());
-  }
-  for (const Case c : {Case{"MenubSpin_AutoReplayDelay2", 1}, Case{"MenubSpin_AutoReplayDelay12", 9},
-                       Case{"MenubSpin_AutoReplayDelay20", 30}}) {
-    auto* a = Main().findChild<QAction*>(c.item);
-    ASSERT_NE(a, nullptr) << c.item;
-    a->trigger();
-    EXPECT_EQ(ProgramSettingsRec.AutoReplayDelay, c.seconds) << c.item;
-    EXPECT_EQ(Timers().AutoRepeatQuestionTimer->interval(), c.seconds * 1000 + 1) << c.item;
+    const int delay = c.replay ? ProgramSettingsRec.AutoReplayDelay : ProgramSettingsRec.AutoNewDelay;
+    const tHmTimer* timer = c.replay ? Timers().AutoRepeatQuestionTimer : Timers().AutoNewQuestTimer;
+    EXPECT_EQ(delay, c.seconds) << c.item;
+    EXPECT_EQ(timer->interval(), c.seconds * 1000 + 1) << c.item;
+    if (!c.replay) {
+      EXPECT_TRUE(a->isChecked()) << c.item;
+    }
   }
 }
 

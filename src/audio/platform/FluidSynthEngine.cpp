@@ -227,11 +227,6 @@ void TFluidSynthEngine::CancelTimed() {
   impl_->Timed.clear();
 }
 
-int TFluidSynthEngine::TimedCount() const {
-  std::lock_guard<std::mutex> g(impl_->TimedLock);
-  return int(impl_->Timed.size());
-}
-
 void TFluidSynthEngine::Render(float* left, float* right, int frames) {
   fluid_synth_write_float(impl_->Synth, frames, left, 0, 1, right, 0, 1);
   impl_->FramesRendered += frames;

@@ -44,7 +44,6 @@ class TFluidSynthEngine final : public IAudioRenderer {
   void SendAt(uint8_t status, uint8_t data1, uint8_t data2, int64_t dueMicros);
   // Drops the timed messages that have not sounded yet.
   void CancelTimed();
-  int TimedCount() const;
   // Offline rendering (tests, benchmarks): separate channels.
   void Render(float* left, float* right, int frames);
   void RenderAdd(float* out, int frames) override;

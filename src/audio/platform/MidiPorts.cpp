@@ -14,7 +14,6 @@ bool TRecordingMidiOutPort::Open(unsigned index, std::string* error) {
       return false;
     }
   open_ = int(index);
-  ++opens_;
   return true;
 }
 

@@ -109,7 +109,6 @@ class TRecordingMidiOutPort final : public IMidiOutPort {
 
   int OpenIndex() const { return open_; }
   int Cancels() const { return cancels_; }
-  int OpenCount() const { return opens_; }
   std::vector<TRecordedMidi> Sent() const;
   void ClearSent();
 
@@ -117,7 +116,6 @@ class TRecordingMidiOutPort final : public IMidiOutPort {
   mutable std::mutex lock_;
   std::vector<TRecordedMidi> sent_;
   int open_ = -1;
-  int opens_ = 0;
   std::atomic<int> cancels_{0};
 };
 

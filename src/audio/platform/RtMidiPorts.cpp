@@ -113,6 +113,7 @@ class TRtMidiOutPort final : public IMidiOutPort {
     try {
       out_->sendMessage(bytes, count);
     } catch (const RtMidiError&) {
+      // QuietErrors has reported it; a lost message must not stop the playing.
     }
   }
 
@@ -328,6 +329,7 @@ class TRtMidiInPort final : public IMidiInPort {
     try {
       in_->cancelCallback();
     } catch (const RtMidiError&) {
+      // No callback left to cancel: the port is closed all the same.
     }
   }
   bool IsOpen() const override { return in_ && in_->isPortOpen(); }

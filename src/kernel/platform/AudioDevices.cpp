@@ -67,6 +67,7 @@ TAudioDevices::~TAudioDevices() {
   try {
     mic_->CloseMicInput();
   } catch (...) {
+    // A destructor must not throw; the devices are going away either way.
   }
   ::StopMidiInput();
   if (::MidiIn == in_.get()) ::MidiIn = nullptr;
