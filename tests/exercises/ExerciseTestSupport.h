@@ -160,8 +160,9 @@ class ServiceScope {
 
 namespace exercisetest {
 
-// An exercise screen that records every label, button state and timer.
-class TestScreen : public IExerciseScreen {
+// An exercise screen that records every label, button state and timer; what
+// it does not record answers as the null screen.
+class TestScreen : public TNullExerciseScreen {
  public:
   struct Button {
     bool Enabled = false;
