@@ -39,7 +39,9 @@
 #include "ui/ExerciseScreenPanel.h"
 #include "ui/ExerciseTimers.h"
 #include "ui/HarmonautMain.h"
+#include "ui/MainWindows.h"
 #include "ui/ResultDisplays.h"
+#include "ui/Tips.h"
 
 namespace {
 
@@ -417,7 +419,7 @@ class tPanelHost final : public IExerciseScreenHost {
   void EnableAutoRepeatTimer() override { c_.Timers().AutoRepeatQuestionTimer->SetEnabled(true); }
   void StopClapAnimationTimer() override { c_.Timers().Timer_ClapAni->stop(); }
   // The tips window answers whether the tip is still wanted.
-  bool ShowTip(int number) override { return c_.Kernel().Windows().ShowTip(number, false, true); }
+  bool ShowTip(int number) override { return c_.ShowTipWindow(number, false, true); }
   void SetAutoNewQuestionTimer(bool on) override { c_.Timers().AutoNewQuestTimer->SetEnabled(on); }
   void StopAutoRepeatTimer() override {
     c_.Timers().AutoRepeatQuestionTimer->stop();
@@ -607,6 +609,23 @@ tImageList& tHmtMainCommon::ImageList16x16() const { return *il16_; }
 tImageList& tHmtMainCommon::ImageList18x18Disabled() const { return *il18Disabled_; }
 
 IExerciseScreen* tHmtMainCommon::ExerciseScreen() const { return lentScreen_.get(); }
+
+void tHmtMainCommon::CommonSetter(tCommonSetter which, int value) {
+  if (which == tCommonSetter::AutoNewQuestionDelay) SetAutoNewQuestionDelay(value);
+  if (which == tCommonSetter::AutoReplayDelay) SetAutoReplayDelay(value);
+  // The answer inputs chosen for the exercise decide what its screen shows.
+  if (which == tCommonSetter::AnswerInputMode)
+    if (auto* panel = dynamic_cast<TExerciseScreenPanel*>(panel1_)) panel->SetAnswerInputMode(value);
+  if (hooks_ && hooks_->CommonSetter) hooks_->CommonSetter(which, value);
+}
+
+bool tHmtMainCommon::ShowTipWindow(int number, bool cancelButton, bool defaultValue) {
+  const QString platform = QGuiApplication::platformName();
+  if (!TipDialogRunner && (platform == "offscreen" || platform == "minimal")) return defaultValue;
+  QWidget* owner = main_;
+  if (Tipform()->parentWidget() != owner) Tipform()->setParent(owner, Tipform()->windowFlags() | Qt::Dialog);
+  return ::ShowTip(number, cancelButton, defaultValue);
+}
 
 void tHmtMainCommon::AttachScreenExercise(TExerciseBaseClass* ex) {
   attached_ = ex;
@@ -827,8 +846,8 @@ void tHmtMainCommon::Menub_LoadExSetupClick(QAction*, tCallKind) {
       CurrentUser->User.NamedSetup = 1;
     }
   }
-  kernel_.Windows().RefreshTrainingModes();
-  kernel_.Windows().SelectTrainingMode();
+  if (hooks_ && hooks_->RefreshTrainingModes) hooks_->RefreshTrainingModes();
+  if (hooks_ && hooks_->SelectTrainingMode) hooks_->SelectTrainingMode();
 }
 
 void tHmtMainCommon::RememberChooserFolder(const QString& file) {
@@ -949,7 +968,7 @@ void tHmtMainCommon::Action_AnswerInput_StaffExecute(QAction*, tCallKind) {
   const int n = kernel_.CurrentExercise();
   if (n >= 1 && n <= 12) {
     ProgramSettingsRec.AnswerModes[n - 1] = modes;
-    kernel_.Windows().CommonSetter(tCommonSetter::AnswerInputMode, modes);
+    CommonSetter(tCommonSetter::AnswerInputMode, modes);
   }
 }
 

@@ -34,6 +34,8 @@ class tHmtKernel;
 class tImageList;
 class tClapExercise;
 class TResultDisplays;
+struct tMainWindowHooks;
+enum class tCommonSetter;
 
 // How an action's handler was reached: a click (the check state of a
 // self-ticking action has already changed) or Execute (nothing changed).
@@ -143,6 +145,16 @@ class tHmtMainCommon final : public QObject, public IHmtMainCommon {
   void SetAutoNewQuestionDelay(int seconds);
   void SetAutoReplayDelay(int seconds);
 
+  // What the main window's other modules plug in (set by the windows that
+  // own this module; nullptr: nothing plugged in).
+  void SetWindowHooks(tMainWindowHooks* hooks) { hooks_ = hooks; }
+  // The option setters: the two delays set their timers and menus, the
+  // answer inputs decide what Panel1 shows; then the option menus' setter.
+  void CommonSetter(tCommonSetter which, int value);
+  // Shows tip Number over the main window; false when the user wants it no
+  // more. Without a screen nobody could answer it: DefaultValue.
+  bool ShowTipWindow(int number, bool cancelButton, bool defaultValue);
+
   // The working-time label's hint, set as the mouse moves over it: the
   // working time of the current exercise to the second.
   void Label_ExerciseTimeMouseMove();
@@ -206,6 +218,7 @@ class tHmtMainCommon final : public QObject, public IHmtMainCommon {
 
   tHmtKernel& kernel_;
   THarmonautMain* main_ = nullptr;
+  tMainWindowHooks* hooks_ = nullptr;
   QWidget* panel1_ = nullptr;
   std::unique_ptr<IExerciseScreen> lentScreen_;
   std::unique_ptr<class IExerciseScreenHost> panelHost_;
