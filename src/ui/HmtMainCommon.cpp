@@ -490,14 +490,12 @@ tHmtMainCommon::tHmtMainCommon(tHmtKernel& kernel, QObject* parent)
   impl_->clapTarget = std::make_unique<TClapPadTarget>(kernel_);
   SetClapTarget([t = impl_->clapTarget.get()]() -> IClapInput* { return t->Exercise() ? t : nullptr; });
   g_common = this;
-  SetMainCommon(this);
 }
 
 tHmtMainCommon::~tHmtMainCommon() {
   destroying_ = true;
   if (timers_)
     for (tHmTimer* t : timers_->All()) t->stop();
-  SetMainCommon(nullptr);
   SetClapTarget(nullptr);
   if (g_common == this) g_common = nullptr;
   // Panel1 may sit in the main window; it is ours in any case.

@@ -15,6 +15,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -41,7 +42,7 @@ enum class tCommonSetter;
 // self-ticking action has already changed) or Execute (nothing changed).
 enum class tCallKind { Click, Execute };
 
-class tHmtMainCommon final : public QObject, public IHmtMainCommon {
+class tHmtMainCommon final : public QObject {
  public:
   using tHandler = void (tHmtMainCommon::*)(QAction* sender, tCallKind how);
 
@@ -159,11 +160,12 @@ class tHmtMainCommon final : public QObject, public IHmtMainCommon {
   // working time of the current exercise to the second.
   void Label_ExerciseTimeMouseMove();
 
-  // IHmtMainCommon
-  void UpdateExerciseTime() override;
-  void QuestionTimeOut() override;
-  void SetMetronomeBeat(uint8_t a, uint8_t b) override;
-  void SetPitchMeterReading(int cents, int tone) override;
+  // The exercise-time label, the time limit's end, the metronome display
+  // (call target 255) and the pitch meter.
+  void UpdateExerciseTime();
+  void QuestionTimeOut();
+  void SetMetronomeBeat(uint8_t a, uint8_t b);
+  void SetPitchMeterReading(int cents, int tone);
 
   // QuestionTimeOut for exercise n (the time-limit timer and the switch).
   void QuestionTimeOut(int exNo);

@@ -855,7 +855,13 @@ namespace {
 TEST(ExerciseServicesDefaults, SettingsComeFromTheLoadedSettingsRecord) {
   const TFileSettingsV5 saved = ProgramSettingsRec;
   ProgramSettingsRec = DefaultSettings();
-  IExerciseKernel kernel;  // the default services
+  TSettingsExerciseKernel kernel;  // the services before the kernel is handed down
+  EXPECT_EQ(kernel.CurrentExercise(), 0);
+  EXPECT_EQ(kernel.CurrentExerciseObject(), nullptr);
+  EXPECT_FALSE(kernel.TutorMode());
+  EXPECT_EQ(kernel.AnswerTimeLimitSeconds(), 0);
+  EXPECT_FALSE(kernel.CheckTutorLessonEnd());
+  EXPECT_EQ(kernel.ClefChoice(2), 1);
   EXPECT_EQ(kernel.PassThreshold(), 90);
   EXPECT_TRUE(kernel.FeedbackSoundsOn());
   EXPECT_EQ(kernel.FeedbackSoundName(true), "Correct.wav");
