@@ -19,7 +19,7 @@ TProgramExerciseSound g_defaultSound;  // the program's sound layer
 #else
 TNullExerciseSound g_defaultSound;
 #endif
-IPictureSource g_nullPictures;
+TRegistryPictures g_nullPictures;
 IExerciseKernel* g_kernel = &g_nullKernel;
 IExerciseSound* g_sound = &g_defaultSound;
 IPictureSource* g_pictures = &g_nullPictures;
@@ -74,7 +74,7 @@ std::string TSettingsExerciseKernel::MediaFolder() const {
 // The rhythm glyphs live in this static library: make sure the linker keeps them.
 static void InitRhythmPictures() { Q_INIT_RESOURCE(rhythm); }
 
-QImage IPictureSource::Picture(const std::string& Name) {
+QImage TRegistryPictures::Picture(const std::string& Name) {
   static const bool initialised = (InitRhythmPictures(), true);
   (void)initialised;
   return Pictures::Get(QString::fromStdString(Name));

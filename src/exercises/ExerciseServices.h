@@ -188,12 +188,17 @@ class TNullExerciseSound : public IExerciseSound {
   std::unique_ptr<IWavePlayer> CreatePlayer(const std::string&) override { return nullptr; }
 };
 
-// Named pictures; the default is the program's picture registry, which fails
-// loudly: a missing name throws.
+// Named pictures; the default is the program's picture registry.
 class IPictureSource {
  public:
   virtual ~IPictureSource() = default;
-  virtual QImage Picture(const std::string& Name);
+  virtual QImage Picture(const std::string& Name) = 0;
+};
+
+// The program's picture registry, which fails loudly: a missing name throws.
+class TRegistryPictures final : public IPictureSource {
+ public:
+  QImage Picture(const std::string& Name) override;
 };
 
 // Wiring done once at start-up; nullptr restores the harmless default.

@@ -70,7 +70,7 @@ std::array<uint8_t, 69> ToBytes(const TMelodyExSetupV5& r) {
   return b;
 }
 
-class TTipHost final : public IExSetupHost {
+class TTipHost final : public TNullExSetupHost {
  public:
   bool ShowTip(int context, bool, bool defaultResult) override {
     Tips.push_back(context);
