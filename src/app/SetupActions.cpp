@@ -29,7 +29,7 @@
 namespace {
 
 // The set-up layer's view of the main window's layer.
-class TSetupHost final : public IExSetupHost {
+class TSetupHost final : public TNullExSetupHost {
  public:
   explicit TSetupHost(tHmtMainCommon* common) : common_(common) {}
   QIcon ActionIcon(const QString& name) const override {

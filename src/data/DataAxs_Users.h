@@ -171,9 +171,9 @@ class IUserServices {
   // Title of the tutor a user's selection points at ("Error" when unknown).
   virtual std::string TutorTitleOf(const tTutorSelection& selection) = 0;
   // The progress window of CalcStatisticsOfUsers.
-  virtual void ProgressStart(int maximum) {}
-  virtual void ProgressStep(int position) {}
-  virtual void ProgressEnd() {}
+  virtual void ProgressStart(int maximum) = 0;
+  virtual void ProgressStep(int position) = 0;
+  virtual void ProgressEnd() = 0;
 };
 void SetUserServices(IUserServices* services);
 // Now as a TDateTime (days since 1899-12-30); tests may replace it.

@@ -11,9 +11,8 @@ class IClock {
  public:
   virtual ~IClock() = default;
   virtual int64_t Milliseconds() = 0;
-  // The same clock in microseconds; a clock that only knows milliseconds
-  // gives whole milliseconds.
-  virtual int64_t Microseconds() { return Milliseconds() * 1000; }
+  // The same clock in microseconds.
+  virtual int64_t Microseconds() = 0;
 };
 
 class IRandomSource {

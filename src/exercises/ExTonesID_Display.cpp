@@ -42,7 +42,7 @@ bool tExTonesID::KeyRelativeNaming() const {
 
 void tExTonesID::DrawInstruments() {
   if (!OnScreen()) return;
-  IExerciseScreen& screen = *Screen();
+  IExerciseInstruments& screen = *Screen();
   if (auto* sheet = dynamic_cast<TSheet*>(screen.Staff(1)); sheet && sheet->PaintBox) DrawStaff(*sheet);
   if (tPiano* piano = screen.Piano()) DrawPiano(*piano);
   if (tGuitar* guitar = screen.Fretboard()) DrawFretboard(*guitar);

@@ -66,6 +66,7 @@ class TRhythmCorrection : public tRhythmStaffExercise {
   // A click on the first staff marks or unmarks the event under it.
   void StaffMouseDown(int X, int Y);
   void RhythmStaffMouseDown(int Button, int X, int Y) override;
+  void RhythmStaffMouseUp() override {}
   // First staff: the shown rhythm with the marks (after the check the
   // verdicts); second staff, once checked: the changed version.
   void PaintRhythmStaff(int Which, QPainter& Canvas) override;

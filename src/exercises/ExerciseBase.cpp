@@ -137,7 +137,7 @@ void TExerciseBaseClass::Undo() {}
 
 void TExerciseBaseClass::ShowScore() {
   if (!OnScreen()) return;
-  IExerciseScreen& s = *Screen_;
+  IExerciseDisplays& s = *Screen_;
   const IExerciseKernel& kernel = ExKernel();
   if (IsItemExercise(ExNo)) {
     s.SetCorrectTotalLabel(FormatText(kernel.LanguageText(220), {ScoreSum, Questions}));
@@ -165,7 +165,7 @@ void TExerciseBaseClass::ShowScore() {
 
 void TExerciseBaseClass::PlaceControlButtons() {
   if (!Screen_) return;
-  IExerciseScreen& s = *Screen_;
+  IExerciseControls& s = *Screen_;
   const int gap = s.MainClientWidth() > 840 ? 14 : 6;
   for (int i = 1; i <= 4; ++i) s.SetControlButtonLeft(i, s.ControlButtonLeft(i - 1) + s.ControlButtonWidth(i - 1) + gap);
 }

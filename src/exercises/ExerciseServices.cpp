@@ -13,13 +13,13 @@
 #include "theory/PictureRegistry.h"
 
 namespace {
-IExerciseKernel g_nullKernel;
+TSettingsExerciseKernel g_nullKernel;
 #ifdef HM_EXERCISE_SOUND_LAYER
 TProgramExerciseSound g_defaultSound;  // the program's sound layer
 #else
-IExerciseSound g_defaultSound;
+TNullExerciseSound g_defaultSound;
 #endif
-IPictureSource g_nullPictures;
+TRegistryPictures g_nullPictures;
 IExerciseKernel* g_kernel = &g_nullKernel;
 IExerciseSound* g_sound = &g_defaultSound;
 IPictureSource* g_pictures = &g_nullPictures;
@@ -32,9 +32,9 @@ double g_anchorDate = 0;
 int64_t g_anchorMs = 0;
 }  // namespace
 
-std::string IExerciseKernel::LanguageText(int Number) const { return ::LanguageText(Number).toStdString(); }
+std::string TSettingsExerciseKernel::LanguageText(int Number) const { return ::LanguageText(Number).toStdString(); }
 
-void IExerciseKernel::ShowErrorBox(const std::string& Caption, const std::string& Message) {
+void TSettingsExerciseKernel::ShowErrorBox(const std::string& Caption, const std::string& Message) {
   ::ShowErrorBox(Caption, Message);
 }
 
@@ -44,28 +44,28 @@ tSoundVoice Voice(const tInstrumentSound& s) {
 }
 }  // namespace
 
-int IExerciseKernel::PassThreshold() const { return ProgramSettingsRec.PassThreshold; }
-int IExerciseKernel::RhythmSpacing() const { return ProgramSettingsRec.RhythmNotation; }
-bool IExerciseKernel::FeedbackSoundsOn() const { return ProgramSettingsRec.Wave.SoundEffects != 0; }
-std::string IExerciseKernel::FeedbackSoundName(bool Right) const {
+int TSettingsExerciseKernel::PassThreshold() const { return ProgramSettingsRec.PassThreshold; }
+int TSettingsExerciseKernel::RhythmSpacing() const { return ProgramSettingsRec.RhythmNotation; }
+bool TSettingsExerciseKernel::FeedbackSoundsOn() const { return ProgramSettingsRec.Wave.SoundEffects != 0; }
+std::string TSettingsExerciseKernel::FeedbackSoundName(bool Right) const {
   return Right ? ProgramSettingsRec.Wave.CorrectSound.Str() : ProgramSettingsRec.Wave.WrongSound.Str();
 }
-int IExerciseKernel::SoundCardDelay() const { return ProgramSettingsRec.SoundCardDelay; }
+int TSettingsExerciseKernel::SoundCardDelay() const { return ProgramSettingsRec.SoundCardDelay; }
 // The settings keep one clap sound file for both kinds.
-std::string IExerciseKernel::ClapSoundFileName(int) const { return ProgramSettingsRec.Wave.ClapSoundFile.Str(); }
-bool IExerciseKernel::SendProgramChangeOn() const { return ProgramSettingsRec.MidiOptions.SendProgramChange != 0; }
-tSoundVoice IExerciseKernel::ClapVoice(int Kind) const {
+std::string TSettingsExerciseKernel::ClapSoundFileName(int) const { return ProgramSettingsRec.Wave.ClapSoundFile.Str(); }
+bool TSettingsExerciseKernel::SendProgramChangeOn() const { return ProgramSettingsRec.MidiOptions.SendProgramChange != 0; }
+tSoundVoice TSettingsExerciseKernel::ClapVoice(int Kind) const {
   return Voice(ProgramSettingsRec.MidiOptions.ExtraSounds[Kind == 1 ? 1 : 0]);
 }
-tSoundVoice IExerciseKernel::RhythmVoice() const { return Voice(ProgramSettingsRec.MidiOptions.RhythmSound); }
-bool IExerciseKernel::PlayRhythmWithMetronome() const { return ProgramSettingsRec.PlayRhythmWithMetronome != 0; }
-bool IExerciseKernel::ClapRhythmWithMetronome() const { return ProgramSettingsRec.ClapWithMetronome != 0; }
-bool IExerciseKernel::PlayLeadIn() const { return ProgramSettingsRec.PlayLeadIn != 0; }
-bool IExerciseKernel::AutoShowRhythm() const { return ProgramSettingsRec.AutoShowRhythm != 0; }
-bool IExerciseKernel::EvaluateNoteLength() const { return ProgramSettingsRec.EvaluateNoteLength != 0; }
-tSoundVoice IExerciseKernel::PianoVoice() const { return Voice(ProgramSettingsRec.MidiOptions.PianoSound); }
+tSoundVoice TSettingsExerciseKernel::RhythmVoice() const { return Voice(ProgramSettingsRec.MidiOptions.RhythmSound); }
+bool TSettingsExerciseKernel::PlayRhythmWithMetronome() const { return ProgramSettingsRec.PlayRhythmWithMetronome != 0; }
+bool TSettingsExerciseKernel::ClapRhythmWithMetronome() const { return ProgramSettingsRec.ClapWithMetronome != 0; }
+bool TSettingsExerciseKernel::PlayLeadIn() const { return ProgramSettingsRec.PlayLeadIn != 0; }
+bool TSettingsExerciseKernel::AutoShowRhythm() const { return ProgramSettingsRec.AutoShowRhythm != 0; }
+bool TSettingsExerciseKernel::EvaluateNoteLength() const { return ProgramSettingsRec.EvaluateNoteLength != 0; }
+tSoundVoice TSettingsExerciseKernel::PianoVoice() const { return Voice(ProgramSettingsRec.MidiOptions.PianoSound); }
 
-std::string IExerciseKernel::MediaFolder() const {
+std::string TSettingsExerciseKernel::MediaFolder() const {
   std::string folder = ::MediaFolder;
   if (!folder.empty() && folder.back() != '/') folder += '/';
   return folder;
@@ -74,7 +74,7 @@ std::string IExerciseKernel::MediaFolder() const {
 // The rhythm glyphs live in this static library: make sure the linker keeps them.
 static void InitRhythmPictures() { Q_INIT_RESOURCE(rhythm); }
 
-QImage IPictureSource::Picture(const std::string& Name) {
+QImage TRegistryPictures::Picture(const std::string& Name) {
   static const bool initialised = (InitRhythmPictures(), true);
   (void)initialised;
   return Pictures::Get(QString::fromStdString(Name));

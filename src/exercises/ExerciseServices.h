@@ -31,55 +31,109 @@ struct tSoundVoice {
   int Note = 39;
 };
 
-// The kernel (and, through it, the loaded user settings and texts).
-class IExerciseKernel {
+// The kernel's state as the exercises see it: the current exercise, the
+// tutor and the time limit, the labels and note input it keeps in line, its
+// texts and error boxes.
+class IExerciseKernelState {
  public:
-  virtual ~IExerciseKernel() = default;
+  virtual ~IExerciseKernelState() = default;
   // Current exercise number (0 = start dialog) and its object (nullptr for 0).
-  virtual int CurrentExercise() const { return 0; }
-  virtual TExerciseBaseClass* CurrentExerciseObject() const { return nullptr; }
-  virtual bool TutorMode() const { return false; }
+  virtual int CurrentExercise() const = 0;
+  virtual TExerciseBaseClass* CurrentExerciseObject() const = 0;
+  virtual bool TutorMode() const = 0;
   // Answer time limit in seconds, 0 = none.
-  virtual int AnswerTimeLimitSeconds() const { return 0; }
+  virtual int AnswerTimeLimitSeconds() const = 0;
   // Tutor kind of the current user: 0 standard, 1 jazz, 2 custom.
-  virtual int CurrentTutorKind() const { return 0; }
+  virtual int CurrentTutorKind() const = 0;
   // True when the running lesson ended with this answer (the exercise then
   // does nothing more for it).
-  virtual bool CheckTutorLessonEnd() { return false; }
-  virtual void ShowLessonInfo() {}
-  virtual void UpdateLimitLabels() {}
-  virtual void UpdateNoteInputActions() {}
-  virtual void UpdateNoteCursor() {}
+  virtual bool CheckTutorLessonEnd() = 0;
+  virtual void ShowLessonInfo() = 0;
+  virtual void UpdateLimitLabels() = 0;
+  virtual void UpdateNoteInputActions() = 0;
+  virtual void UpdateNoteCursor() = 0;
   // Language text by number; empty until a language file is loaded.
-  virtual std::string LanguageText(int Number) const;
-  virtual void ShowErrorBox(const std::string& Caption, const std::string& Message);
+  virtual std::string LanguageText(int Number) const = 0;
+  virtual void ShowErrorBox(const std::string& Caption, const std::string& Message) = 0;
+};
 
-  // From the user's settings record (the defaults read ProgramSettingsRec).
-  virtual int PassThreshold() const;
-  virtual bool FeedbackSoundsOn() const;
-  virtual std::string FeedbackSoundName(bool Right) const;
+// The user's exercise options.
+class IExerciseOptions {
+ public:
+  virtual ~IExerciseOptions() = default;
+  virtual int PassThreshold() const = 0;
   // Clef choice of group 1 (item exercises), 2 (melodic dictation), 3 (progressions).
-  virtual int ClefChoice(int Group) const { return 1; }
-  // Sound-card delay compensation in ms; nonzero = the clap is a wave file.
-  virtual int SoundCardDelay() const;
-  // Wave file of the clap of kind 0 or 1 (empty = the MIDI clap voice).
-  virtual std::string ClapSoundFileName(int Kind) const;
-  virtual bool SendProgramChangeOn() const;
-  virtual tSoundVoice ClapVoice(int Kind) const;
-  virtual tSoundVoice RhythmVoice() const;
+  virtual int ClefChoice(int Group) const = 0;
   // Rhythm options of the main window's menu.
-  virtual bool PlayRhythmWithMetronome() const;
-  virtual bool ClapRhythmWithMetronome() const;
-  virtual bool PlayLeadIn() const;
-  virtual bool AutoShowRhythm() const;
-  virtual bool EvaluateNoteLength() const;
-  // Sound of the piano (interval comparison).
-  virtual tSoundVoice PianoVoice() const;
-  // The program's "Media" folder, ending in a separator.
-  virtual std::string MediaFolder() const;
+  virtual bool PlayRhythmWithMetronome() const = 0;
+  virtual bool ClapRhythmWithMetronome() const = 0;
+  virtual bool PlayLeadIn() const = 0;
+  virtual bool AutoShowRhythm() const = 0;
+  virtual bool EvaluateNoteLength() const = 0;
   // Spacing of drawn rhythms (the user's setting: 0 time-proportional,
   // 1, 2, 3 fixed space).
-  virtual int RhythmSpacing() const;
+  virtual int RhythmSpacing() const = 0;
+};
+
+// The user's sound settings.
+class IExerciseSoundSettings {
+ public:
+  virtual ~IExerciseSoundSettings() = default;
+  virtual bool FeedbackSoundsOn() const = 0;
+  virtual std::string FeedbackSoundName(bool Right) const = 0;
+  // Sound-card delay compensation in ms; nonzero = the clap is a wave file.
+  virtual int SoundCardDelay() const = 0;
+  // Wave file of the clap of kind 0 or 1 (empty = the MIDI clap voice).
+  virtual std::string ClapSoundFileName(int Kind) const = 0;
+  virtual bool SendProgramChangeOn() const = 0;
+  virtual tSoundVoice ClapVoice(int Kind) const = 0;
+  virtual tSoundVoice RhythmVoice() const = 0;
+  // Sound of the piano (interval comparison).
+  virtual tSoundVoice PianoVoice() const = 0;
+  // The program's "Media" folder, ending in a separator.
+  virtual std::string MediaFolder() const = 0;
+};
+
+// The kernel (and, through it, the loaded user settings and texts).
+class IExerciseKernel : public IExerciseKernelState, public IExerciseOptions, public IExerciseSoundSettings {};
+
+// The kernel before one is handed down: no exercise, no tutor, no limit,
+// nothing to update; texts and error boxes of the data layer; options and
+// sounds from the loaded settings record (ProgramSettingsRec). The kernel
+// builds on it for the settings it takes from that record.
+class TSettingsExerciseKernel : public IExerciseKernel {
+ public:
+  int CurrentExercise() const override { return 0; }
+  TExerciseBaseClass* CurrentExerciseObject() const override { return nullptr; }
+  bool TutorMode() const override { return false; }
+  int AnswerTimeLimitSeconds() const override { return 0; }
+  int CurrentTutorKind() const override { return 0; }
+  bool CheckTutorLessonEnd() override { return false; }
+  void ShowLessonInfo() override {}
+  void UpdateLimitLabels() override {}
+  void UpdateNoteInputActions() override {}
+  void UpdateNoteCursor() override {}
+  std::string LanguageText(int Number) const override;
+  void ShowErrorBox(const std::string& Caption, const std::string& Message) override;
+
+  int PassThreshold() const override;
+  int ClefChoice(int Group) const override { return 1; }
+  bool PlayRhythmWithMetronome() const override;
+  bool ClapRhythmWithMetronome() const override;
+  bool PlayLeadIn() const override;
+  bool AutoShowRhythm() const override;
+  bool EvaluateNoteLength() const override;
+  int RhythmSpacing() const override;
+
+  bool FeedbackSoundsOn() const override;
+  std::string FeedbackSoundName(bool Right) const override;
+  int SoundCardDelay() const override;
+  std::string ClapSoundFileName(int Kind) const override;
+  bool SendProgramChangeOn() const override;
+  tSoundVoice ClapVoice(int Kind) const override;
+  tSoundVoice RhythmVoice() const override;
+  tSoundVoice PianoVoice() const override;
+  std::string MediaFolder() const override;
 };
 
 // A loaded sound file that can be started and stopped.
@@ -96,33 +150,55 @@ class IExerciseSound {
  public:
   virtual ~IExerciseSound() = default;
   // Queue one event on track 1 (notes, chords) or 2 (rhythm, metronome).
-  virtual void AddPlayEvent(int Track, int32_t Value, uint16_t Param, uint8_t Kind) {}
-  virtual void Play() {}
-  virtual void Stop() {}
-  virtual void SendProgramChange(int Program, int Channel) {}
-  virtual void SendNoteOn(int Channel, int Note, int Velocity) {}
-  virtual void SendNoteOff(int Channel, int Note) {}
+  virtual void AddPlayEvent(int Track, int32_t Value, uint16_t Param, uint8_t Kind) = 0;
+  virtual void Play() = 0;
+  virtual void Stop() = 0;
+  virtual void SendProgramChange(int Program, int Channel) = 0;
+  virtual void SendNoteOn(int Channel, int Note, int Velocity) = 0;
+  virtual void SendNoteOff(int Channel, int Note) = 0;
   // Queue Tones[First..Last] on track 1 in a playing style (the sequencer's
   // numbering: 0 simultaneous, 1 up, 2 down, 4 melodic, 5/6 up/down held)
   // with Sound; and one metronome click on track 2 (CallValue 0 = none).
   virtual void QueueTones(std::span<const tNoteEx> Tones, int First, int Last, uint8_t PlayStyle,
-                          const tSoundVoice& Sound) {}
+                          const tSoundVoice& Sound) = 0;
   virtual void QueueRhythmNote(uint16_t Duration, uint8_t AccentSteps, bool IsRest, const tSoundVoice& Sound,
-                               uint16_t CallValue) {}
+                               uint16_t CallValue) = 0;
   // Plays a file through its cached player; false when it can't.
-  virtual bool PlayCachedSound(const std::string& FileName) { return false; }
+  virtual bool PlayCachedSound(const std::string& FileName) = 0;
   // Stops every sound player (the one-shot players are freed).
-  virtual void StopOneShotSounds() {}
+  virtual void StopOneShotSounds() = 0;
   // A player of one's own for a file (nullptr when it can't be made).
-  virtual std::unique_ptr<IWavePlayer> CreatePlayer(const std::string& FileName) { return nullptr; }
+  virtual std::unique_ptr<IWavePlayer> CreatePlayer(const std::string& FileName) = 0;
 };
 
-// Named pictures; the default is the program's picture registry, which fails
-// loudly: a missing name throws.
+// The sound where there is none: nothing sounds, no file plays, no player
+// can be made.
+class TNullExerciseSound : public IExerciseSound {
+ public:
+  void AddPlayEvent(int, int32_t, uint16_t, uint8_t) override {}
+  void Play() override {}
+  void Stop() override {}
+  void SendProgramChange(int, int) override {}
+  void SendNoteOn(int, int, int) override {}
+  void SendNoteOff(int, int) override {}
+  void QueueTones(std::span<const tNoteEx>, int, int, uint8_t, const tSoundVoice&) override {}
+  void QueueRhythmNote(uint16_t, uint8_t, bool, const tSoundVoice&, uint16_t) override {}
+  bool PlayCachedSound(const std::string&) override { return false; }
+  void StopOneShotSounds() override {}
+  std::unique_ptr<IWavePlayer> CreatePlayer(const std::string&) override { return nullptr; }
+};
+
+// Named pictures; the default is the program's picture registry.
 class IPictureSource {
  public:
   virtual ~IPictureSource() = default;
-  virtual QImage Picture(const std::string& Name);
+  virtual QImage Picture(const std::string& Name) = 0;
+};
+
+// The program's picture registry, which fails loudly: a missing name throws.
+class TRegistryPictures final : public IPictureSource {
+ public:
+  QImage Picture(const std::string& Name) override;
 };
 
 // Wiring done once at start-up; nullptr restores the harmless default.

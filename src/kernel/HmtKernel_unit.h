@@ -66,7 +66,7 @@ int AllowedNoteTools(int exNo, int noteTools, bool tied, int noteType);
 // chosen (0 = the arrow).
 int NoteCursorNumber(int exNo, int noteValue, bool tied, bool rest);
 
-class tHmtKernel final : public IKernelServices, public IExerciseKernel {
+class tHmtKernel final : public IKernelServices, public TSettingsExerciseKernel {
  public:
   tHmtKernel();
   ~tHmtKernel() override;
@@ -94,18 +94,18 @@ class tHmtKernel final : public IKernelServices, public IExerciseKernel {
 
   // --- exercise switching
   void SelectExercise(int n);
-  void ApplyControlledSettings() override;
+  void ApplyControlledSettings();
   void PauseExercise(bool pause, tPauseData& data);
   void PauseExercise(bool pause) override;  // keeps its own pause record
   void SetWindowCaption(const std::string& text);
   void UpdateLimitLabels() override;
   void ApplySetupTempo();
   void SetTempo(int source, int tempo);
-  void SetTempo(int beatsPerMinute) override { SetTempo(0, beatsPerMinute); }
+  void SetTempo(int beatsPerMinute) { SetTempo(0, beatsPerMinute); }
   // Note-input tools: the tool window, the tools the current exercise
   // offers, and the staff cursor of the chosen tool.
   void UpdateNoteInputActions() override;
-  void ClearAccidentalActions() override;
+  void ClearAccidentalActions();
   void UpdateNoteCursor() override;
   // The effective permissions of the current exercise.
   tExPermissions CurrentPermissions() const;
@@ -162,7 +162,7 @@ class tHmtKernel final : public IKernelServices, public IExerciseKernel {
   bool SaveExerciseSetup(const std::string& fileName, bool version4);
   // Gives the exercises in mask (bit n-1 = exercise n) their part of the
   // set-up and the lesson's question count (0 = free practice).
-  void ApplySetupToExercises(uint16_t mask, int32_t questionCount) override;
+  void ApplySetupToExercises(uint16_t mask, int32_t questionCount);
   // The documents folder's "CustomAutosave.hmt".
   static std::string AutosaveFileName();
   // The custom items a set-up asks for that the library does not hold (an
@@ -179,11 +179,13 @@ class tHmtKernel final : public IKernelServices, public IExerciseKernel {
   // The current user's tutor kind (0 standard, 1 jazz, 2 the user's own
   // tutor file; -1 without a user or a tutor file).
   int CurrentTutorKind() const override;
-  uint8_t AnswerTimeLimit() const override { return TimeLimitSeconds; }
+  uint8_t AnswerTimeLimit() const { return TimeLimitSeconds; }
   int AnswerTimeLimitSeconds() const override { return TimeLimitSeconds; }
-  bool ProgramSettingsOpen() const override { return SettingsDialogOpen; }
-  bool FirstStart() const override { return firstStart; }
-  bool FirstStartWizard() const override { return firstStartWizard; }
+  bool ProgramSettingsOpen() const { return SettingsDialogOpen; }
+  bool FirstStart() const { return firstStart; }
+  bool FirstStartWizard() const { return firstStartWizard; }
+  // The lower layers' windows keep their buttons as they are.
+  void AdjustButtons(QWidget*) override {}
   // The stored clef of clef group 1..3 (the Tag of a clef action, 1..6; the
   // double clef when nothing valid is stored).
   int ClefChoice(int group) const override;

@@ -8,7 +8,7 @@
 #include <memory>
 
 namespace {
-IExSetupHost g_silentHost;
+TNullExSetupHost g_silentHost;
 IExSetupHost* g_host = nullptr;
 }  // namespace
 

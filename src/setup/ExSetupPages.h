@@ -95,31 +95,47 @@ class TEmptyExSetupPage final : public IExSetupPage {
 };
 
 // What the set-up window and the file chooser need of the main window's
-// layer; the program sets one at start-up. The defaults give nothing and do
-// nothing, so the windows work without it (tests).
+// layer; the program sets one at start-up. Without one the null host gives
+// nothing and does nothing, so the windows work without it (tests).
 class IExSetupHost {
  public:
   virtual ~IExSetupHost() = default;
   // The picture and the caption of a common-module action (the exercise
   // actions, the answer inputs, the item tools).
-  virtual QIcon ActionIcon(const QString& /*actionName*/) const { return {}; }
-  virtual QString ActionCaption(const QString& /*actionName*/) const { return {}; }
+  virtual QIcon ActionIcon(const QString& actionName) const = 0;
+  virtual QString ActionCaption(const QString& actionName) const = 0;
   // A small picture for the chooser's tool bar: 0 views, 1 information.
-  virtual QIcon ToolIcon(int /*index*/) const { return {}; }
+  virtual QIcon ToolIcon(int index) const = 0;
   // The background picture tiled over the set-up window (empty: none).
-  virtual QImage Background() const { return {}; }
+  virtual QImage Background() const = 0;
   // The tips window showing a text (a tutor's description).
-  virtual void ShowTextInTipWindow(const QString& /*html*/) {}
+  virtual void ShowTextInTipWindow(const QString& html) = 0;
   // The help page of a help context.
-  virtual void ShowHelpContext(int /*context*/) {}
+  virtual void ShowHelpContext(int context) = 0;
   // A common-module action itself (the item editors bind their accidental
   // tools to the note actions); nullptr when there is none.
-  virtual QAction* CommonAction(const QString& /*actionName*/) const { return nullptr; }
+  virtual QAction* CommonAction(const QString& actionName) const = 0;
   // A registered note-input mouse cursor by number (5 note, 12 eraser).
-  virtual QCursor NoteCursor(int /*number*/) const { return QCursor(Qt::ArrowCursor); }
+  virtual QCursor NoteCursor(int number) const = 0;
   // The tip of a context (a question with OK and Cancel when withCancel);
   // its answer, or defaultResult when the user turned the tip off.
-  virtual bool ShowTip(int /*context*/, bool /*withCancel*/, bool defaultResult) { return defaultResult; }
+  virtual bool ShowTip(int context, bool withCancel, bool defaultResult) = 0;
+};
+
+// The host where the main window's layer gives nothing: no pictures,
+// captions, actions or background, the arrow cursor, and every tip answers
+// its default.
+class TNullExSetupHost : public IExSetupHost {
+ public:
+  QIcon ActionIcon(const QString&) const override { return {}; }
+  QString ActionCaption(const QString&) const override { return {}; }
+  QIcon ToolIcon(int) const override { return {}; }
+  QImage Background() const override { return {}; }
+  void ShowTextInTipWindow(const QString&) override {}
+  void ShowHelpContext(int) override {}
+  QAction* CommonAction(const QString&) const override { return nullptr; }
+  QCursor NoteCursor(int) const override { return QCursor(Qt::ArrowCursor); }
+  bool ShowTip(int, bool, bool defaultResult) override { return defaultResult; }
 };
 // nullptr puts the silent default back; the caller keeps ownership.
 void SetExSetupHost(IExSetupHost* host);

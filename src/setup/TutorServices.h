@@ -15,6 +15,10 @@ class TTutorUserServices : public IUserServices {
   // expanded), through the tutor-title cache; "Error" when there is no such
   // file or its header cannot be read.
   std::string TutorTitleOf(const tTutorSelection& selection) override;
+  // No progress window of its own (the program's services show one).
+  void ProgressStart(int) override {}
+  void ProgressStep(int) override {}
+  void ProgressEnd() override {}
 };
 
 // Registers the tutor title source and the tutor header reader. Idempotent.

@@ -5,7 +5,7 @@
 #include <QPainter>
 #include <QWidget>
 
-void IHmtMainCommon::PaintInfoPanel(QWidget* box, QPainter& canvas, const QImage& bitmap) {
+void PaintInfoPanel(QWidget* box, QPainter& canvas, const QImage& bitmap) {
   if (!box) return;
   const QRect area(0, 0, box->width(), box->height());
   if (bitmap.isNull()) {
@@ -18,12 +18,3 @@ void IHmtMainCommon::PaintInfoPanel(QWidget* box, QPainter& canvas, const QImage
   for (int y = -(origin.y() % h); y < area.height(); y += h)
     for (int x = -(origin.x() % w); x < area.width(); x += w) canvas.drawImage(x, y, bitmap);
 }
-
-namespace {
-IHmtMainCommon g_standIn;
-IHmtMainCommon* g_common = nullptr;
-}  // namespace
-
-IHmtMainCommon& MainCommon() { return g_common ? *g_common : g_standIn; }
-
-void SetMainCommon(IHmtMainCommon* common) { g_common = common; }

@@ -73,7 +73,7 @@ void tBasicStaff::LayoutEdges() {
 }
 
 void tBasicStaff::PaintBackground(QPainter& canvas) {
-  MainCommon().PaintInfoPanel(PaintBox, canvas, Pictures::Get("Image_StaffPaper"));
+  ::PaintInfoPanel(PaintBox, canvas, Pictures::Get("Image_StaffPaper"));
 }
 
 void tBasicStaff::SetVisible(bool value) {

@@ -251,6 +251,8 @@ class TExerciseScreenPanel : public QWidget, public IExerciseScreen, public ICon
   void StopQuestionTimeLimit() override { Host_->StopQuestionTimeLimit(); }
   void SetPageScrollTimer(bool On) override { Host_->SetPageScrollTimer(On); }
   void RepaintStaff(int Which) override;
+  // The panel draws no bar cursor of its own.
+  void MarkRhythmBar(int, int) override {}
   void RepaintMetronome() override { Host_->RepaintMetronome(); }
   void SetBarLights(int Cells, int Lit) override;
   void SetBarDisplayVisible(bool Visible) override;

@@ -560,7 +560,7 @@ void THarmonautMain::MenubSpin_AutoNewDelayClick(QAction* item) {
   tHmtMainCommon::Guarded([&] {
     const int seconds = std::clamp(item->data().toInt(), 0, 255);
     ProgramSettingsRec.AutoNewDelay = uint8_t(seconds);
-    kernel_.Windows().CommonSetter(tCommonSetter::AutoNewQuestionDelay, seconds);
+    common_.CommonSetter(tCommonSetter::AutoNewQuestionDelay, seconds);
   });
 }
 
@@ -568,7 +568,7 @@ void THarmonautMain::MenubSpin_AutoReplayDelay2Click(QAction* item) {
   tHmtMainCommon::Guarded([&] {
     const int seconds = std::clamp(item->data().toInt(), 0, 255);
     ProgramSettingsRec.AutoReplayDelay = uint8_t(seconds);
-    kernel_.Windows().CommonSetter(tCommonSetter::AutoReplayDelay, seconds);
+    common_.CommonSetter(tCommonSetter::AutoReplayDelay, seconds);
   });
 }
 

@@ -39,7 +39,9 @@
 #include "ui/ExerciseScreenPanel.h"
 #include "ui/ExerciseTimers.h"
 #include "ui/HarmonautMain.h"
+#include "ui/MainWindows.h"
 #include "ui/ResultDisplays.h"
+#include "ui/Tips.h"
 
 namespace {
 
@@ -247,11 +249,12 @@ struct tHmtMainCommon::tImpl {
 };
 
 // The screen as the current exercise sees it: the control actions, the
-// undo action and the timers are this module's; the rest is Panel1's.
+// undo action and the timers are this module's; the rest is Panel1's (the
+// null screen while there is no Panel1).
 class tLentScreen final : public IExerciseScreen {
  public:
   explicit tLentScreen(tHmtMainCommon& c) : c_(c) {}
-  IExerciseScreen* P() const { return c_.panelScreen_; }
+  IExerciseScreen& P() const { return c_.panelScreen_ ? *c_.panelScreen_ : none_; }
   // What the main window and this module show of the screen: the panel's host.
   IExerciseScreenHost& H() const { return *c_.panelHost_; }
   QAction* Ctl(int i) const {
@@ -265,11 +268,11 @@ class tLentScreen final : public IExerciseScreen {
       a->setEnabled(on);
       a->setText(QString::fromStdString(caption));
     }
-    if (P()) P()->SetControlAction(i, on, caption);
+    P().SetControlAction(i, on, caption);
   }
   void SetControlActionEnabled(int i, bool on) override {
     if (QAction* a = Ctl(i)) a->setEnabled(on);
-    if (P()) P()->SetControlActionEnabled(i, on);
+    P().SetControlActionEnabled(i, on);
   }
   bool ControlActionEnabled(int i) const override {
     QAction* a = Ctl(i);
@@ -279,166 +282,110 @@ class tLentScreen final : public IExerciseScreen {
     if (QAction* a = Ctl(i)) c_.Execute(a);
   }
   void SetControlButtonPicture(int i, int image, const tScreenRect& area) override {
-    if (P()) P()->SetControlButtonPicture(i, image, area);
+    P().SetControlButtonPicture(i, image, area);
   }
-  int ControlButtonLeft(int i) const override { return P() ? P()->ControlButtonLeft(i) : 0; }
-  int ControlButtonWidth(int i) const override { return P() ? P()->ControlButtonWidth(i) : 120; }
-  void SetControlButtonLeft(int i, int left) override {
-    if (P()) P()->SetControlButtonLeft(i, left);
-  }
-  void FocusControlButton(int i) override {
-    if (P()) P()->FocusControlButton(i);
-  }
+  int ControlButtonLeft(int i) const override { return P().ControlButtonLeft(i); }
+  int ControlButtonWidth(int i) const override { return P().ControlButtonWidth(i); }
+  void SetControlButtonLeft(int i, int left) override { P().SetControlButtonLeft(i, left); }
+  void FocusControlButton(int i) override { P().FocusControlButton(i); }
   int MainClientWidth() const override {
-    if (P()) return P()->MainClientWidth();
+    if (c_.panelScreen_) return c_.panelScreen_->MainClientWidth();
     return c_.main_ ? c_.main_->ClientArea()->width() : 811;
   }
   void SetUndoEnabled(bool on) override {
     H().SetUndoEnabled(on);
-    if (P()) P()->SetUndoEnabled(on);
+    P().SetUndoEnabled(on);
   }
   bool UndoActionEnabled() const override { return H().UndoActionEnabled(); }
+  void SetPlayStyleActions(bool enabled, int checked) override { P().SetPlayStyleActions(enabled, checked); }
+  void LayoutAnswerArea() override { P().LayoutAnswerArea(); }
+
   void SetScoreLabel(const std::string& text) override {
     H().SetScoreLabel(text);
-    if (P()) P()->SetScoreLabel(text);
+    P().SetScoreLabel(text);
   }
   bool ScoreLabelVisible() const override {
-    if (P()) return P()->ScoreLabelVisible();
+    if (c_.panelScreen_) return c_.panelScreen_->ScoreLabelVisible();
     QLabel* l = c_.main_ ? c_.main_->Label("Label_Score") : nullptr;
     return l && !l->isHidden();
   }
   void SetCorrectTotalLabel(const std::string& text) override {
     H().SetCorrectTotalLabel(text);
-    if (P()) P()->SetCorrectTotalLabel(text);
+    P().SetCorrectTotalLabel(text);
   }
   void SetProgressValue(int percent) override {
     progress_ = percent;
     H().SetProgressValue(percent);
-    if (P()) P()->SetProgressValue(percent);
+    P().SetProgressValue(percent);
   }
-  int ProgressValue() const override { return P() ? P()->ProgressValue() : progress_; }
-  void ShowInfoIcon(tInfoIconState s) override {
-    if (P()) P()->ShowInfoIcon(s);
-  }
-  void PlaceInfoLabel(bool clap) override {
-    if (P()) P()->PlaceInfoLabel(clap);
-  }
-  void SetInfoLabel(const std::string& t) override {
-    if (P()) P()->SetInfoLabel(t);
-  }
-  void SetInfoLabel2(const std::string& t) override {
-    if (P()) P()->SetInfoLabel2(t);
-  }
-  void SetInfoLabel2Visible(bool v) override {
-    if (P()) P()->SetInfoLabel2Visible(v);
-  }
-  void LayoutAnswerArea() override {
-    if (P()) P()->LayoutAnswerArea();
-  }
-  void SetStaffVisible(int w, bool v) override {
-    if (P()) P()->SetStaffVisible(w, v);
-  }
-  void ScrollStaff(int pos) override {
-    if (P()) P()->ScrollStaff(pos);
-  }
+  int ProgressValue() const override { return c_.panelScreen_ ? c_.panelScreen_->ProgressValue() : progress_; }
   void UpdateExerciseTime() override { c_.UpdateExerciseTime(); }
+  void ShowInfoIcon(tInfoIconState s) override { P().ShowInfoIcon(s); }
+  void PlaceInfoLabel(bool clap) override { P().PlaceInfoLabel(clap); }
+  void SetInfoLabel(const std::string& t) override { P().SetInfoLabel(t); }
+  void SetInfoLabel2(const std::string& t) override { P().SetInfoLabel2(t); }
+  void SetInfoLabel2Visible(bool v) override { P().SetInfoLabel2Visible(v); }
+
   void BindAutoRepeatQuestion(TExerciseBaseClass* ex) override {
     c_.AttachScreenExercise(ex);
-    if (P()) P()->BindAutoRepeatQuestion(ex);
+    P().BindAutoRepeatQuestion(ex);
   }
   bool QuestionTimeLimitRunning() const override { return H().QuestionTimeLimitRunning(); }
   void StartQuestionTimeLimit(int seconds) override { H().StartQuestionTimeLimit(seconds); }
   void EnableAutoRepeatTimer() override { H().EnableAutoRepeatTimer(); }
-  tBasicStaff* Staff(int w) const override { return P() ? P()->Staff(w) : nullptr; }
-  void SetStaffClef(int clef) override {
-    if (P()) P()->SetStaffClef(clef);
+  void StopClapAnimationTimer() override {
+    H().StopClapAnimationTimer();
+    P().StopClapAnimationTimer();
   }
-  void SetStaffKey(bool chord, int mode, int key) override {
-    if (P()) P()->SetStaffKey(chord, mode, key);
+  // The other timers are Panel1's (which hands them to the panel host).
+  void StopQuestionTimeLimit() override { P().StopQuestionTimeLimit(); }
+  void StopAutoRepeatTimer() override { P().StopAutoRepeatTimer(); }
+  void SetAutoRepeatInterval(int ms) override { P().SetAutoRepeatInterval(ms); }
+  void SetAutoNewQuestionTimer(bool on) override { P().SetAutoNewQuestionTimer(on); }
+  void SetPageScrollTimer(bool on) override { P().SetPageScrollTimer(on); }
+  void StartButtonFlash(int tag) override { P().StartButtonFlash(tag); }
+  void StopButtonFlash() override { P().StopButtonFlash(); }
+
+  tBasicStaff* Staff(int w) const override { return P().Staff(w); }
+  void SetStaffVisible(int w, bool v) override { P().SetStaffVisible(w, v); }
+  void SetStaffClef(int clef) override { P().SetStaffClef(clef); }
+  void SetStaffKey(bool chord, int mode, int key) override { P().SetStaffKey(chord, mode, key); }
+  void ScrollStaff(int pos) override { P().ScrollStaff(pos); }
+  void RepaintStaff(int which) override { P().RepaintStaff(which); }
+  void MarkRhythmBar(int which, int bar) override { P().MarkRhythmBar(which, bar); }
+  void HookRhythmStaff(IRhythmStaffTarget* target) override { P().HookRhythmStaff(target); }
+  tPiano* Piano() const override { return P().Piano(); }
+  tGuitar* Fretboard() const override { return P().Fretboard(); }
+  int FretboardLowestPitch() const override { return P().FretboardLowestPitch(); }
+  void ShowInstrumentTones(std::span<const tNoteEx> tones, int highest, int lowest) override {
+    P().ShowInstrumentTones(tones, highest, lowest);
   }
-  int FretboardLowestPitch() const override { return P() ? P()->FretboardLowestPitch() : 40; }
+
   void HookClapArea(tClapExercise* ex) override {
     tHmTimer* t = c_.Timers().Timer_ClapAni;
     if (ex)
       t->OnTimer = [ex] { ex->ClapAnimationTimer(); };
     else
       t->OnTimer = nullptr;
-    if (P()) P()->HookClapArea(ex);
+    P().HookClapArea(ex);
   }
-  void SetClapPadActive(bool on) override {
-    if (P()) P()->SetClapPadActive(on);
-  }
-  void StopClapAnimationTimer() override {
-    H().StopClapAnimationTimer();
-    if (P()) P()->StopClapAnimationTimer();
-  }
-  // Everything else is Panel1's (which hands its timers to the panel host).
-  tPiano* Piano() const override { return P() ? P()->Piano() : nullptr; }
-  tGuitar* Fretboard() const override { return P() ? P()->Fretboard() : nullptr; }
-  void SetAutoNewQuestionTimer(bool on) override {
-    if (P()) P()->SetAutoNewQuestionTimer(on);
-  }
-  void StopAutoRepeatTimer() override {
-    if (P()) P()->StopAutoRepeatTimer();
-  }
-  void SetAutoRepeatInterval(int ms) override {
-    if (P()) P()->SetAutoRepeatInterval(ms);
-  }
-  void StopQuestionTimeLimit() override {
-    if (P()) P()->StopQuestionTimeLimit();
-  }
-  void SetPageScrollTimer(bool on) override {
-    if (P()) P()->SetPageScrollTimer(on);
-  }
-  void RepaintStaff(int which) override {
-    if (P()) P()->RepaintStaff(which);
-  }
-  void RepaintMetronome() override {
-    if (P()) P()->RepaintMetronome();
-  }
-  void MarkRhythmBar(int which, int bar) override {
-    if (P()) P()->MarkRhythmBar(which, bar);
-  }
-  void SetBarLights(int cells, int lit) override {
-    if (P()) P()->SetBarLights(cells, lit);
-  }
-  void SetBarDisplayVisible(bool on) override {
-    if (P()) P()->SetBarDisplayVisible(on);
-  }
-  void FocusClapPad() override {
-    if (P()) P()->FocusClapPad();
-  }
-  bool ClapPadHasFocus() const override { return P() && P()->ClapPadHasFocus(); }
-  void ProcessMessages() override {
-    if (P()) P()->ProcessMessages();
-  }
+  void SetClapPadActive(bool on) override { P().SetClapPadActive(on); }
+  void FocusClapPad() override { P().FocusClapPad(); }
+  bool ClapPadHasFocus() const override { return P().ClapPadHasFocus(); }
+  void SetBarLights(int cells, int lit) override { P().SetBarLights(cells, lit); }
+  void SetBarDisplayVisible(bool on) override { P().SetBarDisplayVisible(on); }
+  void RepaintMetronome() override { P().RepaintMetronome(); }
+  void ProcessMessages() override { P().ProcessMessages(); }
+
   void SetABButtons(const std::string& a, const std::string& b, int pointSize) override {
-    if (P()) P()->SetABButtons(a, b, pointSize);
+    P().SetABButtons(a, b, pointSize);
   }
-  void SetABFrame(bool isA, tFrameState state) override {
-    if (P()) P()->SetABFrame(isA, state);
-  }
-  void StartButtonFlash(int tag) override {
-    if (P()) P()->StartButtonFlash(tag);
-  }
-  void StopButtonFlash() override {
-    if (P()) P()->StopButtonFlash();
-  }
-  void SetPlayStyleActions(bool enabled, int checked) override {
-    if (P()) P()->SetPlayStyleActions(enabled, checked);
-  }
-  void ShowInstrumentTones(std::span<const tNoteEx> tones, int highest, int lowest) override {
-    if (P()) P()->ShowInstrumentTones(tones, highest, lowest);
-  }
-  void HookABButtons(IABButtonsTarget* target) override {
-    if (P()) P()->HookABButtons(target);
-  }
-  void HookRhythmStaff(IRhythmStaffTarget* target) override {
-    if (P()) P()->HookRhythmStaff(target);
-  }
+  void SetABFrame(bool isA, tFrameState state) override { P().SetABFrame(isA, state); }
+  void HookABButtons(IABButtonsTarget* target) override { P().HookABButtons(target); }
 
  private:
   tHmtMainCommon& c_;
+  mutable TNullExerciseScreen none_;
   int progress_ = 0;
 };
 
@@ -472,7 +419,7 @@ class tPanelHost final : public IExerciseScreenHost {
   void EnableAutoRepeatTimer() override { c_.Timers().AutoRepeatQuestionTimer->SetEnabled(true); }
   void StopClapAnimationTimer() override { c_.Timers().Timer_ClapAni->stop(); }
   // The tips window answers whether the tip is still wanted.
-  bool ShowTip(int number) override { return c_.Kernel().Windows().ShowTip(number, false, true); }
+  bool ShowTip(int number) override { return c_.ShowTipWindow(number, false, true); }
   void SetAutoNewQuestionTimer(bool on) override { c_.Timers().AutoNewQuestTimer->SetEnabled(on); }
   void StopAutoRepeatTimer() override {
     c_.Timers().AutoRepeatQuestionTimer->stop();
@@ -543,14 +490,12 @@ tHmtMainCommon::tHmtMainCommon(tHmtKernel& kernel, QObject* parent)
   impl_->clapTarget = std::make_unique<TClapPadTarget>(kernel_);
   SetClapTarget([t = impl_->clapTarget.get()]() -> IClapInput* { return t->Exercise() ? t : nullptr; });
   g_common = this;
-  SetMainCommon(this);
 }
 
 tHmtMainCommon::~tHmtMainCommon() {
   destroying_ = true;
   if (timers_)
     for (tHmTimer* t : timers_->All()) t->stop();
-  SetMainCommon(nullptr);
   SetClapTarget(nullptr);
   if (g_common == this) g_common = nullptr;
   // Panel1 may sit in the main window; it is ours in any case.
@@ -662,6 +607,23 @@ tImageList& tHmtMainCommon::ImageList16x16() const { return *il16_; }
 tImageList& tHmtMainCommon::ImageList18x18Disabled() const { return *il18Disabled_; }
 
 IExerciseScreen* tHmtMainCommon::ExerciseScreen() const { return lentScreen_.get(); }
+
+void tHmtMainCommon::CommonSetter(tCommonSetter which, int value) {
+  if (which == tCommonSetter::AutoNewQuestionDelay) SetAutoNewQuestionDelay(value);
+  if (which == tCommonSetter::AutoReplayDelay) SetAutoReplayDelay(value);
+  // The answer inputs chosen for the exercise decide what its screen shows.
+  if (which == tCommonSetter::AnswerInputMode)
+    if (auto* panel = dynamic_cast<TExerciseScreenPanel*>(panel1_)) panel->SetAnswerInputMode(value);
+  if (hooks_ && hooks_->CommonSetter) hooks_->CommonSetter(which, value);
+}
+
+bool tHmtMainCommon::ShowTipWindow(int number, bool cancelButton, bool defaultValue) {
+  const QString platform = QGuiApplication::platformName();
+  if (!TipDialogRunner && (platform == "offscreen" || platform == "minimal")) return defaultValue;
+  QWidget* owner = main_;
+  if (Tipform()->parentWidget() != owner) Tipform()->setParent(owner, Tipform()->windowFlags() | Qt::Dialog);
+  return ::ShowTip(number, cancelButton, defaultValue);
+}
 
 void tHmtMainCommon::AttachScreenExercise(TExerciseBaseClass* ex) {
   attached_ = ex;
@@ -882,8 +844,8 @@ void tHmtMainCommon::Menub_LoadExSetupClick(QAction*, tCallKind) {
       CurrentUser->User.NamedSetup = 1;
     }
   }
-  kernel_.Windows().RefreshTrainingModes();
-  kernel_.Windows().SelectTrainingMode();
+  if (hooks_ && hooks_->RefreshTrainingModes) hooks_->RefreshTrainingModes();
+  if (hooks_ && hooks_->SelectTrainingMode) hooks_->SelectTrainingMode();
 }
 
 void tHmtMainCommon::RememberChooserFolder(const QString& file) {
@@ -1004,7 +966,7 @@ void tHmtMainCommon::Action_AnswerInput_StaffExecute(QAction*, tCallKind) {
   const int n = kernel_.CurrentExercise();
   if (n >= 1 && n <= 12) {
     ProgramSettingsRec.AnswerModes[n - 1] = modes;
-    kernel_.Windows().CommonSetter(tCommonSetter::AnswerInputMode, modes);
+    CommonSetter(tCommonSetter::AnswerInputMode, modes);
   }
 }
 

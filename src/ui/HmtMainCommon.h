@@ -15,6 +15,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -34,12 +35,14 @@ class tHmtKernel;
 class tImageList;
 class tClapExercise;
 class TResultDisplays;
+struct tMainWindowHooks;
+enum class tCommonSetter;
 
 // How an action's handler was reached: a click (the check state of a
 // self-ticking action has already changed) or Execute (nothing changed).
 enum class tCallKind { Click, Execute };
 
-class tHmtMainCommon final : public QObject, public IHmtMainCommon {
+class tHmtMainCommon final : public QObject {
  public:
   using tHandler = void (tHmtMainCommon::*)(QAction* sender, tCallKind how);
 
@@ -143,15 +146,26 @@ class tHmtMainCommon final : public QObject, public IHmtMainCommon {
   void SetAutoNewQuestionDelay(int seconds);
   void SetAutoReplayDelay(int seconds);
 
+  // What the main window's other modules plug in (set by the windows that
+  // own this module; nullptr: nothing plugged in).
+  void SetWindowHooks(tMainWindowHooks* hooks) { hooks_ = hooks; }
+  // The option setters: the two delays set their timers and menus, the
+  // answer inputs decide what Panel1 shows; then the option menus' setter.
+  void CommonSetter(tCommonSetter which, int value);
+  // Shows tip Number over the main window; false when the user wants it no
+  // more. Without a screen nobody could answer it: DefaultValue.
+  bool ShowTipWindow(int number, bool cancelButton, bool defaultValue);
+
   // The working-time label's hint, set as the mouse moves over it: the
   // working time of the current exercise to the second.
   void Label_ExerciseTimeMouseMove();
 
-  // IHmtMainCommon
-  void UpdateExerciseTime() override;
-  void QuestionTimeOut() override;
-  void SetMetronomeBeat(uint8_t a, uint8_t b) override;
-  void SetPitchMeterReading(int cents, int tone) override;
+  // The exercise-time label, the time limit's end, the metronome display
+  // (call target 255) and the pitch meter.
+  void UpdateExerciseTime();
+  void QuestionTimeOut();
+  void SetMetronomeBeat(uint8_t a, uint8_t b);
+  void SetPitchMeterReading(int cents, int tone);
 
   // QuestionTimeOut for exercise n (the time-limit timer and the switch).
   void QuestionTimeOut(int exNo);
@@ -206,6 +220,7 @@ class tHmtMainCommon final : public QObject, public IHmtMainCommon {
 
   tHmtKernel& kernel_;
   THarmonautMain* main_ = nullptr;
+  tMainWindowHooks* hooks_ = nullptr;
   QWidget* panel1_ = nullptr;
   std::unique_ptr<IExerciseScreen> lentScreen_;
   std::unique_ptr<class IExerciseScreenHost> panelHost_;

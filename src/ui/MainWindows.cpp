@@ -52,6 +52,7 @@ class TMainWindowsImpl final : public TMainWindows, public IKernelWindows {
  public:
   explicit TMainWindowsImpl(tHmtKernel& kernel) : kernel_(kernel) {
     common_ = std::make_unique<tHmtMainCommon>(kernel);
+    common_->SetWindowHooks(&hooks_);
     main_ = std::make_unique<THarmonautMain>(kernel, *common_);
     controls_ = std::make_unique<tMainControls>(*main_, *common_, hooks_);
     // The language loader reaches their controls by these class names.
@@ -276,11 +277,7 @@ class TMainWindowsImpl final : public TMainWindows, public IKernelWindows {
   }
   void StopIntroMusic() override { Call(hooks_.StopIntroMusic); }
   bool ShowTip(int number, bool cancelButton, bool defaultValue) override {
-    // Without a screen nobody could answer the modal tip window.
-    const QString platform = QGuiApplication::platformName();
-    if (!TipDialogRunner && (platform == "offscreen" || platform == "minimal")) return defaultValue;
-    if (Tipform()->parentWidget() != main_.get()) Tipform()->setParent(main_.get(), Tipform()->windowFlags() | Qt::Dialog);
-    return ::ShowTip(number, cancelButton, defaultValue);
+    return common_->ShowTipWindow(number, cancelButton, defaultValue);
   }
   // The clap exercises show their tip button while the tip of that button
   // is still to be shown.
@@ -304,14 +301,7 @@ class TMainWindowsImpl final : public TMainWindows, public IKernelWindows {
   void RefreshTrainingModes() override { Call(hooks_.RefreshTrainingModes); }
   void SelectTrainingMode() override { Call(hooks_.SelectTrainingMode); }
 
-  void CommonSetter(tCommonSetter which, int value) override {
-    if (which == tCommonSetter::AutoNewQuestionDelay) common_->SetAutoNewQuestionDelay(value);
-    if (which == tCommonSetter::AutoReplayDelay) common_->SetAutoReplayDelay(value);
-    // The answer inputs chosen for the exercise decide what its screen shows.
-    if (which == tCommonSetter::AnswerInputMode)
-      if (auto* panel = dynamic_cast<TExerciseScreenPanel*>(common_->Panel1())) panel->SetAnswerInputMode(value);
-    if (hooks_.CommonSetter) hooks_.CommonSetter(which, value);
-  }
+  void CommonSetter(tCommonSetter which, int value) override { common_->CommonSetter(which, value); }
   void UpdateExerciseTime() override { common_->UpdateExerciseTime(); }
   void UpdateResultsWindow() override { Call(hooks_.UpdateResultsWindow); }
   void SetTempoSpin(int tempo) override {

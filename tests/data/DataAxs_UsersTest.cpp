@@ -572,6 +572,9 @@ TEST(DataAxsUsers, StatisticsNameTheClassAndTheTutor) {
   FreshDataStore("statsnames");
   struct TServices : IUserServices {
     std::string TutorTitleOf(const tTutorSelection& s) override { return "Tutor kind " + std::to_string(s.TutorKind); }
+    void ProgressStart(int) override {}
+    void ProgressStep(int) override {}
+    void ProgressEnd() override {}
   } services;
   SetUserServices(&services);
   tFileClassV5 c;

@@ -385,6 +385,44 @@ TEST_F(ExerciseBaseTest, AttachShowsTheStoredStateAndDetachKeepsTheButtons) {
   EXPECT_EQ(narrow.Buttons[1].Left, 0 + 150 + 6);
 }
 
+// The screen where none exists shows nothing and answers as a screen
+// without buttons, staffs or instruments; an exercise runs its protocol on
+// it and takes back no enabled button.
+TEST_F(ExerciseBaseTest, TheNullScreenShowsNothingAndAnswersNeutrally) {
+  TNullExerciseScreen none;
+  none.SetProgressValue(70);
+  none.SetControlAction(0, true, "New");
+  none.SetUndoEnabled(true);
+  none.StartQuestionTimeLimit(5);
+  EXPECT_EQ(none.ProgressValue(), 0);
+  EXPECT_FALSE(none.ControlActionEnabled(0));
+  EXPECT_FALSE(none.UndoActionEnabled());
+  EXPECT_FALSE(none.QuestionTimeLimitRunning());
+  EXPECT_FALSE(none.ClapPadHasFocus());
+  EXPECT_FALSE(none.ScoreLabelVisible());
+  EXPECT_EQ(none.Staff(1), nullptr);
+  EXPECT_EQ(none.Staff(2), nullptr);
+  EXPECT_EQ(none.Piano(), nullptr);
+  EXPECT_EQ(none.Fretboard(), nullptr);
+  EXPECT_EQ(none.ControlButtonLeft(2), 0);
+  EXPECT_EQ(none.ControlButtonWidth(2), 120);
+  EXPECT_EQ(none.FretboardLowestPitch(), 40);
+
+  TProbeExercise ex(1);
+  ex.WinState.ControlButtons[0] = {true, 0, "New"};
+  ex.UndoEnabled = true;
+  ex.ExState = esSelectedNotActive;
+  ex.AttachScreen(none);
+  ex.ExState = esActive;
+  ex.SetInfoText("shown nowhere");
+  ex.ShowStaff(2, true);
+  ex.ShowScore();
+  ex.DetachScreen();
+  EXPECT_EQ(ex.WinState.InfoText, "shown nowhere");
+  EXPECT_FALSE(ex.WinState.ControlButtons[0].Enabled);
+  EXPECT_FALSE(ex.UndoEnabled);
+}
+
 TEST_F(ExerciseBaseTest, SettersOnScreen) {
   TProbeExercise ex(11);
   screen.Attach(ex);
@@ -811,7 +849,13 @@ namespace {
 TEST(ExerciseServicesDefaults, SettingsComeFromTheLoadedSettingsRecord) {
   const TFileSettingsV5 saved = ProgramSettingsRec;
   ProgramSettingsRec = DefaultSettings();
-  IExerciseKernel kernel;  // the default services
+  TSettingsExerciseKernel kernel;  // the services before the kernel is handed down
+  EXPECT_EQ(kernel.CurrentExercise(), 0);
+  EXPECT_EQ(kernel.CurrentExerciseObject(), nullptr);
+  EXPECT_FALSE(kernel.TutorMode());
+  EXPECT_EQ(kernel.AnswerTimeLimitSeconds(), 0);
+  EXPECT_FALSE(kernel.CheckTutorLessonEnd());
+  EXPECT_EQ(kernel.ClefChoice(2), 1);
   EXPECT_EQ(kernel.PassThreshold(), 90);
   EXPECT_TRUE(kernel.FeedbackSoundsOn());
   EXPECT_EQ(kernel.FeedbackSoundName(true), "Correct.wav");

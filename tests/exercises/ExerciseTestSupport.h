@@ -16,7 +16,7 @@
 
 namespace exercisetest {
 
-class TestKernel : public IExerciseKernel {
+class TestKernel : public TSettingsExerciseKernel {
  public:
   int CurrentExercise() const override { return Current; }
   TExerciseBaseClass* CurrentExerciseObject() const override { return CurrentObject; }
@@ -91,8 +91,9 @@ class TestWavePlayer : public IWavePlayer {
   int Plays = 0, Stops = 0;
 };
 
-// Records everything that would sound.
-class TestSound : public IExerciseSound {
+// Records everything that would sound (queued tones and clicks only where a
+// test adds them).
+class TestSound : public TNullExerciseSound {
  public:
   void AddPlayEvent(int Track, int32_t Value, uint16_t Param, uint8_t Kind) override {
     Queued.push_back({Track, Value, Param, Kind});
@@ -160,8 +161,9 @@ class ServiceScope {
 
 namespace exercisetest {
 
-// An exercise screen that records every label, button state and timer.
-class TestScreen : public IExerciseScreen {
+// An exercise screen that records every label, button state and timer; what
+// it does not record answers as the null screen.
+class TestScreen : public TNullExerciseScreen {
  public:
   struct Button {
     bool Enabled = false;

@@ -226,8 +226,8 @@ TEST_F(KernelDevices, ExerciseSoundPlaysThroughTheOutputWithItsVoice) {
   } cases[] = {{{0, 0, 95, 60}, 0}, {{1, 24, 95, 60}, 1}, {{5, 40, 80, 60}, 5}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.channel);
-    dev->Stop();
-    dev->QueueTones(tones, 0, 1, 0, c.voice);
+    dev->Sound().Stop();
+    dev->Sound().QueueTones(tones, 0, 1, 0, c.voice);
     EXPECT_EQ(channels(), std::set<int>{c.channel});
   }
   // The output's own sounds are kept.
@@ -235,8 +235,8 @@ TEST_F(KernelDevices, ExerciseSoundPlaysThroughTheOutputWithItsVoice) {
   EXPECT_EQ(dev->Out().Settings.GuitarSound.Channel, 1);
 
   synthPort->ClearSent();
-  dev->SendNoteOn(3, 70, 99);
-  dev->SendNoteOff(3, 70);
+  dev->Sound().SendNoteOn(3, 70, 99);
+  dev->Sound().SendNoteOff(3, 70);
   ASSERT_EQ(synthPort->Sent().size(), 2u);
   EXPECT_EQ(synthPort->Sent()[0].Bytes, (std::vector<uint8_t>{0x93, 70, 99}));
   EXPECT_EQ(synthPort->Sent()[1].Bytes[0], 0x83);

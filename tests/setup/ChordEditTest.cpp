@@ -31,7 +31,7 @@
 namespace {
 
 // What the editor sounds.
-struct TRecordingSound final : IExerciseSound {
+struct TRecordingSound final : TNullExerciseSound {
   struct tEvent {
     char Kind;  // 'n' note on, 'f' note off, 's' stop, 'q' queued tone, 'p' play
     int Channel, Pitch;

@@ -62,7 +62,7 @@ std::array<uint8_t, 69> Fixture() {
 TMelodyExSetupV5 FromBytes(const std::array<uint8_t, 69>& b) { return setuptest::RecordFromBytes<TMelodyExSetupV5>(b); }
 using setuptest::ToBytes;
 
-class TTipHost final : public IExSetupHost {
+class TTipHost final : public TNullExSetupHost {
  public:
   bool ShowTip(int context, bool, bool defaultResult) override {
     Tips.push_back(context);

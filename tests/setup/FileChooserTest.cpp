@@ -43,7 +43,7 @@ struct TAnsweringBoxes : IMessageBoxes {
   std::vector<QString> Asked;
 };
 
-struct TTipHost : IExSetupHost {
+struct TTipHost : TNullExSetupHost {
   TTipHost() { SetExSetupHost(this); }
   ~TTipHost() override { SetExSetupHost(nullptr); }
   void ShowTextInTipWindow(const QString& html) override { Shown.push_back(html); }

@@ -44,7 +44,7 @@ struct TRecordedBoxes : IMessageBoxes {
   std::vector<std::string> Captions;
 };
 
-struct TPauseCounter : IKernelServices {
+struct TPauseCounter : TNullKernelServices {
   TPauseCounter() { SetKernelServices(this); }
   ~TPauseCounter() override { SetKernelServices(nullptr); }
   void PauseExercise(bool pause) override { (pause ? Paused : Resumed)++; }

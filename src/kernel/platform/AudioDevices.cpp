@@ -11,6 +11,7 @@
 #include "audio/platform/MidiPorts.h"
 #include "data/DataAxs_Records.h"
 #include "data/LanguageTexts.h"
+#include "exercises/ExerciseSound.h"
 #include "exercises/Rytme.h"
 #include "kernel/platform/MicEventRing.h"
 
@@ -35,21 +36,6 @@ bool AudioSwitchedOff() {
   return env && std::strcmp(env, "null") == 0;
 }
 
-class TFilePlayer final : public IWavePlayer {
- public:
-  explicit TFilePlayer(const std::string& name) : file_(name) {}
-  bool Play() override { return file_.Play(); }
-  void Stop() override { file_.Stop(); }
-  std::string FileName() const override { return file_.FileName(); }
-
- private:
-  TAudioFile file_;
-};
-
-tInstrumentSound SoundOf(const tSoundVoice& v) {
-  return tInstrumentSound{uint16_t(v.Channel & 0x0F), uint16_t(v.Program), uint16_t(v.Velocity), uint16_t(v.Note)};
-}
-
 }  // namespace
 
 TAudioDevices::TAudioDevices(TAudioDeviceParts parts) : micEvents_(std::make_unique<TMicEventRing>()) {
@@ -57,6 +43,7 @@ TAudioDevices::TAudioDevices(TAudioDeviceParts parts) : micEvents_(std::make_uni
                                 : AudioSwitchedOff() ? std::make_unique<TNoMicStream>() : MakePortAudioMicStream();
   out_ = std::make_unique<TMidiOut>(std::move(parts.MidiOutPorts), std::move(parts.Synth), parts.Sequencer,
                                     parts.Window);
+  sound_ = std::make_unique<TProgramExerciseSound>(out_.get());
   in_ = std::make_unique<TMidiIn>(parts.Window, std::move(parts.MidiInPorts));
   mic_ = std::make_unique<TMicInput>(*micStream_, *micEvents_);
   ::MidiOut = out_.get();
@@ -74,6 +61,7 @@ TAudioDevices::~TAudioDevices() {
   if (::MidiOut == out_.get()) ::MidiOut = nullptr;
   mic_.reset();
   in_.reset();
+  sound_.reset();
   out_.reset();
 }
 
@@ -156,44 +144,4 @@ void TAudioDevices::SetMicSensitivity(int clap, int pitch, bool highResolution) 
   if (mic_->MicOpened()) mic_->SetMicSensitivity(clapLevel_, pitchLevel_, highResolution_);
 }
 
-// --- IExerciseSound
-
-void TAudioDevices::AddPlayEvent(int Track, int32_t Value, uint16_t Param, uint8_t Kind) {
-  out_->Sequencer().AddPlayEvent(Track, Value, Param, tDataTypes(Kind));
-}
-void TAudioDevices::Play() { out_->Play(); }
-void TAudioDevices::Stop() { out_->Stop(); }
-void TAudioDevices::SendProgramChange(int Program, int Channel) {
-  out_->SendProgramChange(uint8_t(Program), uint8_t(Channel));
-}
-void TAudioDevices::SendNoteOn(int Channel, int Note, int Velocity) {
-  out_->SendNoteOn(tInstrumentSound{uint16_t(Channel & 0x0F), 128, uint16_t(Velocity), uint16_t(Note)});
-}
-void TAudioDevices::SendNoteOff(int, int Note) { out_->SendNoteOff(uint8_t(Note & 0x7F)); }
-
-void TAudioDevices::QueueTones(std::span<const tNoteEx> Tones, int First, int Last, uint8_t PlayStyle,
-                               const tSoundVoice& Sound) {
-  // The output plays with its piano or fretboard sound; a voice that is
-  // neither plays as the piano sound for this queueing.
-  const tInstrumentSound guitar = out_->Settings.GuitarSound;
-  const bool useGuitar = int(guitar.Channel) == Sound.Channel && int(guitar.Program) == Sound.Program;
-  if (useGuitar) {
-    out_->QueueTones(Tones, First, Last, TPlayType(PlayStyle), true);
-    return;
-  }
-  const tInstrumentSound piano = out_->Settings.PianoSound;
-  out_->Settings.PianoSound = SoundOf(Sound);
-  out_->QueueTones(Tones, First, Last, TPlayType(PlayStyle), false);
-  out_->Settings.PianoSound = piano;
-}
-
-void TAudioDevices::QueueRhythmNote(uint16_t Duration, uint8_t AccentSteps, bool IsRest, const tSoundVoice& Sound,
-                                    uint16_t CallValue) {
-  out_->QueueRhythmNote(Duration, AccentSteps, IsRest, SoundOf(Sound), CallValue);
-}
-
-bool TAudioDevices::PlayCachedSound(const std::string& FileName) { return ::PlayCachedSound(FileName); }
-void TAudioDevices::StopOneShotSounds() { ::PlayOneShotSound(std::string()); }
-std::unique_ptr<IWavePlayer> TAudioDevices::CreatePlayer(const std::string& FileName) {
-  return std::make_unique<TFilePlayer>(FileName);
-}
+IExerciseSound& TAudioDevices::Sound() { return *sound_; }

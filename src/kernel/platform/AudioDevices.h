@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The kernel's devices and the exercises' sound over the program's audio
-// layer: MIDI output through the built-in synthesizer or a MIDI destination,
-// the sequencer, MIDI input, the microphone, and the sound-file players.
+// The kernel's devices over the program's audio layer: MIDI output through
+// the built-in synthesizer or a MIDI destination, the sequencer, MIDI input,
+// the microphone, and the sound-file players. The exercises' sound is the
+// exercise layer's own over this output (Sound()).
 //
 // Every part can be replaced (tests give recording ports and a scripted
 // microphone); the defaults are the real ones, which fall back to silence
@@ -36,7 +37,9 @@ struct TAudioDeviceParts {
   IMessagePoster* Window = nullptr;            // null: the main window's poster
 };
 
-class TAudioDevices final : public IKernelDevices, public IExerciseSound {
+class TProgramExerciseSound;
+
+class TAudioDevices final : public IKernelDevices {
  public:
   explicit TAudioDevices(TAudioDeviceParts parts = {});
   ~TAudioDevices() override;
@@ -55,6 +58,8 @@ class TAudioDevices final : public IKernelDevices, public IExerciseSound {
   // Where the microphone's events wait for the main thread; its sink is
   // wired to the kernel's dispatch by whoever owns the kernel.
   TMicEventRing& MicEvents() { return *micEvents_; }
+  // The exercises' sound on this output (for SetExerciseSound).
+  IExerciseSound& Sound();
 
   // --- IKernelDevices
   void StopPlayback() override;
@@ -90,26 +95,12 @@ class TAudioDevices final : public IKernelDevices, public IExerciseSound {
   void ApplySoundSettings(const TFileSettingsV5& settings) override { ApplySettings(settings); }
   void ResetCallDelay(int milliseconds) override;
 
-  // --- IExerciseSound
-  void AddPlayEvent(int Track, int32_t Value, uint16_t Param, uint8_t Kind) override;
-  void Play() override;
-  void Stop() override;
-  void SendProgramChange(int Program, int Channel) override;
-  void SendNoteOn(int Channel, int Note, int Velocity) override;
-  void SendNoteOff(int Channel, int Note) override;
-  void QueueTones(std::span<const tNoteEx> Tones, int First, int Last, uint8_t PlayStyle,
-                  const tSoundVoice& Sound) override;
-  void QueueRhythmNote(uint16_t Duration, uint8_t AccentSteps, bool IsRest, const tSoundVoice& Sound,
-                       uint16_t CallValue) override;
-  bool PlayCachedSound(const std::string& FileName) override;
-  void StopOneShotSounds() override;
-  std::unique_ptr<IWavePlayer> CreatePlayer(const std::string& FileName) override;
-
  private:
   std::unique_ptr<TMicEventRing> micEvents_;
   std::unique_ptr<IMicStream> micStream_;
   std::unique_ptr<TMidiOut> out_;
   std::unique_ptr<TMidiIn> in_;
+  std::unique_ptr<TProgramExerciseSound> sound_;
   std::unique_ptr<TMicInput> mic_;
   std::string inputName_;
   int clapLevel_ = 2, pitchLevel_ = 2;

@@ -54,7 +54,7 @@ void CreateKernel(TProgramObjects& p, IKernelWindows* windows, IKernelTutor* tut
 
   p.Devices = std::make_unique<TAudioDevices>();
   k.SetDevices(p.Devices.get());
-  SetExerciseSound(p.Devices.get());
+  SetExerciseSound(&p.Devices->Sound());
   ConnectMicEvents(p.Devices->MicEvents(), k);
   if (receiveMessages) {
     p.Receiver = std::make_unique<TKernelMessageReceiver>(k);
