@@ -738,6 +738,47 @@ double TPitchDetector::FundamentalFrequency(int peakBin) const {
     }
     if (!lower) break;
   }
+  // A choir, or a low voice on an open vowel, can win the harmonic sum at
+  // whichever partial lies in the vowel's first resonance (near 700 Hz: a
+  // fifth or seventh partial), its fundamental weak or hidden in noise. A
+  // tone at a d-th of the winner (d up to 8, no lower than the lowest note)
+  // has partials between the winner's own multiples, which a tone at the
+  // winner does not. The tone is the lowest one (the largest d) for which
+  // three in four of those places up to twice the winner (four at least
+  // where the band reaches, never fewer than three) hold a clear partial: a peak three times the noise floor, no
+  // weaker than a 16th of the winner (an 8th for d = 2 and 3, whose few
+  // places a voice or talker under the tone could fill by chance). An
+  // ensemble's partials are wide (its voices' detunings and vibratos), so a
+  // partial is looked for within 2.5 % of its place.
+  {
+    const double c = PeakCentroid(k1);
+    const double lowest = concertPitch_ * std::pow(2.0, (kLowestMicNote - 69.5) / 12.0) * FrameSize() / kMicSampleRate;
+    double least = 0.0;
+    auto clear = [&](double at) {
+      const double reach = std::max(1.0, 0.025 * at);
+      const int lo = std::max(2, static_cast<int>(std::floor(at - reach)));
+      const int hi = std::min(lastBin_ - 2, static_cast<int>(std::ceil(at + reach)));
+      for (int k = lo; k <= hi; ++k)
+        if (isPeak(k) && S(k) >= 3.0 * FloorAt(k) && S(k) >= least) return true;
+      return false;
+    };
+    for (int d = 8; d >= 2; --d) {
+      const double f = c / d;
+      if (f < lowest || f < 4.0) continue;
+      least = S(k1) / (d <= 3 ? 8.0 : 16.0);
+      int places = 0, found = 0;
+      for (int m = 1; (m < 2 * d || places < 4) && m * f < lastBin_ - 3; ++m) {
+        if (m % d == 0) continue;
+        ++places;
+        found += clear(m * f);
+      }
+      if (places >= 3 && found * 4 >= places * 3) {
+        place = f;
+        k1 = localPeak(f);
+        break;
+      }
+    }
+  }
   // The other way round: a harmonic sum that weighs the second partial
   // above the first (the even-harmonics model) can win an octave below the
   // tone. A tone with nothing at that place nor at three times it, whose

@@ -285,6 +285,51 @@ TEST(PitchDetection, LowStringToneInLoudPinkNoise) {
   EXPECT_LT(errors.back(), 5.0);
 }
 
+// A choir section (six voices on one note, each a little off it with its
+// own vibrato, on an open vowel: a low note's fundamental is weak and its
+// partials near 700 Hz lead) in pink noise 10 dB under it. The harmonic sum
+// can win at the leading partial (G2 at its fifth or seventh); the tone is
+// still named at its own note on nine frames in ten, at both frame sizes,
+// on most frames of every note, and another note is named on no more than
+// one frame in eight of any note.
+TEST(PitchDetection, ChoirSectionInLoudPinkNoise) {
+  struct TCase {
+    int note;
+    bool highResolution;
+  } cases[] = {{43, false}, {47, false}, {51, false}, {55, false}, {62, false},
+               {67, false}, {74, false}, {43, true},  {51, true},  {67, true}};
+  const int length = 11025 * 2;
+  int allFrames = 0, allRight = 0;
+  for (const TCase& c : cases) {
+    TPitchDetector p;
+    p.SetAnalysisSize(c.highResolution, kPitchRatios[kDefaultPitchLevel]);
+    TRecordedMicEvents ev;
+    const int n = p.FrameSize();
+    const auto choir = micsignals::Ensemble(c.note, length, 6, unsigned(c.note));
+    const auto noise = micsignals::PinkNoise(length, unsigned(100 + c.note));
+    std::vector<double> x(choir.size());
+    for (size_t i = 0; i < x.size(); ++i)
+      x[i] = micsignals::DbToAmp(-24.0) * (choir[i] + std::pow(10.0, -10.0 / 20.0) * noise[i]);
+    const auto pcm = micsignals::ToPcm(x);
+    int frames = 0, right = 0, wrong = 0;
+    // Steady frames: after the 80 ms swell, before the fade.
+    for (int at = 11025 / 10; at + n <= length - 11025 / 10; at += n / 2) {
+      int cents = 0;
+      double f = 0;
+      const int got = p.GetMidiTone(pcm.data() + at, cents, f, ev);
+      ++frames;
+      right += got == c.note;
+      wrong += got != 0 && got != c.note;
+    }
+    EXPECT_GE(right * 10, frames * 6) << "note " << c.note << ", hr " << c.highResolution << ": " << right << " of "
+                                      << frames;
+    EXPECT_LE(wrong * 8, frames) << "note " << c.note << ", hr " << c.highResolution;
+    allFrames += frames;
+    allRight += right;
+  }
+  EXPECT_GE(allRight * 10, allFrames * 9) << allRight << " of " << allFrames;
+}
+
 TEST(PitchDetection, ReportedCentsFollowTheDetune) {
   TPitchDetector p;
   p.SetAnalysisSize(true, kPitchRatios[kDefaultPitchLevel]);

@@ -526,3 +526,50 @@ struct TMicOnTestStream {
 };
 
 }  // namespace micsignals
+
+// ---------------------------------------------------------------------------
+// A choir section on one note (pitch detection's ensemble test signal).
+
+namespace micsignals {
+
+// `voices` singers on the same note, as a choir section sings it: each voice
+// a little off the note (within +-12 cents) with its own vibrato (4.5 to
+// 6.5 Hz, 10 to 30 cents, its own phase) and a slow wander of a few cents,
+// all on an open "ah" (partials falling by 6 dB an octave through the
+// vowel's resonances, so that a low note's fundamental is weak and its
+// partials near 700 Hz lead); an 80 ms swell; breath noise 30 dB under.
+// Unit RMS over the whole length.
+inline std::vector<double> Ensemble(double note, int frames, int voices, unsigned seed) {
+  std::mt19937 rng(seed);
+  std::uniform_real_distribution<double> u(0.0, 1.0);
+  std::normal_distribution<double> g(0.0, 1.0);
+  const detail::TVowel& ah = detail::kVowels[0];
+  std::vector<double> x(static_cast<size_t>(frames), 0.0);
+  for (int v = 0; v < voices; ++v) {
+    const double detune = 24.0 * (u(rng) - 0.5), rate = 4.5 + 2.0 * u(rng), depth = 10.0 + 20.0 * u(rng);
+    const double vibPhase = 2 * M_PI * u(rng), wanderRate = 0.3 + 0.4 * u(rng), wanderPhase = 2 * M_PI * u(rng);
+    const double level = 0.7 + 0.6 * u(rng);
+    std::vector<double> partialPhase(64);
+    for (double& p : partialPhase) p = 2 * M_PI * u(rng);
+    double phase = 0;
+    for (int i = 0; i < frames; ++i) {
+      const double t = double(i) / kRate;
+      const double cents = detune + depth * std::sin(2 * M_PI * rate * t + vibPhase) +
+                           4.0 * std::sin(2 * M_PI * wanderRate * t + wanderPhase);
+      const double f0 = MidiToHz(note + cents / 100.0);
+      phase = std::fmod(phase + 2 * M_PI * f0 / kRate, 2 * M_PI);
+      double s = 0;
+      for (int h = 1; h < 64 && h * f0 < kRate / 2 - 200; ++h)
+        s += detail::VowelGain(ah, h * f0) / h * std::sin(h * phase + partialPhase[size_t(h)]);
+      x[size_t(i)] += level * s;
+    }
+  }
+  for (int i = 0; i < frames; ++i)
+    x[size_t(i)] *= std::min({1.0, double(i) / (0.08 * kRate), double(frames - i) / (0.08 * kRate)});
+  detail::ToUnitRms(x);
+  for (double& v : x) v += 0.0316 * g(rng);  // breath, 30 dB under
+  detail::ToUnitRms(x);
+  return x;
+}
+
+}  // namespace micsignals

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // micfigures: how the microphone hears at a user's settings. Tones of every
-// family (generated sine, sawtooth, square and sung vowels with vibrato; the
-// built-in synthesizer's voice, flute, piano, guitar, violin, trumpet and
+// family (generated sine, sawtooth, square, sung vowels with vibrato and a
+// choir section of six voices on one note; the built-in synthesizer's voice,
+// choir brought to its note, flute, piano, guitar, violin, trumpet and
 // whistle) at steady levels from -36 to -6 dBFS RMS, clean and in pink noise
 // at 20 and 10 dB signal-to-noise; noise and silence alone; and claps from
 // -30 dBFS peak up, in silence, in noise, under a sung tone or a sung line,
@@ -10,9 +11,11 @@
 // goes through TMicInput as the program's microphone does (a test stream
 // instead of PortAudio): record buffers of 2048 samples for pitch, blocks of
 // 128 samples for claps. Shown apart (marked *, not in ALL): the built-in
-// synthesizer's clarinet, the sound of the odd-harmonics model, and a
+// synthesizer's clarinet, the sound of the odd-harmonics model, a
 // generated tone whose even harmonics lead, the sound of the even-harmonics
-// model (compare --model 0 with --model 1 or 2 on them).
+// model (compare --model 0 with --model 1 or 2 on them), and the
+// synthesizer's choir as it renders it (some of its samples far off their
+// note).
 //
 //   micfigures [--pitch-level N] [--clap-level N] [--model M] [--quick]
 //
@@ -42,8 +45,12 @@ using namespace micsignals;
 namespace {
 
 // A clean tone of `frames` samples whose held part (after HeldStart) has an RMS of 1.
-std::vector<double> RenderClean(TFluidSynthEngine& synth, int program, int note, int frames) {
+// bendCents: the channel's pitch bend while the note sounds (the synthesizer
+// bends by up to two semitones).
+std::vector<double> RenderClean(TFluidSynthEngine& synth, int program, int note, int frames, double bendCents = 0.0) {
   const int hiFrames = frames * kOversample;
+  const int bend = std::clamp(int(std::lround(8192.0 + bendCents / 200.0 * 8192.0)), 0, 16383);
+  synth.Send(0xE0, uint8_t(bend & 0x7F), uint8_t(bend >> 7));
   synth.Send(0xC0, uint8_t(program), 0);
   synth.Send(0x90, uint8_t(note), 100);
   std::vector<float> l(static_cast<size_t>(hiFrames)), r(static_cast<size_t>(hiFrames));
@@ -51,6 +58,7 @@ std::vector<double> RenderClean(TFluidSynthEngine& synth, int program, int note,
   synth.Send(0x80, uint8_t(note), 0);
   std::vector<float> tail(static_cast<size_t>(kHiRate)), tail2(static_cast<size_t>(kHiRate));
   synth.Render(tail.data(), tail2.data(), kHiRate);
+  synth.Send(0xE0, 0, 0x40);
   const std::vector<double>& taps = LowPass();
   const int half = int(taps.size()) / 2;
   std::vector<double> x(static_cast<size_t>(frames));
@@ -155,9 +163,14 @@ struct TScore {
 
 struct TFamily {
   std::string name;
-  int program;  // -1..-5 generated: sine, sawtooth, square, sung, even-rich
+  int program;  // -1..-6 generated: sine, sawtooth, square, sung, even-rich, ensemble
   int lo, hi;   // notes
   bool extra = false;  // shown, but not one of the goal's families (not in ALL)
+  // Brought to its note: the sound font tunes some of its samples far off
+  // (its choir up to 70 cents flat, drifting), so that a frame's pitch can
+  // lie nearer the next note than its own. The tone's pitch over its held
+  // part is measured and the note rendered again, bent by the difference.
+  bool tuned = false;
 };
 
 int g_pitchLevel = 3, g_clapLevel = 2, g_model = -1, g_note = 0;
@@ -216,6 +229,36 @@ TScore ScoreTone(const std::vector<double>& clean, int note, const std::map<int,
   return ScoreToneOver(clean, note, truth, levelDb, &n, levelDb - snrDb);
 }
 
+// The pitch of a clean tone over its held part, in cents from the note: the
+// harmonic sum of its first two partials, scanned in steps of one cent within
+// a semitone of the note.
+double HeldPitchCents(const std::vector<double>& clean, int note) {
+  const double nominal = MidiToHz(note);
+  double best = 0, bestMag = -1;
+  for (double c = -100; c <= 100; c += 1) {
+    const double f = nominal * std::pow(2.0, c / 1200.0);
+    double mag = 0;
+    for (int h = 1; h <= 2 && h * f < kRate / 2; ++h) {
+      const std::complex<double> step = std::polar(1.0, -2 * M_PI * h * f / kRate);
+      std::complex<double> w = 1.0, acc = 0;
+      for (size_t i = size_t(HeldStart()); i < clean.size(); ++i, w *= step) acc += clean[i] * w;
+      mag += std::abs(acc) / h;
+    }
+    if (mag > bestMag) bestMag = mag, best = c;
+  }
+  return best;
+}
+
+// A choir section on one note (Ensemble), of unit RMS over its held part.
+std::vector<double> EnsembleTone(int note, int frames, unsigned seed) {
+  std::vector<double> x = Ensemble(note, frames, 6, seed);
+  double p = 0;
+  for (int i = HeldStart(); i < frames; ++i) p += x[size_t(i)] * x[size_t(i)];
+  const double g = 1.0 / std::sqrt(p / (frames - HeldStart()));
+  for (double& v : x) v *= g;
+  return x;
+}
+
 std::vector<double> CleanTone(TFluidSynthEngine* synth, const TFamily& fam, int note, int frames, unsigned seed) {
   switch (fam.program) {
     case -1: return Generated(TWave::Sine, note, frames);
@@ -223,7 +266,20 @@ std::vector<double> CleanTone(TFluidSynthEngine* synth, const TFamily& fam, int 
     case -3: return Generated(TWave::Square, note, frames);
     case -4: return Sung(note, frames, seed);
     case -5: return EvenRich(note, frames);
-    default: return RenderClean(*synth, fam.program, note, frames);
+    case -6: return EnsembleTone(note, frames, seed);
+    default: {
+      std::vector<double> x = RenderClean(*synth, fam.program, note, frames);
+      if (!fam.tuned) return x;
+      // Rendered again on a synthesizer of its own: what the shared one
+      // renders next (its modulators run on) stays as it was.
+      static std::unique_ptr<TFluidSynthEngine> tuner;
+      if (!tuner) {
+        tuner = std::make_unique<TFluidSynthEngine>(kHiRate);
+        tuner->LoadNow(TFluidSynthEngine::FindSoundFont());
+      }
+      const double off = HeldPitchCents(x, note);
+      return std::abs(off) < 3.0 ? x : RenderClean(*tuner, fam.program, note, frames, -off);
+    }
   }
 }
 
@@ -233,9 +289,10 @@ const char* kNoiseNames[] = {"clean", "pink 20 dB", "pink 10 dB"};
 void PitchFigures(TFluidSynthEngine* synth) {
   std::vector<TFamily> families = {
       {"sine", -1, 36, 84},   {"sawtooth", -2, 36, 84}, {"square", -3, 36, 84},  {"sung", -4, 43, 79},
-      {"fs voice", 53, 43, 79}, {"fs choir", 52, 43, 79}, {"fs flute", 73, 60, 91}, {"fs piano", 0, 36, 84}, {"fs guitar", 24, 40, 76},
+      {"fs voice", 53, 43, 79}, {"fs choir", 52, 43, 79, false, true}, {"ensemble", -6, 43, 79},
+      {"fs flute", 73, 60, 91}, {"fs piano", 0, 36, 84}, {"fs guitar", 24, 40, 76},
       {"fs violin", 40, 55, 88}, {"fs trumpet", 56, 55, 82}, {"fs whistle", 78, 72, 92},
-      {"fs clarinet", 71, 50, 86, true}, {"even-rich", -5, 36, 76, true}};
+      {"fs clarinet", 71, 50, 86, true}, {"even-rich", -5, 36, 76, true}, {"choir as is", 52, 43, 79, true}};
   const int frames = kRate * 3 / 2;
   std::map<std::string, std::array<TScore, 3>> byFamily;
   std::array<std::array<TScore, 3>, 6> byLevel;
@@ -319,7 +376,11 @@ void PitchFigures(TFluidSynthEngine* synth) {
 // with its harmonics at -20 dBFS, the voice at -30 dBFS), and babble of six
 // talkers 10 dB under them (the voice at -24 dBFS).
 void UnderFigures(TFluidSynthEngine* synth) {
-  const std::vector<TFamily> families = {{"sung", -4, 43, 79}, {"fs voice", 53, 43, 79}, {"fs choir", 52, 43, 79}};
+  const std::vector<TFamily> families = {{"sung", -4, 43, 79},
+                                         {"fs voice", 53, 43, 79},
+                                         {"fs choir", 52, 43, 79, false, true},
+                                         {"ensemble", -6, 43, 79},
+                                         {"choir as is", 52, 43, 79, true}};
   struct TUnder {
     const char* name;
     int kind;  // 0 hum 50 Hz, 1 hum 60 Hz, 2 babble
