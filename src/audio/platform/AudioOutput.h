@@ -45,6 +45,7 @@ class TAudioOutput {
   // The least time a paused stream is given to start again.
   static constexpr int64_t kMinWakeDelayMicros = 20000;
 
+  // The audio module's output (AudioModule().Output()).
   static TAudioOutput& Instance();
   ~TAudioOutput();
 
@@ -92,6 +93,7 @@ class TAudioOutput {
   void StreamEnded();
 
  private:
+  friend class TAudioModule;  // the owner
   TAudioOutput();
   void KeepStream();  // the keeper thread
   bool StartStreamAgain();
