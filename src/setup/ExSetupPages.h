@@ -121,6 +121,5 @@ class IExSetupHost {
   // its answer, or defaultResult when the user turned the tip off.
   virtual bool ShowTip(int /*context*/, bool /*withCancel*/, bool defaultResult) { return defaultResult; }
 };
-// nullptr puts the silent default back; the caller keeps ownership.
-void SetExSetupHost(IExSetupHost* host);
+// The set-up module's host (ExSetupModule.h: handed down by the program).
 IExSetupHost& ExSetupHost();
