@@ -29,8 +29,6 @@
 #include "theory/NoteUtils.h"
 #include "theory/PaintBox.h"
 
-TUserResult* UserResult = nullptr;
-
 namespace {
 
 const QColor kHeaderFace(0xF0, 0xF0, 0xF0);
@@ -87,7 +85,6 @@ TUserResult::TUserResult(QWidget* parent) : QWidget(parent) {
 TUserResult::~TUserResult() {
   if (LanguageBinder().Window("TUserResult") == this) LanguageBinder().SetWindow("TUserResult", nullptr);
   if (ResultsWindow() == this) SetResultsWindow(nullptr);
-  if (UserResult == this) UserResult = nullptr;
   // Borrowed controls come home before the window goes.
   ReturnControls();
 }

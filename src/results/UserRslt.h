@@ -127,6 +127,3 @@ class TUserResult final : public QWidget, public IResultsWindow {
   bool sortDescending_ = false;
   void SortRows();
 };
-
-// The single instance (created by the program at start-up; null before).
-extern TUserResult* UserResult;

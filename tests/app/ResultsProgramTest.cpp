@@ -28,6 +28,7 @@
 #include "results/ExportResults.h"
 #include "results/HmtCtrls.h"
 #include "results/Report.h"
+#include "results/ResultsModule.h"
 #include "results/Mygrids.h"
 #include "results/UserRslt.h"
 #include "results/UserRslt_Bar.h"
@@ -86,7 +87,7 @@ class ResultsProgram : public ::testing::Test {
     ASSERT_TRUE(AppendResult(h, {}));
     ResultList.reset();  // written behind the program's back: read again
   }
-  TUserResult& Results() { return *UserResult; }
+  TUserResult& Results() { return *ResultsModule().ResultsWindow(); }
 
   hmtest::TProgramEnvironment env_{"results-", hmtest::TProgramEnvironment::kBuiltProgramFolder};
   TScriptedMessageBoxes boxes;
