@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The results layer's module object: the one owner of the results window
 // (the results grid with its status bar and actions, which the kernel sees
-// as its IResultsWindow) and of the results dialogs, each made when first
+// as its IResultsWindow), of the grid's column table (which the kernel reads
+// from and stores into the settings through the window) and of the results
+// dialogs, each made when first
 // shown and kept for the run: the report, the results export, delete
 // results, the high scores, the user's properties and export/import.
 //
@@ -14,6 +16,8 @@
 #pragma once
 
 #include <memory>
+
+#include "kernel/KernelResults.h"
 
 class TDeleteDialog;
 class TExportImport;
@@ -35,6 +39,10 @@ class TResultsModule {
   TUserResult& Init();
   // Frees every window in the order above; safe to call more than once.
   void Deinit();
+
+  // The grid's column kinds: captions, widths, shown or not. Kept for the
+  // run (Deinit leaves it as it is).
+  TResultColumns Columns = InitialResultColumns();
 
   // The results window between Init and Deinit, else null.
   TUserResult* ResultsWindow() const { return results_.get(); }
