@@ -106,6 +106,6 @@ void ConnectExportActions(TMainWindows& windows, tHmtKernel& kernel) {
 }
 
 void DisconnectExportActions() {
-  FreeExportImport();
+  // The export/import window goes with the results module's end.
   SetPackageMailer(nullptr);
 }

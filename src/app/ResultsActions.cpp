@@ -15,6 +15,7 @@
 #include "results/ExportResults.h"
 #include "results/Highscore_unit.h"
 #include "results/Report.h"
+#include "results/ResultsModule.h"
 #include "results/UserPropertiesForm.h"
 #include "results/UserRslt.h"
 #include "setup/ExSetupParent.h"
@@ -32,24 +33,21 @@ struct tPause {
   ~tPause() { K.PauseExercise(false); }
 };
 
-std::unique_ptr<TUserResult> g_results;
-
 }  // namespace
 
 void ConnectResultsActions(TMainWindows& windows, tHmtKernel& kernel, TSetupWindows& setup) {
   tHmtMainCommon* common = windows.Common();
   if (!common) return;
-  g_results = std::make_unique<TUserResult>();
-  UserResult = g_results.get();
-  g_results->RunningResult = [&kernel](int e) -> const TResultInfo* {
+  // The results window, made and handed to the kernel by the results module.
+  TUserResult* results = &ResultsModule().Init();
+  results->RunningResult = [&kernel](int e) -> const TResultInfo* {
     return e >= 1 && e <= 12 ? &kernel.CurrentResults[size_t(e)] : nullptr;
   };
-  g_results->Library = [&kernel]() -> const TToneDataV5* { return &kernel.ToneData; };
-  SetResultsWindow(g_results.get());
+  results->Library = [&kernel]() -> const TToneDataV5* { return &kernel.ToneData; };
 
   TMainWindows* owner = &windows;
   // The report window, for the set-up window's Print.
-  g_results->Reports = [owner](int exercise, bool userChoice, int kind, int userId) {
+  results->Reports = [owner](int exercise, bool userChoice, int kind, int userId) {
     ShowReports(exercise, userChoice, kind, owner->MainWindow()->font(), -1, userId);
   };
   SetExportLibrary([&kernel]() -> const TToneDataV5* { return &kernel.ToneData; });
@@ -97,24 +95,18 @@ void ConnectResultsActions(TMainWindows& windows, tHmtKernel& kernel, TSetupWind
 
   // Deleting old results of the user whose results are shown (the user
   // working now until another is chosen).
-  common->BindClick("Menub_Deleteresults", [&kernel](QObject*) {
+  common->BindClick("Menub_Deleteresults", [&kernel, results](QObject*) {
     if (!SelectedUser) SelectedUser = CurrentUser;
     if (!SelectedUser) return;
     tPause pause(kernel);
     std::shared_ptr<TUserInfo> user = SelectedUser;
-    g_results->ShowDeleteResults(*user);
+    results->ShowDeleteResults(*user);
     CalcUserStatistics(*user, true);
   });
 }
 
 void DisconnectResultsActions(TMainWindows& windows) {
   if (tHmtMainCommon* common = windows.Common()) common->ShowResults = nullptr;
-  if (ResultsWindow() == g_results.get()) SetResultsWindow(nullptr);
-  g_results.reset();
-  FreeReports();
-  FreeExportResults();
+  ResultsModule().Deinit();
   SetExportLibrary(nullptr);
-  FreeDeleteDialog();
-  FreeHighscore();
-  FreeUserProperties();
 }

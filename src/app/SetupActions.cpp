@@ -16,6 +16,7 @@
 #include "setup/ExSetupParent.h"
 #include "setup/ExSetupChords.h"
 #include "setup/ExSetupMelody.h"
+#include "setup/ExSetupModule.h"
 #include "setup/ExSetupParentCommon.h"
 #include "setup/ExSetupRhythms.h"
 #include "setup/FileChList.h"
@@ -65,16 +66,16 @@ struct TSetupWindowsImpl final : TSetupWindows {
     if (!Controller) Make();
     return Controller.get();
   }
+  TRytmeOps* RhythmPage() const override { return Rhythm.get(); }
+  TMelodyOps* MelodyPage() const override { return Melody.get(); }
+  TChordOps* ItemPage() const override { return Items.get(); }
 
   // The pages first, then the window (the order the program always made
   // them in); the language's texts as last loaded reach them here.
   void Make() {
     Rhythm = std::make_unique<TRytmeOps>();
-    SetRytmeOps(Rhythm.get());
     Melody = std::make_unique<TMelodyOps>();
-    SetMelodyOps(Melody.get());
     Items = std::make_unique<TChordOps>();
-    SetChordOps(Items.get());
     // A window of its own, not a child of the main window: its actions share
     // names with the main window's (Action_Print, Menub_Deleteresults), which
     // are looked up there by name.
@@ -83,7 +84,7 @@ struct TSetupWindowsImpl final : TSetupWindows {
     Controller->SetPage(pkRhythm, Rhythm.get());
     Controller->SetPage(pkItems, Items.get());
     Controller->SetPage(pkMelody, Melody.get());
-    SetExSetupParentObject(Controller.get());
+    ExSetupModule().AttachWindow(Controller.get());
     Controller->LinkFormEvents();
 
     // The language loader writes into the window, the rhythm page (also
@@ -106,17 +107,14 @@ struct TSetupWindowsImpl final : TSetupWindows {
   }
 
   ~TSetupWindowsImpl() override {
-    SetExSetupParentObject(nullptr);
-    SetRytmeOps(nullptr);
-    SetChordOps(nullptr);
-    SetMelodyOps(nullptr);
+    ExSetupModule().DetachWindow(Controller.get());
     LanguageBinder().SetupExerciseAction = nullptr;
     Controller.reset();  // gives the lent page back
     Rhythm.reset();
     Items.reset();
     Melody.reset();
     delete Form.data();
-    SetExSetupHost(nullptr);
+    ExSetupModule().Deinit();
   }
 };
 
@@ -158,7 +156,7 @@ std::unique_ptr<TSetupWindows> ConnectSetupWindow(TMainWindows& windows, tHmtKer
   made->Common = common;
   // The file chooser and the item editors use the host without the window.
   made->Host = std::make_unique<TSetupHost>(common);
-  SetExSetupHost(made->Host.get());
+  ExSetupModule().Init(made->Host.get());
   // The window and its pages are made when first opened.
   if (!common) return made;
 

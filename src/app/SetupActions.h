@@ -10,7 +10,10 @@
 class TMainWindows;
 class tHmtKernel;
 
+class TChordOps;
 class TExSetupParentObject;
+class TMelodyOps;
+class TRytmeOps;
 
 // What the program keeps of the set-up window; destroyed before the main
 // windows go.
@@ -19,6 +22,10 @@ struct TSetupWindows {
   // The window's controller; the window and its pages are made at the
   // first call.
   virtual TExSetupParentObject* Window() = 0;
+  // Its option pages, made with it (null before the first Window()).
+  virtual TRytmeOps* RhythmPage() const = 0;
+  virtual TMelodyOps* MelodyPage() const = 0;
+  virtual TChordOps* ItemPage() const = 0;
 };
 
 // Installs the set-up window's commands (the window itself is made when

@@ -1,9 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "audio/AUUtils.h"
 
-#include "audio/ThreadTimer.h"
+#include "audio/AudioModule.h"
 #include "audio/platform/AudioOutput.h"
-#include "audio/platform/FluidSynthEngine.h"
 
 #include <QString>
 #include <sndfile.h>
@@ -312,25 +311,6 @@ void ShutdownSounds() {
     cache.swap(g_cache);
     oneShots.swap(g_oneShots);
   }
-}
-
-void ShutdownAudioLayer() {
-  static std::mutex once;
-  std::lock_guard<std::mutex> g(once);
-  // 1. The sound reaper, and every player with it.
-  ShutdownSounds();
-  // 2. The sequencer's timer thread.
-  ShutdownTimerThread();
-  // 3. The built-in synthesizer's SoundFont loader.
-  JoinBuiltInSynthLoader();
-  // 4. The output stream (or the null driver's thread) last: it renders the
-  //    players and the synthesizer until here.
-  TAudioOutput::Instance().Stop();
-}
-
-void RegisterAudioShutdownAtExit() {
-  static const bool registered = std::atexit(&ShutdownAudioLayer) == 0;
-  (void)registered;
 }
 
 int CachedPlayerCount() {

@@ -53,16 +53,9 @@ bool PlayCachedSound(const std::string& fileName);
 // players and players that others hold are stopped, never freed.
 bool PlayOneShotSound(const std::string& fileName);
 
-// Module end: stops every player, frees the cached ones, ends the reaper.
+// Stops every player, frees the cached ones, ends the reaper (the audio
+// module's first step at its end).
 void ShutdownSounds();
-// Ends every thread of the audio layer, in this order: the sound reaper, the
-// sequencer's timer thread, the synthesizer's loader, the output. Called by
-// the program's shutdown and, as a backstop, at exit before any static of the
-// layer dies. Safe to call more than once.
-void ShutdownAudioLayer();
-// Registers ShutdownAudioLayer with atexit, once (at the first use of any
-// thread of the layer).
-void RegisterAudioShutdownAtExit();
 
 int CachedPlayerCount();
 int OneShotPlayerCount();

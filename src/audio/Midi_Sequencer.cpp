@@ -3,6 +3,7 @@
 // on the timer thread.
 #include "audio/Midi.h"
 
+#include "audio/AudioModule.h"
 #include "audio/ThreadTimer.h"
 #include "audio/WindowMessages.h"
 #include "data/Seams.h"
@@ -275,33 +276,7 @@ void TSequencer::TickLocked(int t) {
 
 // --- The program's sequencer ------------------------------------------------
 
-namespace {
-class TMidiOutForwarder final : public IMidiSink {
- public:
-  void RouteMidiMessage(uint8_t status, uint8_t data1, uint8_t data2) override {
-    if (MidiOut) MidiOut->RouteMidiMessage(status, data1, data2);
-  }
-  int64_t LeadMicros() override { return MidiOut ? MidiOut->LeadMicros() : 0; }
-  int64_t StartDelayMicros() override { return MidiOut ? MidiOut->StartDelayMicros() : 0; }
-  void RouteMidiMessageAt(uint8_t status, uint8_t data1, uint8_t data2, int64_t dueMicros) override {
-    if (MidiOut) MidiOut->RouteMidiMessageAt(status, data1, data2, dueMicros);
-  }
-  void CancelTimedMessages() override {
-    if (MidiOut) MidiOut->CancelTimedMessages();
-  }
-};
-}  // namespace
-
-TSequencer& Sequencer() {
-  static TSequencer* seq = [] {
-    static TMidiOutForwarder forwarder;
-    auto* s = new TSequencer(TimerThread());  // used by the timer thread until exit
-    s->SetSink(&forwarder);
-    s->InitPlayBuffer(&MainWindowPoster());
-    return s;
-  }();
-  return *seq;
-}
+TSequencer& Sequencer() { return AudioModule().Sequencer(); }
 
 void InitPlayBuffer(IMessagePoster* window) { Sequencer().InitPlayBuffer(window); }
 bool AddPlayEvent(int track, int32_t value, uint16_t param, tDataTypes kind) {

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "audio/ThreadTimer.h"
 
-#include "audio/AUUtils.h"
+#include "audio/AudioModule.h"
 #include "audio/platform/RealTime.h"
 
 #include "data/Seams.h"
@@ -130,7 +130,10 @@ bool TTimerThread::RealTimePriority() const { return impl_->RealTime.load(); }
 int64_t TTimerThread::WakeUps() const { return impl_->WakeUps.load(); }
 
 void TTimerThread::Start() {
-  if (impl_->Started) return;
+  if (Running()) return;
+  // Started again after Terminate: the ended thread is joined first.
+  if (impl_->Thread.joinable()) impl_->Thread.join();
+  impl_->Terminated = false;
   impl_->Started = true;
   impl_->Thread = std::thread([this] {
     TImpl& s = *impl_;
@@ -185,30 +188,7 @@ void TTimerThread::Activated() {
   impl_->Wake.notify_all();
 }
 
-namespace {
-std::atomic<TTimerThread*> g_timerThread{nullptr};
-}  // namespace
-
-TTimerThread& TimerThread() {
-  // Lives until the process ends: callbacks may still be queued by other
-  // module-level objects during shutdown. Its thread ends with the audio
-  // layer's shutdown.
-  static TTimerThread* t = [] {
-    RegisterAudioShutdownAtExit();
-    auto* th = new TTimerThread;
-    th->Start();
-    g_timerThread = th;
-    return th;
-  }();
-  return *t;
-}
-
-void ShutdownTimerThread() {
-  TTimerThread* t = g_timerThread.load();
-  if (!t) return;  // never started: nothing to end
-  t->ClearTimerEvents();
-  t->Terminate();
-}
+TTimerThread& TimerThread() { return AudioModule().Timer(); }
 
 int AddTimerEvent(int64_t delayMs, int64_t param, TTagTimerCallback callback, void* context) {
   return TimerThread().AddTimerEvent(delayMs, param, callback, context);

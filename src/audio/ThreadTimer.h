@@ -78,6 +78,7 @@ class TTimerThread final : public TTimerQueue {
   TTimerThread();
   ~TTimerThread() override;  // terminates and joins
 
+  // Also after Terminate: the thread runs again with the queue as it is.
   void Start();
   void Terminate();
   // Whether the thread runs at real-time priority (the system granted it).
@@ -93,10 +94,9 @@ class TTimerThread final : public TTimerQueue {
   std::unique_ptr<TImpl> impl_;
 };
 
-// The program's scheduler, created and started at first use.
+// The program's scheduler (the audio module's), created and started at
+// first use.
 TTimerThread& TimerThread();
-// Module end: stops the program's scheduler (nothing is dispatched after it).
-void ShutdownTimerThread();
 // The program's scheduler's queue operations.
 int AddTimerEvent(int64_t delayMs, int64_t param, TTagTimerCallback callback, void* context);
 void ClearTimerEvents();

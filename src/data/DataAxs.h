@@ -31,16 +31,6 @@ using TWindowFitFn = void (*)(TFileSettingsV5&);
 void SetSystemLanguageSource(TSystemLanguageFn source);
 void SetDefaultWindowFitter(TWindowFitFn fitter);
 
-// Where LoadSettings takes the system's language when the record names none
-// (none installed: the first candidate language that has a language file,
-// DetectLanguage), and
-// the routine that fits the default window places to the screen before a new
-// user's defaults are taken (none: the defaults as they are).
-using TSystemLanguageFn = std::string (*)();
-using TWindowFitFn = void (*)(TFileSettingsV5&);
-void SetSystemLanguageSource(TSystemLanguageFn source);
-void SetDefaultWindowFitter(TWindowFitFn fitter);
-
 // "Data/Setting.da5" and "Data/Common.da5" below DataRoot.
 std::string SettingsFilePath();
 std::string CommonFilePath();

@@ -164,8 +164,10 @@ void tHmtKernel::ApplySettingsAndLanguage() {
   // 3-8. Windows, result columns, colours, metronome, check marks.
   KeepWindowsOnScreen();
   Windows().ApplyViewSettings();
-  ResultColumnsFromSettings(s);
-  if (IResultsWindow* results = ResultsWindow()) results->SetupColumns(true);
+  if (IResultsWindow* results = ResultsWindow()) {
+    ResultColumnsFromSettings(s, results->ResultColumns());
+    results->SetupColumns(true);
+  }
   SetFormsColor(kFormsColor);
   Windows().ApplyMetronomeStates();
   Windows().SetChecked("Menub_PlayRhythmwithmetronome", s.PlayRhythmWithMetronome != 0);
@@ -216,7 +218,7 @@ bool tHmtKernel::SaveAllSettings() {
       main.Height = height;
     }
   }
-  ResultColumnsToSettings(s);
+  if (IResultsWindow* results = ResultsWindow()) ResultColumnsToSettings(results->ResultColumns(), s);
   if (Devices().MidiVolumeActive()) s.MidiOptions.MidiVolume = Devices().MidiVolume();
   s.Wave.WaveVolume = Devices().WaveVolume();
   const uint16_t user = CurrentUser ? CurrentUser->User.UserId : 1;

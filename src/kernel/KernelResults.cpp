@@ -9,8 +9,8 @@ namespace {
 IResultsWindow* g_resultsWindow = nullptr;
 }
 
-std::array<TResultColumn, kResultColumnKinds> InitialResultColumns() {
-  std::array<TResultColumn, kResultColumnKinds> t;
+TResultColumns InitialResultColumns() {
+  TResultColumns t;
   const char* const captions[kResultColumnKinds] = {"Date",     "Time",        "Tutor", "Level", "Attempts",
                                                      "Duration", "Answer Time", "Score", "",      "Details"};
   for (int k = 0; k < kResultColumnKinds; ++k) {
@@ -24,22 +24,20 @@ std::array<TResultColumn, kResultColumnKinds> InitialResultColumns() {
   return t;
 }
 
-std::array<TResultColumn, kResultColumnKinds> ResultColumns = InitialResultColumns();
-
-void ResultColumnsFromSettings(const TFileSettingsV5& settings) {
+void ResultColumnsFromSettings(const TFileSettingsV5& settings, TResultColumns& table) {
   for (int k = 0; k < kResultColumnKinds; ++k) {
     const TUserListcolV5& c = settings.ResultListColumns[k];
-    ResultColumns[size_t(k)].Visible = c.Visible != 0;
+    table[size_t(k)].Visible = c.Visible != 0;
     // A damaged width would make the column unusable.
-    ResultColumns[size_t(k)].Width = std::clamp<int32_t>(c.Width, 0, 2000);
+    table[size_t(k)].Width = std::clamp<int32_t>(c.Width, 0, 2000);
   }
 }
 
-void ResultColumnsToSettings(TFileSettingsV5& settings) {
+void ResultColumnsToSettings(const TResultColumns& table, TFileSettingsV5& settings) {
   for (int k = 0; k < kResultColumnKinds; ++k) {
     TUserListcolV5& c = settings.ResultListColumns[k];
-    c.Visible = ResultColumns[size_t(k)].Visible ? 1 : 0;
-    c.Width = ResultColumns[size_t(k)].Width;
+    c.Visible = table[size_t(k)].Visible ? 1 : 0;
+    c.Width = table[size_t(k)].Width;
   }
 }
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The results window as the rest of the program sees it: the program-wide
-// table of the results grid's column kinds (kept in the user's settings
-// record) and the small interface through which the set-up window borrows
+// The results window as the rest of the program sees it: the table of the
+// results grid's column kinds (kept in the user's settings record; the
+// results module owns it, the window hands it out) and the small interface through which the set-up window borrows
 // the results grid, its status bar and its actions while it shows results,
 // and opens the delete-results and report windows. The results layer
 // implements the interface; the program hands it over at start-up
@@ -35,18 +35,22 @@ inline constexpr int kResultColumnKinds = 10;
 enum : int {
   rcDate = 0, rcTime, rcTutor, rcLevel, rcAttempts, rcDuration, rcAnswerTime, rcTotal, rcDetailTexts, rcDetails
 };
-extern std::array<TResultColumn, kResultColumnKinds> ResultColumns;
+using TResultColumns = std::array<TResultColumn, kResultColumnKinds>;
 // The table as it starts (before any settings are applied).
-std::array<TResultColumn, kResultColumnKinds> InitialResultColumns();
+TResultColumns InitialResultColumns();
 
-// Entries 0..9 of the settings record's result-list columns into the table,
+// Entries 0..9 of the settings record's result-list columns into a table,
 // and back (captions are not stored).
-void ResultColumnsFromSettings(const TFileSettingsV5& settings);
-void ResultColumnsToSettings(TFileSettingsV5& settings);
+void ResultColumnsFromSettings(const TFileSettingsV5& settings, TResultColumns& table);
+void ResultColumnsToSettings(const TResultColumns& table, TFileSettingsV5& settings);
 
 class IResultsWindow {
  public:
   virtual ~IResultsWindow() = default;
+
+  // The grid's column table, which the settings are read into and stored
+  // from.
+  virtual TResultColumns& ResultColumns() = 0;
 
   // The grid and the status bar: the set-up window puts them into its own
   // panels while it shows results and gives them back afterwards.

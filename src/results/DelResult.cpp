@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "results/DelResult.h"
 
+#include "results/ResultsModule.h"
+
 #include <QApplication>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -21,8 +23,6 @@
 #include "data/TextRoutines.h"
 #include "results/ExpImp_Package.h"
 #include "results/HmtCtrls.h"
-
-TDeleteDialog* DeleteDialog = nullptr;
 
 namespace {
 
@@ -132,11 +132,12 @@ void TDeleteDialog::BitBtn1Click() {
 }
 
 void ShowDeleteResults(TUserInfo& user, QWidget* parent) {
+  std::unique_ptr<TDeleteDialog>& DeleteDialog = ResultsModule().DeleteDialog;
   try {
     if (!DeleteDialog) {
       QApplication::setOverrideCursor(Qt::WaitCursor);
       // Kept for the whole run, centred on the screen, over every window.
-      DeleteDialog = new TDeleteDialog;
+      DeleteDialog.reset(new TDeleteDialog);
       DeleteDialog->setWindowModality(Qt::ApplicationModal);
       QApplication::restoreOverrideCursor();
     }
@@ -147,9 +148,4 @@ void ShowDeleteResults(TUserInfo& user, QWidget* parent) {
     if (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
     ShowErrorBox(QStringLiteral("Error showing \"Delete results\" dialog"), QString::fromUtf8(e.what()));
   }
-}
-
-void FreeDeleteDialog() {
-  delete DeleteDialog;
-  DeleteDialog = nullptr;
 }

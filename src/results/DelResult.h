@@ -40,13 +40,9 @@ class TDeleteDialog final : public QDialog {
   uint16_t userId_ = 0;
 };
 
-// The single instance (created on first use, kept).
-extern TDeleteDialog* DeleteDialog;
 
 // Runs the dialog for the user, modally; it takes the font of parent.
 void ShowDeleteResults(TUserInfo& user, QWidget* parent = nullptr);
-// Frees the dialog at shutdown.
-void FreeDeleteDialog();
 // The number of a user's results recorded on or before the day of lastDay
 // (read from the user's results file).
 int CountResultsThrough(int userId, double lastDay);

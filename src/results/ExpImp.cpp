@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "results/ExpImp.h"
 
+#include "results/ResultsModule.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -30,8 +32,6 @@
 #include "data/TextRoutines.h"
 #include "kernel/LanguageBinding.h"
 #include "results/ExpImp_Package.h"
-
-TExportImport* ExportImport = nullptr;
 
 std::function<QString(QWidget*, const QString&, const QString&)> TExportImport::ChooseSaveFile =
     [](QWidget* parent, const QString& folder, const QString& name) {
@@ -503,9 +503,10 @@ void TExportImport::DropUrls(const QList<QUrl>& urls) {
 
 void ShowExportImport(bool exportPage, bool mail, uint8_t parts, std::shared_ptr<TUserInfo> user, bool mayChooseUser,
                       QWidget* parent) {
+  std::unique_ptr<TExportImport>& ExportImport = ResultsModule().ExportImport;
   try {
     if (!ExportImport) {
-      ExportImport = new TExportImport;
+      ExportImport.reset(new TExportImport);
       ExportImport->setWindowModality(Qt::ApplicationModal);
     }
     if (parent) ExportImport->setFont(parent->font());
@@ -513,9 +514,4 @@ void ShowExportImport(bool exportPage, bool mail, uint8_t parts, std::shared_ptr
   } catch (const std::exception& e) {
     ShowErrorBox(QStringLiteral("Error showing the export and import window"), QString::fromUtf8(e.what()));
   }
-}
-
-void FreeExportImport() {
-  delete ExportImport;
-  ExportImport = nullptr;
 }

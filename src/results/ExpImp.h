@@ -114,8 +114,5 @@ class TExportImport final : public QDialog {
   QString importFolder_;
 };
 
-// The single instance (created on first use, kept).
-extern TExportImport* ExportImport;
 void ShowExportImport(bool exportPage, bool mail, uint8_t parts, std::shared_ptr<TUserInfo> user, bool mayChooseUser,
                       QWidget* parent = nullptr);
-void FreeExportImport();

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "results/ExportResults.h"
 
+#include "results/ResultsModule.h"
+
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -30,8 +32,6 @@
 #include "results/ExerciseBoxes.h"
 #include "results/ExpImp_Package.h"
 #include "results/UserRslt.h"
-
-TExportResultsForm* ExportResultsForm = nullptr;
 
 namespace {
 
@@ -362,10 +362,11 @@ void TExportResultsForm::ExportResultsCsv() {
 }
 
 bool ShowExportResults(int exercise, bool userChoice, int userScope, const QFont& font, int classId, int userId) {
+  std::unique_ptr<TExportResultsForm>& ExportResultsForm = ResultsModule().ExportResultsForm;
   try {
     if (!ExportResultsForm) {
       QApplication::setOverrideCursor(Qt::WaitCursor);
-      ExportResultsForm = new TExportResultsForm;
+      ExportResultsForm.reset(new TExportResultsForm);
       ExportResultsForm->setWindowModality(Qt::ApplicationModal);
       ExportResultsForm->Library = g_library;
       ExportResultsForm->setFont(font);
@@ -381,12 +382,8 @@ bool ShowExportResults(int exercise, bool userChoice, int userScope, const QFont
   return true;
 }
 
-void FreeExportResults() {
-  delete ExportResultsForm;
-  ExportResultsForm = nullptr;
-}
-
 void SetExportLibrary(std::function<const TToneDataV5*()> library) {
+  std::unique_ptr<TExportResultsForm>& ExportResultsForm = ResultsModule().ExportResultsForm;
   g_library = std::move(library);
   if (ExportResultsForm) ExportResultsForm->Library = g_library;
 }

@@ -97,8 +97,5 @@ class TExportResultsForm final : public QDialog, public TSelectionGroups {
 // userId preselected; -1 = none); without it the current user's results are
 // exported. False when the window could not be made.
 bool ShowExportResults(int exercise, bool userChoice, int userScope, const QFont& font, int classId, int userId);
-// The window, made on first use (nullptr before); freed at shutdown.
-extern TExportResultsForm* ExportResultsForm;
-void FreeExportResults();
 // The working item library for the window (set by the program).
 void SetExportLibrary(std::function<const TToneDataV5*()> library);

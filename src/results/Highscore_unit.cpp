@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "results/Highscore_unit.h"
 
+#include "results/ResultsModule.h"
+
 #include <QComboBox>
 #include <QFont>
 #include <QHBoxLayout>
@@ -22,8 +24,6 @@
 #include "kernel/LanguageBinding.h"
 #include "theory/PaintBox.h"
 #include "theory/PictureRegistry.h"
-
-THighscore* Highscore = nullptr;
 
 namespace {
 
@@ -163,9 +163,10 @@ void THighscore::showEvent(QShowEvent* event) {
 }
 
 bool ShowHighscore(const std::string& tutorFile, const QFont& font) {
+  std::unique_ptr<THighscore>& Highscore = ResultsModule().Highscore;
   try {
     if (!Highscore) {
-      Highscore = new THighscore;
+      Highscore.reset(new THighscore);
       Highscore->setWindowModality(Qt::ApplicationModal);
     }
   } catch (const std::exception& e) {
@@ -181,9 +182,4 @@ bool ShowHighscore(const std::string& tutorFile, const QFont& font) {
   Highscore->ComboBox_ExerciseSelectChange();
   Highscore->exec();
   return true;
-}
-
-void FreeHighscore() {
-  delete Highscore;
-  Highscore = nullptr;
 }

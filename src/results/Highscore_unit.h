@@ -55,9 +55,7 @@ class THighscore final : public QDialog {
   void showEvent(QShowEvent* event) override;
 };
 
-extern THighscore* Highscore;
 
 // Opens the window modally for a tutor file (empty: the user has no tutor).
 // False only when the window could not be created.
 bool ShowHighscore(const std::string& tutorFile, const QFont& font);
-void FreeHighscore();

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "results/Report.h"
 
+#include "results/ResultsModule.h"
+
 #include <QApplication>
 #include <QBuffer>
 #include <QCheckBox>
@@ -33,8 +35,6 @@
 #include "results/UserRslt.h"
 
 static void InitReportResources() { Q_INIT_RESOURCE(ReportLogo); }
-
-TReports* Reports = nullptr;
 
 namespace {
 
@@ -403,10 +403,11 @@ void TReports::PrintClick() {
 
 bool ShowReports(int exercise, bool userChoiceRequired, int /*mode*/, const QFont& font, int /*classId*/,
                  int /*userId*/) {
+  std::unique_ptr<TReports>& Reports = ResultsModule().Reports;
   try {
     if (!Reports) {
       QApplication::setOverrideCursor(Qt::WaitCursor);
-      Reports = new TReports;
+      Reports.reset(new TReports);
       Reports->setWindowModality(Qt::ApplicationModal);
       Reports->setFont(font);
       QApplication::restoreOverrideCursor();
@@ -419,9 +420,4 @@ bool ShowReports(int exercise, bool userChoiceRequired, int /*mode*/, const QFon
   Reports->Prepare(exercise, userChoiceRequired);
   Reports->exec();
   return true;
-}
-
-void FreeReports() {
-  delete Reports;
-  Reports = nullptr;
 }

@@ -78,5 +78,3 @@ class TReports final : public QDialog, public TSelectionGroups {
 // last two numbers but the user's id are not used; userId < 0: the current
 // user. False when the window could not be made.
 bool ShowReports(int exercise, bool userChoiceRequired, int mode, const QFont& font, int classId, int userId);
-extern TReports* Reports;
-void FreeReports();

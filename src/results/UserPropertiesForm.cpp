@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "results/UserPropertiesForm.h"
 
+#include "results/ResultsModule.h"
+
 #include <QFont>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -14,8 +16,6 @@
 #include "data/LanguageTexts.h"
 #include "data/MacPlatform_Services.h"
 #include "data/MessageBox.h"
-
-TUserProperties* UserProperties = nullptr;
 
 namespace {
 QString PlainLabel(QString t) {
@@ -68,9 +68,10 @@ TUserProperties::TUserProperties(QWidget* parent) : QDialog(parent) {
 }
 
 bool ShowUserProperties(tString31& fullName, tString127& email, const QFont& font) {
+  std::unique_ptr<TUserProperties>& UserProperties = ResultsModule().UserProperties;
   try {
     if (!UserProperties) {
-      UserProperties = new TUserProperties;
+      UserProperties.reset(new TUserProperties);
       UserProperties->setWindowModality(Qt::ApplicationModal);
     }
   } catch (const std::exception& e) {
@@ -87,9 +88,4 @@ bool ShowUserProperties(tString31& fullName, tString127& email, const QFont& fon
   fullName.Assign(d.Edit_Fullname->text().toStdString());
   email.Assign(d.Edit_Email->text().toStdString());
   return true;
-}
-
-void FreeUserProperties() {
-  delete UserProperties;
-  UserProperties = nullptr;
 }

@@ -25,10 +25,8 @@ class TUserProperties final : public QDialog {
   QPushButton* Button_Help = nullptr;
 };
 
-extern TUserProperties* UserProperties;
 
 // Shows the dialog with the two texts; true after OK, and then the texts hold
 // the edited values, each cut to its field at a character boundary. After
 // Cancel the texts are as they were.
 bool ShowUserProperties(tString31& fullName, tString127& email, const QFont& font);
-void FreeUserProperties();

@@ -25,11 +25,10 @@
 #include "kernel/LanguageBinding.h"
 #include "results/DelResult.h"
 #include "results/Mygrids.h"
+#include "results/ResultsModule.h"
 #include "results/UserRslt_Bar.h"
 #include "theory/NoteUtils.h"
 #include "theory/PaintBox.h"
-
-TUserResult* UserResult = nullptr;
 
 namespace {
 
@@ -84,10 +83,12 @@ TUserResult::TUserResult(QWidget* parent) : QWidget(parent) {
   SetupColumns(true);
 }
 
+TResultColumns& TUserResult::ResultColumns() { return ResultsModule().Columns; }
+const TResultColumns& TUserResult::ResultColumns() const { return ResultsModule().Columns; }
+
 TUserResult::~TUserResult() {
   if (LanguageBinder().Window("TUserResult") == this) LanguageBinder().SetWindow("TUserResult", nullptr);
   if (ResultsWindow() == this) SetResultsWindow(nullptr);
-  if (UserResult == this) UserResult = nullptr;
   // Borrowed controls come home before the window goes.
   ReturnControls();
 }
@@ -250,14 +251,14 @@ void TUserResult::SetupColumns(bool fromTable) {
         {Action_ViewColumn_Levelname, rcLevel},   {Action_ViewColumn_Duration, rcDuration},
         {Action_ViewColumn_Answertime, rcAnswerTime}, {Action_ViewColumn_Details, rcDetails},
         {Action_ViewColumn_Detailstext, rcDetailTexts}};
-    for (const auto& [action, kind] : marks) action->setChecked(ResultColumns[size_t(kind)].Visible);
+    for (const auto& [action, kind] : marks) action->setChecked(ResultColumns()[size_t(kind)].Visible);
     Action_ViewColumn_Detailstext->setEnabled(Action_ViewColumn_Details->isChecked());
     return;
   }
   columnKinds_.clear();
   for (int k = rcDate; k <= rcTotal; ++k)
-    if (ResultColumns[size_t(k)].Visible) columnKinds_.push_back(k);
-  if (ResultColumns[rcDetails].Visible && ExerciseHasDetailColumns(resultsExercise_) && FilteredResults) {
+    if (ResultColumns()[size_t(k)].Visible) columnKinds_.push_back(k);
+  if (ResultColumns()[rcDetails].Visible && ExerciseHasDetailColumns(resultsExercise_) && FilteredResults) {
     bool used[kMaxItems + 1] = {};
     detailNames_.clear();
     for (const TResultEntry& entry : *FilteredResults) {
@@ -283,7 +284,7 @@ void TUserResult::SetupColumns(bool fromTable) {
   DrawGrid1->SetColCount(int(columnKinds_.size()));
   for (int c = 0; c < int(columnKinds_.size()); ++c) {
     const int kind = columnKinds_[size_t(c)];
-    int width = ResultColumns[size_t(kind > rcDetails ? rcDetails : kind)].Width;
+    int width = ResultColumns()[size_t(kind > rcDetails ? rcDetails : kind)].Width;
     // A date is never cut: the stored width may come from a shorter format.
     if (kind == rcDate) width = std::max(width, WidestDateWidth(DrawGrid1->fontMetrics()));
     DrawGrid1->SetColWidth(c, width);
@@ -294,7 +295,7 @@ void TUserResult::ApplyViewOptions() {
   const TFileSettingsV5& s = ProgramSettingsRec;
   Action_ViewOnlyTutorResults->setChecked(s.OnlyTutorResults != 0);
   Action_ViewAllAttempts->setChecked(s.ViewAllAttempts != 0);
-  ResultColumns[rcAttempts].Visible = s.ViewAllAttempts == 0;
+  ResultColumns()[rcAttempts].Visible = s.ViewAllAttempts == 0;
 }
 
 int TUserResult::WidestDateWidth(const QFontMetrics& fm) {
@@ -309,21 +310,21 @@ int TUserResult::WidestDateWidth(const QFontMetrics& fm) {
 
 void TUserResult::SpeedButton1Click() {
   Action_ViewColumn_Detailstext->setEnabled(Action_ViewColumn_Details->isChecked());
-  ResultColumns[rcDate].Visible = true;
-  ResultColumns[rcTotal].Visible = true;
-  ResultColumns[rcTime].Visible = Action_ViewColumn_Time->isChecked();
-  ResultColumns[rcTutor].Visible = Action_ViewColumn_Tutor->isChecked();
-  ResultColumns[rcLevel].Visible = Action_ViewColumn_Levelname->isChecked();
-  ResultColumns[rcDuration].Visible = Action_ViewColumn_Duration->isChecked();
-  ResultColumns[rcAnswerTime].Visible = Action_ViewColumn_Answertime->isChecked();
+  ResultColumns()[rcDate].Visible = true;
+  ResultColumns()[rcTotal].Visible = true;
+  ResultColumns()[rcTime].Visible = Action_ViewColumn_Time->isChecked();
+  ResultColumns()[rcTutor].Visible = Action_ViewColumn_Tutor->isChecked();
+  ResultColumns()[rcLevel].Visible = Action_ViewColumn_Levelname->isChecked();
+  ResultColumns()[rcDuration].Visible = Action_ViewColumn_Duration->isChecked();
+  ResultColumns()[rcAnswerTime].Visible = Action_ViewColumn_Answertime->isChecked();
   const bool texts = Action_ViewColumn_Detailstext->isChecked();
-  if (texts != ResultColumns[rcDetailTexts].Visible) {
+  if (texts != ResultColumns()[rcDetailTexts].Visible) {
     // The texts stand before the bars: the detail columns widen for them.
-    int& width = ResultColumns[rcDetails].Width;
+    int& width = ResultColumns()[rcDetails].Width;
     width = std::max(0, width + (texts ? 60 : -60));
-    ResultColumns[rcDetailTexts].Visible = texts;
+    ResultColumns()[rcDetailTexts].Visible = texts;
   }
-  ResultColumns[rcDetails].Visible = Action_ViewColumn_Details->isChecked();
+  ResultColumns()[rcDetails].Visible = Action_ViewColumn_Details->isChecked();
   SetupColumns(false);
   DrawGrid1->Redraw();
 }
@@ -331,7 +332,7 @@ void TUserResult::SpeedButton1Click() {
 void TUserResult::Action_ViewAllAttemptsExecute() {
   const bool all = Action_ViewAllAttempts->isChecked();
   ProgramSettingsRec.ViewAllAttempts = all ? 1 : 0;
-  ResultColumns[rcAttempts].Visible = !all;
+  ResultColumns()[rcAttempts].Visible = !all;
   RefreshResults(0);
 }
 
@@ -344,9 +345,9 @@ void TUserResult::RememberColumnWidths() {
   const int count = std::min<int>(DrawGrid1->ColCount(), int(columnKinds_.size()));
   int c = 0;
   for (; c < count && columnKinds_[size_t(c)] < rcDetails; ++c)
-    ResultColumns[size_t(columnKinds_[size_t(c)])].Width = DrawGrid1->ColWidth(c);
+    ResultColumns()[size_t(columnKinds_[size_t(c)])].Width = DrawGrid1->ColWidth(c);
   // All detail columns share one width: the one changed sets it.
-  int& detailWidth = ResultColumns[rcDetails].Width;
+  int& detailWidth = ResultColumns()[rcDetails].Width;
   for (int d = c; d < count; ++d)
     if (DrawGrid1->ColWidth(d) != detailWidth) {
       detailWidth = DrawGrid1->ColWidth(d);
@@ -431,7 +432,7 @@ QString TUserResult::HeaderText(int kind) const {
   static const int numbers[kResultColumnKinds] = {4500, 4502, 16, 4506, 4507, 4504, 4505, 4508, 0, 4510};
   if (kind >= 0 && kind < kResultColumnKinds) {
     const QString t = numbers[kind] ? LanguageText(numbers[kind]) : QString();
-    return t.isEmpty() ? ResultColumns[size_t(kind)].Caption : t;
+    return t.isEmpty() ? ResultColumns()[size_t(kind)].Caption : t;
   }
   if (kind >= kFirstNamedKind) {
     const int n = kind - kFirstNamedKind;
@@ -574,7 +575,7 @@ QString TUserResult::CellText(int kind, const TResultInfo& r, const QFontMetrics
 
 void TUserResult::DrawResultCell(QPainter& p, int kind, const TResultInfo& r, const QRect& rect,
                                  const QColor& background) {
-  const bool texts = ResultColumns[rcDetailTexts].Visible;
+  const bool texts = ResultColumns()[rcDetailTexts].Visible;
   if (kind >= kFirstItemKind && kind < kFirstNamedKind) {
     const tChordResultItemV5& pair = r.Head.Counts[kind - (kFirstItemKind - 1)];
     if (pair.Asked > 0) DrawResultBar(p, pair.Correct, pair.Asked, rect, true, texts, background);

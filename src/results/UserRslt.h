@@ -54,6 +54,9 @@ class TUserResult final : public QWidget, public IResultsWindow {
   std::function<void(int exercise, bool userChoice, int kind, int userId)> Reports;
 
   // --- IResultsWindow
+  // The column table: the results module's.
+  TResultColumns& ResultColumns() override;
+  const TResultColumns& ResultColumns() const;
   QWidget* ResultsGrid() override;
   QWidget* ResultsStatusBar() override;
   void ReturnControls() override;
@@ -127,6 +130,3 @@ class TUserResult final : public QWidget, public IResultsWindow {
   bool sortDescending_ = false;
   void SortRows();
 };
-
-// The single instance (created by the program at start-up; null before).
-extern TUserResult* UserResult;

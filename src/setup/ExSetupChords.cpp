@@ -39,8 +39,6 @@
 
 namespace {
 
-TChordOps* g_page = nullptr;
-
 constexpr int kRowHeight = 16;
 constexpr int kTextIndent = 22;
 const QColor kListColour(0xFC, 0xFA, 0xFE);
@@ -186,9 +184,6 @@ static void InitItemPictures() {
   Q_INIT_RESOURCE(items);
   Q_INIT_RESOURCE(rhythm);
 }
-
-TChordOps* ChordOps() { return g_page; }
-void SetChordOps(TChordOps* page) { g_page = page; }
 
 // ---------------------------------------------------------------------------
 // Previews

@@ -215,7 +215,3 @@ class TChordOps final : public QWidget, public IExSetupPage {
   std::unique_ptr<TAkkProgEdit> progEdit_;
   bool itemEditorsCreated_ = false;
 };
-
-// The one page, made at start-up (nullptr before).
-TChordOps* ChordOps();
-void SetChordOps(TChordOps* page);

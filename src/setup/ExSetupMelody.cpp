@@ -26,8 +26,6 @@
 
 namespace {
 
-TMelodyOps* g_melodyPage = nullptr;
-
 // The interval items the two interval lists name: second .. octave.
 constexpr int kIntervalItems[7] = {3, 5, 6, 8, 10, 12, 13};
 constexpr int kIntervalTexts[7] = {3104, 3108, 3110, 3114, 3118, 3122, 3124};
@@ -74,9 +72,6 @@ QSpinBox* MakeSpin(QWidget* parent, const char* name, int low, int high) {
 }
 
 }  // namespace
-
-TMelodyOps* MelodyOps() { return g_melodyPage; }
-void SetMelodyOps(TMelodyOps* page) { g_melodyPage = page; }
 
 TMelodyOps::TMelodyOps(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("MelodyOps"));

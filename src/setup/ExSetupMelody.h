@@ -112,7 +112,3 @@ class TMelodyOps final : public QWidget, public IExSetupPage {
   tKeyMovementControls keys_;
   tTonicControls tonic_;
 };
-
-// The one page, made at start-up (nullptr before).
-TMelodyOps* MelodyOps();
-void SetMelodyOps(TMelodyOps* page);

@@ -1,16 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "setup/ExSetupPages.h"
 
+#include "setup/ExSetupModule.h"
+
 #include <QLabel>
 #include <QVBoxLayout>
 #include <QWidget>
 
 #include <memory>
-
-namespace {
-TNullExSetupHost g_silentHost;
-IExSetupHost* g_host = nullptr;
-}  // namespace
 
 tExSetupPageKind ExSetupPageKind(int exercise) {
   switch (exercise) {
@@ -44,5 +41,4 @@ TEmptyExSetupPage::~TEmptyExSetupPage() {
 QWidget* TEmptyExSetupPage::HostPanel() { return panel_; }
 QWidget* TEmptyExSetupPage::PageWindow() { return window_.get(); }
 
-void SetExSetupHost(IExSetupHost* host) { g_host = host; }
-IExSetupHost& ExSetupHost() { return g_host ? *g_host : g_silentHost; }
+IExSetupHost& ExSetupHost() { return ExSetupModule().Host(); }

@@ -137,6 +137,5 @@ class TNullExSetupHost : public IExSetupHost {
   QCursor NoteCursor(int) const override { return QCursor(Qt::ArrowCursor); }
   bool ShowTip(int, bool, bool defaultResult) override { return defaultResult; }
 };
-// nullptr puts the silent default back; the caller keeps ownership.
-void SetExSetupHost(IExSetupHost* host);
+// The set-up module's host (ExSetupModule.h: handed down by the program).
 IExSetupHost& ExSetupHost();

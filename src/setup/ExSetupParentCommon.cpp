@@ -18,12 +18,11 @@
 #include "data/DataAxs_Users.h"
 #include "data/LanguageTexts.h"
 #include "kernel/KernelResults.h"
+#include "setup/ExSetupModule.h"
 #include "setup/ExSetupParent.h"
 #include "setup/TutorWindows.h"
 
 namespace {
-
-TExSetupParentObject* g_controller = nullptr;
 
 constexpr int kStatusbarHeight = 44;
 
@@ -60,8 +59,7 @@ uint8_t SplitterPercent(int splitterTop, int clientHeight, uint8_t old) {
   return uint8_t(std::clamp<long>(percent, 0, 100));
 }
 
-TExSetupParentObject* ExSetupParentObject() { return g_controller; }
-void SetExSetupParentObject(TExSetupParentObject* controller) { g_controller = controller; }
+TExSetupParentObject* ExSetupParentObject() { return ExSetupModule().Window(); }
 
 TExSetupParentObject::TExSetupParentObject(TExSetupParentForm* form, QObject* parent) : QObject(parent), form_(form) {
   setObjectName(QStringLiteral("ExSetupParentObject"));
@@ -74,7 +72,7 @@ TExSetupParentObject::~TExSetupParentObject() {
   // The lent panel goes back to its page before the window goes.
   ReturnPage(placed_);
   if (form_) form_->SetController(nullptr);
-  if (g_controller == this) g_controller = nullptr;
+  ExSetupModule().DetachWindow(this);
 }
 
 void TExSetupParentObject::SetPage(tExSetupPageKind kind, IExSetupPage* page) {

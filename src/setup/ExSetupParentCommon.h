@@ -121,6 +121,6 @@ class TExSetupParentObject final : public QObject {
   bool resultsLinked_ = false;
 };
 
-// The one controller, made at start-up (nullptr before and after).
+// The set-up module's controller (ExSetupModule.h), made when the window is
+// first opened (nullptr before and after).
 TExSetupParentObject* ExSetupParentObject();
-void SetExSetupParentObject(TExSetupParentObject* controller);

@@ -23,8 +23,6 @@
 
 namespace {
 
-TRytmeOps* g_rhythmPage = nullptr;
-
 // Picture names of note-value buttons 1..23, in the table's order.
 constexpr int kNoteButtonNumbers[24] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 25,
                                         26, 27, 28, 29, 30, 36, 31, 35, 32, 33, 34, 37};
@@ -83,9 +81,6 @@ QSpinBox* MakeStepSpin(QWidget* parent, const char* name, int low, int high, int
 }
 
 }  // namespace
-
-TRytmeOps* RytmeOps() { return g_rhythmPage; }
-void SetRytmeOps(TRytmeOps* page) { g_rhythmPage = page; }
 
 TRytmeOps::TRytmeOps(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("RytmeOps"));

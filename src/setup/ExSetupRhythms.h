@@ -93,7 +93,3 @@ class TRytmeOps final : public QWidget, public IExSetupPage {
   void ApplySwingLock();
   void PressFourFourWhenNone();
 };
-
-// The one page, made at start-up (nullptr before).
-TRytmeOps* RytmeOps();
-void SetRytmeOps(TRytmeOps* page);

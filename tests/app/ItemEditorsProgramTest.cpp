@@ -300,7 +300,7 @@ TEST_F(ItemEditorsProgram, MelodiesKeepTheKeysAndRangeOfTheKeysDialog) {
     d.hide();
     return int(QDialog::Accepted);
   };
-  EditSetup(9, [](QDialog&) {
+  EditSetup(9, [this](QDialog&) {
     TMelodyOps& page = *MelodyOps();
     if (page.CheckBox_Rhythms->isChecked()) page.CheckBox_Rhythms->click();
     page.RadioButton_AdvancedRoot->click();

@@ -82,7 +82,7 @@ class ItemSetupProgram : public TSetupProgramFixture {
 
 TEST_F(ItemSetupProgram, TwoChordTypesWithTheCadenceAreAskedAfterTheCadence) {
   ASSERT_NO_FATAL_FAILURE(Start());
-  EditSetup(1, [](TExSetupParentForm& form) {
+  EditSetup(1, [this](TExSetupParentForm& form) {
     TChordOps& page = *ChordOps();
     form.Action_Chord_DeselectAll->trigger();
     page.SetRowChecked(1, true);
@@ -188,7 +188,7 @@ TEST_F(ItemSetupProgram, AProgressionMadeInTheEditorIsAskedAndKeptAfterANewStart
 
 TEST_F(ItemSetupProgram, MelodiesOfSevenTonesKeepTheirLargestInterval) {
   ASSERT_NO_FATAL_FAILURE(Start());
-  EditSetup(9, [](TExSetupParentForm&) {
+  EditSetup(9, [this](TExSetupParentForm&) {
     TMelodyOps& page = *MelodyOps();
     if (page.CheckBox_Rhythms->isChecked()) page.CheckBox_Rhythms->click();
     page.Edit_Numtones->setValue(7);

@@ -28,6 +28,7 @@
 #include "results/ExportResults.h"
 #include "results/HmtCtrls.h"
 #include "results/Report.h"
+#include "results/ResultsModule.h"
 #include "results/Mygrids.h"
 #include "results/UserRslt.h"
 #include "results/UserRslt_Bar.h"
@@ -94,7 +95,7 @@ class ResultsProgram : public ::testing::Test {
     ASSERT_TRUE(AppendResult(h, {}));
     ResultList.reset();  // written behind the program's back: read again
   }
-  TUserResult& Results() { return *UserResult; }
+  TUserResult& Results() { return *ResultsModule().ResultsWindow(); }
 
   hmtest::TProgramEnvironment env_{"results-", hmtest::TProgramEnvironment::kBuiltProgramFolder};
   TScriptedMessageBoxes boxes;
@@ -362,6 +363,32 @@ TEST_F(ResultsProgram, Pictures) {
   QTextBrowser view;
   view.setHtml(QString::fromUtf8(page.readAll()));
   shot(view, QSize(1000, 700), "report-page");
+}
+
+// The grid's columns are the results module's table: the kernel stores it
+// with the user's settings and reads it back into the results window at the
+// next start, where the column actions show it.
+TEST_F(ResultsProgram, ColumnChoicesAreStoredWithTheSettingsAndShownAfterTheNextStart) {
+  // Both columns the other way round from how they start.
+  TUserResult& r = Results();
+  const bool tutor = !r.Action_ViewColumn_Tutor->isChecked();
+  const bool duration = !r.Action_ViewColumn_Duration->isChecked();
+  r.Action_ViewColumn_Tutor->setChecked(tutor);
+  r.Action_ViewColumn_Duration->setChecked(duration);
+  r.SpeedButton1Click();
+  ASSERT_TRUE(program.Kernel()->SaveAllSettings());
+  EXPECT_EQ(ProgramSettingsRec.ResultListColumns[rcTutor].Visible, tutor ? 1 : 0);
+  EXPECT_EQ(ProgramSettingsRec.ResultListColumns[rcDuration].Visible, duration ? 1 : 0);
+  program.Shutdown();
+
+  // The table as a new process has it; the stored settings set it again.
+  ResultsModule().Columns = InitialResultColumns();
+  ASSERT_TRUE(program.Start());
+  Pump();
+  EXPECT_EQ(ResultsModule().Columns[rcTutor].Visible, tutor);
+  EXPECT_EQ(ResultsModule().Columns[rcDuration].Visible, duration);
+  EXPECT_EQ(Results().Action_ViewColumn_Tutor->isChecked(), tutor);
+  EXPECT_EQ(Results().Action_ViewColumn_Duration->isChecked(), duration);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "app/Program.h"
+#include "app/SetupActions.h"
 #include "kernel/HmtKernel_unit.h"
 #include "setup/TutorWindows.h"
 #include "support/ProgramTestSupport.h"
@@ -48,6 +49,11 @@ class TSetupProgramFixture : public ::testing::Test {
     QTest::keyClick(main, Qt::Key_E, Qt::ControlModifier);
     hmtest::Pump();
   }
+
+  // The set-up window's option pages (null before it was first opened).
+  TRytmeOps* RytmeOps() const { return program.SetupWindows()->RhythmPage(); }
+  TMelodyOps* MelodyOps() const { return program.SetupWindows()->MelodyPage(); }
+  TChordOps* ChordOps() const { return program.SetupWindows()->ItemPage(); }
 
   hmtest::TProgramEnvironment env_;
   THarmonautProgram program;

@@ -59,7 +59,7 @@ class SetupWindowProgram : public TSetupProgramFixture {
   QAction* Common(const char* name) { return program.Windows()->Common()->Action(name); }
 
   // Only 3/4, two bars, OK.
-  static int WaltzInTwoBars(TExSetupParentForm&) {
+  int WaltzInTwoBars(TExSetupParentForm&) {
     TRytmeOps& page = *RytmeOps();
     for (int i = 1; i <= 14; ++i) page.TimeSigButton(i)->setChecked(i == 3);
     page.SpeedButton13Click(page.TimeSigButton(3));

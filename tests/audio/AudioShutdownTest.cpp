@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The audio layer's shutdown: after it, none of the threads the layer started
-// (sound reaper, timer, synthesizer loader, output) is running. Checked in a
-// fresh process of this test program, so that no other test's threads count.
+// The audio layer's shutdown: after the audio module's Deinit, none of the
+// threads the layer started (sound reaper, timer, synthesizer loader, output)
+// is running, and a later Init (the next program in the same process) runs
+// the layer again. Checked in a fresh process of this test program, so that
+// no other test's threads count.
 #include "audio/AUUtils.h"
+#include "audio/AudioModule.h"
 #include "audio/ThreadTimer.h"
 #include "audio/platform/AudioOutput.h"
 #include "audio/platform/FluidSynthEngine.h"
@@ -60,42 +63,91 @@ QString WriteWave(const QString& dir) {
 std::atomic<int> g_ticks{0};
 void Tick(void*, int64_t) { ++g_ticks; }
 
-void RunInChild() {
+// Starts every thread of the layer: the null driver's output, the reaper,
+// the timer thread and the SoundFont loader.
+void StartEveryThread(const std::string& wave) {
+  TAudioOutput::Instance().Start();             // the null driver's thread
+  ASSERT_TRUE(PlayOneShotSound(wave));          // the reaper
+  AddTimerEvent(1, 0, &Tick, nullptr);          // the timer thread (idle until the sequencer runs)
+  PrepareBuiltInSynth("/nonexistent.sf2");      // the SoundFont loader
+}
+
+void ExpectOnly(const std::set<std::string>& before) {
+  for (const std::string& id : ThreadIds()) EXPECT_TRUE(before.count(id)) << "thread " << id << " still runs";
+}
+
+void NoThreadRunsAfterDeinit() {
   // A sanitizer starts a thread of its own with the first thread created;
   // let it start before the count is taken.
   std::thread([] {}).join();
   const std::set<std::string> before = ThreadIds();
   const std::string wave = WriteWave(hmtest::FreshDir("audio-shutdown")).toStdString();
-  TAudioOutput::Instance().Start();             // the null driver's thread
-  ASSERT_TRUE(PlayOneShotSound(wave));          // the reaper
-  AddTimerEvent(1, 0, &Tick, nullptr);          // the timer thread (idle until the sequencer runs)
-  PrepareBuiltInSynth("/nonexistent.sf2");      // the SoundFont loader
+  StartEveryThread(wave);
   EXPECT_GE(ThreadIds().size(), before.size() + 3);
 
-  ShutdownAudioLayer();
-  const std::set<std::string> after = ThreadIds();
-  for (const std::string& id : after) EXPECT_TRUE(before.count(id)) << "thread " << id << " still runs";
-  ShutdownAudioLayer();  // a second call (the exit's) is harmless
+  AudioModule().Deinit();
+  ExpectOnly(before);
+  AudioModule().Deinit();  // a second call (the exit's) is harmless
 }
 
-}  // namespace
+// The next program of the process: Init runs the output and the timer
+// thread again, a queued callback is dispatched and a sound plays to its
+// end; the next Deinit again leaves no thread behind.
+void InitRunsTheLayerAgain() {
+  std::thread([] {}).join();
+  const std::set<std::string> before = ThreadIds();
+  const std::string wave = WriteWave(hmtest::FreshDir("audio-restart")).toStdString();
+  StartEveryThread(wave);
+  AudioModule().Deinit();
+  EXPECT_FALSE(TAudioOutput::Instance().Started());
+  EXPECT_FALSE(TimerThread().Running());
 
-TEST(AudioShutdown, NoThreadOfTheAudioLayerRunsAfterShutdown) {
-  if (std::getenv("HM_AUDIO_SHUTDOWN_CHILD")) {
-    RunInChild();
-    return;
-  }
+  AudioModule().Init();
+  EXPECT_TRUE(TAudioOutput::Instance().Started());
+  EXPECT_TRUE(TimerThread().Running());
+  TimerThread().SetActive(true);
+  const int ticks = g_ticks;
+  AddTimerEvent(1, 0, &Tick, nullptr);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (g_ticks == ticks && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  EXPECT_GT(g_ticks, ticks) << "the timer thread dispatches again";
+  TAudioFile player(wave);
+  ASSERT_TRUE(player.Play());
+  while (player.Playing() && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_FALSE(player.Playing()) << "the output renders the players again";
+
+  AudioModule().Deinit();
+  ExpectOnly(before);
+}
+
+// Runs one of the cases above in a fresh process of this test program.
+void RunInChild(const char* testName) {
   QProcess child;
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert("HM_AUDIO_SHUTDOWN_CHILD", "1");
   env.insert("HARMONAUT_AUDIO", "null");
   child.setProcessEnvironment(env);
   child.setProcessChannelMode(QProcess::MergedChannels);
-  child.start(QCoreApplication::applicationFilePath(),
-              {"--gtest_filter=AudioShutdown.NoThreadOfTheAudioLayerRunsAfterShutdown"});
+  child.start(QCoreApplication::applicationFilePath(), {QString("--gtest_filter=AudioShutdown.") + testName});
   ASSERT_TRUE(child.waitForFinished(60000));
   const QString out = QString::fromLocal8Bit(child.readAll());
   EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << out.toStdString();
   EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
   EXPECT_TRUE(out.contains("[  PASSED  ] 1 test")) << out.toStdString();
+}
+
+bool InChild() { return std::getenv("HM_AUDIO_SHUTDOWN_CHILD") != nullptr; }
+
+}  // namespace
+
+TEST(AudioShutdown, NoThreadOfTheAudioLayerRunsAfterShutdown) {
+  if (InChild()) return NoThreadRunsAfterDeinit();
+  RunInChild("NoThreadOfTheAudioLayerRunsAfterShutdown");
+}
+
+TEST(AudioShutdown, InitAfterDeinitRunsTheLayerAgain) {
+  if (InChild()) return InitRunsTheLayerAgain();
+  RunInChild("InitAfterDeinitRunsTheLayerAgain");
 }

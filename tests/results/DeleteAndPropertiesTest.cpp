@@ -11,6 +11,7 @@
 #include "data/platform/ScriptedMessageBoxes.h"
 #include "results/DelResult.h"
 #include "results/HmtCtrls.h"
+#include "results/ResultsModule.h"
 #include "results/UserPropertiesForm.h"
 #include "support/ProgramTestSupport.h"
 #include "results/ResultsTestSupport.h"
@@ -108,7 +109,7 @@ TEST_F(DeleteResults, TheLabelNamesTheUserAsTyped) {
 
 class UserPropertiesDialog : public ::testing::Test {
  protected:
-  void TearDown() override { FreeUserProperties(); }
+  void TearDown() override { ResultsModule().UserProperties.reset(); }
   // Edits the two fields of the open dialog and presses a button.
   void Answer(const QString& name, const QString& mail, bool ok) {
     modals_.On("UserProperties", [=](QDialog& d) {

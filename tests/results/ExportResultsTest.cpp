@@ -26,6 +26,7 @@
 #include "results/ExerciseBoxes.h"
 #include "results/ExportResults.h"
 #include "results/HmtCtrls.h"
+#include "results/ResultsModule.h"
 #include "results/ResultsTestSupport.h"
 #include "support/TestEnv.h"
 
@@ -311,14 +312,14 @@ TEST(ExerciseBoxes, TheCallersExerciseStartsAloneUnderAGreyAllBox) {
 class ExportWindow : public CsvExport {
  protected:
   void TearDown() override {
-    FreeExportResults();
+    ResultsModule().ExportResultsForm.reset();
     CsvExport::TearDown();
   }
   // Runs the window; script works it while it is shown, then it closes.
   void RunWindow(int exercise, bool userChoice, int scope, int classId, int userId, std::function<void()> script) {
     QTimer::singleShot(0, [script] {
       script();
-      ExportResultsForm->reject();
+      ResultsModule().ExportResultsForm->reject();
     });
     ASSERT_TRUE(ShowExportResults(exercise, userChoice, scope, QFont(), classId, userId));
   }
@@ -329,7 +330,7 @@ TEST_F(ExportWindow, WithoutUserChoiceTheCurrentUsersChosenExerciseIsExported) {
   ASSERT_TRUE(Store({.Exercise = 2, .Correct = 1, .Asked = 2}));
   bool usersHidden = false;
   RunWindow(1, false, 0, -1, 1, [&] {
-    TExportResultsForm& f = *ExportResultsForm;
+    TExportResultsForm& f = *ResultsModule().ExportResultsForm;
     usersHidden = f.GroupBox_Users->isHidden();
     f.Edit_ToFolder->setText(folder_ + "/missing");
     f.Button_Export->click();
@@ -364,7 +365,7 @@ TEST_F(ExportWindow, WithUserChoiceAClassGivesUsersCsvAndOneFilePerUser) {
   ClassList.reset();
   bool noUser = false;
   RunWindow(0, true, 2, 5, -1, [&] {
-    TExportResultsForm& f = *ExportResultsForm;
+    TExportResultsForm& f = *ResultsModule().ExportResultsForm;
     f.Edit_ToFolder->setText(folder_);
     EXPECT_TRUE(f.RadioButton_Class->isChecked());
     EXPECT_EQ(f.ComboBox2->currentText(), "Choir, 2nd");

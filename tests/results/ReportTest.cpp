@@ -21,6 +21,7 @@
 #include "results/ExerciseBoxes.h"
 #include "results/HmtCtrls.h"
 #include "results/Report.h"
+#include "results/ResultsModule.h"
 #include "results/ResultsTestSupport.h"
 #include "support/RecordingLauncher.h"
 #include "support/TestEnv.h"
@@ -210,6 +211,7 @@ TEST_F(HtmlReport, AWriteErrorIsReportedAndNothingIsOpened) {
 TEST_F(HtmlReport, TheCallersExerciseIsTickedAloneAndPrintWritesAndOpens) {
   ASSERT_TRUE(Store({.Exercise = 8, .Correct = 1, .Asked = 1}));
   QTimer::singleShot(0, [] {
+    TReports* Reports = ResultsModule().Reports.get();
     EXPECT_FALSE(Reports->GroupBox_Users->isVisible());
     EXPECT_EQ(Reports->Exercises->Exercises(), std::vector<int>{8});
     EXPECT_EQ(Reports->Exercises->CheckBox_AllExercises->checkState(), Qt::PartiallyChecked);
@@ -217,7 +219,7 @@ TEST_F(HtmlReport, TheCallersExerciseIsTickedAloneAndPrintWritesAndOpens) {
     Reports->reject();
   });
   ASSERT_TRUE(ShowReports(8, false, 3, QFont(), -1, 1));
-  FreeReports();
+  ResultsModule().Reports.reset();
   ASSERT_EQ(launcher_.Urls.size(), 1);
   QFile page(launcher_.Urls[0].toLocalFile());
   ASSERT_TRUE(page.open(QIODevice::ReadOnly));

@@ -17,6 +17,7 @@
 #include "data/DataAxsStoreFixture.h"
 #include "data/LocaleDates.h"
 #include "kernel/KernelResults.h"
+#include "results/ResultsModule.h"
 
 // Results are described with designated initializers that name only the
 // fields a test cares about.
@@ -35,7 +36,7 @@ inline std::shared_ptr<TUserInfo> FreshStoreWithUser(const char* name, uint16_t 
   CurrentUser = user;
   SelectedUser = user;
   ProgramSettingsRec = DefaultSettings();
-  ResultColumns = InitialResultColumns();
+  ResultsModule().Columns = InitialResultColumns();
   return user;
 }
 

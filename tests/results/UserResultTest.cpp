@@ -87,16 +87,16 @@ TEST_F(UserResultWindow, DetailTextsWidenAndNarrowTheDetailColumnsBySixty) {
   ASSERT_TRUE(Store({.Exercise = 1, .Correct = 3, .Asked = 4, .ItemPairs = {{1, 2}, {2, 2}}}));
   ShowDetails();
   window_->RefreshResults(1);
-  const int before = ResultColumns[rcDetails].Width;
+  const int before = ResultsModule().Columns[rcDetails].Width;
   ASSERT_EQ(DetailColumns().size(), 2u);
   window_->Action_ViewColumn_Detailstext->setChecked(true);
   window_->SpeedButton1Click();
-  EXPECT_EQ(ResultColumns[rcDetails].Width, before + 60);
-  EXPECT_TRUE(ResultColumns[rcDetailTexts].Visible);
+  EXPECT_EQ(ResultsModule().Columns[rcDetails].Width, before + 60);
+  EXPECT_TRUE(ResultsModule().Columns[rcDetailTexts].Visible);
   for (int c : DetailColumns()) EXPECT_EQ(window_->DrawGrid1->ColWidth(c), before + 60);
   window_->Action_ViewColumn_Detailstext->setChecked(false);
   window_->SpeedButton1Click();
-  EXPECT_EQ(ResultColumns[rcDetails].Width, before);
+  EXPECT_EQ(ResultsModule().Columns[rcDetails].Width, before);
   for (int c : DetailColumns()) EXPECT_EQ(window_->DrawGrid1->ColWidth(c), before);
 }
 
@@ -110,16 +110,16 @@ TEST_F(UserResultWindow, ResizingOneDetailColumnResizesAll) {
   window_->DrawGrid1->SetColWidth(0, 91);  // a fixed column keeps its own width
   window_->RememberColumnWidths();
   for (int c : cols) EXPECT_EQ(window_->DrawGrid1->ColWidth(c), 137);
-  EXPECT_EQ(ResultColumns[rcDetails].Width, 137);
-  EXPECT_EQ(ResultColumns[size_t(window_->ColumnKinds()[0])].Width, 91);
+  EXPECT_EQ(ResultsModule().Columns[rcDetails].Width, 137);
+  EXPECT_EQ(ResultsModule().Columns[size_t(window_->ColumnKinds()[0])].Width, 91);
 }
 
 TEST_F(UserResultWindow, DatesAreNeverCutByANarrowStoredWidth) {
   // A width stored for a shorter date format; "28 Dec 2026" (the C locale's
   // short format, which the program shows without a language locale) is wider.
   SetCurrentDateLocale(QLocale::c());
-  ResultColumns[rcDate].Width = 80;
-  ResultColumns[rcDate].Visible = true;
+  ResultsModule().Columns[rcDate].Width = 80;
+  ResultsModule().Columns[rcDate].Visible = true;
   ASSERT_TRUE(Store({.Exercise = 1, .Date = EncodeDateTime(2026, 12, 28, 9, 36), .Correct = 3, .Asked = 4}));
   window_->RefreshResults(1);
   ASSERT_EQ(window_->ColumnKinds()[0], rcDate);
@@ -242,28 +242,28 @@ TEST_F(UserResultWindow, ColumnsAndViewOptionsSurviveASettingsReload) {
   window_->Action_ViewAllAttemptsExecute();
   window_->Action_ViewOnlyTutorResults->setChecked(true);
   window_->Action_ViewOnlyTutorResultsExecute();
-  ResultColumns[rcLevel].Width = 222;
-  const auto saved = ResultColumns;
-  ResultColumnsToSettings(ProgramSettingsRec);
+  ResultsModule().Columns[rcLevel].Width = 222;
+  const auto saved = ResultsModule().Columns;
+  ResultColumnsToSettings(ResultsModule().Columns, ProgramSettingsRec);
   ASSERT_TRUE(SaveSettings(1));
 
-  ResultColumns = InitialResultColumns();
+  ResultsModule().Columns = InitialResultColumns();
   ProgramSettingsRec = DefaultSettings();
   ASSERT_TRUE(LoadSettings(1));
-  ResultColumnsFromSettings(ProgramSettingsRec);
+  ResultColumnsFromSettings(ProgramSettingsRec, ResultsModule().Columns);
   auto fresh = std::make_unique<TUserResult>();
   fresh->SetupColumns(true);
   fresh->ApplyViewOptions();
   for (int k = 0; k < kResultColumnKinds; ++k) {
-    EXPECT_EQ(ResultColumns[size_t(k)].Visible, saved[size_t(k)].Visible) << k;
-    EXPECT_EQ(ResultColumns[size_t(k)].Width, saved[size_t(k)].Width) << k;
+    EXPECT_EQ(ResultsModule().Columns[size_t(k)].Visible, saved[size_t(k)].Visible) << k;
+    EXPECT_EQ(ResultsModule().Columns[size_t(k)].Width, saved[size_t(k)].Width) << k;
   }
   EXPECT_TRUE(fresh->Action_ViewColumn_Tutor->isChecked());
   EXPECT_FALSE(fresh->Action_ViewColumn_Duration->isChecked());
   EXPECT_TRUE(fresh->Action_ViewColumn_Detailstext->isChecked());
   EXPECT_FALSE(fresh->Action_ViewAllAttempts->isChecked());
   EXPECT_TRUE(fresh->Action_ViewOnlyTutorResults->isChecked());
-  EXPECT_TRUE(ResultColumns[rcAttempts].Visible);
+  EXPECT_TRUE(ResultsModule().Columns[rcAttempts].Visible);
 }
 
 TEST_F(UserResultWindow, StatusBarShowsThePeriodAndItsTotalsWithWholeDays) {

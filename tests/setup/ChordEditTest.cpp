@@ -21,6 +21,7 @@
 #include "data/DataAxs_Records.h"
 #include "exercises/ExerciseServices.h"
 #include "setup/Chrdedit.h"
+#include "setup/ExSetupModule.h"
 #include "setup/ExSetupParent.h"
 #include "setup/ExSetupParentCommon.h"
 #include "setup/SetupPageTestSupport.h"
@@ -78,7 +79,7 @@ class ChordEditor : public ::testing::Test {
   void TearDown() override {
     SetTutorWindowRunner(nullptr);
     SetExerciseSound(nullptr);
-    SetExSetupParentObject(nullptr);
+    ExSetupModule().AttachWindow(nullptr);
     FreeItemEditors();
   }
   // Runs Execute; Work gets the editor, its return value is the result.
@@ -117,7 +118,7 @@ class ChordEditor : public ::testing::Test {
                             const std::vector<int>& counts) {
     form = std::make_unique<TExSetupParentForm>();
     controller = std::make_unique<TExSetupParentObject>(form.get());
-    SetExSetupParentObject(controller.get());
+    ExSetupModule().AttachWindow(controller.get());
     TToneDataPartV5& ct = controller->WorkToneData.ChordTypes;
     for (size_t i = 0; i < types.size(); ++i) {
       ct.Defs[i] = types[i].second;

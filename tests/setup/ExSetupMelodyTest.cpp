@@ -21,6 +21,7 @@
 #include "data/DataAxs.h"
 #include "data/DataAxs_Records.h"
 #include "setup/Chrdedit.h"
+#include "setup/ExSetupModule.h"
 #include "setup/ExSetupMelody.h"
 #include "setup/SetupPageTestSupport.h"
 #include "setup/RootsNkeys.h"
@@ -75,9 +76,9 @@ class MelodyPage : public ::testing::Test {
  protected:
   void SetUp() override {
     library = DefaultItemLibrary();
-    SetExSetupHost(&host);
+    ExSetupModule().Init(&host);
   }
-  void TearDown() override { SetExSetupHost(nullptr); }
+  void TearDown() override { ExSetupModule().Deinit(); }
   void Load(const std::array<uint8_t, 69>& bytes) { page.LoadPage(9, 1, FromBytes(bytes), library); }
   std::array<uint8_t, 69> Save(const std::array<uint8_t, 69>& start) {
     TMelodyExSetupV5 r = FromBytes(start);

@@ -42,6 +42,7 @@ class TRecordingResults final : public IResultsWindow {
     bar_->setObjectName("Panel_Statusbar");
     bar_->setFixedHeight(24);
   }
+  TResultColumns& ResultColumns() override { return columns_; }
   QWidget* ResultsGrid() override { return grid_; }
   QWidget* ResultsStatusBar() override { return bar_; }
   void ReturnControls() override {
@@ -69,6 +70,7 @@ class TRecordingResults final : public IResultsWindow {
   QWidget* grid_ = new QWidget(&home_);
   QWidget* bar_ = new QWidget(&home_);
   std::map<std::string, std::unique_ptr<QAction>> actions_;
+  TResultColumns columns_ = InitialResultColumns();
   std::vector<int> Refreshed;
   std::vector<QString> Titles;
   std::vector<int> Deleted;

@@ -24,6 +24,7 @@
 #include "data/DataFolders.h"
 #include "data/MessageBox.h"
 #include "data/SetupFileDialog.h"
+#include "setup/ExSetupModule.h"
 #include "setup/ExSetupPages.h"
 #include "setup/FileChList.h"
 #include "setup/TutorWindows.h"
@@ -44,8 +45,8 @@ struct TAnsweringBoxes : IMessageBoxes {
 };
 
 struct TTipHost : TNullExSetupHost {
-  TTipHost() { SetExSetupHost(this); }
-  ~TTipHost() override { SetExSetupHost(nullptr); }
+  TTipHost() { ExSetupModule().Init(this); }
+  ~TTipHost() override { ExSetupModule().Deinit(); }
   void ShowTextInTipWindow(const QString& html) override { Shown.push_back(html); }
   std::vector<QString> Shown;
 };

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "audio/platform/AudioOutput.h"
 
-#include "audio/AUUtils.h"
+#include "audio/AudioModule.h"
 #include "audio/AudioNotice.h"
 #include "audio/platform/RealTime.h"
 #include "data/Seams.h"
@@ -70,10 +70,7 @@ struct TAudioOutput::TImpl {
   PaStreamParameters Params{};
 };
 
-TAudioOutput& TAudioOutput::Instance() {
-  static TAudioOutput* output = new TAudioOutput;  // used by audio threads until exit
-  return *output;
-}
+TAudioOutput& TAudioOutput::Instance() { return AudioModule().Output(); }
 
 TAudioOutput::TAudioOutput() : impl_(std::make_unique<TImpl>()) {}
 TAudioOutput::~TAudioOutput() { Stop(); }

@@ -54,6 +54,7 @@ class TAudioOutput {
   // The least time a paused stream is given to start again.
   static constexpr int64_t kMinWakeDelayMicros = 20000;
 
+  // The audio module's output (AudioModule().Output()).
   static TAudioOutput& Instance();
   ~TAudioOutput();
 
@@ -101,6 +102,7 @@ class TAudioOutput {
   void StreamEnded();
 
  private:
+  friend class TAudioModule;  // the owner
   TAudioOutput();
   void KeepStream();  // the keeper thread
   bool StartStreamAgain();

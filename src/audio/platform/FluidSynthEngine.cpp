@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "audio/platform/FluidSynthEngine.h"
 
-#include "audio/AUUtils.h"
+#include "audio/AudioModule.h"
 
 #include "audio/AudioNotice.h"
 #include "audio/platform/MidiPorts.h"
@@ -286,39 +286,14 @@ void TFluidSynthEngine::RenderAddAt(float* out, int frames, int64_t blockStartMi
   }
 }
 
-namespace {
-std::atomic<TFluidSynthEngine*> g_builtIn{nullptr};
-}  // namespace
-
 void TFluidSynthEngine::JoinLoader() {
   if (impl_->Loader.joinable()) impl_->Loader.join();
 }
 
-TFluidSynthEngine& BuiltInSynth(const std::string& soundFont) {
-  static TFluidSynthEngine* engine = [&] {
-    // The audio layer's threads end, in one order, before the process tears
-    // down its statics (this one included).
-    RegisterAudioShutdownAtExit();
-    TAudioOutput& out = TAudioOutput::Instance();
-    // Rendered by the audio thread until exit. The output (its driver's
-    // start takes a while) starts on the loader thread, then the SoundFont
-    // loads there; messages sent meanwhile are kept.
-    auto* e = new TFluidSynthEngine(out.Started() ? out.SampleRate() : TAudioOutput::kDefaultRate);
-    e->SetActivityHandler([] { TAudioOutput::Instance().Wake(); });
-    out.AddRenderer(e);
-    e->LoadInBackground(TFluidSynthEngine::FindSoundFont(soundFont), [e] {
-      TAudioOutput& o = TAudioOutput::Instance();
-      o.Start();
-      e->SetSampleRate(o.SampleRate());
-    });
-    g_builtIn = e;
-    return e;
-  }();
-  return *engine;
-}
+TFluidSynthEngine& BuiltInSynth(const std::string& soundFont) { return AudioModule().Synth(soundFont); }
 
 void JoinBuiltInSynthLoader() {
-  if (TFluidSynthEngine* e = g_builtIn.load()) e->JoinLoader();
+  if (TFluidSynthEngine* e = AudioModule().SynthIfMade()) e->JoinLoader();
 }
 
 void PrepareBuiltInSynth(const std::string& soundFont) { BuiltInSynth(soundFont); }

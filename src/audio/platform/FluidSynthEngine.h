@@ -63,9 +63,9 @@ class TFluidSynthEngine final : public IAudioRenderer {
   std::unique_ptr<TImpl> impl_;
 };
 
-// The program's built-in synthesizer on the program's audio output, created
-// (the output's start and the SoundFont load begun in the background) at
-// first use. soundFont names a preferred
+// The program's built-in synthesizer on the program's audio output (the
+// audio module's), created (the output's start and the SoundFont load begun
+// in the background) at first use. soundFont names a preferred
 // file; it counts only at the first call.
 TFluidSynthEngine& BuiltInSynth(const std::string& soundFont = {});
 // Creates the synthesizer and begins starting the audio output and loading

@@ -3,7 +3,7 @@
 
 #include <exception>
 
-#include "audio/AUUtils.h"
+#include "audio/AudioModule.h"
 #include "audio/WindowMessages.h"
 #include "audio/platform/MicStream.h"
 #include "audio/platform/MidiPorts.h"
@@ -40,6 +40,9 @@ void InitProgram() {
 }
 
 void CreateKernel(TProgramObjects& p, IKernelWindows* windows, IKernelTutor* tutor, bool receiveMessages) {
+  // The audio layer runs again where an earlier program of this process
+  // stopped it; its services are made at their first use.
+  AudioModule().Init();
   RegisterBuiltInExerciseClasses();
   p.Kernel = std::make_unique<tHmtKernel>();
   tHmtKernel& k = *p.Kernel;
@@ -93,10 +96,10 @@ void ShutdownProgram(TProgramObjects& p) {
   p.Devices.reset();
   SetExerciseKernel(nullptr);
   p.Kernel.reset();
-  // The sounds stop with the program; the audio layer's threads end at exit
-  // (ShutdownAudioLayer, registered with atexit at their first use), before
-  // any static of the layer dies.
-  ShutdownSounds();
+  // The audio layer's threads end with the program, in the module's order
+  // (sounds, timer thread, synthesizer loader, output), once nothing that
+  // uses them is left.
+  AudioModule().Deinit();
   // After a first start every user of the computer may change the store.
   if (firstStart && !SettingsStoreFolder.empty()) MacSetFilePermissions(SettingsStoreFolder + "reg.ini");
 }

@@ -1,0 +1,137 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "audio/AudioModule.h"
+
+#include "audio/AUUtils.h"
+#include "audio/Midi.h"
+#include "audio/ThreadTimer.h"
+#include "audio/WindowMessages.h"
+#include "audio/platform/AudioOutput.h"
+#include "audio/platform/FluidSynthEngine.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <mutex>
+
+struct TAudioModule::TImpl {
+  // The program's sequencer plays through whatever MidiOut is at the moment.
+  class TMidiOutForwarder final : public IMidiSink {
+   public:
+    void RouteMidiMessage(uint8_t status, uint8_t data1, uint8_t data2) override {
+      if (MidiOut) MidiOut->RouteMidiMessage(status, data1, data2);
+    }
+    int64_t LeadMicros() override { return MidiOut ? MidiOut->LeadMicros() : 0; }
+    int64_t StartDelayMicros() override { return MidiOut ? MidiOut->StartDelayMicros() : 0; }
+    void RouteMidiMessageAt(uint8_t status, uint8_t data1, uint8_t data2, int64_t dueMicros) override {
+      if (MidiOut) MidiOut->RouteMidiMessageAt(status, data1, data2, dueMicros);
+    }
+    void CancelTimedMessages() override {
+      if (MidiOut) MidiOut->CancelTimedMessages();
+    }
+  };
+
+  std::once_flag OutputMade, TimerMade, SequencerMade, SynthMade;
+  TMidiOutForwarder Forwarder;
+  // Destroyed in the reverse order: the synthesizer and the sequencer
+  // before the timer thread and the output they use.
+  std::unique_ptr<TAudioOutput> OutputObject;
+  std::unique_ptr<TTimerThread> TimerObject;
+  std::unique_ptr<TSequencer> SequencerObject;
+  std::unique_ptr<TFluidSynthEngine> SynthObject;
+  // Read without making anything (Deinit, SynthIfMade).
+  std::atomic<TAudioOutput*> Output{nullptr};
+  std::atomic<TTimerThread*> Timer{nullptr};
+  std::atomic<TFluidSynthEngine*> Synth{nullptr};
+  // Init and Deinit, one at a time; what Deinit stopped and Init restarts.
+  std::mutex StartStop;
+  bool OutputWasRunning = false;
+};
+
+TAudioModule::TAudioModule() : impl_(std::make_unique<TImpl>()) {}
+TAudioModule::~TAudioModule() { Deinit(); }
+
+TAudioModule& AudioModule() {
+  static auto* module = new TAudioModule;  // the layer's threads use it until they are stopped
+  return *module;
+}
+
+void RegisterAudioShutdownAtExit() {
+  static const bool registered = std::atexit([] { AudioModule().Deinit(); }) == 0;
+  (void)registered;
+}
+
+TAudioOutput& TAudioModule::Output() {
+  std::call_once(impl_->OutputMade, [this] {
+    impl_->OutputObject.reset(new TAudioOutput);
+    impl_->Output = impl_->OutputObject.get();
+  });
+  return *impl_->OutputObject;
+}
+
+TTimerThread& TAudioModule::Timer() {
+  std::call_once(impl_->TimerMade, [this] {
+    RegisterAudioShutdownAtExit();
+    impl_->TimerObject = std::make_unique<TTimerThread>();
+    impl_->TimerObject->Start();
+    impl_->Timer = impl_->TimerObject.get();
+  });
+  return *impl_->TimerObject;
+}
+
+TSequencer& TAudioModule::Sequencer() {
+  std::call_once(impl_->SequencerMade, [this] {
+    auto s = std::make_unique<TSequencer>(Timer());
+    s->SetSink(&impl_->Forwarder);
+    s->InitPlayBuffer(&MainWindowPoster());
+    impl_->SequencerObject = std::move(s);
+  });
+  return *impl_->SequencerObject;
+}
+
+TFluidSynthEngine& TAudioModule::Synth(const std::string& soundFont) {
+  std::call_once(impl_->SynthMade, [this, &soundFont] {
+    RegisterAudioShutdownAtExit();
+    TAudioOutput& out = Output();
+    // Rendered by the audio thread until the output stops. The output (its
+    // driver's start takes a while) starts on the loader thread, then the
+    // SoundFont loads there; messages sent meanwhile are kept.
+    auto e = std::make_unique<TFluidSynthEngine>(out.Started() ? out.SampleRate() : TAudioOutput::kDefaultRate);
+    TFluidSynthEngine* engine = e.get();
+    engine->SetActivityHandler([] { AudioModule().Output().Wake(); });
+    out.AddRenderer(engine);
+    engine->LoadInBackground(TFluidSynthEngine::FindSoundFont(soundFont), [this, engine] {
+      TAudioOutput& o = Output();
+      o.Start();
+      engine->SetSampleRate(o.SampleRate());
+    });
+    impl_->SynthObject = std::move(e);
+    impl_->Synth = engine;
+  });
+  return *impl_->SynthObject;
+}
+
+TFluidSynthEngine* TAudioModule::SynthIfMade() const { return impl_->Synth.load(); }
+
+void TAudioModule::Init() {
+  std::lock_guard<std::mutex> g(impl_->StartStop);
+  if (impl_->OutputWasRunning) Output().Start();
+  impl_->OutputWasRunning = false;
+  if (TTimerThread* t = impl_->Timer.load(); t && !t->Running()) t->Start();
+}
+
+void TAudioModule::Deinit() {
+  std::lock_guard<std::mutex> g(impl_->StartStop);
+  // 1. The sound reaper, and every player with it.
+  ShutdownSounds();
+  // 2. The timer thread: nothing is dispatched after it.
+  if (TTimerThread* t = impl_->Timer.load()) {
+    t->ClearTimerEvents();
+    t->Terminate();
+  }
+  // 3. The built-in synthesizer's SoundFont loader.
+  if (TFluidSynthEngine* e = impl_->Synth.load()) e->JoinLoader();
+  // 4. The output last.
+  if (TAudioOutput* o = impl_->Output.load()) {
+    impl_->OutputWasRunning = impl_->OutputWasRunning || o->Started();
+    o->Stop();
+  }
+}

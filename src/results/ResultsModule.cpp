@@ -1,0 +1,38 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "results/ResultsModule.h"
+
+#include "kernel/KernelResults.h"
+#include "results/DelResult.h"
+#include "results/ExpImp.h"
+#include "results/ExportResults.h"
+#include "results/Highscore_unit.h"
+#include "results/Report.h"
+#include "results/UserPropertiesForm.h"
+#include "results/UserRslt.h"
+
+TResultsModule::TResultsModule() = default;
+TResultsModule::~TResultsModule() { Deinit(); }
+
+TResultsModule& ResultsModule() {
+  static auto* module = new TResultsModule;  // windows not freed by Deinit stay to the process's end
+  return *module;
+}
+
+TUserResult& TResultsModule::Init() {
+  if (!results_) {
+    results_ = std::make_unique<TUserResult>();
+    SetResultsWindow(results_.get());
+  }
+  return *results_;
+}
+
+void TResultsModule::Deinit() {
+  ExportImport.reset();
+  if (results_ && ::ResultsWindow() == results_.get()) SetResultsWindow(nullptr);
+  results_.reset();
+  Reports.reset();
+  ExportResultsForm.reset();
+  DeleteDialog.reset();
+  Highscore.reset();
+  UserProperties.reset();
+}
