@@ -733,10 +733,7 @@ void tExTonesID::AutoNewQuestion() {
 
 void tExTonesID::ResetExercise(bool ClearResults) {
   TExerciseBaseClass::ResetExercise(ClearResults);
-  SetControlButton(0, true);
-  for (int i = 1; i <= 3; ++i) SetControlButton(i, false);
-  FocusControlButton(0);
-  SetInfoText(ExKernel().LanguageText(txReset));
+  ResetControlButtons(3, true, txReset);
   RootBase = 60;
   HighestTone = LowestTone = 60;
   StaffKey = 0;

@@ -388,10 +388,7 @@ void TIntervalSam::SetFrame(bool IsA, tFrameState State) {
 
 void TIntervalSam::ResetExercise(bool ClearResults) {
   TExerciseBaseClass::ResetExercise(ClearResults);
-  SetControlButton(0, true);
-  for (int i = 1; i <= 3; ++i) SetControlButton(i, false);
-  FocusControlButton(0);
-  SetInfoText(ExKernel().LanguageText(txIntvReset));
+  ResetControlButtons(3, true, txIntvReset);
   Answered = true;
   HighestTone = LowestTone = 60;
   CountA = CountB = 0;

@@ -445,10 +445,7 @@ void TRhythmImitation::ListenAgain() {
 
 void TRhythmImitation::ResetExercise(bool ClearResults) {
   TExerciseBaseClass::ResetExercise(ClearResults);
-  SetControlButton(0, true);
-  for (int i = 1; i <= 4; ++i) SetControlButton(i, false);
-  FocusControlButton(0);
-  SetInfoText(ExKernel().LanguageText(txRhythmReset));
+  ResetControlButtons(4, true, txRhythmReset);
   Recording = false;
   SetBarLights(0);
   Answered = false;
@@ -697,9 +694,7 @@ void TRhythmReading::MidiInput(int32_t Message) {
 
 void TRhythmReading::ResetExercise(bool ClearResults) {
   TExerciseBaseClass::ResetExercise(ClearResults);
-  SetControlButton(0, true);
-  for (int i = 1; i <= 4; ++i) SetControlButton(i, false);
-  SetInfoText(ExKernel().LanguageText(txRhythmReset));
+  ResetControlButtons(4, false, txRhythmReset);
   ClapRhythm->LastIndex[0] = 0;
   ClapRhythm->AnswerCount = 0;
   ClapIsDown = false;

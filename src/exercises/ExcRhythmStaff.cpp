@@ -289,9 +289,7 @@ void TRhythmCorrection::StopPlaying(bool UserStop, bool AllowAutoNext) {
 
 void TRhythmCorrection::ResetExercise(bool ClearResults) {
   TExerciseBaseClass::ResetExercise(ClearResults);
-  SetControlButton(0, true);
-  for (int i = 1; i <= 4; ++i) SetControlButton(i, false);
-  SetInfoText(ExKernel().LanguageText(txStart));
+  ResetControlButtons(4, false, txStart);
   ShowStaff(2, false);
   Marks.reset();
   Unused = 0;
@@ -625,10 +623,7 @@ void TRhythmNotate::CheckAnswer() {
 
 void TRhythmNotate::ResetExercise(bool ClearResults) {
   TExerciseBaseClass::ResetExercise(ClearResults);
-  SetControlButton(0, true);
-  for (int i = 1; i <= 4; ++i) SetControlButton(i, false);
-  FocusControlButton(0);
-  SetInfoText(ExKernel().LanguageText(txStart));
+  ResetControlButtons(4, true, txStart);
   LastScore = 100;
   LastCorrect = false;
   Answered = true;
