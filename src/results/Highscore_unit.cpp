@@ -25,16 +25,6 @@
 
 THighscore* Highscore = nullptr;
 
-namespace {
-
-QString PlainCaption(QString t) {
-  t.remove(QLatin1Char('&'));
-  while (t.endsWith(QLatin1Char('.'))) t.chop(1);
-  return t;
-}
-
-}  // namespace
-
 int HighscoreColumnOfEntry(int index) {
   if (index < 1 || index > 12) return 0;
   return int(kExerciseDisplayOrder[size_t(index - 1)]);

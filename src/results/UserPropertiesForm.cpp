@@ -17,18 +17,10 @@
 
 TUserProperties* UserProperties = nullptr;
 
-namespace {
-QString PlainLabel(QString t) {
-  t.remove(QLatin1Char('&'));
-  while (t.endsWith(QLatin1Char('.'))) t.chop(1);
-  return t;
-}
-}  // namespace
-
 TUserProperties::TUserProperties(QWidget* parent) : QDialog(parent) {
   setObjectName("UserProperties");
   setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-  setWindowTitle(PlainLabel(LanguageTextOr(18, "User Information")));
+  setWindowTitle(PlainCaption(LanguageTextOr(18, "User Information")));
   auto* outer = new QVBoxLayout(this);
   auto* form = new QFormLayout;
   form->setLabelAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -50,7 +42,7 @@ TUserProperties::TUserProperties(QWidget* parent) : QDialog(parent) {
   outer->addLayout(form);
 
   auto* buttons = new QHBoxLayout;
-  Button_Help = new QPushButton(PlainLabel(LanguageTextOr(80, "Help")), this);
+  Button_Help = new QPushButton(PlainCaption(LanguageTextOr(80, "Help")), this);
   Button_Help->setObjectName("Button_Help");
   Button_Cancel = new QPushButton(LanguageTextOr(93, "Cancel"), this);
   Button_Cancel->setObjectName("Button_Cancel");
