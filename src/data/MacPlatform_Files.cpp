@@ -309,15 +309,24 @@ int32_t MacFileOpen(const std::string& path, uint32_t mode) {
   return kNoFork;
 }
 
-int32_t MacFileRead(int32_t fork, void* buffer, int32_t count) {
+namespace {
+// A read or write of Count bytes on Fork can start; false after the call's
+// result (no such fork, a negative count).
+bool TransferArgumentsValid(int32_t fork, int32_t count, const char* call) {
   if (!IsFork(fork)) {
-    MapTransferResult("FSReadFork", rfNumErr);
-    return 0;
+    MapTransferResult(call, rfNumErr);
+    return false;
   }
   if (count < 0) {
-    MapTransferResult("FSReadFork", paramErr);
-    return 0;
+    MapTransferResult(call, paramErr);
+    return false;
   }
+  return true;
+}
+}  // namespace
+
+int32_t MacFileRead(int32_t fork, void* buffer, int32_t count) {
+  if (!TransferArgumentsValid(fork, count, "FSReadFork")) return 0;
   auto* p = static_cast<char*>(buffer);
   int32_t done = 0;
   while (done < count) {
@@ -338,14 +347,7 @@ int32_t MacFileRead(int32_t fork, void* buffer, int32_t count) {
 }
 
 int32_t MacFileWrite(int32_t fork, const void* buffer, int32_t count) {
-  if (!IsFork(fork)) {
-    MapTransferResult("FSWriteFork", rfNumErr);
-    return 0;
-  }
-  if (count < 0) {
-    MapTransferResult("FSWriteFork", paramErr);
-    return 0;
-  }
+  if (!TransferArgumentsValid(fork, count, "FSWriteFork")) return 0;
   const auto* p = static_cast<const char*>(buffer);
   int32_t done = 0;
   const TFileFault fault = FileFaultFor(TFileCall::Write, ForkPath(fork));
