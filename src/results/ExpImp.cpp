@@ -24,6 +24,7 @@
 #include <exception>
 
 #include "data/DataAxs_Users.h"
+#include "data/DialogLayout.h"
 #include "data/LanguageTexts.h"
 #include "data/MacPlatform_Services.h"
 #include "data/MessageBox.h"
@@ -92,10 +93,8 @@ TExportImport::TExportImport(QWidget* parent) : QDialog(parent) {
   outer->addWidget(Pages, 1);
 
   auto* buttons = new QHBoxLayout;
-  Button_Help = new QPushButton(PlainCaption(LanguageTextOr(80, "Help")), this);
-  Button_Help->setObjectName("Button_Help");
-  Button_Close = new QPushButton(LanguageTextOr(95, "Close"), this);
-  Button_Close->setObjectName("Button_Close");
+  Button_Help = NamedControl<QPushButton>("Button_Help", PlainCaption(LanguageTextOr(80, "Help")), this);
+  Button_Close = NamedControl<QPushButton>("Button_Close", LanguageTextOr(95, "Close"), this);
   for (QPushButton* b : {Button_Help, Button_Close}) b->setAutoDefault(false);
   buttons->addWidget(Button_Help);
   buttons->addStretch(1);
@@ -115,10 +114,9 @@ QWidget* TExportImport::BuildExportPage() {
   auto* parts = new QGroupBox(PlainCaption(LanguageTextOr(4048, "Export")), page);
   parts->setObjectName("GroupBox_ExportParts");
   auto* pv = new QVBoxLayout(parts);
-  CheckBox_ExportAssignments = new QCheckBox(LanguageTextOr(4017, "Assignments"), parts);
-  CheckBox_ExportAssignments->setObjectName("CheckBox_ExportAssignments");
-  CheckBox_ExportResults = new QCheckBox(LanguageTextOr(4018, "Results"), parts);
-  CheckBox_ExportResults->setObjectName("CheckBox_ExportResults");
+  CheckBox_ExportAssignments =
+      NamedControl<QCheckBox>("CheckBox_ExportAssignments", LanguageTextOr(4017, "Assignments"), parts);
+  CheckBox_ExportResults = NamedControl<QCheckBox>("CheckBox_ExportResults", LanguageTextOr(4018, "Results"), parts);
   pv->addWidget(CheckBox_ExportAssignments);
   pv->addWidget(CheckBox_ExportResults);
 
@@ -204,10 +202,9 @@ QWidget* TExportImport::BuildImportPage() {
   auto* parts = new QGroupBox(PlainCaption(LanguageTextOr(4004, "Import")), page);
   parts->setObjectName("GroupBox_ImportParts");
   auto* pv = new QVBoxLayout(parts);
-  CheckBox_ImportAssignments = new QCheckBox(LanguageTextOr(4042, "Assignments"), parts);
-  CheckBox_ImportAssignments->setObjectName("CheckBox_ImportAssignments");
-  CheckBox_ImportResults = new QCheckBox(LanguageTextOr(4043, "Results"), parts);
-  CheckBox_ImportResults->setObjectName("CheckBox_ImportResults");
+  CheckBox_ImportAssignments =
+      NamedControl<QCheckBox>("CheckBox_ImportAssignments", LanguageTextOr(4042, "Assignments"), parts);
+  CheckBox_ImportResults = NamedControl<QCheckBox>("CheckBox_ImportResults", LanguageTextOr(4043, "Results"), parts);
   pv->addWidget(CheckBox_ImportAssignments);
   pv->addWidget(CheckBox_ImportResults);
 
