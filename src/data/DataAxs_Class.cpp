@@ -16,11 +16,7 @@ std::string ClassWriteContext() { return DataLanguageText(5031, "Could not write
 
 template <typename F>
 void ForEachClassRecord(const std::vector<uint8_t>& bytes, F&& visit) {
-  tFileClassV5 rec;
-  for (size_t pos = 0; pos + kClassSize <= bytes.size(); pos += kClassSize) {
-    std::memcpy(&rec, bytes.data() + pos, kClassSize);
-    if (!visit(rec, pos)) return;
-  }
+  ForEachStoredRecord<tFileClassV5>(bytes, std::forward<F>(visit));
 }
 
 bool ReadClassFile(std::vector<uint8_t>& bytes) {

@@ -25,12 +25,15 @@ bool B(uint8_t b) { return b != 0; }
 
 using tByteSet = std::bitset<256>;
 
-// The rhythm set-up page's note-value filter over its 23 entries (plain
-// values, triplet groups, dotted values, patterns), as the exercise layer
-// has it; kept here because the data layer converts set-ups on its own.
+// The lengths the rhythm set-up page's note-value filter works with: bars of
+// the 14 time signatures and its 23 entries (plain values, triplet groups,
+// dotted values, patterns) in 32nds. The exercise layer's rhythms use the
+// filter too.
 constexpr int kBar32[15] = {0, 32, 16, 24, 32, 12, 24, 48, 64, 28, 36, 48, 40, 16, 20};
 constexpr int kEntry32[24] = {0, 32, 16, 8, 4, 2, 1, 32, 16, 8, 4, 48, 24, 12, 6, 3, 8, 12, 4, 6, 8, 2, 4, 16};
 constexpr bool Ternary(int v) { return (v >= 11 && v <= 15) || v == 17 || v == 19; }
+
+}  // namespace
 
 void FilterSetupNoteValues(tByteSet& values, const tByteSet& sigs, bool dropTernary) {
   constexpr int kNone = 255;
@@ -69,6 +72,8 @@ void FilterSetupNoteValues(tByteSet& values, const tByteSet& sigs, bool dropTern
     if (!binFits && !ternFits) values.set(4);
   }
 }
+
+namespace {
 
 int Mod(int a, int m) {
   const int r = a % m;

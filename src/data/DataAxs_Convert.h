@@ -7,6 +7,7 @@
 // documented offsets; only the fields named here are interpreted.
 #pragma once
 
+#include <bitset>
 #include <cstdint>
 
 #include "data/DataAxs_Records.h"
@@ -21,6 +22,12 @@ struct tExerciseSetupV4 {
 struct tExerciseSetupV2 {
   uint8_t Bytes[kSetupV2Size];
 };
+
+// The rhythm set-up page's filter of the chosen note values (entries 1..23)
+// by the chosen time signatures (1..14): values longer than the shortest
+// bar go, and a value is added where no chosen value fills a bar (dropping
+// the ternary values that do not fit instead, when DropTernary is set).
+void FilterSetupNoteValues(std::bitset<256>& values, const std::bitset<256>& sigs, bool dropTernary);
 
 
 // The built-in default set-up written as version 4 ("Harmonaut 4.0").

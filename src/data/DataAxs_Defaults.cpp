@@ -22,21 +22,26 @@ tOptionSlot OptionRecordSlot(int exercise) {
   return exercise >= 1 && exercise <= 12 ? kSlots[exercise] : tOptionSlot{0, 0};
 }
 
-tChordExSetupV5* tExerciseSetupV5::ChordSetup(int exercise) {
+namespace {
+// Exercise n's option record as a TRecord; nullptr when its record is of
+// another kind.
+template <typename TRecord>
+TRecord* OptionRecordAs(const tExerciseSetupV5& setup, int exercise) {
   const tOptionSlot s = OptionRecordSlot(exercise);
-  if (s.Size != sizeof(tChordExSetupV5)) return nullptr;
-  return reinterpret_cast<tChordExSetupV5*>(reinterpret_cast<uint8_t*>(this) + s.Offset);
+  if (s.Size != sizeof(TRecord)) return nullptr;
+  return reinterpret_cast<TRecord*>(const_cast<uint8_t*>(reinterpret_cast<const uint8_t*>(&setup)) + s.Offset);
 }
+}  // namespace
+
+tChordExSetupV5* tExerciseSetupV5::ChordSetup(int exercise) { return OptionRecordAs<tChordExSetupV5>(*this, exercise); }
 const tChordExSetupV5* tExerciseSetupV5::ChordSetup(int exercise) const {
-  return const_cast<tExerciseSetupV5*>(this)->ChordSetup(exercise);
+  return OptionRecordAs<tChordExSetupV5>(*this, exercise);
 }
 TRhythmExSetupV5* tExerciseSetupV5::RhythmSetup(int exercise) {
-  const tOptionSlot s = OptionRecordSlot(exercise);
-  if (s.Size != sizeof(TRhythmExSetupV5)) return nullptr;
-  return reinterpret_cast<TRhythmExSetupV5*>(reinterpret_cast<uint8_t*>(this) + s.Offset);
+  return OptionRecordAs<TRhythmExSetupV5>(*this, exercise);
 }
 const TRhythmExSetupV5* tExerciseSetupV5::RhythmSetup(int exercise) const {
-  return const_cast<tExerciseSetupV5*>(this)->RhythmSetup(exercise);
+  return OptionRecordAs<TRhythmExSetupV5>(*this, exercise);
 }
 tExPermissions* tExerciseSetupV5::Permissions(int exercise) {
   const tOptionSlot s = OptionRecordSlot(exercise);
@@ -49,35 +54,33 @@ const tExPermissions* tExerciseSetupV5::Permissions(int exercise) const {
   return const_cast<tExerciseSetupV5*>(this)->Permissions(exercise);
 }
 
-tBasicChord* TToneDataV5::Defs(tLibraryPart p) {
+namespace {
+// A named part of the library; nullptr for the progressions.
+TToneDataPartV5* NamedPart(TToneDataV5& library, tLibraryPart p) {
   switch (p) {
-    case lpChordTypes: return ChordTypes.Defs;
-    case lpInversions: return Inversions.Defs;
-    case lpIntervals: return Intervals.Defs;
-    case lpScales: return Scales.Defs;
-    case lpProgressions: return Progressions.Defs;
-  }
-  return nullptr;
-}
-uint8_t* TToneDataV5::Counts(tLibraryPart p) {
-  switch (p) {
-    case lpChordTypes: return ChordTypes.Count;
-    case lpInversions: return Inversions.Count;
-    case lpIntervals: return Intervals.Count;
-    case lpScales: return Scales.Count;
-    case lpProgressions: return Progressions.Count;
-  }
-  return nullptr;
-}
-tString51* TToneDataV5::Names(tLibraryPart p) {
-  switch (p) {
-    case lpChordTypes: return ChordTypes.Names;
-    case lpInversions: return Inversions.Names;
-    case lpIntervals: return Intervals.Names;
-    case lpScales: return Scales.Names;
+    case lpChordTypes: return &library.ChordTypes;
+    case lpInversions: return &library.Inversions;
+    case lpIntervals: return &library.Intervals;
+    case lpScales: return &library.Scales;
     case lpProgressions: return nullptr;
   }
   return nullptr;
+}
+}  // namespace
+
+tBasicChord* TToneDataV5::Defs(tLibraryPart p) {
+  if (p == lpProgressions) return Progressions.Defs;
+  TToneDataPartV5* part = NamedPart(*this, p);
+  return part ? part->Defs : nullptr;
+}
+uint8_t* TToneDataV5::Counts(tLibraryPart p) {
+  if (p == lpProgressions) return Progressions.Count;
+  TToneDataPartV5* part = NamedPart(*this, p);
+  return part ? part->Count : nullptr;
+}
+tString51* TToneDataV5::Names(tLibraryPart p) {
+  TToneDataPartV5* part = NamedPart(*this, p);
+  return part ? part->Names : nullptr;
 }
 
 bool ExerciseLibraryPart(int exercise, tLibraryPart& part) {

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -147,6 +148,17 @@ bool ReplaceFileContents(const std::string& target, const std::string& tempPath,
 // Puts in place an in-place update of the file that a kill cut short (its
 // journal), unless another program holds the file for writing.
 void FinishInterruptedUpdate(const std::string& path);
+
+// Visits the complete records of a file image in order, each copied out with
+// its offset; Visit returns false to stop.
+template <typename TRecord, typename F>
+void ForEachStoredRecord(const std::vector<uint8_t>& bytes, F&& visit) {
+  TRecord rec;
+  for (size_t pos = 0; pos + sizeof(TRecord) <= bytes.size(); pos += sizeof(TRecord)) {
+    std::memcpy(&rec, bytes.data() + pos, sizeof(TRecord));
+    if (!visit(rec, pos)) return;
+  }
+}
 
 bool DataFileExists(const std::string& path);
 bool RemoveDataFile(const std::string& path);

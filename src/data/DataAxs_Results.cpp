@@ -40,25 +40,41 @@ struct TStoredResult {
   size_t Size = 0;    // head and items
 };
 
+// The stored size of the result whose head starts at P.
+size_t StoredResultSize(const uint8_t* p) {
+  uint16_t itemCount;
+  std::memcpy(&itemCount, p + offsetof(TFileResultHeadV5, ItemCount), sizeof itemCount);
+  return kHeadSize + size_t(itemCount) * kItemSize;
+}
+
+// Hands the complete results among the first Have bytes of Buf to
+// Each(start, size, end) in order (end: the offset after the result);
+// returns the bytes they take.
+template <typename F>
+size_t ForEachWholeResult(const uint8_t* buf, size_t have, F&& each) {
+  size_t pos = 0;
+  while (have - pos >= kHeadSize) {
+    const size_t size = StoredResultSize(buf + pos);
+    if (have - pos < size) break;
+    each(buf + pos, size, pos + size);
+    pos += size;
+  }
+  return pos;
+}
+
 // Walks the complete results of a file image. Returns the offset where an
 // incomplete result begins (the size of the image when there is none).
 template <typename F>
 size_t ForEachStoredResult(const std::vector<uint8_t>& bytes, F&& visit) {
-  size_t pos = 0;
   TStoredResult r;
-  while (pos < bytes.size()) {
-    if (bytes.size() - pos < kHeadSize) return pos;
-    std::memcpy(&r.Head, bytes.data() + pos, kHeadSize);
-    const size_t itemBytes = size_t(r.Head.ItemCount) * kItemSize;
-    if (bytes.size() - pos - kHeadSize < itemBytes) return pos;
+  return ForEachWholeResult(bytes.data(), bytes.size(), [&](const uint8_t* p, size_t size, size_t end) {
+    std::memcpy(&r.Head, p, kHeadSize);
     r.Items.resize(r.Head.ItemCount);
-    if (itemBytes) std::memcpy(r.Items.data(), bytes.data() + pos + kHeadSize, itemBytes);
-    r.Offset = pos;
-    r.Size = kHeadSize + itemBytes;
+    if (size > kHeadSize) std::memcpy(r.Items.data(), p + kHeadSize, size - kHeadSize);
+    r.Offset = end - size;
+    r.Size = size;
     visit(r);
-    pos += r.Size;
-  }
-  return pos;
+  });
 }
 
 void AppendStored(std::vector<uint8_t>& out, const TFileResultHeadV5& head,
@@ -84,16 +100,27 @@ size_t SoundEnd(const std::vector<uint8_t>& bytes) {
   return good;
 }
 
-// Opens a results file for writing (other writers are kept out until File
-// closes) and reads it whole; false after a report.
-bool OpenForRewrite(TDataFile& file, const std::string& path, std::vector<uint8_t>& bytes) {
-  if (!file.OpenForWriting(path, ResultsWriteContext())) return false;
-  if (!file.ReadAll(bytes)) {
-    ReportDataError(ResultsWriteContext(), path);
-    return false;
+// A user's results file held for writing while it is replaced (other
+// writers are kept out until File closes), read whole.
+struct TResultsRewrite {
+  int Owner = 0;
+  std::string Path;
+  TDataFile File;
+  std::vector<uint8_t> Bytes;
+
+  // False when the user has no results file name, or after a report.
+  bool Open(int userId) {
+    Owner = SetResultFileName(userId);
+    if (Owner == 0) return false;
+    Path = ResultFilePath();
+    if (!File.OpenForWriting(Path, ResultsWriteContext())) return false;
+    if (!File.ReadAll(Bytes)) {
+      ReportDataError(ResultsWriteContext(), Path);
+      return false;
+    }
+    return true;
   }
-  return true;
-}
+};
 
 std::string TornCopyPath(const std::string& path) { return path + ".torn"; }
 
@@ -416,18 +443,12 @@ bool ReadResultsPass(const TDataFile& file, bool convert, TLoadPass& pass) {
   size_t at = 0;    // file offset of the window's first byte
   size_t read = 0;  // bytes of the file read so far
   for (;;) {
-    size_t pos = 0;
-    while (have - pos >= kHeadSize) {
-      const uint8_t* p = buf.get() + pos;
-      uint16_t itemCount;
-      std::memcpy(&itemCount, p + offsetof(TFileResultHeadV5, ItemCount), sizeof itemCount);
-      const size_t size = kHeadSize + size_t(itemCount) * kItemSize;
-      if (have - pos < size) break;
+    const size_t pos = ForEachWholeResult(buf.get(), have, [&](const uint8_t* p, size_t size, size_t end) {
       const int check = StoredResultCheck(p, size);
       auto info = std::allocate_shared<TResultInfo>(place);
       std::memcpy(&info->Head, p, kHeadSize);
       const auto* items = reinterpret_cast<const tChordResultNameItem*>(p + kHeadSize);
-      info->Items = TResultItems(items, items + itemCount, place);
+      info->Items = TResultItems(items, items + (size - kHeadSize) / kItemSize, place);
       pass.Keys.push_back(LoadedKeyOf(info->Head));
       if (convert) {
         ResultHeadToUtf8(info->Head);
@@ -437,10 +458,9 @@ bool ReadResultsPass(const TDataFile& file, bool convert, TLoadPass& pass) {
       // A result that fails its check is shown, in red (state 0).
       info->State = check == 1 ? 2 : 0;
       pass.Loaded.push_back({ResultSortKey(info->Head.ExerciseId, info->Head.Date), std::move(info)});
-      pos += size;
-      pass.Ends.push_back(at + pos);
-      if (check != 0) pass.Sound = at + pos;
-    }
+      pass.Ends.push_back(at + end);
+      if (check != 0) pass.Sound = at + end;
+    });
     if (read == pass.Size) {
       place.arena->Trim();
       return true;
@@ -450,9 +470,7 @@ bool ReadResultsPass(const TDataFile& file, bool convert, TLoadPass& pass) {
     have -= pos;
     at += pos;
     if (have >= kHeadSize) {
-      uint16_t itemCount;
-      std::memcpy(&itemCount, buf.get() + offsetof(TFileResultHeadV5, ItemCount), sizeof itemCount);
-      const size_t size = kHeadSize + size_t(itemCount) * kItemSize;
+      const size_t size = StoredResultSize(buf.get());
       if (size > window) {
         std::unique_ptr<uint8_t[]> bigger(new uint8_t[size]);
         std::memcpy(bigger.get(), buf.get(), have);
@@ -606,13 +624,11 @@ void FilterResults(int exerciseId, bool bestOnly, bool tutorOnly, double from) {
 bool DeleteResultsBefore(int userId, int& deleted, double date) {
   deleted = 0;
   const double limit = std::trunc(date);
-  const int owner = SetResultFileName(userId);
-  if (owner == 0) return false;
-  const std::string path = ResultFilePath();
-
-  TDataFile file;  // held for writing: no other writer while the file is replaced
-  std::vector<uint8_t> bytes;
-  if (!OpenForRewrite(file, path, bytes)) return false;
+  TResultsRewrite rewrite;
+  if (!rewrite.Open(userId)) return false;
+  const int owner = rewrite.Owner;
+  const std::string& path = rewrite.Path;
+  const std::vector<uint8_t>& bytes = rewrite.Bytes;
   std::vector<uint8_t> kept;
   kept.reserve(bytes.size());
   int removed = 0;
@@ -652,13 +668,10 @@ bool DeleteResultsBefore(int userId, int& deleted, double date) {
 
 bool AddResultsToFile(int userId, const std::vector<TResultInfo>& results, int& added) {
   added = 0;
-  const int owner = SetResultFileName(userId);
-  if (owner == 0) return false;
-  const std::string path = ResultFilePath();
-
-  TDataFile file;  // held for writing: no other writer while the file is replaced
-  std::vector<uint8_t> bytes;
-  if (!OpenForRewrite(file, path, bytes)) return false;
+  TResultsRewrite rewrite;
+  if (!rewrite.Open(userId)) return false;
+  const std::string& path = rewrite.Path;
+  const std::vector<uint8_t>& bytes = rewrite.Bytes;
   const size_t end = SoundEnd(bytes);
   std::set<std::string> keys;
   ForEachStoredResult(bytes, [&](const TStoredResult& r) {
@@ -793,13 +806,7 @@ bool ReadResultHeads(const std::string& path, bool convert, const std::function<
   size_t have = 0, read = 0;
   bool ok = true;
   for (;;) {
-    size_t pos = 0;
-    while (have - pos >= kHeadSize) {
-      const uint8_t* p = buf.data() + pos;
-      uint16_t itemCount;
-      std::memcpy(&itemCount, p + offsetof(TFileResultHeadV5, ItemCount), sizeof itemCount);
-      const size_t size = kHeadSize + size_t(itemCount) * kItemSize;
-      if (have - pos < size) break;
+    const size_t pos = ForEachWholeResult(buf.data(), have, [&](const uint8_t* p, size_t size, size_t) {
       TFileResultHeadV5 head;
       std::memcpy(&head, p, kHeadSize);
       if (convert) ResultHeadToUtf8(head);
@@ -808,16 +815,11 @@ bool ReadResultHeads(const std::string& path, bool convert, const std::function<
         for (const TFileResultHeadV5& h : waiting) each(h);
         waiting.clear();
       }
-      pos += size;
-    }
+    });
     if (read == total) break;
     std::memmove(buf.data(), buf.data() + pos, have - pos);
     have -= pos;
-    if (have >= kHeadSize) {
-      uint16_t itemCount;
-      std::memcpy(&itemCount, buf.data() + offsetof(TFileResultHeadV5, ItemCount), sizeof itemCount);
-      buf.resize(std::max(buf.size(), kHeadSize + size_t(itemCount) * kItemSize));
-    }
+    if (have >= kHeadSize) buf.resize(std::max(buf.size(), StoredResultSize(buf.data())));
     const ssize_t n = ::pread(fd, buf.data() + have, std::min(buf.size() - have, total - read), off_t(read));
     if (n <= 0) {
       ok = false;

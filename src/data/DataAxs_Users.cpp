@@ -38,11 +38,7 @@ std::string UpperText(const std::string& s) { return QString::fromStdString(s).t
 // The records of a users file image (complete records only), with offsets.
 template <typename F>
 void ForEachUserRecord(const std::vector<uint8_t>& bytes, F&& visit) {
-  TFileUserV5 rec;
-  for (size_t pos = 0; pos + kUserSize <= bytes.size(); pos += kUserSize) {
-    std::memcpy(&rec, bytes.data() + pos, kUserSize);
-    if (!visit(rec, pos)) return;
-  }
+  ForEachStoredRecord<TFileUserV5>(bytes, std::forward<F>(visit));
 }
 
 // Stored (code page of the store) form of a record with its CRC set.
@@ -187,33 +183,28 @@ bool CheckUserPassword(const std::string& name, const std::string& password) {
 // ---------------------------------------------------------------------------
 // Code pages
 
-void UserRecordToUtf8(TFileUserV5& rec) {
-  TextToUtf8(rec.UserName);
-  TextToUtf8(rec.FullName);
-  TextToUtf8(rec.EMail);
-  TextToUtf8(rec.Notes);
-  TextToUtf8(rec.LastSetupFile);
+namespace {
+// The record's texts (the password in its scrambled form) converted to UTF-8
+// or to the legacy code page.
+void ConvertUserRecord(TFileUserV5& rec, bool toUtf8) {
+  auto text = [toUtf8](auto& t) { toUtf8 ? TextToUtf8(t) : TextToLegacy(t); };
+  text(rec.UserName);
+  text(rec.FullName);
+  text(rec.EMail);
+  text(rec.Notes);
+  text(rec.LastSetupFile);
   if (!FieldIsEmpty(rec.Password) && rec.Password[0] <= 31) {
-    uint8_t text[32];
-    StringToStoredText(text, 31, UnscrambleText(rec.Password), false);
-    StoredFieldToUtf8(text, 31);
-    ScrambleText(rec.Password, StoredTextToString(text, 31));
+    uint8_t field[32];
+    StringToStoredText(field, 31, UnscrambleText(rec.Password), !toUtf8);
+    toUtf8 ? StoredFieldToUtf8(field, 31) : StoredFieldToLegacy(field, 31);
+    ScrambleText(rec.Password, StoredTextToString(field, 31));
   }
 }
+}  // namespace
 
-void UserRecordToLegacy(TFileUserV5& rec) {
-  TextToLegacy(rec.UserName);
-  TextToLegacy(rec.FullName);
-  TextToLegacy(rec.EMail);
-  TextToLegacy(rec.Notes);
-  TextToLegacy(rec.LastSetupFile);
-  if (!FieldIsEmpty(rec.Password) && rec.Password[0] <= 31) {
-    uint8_t text[32];
-    StringToStoredText(text, 31, UnscrambleText(rec.Password), true);
-    StoredFieldToLegacy(text, 31);
-    ScrambleText(rec.Password, StoredTextToString(text, 31));
-  }
-}
+void UserRecordToUtf8(TFileUserV5& rec) { ConvertUserRecord(rec, true); }
+
+void UserRecordToLegacy(TFileUserV5& rec) { ConvertUserRecord(rec, false); }
 
 // ---------------------------------------------------------------------------
 // Names
@@ -436,17 +427,30 @@ bool ReloadUser(TFileUserV5& rec) {
   return false;
 }
 
-bool SaveUser(const TFileUserV5& rec, bool alsoMirror) {
-  TDataFile file;
-  if (!file.OpenForWriting(UsersFilePath(), SaveUserContext(rec))) return false;
+namespace {
+// Opens a users file for writing and finds the first record that Match
+// takes: At is its offset, or -1. False when the file could not be opened
+// or read.
+template <typename F>
+bool FindRecordToWrite(TDataFile& file, const std::string& path, const std::string& context, F&& match, int64_t& at) {
+  if (!file.OpenForWriting(path, context)) return false;
   std::vector<uint8_t> bytes;
   if (!file.ReadAll(bytes)) return false;
-  int64_t at = -1;
+  at = -1;
   ForEachUserRecord(bytes, [&](const TFileUserV5& r, size_t pos) {
-    if (r.UserId != rec.UserId) return true;
+    if (!match(r)) return true;
     at = int64_t(pos);
     return false;
   });
+  return true;
+}
+}  // namespace
+
+bool SaveUser(const TFileUserV5& rec, bool alsoMirror) {
+  TDataFile file;
+  int64_t at = -1;
+  auto same = [&rec](const TFileUserV5& r) { return r.UserId == rec.UserId; };
+  if (!FindRecordToWrite(file, UsersFilePath(), SaveUserContext(rec), same, at)) return false;
   const TFileUserV5 stored = StoredForm(rec);
   if (!WriteUserAt(file, at, stored)) return false;
   file.Close();
@@ -456,15 +460,9 @@ bool SaveUser(const TFileUserV5& rec, bool alsoMirror) {
 
 bool SaveUserToMirror(const TFileUserV5& storedRec) {
   TDataFile file;
-  if (!file.OpenForWriting(UsersMirrorPath(), SaveUserContext(storedRec))) return false;
-  std::vector<uint8_t> bytes;
-  if (!file.ReadAll(bytes)) return false;
   int64_t at = -1;
-  ForEachUserRecord(bytes, [&](const TFileUserV5& r, size_t pos) {
-    if (r.UserId != storedRec.UserId || !UserRecordValid(r)) return true;
-    at = int64_t(pos);
-    return false;
-  });
+  auto same = [&storedRec](const TFileUserV5& r) { return r.UserId == storedRec.UserId && UserRecordValid(r); };
+  if (!FindRecordToWrite(file, UsersMirrorPath(), SaveUserContext(storedRec), same, at)) return false;
   return WriteUserAt(file, at, storedRec);
 }
 

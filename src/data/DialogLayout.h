@@ -1,12 +1,25 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Layout routines the windows' creation handlers use to give their stored
-// layouts the platform's look: buttons in the platform's order, single-line
-// edit boxes of the platform's height, a page control with one page shown
-// as a plain panel. The button routines change only left edges.
+// layouts the platform's look (and the named-control maker they build with): buttons in the platform's order,
+// single-line edit boxes of the platform's height, a page control with one page shown as a plain panel. The button
+// routines change only left edges.
 #pragma once
+
+#include <QString>
+
+#include <utility>
 
 class QTabWidget;
 class QWidget;
+
+// A new control of type T made from Args (its text, its parent, ...) with
+// its object name, the name the language loader finds it by.
+template <typename T, typename... Args>
+T* NamedControl(const char* name, Args&&... args) {
+  T* c = new T(std::forward<Args>(args)...);
+  c->setObjectName(QLatin1String(name));
+  return c;
+}
 
 // B takes A's left edge; A moves so that its right edge is where B's was.
 void SwapButtonPositions(QWidget* a, QWidget* b);

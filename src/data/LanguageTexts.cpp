@@ -17,6 +17,12 @@ QString LanguageTextOr(int number, const char* fallback) {
   return t.isEmpty() ? QString::fromUtf8(fallback) : t;
 }
 
+QString PlainCaption(QString text) {
+  text.remove(QLatin1Char('&'));
+  while (text.endsWith(QLatin1Char('.'))) text.chop(1);
+  return text;
+}
+
 void SetLanguageText(int number, const QString& text) { Texts().insert(number, text); }
 
 void ClearLanguageTexts() { Texts().clear(); }

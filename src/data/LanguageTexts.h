@@ -9,5 +9,7 @@
 QString LanguageText(int number);
 // The text of that number, or the given English text where none is loaded.
 QString LanguageTextOr(int number, const char* fallback);
+// A menu or button text as a title: without its "&" and trailing dots.
+QString PlainCaption(QString text);
 void SetLanguageText(int number, const QString& text);
 void ClearLanguageTexts();

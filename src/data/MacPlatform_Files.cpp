@@ -42,6 +42,14 @@ std::string ForkPath(int fd) {
   ::_exit(137);
 }
 
+// The test hook's word on a call: a kill ends the process here; true when
+// the call is to fail.
+bool CallFails(TFileCall call, const std::string& path) {
+  const TFileFault fault = FileFaultFor(call, path);
+  if (fault == TFileFault::Kill) KillHere();
+  return fault == TFileFault::Fail;
+}
+
 bool RemoveFork(int fd) {
   std::lock_guard lock(g_forksMutex);
   return g_forks.erase(fd) > 0;
@@ -54,6 +62,20 @@ bool IsFork(int fd) {
 
 void ShowCallError(const char* call, const std::string& file, int16_t code) {
   ShowErrorBox(std::string(call) + " error on file: " + file, MacErrorText(code));
+}
+
+// A call on an open fork may go ahead: false (after the call's error) for
+// a fork that is not open or a call the test hook fails.
+bool ForkCallAllowed(int32_t fork, const char* callName, TFileCall call) {
+  if (!IsFork(fork)) {
+    ShowCallError(callName, CurrentFileName, rfNumErr);
+    return false;
+  }
+  if (CallFails(call, ForkPath(fork))) {
+    ShowCallError(callName, CurrentFileName, ioErr);
+    return false;
+  }
+  return true;
 }
 
 // After an open, read, write or seek: expected outcomes are silent.
@@ -234,9 +256,7 @@ int32_t MacFileCreate(const std::string& path) {
     LastFileError = code == fBsyErr ? feBusy : feNotFound;
     return kNoFork;
   }
-  const TFileFault fault = FileFaultFor(TFileCall::Truncate, path);
-  if (fault == TFileFault::Kill) KillHere();
-  if (fault == TFileFault::Fail || ::ftruncate(fd, 0) != 0) {
+  if (CallFails(TFileCall::Truncate, path) || ::ftruncate(fd, 0) != 0) {
     ::close(fd);
     LastFileError = feNotFound;
     return kNoFork;
@@ -289,15 +309,24 @@ int32_t MacFileOpen(const std::string& path, uint32_t mode) {
   return kNoFork;
 }
 
-int32_t MacFileRead(int32_t fork, void* buffer, int32_t count) {
+namespace {
+// A read or write of Count bytes on Fork can start; false after the call's
+// result (no such fork, a negative count).
+bool TransferArgumentsValid(int32_t fork, int32_t count, const char* call) {
   if (!IsFork(fork)) {
-    MapTransferResult("FSReadFork", rfNumErr);
-    return 0;
+    MapTransferResult(call, rfNumErr);
+    return false;
   }
   if (count < 0) {
-    MapTransferResult("FSReadFork", paramErr);
-    return 0;
+    MapTransferResult(call, paramErr);
+    return false;
   }
+  return true;
+}
+}  // namespace
+
+int32_t MacFileRead(int32_t fork, void* buffer, int32_t count) {
+  if (!TransferArgumentsValid(fork, count, "FSReadFork")) return 0;
   auto* p = static_cast<char*>(buffer);
   int32_t done = 0;
   while (done < count) {
@@ -318,14 +347,7 @@ int32_t MacFileRead(int32_t fork, void* buffer, int32_t count) {
 }
 
 int32_t MacFileWrite(int32_t fork, const void* buffer, int32_t count) {
-  if (!IsFork(fork)) {
-    MapTransferResult("FSWriteFork", rfNumErr);
-    return 0;
-  }
-  if (count < 0) {
-    MapTransferResult("FSWriteFork", paramErr);
-    return 0;
-  }
+  if (!TransferArgumentsValid(fork, count, "FSWriteFork")) return 0;
   const auto* p = static_cast<const char*>(buffer);
   int32_t done = 0;
   const TFileFault fault = FileFaultFor(TFileCall::Write, ForkPath(fork));
@@ -420,16 +442,7 @@ int64_t MacForkPosition(int32_t fork) {
 }
 
 bool MacForkSetSize(int32_t fork, int64_t size) {
-  if (!IsFork(fork)) {
-    ShowCallError("FSSetForkSize", CurrentFileName, rfNumErr);
-    return false;
-  }
-  const TFileFault fault = FileFaultFor(TFileCall::Truncate, ForkPath(fork));
-  if (fault == TFileFault::Kill) KillHere();
-  if (fault == TFileFault::Fail) {
-    ShowCallError("FSSetForkSize", CurrentFileName, ioErr);
-    return false;
-  }
+  if (!ForkCallAllowed(fork, "FSSetForkSize", TFileCall::Truncate)) return false;
   if (::ftruncate(fork, static_cast<off_t>(size)) != 0) {
     ShowCallError("FSSetForkSize", CurrentFileName,
                   errno == EBADF || errno == EINVAL ? static_cast<int16_t>(wrPermErr) : MacResultOfErrno(errno));
@@ -439,16 +452,7 @@ bool MacForkSetSize(int32_t fork, int64_t size) {
 }
 
 bool MacForkFlush(int32_t fork) {
-  if (!IsFork(fork)) {
-    ShowCallError("FSFlushFork", CurrentFileName, rfNumErr);
-    return false;
-  }
-  const TFileFault fault = FileFaultFor(TFileCall::Sync, ForkPath(fork));
-  if (fault == TFileFault::Kill) KillHere();
-  if (fault == TFileFault::Fail) {
-    ShowCallError("FSFlushFork", CurrentFileName, ioErr);
-    return false;
-  }
+  if (!ForkCallAllowed(fork, "FSFlushFork", TFileCall::Sync)) return false;
   if (::fsync(fork) != 0 && errno != EINVAL && errno != EROFS) {
     ShowCallError("FSFlushFork", CurrentFileName, MacResultOfErrno(errno));
     return false;
@@ -471,9 +475,7 @@ TFileFault FileFaultFor(TFileCall call, const std::string& path) {
 }
 
 bool CheckedRename(const std::string& from, const std::string& to) {
-  const TFileFault fault = FileFaultFor(TFileCall::Rename, to);
-  if (fault == TFileFault::Kill) KillHere();
-  if (fault == TFileFault::Fail) {
+  if (CallFails(TFileCall::Rename, to)) {
     errno = EIO;
     return false;
   }
@@ -483,9 +485,7 @@ bool CheckedRename(const std::string& from, const std::string& to) {
 bool SyncFolderOf(const std::string& path) {
   const auto slash = path.rfind('/');
   const std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
-  const TFileFault fault = FileFaultFor(TFileCall::SyncFolder, dir);
-  if (fault == TFileFault::Kill) KillHere();
-  if (fault == TFileFault::Fail) {
+  if (CallFails(TFileCall::SyncFolder, dir)) {
     errno = EIO;
     return false;
   }
@@ -536,27 +536,26 @@ bool MacCopyObject(const std::string& source, const std::string& target) {
   return !ec;
 }
 
-bool MacSetFilePermissions(const std::string& path) {
+namespace {
+// Sets the mode of an existing object (not through a link); false for a
+// missing one, or after the call's error.
+bool SetExistingMode(const std::string& path, mode_t mode) {
   struct stat st;
   if (::lstat(path.c_str(), &st) != 0) return false;
-  const int16_t code = SetModeNoFollow(path, 0666);
+  const int16_t code = SetModeNoFollow(path, mode);
   if (code != noErr) {
     ShowCallError("FSSetCatalogInfo", CurrentFileName, code);
     return false;
   }
   return true;
 }
+}  // namespace
+
+bool MacSetFilePermissions(const std::string& path) { return SetExistingMode(path, 0666); }
 
 bool MacSetFolderPermissions(const std::string& path) {
   const std::string p = WithoutTrailingSlash(path);
-  struct stat st;
-  if (::lstat(p.c_str(), &st) != 0) return false;
-  const int16_t code = SetModeNoFollow(p, InSharedTree(p) ? 01777 : 0777);
-  if (code != noErr) {
-    ShowCallError("FSSetCatalogInfo", CurrentFileName, code);
-    return false;
-  }
-  return true;
+  return SetExistingMode(p, InSharedTree(p) ? 01777 : 0777);
 }
 
 bool MacForceDirectories(const std::string& path) {

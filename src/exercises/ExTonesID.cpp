@@ -92,25 +92,8 @@ void tExTonesID::LoadSelection(const tChordExSetupV5& Options, int Count, const 
     StyleCount = 1;
     Styles[1] = ptSimul;
   }
-  KeyCount = 0;
-  RootToGuitar = (Options.RangeAndRoot & 0x10) == 0;
-  if (RootToGuitar) {
-    tRootsNkeySettings r{};
-    for (auto& k : r.Keys) k = 1;
-    r.KeyCycle = ksRandom;
-    r.ChooseRootTone = 0;
-    r.RootPosition = crDiatonicInterval;
-    static constexpr uint8_t hi[3] = {66, 73, 83}, lo[3] = {55, 50, 48};
-    const int n = std::min(Options.RangeAndRoot & 0x0F, 2);
-    r.HighestTone = hi[n];
-    r.LowestTone = lo[n];
-    LoadRootsAndKeys(r);
-  } else {
-    LoadRootsAndKeys(Options.RootsNkeys);
-  }
-  PlayTonic = (Options.TonicOptions & 0x0F) != 0;
-  TonicKind = uint8_t(Options.TonicOptions >> 4);
-  if (TonicKind < 1 || TonicKind > 3) TonicKind = 1;
+  LoadRangeAndRoot(Options.RangeAndRoot, Options.RootsNkeys);
+  LoadTonicOptions(Options.TonicOptions);
   ProgVoicing = Options.ProgVoicing <= cpvRandomInversion ? Options.ProgVoicing : cpvAllRoot;
   AddBassRoot = Options.AddBassRoot != 0;
   Remove5thInDom7 = Options.Remove5thInDom7 != 0;
@@ -440,6 +423,17 @@ void tExTonesID::ChooseQuestionItem() {
   ToneCount = uint16_t(count);
 }
 
+tNoteEx ItemToneOnRoot(const tBasicNote& Def, int Root) {
+  tNoteEx t{};
+  t.Note = Def;
+  t.Note.Tone = int8_t(std::clamp(Root + Def.Tone, 0, 127));
+  t.Note.ChordType = 0;
+  tBasicNote def = Def;
+  def.Tone = int8_t(def.Tone + 60);
+  t.Letter = int8_t(ToneLetter(def));
+  return t;
+}
+
 void tExTonesID::BuildItemTones(int ItemNo, int VariantNo, bool Reverse, std::vector<tNoteEx>& Out,
                                 int& Count) const {
   Count = 0;
@@ -449,13 +443,7 @@ void tExTonesID::BuildItemTones(int ItemNo, int VariantNo, bool Reverse, std::ve
   const tChordItem& v = rec.Variants[size_t(VariantNo)];
   const int n = std::min<int>(v.Count, int(Out.size()));
   for (int j = 0; j < n; ++j) {
-    tNoteEx t{};
-    t.Note = v.Tones[size_t(j)];
-    t.Note.Tone = int8_t(std::clamp(RootBase + v.Tones[size_t(j)].Tone, 0, 127));
-    t.Note.ChordType = 0;
-    tBasicNote def = v.Tones[size_t(j)];
-    def.Tone = int8_t(def.Tone + 60);
-    t.Letter = int8_t(ToneLetter(def));
+    tNoteEx t = ItemToneOnRoot(v.Tones[size_t(j)], RootBase);
     t.Step = int8_t(FloorMod(t.Letter + 7 + RootStep, 7));
     t.NoteValue = uint8_t(CurrentNoteValue == nvRubber ? nvWhole : CurrentNoteValue);
     t.EndMark = 0;
@@ -733,12 +721,34 @@ void tExTonesID::AutoNewQuestion() {
   if (PendingTone.Tone == 0) NewQuestion();
 }
 
+void tExTonesID::LoadRangeAndRoot(uint8_t RangeAndRoot, const tRootsNkeySettings& Stored) {
+  KeyCount = 0;
+  RootToGuitar = (RangeAndRoot & 0x10) == 0;
+  if (RootToGuitar) {
+    tRootsNkeySettings r{};
+    for (auto& k : r.Keys) k = 1;
+    r.KeyCycle = ksRandom;
+    r.ChooseRootTone = 0;
+    r.RootPosition = crDiatonicInterval;
+    static constexpr uint8_t hi[3] = {66, 73, 83}, lo[3] = {55, 50, 48};
+    const int n = std::min(RangeAndRoot & 0x0F, 2);
+    r.HighestTone = hi[n];
+    r.LowestTone = lo[n];
+    LoadRootsAndKeys(r);
+  } else {
+    LoadRootsAndKeys(Stored);
+  }
+}
+
+void tExTonesID::LoadTonicOptions(uint8_t TonicOptions) {
+  PlayTonic = (TonicOptions & 0x0F) != 0;
+  TonicKind = uint8_t(TonicOptions >> 4);
+  if (TonicKind < 1 || TonicKind > 3) TonicKind = 1;
+}
+
 void tExTonesID::ResetExercise(bool ClearResults) {
   TExerciseBaseClass::ResetExercise(ClearResults);
-  SetControlButton(0, true);
-  for (int i = 1; i <= 3; ++i) SetControlButton(i, false);
-  FocusControlButton(0);
-  SetInfoText(ExKernel().LanguageText(txReset));
+  ResetControlButtons(3, true, txReset);
   RootBase = 60;
   HighestTone = LowestTone = 60;
   StaffKey = 0;

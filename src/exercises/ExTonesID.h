@@ -100,6 +100,11 @@ class QColor;
 // more, wider where the text would need a third line.
 QRect StaffLabelBox(const QFontMetrics& fm, const QString& text, int left, int right, int bottom);
 
+// A tone of an item definition (tones counted from C = 60) placed on Root:
+// the note moved there (kept within 0 to 127, no chord type) with the
+// letter of its definition.
+tNoteEx ItemToneOnRoot(const tBasicNote& Def, int Root);
+
 class tExTonesID : public tInstrumentExercise {
  public:
   tExTonesID(uint8_t ExerciseNo, int MaxToneCount, bool ChordLayout, int LibraryItemCount, int SamePitch);
@@ -127,6 +132,12 @@ class tExTonesID : public tInstrumentExercise {
   void LoadSelection(const tChordExSetupV5& Options, int Count, const tString51* Names, const tBasicChord* Defs,
                      const uint8_t* ToneCounts);
   void LoadRootsAndKeys(const tRootsNkeySettings& Settings);
+  // The stored range-and-root byte: random roots in every key within the
+  // tone range of its low nibble (bit $10 clear), else the stored roots and
+  // keys; KeyCount starts again.
+  void LoadRangeAndRoot(uint8_t RangeAndRoot, const tRootsNkeySettings& Stored);
+  // The stored tonic byte: PlayTonic and TonicKind (1 to 3).
+  void LoadTonicOptions(uint8_t TonicOptions);
   int DrawPoolItem();
   // Builds the question; false when no root tone fits (error box shown).
   bool BuildQuestion();

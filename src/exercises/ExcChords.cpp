@@ -24,12 +24,18 @@ void UseHeldArpeggios(tExTonesID& e) {
   }
 }
 
-tExChordID::tExChordID() : tExTonesID(ex1ChordID, 12, true, 27, 1) {}
-void tExChordID::LoadSettings() {
-  LoadItemOptions(*this, CurrentSetup().Ex1, lpChordTypes, kLibraryItems);
-  if (RootPosition == crDiatonicInterval) RootPosition = crDiatonicTriad;
-  UseHeldArpeggios(*this);
+namespace {
+// The chord and inversion exercises: their items from Part, diatonic roots
+// of triads in place of intervals, held arpeggios.
+void LoadChordOptions(tExTonesID& e, const tChordExSetupV5& o, tLibraryPart part) {
+  LoadItemOptions(e, o, part, kLibraryItems);
+  if (e.RootPosition == crDiatonicInterval) e.RootPosition = crDiatonicTriad;
+  UseHeldArpeggios(e);
 }
+}  // namespace
+
+tExChordID::tExChordID() : tExTonesID(ex1ChordID, 12, true, 27, 1) {}
+void tExChordID::LoadSettings() { LoadChordOptions(*this, CurrentSetup().Ex1, lpChordTypes); }
 
 tExIntervalID::tExIntervalID() : tExTonesID(ex2IntvID, 12, true, 37, 2) {}
 void tExIntervalID::LoadSettings() {
@@ -38,11 +44,7 @@ void tExIntervalID::LoadSettings() {
 }
 
 tExChordInvID::tExChordInvID() : tExTonesID(ex7ChordInv, 12, true, 26, 1) {}
-void tExChordInvID::LoadSettings() {
-  LoadItemOptions(*this, CurrentSetup().Ex7, lpInversions, kLibraryItems);
-  if (RootPosition == crDiatonicInterval) RootPosition = crDiatonicTriad;
-  UseHeldArpeggios(*this);
-}
+void tExChordInvID::LoadSettings() { LoadChordOptions(*this, CurrentSetup().Ex7, lpInversions); }
 
 tExScaleID::tExScaleID() : tExTonesID(ex8ScaleID, 12, false, 31, 1) {}
 void tExScaleID::LoadSettings() {

@@ -103,14 +103,7 @@ void TIntervalSam::BuildTones(int item, int root, std::array<tNoteEx, 12>& out, 
   count = d.Count;
   const int rootLetter = SharpSpelling[size_t(FloorMod(root, 12))].Letter;
   for (int i = 0; i < count; ++i) {
-    tNoteEx t{};
-    t.Note = d.Tones[size_t(i)];
-    t.Note.Tone = int8_t(std::clamp(root + d.Tones[size_t(i)].Tone, 0, 127));
-    t.Note.ChordType = 0;
-    tBasicNote def = d.Tones[size_t(i)];
-    def.Tone = int8_t(def.Tone + 60);
-    def.ChordType = 0;
-    t.Letter = int8_t(ToneLetter(def));
+    tNoteEx t = ItemToneOnRoot(d.Tones[size_t(i)], root);
     t.Step = int8_t(rootLetter % 7 + t.Letter);
     try {
       t.Note.Spelling = int8_t(SpellInKey(t, 0, 0, true));
@@ -389,10 +382,7 @@ void TIntervalSam::SetFrame(bool IsA, tFrameState State) {
 
 void TIntervalSam::ResetExercise(bool ClearResults) {
   TExerciseBaseClass::ResetExercise(ClearResults);
-  SetControlButton(0, true);
-  for (int i = 1; i <= 3; ++i) SetControlButton(i, false);
-  FocusControlButton(0);
-  SetInfoText(ExKernel().LanguageText(txIntvReset));
+  ResetControlButtons(3, true, txIntvReset);
   Answered = true;
   HighestTone = LowestTone = 60;
   CountA = CountB = 0;

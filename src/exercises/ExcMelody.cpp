@@ -64,24 +64,9 @@ void tExMelodicDict::LoadSettings() {
   CurrentPlayStyle = WithRhythm ? ptMelodic : ptArpUp;
   Styles[1] = CurrentPlayStyle;
   NoteTools = WithRhythm ? 63 : 3;
-  KeyCount = 0;
-  RootToGuitar = (o.RangeAndRoot & 0x10) == 0;
-  if (RootToGuitar) {
-    tRootsNkeySettings r{};
-    for (auto& k : r.Keys) k = 1;
-    r.RootPosition = crDiatonicInterval;
-    static constexpr uint8_t hi[3] = {66, 73, 83}, lo[3] = {55, 50, 48};
-    const int n = std::min(o.RangeAndRoot & 0x0F, 2);
-    r.HighestTone = hi[n];
-    r.LowestTone = lo[n];
-    LoadRootsAndKeys(r);
-  } else {
-    LoadRootsAndKeys(o.RootsNkeys);
-  }
+  LoadRangeAndRoot(o.RangeAndRoot, o.RootsNkeys);
   KeyIndex = 1;
-  PlayTonic = (o.TonicOptions & 0x0F) != 0;
-  TonicKind = uint8_t(o.TonicOptions >> 4);
-  if (TonicKind < 1 || TonicKind > 3) TonicKind = 1;
+  LoadTonicOptions(o.TonicOptions);
   ItemCount = 0;
 }
 

@@ -95,17 +95,20 @@ bool tRhythmClapExercise::ControlEnabled(int Index) const {
   return OnScreen() ? Screen()->ControlActionEnabled(Index) : WinState.ControlButtons[size_t(Index)].Enabled;
 }
 
+void tRhythmClapExercise::InitClapExercise(uint8_t ExerciseNo, int32_t Button1Image, int32_t Button3Image,
+                                           tVisibleElement Shown) {
+  ExNo = ExerciseNo;
+  WinState.ControlButtons[1].ImageIndex = Button1Image;
+  WinState.ControlButtons[2].ImageIndex = ciPlayYourAnswer;
+  WinState.ControlButtons[3].ImageIndex = Button3Image;
+  WinState.VisibleElements = ElementBit(ewClapControl) | ElementBit(Shown);
+  BarCounter = -1;
+}
+
 // ---------------------------------------------------------------------------
 // Rhythm imitation
 
-TRhythmImitation::TRhythmImitation() {
-  ExNo = ex4RhythmImit;
-  WinState.ControlButtons[1].ImageIndex = ciRepeatClap;
-  WinState.ControlButtons[2].ImageIndex = ciPlayYourAnswer;
-  WinState.ControlButtons[3].ImageIndex = ciEvaluate;
-  WinState.VisibleElements = ElementBit(ewClapControl) | ElementBit(ewBarLights);
-  BarCounter = -1;
-}
+TRhythmImitation::TRhythmImitation() { InitClapExercise(ex4RhythmImit, ciRepeatClap, ciEvaluate, ewBarLights); }
 
 void TRhythmImitation::LoadSettings() {
   const TRhythmExSetupV5& o = CurrentSetup().Ex4;
@@ -445,10 +448,7 @@ void TRhythmImitation::ListenAgain() {
 
 void TRhythmImitation::ResetExercise(bool ClearResults) {
   TExerciseBaseClass::ResetExercise(ClearResults);
-  SetControlButton(0, true);
-  for (int i = 1; i <= 4; ++i) SetControlButton(i, false);
-  FocusControlButton(0);
-  SetInfoText(ExKernel().LanguageText(txRhythmReset));
+  ResetControlButtons(4, true, txRhythmReset);
   Recording = false;
   SetBarLights(0);
   Answered = false;
@@ -462,14 +462,7 @@ void TRhythmImitation::ResetExercise(bool ClearResults) {
 // ---------------------------------------------------------------------------
 // Rhythm reading
 
-TRhythmReading::TRhythmReading() {
-  ExNo = ex5RhythmRead;
-  WinState.ControlButtons[1].ImageIndex = ciBeginClap;
-  WinState.ControlButtons[2].ImageIndex = ciPlayYourAnswer;
-  WinState.ControlButtons[3].ImageIndex = ciPlayQuestion;
-  WinState.VisibleElements = ElementBit(ewClapControl) | ElementBit(ewStaff1);
-  BarCounter = -1;
-}
+TRhythmReading::TRhythmReading() { InitClapExercise(ex5RhythmRead, ciBeginClap, ciPlayQuestion, ewStaff1); }
 
 void TRhythmReading::LoadSettings() {
   const TRhythmExSetupV5& o = CurrentSetup().Ex5;
@@ -697,9 +690,7 @@ void TRhythmReading::MidiInput(int32_t Message) {
 
 void TRhythmReading::ResetExercise(bool ClearResults) {
   TExerciseBaseClass::ResetExercise(ClearResults);
-  SetControlButton(0, true);
-  for (int i = 1; i <= 4; ++i) SetControlButton(i, false);
-  SetInfoText(ExKernel().LanguageText(txRhythmReset));
+  ResetControlButtons(4, false, txRhythmReset);
   ClapRhythm->LastIndex[0] = 0;
   ClapRhythm->AnswerCount = 0;
   ClapIsDown = false;

@@ -51,6 +51,10 @@ class tRhythmClapExercise : public tRhythmExercise<tClapExercise> {
   // Whether control button Index can be used: on the screen, else as the
   // window state has it.
   bool ControlEnabled(int Index) const;
+  // The constructors' common part: the exercise number, the pictures of
+  // control buttons 1 and 3 (button 2 plays the answer), the clap pad and
+  // the exercise's other display Shown; no bar counted yet.
+  void InitClapExercise(uint8_t ExerciseNo, int32_t Button1Image, int32_t Button3Image, tVisibleElement Shown);
 };
 
 class TRhythmImitation : public tRhythmClapExercise {

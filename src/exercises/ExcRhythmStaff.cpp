@@ -46,6 +46,18 @@ void tRhythmStaffExercise::PaintCaption(QPainter& Canvas, const std::string& Tex
   Canvas.restore();
 }
 
+void tRhythmStaffExercise::AnnouncePlayback(bool LeadIn) {
+  if (LeadIn)
+    SetInfoText(ExKernel().LanguageText(txLeadInPlay), true);
+  else
+    HandleMessage(ccRhythmPlaybackStarts);
+}
+
+void tRhythmStaffExercise::FocusStopButton() {
+  SetControlButton(4, true);
+  FocusControlButton(4);
+}
+
 void tRhythmStaffExercise::ArmTimersBeforeAnswer() {
   if (!Answered && ((TimeLimitOn && TimeLimitIdle()) || AutoReplay)) HandleMessage(ccArmTimers);
 }
@@ -151,16 +163,12 @@ void TRhythmCorrection::Play(bool Changed) {
   for (int i = 1; i <= 3; ++i) SetControlButton(i, false);
   PlayingChanged = Changed;
   const bool leadIn = LeadIn();
-  if (leadIn)
-    SetInfoText(ExKernel().LanguageText(txLeadInPlay), true);
-  else
-    HandleMessage(ccRhythmPlaybackStarts);
+  AnnouncePlayback(leadIn);
   if (Answered) SetInfoIcon(iiNothing, true);
   SyncPlayOptions(*CorrectionRhythm);
   CorrectionRhythm->QueueRhythm(ExNo, Changed ? 1 : 0, leadIn);
   if (Changed) ++PlayCount;
-  SetControlButton(4, true);
-  FocusControlButton(4);
+  FocusStopButton();
 }
 
 void TRhythmCorrection::PlayQuestion() { Play(true); }
@@ -289,9 +297,7 @@ void TRhythmCorrection::StopPlaying(bool UserStop, bool AllowAutoNext) {
 
 void TRhythmCorrection::ResetExercise(bool ClearResults) {
   TExerciseBaseClass::ResetExercise(ClearResults);
-  SetControlButton(0, true);
-  for (int i = 1; i <= 4; ++i) SetControlButton(i, false);
-  SetInfoText(ExKernel().LanguageText(txStart));
+  ResetControlButtons(4, false, txStart);
   ShowStaff(2, false);
   Marks.reset();
   Unused = 0;
@@ -380,14 +386,10 @@ void TRhythmNotate::Play(bool Answer) {
   const bool leadIn = LeadIn();
   NotationRhythm->QueueRhythm(ExNo, Answer ? 1 : 0, leadIn);
   if (!Answer) ++PlayCount;
-  if (leadIn)
-    SetInfoText(ExKernel().LanguageText(txLeadInPlay), true);
-  else
-    HandleMessage(ccRhythmPlaybackStarts);
+  AnnouncePlayback(leadIn);
   if (Answer || Answered) SetInfoIcon(iiNothing, true);
   for (int i = 0; i <= 3; ++i) SetControlButton(i, false);
-  SetControlButton(4, true);
-  FocusControlButton(4);
+  FocusStopButton();
 }
 
 void TRhythmNotate::PlayQuestion() { Play(false); }
@@ -625,10 +627,7 @@ void TRhythmNotate::CheckAnswer() {
 
 void TRhythmNotate::ResetExercise(bool ClearResults) {
   TExerciseBaseClass::ResetExercise(ClearResults);
-  SetControlButton(0, true);
-  for (int i = 1; i <= 4; ++i) SetControlButton(i, false);
-  FocusControlButton(0);
-  SetInfoText(ExKernel().LanguageText(txStart));
+  ResetControlButtons(4, true, txStart);
   LastScore = 100;
   LastCorrect = false;
   Answered = true;

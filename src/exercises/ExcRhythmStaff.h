@@ -35,6 +35,11 @@ class tRhythmStaffExercise : public tRhythmExercise<TExerciseBaseClass>, public 
   // Before an answer, the time limit (when not yet running) and the
   // automatic replay are armed.
   void ArmTimersBeforeAnswer();
+  // A playing begins: the lead-in's text when there is one, else the
+  // playing starts now (ccRhythmPlaybackStarts).
+  void AnnouncePlayback(bool LeadIn);
+  // While a rhythm plays, Stop (button 4) is on and has the focus.
+  void FocusStopButton();
   // The end of a playing: sound and repeat timer stopped, timers armed
   // before an answer, buttons 1 to 4 and the focus as after a playing, the
   // info, metronome and both staffs redrawn.

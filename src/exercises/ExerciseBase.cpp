@@ -318,6 +318,13 @@ bool TExerciseBaseClass::FocusControlButton(int Index) {
   return true;
 }
 
+void TExerciseBaseClass::ResetControlButtons(int LastButton, bool FocusNew, int InfoText) {
+  SetControlButton(0, true);
+  for (int i = 1; i <= LastButton; ++i) SetControlButton(i, false);
+  if (FocusNew) FocusControlButton(0);
+  SetInfoText(ExKernel().LanguageText(InfoText));
+}
+
 void TExerciseBaseClass::ShowStaff(int Which, bool Show) {
   if (Which != 1 && Which != 2) return;
   const tVisibleElements bit = ElementBit(Which == 1 ? ewStaff1 : ewStaff2);

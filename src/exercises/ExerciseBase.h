@@ -170,6 +170,10 @@ class TExerciseBaseClass {
   void RefreshInfo();
   void SetControlButton(int Index, bool Enabled);
   bool FocusControlButton(int Index);
+  // The control buttons after a reset: New on and buttons 1 to LastButton
+  // off, New focused when FocusNew; then the info line shows the language
+  // text InfoText.
+  void ResetControlButtons(int LastButton, bool FocusNew, int InfoText);
   void ShowStaff(int Which, bool Show);
   void ScrollStaff(int32_t Position);
   void NextNoteValueTool();

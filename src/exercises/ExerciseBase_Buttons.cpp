@@ -6,7 +6,7 @@
 
 #include "exercises/ExerciseServices.h"
 
-tMyButton::tMyButton(QWidget* Owner) : QPushButton(Owner) {
+tMyButton::tMyButton(QWidget* Owner) : tTabKeyButton(Owner) {
   setGeometry(4, 4, width(), 25);
   setFocusPolicy(Qt::StrongFocus);
 }
@@ -46,7 +46,7 @@ bool RouteControlButtonKey(QKeyEvent& Key, int Tag, IControlButtonFocusScreen* S
   return true;
 }
 
-bool tMyButton::event(QEvent* e) {
+bool tTabKeyButton::event(QEvent* e) {
   if (QKeyEvent* key = TabKeyPress(e)) {
     keyPressEvent(key);
     return true;
@@ -67,15 +67,7 @@ void tMyButton::keyPressEvent(QKeyEvent* e) {
   QPushButton::keyPressEvent(e);
 }
 
-tMYhlSkinButton::tMYhlSkinButton(QWidget* Owner) : QPushButton(Owner) { setFocusPolicy(Qt::StrongFocus); }
-
-bool tMYhlSkinButton::event(QEvent* e) {
-  if (QKeyEvent* key = TabKeyPress(e)) {
-    keyPressEvent(key);
-    return true;
-  }
-  return QPushButton::event(e);
-}
+tMYhlSkinButton::tMYhlSkinButton(QWidget* Owner) : tTabKeyButton(Owner) { setFocusPolicy(Qt::StrongFocus); }
 
 void tMYhlSkinButton::focusInEvent(QFocusEvent* e) {
   QPushButton::focusInEvent(e);

@@ -10,7 +10,16 @@
 
 #include "exercises/ExerciseBase.h"
 
-class tMyButton : public QPushButton {
+// A push button whose keyPressEvent also gets Tab and Backtab (TabKeyPress).
+class tTabKeyButton : public QPushButton {
+ public:
+  using QPushButton::QPushButton;
+
+ protected:
+  bool event(QEvent* e) override;
+};
+
+class tMyButton : public tTabKeyButton {
  public:
   explicit tMyButton(QWidget* Owner);
   int Tag = 0;  // answer number 1..120
@@ -18,7 +27,6 @@ class tMyButton : public QPushButton {
   std::function<bool(tMyButton& Button, QKeyEvent& Key)> OnKeyDown;
 
  protected:
-  bool event(QEvent* e) override;
   void focusInEvent(QFocusEvent* e) override;
   void keyPressEvent(QKeyEvent* e) override;
 };
@@ -41,7 +49,7 @@ QKeyEvent* TabKeyPress(QEvent* e);
 bool RouteControlButtonKey(QKeyEvent& Key, int Tag, IControlButtonFocusScreen* Screen,
                            const std::function<void(bool Next)>& MoveInTabOrder);
 
-class tMYhlSkinButton : public QPushButton {
+class tMYhlSkinButton : public tTabKeyButton {
  public:
   explicit tMYhlSkinButton(QWidget* Owner);
   int Tag = 0;  // control-button index 0..4
@@ -49,7 +57,6 @@ class tMYhlSkinButton : public QPushButton {
   IControlButtonFocusScreen* FocusScreen = nullptr;
 
  protected:
-  bool event(QEvent* e) override;
   void focusInEvent(QFocusEvent* e) override;
   void keyPressEvent(QKeyEvent* e) override;
 };

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "data/DataAxs_Convert.h"
 #include "data/Seams.h"
 #include "exercises/ExerciseServices.h"
 
@@ -115,45 +116,7 @@ std::span<const tSetupNote> RhythmPattern(int Pattern) {
 }
 
 void FilterRhythmNoteValues(tByteSet& Values, const tByteSet& TimeSigs, bool DropTernary) {
-  constexpr int kNone = 255;
-  if (Values.none()) Values.set(4);
-
-  int minBar = kNone;
-  for (int s = 1; s <= kTimeSigCount; ++s)
-    if (TimeSigs.test(s)) minBar = std::min(minBar, kBarLength32[s]);
-
-  int minTern = kNone, minBin = kNone;
-  for (int v = 1; v <= kSetupValueCount; ++v) {
-    if (!Values.test(v)) continue;
-    if (kSetupValueLength32[v] > minBar) {
-      Values.reset(v);
-      continue;
-    }
-    int& m = TernaryEntry(v) ? minTern : minBin;
-    m = std::min(m, kSetupValueLength32[v]);
-  }
-
-  int k = 6;
-  if (minTern < kNone)
-    for (int v = 1; v <= 6; ++v)
-      if (kSetupValueLength32[v] == minTern / 3) k = v;
-
-  for (int s = 1; s <= kTimeSigCount; ++s) {
-    if (!TimeSigs.test(s)) continue;
-    const int bar = kBarLength32[s];
-    if (minTern < kNone && bar % minTern != 0 && 3 * minBin > minTern) {
-      if (DropTernary) {
-        for (int v = 1; v <= kSetupValueCount; ++v)
-          if (TernaryEntry(v) && kSetupValueLength32[v] < 3 * minBin) Values.reset(v);
-      } else {
-        Values.set(k);
-        minBin = std::min(minBin, kSetupValueLength32[k]);
-      }
-    }
-    const bool binFits = minBin != kNone && bar % minBin == 0;
-    const bool ternFits = minTern != kNone && bar % minTern == 0;
-    if (!binFits && !ternFits) Values.set(4);
-  }
+  FilterSetupNoteValues(Values, TimeSigs, DropTernary);
 }
 
 // ---------------------------------------------------------------------------
@@ -210,27 +173,25 @@ int32_t BarPos(int32_t Pos, int32_t Bar) {
   int32_t r = Pos % Bar;
   return r < 0 ? r + Bar : r;
 }
+
+// Whether bar position R falls on a whole number of Step[k] from the start
+// of its group k (groups G[1..n]).
+bool OnStepOfGroup(int n, const std::array<int32_t, 5>& G, const std::array<int32_t, 5>& Step, int32_t R) {
+  if (n >= 4 && R > G[1] + G[2] + G[3]) return (R - G[1] - G[2] - G[3]) % Step[4] == 0;
+  if (n >= 3 && R > G[1] + G[2]) return (R - G[1] - G[2]) % Step[3] == 0;
+  if (n >= 2 && R > G[1]) return (R - G[1]) % Step[2] == 0;
+  return R % Step[1] == 0;
+}
 }  // namespace
 
 bool tBasicRhythm::IsOnGroupStart(int32_t Pos) const {
   const tGroupTable t = Groups();
-  const int32_t R = BarPos(Pos, t.bar);
-  const auto& G = t.g;
-  if (t.n >= 4 && R > G[1] + G[2] + G[3]) return (R - G[1] - G[2] - G[3]) % G[4] == 0;
-  if (t.n >= 3 && R > G[1] + G[2]) return (R - G[1] - G[2]) % G[3] == 0;
-  if (t.n >= 2 && R > G[1]) return (R - G[1]) % G[2] == 0;
-  return R % G[1] == 0;
+  return OnStepOfGroup(t.n, t.g, t.g, BarPos(Pos, t.bar));
 }
 
 bool tBasicRhythm::IsOnBeat(int32_t Pos) const {
   const tGroupTable t = Groups();
-  const int32_t R = static_cast<uint16_t>(BarPos(Pos, t.bar));
-  const auto& G = t.g;
-  const auto& B = t.beat;
-  if (t.n >= 4 && R > G[1] + G[2] + G[3]) return (R - G[1] - G[2] - G[3]) % B[4] == 0;
-  if (t.n >= 3 && R > G[1] + G[2]) return (R - G[1] - G[2]) % B[3] == 0;
-  if (t.n >= 2 && R > G[1]) return (R - G[1]) % B[2] == 0;
-  return R % B[1] == 0;
+  return OnStepOfGroup(t.n, t.g, t.beat, static_cast<uint16_t>(BarPos(Pos, t.bar)));
 }
 
 int32_t tBasicRhythm::GroupLengthAt(int32_t Pos) const {
@@ -314,21 +275,8 @@ void tClapRhythm::RecordRelease(int32_t TimeMs) {
   // The event the release falls in and its x offset from that glyph.
   const int last = std::min<int>(LastIndex[0], kVoiceEvents - 1);
   if (last < 1) return;
-  const int32_t R = clap.ReleaseMs;
-  int k = std::clamp<int>(clap.PressEvent, 1, last);
-  while (k < last && Events[k + 1].OnsetMs < R) ++k;
-  int32_t W = NoteSpace(Events[k].Ticks);
-  if (R < 0) {
-    clap.ReleaseDX = R * NoteSpace(Events[1].Ticks) / std::max(1, ExpectedMs(1));
-  } else {
-    const bool barGap = Events[k].BarEnd == 1 && k < last;
-    if (barGap) W += 4;
-    clap.ReleaseDX = (R - Events[k].OnsetMs) * W / std::max(1, ExpectedMs(k));
-    if (barGap && clap.ReleaseDX > W) {
-      ++k;
-      clap.ReleaseDX -= W;
-    }
-  }
+  int k = 1;
+  PlaceTime(clap.ReleaseMs, std::clamp<int>(clap.PressEvent, 1, last), last, 4, 0, k, clap.ReleaseDX);
   clap.ReleaseEvent = k;
 }
 

@@ -347,6 +347,11 @@ class tClapRhythm : public tBasicRhythm {
   int32_t ExpectedMs(int Event) const;
   int32_t OnsetOf(int Event) const;
   void PlaceClap(int k);
+  // The event time T (ms) falls in, searched from event From up to Last,
+  // and T's x offset from that event's glyph. An event that ends a bar is
+  // Gap wider; an offset past that width less Slack belongs to the next
+  // event.
+  void PlaceTime(int32_t T, int From, int Last, int Gap, int Slack, int& Event, int32_t& DX) const;
   int32_t EndOnsetMs = 0;
   // Clap marks under voice 1 (Rytme_Draw.cpp). Immediate stores the mark
   // in RhythmMarkState and repaints its rectangle; otherwise (inside a

@@ -159,22 +159,27 @@ void tClapRhythm::PlaceClap(int k) {
     a.PressDX = 0;
     return;
   }
-  const int32_t P = a.PressMs;
   int e = 1;
-  while (e < last && Events[e + 1].OnsetMs < P) ++e;
+  PlaceTime(a.PressMs, 1, last, 13, 9, e, a.PressDX);
+  a.PressEvent = e;
+}
+
+void tClapRhythm::PlaceTime(int32_t T, int From, int Last, int Gap, int Slack, int& Event, int32_t& DX) const {
+  int e = From;
+  while (e < Last && Events[e + 1].OnsetMs < T) ++e;
   int32_t W = NoteSpace(Events[e].Ticks);
-  if (P < 0) {
-    a.PressDX = P * NoteSpace(Events[1].Ticks) / std::max(1, ExpectedMs(1));
+  if (T < 0) {
+    DX = T * NoteSpace(Events[1].Ticks) / std::max(1, ExpectedMs(1));
   } else {
-    const bool barGap = Events[e].BarEnd == 1 && e < last;
-    if (barGap) W += 13;
-    a.PressDX = (P - Events[e].OnsetMs) * W / std::max(1, ExpectedMs(e));
-    if (barGap && a.PressDX > W - 9) {
+    const bool barGap = Events[e].BarEnd == 1 && e < Last;
+    if (barGap) W += Gap;
+    DX = (T - Events[e].OnsetMs) * W / std::max(1, ExpectedMs(e));
+    if (barGap && DX > W - Slack) {
       ++e;
-      a.PressDX -= W;
+      DX -= W;
     }
   }
-  a.PressEvent = e;
+  Event = e;
 }
 
 void tClapRhythm::RecordClap(bool First, int32_t TimeMs) {

@@ -17,6 +17,7 @@
 
 #include "data/DataAxs_Results.h"
 #include "data/DataAxs_Users.h"
+#include "data/DialogLayout.h"
 #include "data/LanguageTexts.h"
 #include "data/LocaleDates.h"
 #include "data/MessageBox.h"
@@ -65,10 +66,8 @@ TDeleteDialog::TDeleteDialog(QWidget* parent) : QDialog(parent) {
 
   auto* buttons = new QHBoxLayout;
   buttons->addStretch(1);
-  Button_Close = new QPushButton(LanguageTextOr(95, "Close"), this);
-  Button_Close->setObjectName("Button_Close");
-  Button_Delete = new QPushButton(LanguageTextOr(4524, "Delete"), this);
-  Button_Delete->setObjectName("Button_Delete");
+  Button_Close = NamedControl<QPushButton>("Button_Close", LanguageTextOr(95, "Close"), this);
+  Button_Delete = NamedControl<QPushButton>("Button_Delete", LanguageTextOr(4524, "Delete"), this);
   Button_Delete->setDefault(false);
   Button_Delete->setAutoDefault(false);
   Button_Close->setAutoDefault(false);

@@ -26,6 +26,7 @@
 #include <exception>
 
 #include "data/DataAxs_Users.h"
+#include "data/DialogLayout.h"
 #include "data/LanguageTexts.h"
 #include "data/MacPlatform_Services.h"
 #include "data/MessageBox.h"
@@ -46,13 +47,7 @@ std::function<QString(QWidget*, const QString&, const QString&)> TExportImport::
 
 namespace {
 
-QString Stripped(QString t) {
-  t.remove(QLatin1Char('&'));
-  while (t.endsWith(QLatin1Char('.'))) t.chop(1);
-  return t;
-}
-
-QString Labelled(int number, const char* english) { return Stripped(LanguageTextOr(number, english)) + ':'; }
+QString Labelled(int number, const char* english) { return PlainCaption(LanguageTextOr(number, english)) + ':'; }
 
 QString ChooseText() {
   const QString t = LanguageTextOr(94, "...");
@@ -98,10 +93,8 @@ TExportImport::TExportImport(QWidget* parent) : QDialog(parent) {
   outer->addWidget(Pages, 1);
 
   auto* buttons = new QHBoxLayout;
-  Button_Help = new QPushButton(Stripped(LanguageTextOr(80, "Help")), this);
-  Button_Help->setObjectName("Button_Help");
-  Button_Close = new QPushButton(LanguageTextOr(95, "Close"), this);
-  Button_Close->setObjectName("Button_Close");
+  Button_Help = NamedControl<QPushButton>("Button_Help", PlainCaption(LanguageTextOr(80, "Help")), this);
+  Button_Close = NamedControl<QPushButton>("Button_Close", LanguageTextOr(95, "Close"), this);
   for (QPushButton* b : {Button_Help, Button_Close}) b->setAutoDefault(false);
   buttons->addWidget(Button_Help);
   buttons->addStretch(1);
@@ -118,13 +111,12 @@ QWidget* TExportImport::BuildExportPage() {
   page->setObjectName("TabSheet_Export");
   auto* v = new QVBoxLayout(page);
 
-  auto* parts = new QGroupBox(Stripped(LanguageTextOr(4048, "Export")), page);
+  auto* parts = new QGroupBox(PlainCaption(LanguageTextOr(4048, "Export")), page);
   parts->setObjectName("GroupBox_ExportParts");
   auto* pv = new QVBoxLayout(parts);
-  CheckBox_ExportAssignments = new QCheckBox(LanguageTextOr(4017, "Assignments"), parts);
-  CheckBox_ExportAssignments->setObjectName("CheckBox_ExportAssignments");
-  CheckBox_ExportResults = new QCheckBox(LanguageTextOr(4018, "Results"), parts);
-  CheckBox_ExportResults->setObjectName("CheckBox_ExportResults");
+  CheckBox_ExportAssignments =
+      NamedControl<QCheckBox>("CheckBox_ExportAssignments", LanguageTextOr(4017, "Assignments"), parts);
+  CheckBox_ExportResults = NamedControl<QCheckBox>("CheckBox_ExportResults", LanguageTextOr(4018, "Results"), parts);
   pv->addWidget(CheckBox_ExportAssignments);
   pv->addWidget(CheckBox_ExportResults);
 
@@ -162,7 +154,7 @@ QWidget* TExportImport::BuildExportPage() {
 
   auto* action = new QHBoxLayout;
   Label7 = BusyLabel(page, "Label7", 4089, "Exporting...");
-  Button_Export = new QPushButton(Stripped(LanguageTextOr(4012, "Export")), page);
+  Button_Export = new QPushButton(PlainCaption(LanguageTextOr(4012, "Export")), page);
   Button_Export->setObjectName("Button_Export");
   Button_Export->setDefault(true);
   action->addWidget(Label7);
@@ -207,13 +199,12 @@ QWidget* TExportImport::BuildImportPage() {
   grid->addWidget(Label_UserName, 2, 1, 1, 2);
   grid->setColumnStretch(1, 1);
 
-  auto* parts = new QGroupBox(Stripped(LanguageTextOr(4004, "Import")), page);
+  auto* parts = new QGroupBox(PlainCaption(LanguageTextOr(4004, "Import")), page);
   parts->setObjectName("GroupBox_ImportParts");
   auto* pv = new QVBoxLayout(parts);
-  CheckBox_ImportAssignments = new QCheckBox(LanguageTextOr(4042, "Assignments"), parts);
-  CheckBox_ImportAssignments->setObjectName("CheckBox_ImportAssignments");
-  CheckBox_ImportResults = new QCheckBox(LanguageTextOr(4043, "Results"), parts);
-  CheckBox_ImportResults->setObjectName("CheckBox_ImportResults");
+  CheckBox_ImportAssignments =
+      NamedControl<QCheckBox>("CheckBox_ImportAssignments", LanguageTextOr(4042, "Assignments"), parts);
+  CheckBox_ImportResults = NamedControl<QCheckBox>("CheckBox_ImportResults", LanguageTextOr(4043, "Results"), parts);
   pv->addWidget(CheckBox_ImportAssignments);
   pv->addWidget(CheckBox_ImportResults);
 
@@ -229,7 +220,7 @@ QWidget* TExportImport::BuildImportPage() {
 
   auto* action = new QHBoxLayout;
   Label6 = BusyLabel(page, "Label6", 4090, "Importing...");
-  Button_Import = new QPushButton(Stripped(LanguageTextOr(4002, "Import")), page);
+  Button_Import = new QPushButton(PlainCaption(LanguageTextOr(4002, "Import")), page);
   Button_Import->setObjectName("Button_Import");
   Button_Import->setDefault(true);
   action->addWidget(Label6);
@@ -295,7 +286,7 @@ void TExportImport::Prepare(bool exportPage, bool mail, uint8_t parts, std::shar
                                  : QString::fromLatin1(kDefaultArchiveName);
   Edit_ToFile->setText(fileName);
   if (exportPage) {
-    setWindowTitle(Stripped(LanguageTextOr(4012, "Export")));
+    setWindowTitle(PlainCaption(LanguageTextOr(4012, "Export")));
     helpContext_ = 10036;
     (mail ? RadioButton_ToEmail : RadioButton_ToFolder)->setChecked(true);
     CheckBox_ExportAssignments->setChecked(parts & kPartAssignments);
@@ -304,7 +295,7 @@ void TExportImport::Prepare(bool exportPage, bool mail, uint8_t parts, std::shar
     Pages->setCurrentWidget(TabSheet_Export);
     Button_Export->setFocus();
   } else {
-    setWindowTitle(Stripped(LanguageTextOr(4002, "Import")));
+    setWindowTitle(PlainCaption(LanguageTextOr(4002, "Import")));
     helpContext_ = 10037;
     FillUserList(ComboBox2);
     Pages->setCurrentWidget(TabSheet_import);

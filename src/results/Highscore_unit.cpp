@@ -17,6 +17,7 @@
 
 #include "data/DataAxs_HighScore.h"
 #include "data/DataAxs_Users.h"
+#include "data/DialogLayout.h"
 #include "data/HmTypes.h"
 #include "data/LanguageTexts.h"
 #include "data/MacPlatform_Services.h"
@@ -25,15 +26,6 @@
 #include "theory/PaintBox.h"
 #include "theory/PictureRegistry.h"
 
-namespace {
-
-QString PlainCaption(QString t) {
-  t.remove(QLatin1Char('&'));
-  while (t.endsWith(QLatin1Char('.'))) t.chop(1);
-  return t;
-}
-
-}  // namespace
 
 int HighscoreColumnOfEntry(int index) {
   if (index < 1 || index > 12) return 0;
@@ -112,10 +104,8 @@ THighscore::THighscore(QWidget* parent) : QDialog(parent) {
   outer->addWidget(ListView1, 1);
 
   auto* buttons = new QHBoxLayout;
-  Button_Help = new QPushButton(PlainCaption(LanguageTextOr(80, "Help")), this);
-  Button_Help->setObjectName("Button_Help");
-  Button_Close = new QPushButton(LanguageTextOr(95, "Close"), this);
-  Button_Close->setObjectName("Button_Close");
+  Button_Help = NamedControl<QPushButton>("Button_Help", PlainCaption(LanguageTextOr(80, "Help")), this);
+  Button_Close = NamedControl<QPushButton>("Button_Close", LanguageTextOr(95, "Close"), this);
   Button_Close->setDefault(true);
   buttons->addWidget(Button_Help);
   buttons->addStretch(1);

@@ -13,22 +13,16 @@
 
 #include <exception>
 
+#include "data/DialogLayout.h"
 #include "data/LanguageTexts.h"
 #include "data/MacPlatform_Services.h"
 #include "data/MessageBox.h"
 
-namespace {
-QString PlainLabel(QString t) {
-  t.remove(QLatin1Char('&'));
-  while (t.endsWith(QLatin1Char('.'))) t.chop(1);
-  return t;
-}
-}  // namespace
 
 TUserProperties::TUserProperties(QWidget* parent) : QDialog(parent) {
   setObjectName("UserProperties");
   setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-  setWindowTitle(PlainLabel(LanguageTextOr(18, "User Information")));
+  setWindowTitle(PlainCaption(LanguageTextOr(18, "User Information")));
   auto* outer = new QVBoxLayout(this);
   auto* form = new QFormLayout;
   form->setLabelAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -50,12 +44,9 @@ TUserProperties::TUserProperties(QWidget* parent) : QDialog(parent) {
   outer->addLayout(form);
 
   auto* buttons = new QHBoxLayout;
-  Button_Help = new QPushButton(PlainLabel(LanguageTextOr(80, "Help")), this);
-  Button_Help->setObjectName("Button_Help");
-  Button_Cancel = new QPushButton(LanguageTextOr(93, "Cancel"), this);
-  Button_Cancel->setObjectName("Button_Cancel");
-  Button_Ok = new QPushButton(LanguageTextOr(90, "OK"), this);
-  Button_Ok->setObjectName("Button_Ok");
+  Button_Help = NamedControl<QPushButton>("Button_Help", PlainCaption(LanguageTextOr(80, "Help")), this);
+  Button_Cancel = NamedControl<QPushButton>("Button_Cancel", LanguageTextOr(93, "Cancel"), this);
+  Button_Ok = NamedControl<QPushButton>("Button_Ok", LanguageTextOr(90, "OK"), this);
   Button_Ok->setDefault(true);
   buttons->addWidget(Button_Help);
   buttons->addStretch(1);

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "audio/Midi.h"
+#include "data/DialogLayout.h"
 #include "setup/ExSetupPages.h"
 #include "setup/TutorWindows.h"
 #include "theory/ChordUtils.h"
@@ -115,13 +116,10 @@ TAkkProgEdit::TAkkProgEdit(QWidget* parent) : QDialog(parent) {
   page->addStretch(1);
 
   auto* buttons = new QHBoxLayout;
-  Button_Help = new QPushButton(TutorText(80, "Help"), this);
-  Button_Help->setObjectName(QStringLiteral("Button_Help"));
-  Button_Ok = new QPushButton(TutorText(90, "OK"), this);
-  Button_Ok->setObjectName(QStringLiteral("Button_Ok"));
+  Button_Help = NamedControl<QPushButton>("Button_Help", TutorText(80, "Help"), this);
+  Button_Ok = NamedControl<QPushButton>("Button_Ok", TutorText(90, "OK"), this);
   Button_Ok->setDefault(true);
-  Button_Cancel = new QPushButton(TutorText(93, "Cancel"), this);
-  Button_Cancel->setObjectName(QStringLiteral("Button_Cancel"));
+  Button_Cancel = NamedControl<QPushButton>("Button_Cancel", TutorText(93, "Cancel"), this);
   buttons->addWidget(Button_Help);
   buttons->addStretch(1);
   buttons->addWidget(Button_Cancel);

@@ -147,12 +147,18 @@ TRytmeOps::TRytmeOps(QWidget* parent) : QWidget(parent) {
   GroupBox_Options = new QGroupBox(TutorText(912, "Options"), HostPanel_);
   GroupBox_Options->setObjectName(QStringLiteral("GroupBox_Options"));
   auto* options = new QGridLayout(GroupBox_Options);
-  Label_Bars = new QLabel(TutorText(935, "Bars") + ':', GroupBox_Options);
-  Label_Bars->setObjectName(QStringLiteral("Label_Bars"));
-  Edit_Bars = MakeStepSpin(GroupBox_Options, "Edit_Bars", 1, 8, 1);
-  Label_Bars->setBuddy(Edit_Bars);
-  options->addWidget(Label_Bars, 0, 0);
-  options->addWidget(Edit_Bars, 0, 3);
+  // A labelled spin box of step 1 in row Row of the options.
+  auto spinRow = [&](QLabel*& label, const char* labelName, const QString& text, const char* spinName, int low,
+                     int high, int row) {
+    label = new QLabel(text + ':', GroupBox_Options);
+    label->setObjectName(QLatin1String(labelName));
+    QSpinBox* spin = MakeStepSpin(GroupBox_Options, spinName, low, high, 1);
+    label->setBuddy(spin);
+    options->addWidget(label, row, 0);
+    options->addWidget(spin, row, 3);
+    return spin;
+  };
+  Edit_Bars = spinRow(Label_Bars, "Label_Bars", TutorText(935, "Bars"), "Edit_Bars", 1, 8, 0);
   Label_Tempo = new QLabel(TutorText(936, "Tempo") + ':', GroupBox_Options);
   Label_Tempo->setObjectName(QStringLiteral("Label_Tempo"));
   PaintBox_TempoNote = new TTempoNote(GroupBox_Options);
@@ -166,12 +172,8 @@ TRytmeOps::TRytmeOps(QWidget* parent) : QWidget(parent) {
   options->addWidget(PaintBox_TempoNote, 1, 1);
   options->addWidget(Label1, 1, 2);
   options->addWidget(Edit_Tempo, 1, 3);
-  Label_Corrections = new QLabel(TutorText(1340, "Changes") + ':', GroupBox_Options);
-  Label_Corrections->setObjectName(QStringLiteral("Label_Corrections"));
-  Edit_Corrections = MakeStepSpin(GroupBox_Options, "Edit_Corrections", 1, 5, 1);
-  Label_Corrections->setBuddy(Edit_Corrections);
-  options->addWidget(Label_Corrections, 2, 0);
-  options->addWidget(Edit_Corrections, 2, 3);
+  Edit_Corrections =
+      spinRow(Label_Corrections, "Label_Corrections", TutorText(1340, "Changes"), "Edit_Corrections", 1, 5, 2);
   CheckBox_Swing8 = new QCheckBox(TutorText(930, "Swing eighths"), GroupBox_Options);
   CheckBox_Swing8->setObjectName(QStringLiteral("CheckBox_Swing8"));
   CheckBox_Swing16 = new QCheckBox(TutorText(931, "Swing sixteenths"), GroupBox_Options);

@@ -13,6 +13,7 @@
 
 #include <memory>
 
+#include "data/DialogLayout.h"
 #include "data/LanguageTexts.h"
 #include "data/MessageBox.h"
 #include "setup/ExSetupPages.h"
@@ -170,13 +171,10 @@ TRootsNkeysForm::TRootsNkeysForm(QWidget* parent) : QDialog(parent) {
 
   Panel1 = new QWidget(this);
   Panel1->setObjectName(QStringLiteral("Panel1"));
-  Button_Ok = new QPushButton(RootsText(90, "OK"), Panel1);
-  Button_Ok->setObjectName(QStringLiteral("Button_Ok"));
+  Button_Ok = NamedControl<QPushButton>("Button_Ok", RootsText(90, "OK"), Panel1);
   Button_Ok->setDefault(true);
-  Button_Cancel = new QPushButton(RootsText(93, "Cancel"), Panel1);
-  Button_Cancel->setObjectName(QStringLiteral("Button_Cancel"));
-  Button_Help = new QPushButton(RootsText(80, "Help"), Panel1);
-  Button_Help->setObjectName(QStringLiteral("Button_Help"));
+  Button_Cancel = NamedControl<QPushButton>("Button_Cancel", RootsText(93, "Cancel"), Panel1);
+  Button_Help = NamedControl<QPushButton>("Button_Help", RootsText(80, "Help"), Panel1);
   // Help at the left edge, then Cancel and OK at the right (the platform's order).
   Panel1->setGeometry(0, 0, kDialogWidth, 40);
   Button_Help->setGeometry(20, 6, 80, 28);

@@ -26,14 +26,6 @@ namespace {
 
 QPointer<TEndTutorLesson> g_endForm;
 
-template <typename T>
-T* Make(QWidget* parent, const char* name, int x, int y, int w, int h) {
-  T* c = new T(parent);
-  c->setObjectName(QLatin1String(name));
-  c->setGeometry(x, y, w, h);
-  return c;
-}
-
 // The user's current lesson of the exercise (counted from 1) in the user's
 // tutor kind; 0 when there is none.
 int UserLesson(const TFileUserV5* user, int exercise) {
@@ -50,22 +42,24 @@ TEndTutorLesson::TEndTutorLesson(QWidget* parent) : QDialog(parent) {
   setWindowTitle(QString());
   setFixedSize(440, 250);
 
-  PaintBox_Tutorhead = Make<QWidget>(this, "PaintBox_Tutorhead", 14, 14, 55, 50);
+  PaintBox_Tutorhead = MakeChild<QWidget>(this, "PaintBox_Tutorhead", 14, 14, 55, 50);
   PaintBox_Tutorhead->installEventFilter(this);
-  Label_InfoHeader = Make<QLabel>(this, "Label_InfoHeader", 82, 10, 346, 44);
+  Label_InfoHeader = MakeChild<QLabel>(this, "Label_InfoHeader", 82, 10, 346, 44);
   Label_InfoHeader->setWordWrap(true);
   Label_InfoHeader->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-  Label_InfoText = Make<QLabel>(this, "Label_InfoText", 82, 54, 346, 34);
+  Label_InfoText = MakeChild<QLabel>(this, "Label_InfoText", 82, 54, 346, 34);
   Label_InfoText->setWordWrap(true);
   Label_InfoText->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
-  GroupBox_ChooseLesson = Make<QGroupBox>(this, "GroupBox_ChooseLesson", 14, 92, 414, 104);
-  RadioButton_PreviousLesson = Make<QRadioButton>(GroupBox_ChooseLesson, "RadioButton_PreviousLesson", 16, 24, 380, 22);
-  RadioButton_RepeatLesson = Make<QRadioButton>(GroupBox_ChooseLesson, "RadioButton_RepeatLesson", 16, 48, 380, 22);
-  RadioButton_NextLesson = Make<QRadioButton>(GroupBox_ChooseLesson, "RadioButton_NextLesson", 16, 72, 380, 22);
+  GroupBox_ChooseLesson = MakeChild<QGroupBox>(this, "GroupBox_ChooseLesson", 14, 92, 414, 104);
+  RadioButton_PreviousLesson =
+      MakeChild<QRadioButton>(GroupBox_ChooseLesson, "RadioButton_PreviousLesson", 16, 24, 380, 22);
+  RadioButton_RepeatLesson =
+      MakeChild<QRadioButton>(GroupBox_ChooseLesson, "RadioButton_RepeatLesson", 16, 48, 380, 22);
+  RadioButton_NextLesson = MakeChild<QRadioButton>(GroupBox_ChooseLesson, "RadioButton_NextLesson", 16, 72, 380, 22);
 
-  Button_Continue = Make<QPushButton>(this, "Button_Continue", 212, 210, 112, 26);
-  Button_Close = Make<QPushButton>(this, "Button_Close", 332, 210, 96, 26);
+  Button_Continue = MakeChild<QPushButton>(this, "Button_Continue", 212, 210, 112, 26);
+  Button_Close = MakeChild<QPushButton>(this, "Button_Close", 332, 210, 96, 26);
   Button_Continue->setDefault(true);
   Button_Continue->setAutoDefault(true);
   Button_Close->setAutoDefault(false);

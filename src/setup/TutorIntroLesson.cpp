@@ -40,14 +40,6 @@ ITutorLessonHost g_defaultHost;
 ITutorLessonHost* g_lessonHost = &g_defaultHost;
 QPointer<TTutorLessonIntro> g_introForm;
 
-template <typename T>
-T* MakeChild(QWidget* parent, const char* name, int x, int y, int w, int h) {
-  T* c = new T(parent);
-  c->setObjectName(QLatin1String(name));
-  c->setGeometry(x, y, w, h);
-  return c;
-}
-
 int CurrentUserLesson(int exercise) {
   if (!CurrentUser || exercise < 1 || exercise > 20) return 0;
   int32_t progress[20] = {};
@@ -82,24 +74,25 @@ QString LessonTextToRichText(const std::string& text) {
       continue;
     }
     if (c == '<') {
-      if (StartsWithTag(s, i, "<b>")) {
-        out += "<b>", ++bold, i += 3;
-        continue;
+      // Bold and italic: a close without its open is dropped.
+      struct TStyleTag {
+        const char *Open, *Close;
+        int& Depth;
+      };
+      bool styled = false;
+      for (const TStyleTag& t : {TStyleTag{"<b>", "</b>", bold}, TStyleTag{"<i>", "</i>", italic}}) {
+        if (StartsWithTag(s, i, t.Open)) {
+          out += t.Open, ++t.Depth, i += 3;
+        } else if (StartsWithTag(s, i, t.Close)) {
+          if (t.Depth > 0) out += t.Close, --t.Depth;
+          i += 4;
+        } else {
+          continue;
+        }
+        styled = true;
+        break;
       }
-      if (StartsWithTag(s, i, "</b>")) {
-        if (bold > 0) out += "</b>", --bold;
-        i += 4;
-        continue;
-      }
-      if (StartsWithTag(s, i, "<i>")) {
-        out += "<i>", ++italic, i += 3;
-        continue;
-      }
-      if (StartsWithTag(s, i, "</i>")) {
-        if (italic > 0) out += "</i>", --italic;
-        i += 4;
-        continue;
-      }
+      if (styled) continue;
       bool lineBreak = false;
       for (const char* br : {"<br>", "<br/>", "<br />"}) {
         if (StartsWithTag(s, i, br)) {

@@ -18,6 +18,15 @@ QString TutorText(int number, const char* english);
 // The name of exercise 1..12 in the interface language (English default).
 QString TutorExerciseName(int exercise);
 
+// A new control of type T in Parent with its object name and place.
+template <typename T>
+T* MakeChild(QWidget* parent, const char* name, int x, int y, int w, int h) {
+  T* c = new T(parent);
+  c->setObjectName(QLatin1String(name));
+  c->setGeometry(x, y, w, h);
+  return c;
+}
+
 // Draws the common module's picture `name` at the box's top-left corner;
 // while that picture is not compiled in, a plain face of the box's size
 // (smiling when `smile`).

@@ -238,25 +238,21 @@ QString RemoveSpaces(const QString& s) {
 // ---------------------------------------------------------------------------
 // Language-set tables
 
-QString NoteNameTable(int pc) {
-  if (pc < 0 || pc > 11) throw ETheoryRangeError("pitch class out of range");
-  return Tables().NoteNames[pc];
+namespace {
+// Entry i of a language-set table, i in [first, last].
+template <size_t N>
+QString TableEntry(const std::array<QString, N>& table, int i, int first, int last, const char* what) {
+  if (i < first || i > last) throw ETheoryRangeError(what);
+  return table[size_t(i)];
 }
-QString SolfegeSharpNames(int idx) {
-  if (idx < 0 || idx > 11) throw ETheoryRangeError("syllable out of range");
-  return Tables().SolfegeSharp[idx];
-}
-QString SolfegeFlatNames(int idx) {
-  if (idx < 0 || idx > 11) throw ETheoryRangeError("syllable out of range");
-  return Tables().SolfegeFlat[idx];
-}
-QString ChordSymbols(int idx) {
-  if (idx < 0 || idx > 18) throw ETheoryRangeError("chord symbol out of range");
-  return Tables().ChordSymbols[idx];
-}
+}  // namespace
+
+QString NoteNameTable(int pc) { return TableEntry(Tables().NoteNames, pc, 0, 11, "pitch class out of range"); }
+QString SolfegeSharpNames(int idx) { return TableEntry(Tables().SolfegeSharp, idx, 0, 11, "syllable out of range"); }
+QString SolfegeFlatNames(int idx) { return TableEntry(Tables().SolfegeFlat, idx, 0, 11, "syllable out of range"); }
+QString ChordSymbols(int idx) { return TableEntry(Tables().ChordSymbols, idx, 0, 18, "chord symbol out of range"); }
 QString FractionTexts(int semitones) {
-  if (semitones < 1 || semitones > 4) throw ETheoryRangeError("fraction out of range");
-  return Tables().Fractions[semitones];
+  return TableEntry(Tables().Fractions, semitones, 1, 4, "fraction out of range");
 }
 QString KeyNameFormat(int mode) {
   if (mode < 0 || mode > 1) throw ETheoryRangeError("mode out of range");

@@ -51,3 +51,7 @@ void TPaintBox::mouseMoveEvent(QMouseEvent* event) {
 void TPaintBox::mouseReleaseEvent(QMouseEvent* event) {
   if (OnMouseUp) OnMouseUp(*this, *event);
 }
+
+void SetSizedPainter(TPaintBox* box, void (*painter)(QPainter&, int, int)) {
+  if (box) box->OnPaint = [painter](TPaintBox& b, QPainter& canvas) { painter(canvas, b.width(), b.height()); };
+}

@@ -46,3 +46,7 @@ class TPaintBox : public QWidget {
  private:
   QImage Picture_;
 };
+
+// Lets Box (when there is one) paint itself with Painter(canvas, width,
+// height): the instruments' frame pieces.
+void SetSizedPainter(TPaintBox* box, void (*painter)(QPainter&, int, int));

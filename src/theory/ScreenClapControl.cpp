@@ -15,6 +15,16 @@ bool SpaceClapHeld = false;
 namespace {
 tClapTargetFn g_target;
 IClapInput* Target() { return g_target ? g_target() : nullptr; }
+
+// The space bar works the pad: Pad(key, autoRepeat) takes it and the event
+// is used. False for any other key.
+template <typename F>
+bool SpaceWorksPad(QKeyEvent* e, F&& pad) {
+  if (e->key() != Qt::Key_Space) return false;
+  pad(e->key(), e->isAutoRepeat());
+  e->accept();
+  return true;
+}
 }  // namespace
 
 void SetClapTarget(tClapTargetFn Target) { g_target = std::move(Target); }
@@ -55,21 +65,11 @@ void tClapControl::PadMouseUp() {
 }
 
 void tClapControl::keyPressEvent(QKeyEvent* e) {
-  if (e->key() == Qt::Key_Space) {
-    PadKeyDown(e->key(), e->isAutoRepeat());
-    e->accept();
-    return;
-  }
-  QWidget::keyPressEvent(e);
+  if (!SpaceWorksPad(e, [this](int key, bool repeat) { PadKeyDown(key, repeat); })) QWidget::keyPressEvent(e);
 }
 
 void tClapControl::keyReleaseEvent(QKeyEvent* e) {
-  if (e->key() == Qt::Key_Space) {
-    PadKeyUp(e->key(), e->isAutoRepeat());
-    e->accept();
-    return;
-  }
-  QWidget::keyReleaseEvent(e);
+  if (!SpaceWorksPad(e, [this](int key, bool repeat) { PadKeyUp(key, repeat); })) QWidget::keyReleaseEvent(e);
 }
 
 void tClapControl::mousePressEvent(QMouseEvent* e) {

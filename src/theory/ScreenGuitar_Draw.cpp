@@ -229,12 +229,9 @@ void tGuitar::Draw(const DrawArgs& a) {
 // ------------------------------------------------------------------ frames
 
 void tGuitar::AssignEdgePainters() {
-  auto bind = [](TPaintBox* box, void (*painter)(QPainter&, int, int)) {
-    if (box) box->OnPaint = [painter](TPaintBox& b, QPainter& cv) { painter(cv, b.width(), b.height()); };
-  };
-  bind(LeftBox, &tGuitar::PaintLeftEdge);
-  bind(RightBox, &tGuitar::PaintRightEdge);
-  bind(BottomBox, &tGuitar::PaintBottomEdge);
+  SetSizedPainter(LeftBox, &tGuitar::PaintLeftEdge);
+  SetSizedPainter(RightBox, &tGuitar::PaintRightEdge);
+  SetSizedPainter(BottomBox, &tGuitar::PaintBottomEdge);
 }
 
 void tGuitar::PaintLeftEdge(QPainter& p, int w, int h) {

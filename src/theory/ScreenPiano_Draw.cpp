@@ -21,6 +21,16 @@ QImage& PianoBuffer() {
 int Mod12(int q) { return FloorMod(q, 12); }
 int Div12(int q) { return (q - Mod12(q)) / 12; }
 
+// The upper part of a side edge (Side "W" or "E"): the two corner pieces,
+// then the side piece in rows of 25 pixels down to row LastRow.
+void PaintSideEdgeTop(QPainter& p, const QString& side, int lastRow) {
+  using InstrumentPictures::Get;
+  p.drawImage(0, 0, Get("Pianoedge" + side + "Na"));
+  p.drawImage(0, 25, Get("Pianoedge" + side + "Nb"));
+  const QImage mid = Get("Pianoedge" + side);
+  for (int k = 2; k <= lastRow; ++k) p.drawImage(0, k * 25, mid);
+}
+
 }  // namespace
 
 const QImage& tPiano::Buffer() { return PianoBuffer(); }
@@ -162,13 +172,10 @@ void tPiano::Draw(const DrawArgs& a) {
 // ------------------------------------------------------------------ frames
 
 void tPiano::AssignEdgePainters() {
-  auto bind = [](TPaintBox* box, void (*painter)(QPainter&, int, int)) {
-    if (box) box->OnPaint = [painter](TPaintBox& b, QPainter& c) { painter(c, b.width(), b.height()); };
-  };
-  bind(TopBox, &tPiano::PaintTopEdge);
-  bind(LeftBox, &tPiano::PaintLeftEdge);
-  bind(RightBox, &tPiano::PaintRightEdge);
-  bind(BottomBox, &tPiano::PaintBottomEdge);
+  SetSizedPainter(TopBox, &tPiano::PaintTopEdge);
+  SetSizedPainter(LeftBox, &tPiano::PaintLeftEdge);
+  SetSizedPainter(RightBox, &tPiano::PaintRightEdge);
+  SetSizedPainter(BottomBox, &tPiano::PaintBottomEdge);
 }
 
 void tPiano::PaintTopEdge(QPainter& p, int w, int h) {
@@ -176,20 +183,13 @@ void tPiano::PaintTopEdge(QPainter& p, int w, int h) {
 }
 
 void tPiano::PaintLeftEdge(QPainter& p, int w, int h) {
-  using InstrumentPictures::Get;
-  p.drawImage(0, 0, Get("PianoedgeWNa"));
-  p.drawImage(0, 25, Get("PianoedgeWNb"));
-  const QImage mid = Get("PianoedgeW");
-  for (int k = 2; k <= h / 25 - 1; ++k) p.drawImage(0, k * 25, mid);
-  p.drawImage(0, h - 25, Get("PianoedgeWS"));
+  PaintSideEdgeTop(p, QStringLiteral("W"), h / 25 - 1);
+  p.drawImage(0, h - 25, InstrumentPictures::Get("PianoedgeWS"));
 }
 
 void tPiano::PaintRightEdge(QPainter& p, int w, int h) {
   using InstrumentPictures::Get;
-  p.drawImage(0, 0, Get("PianoedgeENa"));
-  p.drawImage(0, 25, Get("PianoedgeENb"));
-  const QImage mid = Get("PianoedgeE");
-  for (int k = 2; k <= h / 25 - 2; ++k) p.drawImage(0, k * 25, mid);
+  PaintSideEdgeTop(p, QStringLiteral("E"), h / 25 - 2);
   const QImage small = Get("PianoedgeEsmall");
   for (int y = (h / 25 - 1) * 25; y <= h - 26; ++y) p.drawImage(0, y, small);
   p.drawImage(0, h - 25, Get("PianoedgeES"));

@@ -108,31 +108,23 @@ void TSheet::LedgerLinesFor(const tBasicNote& note, bool onLowerStaff, int& coun
   const int L = LetterOf(n);
   count = 0;
   kind = 0;
-  if ((onLowerStaff && IsGrandStaff()) || Clef == ctSingleF) {
-    if (n >= 60) {
-      count = (7 * ((n - 60) / 12) + L + 2) / 2;
-      kind = IsGrandStaff() ? 3 : 1;
-    } else if (n <= 41) {
-      count = (18 - L - 7 * ((n - 12) / 12)) / 2;
-      kind = IsGrandStaff() ? 4 : 2;
+  // Lines above from pitch highFrom on (kind high), below up to lowTo (kind
+  // low), counted from the staff's outer lines.
+  auto ledger = [&](int highFrom, int a, int b, int high, int lowTo, int c, int d, int low) {
+    if (n >= highFrom) {
+      count = (7 * ((n - a) / 12) + L + b) / 2;
+      kind = high;
+    } else if (n <= lowTo) {
+      count = (c - L - 7 * ((n - d) / 12)) / 2;
+      kind = low;
     }
-  } else if (Clef <= ctSingleG) {
-    if (n >= 80) {
-      count = (7 * ((n - 72) / 12) + L - 3) / 2;
-      kind = 1;
-    } else if (n <= 60) {
-      count = (37 - L - 7 * (n / 12)) / 2;
-      kind = 2;
-    }
-  } else if (Clef == ctSingleC) {
-    if (n >= 70) {
-      count = (7 * ((n - 60) / 12) + L - 4) / 2;
-      kind = 1;
-    } else if (n <= 52) {
-      count = (31 - L - 7 * (n / 12)) / 2;
-      kind = 2;
-    }
-  }
+  };
+  if ((onLowerStaff && IsGrandStaff()) || Clef == ctSingleF)
+    ledger(60, 60, 2, IsGrandStaff() ? 3 : 1, 41, 18, 12, IsGrandStaff() ? 4 : 2);
+  else if (Clef <= ctSingleG)
+    ledger(80, 72, -3, 1, 60, 37, 0, 2);
+  else if (Clef == ctSingleC)
+    ledger(70, 60, -4, 1, 52, 31, 0, 2);
   if (count <= 0) {
     count = 0;
     kind = 0;

@@ -264,22 +264,22 @@ void TAMRadioButton::mouseMoveEvent(QMouseEvent* e) {
   QWidget::mouseMoveEvent(e);
 }
 
-void TAMRadioButton::enterEvent(QEnterEvent* e) {
-  QWidget::enterEvent(e);
+void TAMRadioButton::MouseCrossed(bool inside, const std::function<void()>& notify) {
   if (isEnabled()) {
-    FMouseInside = true;
+    FMouseInside = inside;
     update();
   }
-  if (OnMouseEnter) OnMouseEnter();
+  if (notify) notify();
+}
+
+void TAMRadioButton::enterEvent(QEnterEvent* e) {
+  QWidget::enterEvent(e);
+  MouseCrossed(true, OnMouseEnter);
 }
 
 void TAMRadioButton::leaveEvent(QEvent* e) {
   QWidget::leaveEvent(e);
-  if (isEnabled()) {
-    FMouseInside = false;
-    update();
-  }
-  if (OnMouseLeave) OnMouseLeave();
+  MouseCrossed(false, OnMouseLeave);
 }
 
 void TAMRadioButton::keyPressEvent(QKeyEvent* e) {

@@ -117,6 +117,8 @@ class TAMRadioButton : public QWidget {
  private:
   friend class TAMCbRbHost;
   void HostGone() { FHost = nullptr; update(); }
+  // The mouse came in or went out: the hover look (when enabled), then Notify.
+  void MouseCrossed(bool inside, const std::function<void()>& notify);
 
   TLeftRight FAlignment = taLeftJustifyLR;
   TAMCbRbHost* FHost = nullptr;

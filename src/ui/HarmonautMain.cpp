@@ -507,24 +507,20 @@ void THarmonautMain::DropFiles(const QStringList& files) {
 // A key reaches the window's handlers once: from the preview when a control
 // of the window has the focus, here when the window itself has it (a key a
 // control did not use comes up here again and is not handled twice).
-void THarmonautMain::keyPressEvent(QKeyEvent* e) {
+bool THarmonautMain::OwnKeyUsed(QKeyEvent* e, const std::function<bool(QKeyEvent*)>& handler) {
   QWidget* focus = QApplication::focusWidget();
-  if ((!focus || focus == this) && OnKeyDown) {
-    bool used = false;
-    tHmtMainCommon::Guarded([&] { used = OnKeyDown(e); });
-    if (used) return;
-  }
-  QMainWindow::keyPressEvent(e);
+  if ((focus && focus != this) || !handler) return false;
+  bool used = false;
+  tHmtMainCommon::Guarded([&] { used = handler(e); });
+  return used;
+}
+
+void THarmonautMain::keyPressEvent(QKeyEvent* e) {
+  if (!OwnKeyUsed(e, OnKeyDown)) QMainWindow::keyPressEvent(e);
 }
 
 void THarmonautMain::keyReleaseEvent(QKeyEvent* e) {
-  QWidget* focus = QApplication::focusWidget();
-  if ((!focus || focus == this) && OnKeyUp) {
-    bool used = false;
-    tHmtMainCommon::Guarded([&] { used = OnKeyUp(e); });
-    if (used) return;
-  }
-  QMainWindow::keyReleaseEvent(e);
+  if (!OwnKeyUsed(e, OnKeyUp)) QMainWindow::keyReleaseEvent(e);
 }
 
 // Key preview: the window's key handlers see the keys of its controls first

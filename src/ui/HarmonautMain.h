@@ -100,6 +100,8 @@ class THarmonautMain final : public QMainWindow {
   QMenu* createPopupMenu() override;
 
  private:
+  // A key while the window itself has the focus: whether Handler used it.
+  bool OwnKeyUsed(QKeyEvent* e, const std::function<bool(QKeyEvent*)>& handler);
   // Menus (HarmonautMain_Menus.cpp).
   void CreateMenus();
   void CreateSettingsMenu();

@@ -47,6 +47,12 @@ T* FindIn(const std::vector<QObject*>& roots, const char* name) {
 // Language texts of the instrument kinds (strings, guitar, bass, violin, cello, banjo).
 constexpr int kInstrumentKindText[6] = {3702, 3704, 3706, 3708, 3710, 3712};
 
+// Switches a stored on/off setting and gives its new value.
+uint8_t Toggled(uint8_t& flag) {
+  flag = !flag;
+  return flag;
+}
+
 }  // namespace
 
 TOptionMenus::TOptionMenus(std::vector<QObject*> roots, IOptionScreen* screen)
@@ -221,28 +227,16 @@ void TOptionMenus::SetAnswerTimeLimit(int seconds) {
 // ---------------------------------------------------------------------------
 // Click handlers
 
-void TOptionMenus::Menub_PlayToneOnClickClick() {
-  ProgramSettingsRec.PlayToneOnClick = !ProgramSettingsRec.PlayToneOnClick;
-  SetPlayToneOnClick(ProgramSettingsRec.PlayToneOnClick);
-}
+void TOptionMenus::Menub_PlayToneOnClickClick() { SetPlayToneOnClick(Toggled(ProgramSettingsRec.PlayToneOnClick)); }
 
-void TOptionMenus::Menub_ShowFirstToneClick() {
-  ProgramSettingsRec.ShowFirstTone = !ProgramSettingsRec.ShowFirstTone;
-  SetShowFirstTone(ProgramSettingsRec.ShowFirstTone);
-}
+void TOptionMenus::Menub_ShowFirstToneClick() { SetShowFirstTone(Toggled(ProgramSettingsRec.ShowFirstTone)); }
 
-void TOptionMenus::Menub_ShowKeySignatureClick() {
-  ProgramSettingsRec.ShowKeySignature = !ProgramSettingsRec.ShowKeySignature;
-  SetShowKeySignature(ProgramSettingsRec.ShowKeySignature);
-}
+void TOptionMenus::Menub_ShowKeySignatureClick() { SetShowKeySignature(Toggled(ProgramSettingsRec.ShowKeySignature)); }
 
-void TOptionMenus::Menub_ShowkeynameClick() {
-  ProgramSettingsRec.ShowKeyName = !ProgramSettingsRec.ShowKeyName;
-  SetShowKeyName(ProgramSettingsRec.ShowKeyName);
-}
+void TOptionMenus::Menub_ShowkeynameClick() { SetShowKeyName(Toggled(ProgramSettingsRec.ShowKeyName)); }
 
 void TOptionMenus::Menub_EvaluateNoteLengthClick() {
-  ProgramSettingsRec.EvaluateNoteLength = !ProgramSettingsRec.EvaluateNoteLength;
+  Toggled(ProgramSettingsRec.EvaluateNoteLength);
   if (IsClapRhythmExercise(CurrentExerciseNumber()) && Kernel())
     Kernel()->Devices().SetClapSoundKind(ProgramSettingsRec.EvaluateNoteLength ? 1 : 0);
   SetEvaluateNoteLength(ProgramSettingsRec.EvaluateNoteLength);

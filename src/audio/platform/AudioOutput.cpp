@@ -308,14 +308,16 @@ void TAudioOutput::KeepStream() {
 
 void TAudioOutput::Stop() {
   std::lock_guard<std::mutex> g(impl_->StartLock);
-  if (impl_->Keeper.joinable()) {
+  // Sets a thread's stop flag under the idle lock, wakes it and waits for its end.
+  auto stopThread = [this](std::thread& thread, auto& stop) {
     {
       std::lock_guard<std::mutex> l(impl_->IdleLock);
-      impl_->StopKeeper = true;
+      stop = true;
     }
     impl_->IdleWake.notify_all();
-    impl_->Keeper.join();
-  }
+    thread.join();
+  };
+  if (impl_->Keeper.joinable()) stopThread(impl_->Keeper, impl_->StopKeeper);
   impl_->KeeperRunning = false;
   impl_->StreamRunning = false;
   if (impl_->Stream) {
@@ -324,12 +326,7 @@ void TAudioOutput::Stop() {
     impl_->Stream = nullptr;
   }
   if (impl_->NullDriver.joinable()) {
-    {
-      std::lock_guard<std::mutex> l(impl_->IdleLock);
-      impl_->StopNull = true;
-    }
-    impl_->IdleWake.notify_all();
-    impl_->NullDriver.join();
+    stopThread(impl_->NullDriver, impl_->StopNull);
     impl_->NullRunning = false;
   }
   if (impl_->PaInitialised) Pa_Terminate();

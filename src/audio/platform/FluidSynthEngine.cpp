@@ -242,28 +242,17 @@ void TFluidSynthEngine::RenderAddAt(float* out, int frames, int64_t blockStartMi
   m.Due.clear();
   const double framesPerMicro = m.Rate / 1e6;
   const int64_t firstFrame = m.FramesRendered;
-  {
-    std::lock_guard<std::mutex> g(m.TimedLock);
-    for (size_t i = 0; i < m.Timed.size();) {
-      TTimed t = m.Timed[i];
-      int64_t at = 0;
-      if (blockStartMicros != INT64_MIN) {
-        const double offset = double(t.Due - blockStartMicros) * framesPerMicro;
-        const int64_t frame = firstFrame + int64_t(std::llround(offset));
-        at = std::max<int64_t>(0, (frame + kSynthStep / 2) / kSynthStep * kSynthStep - firstFrame);
-      }
-      if (at < frames) {
-        t.Due = at;  // from here on: the frame in this block
-        m.Due.push_back(t);
-        m.Timed[i] = m.Timed.back();
-        m.Timed.pop_back();
-      } else {
-        ++i;
-      }
+  TakeDueMessages(m.TimedLock, m.Timed, m.Due, [&](TTimed& t) {
+    int64_t at = 0;
+    if (blockStartMicros != INT64_MIN) {
+      const double offset = double(t.Due - blockStartMicros) * framesPerMicro;
+      const int64_t frame = firstFrame + int64_t(std::llround(offset));
+      at = std::max<int64_t>(0, (frame + kSynthStep / 2) / kSynthStep * kSynthStep - firstFrame);
     }
-  }
-  std::sort(m.Due.begin(), m.Due.end(),
-            [](const TTimed& a, const TTimed& b) { return a.Due != b.Due ? a.Due < b.Due : a.Order < b.Order; });
+    if (at >= frames) return false;
+    t.Due = at;  // from here on: the frame in this block
+    return true;
+  });
   // 2. Render up to each message's frame, apply it, go on.
   int done = 0;
   size_t next = 0;

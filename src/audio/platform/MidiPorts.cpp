@@ -17,25 +17,28 @@ bool TRecordingMidiOutPort::Open(unsigned index, std::string* error) {
   return true;
 }
 
-void TRecordingMidiOutPort::Send(const uint8_t* bytes, size_t count) {
+void TMidiLog::Add(std::vector<uint8_t> bytes, int64_t dueMicros) {
   std::lock_guard<std::mutex> g(lock_);
-  sent_.push_back({GetMilliseconds(), std::vector<uint8_t>(bytes, bytes + count)});
+  sent_.push_back({GetMilliseconds(), std::move(bytes), dueMicros});
 }
 
-void TRecordingMidiOutPort::SendAt(const uint8_t* bytes, size_t count, int64_t dueMicros) {
-  if (Lead <= 0) return Send(bytes, count);
-  std::lock_guard<std::mutex> g(lock_);
-  sent_.push_back({GetMilliseconds(), std::vector<uint8_t>(bytes, bytes + count), dueMicros});
-}
-
-std::vector<TRecordedMidi> TRecordingMidiOutPort::Sent() const {
+std::vector<TRecordedMidi> TMidiLog::Sent() const {
   std::lock_guard<std::mutex> g(lock_);
   return sent_;
 }
 
-void TRecordingMidiOutPort::ClearSent() {
+void TMidiLog::Clear() {
   std::lock_guard<std::mutex> g(lock_);
   sent_.clear();
+}
+
+void TRecordingMidiOutPort::Send(const uint8_t* bytes, size_t count) {
+  log_.Add(std::vector<uint8_t>(bytes, bytes + count));
+}
+
+void TRecordingMidiOutPort::SendAt(const uint8_t* bytes, size_t count, int64_t dueMicros) {
+  if (Lead <= 0) return Send(bytes, count);
+  log_.Add(std::vector<uint8_t>(bytes, bytes + count), dueMicros);
 }
 
 bool TRecordingSynthPort::Start() {
@@ -43,20 +46,7 @@ bool TRecordingSynthPort::Start() {
   return StartResult;
 }
 
-void TRecordingSynthPort::Send(uint8_t status, uint8_t data1, uint8_t data2) {
-  std::lock_guard<std::mutex> g(lock_);
-  sent_.push_back({GetMilliseconds(), {status, data1, data2}});
-}
-
-std::vector<TRecordedMidi> TRecordingSynthPort::Sent() const {
-  std::lock_guard<std::mutex> g(lock_);
-  return sent_;
-}
-
-void TRecordingSynthPort::ClearSent() {
-  std::lock_guard<std::mutex> g(lock_);
-  sent_.clear();
-}
+void TRecordingSynthPort::Send(uint8_t status, uint8_t data1, uint8_t data2) { log_.Add({status, data1, data2}); }
 
 bool TScriptedMidiInPort::Open(unsigned index, TMidiPacketHandler handler, std::string* error) {
   Close();

@@ -4,6 +4,7 @@
 // (RtMidiPorts.h); tests use the recording and scripted ports below.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -82,6 +83,29 @@ class ISynthPort {
   virtual void CancelTimed() {}
 };
 
+// For a port or synthesizer that times messages itself: moves the queued
+// messages that Take accepts (it may rewrite the copy it is given, which is
+// what moves) from Timed to Due, under Lock, then orders Due by due time
+// and, within a time, by queuing order.
+template <typename TMessage, typename F>
+void TakeDueMessages(std::mutex& lock, std::vector<TMessage>& timed, std::vector<TMessage>& due, F&& take) {
+  {
+    std::lock_guard<std::mutex> g(lock);
+    for (size_t i = 0; i < timed.size();) {
+      TMessage m = timed[i];
+      if (take(m)) {
+        due.push_back(m);
+        timed[i] = timed.back();
+        timed.pop_back();
+      } else {
+        ++i;
+      }
+    }
+  }
+  std::sort(due.begin(), due.end(),
+            [](const TMessage& a, const TMessage& b) { return a.Due != b.Due ? a.Due < b.Due : a.Order < b.Order; });
+}
+
 // --- Test ports -----------------------------------------------------------
 
 // Records every message sent, with the program clock's time.
@@ -89,6 +113,19 @@ struct TRecordedMidi {
   int64_t Time = 0;
   std::vector<uint8_t> Bytes;
   int64_t DueMicros = INT64_MIN;  // handed ahead with this due time (SendAt of a timed port)
+};
+
+// The recording ports' log: messages appended from any thread, each with
+// the program clock's time of its arrival.
+class TMidiLog {
+ public:
+  void Add(std::vector<uint8_t> bytes, int64_t dueMicros = INT64_MIN);
+  std::vector<TRecordedMidi> Sent() const;
+  void Clear();
+
+ private:
+  mutable std::mutex lock_;
+  std::vector<TRecordedMidi> sent_;
 };
 
 class TRecordingMidiOutPort final : public IMidiOutPort {
@@ -109,12 +146,11 @@ class TRecordingMidiOutPort final : public IMidiOutPort {
 
   int OpenIndex() const { return open_; }
   int Cancels() const { return cancels_; }
-  std::vector<TRecordedMidi> Sent() const;
-  void ClearSent();
+  std::vector<TRecordedMidi> Sent() const { return log_.Sent(); }
+  void ClearSent() { log_.Clear(); }
 
  private:
-  mutable std::mutex lock_;
-  std::vector<TRecordedMidi> sent_;
+  TMidiLog log_;
   int open_ = -1;
   std::atomic<int> cancels_{0};
 };
@@ -125,12 +161,11 @@ class TRecordingSynthPort final : public ISynthPort {
   bool Start() override;
   void Send(uint8_t status, uint8_t data1, uint8_t data2) override;
   int Starts() const { return starts_; }
-  std::vector<TRecordedMidi> Sent() const;
-  void ClearSent();
+  std::vector<TRecordedMidi> Sent() const { return log_.Sent(); }
+  void ClearSent() { log_.Clear(); }
 
  private:
-  mutable std::mutex lock_;
-  std::vector<TRecordedMidi> sent_;
+  TMidiLog log_;
   int starts_ = 0;
 };
 

@@ -73,36 +73,52 @@ std::vector<TMidiPortName> ListPorts(T* midi) {
   return names;
 }
 
+// The RtMidi client of the chosen MIDI system, quiet about warnings; null
+// when there is no system or it would not start.
+template <class T>
+std::unique_ptr<T> MakeClient(const char* clientName, const char* what) {
+  RtMidi::Api api;
+  if (!ChooseApi(api)) return nullptr;
+  try {
+    auto midi = std::make_unique<T>(api, clientName);
+    midi->setErrorCallback(&QuietErrors, nullptr);
+    return midi;
+  } catch (const RtMidiError& e) {
+    qWarning("MIDI %s unavailable: %s", what, e.getMessage().c_str());
+    return nullptr;
+  }
+}
+
+// Opens port Index of Midi (Prepare readies it first); false, with the
+// reason in Error, without a MIDI system, when the port is gone or when the
+// system refuses.
+template <class T, class F>
+bool OpenPort(T* midi, unsigned index, const char* portName, std::string* error, F&& prepare) {
+  if (!midi) {
+    if (error) *error = "no MIDI system";
+    return false;
+  }
+  try {
+    if (index >= midi->getPortCount()) {
+      if (error) *error = "the device is no longer present";
+      return false;
+    }
+    prepare(*midi);
+    midi->openPort(index, portName);
+  } catch (const RtMidiError& e) {
+    if (error) *error = e.getMessage();
+    return false;
+  }
+  return midi->isPortOpen();
+}
+
 class TRtMidiOutPort final : public IMidiOutPort {
  public:
-  TRtMidiOutPort() {
-    RtMidi::Api api;
-    if (!ChooseApi(api)) return;
-    try {
-      out_ = std::make_unique<RtMidiOut>(api, "Harmonaut out");
-      out_->setErrorCallback(&QuietErrors, nullptr);
-    } catch (const RtMidiError& e) {
-      qWarning("MIDI output unavailable: %s", e.getMessage().c_str());
-    }
-  }
+  TRtMidiOutPort() : out_(MakeClient<RtMidiOut>("Harmonaut out", "output")) {}
   std::vector<TMidiPortName> ListDestinations() override { return ListPorts(out_.get()); }
   bool Open(unsigned index, std::string* error) override {
     Close();
-    if (!out_) {
-      if (error) *error = "no MIDI system";
-      return false;
-    }
-    try {
-      if (index >= out_->getPortCount()) {
-        if (error) *error = "the device is no longer present";
-        return false;
-      }
-      out_->openPort(index, "HmtMIDIOut");
-    } catch (const RtMidiError& e) {
-      if (error) *error = e.getMessage();
-      return false;
-    }
-    return out_->isPortOpen();
+    return OpenPort(out_.get(), index, "HmtMIDIOut", error, [](RtMidiOut&) {});
   }
   void Close() override {
     if (out_ && out_->isPortOpen()) out_->closePort();
@@ -253,20 +269,7 @@ class TJackMidiOutPort final : public IMidiOutPort {
       next = start + jack_time_t(periodUsecs > 0 ? periodUsecs : 1000);
     }
     self.due_.clear();
-    {
-      std::lock_guard<std::mutex> g(self.lock_);
-      for (size_t i = 0; i < self.timed_.size();) {
-        if (self.timed_[i].Due < int64_t(next)) {
-          self.due_.push_back(self.timed_[i]);
-          self.timed_[i] = self.timed_.back();
-          self.timed_.pop_back();
-        } else {
-          ++i;
-        }
-      }
-    }
-    std::sort(self.due_.begin(), self.due_.end(),
-              [](const TMessage& a, const TMessage& b) { return a.Due != b.Due ? a.Due < b.Due : a.Order < b.Order; });
+    TakeDueMessages(self.lock_, self.timed_, self.due_, [next](const TMessage& m) { return m.Due < int64_t(next); });
     const double framesPerUsec = double(frames) / double(next - start);
     jack_nframes_t at = 0;
     for (const TMessage& m : self.due_) {
@@ -290,38 +293,16 @@ class TJackMidiOutPort final : public IMidiOutPort {
 
 class TRtMidiInPort final : public IMidiInPort {
  public:
-  TRtMidiInPort() {
-    RtMidi::Api api;
-    if (!ChooseApi(api)) return;
-    try {
-      in_ = std::make_unique<RtMidiIn>(api, "Harmonaut in");
-      in_->setErrorCallback(&QuietErrors, nullptr);
-    } catch (const RtMidiError& e) {
-      qWarning("MIDI input unavailable: %s", e.getMessage().c_str());
-    }
-  }
+  TRtMidiInPort() : in_(MakeClient<RtMidiIn>("Harmonaut in", "input")) {}
   ~TRtMidiInPort() override { Close(); }
   std::vector<TMidiPortName> ListSources() override { return ListPorts(in_.get()); }
   bool Open(unsigned index, TMidiPacketHandler handler, std::string* error) override {
     Close();
-    if (!in_) {
-      if (error) *error = "no MIDI system";
-      return false;
-    }
-    handler_ = std::move(handler);
-    try {
-      if (index >= in_->getPortCount()) {
-        if (error) *error = "the device is no longer present";
-        return false;
-      }
-      in_->setCallback(&TRtMidiInPort::OnMessage, this);
-      in_->ignoreTypes(true, true, true);
-      in_->openPort(index, "HmtMIDIIn");
-    } catch (const RtMidiError& e) {
-      if (error) *error = e.getMessage();
-      return false;
-    }
-    return in_->isPortOpen();
+    if (in_) handler_ = std::move(handler);
+    return OpenPort(in_.get(), index, "HmtMIDIIn", error, [this](RtMidiIn& in) {
+      in.setCallback(&TRtMidiInPort::OnMessage, this);
+      in.ignoreTypes(true, true, true);
+    });
   }
   void Close() override {
     if (!in_) return;

@@ -38,28 +38,24 @@ int TQtMessageBoxes::MessageBox(const QString& title, const QString& caption,
   box.setWindowTitle(QCoreApplication::applicationName());
   box.setText(caption);
   if (!message.isEmpty()) box.setInformativeText(message);
+  // The buttons and icon of each kind of box; anything else: OK alone.
+  struct TBoxKind {
+    uint32_t Kind;
+    QMessageBox::StandardButtons Buttons;
+    QMessageBox::Icon Icon;
+  };
+  static const TBoxKind kKinds[] = {
+      {MB_YESNOCANCEL_QUESTION, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Question},
+      {MB_YESNO_EXCLAMATION, QMessageBox::Yes | QMessageBox::No, QMessageBox::Warning},
+      {MB_YESNO_QUESTION, QMessageBox::Yes | QMessageBox::No, QMessageBox::Question},
+      {MB_RETRYCANCEL_EXCLAMATION, QMessageBox::Retry | QMessageBox::Cancel, QMessageBox::Warning}};
   QMessageBox::StandardButtons buttons = QMessageBox::Ok;
   QMessageBox::Icon icon = QMessageBox::NoIcon;
-  switch (flags & 0xFF) {
-    case MB_YESNOCANCEL_QUESTION:
-      buttons = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
-      icon = QMessageBox::Question;
-      break;
-    case MB_YESNO_EXCLAMATION:
-      buttons = QMessageBox::Yes | QMessageBox::No;
-      icon = QMessageBox::Warning;
-      break;
-    case MB_YESNO_QUESTION:
-      buttons = QMessageBox::Yes | QMessageBox::No;
-      icon = QMessageBox::Question;
-      break;
-    case MB_RETRYCANCEL_EXCLAMATION:
-      buttons = QMessageBox::Retry | QMessageBox::Cancel;
-      icon = QMessageBox::Warning;
-      break;
-    default:
-      break;
-  }
+  for (const TBoxKind& k : kKinds)
+    if (k.Kind == (flags & 0xFF)) {
+      buttons = k.Buttons;
+      icon = k.Icon;
+    }
   box.setStandardButtons(buttons);
   if ((flags & MB_DEFBUTTON2) && (buttons & QMessageBox::No)) box.setDefaultButton(QMessageBox::No);
   box.setIcon(icon);
