@@ -22,8 +22,9 @@ enum : uint32_t {
 };
 constexpr uint32_t kRcAnyChannel = 0x10, kRcInUse = 0x20, kRcFires = 0x200, kRcCompare = 0x00FFF000;
 
-const char* const kExCtrlActions[5] = {"Action_ExCtrl_NewQuestion", "Action_ExCtrl_RepeatQuestion",
-                                        "Action_ExCtrl_Button3", "Action_ExCtrl_Button4", "Action_ExCtrl_Stop"};
+const tControlId kExCtrlActions[5] = {tControlId::Action_ExCtrl_NewQuestion, tControlId::Action_ExCtrl_RepeatQuestion,
+                                      tControlId::Action_ExCtrl_Button3, tControlId::Action_ExCtrl_Button4,
+                                      tControlId::Action_ExCtrl_Stop};
 
 bool IsPendingToneExercise(int e) { return e == 1 || e == 2 || e == 7 || e == 8 || e == 9 || e == 12; }
 
@@ -133,7 +134,7 @@ void tHmtKernel::HandleMidiIn(int32_t message) {
             }
           }
         }
-        if (!consumed && ex && w.Checked("Action_AnswerInput_MidiIn")) ex->MidiInput(message);
+        if (!consumed && ex && w.Checked(tControlId::Action_AnswerInput_MidiIn)) ex->MidiInput(message);
       } else if (target == kTargetSettingsDialog) {
         if (SettingsDialogOpen) w.SettingsTakeMidiInput(message);
       } else if (target == kTargetChordEditor) {
@@ -165,7 +166,7 @@ void tHmtKernel::HandleMicClap(int32_t time) {
     const int mode = Devices().MicInputMode();
     if (mode == 4 || mode == 5) {
       if (auto* clap = dynamic_cast<tClapExercise*>(Exercise(mode))) clap->ClapDown(true, time, 0);
-      Windows().StartTimer("Timer_ClapAni");
+      Windows().StartTimer(tControlId::Timer_ClapAni);
     } else if (mode == 21) {
       Windows().WizardShowClap();
     }

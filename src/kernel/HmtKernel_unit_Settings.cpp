@@ -126,14 +126,14 @@ void tHmtKernel::ApplyGuitarSettings() {
   std::memcpy(tones.data(), s.StringTones, std::min(sizeof(s.StringTones), sizeof(tones)));
   LoadCustomStringTuning(tones);
   const int tuning = s.GuitarTuning <= 12 ? s.GuitarTuning : 0;
-  Windows().CheckMenuItem("Menub_GuitarTunings", tuning);
+  Windows().CheckMenuItem(tControlId::Menub_GuitarTunings, tuning);
   SelectStringTuning(tuning);
   const bool leftHanded = (s.GuitarOptions & 1) != 0;
   const bool dots = (s.GuitarOptions & 2) != 0;
   CurrentStringTuning.LeftHanded = leftHanded;
-  Windows().SetChecked("Menub_Guitar_Lefthanded", leftHanded);
+  Windows().SetChecked(tControlId::Menub_Guitar_Lefthanded, leftHanded);
   CurrentStringTuning.ShowFretDots = dots;
-  Windows().SetChecked("Menub_Guitar_ShowDots", dots);
+  Windows().SetChecked(tControlId::Menub_Guitar_ShowDots, dots);
 }
 
 void tHmtKernel::ApplyMainFont() {
@@ -168,11 +168,11 @@ void tHmtKernel::ApplySettingsAndLanguage() {
   if (IResultsWindow* results = ResultsWindow()) results->SetupColumns(true);
   SetFormsColor(kFormsColor);
   Windows().ApplyMetronomeStates();
-  Windows().SetChecked("Menub_PlayRhythmwithmetronome", s.PlayRhythmWithMetronome != 0);
-  Windows().SetChecked("Menub_ClapRhythmWithMetronome", s.ClapWithMetronome != 0);
-  Windows().SetChecked("Menub_PlayLeadIn", s.PlayLeadIn != 0);
-  Windows().SetChecked("Menub_AutoShowRhythm", s.AutoShowRhythm != 0);
-  Windows().SetChecked("Action_Note_MouseAccidentals", s.MouseAccidentals != 0);
+  Windows().SetChecked(tControlId::Menub_PlayRhythmwithmetronome, s.PlayRhythmWithMetronome != 0);
+  Windows().SetChecked(tControlId::Menub_ClapRhythmWithMetronome, s.ClapWithMetronome != 0);
+  Windows().SetChecked(tControlId::Menub_PlayLeadIn, s.PlayLeadIn != 0);
+  Windows().SetChecked(tControlId::Menub_AutoShowRhythm, s.AutoShowRhythm != 0);
+  Windows().SetChecked(tControlId::Action_Note_MouseAccidentals, s.MouseAccidentals != 0);
   CurrentToneNaming = s.ToneNaming;
   // 10. Folders that no longer exist.
   if (!IsFolder(s.UserFolder.Str())) s.UserFolder.Assign(DocumentsFolder.substr(0, 255));
@@ -195,11 +195,11 @@ void tHmtKernel::ApplySettingsAndLanguage() {
   if (s.MidiOptions.MidiVolume != 0) Devices().StoreMidiVolume(s.MidiOptions.MidiVolume);
   if (s.Wave.WaveVolume != 0) Devices().SetWaveVolume(s.Wave.WaveVolume);
   // 17-18. Remote control and the guitar answer input's caption.
-  Windows().SetChecked("Action_MIDIremote", s.MidiOptions.MidiRemoteOn != 0);
+  Windows().SetChecked(tControlId::Action_MIDIremote, s.MidiOptions.MidiRemoteOn != 0);
   const int kind = StringTunings[size_t(s.GuitarTuning <= 12 ? s.GuitarTuning : 0)].Kind;
   const QString caption = kind >= 0 && size_t(kind) < StringKindNames.size() ? StringKindNames[size_t(kind)] : QString();
-  Windows().SetCaption("Action_AnswerInput_Guitar", caption.toStdString());
-  Windows().SetHint("Action_AnswerInput_Guitar", QString(caption).remove(QLatin1Char('&')).toStdString());
+  Windows().SetCaption(tControlId::Action_AnswerInput_Guitar, caption.toStdString());
+  Windows().SetHint(tControlId::Action_AnswerInput_Guitar, QString(caption).remove(QLatin1Char('&')).toStdString());
 }
 
 bool tHmtKernel::SaveAllSettings() {
@@ -323,7 +323,7 @@ void tHmtKernel::ShowProgramSettings(int page) {
     }
     // The remote action followed the dialog's box; cancelled, it shows the
     // setting in force again.
-    Windows().SetChecked("Action_MIDIremote", s.MidiOptions.MidiRemoteOn != 0);
+    Windows().SetChecked(tControlId::Action_MIDIremote, s.MidiOptions.MidiRemoteOn != 0);
   }
   Devices().SetMetronomeSound(s.Metronome != 0);
   // Remote control switched on in the dialog listens from now on.

@@ -2,10 +2,11 @@
 // What the kernel needs of the windows above it: the main window, its hidden
 // common module (actions, menus, timers, the exercise screen panel) and the
 // dialogs that take input while they are open. The kernel reaches controls
-// by their object names; the main window implements this by looking up its
-// actions, menu items, labels, tool windows and timers by objectName and
-// hands it to the kernel at start-up (tHmtKernel::SetWindows). Until then a
-// silent default answers, so the kernel runs without a screen.
+// by their typed ids (ControlIds.h); the main window implements this by
+// looking up its actions, menu items, labels, tool windows and timers by the
+// ids' object names and hands it to the kernel at start-up
+// (tHmtKernel::SetWindows). Until then a silent default answers, so the
+// kernel runs without a screen.
 //
 // The sound and MIDI layer is reached through IKernelDevices in the same way.
 #pragma once
@@ -13,6 +14,8 @@
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "kernel/ControlIds.h"
 
 class IExerciseScreen;
 struct TFileSettingsV5;
@@ -49,25 +52,29 @@ class IKernelWindows {
  public:
   virtual ~IKernelWindows() = default;
 
-  // Controls (actions, menu items, labels, tool windows) by object name.
-  virtual void SetEnabled(const std::string& name, bool on) {}
-  virtual void SetVisible(const std::string& name, bool on) {}
-  virtual void SetChecked(const std::string& name, bool on) {}
-  virtual bool Checked(const std::string& name) const { return false; }
-  virtual bool Enabled(const std::string& name) const { return false; }
+  // Controls (actions, menu items, labels, tool windows) by id.
+  // A miss (an id whose control does not exist, or in a stand-in one whose
+  // state was never set) reads as off: Checked, Enabled and TimerRunning are
+  // false, Caption is empty, TimerTag is 0; setting it and executing it do
+  // nothing. The real windows also log a warning, once per id.
+  virtual void SetEnabled(tControlId id, bool on) {}
+  virtual void SetVisible(tControlId id, bool on) {}
+  virtual void SetChecked(tControlId id, bool on) {}
+  virtual bool Checked(tControlId id) const { return false; }
+  virtual bool Enabled(tControlId id) const { return false; }
   // Triggers an action (its handler runs).
-  virtual void Execute(const std::string& name) {}
-  virtual void SetCaption(const std::string& name, const std::string& text) {}
-  virtual void SetHint(const std::string& name, const std::string& text) {}
-  virtual std::string Caption(const std::string& name) const { return {}; }
+  virtual void Execute(tControlId id) {}
+  virtual void SetCaption(tControlId id, const std::string& text) {}
+  virtual void SetHint(tControlId id, const std::string& text) {}
+  virtual std::string Caption(tControlId id) const { return {}; }
 
-  // Timers of the common module by object name.
-  virtual void StartTimer(const std::string& name) {}
-  virtual void StopTimer(const std::string& name) {}
-  virtual bool TimerRunning(const std::string& name) const { return false; }
+  // Timers of the common module by id.
+  virtual void StartTimer(tControlId id) {}
+  virtual void StopTimer(tControlId id) {}
+  virtual bool TimerRunning(tControlId id) const { return false; }
   // A timer's counter (its Tag): the answer-time-limit timer counts the
   // seconds left.
-  virtual int TimerTag(const std::string& name) const { return 0; }
+  virtual int TimerTag(tControlId id) const { return 0; }
 
   // The main window's caption as a whole.
   virtual void SetMainCaption(const std::string& text) {}
@@ -134,7 +141,7 @@ class IKernelWindows {
   virtual void ApplyClapTipState() {}
   virtual void RunConfigWizardAtStart() {}
   // Ticks item index of a menu (the radio items of the guitar tunings).
-  virtual void CheckMenuItem(const std::string& menu, int index) {}
+  virtual void CheckMenuItem(tControlId menu, int index) {}
   // The mouse cursor over the first staff: a registered cursor number, 0 the arrow.
   virtual void SetStaffCursor(int number) {}
   // Repaints the keyboard picture (when asked) and both staffs.

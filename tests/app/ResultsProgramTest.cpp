@@ -97,7 +97,7 @@ class ResultsProgram : public ::testing::Test {
 TEST_F(ResultsProgram, CtrlRListsTheStoredPracticeWithItsBarAndTheFiltersPeriodsAndDeleteWork) {
   ASSERT_NO_FATAL_FAILURE(StoreOlder());
   ASSERT_NO_FATAL_FAILURE(StorePractice());
-  QAction* results = program.Windows()->Common()->Action("Action_Results");
+  QAction* results = program.Windows()->Common()->Action(ControlName(tControlId::Action_Results));
   ASSERT_TRUE(results->isEnabled());
   EXPECT_EQ(results->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_R));
 
@@ -191,7 +191,7 @@ TEST_F(ResultsProgram, TheRunningPracticeIsPreviewedAndNotStored) {
     rows = FilteredResults->size();
     d.reject();
   });
-  program.Windows()->Common()->Action("Action_Results")->trigger();
+  program.Windows()->Common()->Action(ControlName(tControlId::Action_Results))->trigger();
   Pump();
   EXPECT_EQ(rows, 1u);
   ASSERT_TRUE(LoadResults(CurrentUser->User.UserId));
@@ -199,7 +199,7 @@ TEST_F(ResultsProgram, TheRunningPracticeIsPreviewedAndNotStored) {
 
   ex->ResetExercise(true);
   ex->Questions = 0;
-  program.Windows()->Common()->Action("Action_Results")->trigger();
+  program.Windows()->Common()->Action(ControlName(tControlId::Action_Results))->trigger();
   Pump();
   EXPECT_EQ(rows, 0u) << "the earlier preview is gone";
   EXPECT_EQ(program.Kernel()->CurrentResults[1].Head.Counts[0].Asked, 0);
@@ -218,14 +218,14 @@ TEST_F(ResultsProgram, AStoredPracticeLeavesNoStalePreviewBehind) {
   ex->FirstStartTime = NowDateTime() - 5.0 / 1440;
   ex->Questions = 1;
   ex->ScoreSum = 1;
-  program.Windows()->Common()->Action("Action_Results")->trigger();
+  program.Windows()->Common()->Action(ControlName(tControlId::Action_Results))->trigger();
   Pump();
   ASSERT_EQ(rows, 1u);
   ASSERT_NO_FATAL_FAILURE(StorePractice());
 
   program.Kernel()->SelectExercise(0);
   Pump();
-  program.Windows()->Common()->Action("Action_Results")->trigger();
+  program.Windows()->Common()->Action(ControlName(tControlId::Action_Results))->trigger();
   Pump();
   EXPECT_EQ(rows, 1u) << "the stored row only";
 
@@ -235,7 +235,7 @@ TEST_F(ResultsProgram, AStoredPracticeLeavesNoStalePreviewBehind) {
   other->FirstStartTime = NowDateTime() - 1.0 / 1440;
   other->Questions = 1;
   other->ScoreSum = 1;
-  program.Windows()->Common()->Action("Action_Results")->trigger();
+  program.Windows()->Common()->Action(ControlName(tControlId::Action_Results))->trigger();
   Pump();
   EXPECT_EQ(rows, 1u) << "the practice of exercise 2";
   EXPECT_EQ(program.Kernel()->CurrentResults[1].Head.Counts[0].Asked, 0);
@@ -375,7 +375,8 @@ TEST_F(ResultsProgram, Pictures) {
     d.reject();
   });
   tHmtMainCommon* common = program.Windows()->Common();
-  for (const char* name : {"Action_Results", "Action_Highscore", "Action_LoginUserInfo", "Action_Print"}) {
+  for (const char* name : {ControlName(tControlId::Action_Results), "Action_Highscore",
+                           ControlName(tControlId::Action_LoginUserInfo), "Action_Print"}) {
     common->Action(name)->trigger();
     Pump();
   }
