@@ -79,6 +79,13 @@ class tHmtKernel final : public IKernelServices, public IExerciseKernel {
   void SetTutor(IKernelTutor* tutor);
   IKernelTutor& Tutor() const;
   IKernelWindows& Windows() const { return *windows_; }
+  // The windows by role (each the one object handed to SetWindows).
+  IKernelControls& Controls() const { return *windows_; }
+  IKernelMainView& MainView() const { return *windows_; }
+  IKernelInputWindows& InputWindows() const { return *windows_; }
+  IKernelViewSettings& ViewSettings() const { return *windows_; }
+  IKernelStartUpWindows& StartUpWindows() const { return *windows_; }
+  IKernelPrompts& Prompts() const { return *windows_; }
   IKernelDevices& Devices() const { return *devices_; }
 
   // --- start-up and shutdown

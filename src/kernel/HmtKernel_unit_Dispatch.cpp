@@ -155,9 +155,9 @@ void tHmtKernel::HandlePlaybackEvent(int32_t target, int32_t value) {
     if (target == currentExercise)
       if (TExerciseBaseClass* ex = Exercise(target)) ex->HandleMessage(value);
   } else if (target == kCallSettingsDelayLoop) {
-    if (SettingsDialogOpen) Windows().SettingsPreviewBeat(value);
+    if (SettingsDialogOpen) InputWindows().SettingsPreviewBeat(value);
   } else if (target == kCallMetronome) {
-    Windows().SetMetronomeBeat(value & 0x0F, (value >> 8) & 0xFF);
+    InputWindows().SetMetronomeBeat(value & 0x0F, (value >> 8) & 0xFF);
   }
 }
 
@@ -166,9 +166,9 @@ void tHmtKernel::HandleMicClap(int32_t time) {
     const int mode = Devices().MicInputMode();
     if (mode == 4 || mode == 5) {
       if (auto* clap = dynamic_cast<tClapExercise*>(Exercise(mode))) clap->ClapDown(true, time, 0);
-      Windows().StartTimer(tControlId::Timer_ClapAni);
+      Controls().StartTimer(tControlId::Timer_ClapAni);
     } else if (mode == 21) {
-      Windows().WizardShowClap();
+      InputWindows().WizardShowClap();
     }
   } catch (const std::exception& e) {
     ReportError("Error using Microphone claps", &e);
@@ -196,11 +196,11 @@ void tHmtKernel::HandleMicPitch(int32_t bufferIndex) {
         if (cls && cls->MicrophoneTone) cls->MicrophoneTone(*ex, tone);
       }
     } else if (mode == 20) {
-      Windows().WizardShowPitch(tone, cents, frequency);
+      InputWindows().WizardShowPitch(tone, cents, frequency);
     } else if (mode == 22) {
-      Windows().TunerReading(tone, cents, frequency);
+      InputWindows().TunerReading(tone, cents, frequency);
     }
-    if (mode > 0) Windows().SetPitchMeterReading(cents, tone);
+    if (mode > 0) InputWindows().SetPitchMeterReading(cents, tone);
   } catch (const std::exception& e) {
     ReportError("Error using Microphone pitches", &e);
   } catch (...) {
@@ -212,9 +212,9 @@ void tHmtKernel::HandleMicLevel(int32_t level) {
   try {
     const int mode = Devices().MicInputMode();
     if (mode == 20 || mode == 21)
-      Windows().WizardSetLevel(level);
+      InputWindows().WizardSetLevel(level);
     else if (mode > 0)
-      Windows().SetWavePeak(level);
+      InputWindows().SetWavePeak(level);
   } catch (const std::exception& e) {
     ReportError("Error using Microphone peakmeter data", &e);
   } catch (...) {

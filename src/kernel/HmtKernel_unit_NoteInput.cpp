@@ -56,7 +56,7 @@ int NoteCursorNumber(int exNo, int noteValue, bool tied, bool rest) {
 }
 
 void tHmtKernel::UpdateNoteInputActions() {
-  IKernelWindows& w = Windows();
+  IKernelControls& w = Controls();
   const int e = currentExercise;
   if (!WritesNotes(e)) {
     w.SetVisible(tControlId::Toolwin_Noteinput, false);
@@ -91,9 +91,9 @@ void tHmtKernel::UpdateNoteInputActions() {
 
 void tHmtKernel::ClearAccidentalActions() {
   NoteInputAccidental = 0;
-  for (tControlId a : kAccidentalActions) Windows().SetChecked(a, false);
+  for (tControlId a : kAccidentalActions) Controls().SetChecked(a, false);
 }
 
 void tHmtKernel::UpdateNoteCursor() {
-  Windows().SetStaffCursor(NoteCursorNumber(currentExercise, CurrentNoteValue, NoteInputTie, NoteInputRest));
+  MainView().SetStaffCursor(NoteCursorNumber(currentExercise, CurrentNoteValue, NoteInputTie, NoteInputRest));
 }

@@ -16,6 +16,7 @@
 #include "kernel/ExerciseFactory.h"
 #include "kernel/HmtKernel_unit.h"
 #include "kernel/HmtKernel_unit_Settings.h"
+#include "kernel/NullKernelWindows.h"
 
 namespace {
 
@@ -23,7 +24,7 @@ tHmtKernel* gKernel = nullptr;
 std::array<tExerciseClassEntry, 13> gClasses;
 
 IKernelWindows& SilentWindows() {
-  static IKernelWindows windows;
+  static TNullKernelWindows windows;
   return windows;
 }
 
@@ -82,7 +83,7 @@ void tHmtKernel::SetFullRights() {
   RightTutor = true;
   RightTutorEdit = false;
   RightImportExport = true;
-  IKernelWindows& w = Windows();
+  IKernelControls& w = Controls();
   w.SetEnabled(tControlId::Action_LoadExSetup, RightSetupFiles);
   w.SetEnabled(tControlId::Action_SaveExSetup, RightSetupFiles && SetupModified);
   w.SetEnabled(tControlId::Action_SaveAsExSetup, RightSetupFiles);
@@ -245,7 +246,7 @@ void tHmtKernel::ApplySettingsAndLanguageGuarded() {
 
 void tHmtKernel::CheckUpdateByAge() {
   const int age = ProgramFileAgeDays ? ProgramFileAgeDays() : ProgramFileAge();
-  if (UpdateCheckDue(firstStart, age) && Windows().ShowTip(11, true, false)) Windows().OpenUpdateCheck();
+  if (UpdateCheckDue(firstStart, age) && Prompts().ShowTip(11, true, false)) StartUpWindows().OpenUpdateCheck();
 }
 
 bool tHmtKernel::CloseQuery() {
@@ -273,7 +274,7 @@ bool tHmtKernel::CloseQuery() {
       if (!SaveUser(CurrentUser->User, true) && !AskCloseAfterError("The user record could not be saved."))
         return false;
     }
-    Windows().StopTimer(tControlId::Timer_Stopwatch);
+    Controls().StopTimer(tControlId::Timer_Stopwatch);
     Tutor().RestoreUserLibrary();
     if (RightProgramSettings && CurrentUser && !SaveAllSettings() &&
         !AskCloseAfterError("The settings could not be saved."))

@@ -48,7 +48,7 @@ std::string SwitchText(int number) { return LanguageText(number).toStdString(); 
 
 void tHmtKernel::SetWindowCaption(const std::string& text) {
   try {
-    Windows().SetMainCaption("Harmonaut Studio - " + text);
+    MainView().SetMainCaption("Harmonaut Studio - " + text);
   } catch (...) {
   }
 }
@@ -77,7 +77,7 @@ void tHmtKernel::LeaveExercise(int old) {
 }
 
 void tHmtKernel::ApplySwitchActions(int e, int old) {
-  IKernelWindows& w = Windows();
+  IKernelControls& w = Controls();
   const bool tutorFlag = ProgramSettingsRec.TutorModeOn != 0;
   w.SetEnabled(tControlId::Action_ExSetup, RightSetupFiles && !tutorFlag && e > 0);
   w.SetEnabled(tControlId::Action_Tutor, RightTutor && e > 0);
@@ -409,7 +409,7 @@ void tHmtKernel::UpdateLimitLabels() {
   const int e = currentExercise;
   if (e <= 0) return;
   try {
-    IKernelWindows& w = Windows();
+    IKernelControls& w = Controls();
     std::string text1, text2;
     TExerciseBaseClass* ex = Exercise(e);
     const int limit = ex ? ex->PlayLimit : 0;
@@ -439,7 +439,7 @@ void tHmtKernel::ApplySetupTempo() {
 
 void tHmtKernel::SetTempo(int source, int tempo) {
   const int e = currentExercise;
-  if (source != 2) Windows().SetTempoSpin(tempo);
+  if (source != 2) MainView().SetTempoSpin(tempo);
   Devices().SetPlayTempo(tempo);
   if (TRhythmExSetupV5* r = ExerciseSetup.RhythmSetup(e))
     r->Tempo = int16_t(tempo);

@@ -67,12 +67,12 @@ bool tHmtKernel::CheckTutorLessonEnd() {
       ShowLessonInfo();
       Tutor().ShowTutorLessonIntro(RightTutorOpen, e);
       ex->StartAnswerTiming();
-      if (ex->AutoNewQuestionOn) Windows().StartTimer(tControlId::Timer_AutoNewQuestion);
+      if (ex->AutoNewQuestionOn) Controls().StartTimer(tControlId::Timer_AutoNewQuestion);
     } else {
       // Closed without a choice: tutor mode ends as if Action_Tutor had been
       // unticked.
       ex->ResetExercise(true);
-      Windows().SetChecked(tControlId::Action_Tutor, false);
+      Controls().SetChecked(tControlId::Action_Tutor, false);
       SetTutorMode(false);
     }
     LessonFinished = false;
@@ -107,7 +107,7 @@ void tHmtKernel::ApplyTutorLesson(uint8_t e) {
 }
 
 void tHmtKernel::ShowLessonInfo() {
-  IKernelWindows& w = Windows();
+  IKernelControls& w = Controls();
   try {
     const int e = currentExercise;
     TExerciseBaseClass* ex = Exercise(e);
@@ -136,7 +136,7 @@ void tHmtKernel::ShowLessonInfo() {
 }
 
 bool tHmtKernel::SelectFirstTutorExercise() {
-  IKernelWindows& w = Windows();
+  IKernelControls& w = Controls();
   TutorStepArmed = false;
   int first = 0;
   for (int n = 1; n <= 12; ++n) {
@@ -171,7 +171,7 @@ void tHmtKernel::KeepHeldLessonNumbers(const TFileUserV5& before) {
 }
 
 void tHmtKernel::SetTutorMode(bool lessonOnly) {
-  IKernelWindows& w = Windows();
+  IKernelControls& w = Controls();
   if (!lessonOnly) {
     if (w.Checked(tControlId::Action_Tutor) && !AskSaveChangedSetup()) {
       w.SetChecked(tControlId::Action_Tutor, false);

@@ -28,6 +28,7 @@
 #include "exercises/ExerciseBase.h"
 #include "kernel/HmtKernel_unit.h"
 #include "kernel/LanguageBinding.h"
+#include "kernel/NullKernelWindows.h"
 #include "ui/ConfigWiz.h"
 #include "ui/Cursors.h"
 #include "ui/UiColors.h"
@@ -364,9 +365,8 @@ class TMainWindowsImpl final : public TMainWindows, public IKernelWindows {
   // --- applying and saving the program settings
   void ScreenSize(int& width, int& height) const override {
     const QScreen* screen = main_->screen() ? main_->screen() : QGuiApplication::primaryScreen();
-    if (!screen) return IKernelWindows::ScreenSize(width, height);
-    width = screen->geometry().width();
-    height = screen->geometry().height();
+    width = screen ? screen->geometry().width() : TNullKernelWindows::kScreenWidth;
+    height = screen ? screen->geometry().height() : TNullKernelWindows::kScreenHeight;
   }
   int MainWindowState() const override {
     const Qt::WindowStates state = main_->windowState();

@@ -23,13 +23,14 @@
 #include "exercises/ExerciseBase.h"
 #include "kernel/ExerciseFactory.h"
 #include "kernel/HmtKernel_unit.h"
+#include "kernel/NullKernelWindows.h"
 #include "support/TestEnv.h"
 #include "theory/NoteUtils.h"
 #include "theory/ScreenGuitar.h"
 
 namespace kerneltest {
 
-class TestWindows : public IKernelWindows {
+class TestWindows : public TNullKernelWindows {
  public:
   void SetEnabled(tControlId n, bool on) override { EnabledMap[n] = on; }
   void SetVisible(tControlId n, bool on) override { VisibleMap[n] = on; }

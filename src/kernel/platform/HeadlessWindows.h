@@ -10,9 +10,9 @@
 #include <set>
 #include <string>
 
-#include "kernel/KernelWindows.h"
+#include "kernel/NullKernelWindows.h"
 
-class THeadlessWindows : public IKernelWindows {
+class THeadlessWindows : public TNullKernelWindows {
  public:
   void SetEnabled(tControlId id, bool on) override { enabled_[id] = on; }
   void SetVisible(tControlId id, bool on) override { visible_[id] = on; }
