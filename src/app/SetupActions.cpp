@@ -141,7 +141,7 @@ void TakeSetupWindowResult(tHmtKernel& kernel) {
       kernel.SetWindowCaption(SetupFileCaption(kernel.SetupFileName) + " (" + mark.toStdString() + ")");
     }
     kernel.SetupModified = true;
-    kernel.Windows().SetEnabled("Action_SaveExSetup", kernel.SetupModified && kernel.RightSetupFiles);
+    kernel.Windows().SetEnabled(tControlId::Action_SaveExSetup, kernel.SetupModified && kernel.RightSetupFiles);
   }
   if (!setupChanged && !libraryChanged) return;
   for (int n = 1; n <= 12; ++n)

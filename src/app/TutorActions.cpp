@@ -86,9 +86,9 @@ bool OpenChosenTutor(tHmtKernel& kernel, const QString& chosen) {
   TTutorLessonIntro* intro = TutorLessonIntroForm();
   if (intro && intro->isVisible()) return true;
   TExerciseBaseClass* ex = kernel.CurrentExerciseObject();
-  w.StopTimer("Timer_AutoNewQuestion");
+  w.StopTimer(tControlId::Timer_AutoNewQuestion);
   if (current >= 1) ShowTutorLessonIntro(kernel.RightTutorOpen, current);
-  if (ex && ex->AutoNewQuestionOn) w.StartTimer("Timer_AutoNewQuestion");
+  if (ex && ex->AutoNewQuestionOn) w.StartTimer(tControlId::Timer_AutoNewQuestion);
   return true;
 }
 

@@ -43,11 +43,11 @@ enum : int { kTargetSettingsDialog = 15, kTargetChordEditor = 16 };
 enum : int { kCallSettingsDelayLoop = 254, kCallMetronome = 255 };
 
 // The thirteen exercise-selection actions (index 0 = the start dialog).
-extern const char* const kExerciseActionNames[13];
+extern const tControlId kExerciseActionIds[13];
 // Clef group per exercise 0..12 (0 = no clef choice).
 extern const uint8_t kClefGroup[13];
 // The six clef actions by their Tag 1..6 (index Tag - 1).
-extern const char* const kClefActionNames[6];
+extern const tControlId kClefActionIds[6];
 
 // Score of a practice in percent, rounded: item exercises 1, 2, 3, 7, 8, 12
 // (correct x 100 + questions div 2) div questions; others the score sum div
@@ -79,6 +79,13 @@ class tHmtKernel final : public IKernelServices, public TSettingsExerciseKernel 
   void SetTutor(IKernelTutor* tutor);
   IKernelTutor& Tutor() const;
   IKernelWindows& Windows() const { return *windows_; }
+  // The windows by role (each the one object handed to SetWindows).
+  IKernelControls& Controls() const { return *windows_; }
+  IKernelMainView& MainView() const { return *windows_; }
+  IKernelInputWindows& InputWindows() const { return *windows_; }
+  IKernelViewSettings& ViewSettings() const { return *windows_; }
+  IKernelStartUpWindows& StartUpWindows() const { return *windows_; }
+  IKernelPrompts& Prompts() const { return *windows_; }
   IKernelDevices& Devices() const { return *devices_; }
 
   // --- start-up and shutdown

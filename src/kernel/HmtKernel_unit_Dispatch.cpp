@@ -22,8 +22,9 @@ enum : uint32_t {
 };
 constexpr uint32_t kRcAnyChannel = 0x10, kRcInUse = 0x20, kRcFires = 0x200, kRcCompare = 0x00FFF000;
 
-const char* const kExCtrlActions[5] = {"Action_ExCtrl_NewQuestion", "Action_ExCtrl_RepeatQuestion",
-                                        "Action_ExCtrl_Button3", "Action_ExCtrl_Button4", "Action_ExCtrl_Stop"};
+const tControlId kExCtrlActions[5] = {tControlId::Action_ExCtrl_NewQuestion, tControlId::Action_ExCtrl_RepeatQuestion,
+                                      tControlId::Action_ExCtrl_Button3, tControlId::Action_ExCtrl_Button4,
+                                      tControlId::Action_ExCtrl_Stop};
 
 bool IsPendingToneExercise(int e) { return e == 1 || e == 2 || e == 7 || e == 8 || e == 9 || e == 12; }
 
@@ -133,7 +134,7 @@ void tHmtKernel::HandleMidiIn(int32_t message) {
             }
           }
         }
-        if (!consumed && ex && w.Checked("Action_AnswerInput_MidiIn")) ex->MidiInput(message);
+        if (!consumed && ex && w.Checked(tControlId::Action_AnswerInput_MidiIn)) ex->MidiInput(message);
       } else if (target == kTargetSettingsDialog) {
         if (SettingsDialogOpen) w.SettingsTakeMidiInput(message);
       } else if (target == kTargetChordEditor) {
@@ -154,9 +155,9 @@ void tHmtKernel::HandlePlaybackEvent(int32_t target, int32_t value) {
     if (target == currentExercise)
       if (TExerciseBaseClass* ex = Exercise(target)) ex->HandleMessage(value);
   } else if (target == kCallSettingsDelayLoop) {
-    if (SettingsDialogOpen) Windows().SettingsPreviewBeat(value);
+    if (SettingsDialogOpen) InputWindows().SettingsPreviewBeat(value);
   } else if (target == kCallMetronome) {
-    Windows().SetMetronomeBeat(value & 0x0F, (value >> 8) & 0xFF);
+    InputWindows().SetMetronomeBeat(value & 0x0F, (value >> 8) & 0xFF);
   }
 }
 
@@ -165,9 +166,9 @@ void tHmtKernel::HandleMicClap(int32_t time) {
     const int mode = Devices().MicInputMode();
     if (mode == 4 || mode == 5) {
       if (auto* clap = dynamic_cast<tClapExercise*>(Exercise(mode))) clap->ClapDown(true, time, 0);
-      Windows().StartTimer("Timer_ClapAni");
+      Controls().StartTimer(tControlId::Timer_ClapAni);
     } else if (mode == 21) {
-      Windows().WizardShowClap();
+      InputWindows().WizardShowClap();
     }
   } catch (const std::exception& e) {
     ReportError("Error using Microphone claps", &e);
@@ -195,11 +196,11 @@ void tHmtKernel::HandleMicPitch(int32_t bufferIndex) {
         if (cls && cls->MicrophoneTone) cls->MicrophoneTone(*ex, tone);
       }
     } else if (mode == 20) {
-      Windows().WizardShowPitch(tone, cents, frequency);
+      InputWindows().WizardShowPitch(tone, cents, frequency);
     } else if (mode == 22) {
-      Windows().TunerReading(tone, cents, frequency);
+      InputWindows().TunerReading(tone, cents, frequency);
     }
-    if (mode > 0) Windows().SetPitchMeterReading(cents, tone);
+    if (mode > 0) InputWindows().SetPitchMeterReading(cents, tone);
   } catch (const std::exception& e) {
     ReportError("Error using Microphone pitches", &e);
   } catch (...) {
@@ -211,9 +212,9 @@ void tHmtKernel::HandleMicLevel(int32_t level) {
   try {
     const int mode = Devices().MicInputMode();
     if (mode == 20 || mode == 21)
-      Windows().WizardSetLevel(level);
+      InputWindows().WizardSetLevel(level);
     else if (mode > 0)
-      Windows().SetWavePeak(level);
+      InputWindows().SetWavePeak(level);
   } catch (const std::exception& e) {
     ReportError("Error using Microphone peakmeter data", &e);
   } catch (...) {

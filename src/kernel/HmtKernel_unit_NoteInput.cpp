@@ -10,11 +10,13 @@
 namespace {
 
 // The note-value tools in tool order (0 = the eraser).
-const char* const kNoteValueActions[7] = {"Action_Note_Rubber",  "Action_Note_whole",     "Action_Note_half",
-                                          "Action_Note_quarter", "Action_Note_eighth",    "Action_Note_Sixteenth",
-                                          "Action_Note_32th"};
-const char* const kAccidentalActionNames[5] = {"Action_Note_Doubleflat", "Action_Note_Flat", "Action_Note_Natural",
-                                               "Action_Note_Sharp", "Action_Note_Doublesharp"};
+const tControlId kNoteValueActions[7] = {tControlId::Action_Note_Rubber, tControlId::Action_Note_whole,
+                                         tControlId::Action_Note_half,   tControlId::Action_Note_quarter,
+                                         tControlId::Action_Note_eighth, tControlId::Action_Note_Sixteenth,
+                                         tControlId::Action_Note_32th};
+const tControlId kAccidentalActions[5] = {tControlId::Action_Note_Doubleflat, tControlId::Action_Note_Flat,
+                                          tControlId::Action_Note_Natural, tControlId::Action_Note_Sharp,
+                                          tControlId::Action_Note_Doublesharp};
 
 bool WritesNotes(int e) { return (e >= 1 && e <= 2) || (e >= 7 && e <= 12); }
 bool TakesAccidentals(int e) { return e == 1 || e == 2 || e == 7 || e == 8 || e == 9 || e == 12; }
@@ -54,28 +56,28 @@ int NoteCursorNumber(int exNo, int noteValue, bool tied, bool rest) {
 }
 
 void tHmtKernel::UpdateNoteInputActions() {
-  IKernelWindows& w = Windows();
+  IKernelControls& w = Controls();
   const int e = currentExercise;
   if (!WritesNotes(e)) {
-    w.SetVisible("Toolwin_Noteinput", false);
-    w.SetEnabled("Menu_Notation", false);
-    w.SetVisible("Rightdock", false);
+    w.SetVisible(tControlId::Toolwin_Noteinput, false);
+    w.SetEnabled(tControlId::Menu_Notation, false);
+    w.SetVisible(tControlId::Rightdock, false);
     return;
   }
-  w.SetVisible("Toolwin_Noteinput", true);
-  w.SetEnabled("Menu_Notation", true);
+  w.SetVisible(tControlId::Toolwin_Noteinput, true);
+  w.SetEnabled(tControlId::Menu_Notation, true);
   TExerciseBaseClass* ex = Exercise(e);
   const int allowed = AllowedNoteTools(e, ex ? ex->NoteTools : 0, NoteInputTie, NoteInputType);
   for (int v = 0; v < 7; ++v) w.SetEnabled(kNoteValueActions[v], (allowed >> v) & 1);
   if (ex) ex->EnabledNoteTools = allowed;
   const bool rhythm = e == 11;
   const bool dotted = NoteInputType == ntDotted, triplet = NoteInputType == ntTriplet;
-  w.SetEnabled("Action_Note_DotToggle", rhythm && !triplet && !NoteInputTie);
-  w.SetEnabled("Action_Note_TripletToggle", rhythm && !dotted && !NoteInputTie);
-  w.SetEnabled("Action_Note_RestToggle", rhythm && !NoteInputTie);
-  w.SetEnabled("Action_Note_Tied", rhythm);
-  for (const char* a : kAccidentalActionNames) w.SetEnabled(a, TakesAccidentals(e));
-  w.SetEnabled("Action_Note_MouseAccidentals", TakesAccidentals(e));
+  w.SetEnabled(tControlId::Action_Note_DotToggle, rhythm && !triplet && !NoteInputTie);
+  w.SetEnabled(tControlId::Action_Note_TripletToggle, rhythm && !dotted && !NoteInputTie);
+  w.SetEnabled(tControlId::Action_Note_RestToggle, rhythm && !NoteInputTie);
+  w.SetEnabled(tControlId::Action_Note_Tied, rhythm);
+  for (tControlId a : kAccidentalActions) w.SetEnabled(a, TakesAccidentals(e));
+  w.SetEnabled(tControlId::Action_Note_MouseAccidentals, TakesAccidentals(e));
   if (allowed == 0) return;
   int v = CurrentNoteValue;
   if (v < 0 || v > 6) v = 0;
@@ -89,9 +91,9 @@ void tHmtKernel::UpdateNoteInputActions() {
 
 void tHmtKernel::ClearAccidentalActions() {
   NoteInputAccidental = 0;
-  for (const char* a : kAccidentalActionNames) Windows().SetChecked(a, false);
+  for (tControlId a : kAccidentalActions) Controls().SetChecked(a, false);
 }
 
 void tHmtKernel::UpdateNoteCursor() {
-  Windows().SetStaffCursor(NoteCursorNumber(currentExercise, CurrentNoteValue, NoteInputTie, NoteInputRest));
+  MainView().SetStaffCursor(NoteCursorNumber(currentExercise, CurrentNoteValue, NoteInputTie, NoteInputRest));
 }

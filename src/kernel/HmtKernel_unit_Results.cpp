@@ -196,7 +196,7 @@ void tHmtKernel::OpenDocumentFile(const std::string& fileName) {
 void tHmtKernel::AddCustomLessons() {
   try {
     std::string answer = "10";
-    if (!Windows().InputBox("Custom add lessons", "Please enter the number of lessons to add", answer)) return;
+    if (!Prompts().InputBox("Custom add lessons", "Please enter the number of lessons to add", answer)) return;
     const int lessons = std::stoi(answer);
     if (!CurrentUser || lessons <= 0 || lessons > 1000) return;
     // The lessons are those of the standard course, whatever the user follows.

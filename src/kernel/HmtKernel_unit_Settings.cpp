@@ -114,11 +114,11 @@ bool tHmtKernel::LoadLanguageFile(const std::string& fileName, uint8_t groups) {
 
 void tHmtKernel::KeepWindowsOnScreen() {
   int width = 0, height = 0;
-  Windows().ScreenSize(width, height);
+  ViewSettings().ScreenSize(width, height);
   KeepWindowPositionsOnScreen(ProgramSettingsRec.WindowPositions, 8, width, height);
 }
 
-void tHmtKernel::SetFormsColor(uint32_t color) { Windows().SetFormsColor(color); }
+void tHmtKernel::SetFormsColor(uint32_t color) { ViewSettings().SetFormsColor(color); }
 
 void tHmtKernel::ApplyGuitarSettings() {
   TFileSettingsV5& s = ProgramSettingsRec;
@@ -126,14 +126,14 @@ void tHmtKernel::ApplyGuitarSettings() {
   std::memcpy(tones.data(), s.StringTones, std::min(sizeof(s.StringTones), sizeof(tones)));
   LoadCustomStringTuning(tones);
   const int tuning = s.GuitarTuning <= 12 ? s.GuitarTuning : 0;
-  Windows().CheckMenuItem("Menub_GuitarTunings", tuning);
+  Controls().CheckMenuItem(tControlId::Menub_GuitarTunings, tuning);
   SelectStringTuning(tuning);
   const bool leftHanded = (s.GuitarOptions & 1) != 0;
   const bool dots = (s.GuitarOptions & 2) != 0;
   CurrentStringTuning.LeftHanded = leftHanded;
-  Windows().SetChecked("Menub_Guitar_Lefthanded", leftHanded);
+  Controls().SetChecked(tControlId::Menub_Guitar_Lefthanded, leftHanded);
   CurrentStringTuning.ShowFretDots = dots;
-  Windows().SetChecked("Menub_Guitar_ShowDots", dots);
+  Controls().SetChecked(tControlId::Menub_Guitar_ShowDots, dots);
 }
 
 void tHmtKernel::ApplyMainFont() {
@@ -141,7 +141,7 @@ void tHmtKernel::ApplyMainFont() {
   if (s.FontName.Str().empty()) {
     std::string name;
     int size = 0;
-    if (Windows().SystemFont(name, size)) {
+    if (ViewSettings().SystemFont(name, size)) {
       MainFontName = name;
       MainFontSize = size > 12 ? 12 : size;
     }
@@ -163,29 +163,29 @@ void tHmtKernel::ApplySettingsAndLanguage() {
   TFileSettingsV5& s = ProgramSettingsRec;
   // 3-8. Windows, result columns, colours, metronome, check marks.
   KeepWindowsOnScreen();
-  Windows().ApplyViewSettings();
+  ViewSettings().ApplyViewSettings();
   if (IResultsWindow* results = ResultsWindow()) {
     ResultColumnsFromSettings(s, results->ResultColumns());
     results->SetupColumns(true);
   }
   SetFormsColor(kFormsColor);
-  Windows().ApplyMetronomeStates();
-  Windows().SetChecked("Menub_PlayRhythmwithmetronome", s.PlayRhythmWithMetronome != 0);
-  Windows().SetChecked("Menub_ClapRhythmWithMetronome", s.ClapWithMetronome != 0);
-  Windows().SetChecked("Menub_PlayLeadIn", s.PlayLeadIn != 0);
-  Windows().SetChecked("Menub_AutoShowRhythm", s.AutoShowRhythm != 0);
-  Windows().SetChecked("Action_Note_MouseAccidentals", s.MouseAccidentals != 0);
+  ViewSettings().ApplyMetronomeStates();
+  Controls().SetChecked(tControlId::Menub_PlayRhythmwithmetronome, s.PlayRhythmWithMetronome != 0);
+  Controls().SetChecked(tControlId::Menub_ClapRhythmWithMetronome, s.ClapWithMetronome != 0);
+  Controls().SetChecked(tControlId::Menub_PlayLeadIn, s.PlayLeadIn != 0);
+  Controls().SetChecked(tControlId::Menub_AutoShowRhythm, s.AutoShowRhythm != 0);
+  Controls().SetChecked(tControlId::Action_Note_MouseAccidentals, s.MouseAccidentals != 0);
   CurrentToneNaming = s.ToneNaming;
   // 10. Folders that no longer exist.
   if (!IsFolder(s.UserFolder.Str())) s.UserFolder.Assign(DocumentsFolder.substr(0, 255));
   if (!IsFolder(s.ChooserFolder.Str())) s.ChooserFolder.Assign(CommonFolder.substr(0, 255));
   // 11-12. Guitar, tips, MIDI names, wizard, fonts.
   ApplyGuitarSettings();
-  Windows().ApplyClapTipState();
+  ViewSettings().ApplyClapTipState();
   ReadMidiSettings();
-  Windows().RunConfigWizardAtStart();
+  ViewSettings().RunConfigWizardAtStart();
   ApplyMainFont();
-  Windows().ApplyProgramFont(MainFontName, MainFontSize, MainFontStyle, MainFontCharset);
+  ViewSettings().ApplyProgramFont(MainFontName, MainFontSize, MainFontStyle, MainFontCharset);
   // 13. Language: a name that is not a plain file in the Language folder, or
   // whose file is missing, becomes English.
   if (!FileExists(LanguageFileName())) s.Language.Assign("English");
@@ -197,21 +197,21 @@ void tHmtKernel::ApplySettingsAndLanguage() {
   if (s.MidiOptions.MidiVolume != 0) Devices().StoreMidiVolume(s.MidiOptions.MidiVolume);
   if (s.Wave.WaveVolume != 0) Devices().SetWaveVolume(s.Wave.WaveVolume);
   // 17-18. Remote control and the guitar answer input's caption.
-  Windows().SetChecked("Action_MIDIremote", s.MidiOptions.MidiRemoteOn != 0);
+  Controls().SetChecked(tControlId::Action_MIDIremote, s.MidiOptions.MidiRemoteOn != 0);
   const int kind = StringTunings[size_t(s.GuitarTuning <= 12 ? s.GuitarTuning : 0)].Kind;
   const QString caption = kind >= 0 && size_t(kind) < StringKindNames.size() ? StringKindNames[size_t(kind)] : QString();
-  Windows().SetCaption("Action_AnswerInput_Guitar", caption.toStdString());
-  Windows().SetHint("Action_AnswerInput_Guitar", QString(caption).remove(QLatin1Char('&')).toStdString());
+  Controls().SetCaption(tControlId::Action_AnswerInput_Guitar, caption.toStdString());
+  Controls().SetHint(tControlId::Action_AnswerInput_Guitar, QString(caption).remove(QLatin1Char('&')).toStdString());
 }
 
 bool tHmtKernel::SaveAllSettings() {
   TFileSettingsV5& s = ProgramSettingsRec;
   if (CustomItemsModified && RightCustomItems) SaveCustomItems(ToneData);
   tWindowPosition& main = s.WindowPositions[0];
-  main.State = Windows().MainWindowState();
+  main.State = ViewSettings().MainWindowState();
   if (main.State != 2) {
     int left = 0, top = 0, width = 0, height = 0;
-    if (Windows().MainWindowBounds(left, top, width, height)) {
+    if (ViewSettings().MainWindowBounds(left, top, width, height)) {
       main.Left = left;
       main.Top = top;
       main.Width = width;
@@ -234,18 +234,18 @@ bool tHmtKernel::SaveAllSettings() {
 }
 
 void tHmtKernel::ShowProgramSettings(int page) {
-  Windows().SetBusyCursor(true);
+  MainView().SetBusyCursor(true);
   tPauseData pause;
   PauseExercise(true, pause);
   // Every way out before the dialog shows resumes the exercise.
   auto giveUp = [&] {
-    Windows().SetBusyCursor(false);
+    MainView().SetBusyCursor(false);
     PauseExercise(false, pause);
   };
   IProgramSettingsDialog* dialog = nullptr;
   if (!SettingsDialogOpen) {
     try {
-      dialog = Windows().ProgramSettingsDialog();
+      dialog = ViewSettings().ProgramSettingsDialog();
       if (!dialog) {
         ShowErrorBox("Could not open Program settings", std::string());
         giveUp();
@@ -262,7 +262,7 @@ void tHmtKernel::ShowProgramSettings(int page) {
       return;
     }
   } else {
-    dialog = Windows().ProgramSettingsDialog();
+    dialog = ViewSettings().ProgramSettingsDialog();
     if (!dialog) {
       ShowErrorBox("Could not open Program settings", std::string());
       giveUp();
@@ -275,7 +275,7 @@ void tHmtKernel::ShowProgramSettings(int page) {
   dialog->LoadFromSettings(ProgramSettingsRec);
   Devices().SetMetronomeSound(true);
   Devices().StartMidiInput(kTargetSettingsDialog);
-  Windows().SetBusyCursor(false);
+  MainView().SetBusyCursor(false);
 
   TFileSettingsV5& s = ProgramSettingsRec;
   if (dialog->ShowModal() == 1) {
@@ -293,13 +293,13 @@ void tHmtKernel::ShowProgramSettings(int page) {
       int size = 0, charset = 0;
       uint8_t style = 0;
       dialog->FontSample(name, size, style, charset);
-      Windows().ApplyProgramFont(name, size, style, charset);
+      ViewSettings().ApplyProgramFont(name, size, style, charset);
     }
     if (s.Wave.ClapLevel != before.Wave.ClapLevel || s.Wave.PitchLevel != before.Wave.PitchLevel ||
         s.Wave.HighResolution != before.Wave.HighResolution)
       Devices().SetMicSensitivity(s.Wave.ClapLevel, s.Wave.PitchLevel, s.Wave.HighResolution != 0);
     if (s.SoundCardDelay > 0) Devices().LoadClapSound();
-    if (s.TipFlags != before.TipFlags) Windows().ApplyClapTipState();
+    if (s.TipFlags != before.TipFlags) ViewSettings().ApplyClapTipState();
     Devices().ResetCallDelay(s.SoundCardDelay);
     if (s.MidiOptions.SendProgramChange) {
       if (ToneExercise(currentExercise)) {
@@ -313,8 +313,8 @@ void tHmtKernel::ShowProgramSettings(int page) {
     const bool devicesChanged = dialog->ApplyDevices(MidiInDeviceName, MidiOutDeviceName);
     const int access = CurrentUser ? int(CurrentUser->User.Access) : 0;
     if ((devicesChanged || s.SoundCardDelay != before.SoundCardDelay) && (access == xsTeacher || access == xsAdministrator))
-      Windows().ShowTip(0, false, false);
-    Windows().RepaintInstruments(ToneExercise(currentExercise));
+      Prompts().ShowTip(0, false, false);
+    MainView().RepaintInstruments(ToneExercise(currentExercise));
     // The output plays the new sounds from now on, not from the next start.
     Devices().ApplySoundSettings(s);
   } else {
@@ -325,7 +325,7 @@ void tHmtKernel::ShowProgramSettings(int page) {
     }
     // The remote action followed the dialog's box; cancelled, it shows the
     // setting in force again.
-    Windows().SetChecked("Action_MIDIremote", s.MidiOptions.MidiRemoteOn != 0);
+    Controls().SetChecked(tControlId::Action_MIDIremote, s.MidiOptions.MidiRemoteOn != 0);
   }
   Devices().SetMetronomeSound(s.Metronome != 0);
   // Remote control switched on in the dialog listens from now on.

@@ -88,7 +88,7 @@ bool tHmtKernel::AskSaveChangedSetup() {
   }
   switch (ShowMessageBox(Text(5007), Text(5019), std::string(), MB_YESNOCANCEL_QUESTION)) {
     case IDYES:
-      Windows().Execute("Action_SaveExSetup");
+      Controls().Execute(tControlId::Action_SaveExSetup);
       // Only a set-up that was written (or set aside) may be replaced.
       return !SetupModified;
     case IDNO:
@@ -147,10 +147,10 @@ bool tHmtKernel::SaveExerciseSetup(const std::string& fileName, bool version4) {
     ShowErrorBox("Error saving Exercise setup", std::string());
     return false;
   }
-  if (version4) Windows().ShowTip(1, false, false);
+  if (version4) Prompts().ShowTip(1, false, false);
   SetupFileName = fileName;
   SetupModified = false;
-  Windows().SetEnabled("Action_SaveExSetup", SetupModified && RightSetupFiles);
+  Controls().SetEnabled(tControlId::Action_SaveExSetup, SetupModified && RightSetupFiles);
   SetWindowCaption(SetupFileCaption(SetupFileName));
   if (CurrentUser) CurrentUser->User.NamedSetup = IsAutosaveFile(SetupFileName) ? 0 : 1;
   return true;

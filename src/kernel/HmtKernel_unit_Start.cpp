@@ -16,6 +16,7 @@
 #include "kernel/ExerciseFactory.h"
 #include "kernel/HmtKernel_unit.h"
 #include "kernel/HmtKernel_unit_Settings.h"
+#include "kernel/NullKernelWindows.h"
 
 namespace {
 
@@ -23,7 +24,7 @@ tHmtKernel* gKernel = nullptr;
 std::array<tExerciseClassEntry, 13> gClasses;
 
 IKernelWindows& SilentWindows() {
-  static IKernelWindows windows;
+  static TNullKernelWindows windows;
   return windows;
 }
 
@@ -82,22 +83,22 @@ void tHmtKernel::SetFullRights() {
   RightTutor = true;
   RightTutorEdit = false;
   RightImportExport = true;
-  IKernelWindows& w = Windows();
-  w.SetEnabled("Action_LoadExSetup", RightSetupFiles);
-  w.SetEnabled("Action_SaveExSetup", RightSetupFiles && SetupModified);
-  w.SetEnabled("Action_SaveAsExSetup", RightSetupFiles);
-  w.SetVisible("Action_Tutor", RightTutor);
-  w.SetEnabled("Action_Tutor", RightTutor && currentExercise > 0);
-  w.SetVisible("Action_TutorEdit", RightTutorEdit);
-  w.SetEnabled("Action_Tutor_Open", RightTutorOpen);
-  w.SetEnabled("Menu_Import", RightImportExport);
-  w.SetEnabled("Menu_Export", RightImportExport);
-  w.SetVisible("Action_UsersStatistics", RightUserMaintenance);
-  w.SetVisible("Menub_UserMaintenance", RightUserMaintenance);
-  w.SetVisible("TBXSeparatorItem36", RightUserMaintenance);
-  w.SetEnabled("Action_Results", RightResults);
-  w.SetEnabled("Menub_Programsettings", RightProgramSettings);
-  w.SetVisible("Action_LoginUserInfo", RightProgramSettings);
+  IKernelControls& w = Controls();
+  w.SetEnabled(tControlId::Action_LoadExSetup, RightSetupFiles);
+  w.SetEnabled(tControlId::Action_SaveExSetup, RightSetupFiles && SetupModified);
+  w.SetEnabled(tControlId::Action_SaveAsExSetup, RightSetupFiles);
+  w.SetVisible(tControlId::Action_Tutor, RightTutor);
+  w.SetEnabled(tControlId::Action_Tutor, RightTutor && currentExercise > 0);
+  w.SetVisible(tControlId::Action_TutorEdit, RightTutorEdit);
+  w.SetEnabled(tControlId::Action_Tutor_Open, RightTutorOpen);
+  w.SetEnabled(tControlId::Menu_Import, RightImportExport);
+  w.SetEnabled(tControlId::Menu_Export, RightImportExport);
+  w.SetVisible(tControlId::Action_UsersStatistics, RightUserMaintenance);
+  w.SetVisible(tControlId::Menub_UserMaintenance, RightUserMaintenance);
+  w.SetVisible(tControlId::TBXSeparatorItem36, RightUserMaintenance);
+  w.SetEnabled(tControlId::Action_Results, RightResults);
+  w.SetEnabled(tControlId::Menub_Programsettings, RightProgramSettings);
+  w.SetVisible(tControlId::Action_LoginUserInfo, RightProgramSettings);
   RightsApplied = true;
 }
 
@@ -147,7 +148,7 @@ bool tHmtKernel::InitKernel() {
   // objects the program cannot work: start-up stops here.
   if (!CreateExerciseObjects()) return false;
   for (int n = 1; n <= 12; ++n)
-    if (!ExerciseAvailable(n)) w.SetEnabled(kExerciseActionNames[n], false);
+    if (!ExerciseAvailable(n)) w.SetEnabled(kExerciseActionIds[n], false);
   for (auto& r : CurrentResults) r = TResultInfo{};
   // The note-input cursors and the start dialog's glyphs.
   try {
@@ -224,9 +225,6 @@ bool tHmtKernel::InitKernel() {
   const int wizard = w.ShowPreparedConfigWizard();
   if (wizard >= 0 && (wizard == 1 || firstStart) && CurrentUser) SaveSettings(CurrentUser->User.UserId);
   CheckUpdateByAge();
-  // The application-menu commands are ordinary items here; only the
-  // separator that would stand alone goes.
-  w.SetVisible("TBXSeparatorItem45", false);
   SelectExercise(0);
   w.ShowStartDialogAtStart();
   return true;
@@ -248,7 +246,7 @@ void tHmtKernel::ApplySettingsAndLanguageGuarded() {
 
 void tHmtKernel::CheckUpdateByAge() {
   const int age = ProgramFileAgeDays ? ProgramFileAgeDays() : ProgramFileAge();
-  if (UpdateCheckDue(firstStart, age) && Windows().ShowTip(11, true, false)) Windows().OpenUpdateCheck();
+  if (UpdateCheckDue(firstStart, age) && Prompts().ShowTip(11, true, false)) StartUpWindows().OpenUpdateCheck();
 }
 
 bool tHmtKernel::CloseQuery() {
@@ -276,7 +274,7 @@ bool tHmtKernel::CloseQuery() {
       if (!SaveUser(CurrentUser->User, true) && !AskCloseAfterError("The user record could not be saved."))
         return false;
     }
-    Windows().StopTimer("Timer_Stopwatch");
+    Controls().StopTimer(tControlId::Timer_Stopwatch);
     Tutor().RestoreUserLibrary();
     if (RightProgramSettings && CurrentUser && !SaveAllSettings() &&
         !AskCloseAfterError("The settings could not be saved."))

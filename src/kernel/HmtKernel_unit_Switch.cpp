@@ -15,16 +15,18 @@
 #include "exercises/ExerciseScreen.h"
 #include "kernel/HmtKernel_unit.h"
 
-const char* const kExerciseActionNames[13] = {
-    "Action_Overview",      "Action_Ex1_ChordID",    "Action_Ex2_IntvID",       "Action_Ex3_IntvComp",
-    "Action_Ex4_RhythmImit", "Action_Ex5_RhythmRead", "Action_Ex6_RhythmCorr",  "Action_Ex7_ChordINV",
-    "Action_Ex8_Scales",    "Action_Ex9_MelodyDict", "Action_Ex10_ChordProg",   "Action_Ex11_RhythmNotate",
-    "Action_Ex12_IntvSing"};
+const tControlId kExerciseActionIds[13] = {
+    tControlId::Action_Overview,       tControlId::Action_Ex1_ChordID,    tControlId::Action_Ex2_IntvID,
+    tControlId::Action_Ex3_IntvComp,   tControlId::Action_Ex4_RhythmImit, tControlId::Action_Ex5_RhythmRead,
+    tControlId::Action_Ex6_RhythmCorr, tControlId::Action_Ex7_ChordINV,   tControlId::Action_Ex8_Scales,
+    tControlId::Action_Ex9_MelodyDict, tControlId::Action_Ex10_ChordProg, tControlId::Action_Ex11_RhythmNotate,
+    tControlId::Action_Ex12_IntvSing};
 
 const uint8_t kClefGroup[13] = {0, 1, 1, 1, 0, 0, 0, 1, 1, 2, 3, 0, 1};
 
-const char* const kClefActionNames[6] = {"Action_Clef_Double", "Action_Clef_Single", "Action_Clef_G",
-                                         "Action_Clef_F",      "Action_Clef_C",      "Action_Clef_Text"};
+const tControlId kClefActionIds[6] = {tControlId::Action_Clef_Double, tControlId::Action_Clef_Single,
+                                      tControlId::Action_Clef_G,      tControlId::Action_Clef_F,
+                                      tControlId::Action_Clef_C,      tControlId::Action_Clef_Text};
 
 namespace {
 
@@ -48,7 +50,7 @@ std::string SwitchText(int number) { return LanguageText(number).toStdString(); 
 
 void tHmtKernel::SetWindowCaption(const std::string& text) {
   try {
-    Windows().SetMainCaption("Harmonaut Studio - " + text);
+    MainView().SetMainCaption("Harmonaut Studio - " + text);
   } catch (...) {
     // The caption is only a label: a window that cannot take it keeps its old one.
   }
@@ -67,70 +69,73 @@ void tHmtKernel::LeaveExercise(int old) {
   ex->DetachScreen();
   ex->ExState = esNotActive;
   w.ShowExerciseScreen(false);
-  if (w.Checked("Action_AnswerInput_Microphone")) {
-    w.SetChecked("Action_AnswerInput_Microphone", false);
-    w.Execute("Action_AnswerInput_Microphone");
+  if (w.Checked(tControlId::Action_AnswerInput_Microphone)) {
+    w.SetChecked(tControlId::Action_AnswerInput_Microphone, false);
+    w.Execute(tControlId::Action_AnswerInput_Microphone);
   }
   Devices().StopMidiInput();
-  for (const char* t : {"Timer_AutoRepeatQuestion", "Timer_AnswerTimeLimit", "Timer_KeyLight", "Timer_ButtonFlash"})
+  for (tControlId t : {tControlId::Timer_AutoRepeatQuestion, tControlId::Timer_AnswerTimeLimit,
+                       tControlId::Timer_KeyLight, tControlId::Timer_ButtonFlash})
     w.StopTimer(t);
 }
 
 void tHmtKernel::ApplySwitchActions(int e, int old) {
-  IKernelWindows& w = Windows();
+  IKernelControls& w = Controls();
   const bool tutorFlag = ProgramSettingsRec.TutorModeOn != 0;
-  w.SetEnabled("Action_ExSetup", RightSetupFiles && !tutorFlag && e > 0);
-  w.SetEnabled("Action_Tutor", RightTutor && e > 0);
-  w.SetEnabled("Action_Tutor_Open", RightTutorOpen && (e == 0 || tutorFlag));
+  w.SetEnabled(tControlId::Action_ExSetup, RightSetupFiles && !tutorFlag && e > 0);
+  w.SetEnabled(tControlId::Action_Tutor, RightTutor && e > 0);
+  w.SetEnabled(tControlId::Action_Tutor_Open, RightTutorOpen && (e == 0 || tutorFlag));
   const bool replay = In(Set({1, 2, 3, 4, 6, 7, 8, 9, 10, 11, 12}), e);
-  w.SetEnabled("Menub_ReplayQuestionLimit", replay);
-  w.SetEnabled("Menub_ReplayQuestion", replay);
-  w.SetVisible("Menub_PlayLeadIn", In(kRhythmExercises, e));
-  w.SetEnabled("Menub_PlayLeadIn", In(kRhythmExercises, e));
-  w.SetVisible("Menub_PlayRhythmwithmetronome", e == 0 || In(kRhythmExercises, e));
-  w.SetEnabled("Menub_PlayRhythmwithmetronome", In(kRhythmExercises, e));
-  w.SetVisible("Menub_ClapRhythmWithMetronome", In(Set({0, 4, 5}), e));
-  w.SetEnabled("Menub_ClapRhythmWithMetronome", In(Set({4, 5}), e));
-  w.SetVisible("Menub_EvaluateNoteLength", In(Set({4, 5, 11}), e));
-  w.SetVisible("Menub_AutoShowRhythm", In(Set({0, 4}), e));
-  w.SetEnabled("Menub_AutoShowRhythm", e == 4);
-  for (const char* m : {"Menub_NoteIdentification", "Menub_PlayToneOnClick", "Menub_ShowFirstTone", "Menu_PlayTonic"})
+  w.SetEnabled(tControlId::Menub_ReplayQuestionLimit, replay);
+  w.SetEnabled(tControlId::Menub_ReplayQuestion, replay);
+  w.SetVisible(tControlId::Menub_PlayLeadIn, In(kRhythmExercises, e));
+  w.SetEnabled(tControlId::Menub_PlayLeadIn, In(kRhythmExercises, e));
+  w.SetVisible(tControlId::Menub_PlayRhythmwithmetronome, e == 0 || In(kRhythmExercises, e));
+  w.SetEnabled(tControlId::Menub_PlayRhythmwithmetronome, In(kRhythmExercises, e));
+  w.SetVisible(tControlId::Menub_ClapRhythmWithMetronome, In(Set({0, 4, 5}), e));
+  w.SetEnabled(tControlId::Menub_ClapRhythmWithMetronome, In(Set({4, 5}), e));
+  w.SetVisible(tControlId::Menub_EvaluateNoteLength, In(Set({4, 5, 11}), e));
+  w.SetVisible(tControlId::Menub_AutoShowRhythm, In(Set({0, 4}), e));
+  w.SetEnabled(tControlId::Menub_AutoShowRhythm, e == 4);
+  for (tControlId m : {tControlId::Menub_NoteIdentification, tControlId::Menub_PlayToneOnClick,
+                       tControlId::Menub_ShowFirstTone, tControlId::Menu_PlayTonic})
     w.SetVisible(m, In(kToneExercises, e));
-  w.SetVisible("Menub_Autoanswer", In(kToneExercises, e));
-  w.SetEnabled("Menub_Autoanswer", In(kToneExercises, e));
-  for (const char* m : {"Menub_Tonenaming", "Menub_ShowKeySignature", "Menub_Showkeyname"})
+  w.SetVisible(tControlId::Menub_Autoanswer, In(kToneExercises, e));
+  w.SetEnabled(tControlId::Menub_Autoanswer, In(kToneExercises, e));
+  for (tControlId m : {tControlId::Menub_Tonenaming, tControlId::Menub_ShowKeySignature, tControlId::Menub_Showkeyname})
     w.SetVisible(m, In(kNamingExercises, e));
-  w.SetEnabled("Menu_AddInterval", In(Set({1, 2, 7, 8, 9}), e));
-  for (const char* a : {"Action_Clef_Double", "Action_Clef_Single", "Action_Clef_G", "Action_Clef_F", "Action_Clef_C"})
+  w.SetEnabled(tControlId::Menu_AddInterval, In(Set({1, 2, 7, 8, 9}), e));
+  for (tControlId a : {tControlId::Action_Clef_Double, tControlId::Action_Clef_Single, tControlId::Action_Clef_G,
+                       tControlId::Action_Clef_F, tControlId::Action_Clef_C})
     w.SetEnabled(a, In(kNamingExercises, e));
-  w.SetEnabled("Action_Clef_Text", e == 10);
+  w.SetEnabled(tControlId::Action_Clef_Text, e == 10);
   // The clef the user chose for this exercise's clef group comes back.
   if (e >= 1 && e <= 12 && kClefGroup[e] != 0) {
-    const char* clef = kClefActionNames[ClefChoice(kClefGroup[e]) - 1];
+    const tControlId clef = kClefActionIds[ClefChoice(kClefGroup[e]) - 1];
     w.SetChecked(clef, true);
     w.Execute(clef);
   }
-  w.SetVisible("Action_Playstyle_Harm", In(Set({1, 2, 3, 7, 10}), e));
-  w.SetVisible("Action_Playstyle_Up", In(Set({1, 2, 3, 7, 8, 10, 12}), e));
-  w.SetVisible("Action_Playstyle_Down", In(Set({1, 2, 3, 7, 8, 10, 12}), e));
-  w.SetVisible("ToolWin_Pitchtuner", In(kToneExercises, e) && Devices().MicInputMode() > 0);
+  w.SetVisible(tControlId::Action_Playstyle_Harm, In(Set({1, 2, 3, 7, 10}), e));
+  w.SetVisible(tControlId::Action_Playstyle_Up, In(Set({1, 2, 3, 7, 8, 10, 12}), e));
+  w.SetVisible(tControlId::Action_Playstyle_Down, In(Set({1, 2, 3, 7, 8, 10, 12}), e));
+  w.SetVisible(tControlId::ToolWin_Pitchtuner, In(kToneExercises, e) && Devices().MicInputMode() > 0);
   if (e >= 0 && e <= 12) {
-    w.SetCaption("Label_ExerciseName", w.Caption(kExerciseActionNames[e]));
-    w.SetChecked(kExerciseActionNames[e], true);
+    w.SetCaption(tControlId::Label_ExerciseName, w.Caption(kExerciseActionIds[e]));
+    w.SetChecked(kExerciseActionIds[e], true);
   }
   // The program-wide controls change only between the start dialog and an exercise.
   if (old == 0 || e == 0) {
     const bool ex = e > 0;
-    w.SetEnabled("Action_MIDIremote", ex);
-    w.SetEnabled("Action_ResetResults", ex);
-    w.SetVisible("Menu_Control", ex);
-    w.SetEnabled("Menub_Speed", ex);
-    w.SetEnabled("Menub_AutoNewQuestion", ex);
-    w.SetEnabled("Menub_AnswerTimeLimit", ex);
-    w.SetVisible("Label_ExerciseTime", ex);
-    w.SetVisible("ToolWin_Results", ex);
-    w.SetVisible("ToolWin_Speed", ex);
-    w.SetVisible("ToolWin_AnswerInput", ex);
+    w.SetEnabled(tControlId::Action_MIDIremote, ex);
+    w.SetEnabled(tControlId::Action_ResetResults, ex);
+    w.SetVisible(tControlId::Menu_Control, ex);
+    w.SetEnabled(tControlId::Menub_Speed, ex);
+    w.SetEnabled(tControlId::Menub_AutoNewQuestion, ex);
+    w.SetEnabled(tControlId::Menub_AnswerTimeLimit, ex);
+    w.SetVisible(tControlId::Label_ExerciseTime, ex);
+    w.SetVisible(tControlId::ToolWin_Results, ex);
+    w.SetVisible(tControlId::ToolWin_Speed, ex);
+    w.SetVisible(tControlId::ToolWin_AnswerInput, ex);
   }
 }
 
@@ -155,13 +160,13 @@ void tHmtKernel::SelectExercise(int n) {
 
     if (n == 0) {
       if (tutorMode) {
-        w.SetChecked("Action_Tutor", false);
+        w.SetChecked(tControlId::Action_Tutor, false);
         SetTutorMode(false);
         ProgramSettingsRec.TutorModeOn = 1;
       }
       TutorStepArmed = false;
-      SetWindowCaption(w.Caption("Action_Overview"));
-      w.SetVisible("ToolWin_Metronome", false);
+      SetWindowCaption(w.Caption(tControlId::Action_Overview));
+      w.SetVisible(tControlId::ToolWin_Metronome, false);
       w.RefreshTrainingModes();
       w.ShowStartPanel(true);
     } else {
@@ -187,7 +192,7 @@ void tHmtKernel::SelectExercise(int n) {
       if (tutorMode) {
         SetTutorMode(true);
       } else if (ProgramSettingsRec.TutorModeOn && n > 0) {
-        w.SetChecked("Action_Tutor", true);
+        w.SetChecked(tControlId::Action_Tutor, true);
         SetTutorMode(false);
       }
     }
@@ -206,7 +211,7 @@ void tHmtKernel::SelectExercise(int n) {
       ex->ExState = esActive;
       if (!ex->FocusControlButton(ex->WinState.SelectedButton) && !ex->FocusControlButton(0))
         ex->FocusControlButton(1);
-      if (!tutorMode && ex->AutoNewQuestionOn) w.StartTimer("Timer_AutoNewQuestion");
+      if (!tutorMode && ex->AutoNewQuestionOn) w.StartTimer(tControlId::Timer_AutoNewQuestion);
     }
   } catch (const std::exception& e) {
     ShowErrorBox("Error selecting exercise", e.what());
@@ -256,9 +261,14 @@ void tHmtKernel::ApplyControlledSettings() {
 
   // Answer inputs.
   const uint8_t userModes = e >= 1 && e <= 12 ? s.AnswerModes[e - 1] : 0;
-  static const struct { tControlledSetting s; uint8_t bit; const char* action; } inputs[] = {
-      {lsMultChoice, 1, "Action_AnswerInput_Buttons"}, {lsPiano, 2, "Action_AnswerInput_Piano"},
-      {lsGuitar, 4, "Action_AnswerInput_Guitar"}, {lsStaff, 8, "Action_AnswerInput_Staff"}};
+  static const struct {
+    tControlledSetting s;
+    uint8_t bit;
+    tControlId action;
+  } inputs[] = {{lsMultChoice, 1, tControlId::Action_AnswerInput_Buttons},
+                {lsPiano, 2, tControlId::Action_AnswerInput_Piano},
+                {lsGuitar, 4, tControlId::Action_AnswerInput_Guitar},
+                {lsStaff, 8, tControlId::Action_AnswerInput_Staff}};
   uint8_t modes = 0;
   for (const auto& in : inputs) {
     const bool on = effective(in.s, (userModes & in.bit) != 0);
@@ -266,7 +276,7 @@ void tHmtKernel::ApplyControlledSettings() {
     w.SetChecked(in.action, on);
     w.SetEnabled(in.action, mayChoose(in.s));
   }
-  auto toggleInput = [&](const char* action, tControlledSetting c, bool user) {
+  auto toggleInput = [&](tControlId action, tControlledSetting c, bool user) {
     const bool on = effective(c, user);
     if (w.Checked(action) != on) {
       w.SetEnabled(action, true);
@@ -275,40 +285,44 @@ void tHmtKernel::ApplyControlledSettings() {
     }
     w.SetEnabled(action, mayChoose(c));
   };
-  toggleInput("Action_AnswerInput_MidiIn", lsMidiIn, s.MidiOptions.AnswerMidiIn != 0);
-  toggleInput("Action_AnswerInput_Microphone", lsWave, MicAnswerChosen);
+  toggleInput(tControlId::Action_AnswerInput_MidiIn, lsMidiIn, s.MidiOptions.AnswerMidiIn != 0);
+  toggleInput(tControlId::Action_AnswerInput_Microphone, lsWave, MicAnswerChosen);
 
-  auto flag = [&](tControlledSetting c, bool user, tCommonSetter setter, const char* menu) {
+  auto flag = [&](tControlledSetting c, bool user, tCommonSetter setter, tControlId menu) {
     w.CommonSetter(setter, effective(c, user) ? 1 : 0);
     w.SetEnabled(menu, mayChoose(c));
   };
-  flag(lsPlayToneOnClick, s.PlayToneOnClick != 0, tCommonSetter::PlayToneOnClick, "Menub_PlayToneOnClick");
-  flag(lsShowFirstTone, s.ShowFirstTone != 0, tCommonSetter::ShowFirstTone, "Menub_ShowFirstTone");
-  flag(lsShowKeySignature, s.ShowKeySignature != 0, tCommonSetter::ShowKeySignature, "Menub_ShowKeySignature");
+  flag(lsPlayToneOnClick, s.PlayToneOnClick != 0, tCommonSetter::PlayToneOnClick, tControlId::Menub_PlayToneOnClick);
+  flag(lsShowFirstTone, s.ShowFirstTone != 0, tCommonSetter::ShowFirstTone, tControlId::Menub_ShowFirstTone);
+  flag(lsShowKeySignature, s.ShowKeySignature != 0, tCommonSetter::ShowKeySignature,
+       tControlId::Menub_ShowKeySignature);
   w.CommonSetter(tCommonSetter::ShowKeyName, effective(lsShowKeyName, s.ShowKeyName != 0) ? 1 : 0);
-  w.SetEnabled("Menub_Showkeyname", mayChoose(lsShowKeyName) && mayChoose(lsShowKeySignature));
-  flag(lsEvaluateLength, s.EvaluateNoteLength != 0, tCommonSetter::EvaluateNoteLength, "Menub_EvaluateNoteLength");
+  w.SetEnabled(tControlId::Menub_Showkeyname, mayChoose(lsShowKeyName) && mayChoose(lsShowKeySignature));
+  flag(lsEvaluateLength, s.EvaluateNoteLength != 0, tCommonSetter::EvaluateNoteLength,
+       tControlId::Menub_EvaluateNoteLength);
 
   const int autoAnswer = mayChoose(lsAutoAnswer) ? s.AutoAnswer : p.AutoAnswer;
   w.CommonSetter(tCommonSetter::AutoAnswer, autoAnswer);
-  for (const char* m : {"Menub_AutoAnswer_Disabled", "Menub_AutoAnswer_ToneCount", "Menub_AutoAnswer_CorrectCount"})
+  for (tControlId m : {tControlId::Menub_AutoAnswer_Disabled, tControlId::Menub_AutoAnswer_ToneCount,
+                       tControlId::Menub_AutoAnswer_CorrectCount})
     w.SetEnabled(m, mayChoose(lsAutoAnswer));
 
   if (mayChoose(lsToneNaming)) {
     const int naming = p.ToneNaming == tnUserChoice ? s.ToneNaming : p.ToneNaming;
     w.CommonSetter(tCommonSetter::ToneNaming, naming);
   }
-  for (const char* m : {"Menub_Tonenaming_Standard", "Menub_Tonenaming_FixedDo", "Menub_Tonenaming_MovableDo"})
+  for (tControlId m : {tControlId::Menub_Tonenaming_Standard, tControlId::Menub_Tonenaming_FixedDo,
+                       tControlId::Menub_Tonenaming_MovableDo})
     w.SetEnabled(m, p.ToneNaming == tnUserChoice);
-  w.SetEnabled("Menub_Tonenaming", mayChoose(lsToneNaming));
-  w.SetEnabled("Menub_NoteIDAbsolute", p.NoteIdentification == niUserChoice);
-  w.SetEnabled("Menub_NoteIDAnyoctave", p.NoteIdentification == niUserChoice);
-  w.SetEnabled("Menub_NoteIDRelative", p.NoteIdentification == niUserChoice && e != 12);
+  w.SetEnabled(tControlId::Menub_Tonenaming, mayChoose(lsToneNaming));
+  w.SetEnabled(tControlId::Menub_NoteIDAbsolute, p.NoteIdentification == niUserChoice);
+  w.SetEnabled(tControlId::Menub_NoteIDAnyoctave, p.NoteIdentification == niUserChoice);
+  w.SetEnabled(tControlId::Menub_NoteIDRelative, p.NoteIdentification == niUserChoice && e != 12);
 
   const int playLimit = p.MaxPlayQuestion ? p.MaxPlayQuestion : s.PlayQuestionLimit;
   w.CommonSetter(tCommonSetter::PlayQuestionLimit, playLimit);
-  for (const char* m : {"Menub_PlayQuestionNoLimit", "Menub_PlayQuestionOnce", "Menub_PlayQuestion2times",
-                        "Menub_PlayQuestion3times"})
+  for (tControlId m : {tControlId::Menub_PlayQuestionNoLimit, tControlId::Menub_PlayQuestionOnce,
+                       tControlId::Menub_PlayQuestion2times, tControlId::Menub_PlayQuestion3times})
     w.SetEnabled(m, p.MaxPlayQuestion == 0);
 
   if (mayChoose(lsAutoNewQuestion)) {
@@ -318,34 +332,35 @@ void tHmtKernel::ApplyControlledSettings() {
     w.CommonSetter(tCommonSetter::AutoNewQuestion, (p.ForcedOn & SettingBit(lsAutoNewQuestion)) ? 2 : 0);
     w.CommonSetter(tCommonSetter::AutoNewQuestionDelay, p.AutoNewDelay);
   }
-  for (const char* m : {"Menub_AutoNew_Disabled", "Menub_AutoNew_IfCorrect", "Menub_AutoNew_Always"})
+  for (tControlId m :
+       {tControlId::Menub_AutoNew_Disabled, tControlId::Menub_AutoNew_IfCorrect, tControlId::Menub_AutoNew_Always})
     w.SetEnabled(m, mayChoose(lsAutoNewQuestion));
-  w.SetEnabled("MenubSpin_AutoNewDelay", mayChoose(lsAutoNewQuestion) && e != 4);
+  w.SetEnabled(tControlId::MenubSpin_AutoNewDelay, mayChoose(lsAutoNewQuestion) && e != 4);
 
   w.CommonSetter(tCommonSetter::AutoReplayQuestion, effective(lsAutoReplayQuestion, s.AutoReplayQuestion != 0));
   w.CommonSetter(tCommonSetter::AutoReplayDelay, mayChoose(lsAutoReplayQuestion) ? s.AutoReplayDelay : p.AutoReplayDelay);
-  w.SetEnabled("Menub_AutoReplayQuestion", mayChoose(lsAutoReplayQuestion));
-  w.SetEnabled("MenubSpin_AutoReplayDelay", mayChoose(lsAutoReplayQuestion));
+  w.SetEnabled(tControlId::Menub_AutoReplayQuestion, mayChoose(lsAutoReplayQuestion));
+  w.SetEnabled(tControlId::MenubSpin_AutoReplayDelay, mayChoose(lsAutoReplayQuestion));
 
   const int timeLimit = p.AnswerTimeLimit ? p.AnswerTimeLimit : s.AnswerTimeLimit;
   TimeLimitSeconds = uint8_t(timeLimit);
   w.CommonSetter(tCommonSetter::AnswerTimeLimit, timeLimit);
-  w.SetEnabled("Menub_AnswerTimeLimit_Items", p.AnswerTimeLimit == 0);
-  w.SetEnabled("Action_TempoChange", effective(lsTempoChange, true));
+  w.SetEnabled(tControlId::Menub_AnswerTimeLimit_Items, p.AnswerTimeLimit == 0);
+  w.SetEnabled(tControlId::Action_TempoChange, effective(lsTempoChange, true));
 
   // Metronome: exercise 9 only while its set-up plays a rhythm (byte 46).
   MetronomeExercises = Set({4, 5, 6, 11});
   if (ExerciseSetup.Ex9.Rhythms) MetronomeExercises |= Set({9});
   const bool metronome = In(MetronomeExercises, e);
-  w.SetEnabled("Action_MetronomeVisible", metronome);
-  w.SetEnabled("Action_MetronomeSound", metronome);
-  w.SetVisible("ToolWin_Metronome", metronome && w.Checked("Action_MetronomeVisible"));
+  w.SetEnabled(tControlId::Action_MetronomeVisible, metronome);
+  w.SetEnabled(tControlId::Action_MetronomeSound, metronome);
+  w.SetVisible(tControlId::ToolWin_Metronome, metronome && w.Checked(tControlId::Action_MetronomeVisible));
 
   // The tone exercises with answer buttons lay them out for the set-up.
   if (e != 12)
     if (auto* tones = dynamic_cast<tExTonesID*>(Exercise(e))) tones->SetupAnswerButtons();
 
-  const bool evaluating = (In(Set({4, 5, 11}), e) && w.Checked("Menub_EvaluateNoteLength"));
+  const bool evaluating = (In(Set({4, 5, 11}), e) && w.Checked(tControlId::Menub_EvaluateNoteLength));
   Devices().SetClapSoundKind(evaluating ? 1 : 0);
 
   UpdateNoteInputActions();
@@ -363,12 +378,12 @@ void tHmtKernel::PauseExercise(bool pause, tPauseData& data) {
   if (pause) {
     TExerciseBaseClass* ex = CurrentExerciseObject();
     if (!ex) return;
-    if (w.Enabled("Action_ExCtrl_Stop")) w.Execute("Action_ExCtrl_Stop");
-    data.AutoNewWasOn = w.TimerRunning("Timer_AutoNewQuestion");
-    w.StopTimer("Timer_AutoNewQuestion");
+    if (w.Enabled(tControlId::Action_ExCtrl_Stop)) w.Execute(tControlId::Action_ExCtrl_Stop);
+    data.AutoNewWasOn = w.TimerRunning(tControlId::Timer_AutoNewQuestion);
+    w.StopTimer(tControlId::Timer_AutoNewQuestion);
     if (!tutorMode) {
-      w.StopTimer("Timer_AutoRepeatQuestion");
-      w.StopTimer("Timer_AnswerTimeLimit");
+      w.StopTimer(tControlId::Timer_AutoRepeatQuestion);
+      w.StopTimer(tControlId::Timer_AnswerTimeLimit);
     }
     data.MicMode = d.MicInputMode();
     d.StopMicInput();
@@ -382,7 +397,7 @@ void tHmtKernel::PauseExercise(bool pause, tPauseData& data) {
     d.StopPlayback();
     return;
   }
-  if (data.AutoNewWasOn) w.StartTimer("Timer_AutoNewQuestion");
+  if (data.AutoNewWasOn) w.StartTimer(tControlId::Timer_AutoNewQuestion);
   const tExPermissions p = CurrentPermissions();
   auto allowed = [&](tControlledSetting c) { return ((p.UserSettings | p.ForcedOn) & SettingBit(c)) != 0; };
   if (data.MicMode > 0 && allowed(lsWave)) d.StartMicInput(data.MicMode);
@@ -398,7 +413,7 @@ void tHmtKernel::UpdateLimitLabels() {
   const int e = currentExercise;
   if (e <= 0) return;
   try {
-    IKernelWindows& w = Windows();
+    IKernelControls& w = Controls();
     std::string text1, text2;
     TExerciseBaseClass* ex = Exercise(e);
     const int limit = ex ? ex->PlayLimit : 0;
@@ -407,13 +422,14 @@ void tHmtKernel::UpdateLimitLabels() {
     }
     if (TimeLimitSeconds > 0) {
       // While an answer is being timed the label counts the seconds left.
-      const int seconds = w.TimerRunning("Timer_AnswerTimeLimit") ? w.TimerTag("Timer_AnswerTimeLimit")
-                                                                   : int(TimeLimitSeconds);
+      const int seconds = w.TimerRunning(tControlId::Timer_AnswerTimeLimit)
+                              ? w.TimerTag(tControlId::Timer_AnswerTimeLimit)
+                              : int(TimeLimitSeconds);
       const std::string t = FormatText(SwitchText(420), {seconds});
       (text1.empty() ? text1 : text2) = t;
     }
-    w.SetCaption("Label_TimeInfo1", text1);
-    w.SetCaption("Label_TimeInfo2", text2);
+    w.SetCaption(tControlId::Label_TimeInfo1, text1);
+    w.SetCaption(tControlId::Label_TimeInfo2, text2);
   } catch (...) {
     qWarning("The limit labels could not be updated.");
   }
@@ -428,7 +444,7 @@ void tHmtKernel::ApplySetupTempo() {
 
 void tHmtKernel::SetTempo(int source, int tempo) {
   const int e = currentExercise;
-  if (source != 2) Windows().SetTempoSpin(tempo);
+  if (source != 2) MainView().SetTempoSpin(tempo);
   Devices().SetPlayTempo(tempo);
   if (TRhythmExSetupV5* r = ExerciseSetup.RhythmSetup(e))
     r->Tempo = int16_t(tempo);

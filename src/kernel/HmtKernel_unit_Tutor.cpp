@@ -69,12 +69,12 @@ bool tHmtKernel::CheckTutorLessonEnd() {
       ShowLessonInfo();
       Tutor().ShowTutorLessonIntro(RightTutorOpen, e);
       ex->StartAnswerTiming();
-      if (ex->AutoNewQuestionOn) Windows().StartTimer("Timer_AutoNewQuestion");
+      if (ex->AutoNewQuestionOn) Controls().StartTimer(tControlId::Timer_AutoNewQuestion);
     } else {
       // Closed without a choice: tutor mode ends as if Action_Tutor had been
       // unticked.
       ex->ResetExercise(true);
-      Windows().SetChecked("Action_Tutor", false);
+      Controls().SetChecked(tControlId::Action_Tutor, false);
       SetTutorMode(false);
     }
     LessonFinished = false;
@@ -109,7 +109,7 @@ void tHmtKernel::ApplyTutorLesson(uint8_t e) {
 }
 
 void tHmtKernel::ShowLessonInfo() {
-  IKernelWindows& w = Windows();
+  IKernelControls& w = Controls();
   try {
     const int e = currentExercise;
     TExerciseBaseClass* ex = Exercise(e);
@@ -123,15 +123,15 @@ void tHmtKernel::ShowLessonInfo() {
       // lesson's final question is still set then).
       const int k = ex->Questions + (ex->Answered && ex->Questions > 0 ? 0 : 1);
       const std::string title = info ? info->Title : std::string();
-      w.SetHint("Label_LessonInfo1", title);
-      w.SetCaption("Label_LessonInfo1", "\"" + title + "\"");
-      w.SetCaption("Label_LessonInfo2", FormatText(TutorText(4306), {k, q}));
+      w.SetHint(tControlId::Label_LessonInfo1, title);
+      w.SetCaption(tControlId::Label_LessonInfo1, "\"" + title + "\"");
+      w.SetCaption(tControlId::Label_LessonInfo2, FormatText(TutorText(4306), {k, q}));
       const std::string place = FormatText(TutorText(4304), {lesson, lessons});
       SetWindowCaption(TutorTitle + " - " + place);
-      w.SetHint("PaintBox_TutorHead", TutorTitle + "\r\n" + place);
+      w.SetHint(tControlId::PaintBox_TutorHead, TutorTitle + "\r\n" + place);
     } else {
-      w.SetCaption("Label_LessonInfo1", std::string());
-      w.SetCaption("Label_LessonInfo2", std::string());
+      w.SetCaption(tControlId::Label_LessonInfo1, std::string());
+      w.SetCaption(tControlId::Label_LessonInfo2, std::string());
     }
   } catch (...) {
     qWarning("The lesson captions could not be updated.");
@@ -139,12 +139,12 @@ void tHmtKernel::ShowLessonInfo() {
 }
 
 bool tHmtKernel::SelectFirstTutorExercise() {
-  IKernelWindows& w = Windows();
+  IKernelControls& w = Controls();
   TutorStepArmed = false;
   int first = 0;
   for (int n = 1; n <= 12; ++n) {
     const bool lessons = ExerciseAvailable(n) && Tutor().LessonCount(n) > 0;
-    w.SetEnabled(kExerciseActionNames[n], lessons);
+    w.SetEnabled(kExerciseActionIds[n], lessons);
     if (lessons && first == 0) first = n;
   }
   const int e = currentExercise;
@@ -174,13 +174,13 @@ void tHmtKernel::KeepHeldLessonNumbers(const TFileUserV5& before) {
 }
 
 void tHmtKernel::SetTutorMode(bool lessonOnly) {
-  IKernelWindows& w = Windows();
+  IKernelControls& w = Controls();
   if (!lessonOnly) {
-    if (w.Checked("Action_Tutor") && !AskSaveChangedSetup()) {
-      w.SetChecked("Action_Tutor", false);
+    if (w.Checked(tControlId::Action_Tutor) && !AskSaveChangedSetup()) {
+      w.SetChecked(tControlId::Action_Tutor, false);
       return;
     }
-    tutorMode = w.Checked("Action_Tutor");
+    tutorMode = w.Checked(tControlId::Action_Tutor);
     ProgramSettingsRec.TutorModeOn = tutorMode ? 1 : 0;
     if (tutorMode) {
       const TFileUserV5 before = CurrentUser ? CurrentUser->User : TFileUserV5{};
@@ -188,7 +188,7 @@ void tHmtKernel::SetTutorMode(bool lessonOnly) {
         // No tutor to load: the tick goes again and nothing has changed.
         // (Running Action_Tutor here would enter this branch again, as the
         // action's handler is this routine.)
-        w.SetChecked("Action_Tutor", false);
+        w.SetChecked(tControlId::Action_Tutor, false);
         tutorMode = false;
         ProgramSettingsRec.TutorModeOn = 0;
         return;
@@ -204,7 +204,8 @@ void tHmtKernel::SetTutorMode(bool lessonOnly) {
       for (int n = 1; n <= 12; ++n)
         if (TExerciseBaseClass* ex = Exercise(n); ex && !((kept >> (n - 1)) & 1)) ex->ResetExercise(true);
     } else {
-      for (const char* t : {"Timer_AutoNewQuestion", "Timer_AnswerTimeLimit", "Timer_AutoRepeatQuestion"})
+      for (tControlId t :
+           {tControlId::Timer_AutoNewQuestion, tControlId::Timer_AnswerTimeLimit, tControlId::Timer_AutoRepeatQuestion})
         w.StopTimer(t);
       uint16_t found = 0;
       uint16_t kept = 0;
@@ -212,7 +213,7 @@ void tHmtKernel::SetTutorMode(bool lessonOnly) {
       // Practices whose results could not be stored are kept.
       for (int n = 1; n <= 12; ++n)
         if (TExerciseBaseClass* ex = Exercise(n); ex && !((kept >> (n - 1)) & 1)) ex->ResetExercise(true);
-      if (!w.Checked("Action_TutorEdit")) {
+      if (!w.Checked(tControlId::Action_TutorEdit)) {
         Tutor().ClearTutorLessons();
         ExerciseLesson.fill(0);
       }
@@ -223,17 +224,17 @@ void tHmtKernel::SetTutorMode(bool lessonOnly) {
       else
         LoadExerciseSetup(AutosaveFileName(), true);
       ApplyControlledSettings();
-      for (int n = 1; n <= 12; ++n) w.SetEnabled(kExerciseActionNames[n], ExerciseAvailable(n));
+      for (int n = 1; n <= 12; ++n) w.SetEnabled(kExerciseActionIds[n], ExerciseAvailable(n));
     }
     const bool setupFiles = RightSetupFiles && !tutorMode;
-    w.SetEnabled("Action_ExSetup", setupFiles);
-    w.SetEnabled("Action_LoadExSetup", setupFiles);
-    w.SetEnabled("Action_SaveAsExSetup", setupFiles);
-    w.SetEnabled("Action_SaveExSetup", setupFiles && SetupModified);
-    w.SetEnabled("Action_ResetResults", RightTutorOpen);
-    w.SetEnabled("Action_UsersStatistics", RightUserMaintenance && currentExercise > 0);
-    w.SetEnabled("Action_Tutor_Open", RightTutorOpen && (currentExercise <= 0 || tutorMode));
-    w.SetEnabled("Action_Tutor_LessonInfo", tutorMode);
+    w.SetEnabled(tControlId::Action_ExSetup, setupFiles);
+    w.SetEnabled(tControlId::Action_LoadExSetup, setupFiles);
+    w.SetEnabled(tControlId::Action_SaveAsExSetup, setupFiles);
+    w.SetEnabled(tControlId::Action_SaveExSetup, setupFiles && SetupModified);
+    w.SetEnabled(tControlId::Action_ResetResults, RightTutorOpen);
+    w.SetEnabled(tControlId::Action_UsersStatistics, RightUserMaintenance && currentExercise > 0);
+    w.SetEnabled(tControlId::Action_Tutor_Open, RightTutorOpen && (currentExercise <= 0 || tutorMode));
+    w.SetEnabled(tControlId::Action_Tutor_LessonInfo, tutorMode);
   }
 
   // The lesson of the current exercise.
@@ -249,9 +250,9 @@ void tHmtKernel::SetTutorMode(bool lessonOnly) {
   } catch (...) {
     ShowErrorBox("Error updating exercise with tutor lesson", std::string());
   }
-  w.StopTimer("Timer_AutoNewQuestion");
+  w.StopTimer(tControlId::Timer_AutoNewQuestion);
   ex->StopAnswerTiming();
   Tutor().ShowTutorLessonIntro(RightTutorOpen, e);
   ex->StartAnswerTiming();
-  if (ex->AutoNewQuestionOn) w.StartTimer("Timer_AutoNewQuestion");
+  if (ex->AutoNewQuestionOn) w.StartTimer(tControlId::Timer_AutoNewQuestion);
 }

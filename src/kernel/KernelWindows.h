@@ -2,10 +2,13 @@
 // What the kernel needs of the windows above it: the main window, its hidden
 // common module (actions, menus, timers, the exercise screen panel) and the
 // dialogs that take input while they are open. The kernel reaches controls
-// by their object names; the main window implements this by looking up its
-// actions, menu items, labels, tool windows and timers by objectName and
-// hands it to the kernel at start-up (tHmtKernel::SetWindows). Until then a
-// silent default answers, so the kernel runs without a screen.
+// by their typed ids (ControlIds.h). The view is split by role (controls,
+// main view, input windows, view settings, start-up, prompts), each a few
+// pure methods; IKernelWindows gathers them. The main window implements it
+// by looking up its actions, menu items, labels, tool windows and timers by
+// the ids' object names and hands it to the kernel at start-up
+// (tHmtKernel::SetWindows). Until then the null windows answer
+// (NullKernelWindows.h), so the kernel runs without a screen.
 //
 // The sound and MIDI layer is reached through IKernelDevices in the same way.
 #pragma once
@@ -13,6 +16,8 @@
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "kernel/ControlIds.h"
 
 class IExerciseScreen;
 struct TFileSettingsV5;
@@ -45,129 +50,160 @@ enum class tCommonSetter {
   AutoReplayDelay, AnswerTimeLimit, AnswerInputMode
 };
 
-class IKernelWindows {
+// The windows' controls and the common module's timers, by id.
+// A miss (an id whose control does not exist, or in a stand-in one whose
+// state was never set) reads as off: Checked, Enabled and TimerRunning are
+// false, Caption is empty, TimerTag is 0; setting it, executing it and
+// ticking an item of it do nothing. The real windows also log a warning,
+// once per id.
+class IKernelControls {
  public:
-  virtual ~IKernelWindows() = default;
-
-  // Controls (actions, menu items, labels, tool windows) by object name.
-  virtual void SetEnabled(const std::string& name, bool on) {}
-  virtual void SetVisible(const std::string& name, bool on) {}
-  virtual void SetChecked(const std::string& name, bool on) {}
-  virtual bool Checked(const std::string& name) const { return false; }
-  virtual bool Enabled(const std::string& name) const { return false; }
+  virtual ~IKernelControls() = default;
+  virtual void SetEnabled(tControlId id, bool on) = 0;
+  virtual void SetVisible(tControlId id, bool on) = 0;
+  virtual void SetChecked(tControlId id, bool on) = 0;
+  virtual bool Checked(tControlId id) const = 0;
+  virtual bool Enabled(tControlId id) const = 0;
   // Triggers an action (its handler runs).
-  virtual void Execute(const std::string& name) {}
-  virtual void SetCaption(const std::string& name, const std::string& text) {}
-  virtual void SetHint(const std::string& name, const std::string& text) {}
-  virtual std::string Caption(const std::string& name) const { return {}; }
+  virtual void Execute(tControlId id) = 0;
+  virtual void SetCaption(tControlId id, const std::string& text) = 0;
+  virtual void SetHint(tControlId id, const std::string& text) = 0;
+  virtual std::string Caption(tControlId id) const = 0;
+  // Ticks item index of a menu (the radio items of the guitar tunings).
+  virtual void CheckMenuItem(tControlId menu, int index) = 0;
 
-  // Timers of the common module by object name.
-  virtual void StartTimer(const std::string& name) {}
-  virtual void StopTimer(const std::string& name) {}
-  virtual bool TimerRunning(const std::string& name) const { return false; }
+  virtual void StartTimer(tControlId id) = 0;
+  virtual void StopTimer(tControlId id) = 0;
+  virtual bool TimerRunning(tControlId id) const = 0;
   // A timer's counter (its Tag): the answer-time-limit timer counts the
   // seconds left.
-  virtual int TimerTag(const std::string& name) const { return 0; }
+  virtual int TimerTag(tControlId id) const = 0;
+};
 
+// The main window as the current exercise shows in it: its caption, the
+// exercise screen or the start dialog's panel, the options of the common
+// module, the tempo, the pictures and the cursor.
+class IKernelMainView {
+ public:
+  virtual ~IKernelMainView() = default;
   // The main window's caption as a whole.
-  virtual void SetMainCaption(const std::string& text) {}
-
+  virtual void SetMainCaption(const std::string& text) = 0;
   // The shared exercise screen (Panel1 of the common module); nullptr until
   // the common module exists.
-  virtual IExerciseScreen* ExerciseScreen() { return nullptr; }
+  virtual IExerciseScreen* ExerciseScreen() = 0;
   // Moves the exercise screen into the main window (true) or back into the
   // common module (false).
-  virtual void ShowExerciseScreen(bool inMainWindow) {}
+  virtual void ShowExerciseScreen(bool inMainWindow) = 0;
   // Moves the start dialog's panel into the main window (true) or back (false).
-  virtual void ShowStartPanel(bool inMainWindow) {}
-  virtual void StopIntroMusic() {}
-  virtual void RefreshTrainingModes() {}
-  virtual void SelectTrainingMode() {}
-
+  virtual void ShowStartPanel(bool inMainWindow) = 0;
+  virtual void StopIntroMusic() = 0;
+  virtual void RefreshTrainingModes() = 0;
+  virtual void SelectTrainingMode() = 0;
   // Setters of the common module (show the value in the menus and hand it to
   // the current exercise).
-  virtual void CommonSetter(tCommonSetter which, int value) {}
-  virtual void UpdateExerciseTime() {}
-  virtual void UpdateResultsWindow() {}
-  virtual void SetTempoSpin(int tempo) {}
-
-  // Displays fed by the dispatch.
-  virtual void SetMetronomeBeat(int beat, int beatsInBar) {}
-  virtual void SetPitchMeterReading(int cents, int tone) {}
-  virtual void SetWavePeak(int level) {}
-  // Lights the MIDI-in lamp and restarts its off timer.
-  virtual void LightMidiInLed() {}
-
-  // Dialogs that take input while open.
-  virtual void SettingsTakeMidiInput(int32_t message) {}
-  virtual void SettingsPreviewBeat(int32_t value) {}
-  virtual bool ChordEditorOpen() const { return false; }
-  virtual void ChordEditorMidiIn(int32_t message) {}
-  virtual void WizardShowClap() {}
-  virtual void WizardShowPitch(int tone, int cents, double frequency) {}
-  virtual void WizardSetLevel(int level) {}
-  virtual void TunerReading(int tone, int cents, double frequency) {}
-
-  // Shows tip number (the tips window); returns its "don't show again" state.
-  virtual bool ShowTip(int number, bool cancelButton, bool defaultValue) { return defaultValue; }
-
-  // An input box (caption, prompt, default in text); false on Cancel.
-  virtual bool InputBox(const std::string& caption, const std::string& prompt, std::string& text) { return false; }
-
-  // --- applying and saving the program settings
-  virtual void ScreenSize(int& width, int& height) const {
-    width = 1920;
-    height = 1080;
-  }
-  // The main window: state 0 normal, 1 minimized, 2 maximized; its bounds.
-  virtual int MainWindowState() const { return 0; }
-  virtual bool MainWindowBounds(int& left, int& top, int& width, int& height) const { return false; }
-  virtual void ApplyViewSettings() {}
-  // Colour of every form except dialogs and forms with Tag 1 (LCL BGR value).
-  virtual void SetFormsColor(uint32_t color) {}
-  // The theme's system font; false when there is none.
-  virtual bool SystemFont(std::string& name, int& size) const { return false; }
-  // The main window's font and the common module's program font.
-  virtual void ApplyProgramFont(const std::string& name, int size, uint8_t style, int charset) {}
-  // The stored metronome-sound and metronome-visible states, without toggling.
-  virtual void ApplyMetronomeStates() {}
-  virtual void ApplyClapTipState() {}
-  virtual void RunConfigWizardAtStart() {}
-  // Ticks item index of a menu (the radio items of the guitar tunings).
-  virtual void CheckMenuItem(const std::string& menu, int index) {}
+  virtual void CommonSetter(tCommonSetter which, int value) = 0;
+  virtual void UpdateExerciseTime() = 0;
+  virtual void UpdateResultsWindow() = 0;
+  virtual void SetTempoSpin(int tempo) = 0;
   // The mouse cursor over the first staff: a registered cursor number, 0 the arrow.
-  virtual void SetStaffCursor(int number) {}
+  virtual void SetStaffCursor(int number) = 0;
   // Repaints the keyboard picture (when asked) and both staffs.
-  virtual void RepaintInstruments(bool keyboard) {}
-  virtual void SetBusyCursor(bool busy) {}
-  // The settings dialog, created on first use; nullptr when it cannot be made.
-  virtual IProgramSettingsDialog* ProgramSettingsDialog() { return nullptr; }
+  virtual void RepaintInstruments(bool keyboard) = 0;
+  virtual void SetBusyCursor(bool busy) = 0;
+};
 
-  // --- the windows' steps of the start-up, in the order the kernel runs them
+// The displays and the open dialogs that the dispatch of MIDI, playback and
+// microphone events feeds.
+class IKernelInputWindows {
+ public:
+  virtual ~IKernelInputWindows() = default;
+  virtual void SetMetronomeBeat(int beat, int beatsInBar) = 0;
+  virtual void SetPitchMeterReading(int cents, int tone) = 0;
+  virtual void SetWavePeak(int level) = 0;
+  // Lights the MIDI-in lamp and restarts its off timer.
+  virtual void LightMidiInLed() = 0;
+  virtual void SettingsTakeMidiInput(int32_t message) = 0;
+  virtual void SettingsPreviewBeat(int32_t value) = 0;
+  virtual bool ChordEditorOpen() const = 0;
+  virtual void ChordEditorMidiIn(int32_t message) = 0;
+  virtual void WizardShowClap() = 0;
+  virtual void WizardShowPitch(int tone, int cents, double frequency) = 0;
+  virtual void WizardSetLevel(int level) = 0;
+  virtual void TunerReading(int tone, int cents, double frequency) = 0;
+};
+
+// Applying and saving the program settings: the screen, the main window's
+// place, colours and fonts, the settings dialog.
+class IKernelViewSettings {
+ public:
+  virtual ~IKernelViewSettings() = default;
+  virtual void ScreenSize(int& width, int& height) const = 0;
+  // The main window: state 0 normal, 1 minimized, 2 maximized; its bounds.
+  virtual int MainWindowState() const = 0;
+  virtual bool MainWindowBounds(int& left, int& top, int& width, int& height) const = 0;
+  virtual void ApplyViewSettings() = 0;
+  // Colour of every form except dialogs and forms with Tag 1 (LCL BGR value).
+  virtual void SetFormsColor(uint32_t color) = 0;
+  // The theme's system font; false when there is none.
+  virtual bool SystemFont(std::string& name, int& size) const = 0;
+  // The main window's font and the common module's program font.
+  virtual void ApplyProgramFont(const std::string& name, int size, uint8_t style, int charset) = 0;
+  // The stored metronome-sound and metronome-visible states, without toggling.
+  virtual void ApplyMetronomeStates() = 0;
+  virtual void ApplyClapTipState() = 0;
+  virtual void RunConfigWizardAtStart() = 0;
+  // The settings dialog, created on first use; nullptr when it cannot be made.
+  virtual IProgramSettingsDialog* ProgramSettingsDialog() = 0;
+};
+
+// The windows' steps of the start-up, in the order the kernel runs them.
+class IKernelStartUpWindows {
+ public:
+  virtual ~IKernelStartUpWindows() = default;
   // The note-input cursors and the start dialog's glyphs; throws on error.
-  virtual void LoadCursorsAndImages() {}
+  virtual void LoadCursorsAndImages() = 0;
   // The main window's table of tool windows (the view actions' Tags).
-  virtual void FillToolWindowTable() {}
+  virtual void FillToolWindowTable() = 0;
   // The five exercise-control actions (new question .. stop) take the text
   // of their own shortcut as their hint.
-  virtual void FillExCtrlActions() {}
+  virtual void FillExCtrlActions() = 0;
   // The main window's minimum size.
-  virtual void SetMainMinimumSize(int width, int height) {}
+  virtual void SetMainMinimumSize(int width, int height) = 0;
   // Every push button of the start-up windows gets the one height.
-  virtual void AdjustButtonsOfAllForms() {}
+  virtual void AdjustButtonsOfAllForms() = 0;
   // The start dialog's first info-board line gets a blank and the name.
-  virtual void AddUserToInfoBoard(const std::string& userName) {}
+  virtual void AddUserToInfoBoard(const std::string& userName) = 0;
   // Shows the main window at the stored place (window position 0).
-  virtual void ShowMainWindow() {}
+  virtual void ShowMainWindow() = 0;
   // Shows the configuration wizard that RunConfigWizardAtStart prepared,
   // modally, and releases it: -1 when none was prepared or it has no page,
   // 1 when it closed with OK, 0 otherwise.
-  virtual int ShowPreparedConfigWizard() { return -1; }
+  virtual int ShowPreparedConfigWizard() = 0;
   // The update check of the Help menu.
-  virtual void OpenUpdateCheck() {}
+  virtual void OpenUpdateCheck() = 0;
   // The start dialog's own start (its panel, the intro).
-  virtual void ShowStartDialogAtStart() {}
+  virtual void ShowStartDialogAtStart() = 0;
 };
+
+// Questions to the user.
+class IKernelPrompts {
+ public:
+  virtual ~IKernelPrompts() = default;
+  // Shows tip number (the tips window); returns its "don't show again" state.
+  virtual bool ShowTip(int number, bool cancelButton, bool defaultValue) = 0;
+  // An input box (caption, prompt, default in text); false on Cancel.
+  virtual bool InputBox(const std::string& caption, const std::string& prompt, std::string& text) = 0;
+};
+
+// All the roles together: what the windows hand the kernel
+// (tHmtKernel::SetWindows). Without a screen, TNullKernelWindows
+// (NullKernelWindows.h) answers.
+class IKernelWindows : public IKernelControls,
+                       public IKernelMainView,
+                       public IKernelInputWindows,
+                       public IKernelViewSettings,
+                       public IKernelStartUpWindows,
+                       public IKernelPrompts {};
 
 // The MIDI, sequencer and microphone services the kernel drives.
 class IKernelDevices {

@@ -75,7 +75,7 @@ void TKernelTutorAdapter::ShowTutorLessonIntro(bool changeAllowed, int exNo) {
   ::ShowTutorLessonIntro(changeAllowed, exNo);
 }
 
-void TKernelTutorAdapter::OpenTutor() { kernel_.Windows().Execute("Action_Tutor_Open"); }
+void TKernelTutorAdapter::OpenTutor() { kernel_.Windows().Execute(tControlId::Action_Tutor_Open); }
 
 int TKernelTutorAdapter::CurrentExercise() const { return kernel_.CurrentExercise(); }
 

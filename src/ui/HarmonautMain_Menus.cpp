@@ -31,7 +31,7 @@ constexpr tMenuRow A(const char* item, const char* action) { return {rkAction, i
 constexpr tMenuRow I(const char* name, const char* text, int tag = 0) { return {rkItem, name, text, tag}; }
 constexpr tMenuRow C(const char* name, const char* text) { return {rkCheck, name, text, 0}; }
 constexpr tMenuRow H(const char* name, const char* text = "") { return {rkHidden, name, text, 0}; }
-constexpr tMenuRow Sep() { return {rkSeparator, nullptr, nullptr, 0}; }
+constexpr tMenuRow Sep(const char* name = nullptr) { return {rkSeparator, name, nullptr, 0}; }
 
 // The delay items' seconds; the replay delays leave out 0.
 constexpr int kDelaySeconds[] = {0, 1, 2, 3, 5, 7, 9, 12, 15, 20, 30};
@@ -77,7 +77,9 @@ void THarmonautMain::AddRows(QMenu* menu, std::initializer_list<tMenuRow> rows) 
       case rkItem: Item(menu, r.Name, r.Value, r.Tag); break;
       case rkCheck: Item(menu, r.Name, r.Value, r.Tag)->setCheckable(true); break;
       case rkHidden: Item(menu, r.Name, r.Value, r.Tag)->setVisible(false); break;
-      case rkSeparator: menu->addSeparator(); break;
+      case rkSeparator:
+        if (QAction* s = menu->addSeparator(); r.Name) s->setObjectName(r.Name);
+        break;
     }
   }
 }
@@ -210,7 +212,8 @@ void THarmonautMain::CreateMenus() {
           {A("Menub_ViewToolStandard", "Action_ViewToolb_Standard"), A("Menub_ViewToolResult", "Action_ViewToolb_Result"),
            A("Menub_ViewToolSpeed", "Action_ViewToolb_Speed"), A("Menub_ViewToolExtra", "Action_ViewToolb_Extra"),
            A("Menub_ViewToolNotes", "Action_ViewToolb_Notes")});
-  AddRows(options, {Sep(), H("Menub_UserMaintenance", "User maintenance..."),
+  // The separator of the user-maintenance items shows and hides with them.
+  AddRows(options, {Sep("TBXSeparatorItem36"), H("Menub_UserMaintenance", "User maintenance..."),
                     H("Menub_Classmaintenance", "Class maintenance..."), H("Menub_Administration", "Administration..."),
                     Sep(), I("Menub_MIDIallnotesoff", "All MIDI notes off"),
                     I("Menub_ResetMIDIctrl", "Reset MIDI controllers"), A("Menub_MIDIremote", "Action_MIDIremote")});

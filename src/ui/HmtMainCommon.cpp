@@ -122,8 +122,8 @@ std::vector<tActionDef> ActionList1Defs() {
       "Scale Identification", "Melodic Dictation", "Chord Progressions",      "Rhythm Dictation",
       "Interval Singing"};
   for (int n = 0; n <= 12; ++n)
-    d.push_back({kExerciseActionNames[n], kTexts[n], kEnglish[n], 0, 0, n, 1, uint16_t(fCheckable | (n ? 0 : fChecked)),
-                 kHelp[n], &MainCommon::Speed1Click});
+    d.push_back({ControlName(kExerciseActionIds[n]), kTexts[n], kEnglish[n], 0, 0, n, 1,
+                 uint16_t(fCheckable | (n ? 0 : fChecked)), kHelp[n], &MainCommon::Speed1Click});
 
   d.insert(d.end(), {{"Action_ExSetup", 44, "Exercise set-up...", Ctrl(Qt::Key_E), 0, 512, 0, fDisabled, 0,
                       &MainCommon::Action_ExSetupExecute},
@@ -749,7 +749,7 @@ void tHmtMainCommon::SpeedButton4Click(QAction*, tCallKind) { ShowHelpContext(Cu
 
 int tHmtMainCommon::CurrentHelpContext() const {
   const int n = kernel_.CurrentExercise();
-  const QAction* a = Action(QString::fromLatin1(kExerciseActionNames[n >= 1 && n <= 12 ? n : 0]));
+  const QAction* a = Action(QString::fromLatin1(ControlName(kExerciseActionIds[n >= 1 && n <= 12 ? n : 0])));
   const int context = a ? a->property("HelpContext").toInt() : 0;
   return context ? context : 10019;
 }

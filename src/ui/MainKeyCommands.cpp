@@ -44,7 +44,8 @@ void TMainKeyCommands::ExecuteAction(const char* name) {
         a->trigger();
         return;
       }
-  if (Kernel()) Kernel()->Windows().Execute(name);
+  if (Kernel())
+    if (const std::optional<tControlId> id = ControlIdByName(name)) Kernel()->Windows().Execute(*id);
 }
 
 int TMainKeyCommands::VirtualKey(const QKeyEvent& e) {

@@ -4,6 +4,7 @@
 #include <QToolBar>
 
 #include <array>
+#include <set>
 #include <QAbstractButton>
 #include <QAction>
 #include <QActionGroup>
@@ -27,6 +28,7 @@
 #include "exercises/ExerciseBase.h"
 #include "kernel/HmtKernel_unit.h"
 #include "kernel/LanguageBinding.h"
+#include "kernel/NullKernelWindows.h"
 #include "ui/ConfigWiz.h"
 #include "ui/Cursors.h"
 #include "ui/UiColors.h"
@@ -136,19 +138,21 @@ class TMainWindowsImpl final : public TMainWindows, public IKernelWindows {
   tHmtMainCommon* Common() override { return common_.get(); }
   tMainWindowHooks& Hooks() override { return hooks_; }
   tMainControls* Controls() override { return controls_.get(); }
+  QObject* Control(tControlId id) const override { return FindByName(QString::fromLatin1(ControlName(id))); }
+  QObject* Control(const QString& name) const override { return FindByName(name); }
 
   // --- IKernelWindows
-  void SetEnabled(const std::string& name, bool on) override {
-    QObject* o = Find(name);
+  void SetEnabled(tControlId id, bool on) override {
+    QObject* o = Find(id);
     if (auto* a = qobject_cast<QAction*>(o)) a->setEnabled(on);
     else if (auto* m = qobject_cast<QMenu*>(o)) m->menuAction()->setEnabled(on);
     else if (auto* g = qobject_cast<QActionGroup*>(o)) g->setEnabled(on);
     else if (auto* w = qobject_cast<QWidget*>(o)) w->setEnabled(on);
     // A heading item's enabled state covers the items of its group.
-    if (auto* g = main_->findChild<QActionGroup*>(QString::fromStdString(name) + "_Items")) g->setEnabled(on);
+    if (auto* g = main_->findChild<QActionGroup*>(QString::fromLatin1(ControlName(id)) + "_Items")) g->setEnabled(on);
   }
-  void SetVisible(const std::string& name, bool on) override {
-    QObject* o = Find(name);
+  void SetVisible(tControlId id, bool on) override {
+    QObject* o = Find(id);
     // The tool windows of the View menu (results, tempo, answer input, note
     // input) show only while the user has them switched on.
     for (int index = 4; index <= 7 && controls_; ++index)
@@ -160,7 +164,7 @@ class TMainWindowsImpl final : public TMainWindows, public IKernelWindows {
     else if (auto* m = qobject_cast<QMenu*>(o)) m->menuAction()->setVisible(on);
     else if (auto* g = qobject_cast<QActionGroup*>(o)) g->setVisible(on);
     else if (auto* w = qobject_cast<QWidget*>(o)) SetWidgetVisible(w, on);
-    if (controls_) controls_->ToolWindowChanged(QString::fromStdString(name));
+    if (controls_) controls_->ToolWindowChanged(QString::fromLatin1(ControlName(id)));
   }
   // A widget on a tool bar is shown and hidden through its action there, and
   // showing it shows the tool bars it sits on (the bottom bar starts hidden).
@@ -178,8 +182,8 @@ class TMainWindowsImpl final : public TMainWindows, public IKernelWindows {
     }
     if (on || !qobject_cast<QToolBar*>(w->parentWidget())) w->setVisible(on);
   }
-  void SetChecked(const std::string& name, bool on) override {
-    QObject* o = Find(name);
+  void SetChecked(tControlId id, bool on) override {
+    QObject* o = Find(id);
     if (auto* a = qobject_cast<QAction*>(o)) {
       if (on && !a->isCheckable()) a->setCheckable(true);
       a->setChecked(on);
@@ -187,22 +191,22 @@ class TMainWindowsImpl final : public TMainWindows, public IKernelWindows {
       b->setChecked(on);
     }
   }
-  bool Checked(const std::string& name) const override {
-    QObject* o = Find(name);
+  bool Checked(tControlId id) const override {
+    QObject* o = Find(id);
     if (auto* a = qobject_cast<QAction*>(o)) return a->isChecked();
     if (auto* b = qobject_cast<QAbstractButton*>(o)) return b->isChecked();
     return false;
   }
-  bool Enabled(const std::string& name) const override {
-    QObject* o = Find(name);
+  bool Enabled(tControlId id) const override {
+    QObject* o = Find(id);
     if (auto* a = qobject_cast<QAction*>(o)) return a->isEnabled();
     if (auto* m = qobject_cast<QMenu*>(o)) return m->menuAction()->isEnabled();
     if (auto* g = qobject_cast<QActionGroup*>(o)) return g->isEnabled();
     if (auto* w = qobject_cast<QWidget*>(o)) return w->isEnabled();
     return false;
   }
-  void Execute(const std::string& name) override {
-    QObject* o = Find(name);
+  void Execute(tControlId id) override {
+    QObject* o = Find(id);
     auto* a = qobject_cast<QAction*>(o);
     if (!a) return;
     if (common_->Action(a->objectName()) == a) {
@@ -211,8 +215,8 @@ class TMainWindowsImpl final : public TMainWindows, public IKernelWindows {
       common_->RunBoundClick(a->objectName(), a);
     }
   }
-  void SetCaption(const std::string& name, const std::string& text) override {
-    QObject* o = Find(name);
+  void SetCaption(tControlId id, const std::string& text) override {
+    QObject* o = Find(id);
     const QString t = QString::fromStdString(text);
     if (auto* a = qobject_cast<QAction*>(o)) a->setText(t);
     else if (auto* m = qobject_cast<QMenu*>(o)) m->setTitle(t);
@@ -220,8 +224,8 @@ class TMainWindowsImpl final : public TMainWindows, public IKernelWindows {
     else if (auto* b = qobject_cast<QAbstractButton*>(o)) b->setText(t);
     else if (auto* w = qobject_cast<QWidget*>(o)) w->setWindowTitle(t);
   }
-  void SetHint(const std::string& name, const std::string& text) override {
-    QObject* o = Find(name);
+  void SetHint(tControlId id, const std::string& text) override {
+    QObject* o = Find(id);
     const QString t = QString::fromStdString(text);
     if (auto* a = qobject_cast<QAction*>(o)) {
       a->setToolTip(t);
@@ -232,8 +236,8 @@ class TMainWindowsImpl final : public TMainWindows, public IKernelWindows {
       w->setToolTip(t);
     }
   }
-  std::string Caption(const std::string& name) const override {
-    QObject* o = Find(name);
+  std::string Caption(tControlId id) const override {
+    QObject* o = Find(id);
     QString t;
     if (auto* a = qobject_cast<QAction*>(o)) t = a->text();
     else if (auto* m = qobject_cast<QMenu*>(o)) t = m->title();
@@ -243,18 +247,18 @@ class TMainWindowsImpl final : public TMainWindows, public IKernelWindows {
     return t.toStdString();
   }
 
-  void StartTimer(const std::string& name) override {
-    if (QTimer* t = common_->Timer(QString::fromStdString(name))) t->start();
+  void StartTimer(tControlId id) override {
+    if (QTimer* t = FindTimer(id)) t->start();
   }
-  void StopTimer(const std::string& name) override {
-    if (QTimer* t = common_->Timer(QString::fromStdString(name))) t->stop();
+  void StopTimer(tControlId id) override {
+    if (QTimer* t = FindTimer(id)) t->stop();
   }
-  bool TimerRunning(const std::string& name) const override {
-    QTimer* t = common_->Timer(QString::fromStdString(name));
+  bool TimerRunning(tControlId id) const override {
+    QTimer* t = FindTimer(id);
     return t && t->isActive();
   }
-  int TimerTag(const std::string& name) const override {
-    auto* t = dynamic_cast<tHmTimer*>(common_->Timer(QString::fromStdString(name)));
+  int TimerTag(tControlId id) const override {
+    auto* t = dynamic_cast<tHmTimer*>(FindTimer(id));
     return t ? t->Tag : 0;
   }
 
@@ -351,9 +355,8 @@ class TMainWindowsImpl final : public TMainWindows, public IKernelWindows {
   // --- applying and saving the program settings
   void ScreenSize(int& width, int& height) const override {
     const QScreen* screen = main_->screen() ? main_->screen() : QGuiApplication::primaryScreen();
-    if (!screen) return IKernelWindows::ScreenSize(width, height);
-    width = screen->geometry().width();
-    height = screen->geometry().height();
+    width = screen ? screen->geometry().width() : TNullKernelWindows::kScreenWidth;
+    height = screen ? screen->geometry().height() : TNullKernelWindows::kScreenHeight;
   }
   int MainWindowState() const override {
     const Qt::WindowStates state = main_->windowState();
@@ -406,8 +409,8 @@ class TMainWindowsImpl final : public TMainWindows, public IKernelWindows {
     common_->MetroClick(common_->Action("Action_MetronomeSound"), tCallKind::Execute);
     common_->SpeedButton12Click(common_->Action("Action_MetronomeVisible"), tCallKind::Execute);
   }
-  void CheckMenuItem(const std::string& menu, int index) override {
-    QMenu* m = main_->Menu(QString::fromStdString(menu));
+  void CheckMenuItem(tControlId menu, int index) override {
+    QMenu* m = main_->Menu(QString::fromLatin1(ControlName(menu)));
     if (!m || index < 0 || index >= m->actions().size()) return;
     QAction* a = m->actions()[index];
     a->setCheckable(true);
@@ -550,8 +553,7 @@ class TMainWindowsImpl final : public TMainWindows, public IKernelWindows {
   // A control by its system name: an action of the common module (also
   // under the names of the menu items that carry it), a timer, or a control
   // of the main window.
-  QObject* Find(const std::string& name) const {
-    const QString n = QString::fromStdString(name);
+  QObject* FindByName(const QString& n) const {
     if (QAction* a = common_->Action(n)) return a;
     if (QObject* o = main_->findChild<QObject*>(n)) return o;
     for (const std::vector<QAction*>* list : {&common_->ActionList1(), &common_->NoteToolActions()})
@@ -559,6 +561,21 @@ class TMainWindowsImpl final : public TMainWindows, public IKernelWindows {
         if (a->property("ItemNames").toStringList().contains(n)) return a;
     if (QObject* t = common_->Timer(n)) return t;
     return common_->findChild<QObject*>(n);
+  }
+  // The control of an id; a miss is logged once per id (it means the
+  // windows lost a control the kernel drives).
+  QObject* Find(tControlId id) const {
+    QObject* o = FindByName(QString::fromLatin1(ControlName(id)));
+    if (!o) ReportMiss(id);
+    return o;
+  }
+  QTimer* FindTimer(tControlId id) const {
+    QTimer* t = common_->Timer(QString::fromLatin1(ControlName(id)));
+    if (!t) ReportMiss(id);
+    return t;
+  }
+  void ReportMiss(tControlId id) const {
+    if (reportedMisses_.insert(id).second) qWarning("The windows have no control %s", ControlName(id));
   }
 
   tHmtKernel& kernel_;
@@ -572,6 +589,7 @@ class TMainWindowsImpl final : public TMainWindows, public IKernelWindows {
   std::unique_ptr<TProgramSettings> settings_;
   TSplashForm* splash_ = nullptr;
   bool wizardChecked_ = false;
+  mutable std::set<tControlId> reportedMisses_;
 };
 
 }  // namespace

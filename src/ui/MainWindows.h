@@ -17,6 +17,8 @@
 
 #include "kernel/KernelWindows.h"
 
+class QObject;
+class QString;
 class QWidget;
 class THarmonautMain;
 class TMenuDialog;
@@ -52,6 +54,12 @@ class TMainWindows {
   virtual THarmonautMain* MainWindow() = 0;
   virtual tHmtMainCommon* Common() = 0;
   virtual tMainWindowHooks& Hooks() = 0;
+  // The object of a control the kernel drives, by id or by any name the
+  // kernel's lookup knows (actions also under their menu items' names,
+  // timers also under their older names); nullptr when there is none. Does
+  // not report a miss.
+  virtual QObject* Control(tControlId id) const = 0;
+  virtual QObject* Control(const QString& name) const = 0;
   // The option menus, key commands and result displays of the windows.
   virtual tMainControls* Controls() { return nullptr; }
   // The start dialog, whose panel the main window shows while exercise 0 is

@@ -60,7 +60,7 @@ QString Text(int number) { return LanguageText(number); }
 QString ExerciseName(int n) {
   if (n < 1 || n > 12) return {};
   if (Kernel()) {
-    const std::string caption = Kernel()->Windows().Caption(kExerciseActionNames[n]);
+    const std::string caption = Kernel()->Windows().Caption(kExerciseActionIds[n]);
     if (!caption.empty()) return QString::fromStdString(caption).remove(QLatin1Char('&'));
   }
   return Text(kExerciseNameText[n]);
@@ -596,7 +596,7 @@ void TMenuDialog::Execute(const std::string& action) {
   if (ExecuteAction)
     ExecuteAction(action);
   else if (Kernel())
-    Kernel()->Windows().Execute(action);
+    if (const std::optional<tControlId> id = ControlIdByName(action)) Kernel()->Windows().Execute(*id);
 }
 
 void TMenuDialog::RefreshTrainingModes() {
@@ -730,7 +730,7 @@ void TMenuDialog::EnableExercisesForMode(int mode) {
     b->setEnabled(on);
     b->setToolTip(mode >= 3 ? QString() : (on && mode >= 0 ? QString() : hint));
     if (mode < 0) b->setToolTip(hint);
-    if (windows) windows->SetEnabled(kExerciseActionNames[n], on);
+    if (windows) windows->SetEnabled(kExerciseActionIds[n], on);
   }
   const int pressed = PressedExercise();
   if (pressed > 0 && !ExerciseButtons[size_t(pressed)]->isEnabled()) {
@@ -776,6 +776,6 @@ void TMenuDialog::Button_BeginClick() {
   }
   if (tHmtKernel* kernel = Kernel()) {
     kernel->SelectExercise(n);
-    if (customised && kernel->CurrentExercise() == n) kernel->Windows().Execute("Action_ExSetup");
+    if (customised && kernel->CurrentExercise() == n) kernel->Windows().Execute(tControlId::Action_ExSetup);
   }
 }

@@ -50,7 +50,7 @@ TEST_P(CustomTuningProgram, TheLastTuningRowOpensTheEditorAndItsTuningReachesThe
     tHmtMainCommon& common = *program.Windows()->Common();
     program.Kernel()->SelectExercise(1);
     Pump();
-    QAction* guitar = common.Action("Action_AnswerInput_Guitar");
+    QAction* guitar = common.Action(ControlName(tControlId::Action_AnswerInput_Guitar));
     ASSERT_NE(guitar, nullptr);
     if (!guitar->isChecked()) guitar->trigger();
 
@@ -66,7 +66,7 @@ TEST_P(CustomTuningProgram, TheLastTuningRowOpensTheEditorAndItsTuningReachesThe
       Shoot(form, "custom-tuning-editor");
       form.Button_Ok->click();
     });
-    QMenu* tunings = main.Menu("Menub_GuitarTunings");
+    QMenu* tunings = main.Menu(ControlName(tControlId::Menub_GuitarTunings));
     ASSERT_NE(tunings, nullptr);
     tunings->actions()[StringTuningRows - 1]->trigger();
     Pump();

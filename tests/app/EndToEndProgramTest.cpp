@@ -95,20 +95,20 @@ TEST(EndToEndProgram, FiveChordsAnsweredOnMidiKeysAreStoredWhenTheWindowClosesWi
   ASSERT_EQ(kernel.CurrentExercise(), 1);
   EXPECT_FALSE(kernel.TutorMode());
   EXPECT_EQ(kernel.SetupFileName, setupFile);
-  EXPECT_TRUE(w.Checked("Action_Clef_F"));
+  EXPECT_TRUE(w.Checked(tControlId::Action_Clef_F));
   auto& ex = dynamic_cast<tExTonesID&>(*kernel.Exercise(1));
 
   // Answers on the MIDI keyboard, checked with the tool bar's Check.
-  if (!w.Checked("Action_AnswerInput_MidiIn")) w.Execute("Action_AnswerInput_MidiIn");
-  ASSERT_TRUE(w.Checked("Action_AnswerInput_MidiIn"));
+  if (!w.Checked(tControlId::Action_AnswerInput_MidiIn)) w.Execute(tControlId::Action_AnswerInput_MidiIn);
+  ASSERT_TRUE(w.Checked(tControlId::Action_AnswerInput_MidiIn));
   auto* sheet = dynamic_cast<TSheet*>(program.Windows()->Common()->ExerciseScreen()->Staff(1));
   ASSERT_NE(sheet, nullptr);
   for (int q = 1; q <= 5; ++q) {
     SCOPED_TRACE(q);
-    w.Execute("Action_ExCtrl_NewQuestion");
+    w.Execute(tControlId::Action_ExCtrl_NewQuestion);
     EXPECT_EQ(int(sheet->Clef), kClefSingleF);
     ASSERT_NO_FATAL_FAILURE(hmtest::AnswerOnKeys(ex));
-    w.Execute("Action_ExCtrl_Button4");  // Check
+    w.Execute(tControlId::Action_ExCtrl_Button4);  // Check
     ASSERT_EQ(ex.Questions, q);
     EXPECT_TRUE(ex.LastCorrect);
   }

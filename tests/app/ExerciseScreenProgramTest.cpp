@@ -72,7 +72,7 @@ TEST_F(ExerciseScreenProgram, ChoosingThePianoInMelodicDictationDrawsTheKeyboard
   program.Kernel()->SelectExercise(9);
   program.MainWindow()->resize(1000, 760);
   Pump();
-  QAction* piano = program.Windows()->Common()->Action("Action_AnswerInput_Piano");
+  QAction* piano = program.Windows()->Common()->Action(ControlName(tControlId::Action_AnswerInput_Piano));
   ASSERT_NE(piano, nullptr);
   if (!piano->isChecked()) piano->trigger();
   Pump();
@@ -89,7 +89,7 @@ TEST_F(ExerciseScreenProgram, ChoosingThePianoInMelodicDictationDrawsTheKeyboard
 TEST_F(ExerciseScreenProgram, AnAnswerArmsTheFlashAndTheAutomaticNewQuestion) {
   program.Kernel()->SelectExercise(1);
   Pump();
-  QAction* buttons = program.Windows()->Common()->Action("Action_AnswerInput_Buttons");
+  QAction* buttons = program.Windows()->Common()->Action(ControlName(tControlId::Action_AnswerInput_Buttons));
   ASSERT_NE(buttons, nullptr);
   if (!buttons->isChecked()) buttons->trigger();
   Pump();
@@ -100,7 +100,7 @@ TEST_F(ExerciseScreenProgram, AnAnswerArmsTheFlashAndTheAutomaticNewQuestion) {
   ex.NewQuestion();
   Pump();
   EXPECT_FALSE(Timer("AutoNewQuestTimer")->isActive());
-  QAction* harmonic = program.Windows()->Common()->Action("Action_Playstyle_Harm");
+  QAction* harmonic = program.Windows()->Common()->Action(ControlName(tControlId::Action_Playstyle_Harm));
   ASSERT_NE(harmonic, nullptr);
   EXPECT_TRUE(harmonic->isEnabled());
 
@@ -112,24 +112,24 @@ TEST_F(ExerciseScreenProgram, AnAnswerArmsTheFlashAndTheAutomaticNewQuestion) {
   ex.AnswerButtonClick(wrong, false);
   if (!ex.Answered) ex.CheckAnswer();
   ASSERT_TRUE(ex.Answered);
-  EXPECT_TRUE(Timer("Timer_ButtonFlash")->isActive());
+  EXPECT_TRUE(Timer(ControlName(tControlId::Timer_ButtonFlash))->isActive());
   EXPECT_TRUE(Timer("AutoNewQuestTimer")->isActive());
 
   // The next question switches both off again.
   ex.NewQuestion();
   EXPECT_FALSE(Timer("AutoNewQuestTimer")->isActive());
-  EXPECT_FALSE(Timer("Timer_ButtonFlash")->isActive());
+  EXPECT_FALSE(Timer(ControlName(tControlId::Timer_ButtonFlash))->isActive());
 }
 
 // The control buttons carry the exercise's captions; their hints name the
 // keys that do the same.
 TEST_F(ExerciseScreenProgram, ControlActionsHintTheirKeys) {
   tHmtMainCommon& common = *program.Windows()->Common();
-  const std::pair<const char*, const char*> keys[] = {{"Action_ExCtrl_NewQuestion", "F3"},
-                                                      {"Action_ExCtrl_RepeatQuestion", "F4"},
-                                                      {"Action_ExCtrl_Button3", "F5"},
-                                                      {"Action_ExCtrl_Button4", "F6"},
-                                                      {"Action_ExCtrl_Stop", "F7"}};
+  const std::pair<const char*, const char*> keys[] = {{ControlName(tControlId::Action_ExCtrl_NewQuestion), "F3"},
+                                                      {ControlName(tControlId::Action_ExCtrl_RepeatQuestion), "F4"},
+                                                      {ControlName(tControlId::Action_ExCtrl_Button3), "F5"},
+                                                      {ControlName(tControlId::Action_ExCtrl_Button4), "F6"},
+                                                      {ControlName(tControlId::Action_ExCtrl_Stop), "F7"}};
   program.Kernel()->SelectExercise(1);
   Pump();
   auto& screen = dynamic_cast<TExerciseScreenPanel&>(*common.Panel1());
@@ -154,7 +154,7 @@ TEST_F(ExerciseScreenProgram, TheWorkingTimeLabelHintsTheTimeToTheSecond) {
   program.MainWindow()->resize(1000, 700);
   program.Kernel()->SelectExercise(2);
   Pump();
-  QLabel* label = program.MainWindow()->Label("Label_ExerciseTime");
+  QLabel* label = program.MainWindow()->Label(ControlName(tControlId::Label_ExerciseTime));
   ASSERT_NE(label, nullptr);
   ASSERT_TRUE(label->isVisible());
   auto hover = [&] {
@@ -203,7 +203,9 @@ TEST_P(IntervalComparisonShown, BothIntervalsAreFramedOnTheStaffAndMarkedOnTheFr
   tHmtMainCommon& common = *program.Windows()->Common();
   program.Kernel()->SelectExercise(3);
   Pump();
-  for (const char* input : {"Action_AnswerInput_Piano", "Action_AnswerInput_Guitar", "Action_AnswerInput_Staff"}) {
+  for (const char* input :
+       {ControlName(tControlId::Action_AnswerInput_Piano), ControlName(tControlId::Action_AnswerInput_Guitar),
+        ControlName(tControlId::Action_AnswerInput_Staff)}) {
     QAction* a = common.Action(input);
     ASSERT_NE(a, nullptr);
     if (!a->isChecked()) a->trigger();
@@ -281,8 +283,9 @@ TEST_P(SmallScreens, EveryAnswerInputAndTheWholeStaffStayReachable) {
     SCOPED_TRACE(QString("%1x%2, exercise %3").arg(size.width()).arg(size.height()).arg(n).toStdString());
     program.Kernel()->SelectExercise(n);
     Pump();
-    for (const char* input : {"Action_AnswerInput_Buttons", "Action_AnswerInput_Piano", "Action_AnswerInput_Guitar",
-                              "Action_AnswerInput_Staff"}) {
+    for (const char* input :
+         {ControlName(tControlId::Action_AnswerInput_Buttons), ControlName(tControlId::Action_AnswerInput_Piano),
+          ControlName(tControlId::Action_AnswerInput_Guitar), ControlName(tControlId::Action_AnswerInput_Staff)}) {
       QAction* a = common.Action(input);
       ASSERT_NE(a, nullptr);
       if (!a->isChecked()) a->trigger();
@@ -390,7 +393,7 @@ TEST_F(ExerciseScreenProgram, SwitchingTheClefRedrawsTheStaffForTheNewClef) {
   program.Kernel()->SelectExercise(1);
   Pump();
   tHmtMainCommon& common = *program.Windows()->Common();
-  QAction* staffInput = common.Action("Action_AnswerInput_Staff");
+  QAction* staffInput = common.Action(ControlName(tControlId::Action_AnswerInput_Staff));
   if (!staffInput->isChecked()) staffInput->trigger();
   auto& ex = dynamic_cast<tExTonesID&>(*program.Kernel()->Exercise(1));
   ex.NewQuestion();
@@ -399,14 +402,15 @@ TEST_F(ExerciseScreenProgram, SwitchingTheClefRedrawsTheStaffForTheNewClef) {
   auto* panel = dynamic_cast<TExerciseScreenPanel*>(common.Panel1());
   ASSERT_NE(panel, nullptr);
   TSheet& sheet = panel->Sheet1;
-  for (const char* clef : {"Action_Clef_G", "Action_Clef_Double", "Action_Clef_G"}) {
+  for (const char* clef : {ControlName(tControlId::Action_Clef_G), ControlName(tControlId::Action_Clef_Double),
+                           ControlName(tControlId::Action_Clef_G)}) {
     SCOPED_TRACE(clef);
     QAction* a = common.Action(clef);
     ASSERT_NE(a, nullptr);
     a->setEnabled(true);
     a->trigger();
     Pump();
-    const bool grand = std::string(clef) == "Action_Clef_Double";
+    const bool grand = std::string(clef) == ControlName(tControlId::Action_Clef_Double);
     EXPECT_EQ(sheet.IsGrandStaff(), grand);
     EXPECT_EQ(sheet.ActiveStaff, grand ? ctDoubleG : ctSingleG);
     EXPECT_GE(sheet.StaffTop, sheet.ClefRoomAbove(sheet.LineSpacing));
@@ -449,7 +453,7 @@ TEST_F(ExerciseScreenProgram, TheScoreStaysWholeWhenTheWindowNarrows) {
   ex->CheckAnswer();
   Pump();
   auto* score = main->findChild<QLabel*>("Label_Score");
-  auto* bar = main->findChild<QWidget*>("ToolWin_Results");
+  auto* bar = main->findChild<QWidget*>(ControlName(tControlId::ToolWin_Results));
   ASSERT_NE(score, nullptr);
   ASSERT_NE(bar, nullptr);
   for (int width : {800, 1280, 800}) {

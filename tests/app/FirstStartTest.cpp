@@ -197,7 +197,7 @@ TEST_F(FirstStartTest, SplashWizardStartDialogAndBeginPlaysAQuestion) {
   static TNoteCounter counter;
   counter.NoteOns = 0;
   Sequencer().SetSink(&counter);
-  W().Execute("Action_ExCtrl_NewQuestion");
+  W().Execute(tControlId::Action_ExCtrl_NewQuestion);
   EXPECT_TRUE(PumpUntil([&] { return counter.NoteOns.load() >= 2 && !Sequencer().Playing(); }));
   EXPECT_GE(counter.NoteOns.load(), 2);
   EXPECT_EQ(modals_.Seen, std::vector<QString>{"TutorLessonIntro"});
@@ -300,8 +300,9 @@ TEST_P(CancelledWizardTest, ChordExercisesOpenWithAnAnswerInputInEveryMode) {
   ASSERT_EQ(Wizards.size(), 1u);
   ASSERT_EQ(Wizards[0].Pages, 2);
   ASSERT_EQ(ProgramSettingsRec.AnswerInstrument, aiNotSet);
-  const char* inputs[4] = {"Action_AnswerInput_Buttons", "Action_AnswerInput_Piano", "Action_AnswerInput_Guitar",
-                           "Action_AnswerInput_Staff"};
+  const char* inputs[4] = {
+      ControlName(tControlId::Action_AnswerInput_Buttons), ControlName(tControlId::Action_AnswerInput_Piano),
+      ControlName(tControlId::Action_AnswerInput_Guitar), ControlName(tControlId::Action_AnswerInput_Staff)};
   const tVisibleElements shownInputs =
       ElementBit(ewMultChoice) | ElementBit(ewPiano) | ElementBit(ewGuitar) | ElementBit(ewStaff1);
   tHmtMainCommon& common = *Program().Windows()->Common();

@@ -157,7 +157,7 @@ TEST_F(HelpProgramTest, TheLessonIntroductionsHelpOpensTheLessonPage) {
     static_cast<TTutorLessonIntro&>(d).Button_Ok->click();
   });
   ProgramSettingsRec.TutorModeOn = 1;
-  program.Windows()->Windows()->Execute(kExerciseActionNames[2]);
+  program.Windows()->Windows()->Execute(kExerciseActionIds[2]);
   ASSERT_TRUE(hmtest::PumpUntil([&] { return !opened.isEmpty(); }, 5000));
   EXPECT_EQ(opened, "TutorLesson.html");
 }
@@ -181,7 +181,7 @@ TEST_F(HelpProgramTest, F1InEachDialogOpensItsPage) {
     const char* Page;
   } dialogs[] = {
       {"Action_Highscore", "Highscore", "HighScore.html"},
-      {"Action_LoginUserInfo", "UserProperties", "UserProperties1.html"},
+      {ControlName(tControlId::Action_LoginUserInfo), "UserProperties", "UserProperties1.html"},
       {"Menub_ImportUser", "ExportImport", "Import.html"},
       {"Menub_ExportAdvanced", "ExportImport", "ExportResults.html"},
       {"Menub_ExportResults", "ExportResultsForm", "ExportResultDatabase.html"},

@@ -133,7 +133,7 @@ TEST_F(ItemEditorsProgram, ABlackKeyFollowsTheChosenAccidental) {
   struct Case {
     const char* Action;
     int Spelling;
-  } cases[] = {{"Action_Note_Sharp", -1}, {"Action_Note_Flat", 1}};
+  } cases[] = {{ControlName(tControlId::Action_Note_Sharp), -1}, {ControlName(tControlId::Action_Note_Flat), 1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Action);
     QAction* accidental = program.Windows()->Common()->Action(c.Action);
@@ -163,7 +163,7 @@ TEST_F(ItemEditorsProgram, ABlackKeyFollowsTheChosenAccidental) {
 TEST_F(ItemEditorsProgram, AccidentalToolsAreTheCommonModulesNoteActions) {
   Start();
   CreateItemEditors();
-  QAction* flat = program.Windows()->Common()->Action("Action_Note_Flat");
+  QAction* flat = program.Windows()->Common()->Action(ControlName(tControlId::Action_Note_Flat));
   ASSERT_NE(flat, nullptr);
   EXPECT_EQ(ChordEdit->TBXItem4->defaultAction(), flat);
   On["ChordEdit"] = [&](QDialog&) {

@@ -52,7 +52,7 @@ class MainControlsTest : public ::testing::Test {
   tHmtMainCommon& Common() { return *program_.Windows()->Common(); }
   IKernelWindows& Windows() { return *program_.Windows()->Windows(); }
   void Enter(int n) {
-    Windows().Execute(kExerciseActionNames[n]);
+    Windows().Execute(kExerciseActionIds[n]);
     ASSERT_EQ(Kernel().CurrentExercise(), n);
   }
   // A key as the user presses it: to the control with the focus (or the
@@ -110,7 +110,7 @@ TEST_F(MainControlsTest, AKeyReachesTheExerciseOnce) {
   // Ctrl+F3 switches the automatic next question: handled twice it would
   // switch it back.
   Enter(1);
-  ASSERT_TRUE(Item("Menub_AutoNew_Disabled")->isEnabled());
+  ASSERT_TRUE(Item(ControlName(tControlId::Menub_AutoNew_Disabled))->isEnabled());
   const bool before = ProgramSettingsRec.AutoNewQuestion != 0;
   Key(QEvent::KeyPress, Qt::Key_F3, Qt::ControlModifier);
   EXPECT_NE(ProgramSettingsRec.AutoNewQuestion != 0, before);
@@ -122,53 +122,53 @@ TEST_F(MainControlsTest, OptionMenuClicksReachTheExercise) {
   TExerciseBaseClass& ex = *Kernel().Exercise(1);
   auto& tones = dynamic_cast<tExTonesID&>(ex);
 
-  Item("Menub_PlayQuestion2times")->trigger();
+  Item(ControlName(tControlId::Menub_PlayQuestion2times))->trigger();
   EXPECT_EQ(ex.PlayLimit, 2);
   EXPECT_EQ(ProgramSettingsRec.PlayQuestionLimit, 2);
-  EXPECT_TRUE(Item("Menub_PlayQuestion2times")->isChecked());
-  EXPECT_FALSE(Item("Menub_PlayQuestionNoLimit")->isChecked());
+  EXPECT_TRUE(Item(ControlName(tControlId::Menub_PlayQuestion2times))->isChecked());
+  EXPECT_FALSE(Item(ControlName(tControlId::Menub_PlayQuestionNoLimit))->isChecked());
 
-  Item("Menub_AutoNew_IfCorrect")->trigger();
+  Item(ControlName(tControlId::Menub_AutoNew_IfCorrect))->trigger();
   EXPECT_TRUE(ex.AutoNewQuestionOn);
   EXPECT_TRUE(ex.AutoNewOnlyIfCorrect);
-  Item("Menub_AutoNew_Always")->trigger();
+  Item(ControlName(tControlId::Menub_AutoNew_Always))->trigger();
   EXPECT_FALSE(ex.AutoNewOnlyIfCorrect);
-  Item("Menub_AutoNew_Disabled")->trigger();
+  Item(ControlName(tControlId::Menub_AutoNew_Disabled))->trigger();
   EXPECT_FALSE(ex.AutoNewQuestionOn);
 
-  Item("Menub_AutoAnswer_ToneCount")->trigger();
+  Item(ControlName(tControlId::Menub_AutoAnswer_ToneCount))->trigger();
   EXPECT_EQ(int(tones.Settings.AutoAnswer), 1);
 
   const bool toneOnClick = tones.Settings.PlayToneOnClick;
-  Item("Menub_PlayToneOnClick")->trigger();
+  Item(ControlName(tControlId::Menub_PlayToneOnClick))->trigger();
   EXPECT_NE(tones.Settings.PlayToneOnClick, toneOnClick);
-  EXPECT_EQ(Item("Menub_PlayToneOnClick")->isChecked(), tones.Settings.PlayToneOnClick);
+  EXPECT_EQ(Item(ControlName(tControlId::Menub_PlayToneOnClick))->isChecked(), tones.Settings.PlayToneOnClick);
 
   // The replay switch runs the replay timer of the exercise.
-  Item("Menub_AutoReplayQuestion")->trigger();
-  EXPECT_EQ(ex.AutoReplay, Item("Menub_AutoReplayQuestion")->isChecked());
+  Item(ControlName(tControlId::Menub_AutoReplayQuestion))->trigger();
+  EXPECT_EQ(ex.AutoReplay, Item(ControlName(tControlId::Menub_AutoReplayQuestion))->isChecked());
   EXPECT_EQ(Common().Timer("AutoRepeatQuestionTimer")->isActive(), ex.AutoReplay);
   Item("MenubSpin_AutoReplayDelay2")->trigger();
   EXPECT_GE(Common().Timer("AutoRepeatQuestionTimer")->interval(), 1000);
 }
 
 TEST_F(MainControlsTest, TuningItemsAndTheFretboardSwitchesStayApart) {
-  QMenu* menu = Main().Menu("Menub_GuitarTunings");
+  QMenu* menu = Main().Menu(ControlName(tControlId::Menub_GuitarTunings));
   ASSERT_NE(menu, nullptr);
   const QList<QAction*> items = menu->actions();
   ASSERT_EQ(items.size(), StringTuningRows + 3);
   ASSERT_TRUE(items[StringTuningRows]->isSeparator());
   const int tuning = ProgramSettingsRec.GuitarTuning;
-  Item("Menub_Guitar_Lefthanded")->trigger();
+  Item(ControlName(tControlId::Menub_Guitar_Lefthanded))->trigger();
   EXPECT_EQ(ProgramSettingsRec.GuitarTuning, tuning);  // a switch is no tuning
-  EXPECT_TRUE(Item("Menub_Guitar_Lefthanded")->isChecked());
+  EXPECT_TRUE(Item(ControlName(tControlId::Menub_Guitar_Lefthanded))->isChecked());
   EXPECT_TRUE(CurrentStringTuning.LeftHanded);
 
   items[2]->trigger();
   EXPECT_EQ(ProgramSettingsRec.GuitarTuning, 2);
   EXPECT_TRUE(items[2]->isChecked());
   EXPECT_FALSE(items[tuning == 2 ? 0 : tuning]->isChecked());
-  EXPECT_TRUE(Item("Menub_Guitar_Lefthanded")->isChecked());
+  EXPECT_TRUE(Item(ControlName(tControlId::Menub_Guitar_Lefthanded))->isChecked());
 }
 
 TEST_F(MainControlsTest, TheKernelsSettersShowInTheMenus) {
@@ -178,20 +178,20 @@ TEST_F(MainControlsTest, TheKernelsSettersShowInTheMenus) {
   ProgramSettingsRec.AutoNewQuestion = 1;
   ProgramSettingsRec.AutoNewOnlyIfCorrect = 0;
   Kernel().ApplyControlledSettings();
-  EXPECT_TRUE(Item("Menub_PlayQuestion3times")->isChecked());
+  EXPECT_TRUE(Item(ControlName(tControlId::Menub_PlayQuestion3times))->isChecked());
   EXPECT_EQ(Kernel().Exercise(1)->PlayLimit, 3);
-  EXPECT_TRUE(Item("Menub_AutoNew_Always")->isChecked());
-  EXPECT_FALSE(Item("Menub_AutoNew_Disabled")->isChecked());
+  EXPECT_TRUE(Item(ControlName(tControlId::Menub_AutoNew_Always))->isChecked());
+  EXPECT_FALSE(Item(ControlName(tControlId::Menub_AutoNew_Disabled))->isChecked());
 }
 
 TEST_F(MainControlsTest, MetronomeDisplayFollowsTheBeat) {
   Enter(4);
-  QAction* visible = Common().Action("Action_MetronomeVisible");
+  QAction* visible = Common().Action(ControlName(tControlId::Action_MetronomeVisible));
   // The user shows the metronome.
   ProgramSettingsRec.SpeedBarFlag = 0;
   visible->trigger();
   ASSERT_TRUE(visible->isChecked());
-  auto* window = Main().findChild<QWidget*>("ToolWin_Metronome");
+  auto* window = Main().findChild<QWidget*>(ControlName(tControlId::ToolWin_Metronome));
   ASSERT_TRUE(window && !window->isHidden());
   auto* box = Main().findChild<TPaintBox*>("PaintBox_Metronome");
   ASSERT_NE(box, nullptr);
@@ -221,7 +221,7 @@ TEST_F(MainControlsTest, DocksFollowTheirToolWindows) {
     return Main().findChild<QWidget*>(name)->isVisibleTo(&Main());
   };
   Enter(1);
-  EXPECT_TRUE(shown("ToolWin_Results"));
+  EXPECT_TRUE(shown(ControlName(tControlId::ToolWin_Results)));
   EXPECT_TRUE(shown("Bottomdock"));
   // The view action hides and shows the results window as its stored flag says.
   QAction* view = Common().Action("Action_ViewToolb_Result");
@@ -229,7 +229,7 @@ TEST_F(MainControlsTest, DocksFollowTheirToolWindows) {
     view->trigger();
     const bool on = ProgramSettingsRec.ToolBars[4][21] != 0;
     EXPECT_EQ(view->isChecked(), on);
-    EXPECT_EQ(shown("ToolWin_Results"), on);
+    EXPECT_EQ(shown(ControlName(tControlId::ToolWin_Results)), on);
     EXPECT_TRUE(shown("Bottomdock"));  // the tempo and answer-input tools are still there
   }
   // The start dialog has none of the bottom tools: the dock goes with them.
@@ -266,7 +266,7 @@ TEST_F(MainControlsTest, LoadingASetupThroughTheChooser) {
     return true;
   };
   // On the start dialog the choice becomes the user's set-up.
-  Common().Execute(Common().Action("Action_LoadExSetup"));
+  Common().Execute(Common().Action(ControlName(tControlId::Action_LoadExSetup)));
   EXPECT_EQ(asked, 1);
   ASSERT_TRUE(CurrentUser);
   EXPECT_EQ(CurrentUser->User.LastSetupFile.Str(), file);
@@ -276,13 +276,13 @@ TEST_F(MainControlsTest, LoadingASetupThroughTheChooser) {
   // In an exercise it is loaded at once.
   Enter(1);
   Kernel().SetupFileName = " ";
-  Common().Execute(Common().Action("Action_LoadExSetup"));
+  Common().Execute(Common().Action(ControlName(tControlId::Action_LoadExSetup)));
   EXPECT_EQ(asked, 2);
   EXPECT_EQ(Kernel().SetupFileName, file);
 
   // Cancelled: nothing changes.
   Common().ChooseSetupFile = [](QString&, bool, bool&) { return false; };
-  Common().Execute(Common().Action("Action_LoadExSetup"));
+  Common().Execute(Common().Action(ControlName(tControlId::Action_LoadExSetup)));
   EXPECT_EQ(Kernel().SetupFileName, file);
 }
 
@@ -299,9 +299,9 @@ TEST_F(MainControlsTest, SaveWritesTheFileOrAsksForAName) {
   };
   // No file on disk: Save is Save as.
   Kernel().SetupModified = true;
-  Windows().SetEnabled("Action_SaveExSetup", true);
+  Windows().SetEnabled(tControlId::Action_SaveExSetup, true);
   Kernel().SetupFileName = (root_ + "/Gone.hmt").toStdString();
-  Common().Execute(Common().Action("Action_SaveExSetup"));
+  Common().Execute(Common().Action(ControlName(tControlId::Action_SaveExSetup)));
   EXPECT_EQ(asked, 1);
   EXPECT_TRUE(QFile::exists(chosen));
   EXPECT_EQ(Kernel().SetupFileName, chosen.toStdString());
@@ -310,8 +310,8 @@ TEST_F(MainControlsTest, SaveWritesTheFileOrAsksForAName) {
   WriteSetup(chosen);
   Kernel().ExerciseSetup = DefaultExerciseSetup();
   Kernel().SetupModified = true;
-  Windows().SetEnabled("Action_SaveExSetup", true);
-  Common().Execute(Common().Action("Action_SaveExSetup"));
+  Windows().SetEnabled(tControlId::Action_SaveExSetup, true);
+  Common().Execute(Common().Action(ControlName(tControlId::Action_SaveExSetup)));
   EXPECT_EQ(asked, 1);
   EXPECT_FALSE(Kernel().SetupModified);
   tExerciseSetupV5 back{};
@@ -334,7 +334,7 @@ TEST_F(MainControlsTest, SaveAsFromTheStartDialogProposesNoName) {
   ASSERT_TRUE(QDir().mkpath(root_ + "/Setups"));
   ProgramSettingsRec.UserFolder = (root_ + "/Setups").toStdString();
   ASSERT_EQ(Kernel().CurrentExercise(), 0);
-  Common().Execute(Common().Action("Action_SaveAsExSetup"));
+  Common().Execute(Common().Action(ControlName(tControlId::Action_SaveAsExSetup)));
   SetTutorWindowRunner(nullptr);
   ASSERT_EQ(folders.size(), 1);
   EXPECT_EQ(names[0], "");
@@ -345,7 +345,7 @@ TEST_F(MainControlsTest, SaveAsFromTheStartDialogProposesNoName) {
 // machine has none) says so at once.
 TEST_F(MainControlsTest, MidiInputWithoutAPortSaysSo) {
   Enter(1);
-  QAction* midiIn = Common().Action("Action_AnswerInput_MidiIn");
+  QAction* midiIn = Common().Action(ControlName(tControlId::Action_AnswerInput_MidiIn));
   ASSERT_NE(midiIn, nullptr);
   if (midiIn->isChecked()) midiIn->trigger();
   boxes_.Shown.clear();
@@ -372,7 +372,7 @@ TEST_F(MainControlsTest, BottomBarControlsHaveHints) {
 TEST_F(MainControlsTest, MicrophoneWithoutAnInputDeviceSaysSo) {
   ProgramSettingsRec.Wave.MicrophoneSetUp = 1;
   Enter(12);
-  QAction* mic = Common().Action("Action_AnswerInput_Microphone");
+  QAction* mic = Common().Action(ControlName(tControlId::Action_AnswerInput_Microphone));
   ASSERT_NE(mic, nullptr);
   boxes_.Shown.clear();
   mic->setEnabled(true);
@@ -384,7 +384,7 @@ TEST_F(MainControlsTest, MicrophoneWithoutAnInputDeviceSaysSo) {
 }
 
 TEST_F(MainControlsTest, TutorActionSwitchesTutorModeBothWays) {
-  QAction* tutor = Common().Action("Action_Tutor");
+  QAction* tutor = Common().Action(ControlName(tControlId::Action_Tutor));
   tutor->setEnabled(true);
   tutor->trigger();
   // On with a tutor the user may take, or back off when none could be chosen.
@@ -407,8 +407,8 @@ TEST_F(MainControlsTest, MainWindowWithItsToolWindows) {
   Main().resize(1024, 742);
   Enter(4);
   ProgramSettingsRec.SpeedBarFlag = 0;
-  Common().Action("Action_MetronomeVisible")->trigger();
-  Windows().SetVisible("ToolWin_Pitchtuner", true);
+  Common().Action(ControlName(tControlId::Action_MetronomeVisible))->trigger();
+  Windows().SetVisible(tControlId::ToolWin_Pitchtuner, true);
   Windows().SetPitchMeterReading(-12, 60);
   Kernel().Windows().ExerciseScreen()->SetProgressValue(65);
   Kernel().Windows().ExerciseScreen()->SetCorrectTotalLabel("13 / 20");
@@ -417,7 +417,8 @@ TEST_F(MainControlsTest, MainWindowWithItsToolWindows) {
   // A beat shows until the next paint.
   Kernel().HandlePlaybackEvent(kCallMetronome, (4 << 8) | 1);
 
-  for (const char* name : {"ToolWin_Metronome", "ToolWin_Pitchtuner", "ToolWin_Results", "Bottomdock"}) {
+  for (const char* name : {ControlName(tControlId::ToolWin_Metronome), ControlName(tControlId::ToolWin_Pitchtuner),
+                           ControlName(tControlId::ToolWin_Results), "Bottomdock"}) {
     auto* w = Main().findChild<QWidget*>(name);
     ASSERT_NE(w, nullptr) << name;
     EXPECT_TRUE(w->isVisibleTo(&Main())) << name;

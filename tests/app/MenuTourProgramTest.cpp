@@ -75,7 +75,7 @@ class MenuTourProgram : public ::testing::Test {
 // and the exercise goes on afterwards.
 TEST_F(MenuTourProgram, CommandsWithoutTheirWindowSaySoAndTheExerciseGoesOn) {
   const std::pair<const char*, const char*> items[] = {
-      {"Action_UsersStatistics", "User statistics"}};
+      {ControlName(tControlId::Action_UsersStatistics), "User statistics"}};
   for (const auto& [name, caption] : items) {
     SCOPED_TRACE(name);
     QAction* a = Item(name);
@@ -102,12 +102,13 @@ TEST_F(MenuTourProgram, CommandsWithoutTheirWindowSaySoAndTheExerciseGoesOn) {
 // The results commands open their windows, with no notice; the exercise is
 // paused while they are open and goes on afterwards.
 TEST_F(MenuTourProgram, ResultsCommandsOpenTheirWindows) {
-  const std::pair<const char*, const char*> items[] = {{"Action_Results", "ExSetupParentForm"},
-                                                       {"Action_Highscore", "Highscore"},
-                                                       {"Action_LoginUserInfo", "UserProperties"},
-                                                       {"Menub_Deleteresults", "DeleteDialog"},
-                                                       {"Action_Print", "Reports"},
-                                                       {"Menub_ExportResults", "ExportResultsForm"}};
+  const std::pair<const char*, const char*> items[] = {
+      {ControlName(tControlId::Action_Results), "ExSetupParentForm"},
+      {"Action_Highscore", "Highscore"},
+      {ControlName(tControlId::Action_LoginUserInfo), "UserProperties"},
+      {"Menub_Deleteresults", "DeleteDialog"},
+      {"Action_Print", "Reports"},
+      {"Menub_ExportResults", "ExportResultsForm"}};
   for (const auto& [name, window] : items) {
     SCOPED_TRACE(name);
     hmtest::TModalAnswerer modals;
@@ -134,10 +135,11 @@ TEST_F(MenuTourProgram, ResultsCommandsOpenTheirWindows) {
 // exercise is still the one chosen and running.
 TEST_F(MenuTourProgram, EveryItemOnceLeavesTheExerciseRunning) {
   hmtest::TModalAnswerer modals;
-  const QStringList skip = {"Menub_ExitHarmonaut", "Menub_ShowGuitarTuner", "Action_AnswerInput_Microphone",
-                            "Action_MicrophoneTuneWiz", "Menub_About"};
-  for (const char* menuName : {"Menu_File", "Menub_ExerciseSettings", "Menu_AnswerInput", "Menu_Control",
-                               "Menu_Results", "Menu_Options", "Menu_Help"}) {
+  const QStringList skip = {"Menub_ExitHarmonaut", "Menub_ShowGuitarTuner",
+                            ControlName(tControlId::Action_AnswerInput_Microphone), "Action_MicrophoneTuneWiz",
+                            "Menub_About"};
+  for (const char* menuName : {"Menu_File", "Menub_ExerciseSettings", "Menu_AnswerInput",
+                               ControlName(tControlId::Menu_Control), "Menu_Results", "Menu_Options", "Menu_Help"}) {
     auto* menu = program.MainWindow()->findChild<QMenu*>(menuName);
     ASSERT_NE(menu, nullptr) << menuName;
     QList<QAction*> todo = menu->actions();
@@ -148,7 +150,7 @@ TEST_F(MenuTourProgram, EveryItemOnceLeavesTheExerciseRunning) {
         continue;
       }
       if (a->isSeparator() || !a->isVisible() || !a->isEnabled() || skip.contains(a->objectName())) continue;
-      if (a->objectName().startsWith("Action_Tutor")) continue;  // leaves free practice
+      if (a->objectName().startsWith(ControlName(tControlId::Action_Tutor))) continue;  // leaves free practice
       SCOPED_TRACE(a->objectName().toStdString());
       a->trigger();
       Pump();

@@ -172,10 +172,10 @@ TEST_F(MicMenuTest, TunerItemIsHiddenAndItsHandlerShowsTheReadingsWhileOpen) {
 }
 
 TEST_F(MicMenuTest, MicrophoneAnswerRunsTheWizardOnceUntilItIsFinished) {
-  KernelSide().Execute(kExerciseActionNames[12]);
+  KernelSide().Execute(kExerciseActionIds[12]);
   ASSERT_EQ(program_.Kernel()->CurrentExercise(), 12);
   ProgramSettingsRec.Wave.MicrophoneSetUp = 0;
-  QAction* mic = program_.Windows()->Common()->Action("Action_AnswerInput_Microphone");
+  QAction* mic = program_.Windows()->Common()->Action(ControlName(tControlId::Action_AnswerInput_Microphone));
   ASSERT_NE(mic, nullptr);
   bool finished = false;
   QTimer::singleShot(0, [&] {

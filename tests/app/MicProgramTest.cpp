@@ -85,7 +85,7 @@ class MicProgram : public ::testing::Test {
   }
   // The microphone as answer input, as the user ticks it.
   bool MicrophoneOn() {
-    QAction* mic = program_.Windows()->Common()->Action("Action_AnswerInput_Microphone");
+    QAction* mic = program_.Windows()->Common()->Action(ControlName(tControlId::Action_AnswerInput_Microphone));
     if (!mic || !mic->isEnabled()) return false;
     if (!mic->isChecked()) mic->trigger();
     return mic->isChecked();
@@ -115,14 +115,14 @@ void SingTheSecondNote(MicProgram& t, double rms) {
   // A question whose note to sing lies in the singing range.
   int expected = 0;
   for (int tries = 0; tries < 30 && expected == 0; ++tries) {
-    t.Windows().Execute("Action_ExCtrl_NewQuestion");
+    t.Windows().Execute(tControlId::Action_ExCtrl_NewQuestion);
     ASSERT_TRUE(PumpForSeconds([&] { return !ex->Answered && ex->ToneCount == 2; }, 10));
     const int note = ex->QuestionTones[size_t(1 - std::clamp<int>(ex->RefIndex, 0, 1))].Note.Tone;
     if (note >= 43 && note <= 81) expected = note;
   }
   ASSERT_NE(expected, 0) << "no question with its note to sing between 43 and 81";
   // The first note has played.
-  ASSERT_TRUE(PumpForSeconds([&] { return !t.Windows().Enabled("Action_ExCtrl_Stop"); }, 30));
+  ASSERT_TRUE(PumpForSeconds([&] { return !t.Windows().Enabled(tControlId::Action_ExCtrl_Stop); }, 30));
 
   t.Server().Queue(micsignals::SungTone(expected, kRate * 3, rms));
   std::set<int> heard;
@@ -136,7 +136,7 @@ void SingTheSecondNote(MicProgram& t, double rms) {
                      << int(ex->PendingSource);
   EXPECT_EQ(heard, std::set<int>{expected}) << "another note was heard on the way";
 
-  t.Windows().Execute("Action_ExCtrl_Button4");  // the answer is checked
+  t.Windows().Execute(tControlId::Action_ExCtrl_Button4);  // the answer is checked
   ASSERT_TRUE(PumpForSeconds([&] { return ex->Answered; }, 10));
   EXPECT_TRUE(ex->LastCorrect);
   ASSERT_GE(ex->AnswerCount, 2);
@@ -177,14 +177,14 @@ void ClapTheRhythm(MicProgram& t, const std::function<std::vector<int16_t>(const
   // Free clapping: the first clap starts the answer (the Options menu's
   // "Clap with the metronome" off).
   if (ProgramSettingsRec.ClapWithMetronome) {
-    auto* item = t.program_.MainWindow()->findChild<QAction*>("Menub_ClapRhythmWithMetronome");
+    auto* item = t.program_.MainWindow()->findChild<QAction*>(ControlName(tControlId::Menub_ClapRhythmWithMetronome));
     ASSERT_NE(item, nullptr);
     item->trigger();
   }
   ASSERT_EQ(ProgramSettingsRec.ClapWithMetronome, 0);
 
   const auto asked = ex->Questions;
-  t.Windows().Execute("Action_ExCtrl_NewQuestion");
+  t.Windows().Execute(tControlId::Action_ExCtrl_NewQuestion);
   // The rhythm plays, then the exercise waits for the claps.
   ASSERT_TRUE(PumpForSeconds([&] { return ex->Recording; }, 60));
   tClapRhythm& r = *ex->ClapRhythm;

@@ -63,8 +63,9 @@ TEST(NewUserTour, EveryExerciseBeforeAndAfterAnAnswer) {
     TExerciseBaseClass* ex = k.Exercise(n);
     ASSERT_NE(ex, nullptr);
     if (qgetenv("HARMONAUT_TOUR_INPUTS") == "all")
-      for (const char* input : {"Action_AnswerInput_Buttons", "Action_AnswerInput_Piano", "Action_AnswerInput_Guitar",
-                                "Action_AnswerInput_Staff"})
+      for (const char* input :
+           {ControlName(tControlId::Action_AnswerInput_Buttons), ControlName(tControlId::Action_AnswerInput_Piano),
+            ControlName(tControlId::Action_AnswerInput_Guitar), ControlName(tControlId::Action_AnswerInput_Staff)})
         if (QAction* a = program.Windows()->Common()->Action(input); a && a->isEnabled() && !a->isChecked()) {
           a->trigger();
           Pump();

@@ -228,7 +228,7 @@ TEST_F(PracticeRunProgram, ChordIdentificationFromToolBarToQuitWithResultsStored
     // Red frame around the chosen button, green around the right one once it has flashed.
     tMyButton* rightButton = ButtonNaming(chord);
     ASSERT_NE(rightButton, nullptr);
-    auto* flash = program.Windows()->Common()->findChild<QTimer*>("Timer_ButtonFlash");
+    auto* flash = program.Windows()->Common()->findChild<QTimer*>(ControlName(tControlId::Timer_ButtonFlash));
     ASSERT_TRUE(PumpUntil([&] { return !flash->isActive(); }, 3000));
     EXPECT_TRUE(Screen().Shape_wrong->isVisible());
     EXPECT_TRUE(Screen().Shape_wrong->geometry().contains(wrong->geometry()));

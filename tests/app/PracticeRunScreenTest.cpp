@@ -112,8 +112,8 @@ class PracticeRunScreen : public ::testing::Test {
 
 TEST_F(PracticeRunScreen, NoteInputToolsShowOnlyInTheExercisesThatWriteNotes) {
   ASSERT_NO_FATAL_FAILURE(StartInFreePractice());
-  auto* notes = Main().findChild<QToolBar*>("Toolwin_Noteinput");
-  QMenu* notation = Main().findChild<QMenu*>("Menu_Notation");
+  auto* notes = Main().findChild<QToolBar*>(ControlName(tControlId::Toolwin_Noteinput));
+  QMenu* notation = Main().findChild<QMenu*>(ControlName(tControlId::Menu_Notation));
   ASSERT_TRUE(notes && notation);
   EXPECT_FALSE(notes->isVisible()) << "on the start dialog";
   for (int e : {3, 2, 12, 1, 7, 10, 8, 5, 4, 11, 6, 9}) {
@@ -124,14 +124,16 @@ TEST_F(PracticeRunScreen, NoteInputToolsShowOnlyInTheExercisesThatWriteNotes) {
     EXPECT_EQ(notation->menuAction()->isEnabled(), writes);
     if (!writes) continue;
     // The tool chosen is one the exercise offers, ticked on the tool bar.
-    static const char* const kValues[7] = {"Action_Note_Rubber",  "Action_Note_whole",     "Action_Note_half",
-                                           "Action_Note_quarter", "Action_Note_eighth",    "Action_Note_Sixteenth",
-                                           "Action_Note_32th"};
+    static const char* const kValues[7] = {
+        ControlName(tControlId::Action_Note_Rubber), ControlName(tControlId::Action_Note_whole),
+        ControlName(tControlId::Action_Note_half),   ControlName(tControlId::Action_Note_quarter),
+        ControlName(tControlId::Action_Note_eighth), ControlName(tControlId::Action_Note_Sixteenth),
+        ControlName(tControlId::Action_Note_32th)};
     ASSERT_TRUE(CurrentNoteValue >= 0 && CurrentNoteValue <= 6);
     QAction* chosen = Common().Action(kValues[CurrentNoteValue]);
     EXPECT_TRUE(chosen->isChecked()) << chosen->objectName().toStdString();
     EXPECT_TRUE(chosen->isEnabled()) << chosen->objectName().toStdString();
-    EXPECT_EQ(Common().Action("Action_Note_Tied")->isEnabled(), e == 11);
+    EXPECT_EQ(Common().Action(ControlName(tControlId::Action_Note_Tied))->isEnabled(), e == 11);
   }
   ASSERT_NO_FATAL_FAILURE(ClickOn(Main().findChild<QToolButton*>("Toolb_overview")));
   EXPECT_FALSE(notes->isVisible());
@@ -139,7 +141,7 @@ TEST_F(PracticeRunScreen, NoteInputToolsShowOnlyInTheExercisesThatWriteNotes) {
 
 TEST_F(PracticeRunScreen, ANoteToolBarSwitchedOffInTheViewMenuStaysOff) {
   ASSERT_NO_FATAL_FAILURE(StartInFreePractice());
-  auto* notes = Main().findChild<QToolBar*>("Toolwin_Noteinput");
+  auto* notes = Main().findChild<QToolBar*>(ControlName(tControlId::Toolwin_Noteinput));
   QAction* view = Common().Action("Action_ViewToolb_Notes");
   ASSERT_TRUE(notes && view);
   ASSERT_NO_FATAL_FAILURE(Choose(2));
@@ -171,11 +173,12 @@ TEST_F(PracticeRunScreen, ThePianoChosenAtTheFirstStartAnswersInEveryExerciseTha
     const tExPermissions p = program.Kernel()->CurrentPermissions();
     auto allowed = [&](tControlledSetting s) { return ((p.UserSettings | p.ForcedOn) & SettingBit(s)) != 0; };
     if (allowed(lsPiano)) {
-      EXPECT_TRUE(Common().Action("Action_AnswerInput_Piano")->isChecked());
+      EXPECT_TRUE(Common().Action(ControlName(tControlId::Action_AnswerInput_Piano))->isChecked());
       EXPECT_TRUE(Screen().PaintBox_Piano->isVisible());
     }
     if (allowed(lsMultChoice) && (p.UserSettings & SettingBit(lsMultChoice))) {
-      EXPECT_EQ(Common().Action("Action_AnswerInput_Buttons")->isChecked(), (chosen & (1u << aiMultipleChoice)) != 0);
+      EXPECT_EQ(Common().Action(ControlName(tControlId::Action_AnswerInput_Buttons))->isChecked(),
+                (chosen & (1u << aiMultipleChoice)) != 0);
     }
   }
 }
@@ -216,8 +219,9 @@ TEST_F(PracticeRunScreen, ControlButtonsShowThePictureAndTheWholeCaptionOfWhatTh
 
 TEST_F(PracticeRunScreen, AnswerInputsAnExerciseCannotUseAreOffAndDisabled) {
   ASSERT_NO_FATAL_FAILURE(StartInFreePractice());
-  const char* const kInputs[4] = {"Action_AnswerInput_Buttons", "Action_AnswerInput_Piano",
-                                  "Action_AnswerInput_Guitar", "Action_AnswerInput_Staff"};
+  const char* const kInputs[4] = {
+      ControlName(tControlId::Action_AnswerInput_Buttons), ControlName(tControlId::Action_AnswerInput_Piano),
+      ControlName(tControlId::Action_AnswerInput_Guitar), ControlName(tControlId::Action_AnswerInput_Staff)};
   // The rhythm exercises that are clapped take none of them.
   for (int e : {4, 5}) {
     ASSERT_NO_FATAL_FAILURE(Choose(e));
@@ -228,8 +232,8 @@ TEST_F(PracticeRunScreen, AnswerInputsAnExerciseCannotUseAreOffAndDisabled) {
   }
   // Interval comparison is answered with A and B, never with answer buttons.
   ASSERT_NO_FATAL_FAILURE(Choose(3));
-  EXPECT_FALSE(Common().Action("Action_AnswerInput_Buttons")->isEnabled());
-  EXPECT_TRUE(Common().Action("Action_AnswerInput_Piano")->isEnabled());
+  EXPECT_FALSE(Common().Action(ControlName(tControlId::Action_AnswerInput_Buttons))->isEnabled());
+  EXPECT_TRUE(Common().Action(ControlName(tControlId::Action_AnswerInput_Piano))->isEnabled());
   // Chord identification offers all four.
   ASSERT_NO_FATAL_FAILURE(Choose(1));
   for (const char* a : kInputs) EXPECT_TRUE(Common().Action(a)->isEnabled()) << a;
@@ -300,7 +304,7 @@ TEST_F(PracticeRunScreen, TheCustomTrainingModeShowsTheSetupPictureOnTheBoard) {
   TMenuDialog& d = *program.Windows()->StartDialog();
   d.HoverItem = 103;  // the mouse over the custom training mode
   d.PaintBox_InfoBoard->grab();
-  const QImage picture = Common().ImageList24x24().Item(ActionImageIndex("Action_ExSetup"));
+  const QImage picture = Common().ImageList24x24().Item(ActionImageIndex(ControlName(tControlId::Action_ExSetup)));
   ASSERT_FALSE(picture.isNull());
   int opaque = 0, same = 0;
   for (int y = 0; y < picture.height(); ++y)
@@ -334,7 +338,8 @@ TEST_F(PracticeRunScreen, ToolBarsAndTheLevelBarFitTheWindowInEveryExercise) {
     SCOPED_TRACE(e);
     ASSERT_NO_FATAL_FAILURE(Choose(e));
     Pump();
-    for (const char* name : {"TBXToolbar1", "ToolWin_SpeedButtons", "ToolWin_AnswerInputButtons", "Toolwin_Noteinput"}) {
+    for (const char* name : {"TBXToolbar1", "ToolWin_SpeedButtons", "ToolWin_AnswerInputButtons",
+                             ControlName(tControlId::Toolwin_Noteinput)}) {
       auto* bar = Main().findChild<QToolBar*>(name);
       ASSERT_NE(bar, nullptr) << name;
       if (bar->isVisible()) {
@@ -353,7 +358,7 @@ TEST_F(PracticeRunScreen, ToolBarsAndTheLevelBarFitTheWindowInEveryExercise) {
     ASSERT_NO_FATAL_FAILURE(Choose(e));
     Pump();
     EXPECT_TRUE(Overflowing(Main().findChild<QToolBar*>("TBXToolbar1")).isEmpty()) << e;
-    QLabel* name = Main().findChild<QLabel*>("Label_ExerciseName");
+    QLabel* name = Main().findChild<QLabel*>(ControlName(tControlId::Label_ExerciseName));
     EXPECT_TRUE(name->isVisible());
     EXPECT_GE(name->width(), 100) << e;
   }
@@ -392,7 +397,7 @@ TEST_F(PracticeRunScreen, TheBottomStripKeepsEveryButtonAtTheSmallestWidth) {
       EXPECT_TRUE(Main().rect().contains(r)) << name << " lies outside the window";
       EXPECT_GE(w->width(), std::min(w->sizeHint().width(), 24)) << name;
     }
-    QWidget* results = Main().findChild<QWidget*>("ToolWin_Results");
+    QWidget* results = Main().findChild<QWidget*>(ControlName(tControlId::ToolWin_Results));
     EXPECT_TRUE(results->isVisible());
     EXPECT_TRUE(Main().findChild<QWidget*>("Label_CorrectTotal")->isVisible());
   };
@@ -412,11 +417,11 @@ TEST_F(PracticeRunScreen, TheBottomStripKeepsEveryButtonAtTheSmallestWidth) {
   // A play limit adds its labels to the results tool window.
   Main().resize(811, 650);
   ASSERT_NO_FATAL_FAILURE(Choose(1));
-  QAction* once = Main().findChild<QAction*>("Menub_PlayQuestionOnce");
+  QAction* once = Main().findChild<QAction*>(ControlName(tControlId::Menub_PlayQuestionOnce));
   ASSERT_NE(once, nullptr);
   once->trigger();
   Pump();
-  ASSERT_TRUE(Main().findChild<QWidget*>("Label_TimeInfo1")->isVisible());
+  ASSERT_TRUE(Main().findChild<QWidget*>(ControlName(tControlId::Label_TimeInfo1))->isVisible());
   SCOPED_TRACE("with a play limit");
   expectAllInside();
 }

@@ -95,7 +95,7 @@ TEST_F(ProgramTest, TheWindowFitsTheScreenAndBeginIsInView) {
 
 TEST_F(ProgramTest, ChoosingAnExerciseOnTheToolBarEntersIt) {
   ASSERT_TRUE(program_.Start());
-  program_.Windows()->Windows()->Execute(kExerciseActionNames[1]);
+  program_.Windows()->Windows()->Execute(kExerciseActionIds[1]);
   EXPECT_EQ(program_.Kernel()->CurrentExercise(), 1);
 }
 

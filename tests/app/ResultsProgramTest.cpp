@@ -80,7 +80,7 @@ class ResultsProgram : public ::testing::Test {
   }
   // The results window opened from the menu (its script runs as it opens).
   void OpenResults() {
-    program.Windows()->Common()->Action("Action_Results")->trigger();
+    program.Windows()->Common()->Action(ControlName(tControlId::Action_Results))->trigger();
     Pump();
   }
   // An older result of two days ago, one hour long.
@@ -106,7 +106,7 @@ class ResultsProgram : public ::testing::Test {
 TEST_F(ResultsProgram, CtrlRListsTheStoredPracticeWithItsBarAndTheFiltersPeriodsAndDeleteWork) {
   ASSERT_NO_FATAL_FAILURE(StoreOlder());
   ASSERT_NO_FATAL_FAILURE(StorePractice());
-  QAction* results = program.Windows()->Common()->Action("Action_Results");
+  QAction* results = program.Windows()->Common()->Action(ControlName(tControlId::Action_Results));
   ASSERT_TRUE(results->isEnabled());
   EXPECT_EQ(results->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_R));
 
@@ -347,7 +347,8 @@ TEST_F(ResultsProgram, Pictures) {
     d.reject();
   });
   tHmtMainCommon* common = program.Windows()->Common();
-  for (const char* name : {"Action_Results", "Action_Highscore", "Action_LoginUserInfo", "Action_Print"}) {
+  for (const char* name : {ControlName(tControlId::Action_Results), "Action_Highscore",
+                           ControlName(tControlId::Action_LoginUserInfo), "Action_Print"}) {
     common->Action(name)->trigger();
     Pump();
   }

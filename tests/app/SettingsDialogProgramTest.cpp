@@ -111,36 +111,42 @@ TEST_F(SettingsDialogProgram, BothItemsOpenTheDialogAndCancelChangesNothing) {
   }, false);
   EXPECT_EQ(std::memcmp(&before, &ProgramSettingsRec, sizeof before), 0);
   // Program settings keeps the page shown last; nothing typed survives.
-  OpenSettings("Menub_Programsettings", [](TProgramSettings& d) {
-    EXPECT_EQ(d.PageControl1->currentIndex(), 4);
-    EXPECT_EQ(d.Edit14->value(), ProgramSettingsRec.PassThreshold);
-  }, false);
+  OpenSettings(
+      ControlName(tControlId::Menub_Programsettings),
+      [](TProgramSettings& d) {
+        EXPECT_EQ(d.PageControl1->currentIndex(), 4);
+        EXPECT_EQ(d.Edit14->value(), ProgramSettingsRec.PassThreshold);
+      },
+      false);
   EXPECT_TRUE(boxes_.Shown.empty());
 }
 
 TEST_F(SettingsDialogProgram, ChangesAreStoredAtTheirPlacesAndShownAfterANewStart) {
   Start();
   userId_ = CurrentUser->User.UserId;
-  OpenSettings("Menub_Programsettings", [](TProgramSettings& d) {
-    d.ChooseFont = [](QFont& f) {
-      f.setFamily("DejaVu Serif");
-      f.setPointSize(13);
-      f.setBold(true);
-      return true;
-    };
-    d.Button3->click();
-    d.TrackBar1->setValue(3);  // proportional
-    d.ComboBox_Correct->setCurrentText("Wrong.wav");
-    d.ComboBox13->setCurrentIndex(14);  // -2, a B-flat instrument
-    d.ComboBox_PianoInst->setCurrentIndex(19);
-    d.CheckBox_RemoteControl->setChecked(true);
-    d.CheckBox_RemoteControlClick();
-    d.CheckListBox1->setCurrentRow(1);
-    d.UpDown_RemoteChannel->setValue(0);
-    d.UpDown_RemoteMsgType->setValue(1);
-    d.UpDown_RemoteValue->setValue(64);
-    d.CheckListBox1->item(1)->setCheckState(Qt::Checked);
-  }, true);
+  OpenSettings(
+      ControlName(tControlId::Menub_Programsettings),
+      [](TProgramSettings& d) {
+        d.ChooseFont = [](QFont& f) {
+          f.setFamily("DejaVu Serif");
+          f.setPointSize(13);
+          f.setBold(true);
+          return true;
+        };
+        d.Button3->click();
+        d.TrackBar1->setValue(3);  // proportional
+        d.ComboBox_Correct->setCurrentText("Wrong.wav");
+        d.ComboBox13->setCurrentIndex(14);  // -2, a B-flat instrument
+        d.ComboBox_PianoInst->setCurrentIndex(19);
+        d.CheckBox_RemoteControl->setChecked(true);
+        d.CheckBox_RemoteControlClick();
+        d.CheckListBox1->setCurrentRow(1);
+        d.UpDown_RemoteChannel->setValue(0);
+        d.UpDown_RemoteMsgType->setValue(1);
+        d.UpDown_RemoteValue->setValue(64);
+        d.CheckListBox1->item(1)->setCheckState(Qt::Checked);
+      },
+      true);
   EXPECT_EQ(ProgramSettingsRec.FontName.Str(), "DejaVu Serif");
   EXPECT_EQ(program_->MainWindow()->font().family(), "DejaVu Serif") << "the program font follows at once";
   Close();
@@ -161,20 +167,23 @@ TEST_F(SettingsDialogProgram, ChangesAreStoredAtTheirPlacesAndShownAfterANewStar
   EXPECT_EQ(hmtest::LongWord(r, 971), expected) << "remote row 1";
 
   Start();
-  OpenSettings("Menub_Programsettings", [](TProgramSettings& d) {
-    EXPECT_TRUE(d.Label12->text().startsWith("DejaVu Serif, 13"));
-    EXPECT_EQ(d.TrackBar1->value(), 3);
-    EXPECT_EQ(d.ComboBox_Correct->currentText(), "Wrong.wav");
-    EXPECT_EQ(d.ComboBox13->currentIndex(), 14);
-    EXPECT_EQ(d.ComboBox_PianoInst->currentIndex(), 19);
-    EXPECT_TRUE(d.CheckBox_RemoteControl->isChecked());
-    EXPECT_EQ(d.RemoteCodes[0], [] {
-      uint32_t c = 0;
-      EncodeRemoteCode(c, 0, 1, 64, true);
-      return c;
-    }());
-    EXPECT_EQ(d.CheckListBox1->item(1)->checkState(), Qt::Checked);
-  }, false);
+  OpenSettings(
+      ControlName(tControlId::Menub_Programsettings),
+      [](TProgramSettings& d) {
+        EXPECT_TRUE(d.Label12->text().startsWith("DejaVu Serif, 13"));
+        EXPECT_EQ(d.TrackBar1->value(), 3);
+        EXPECT_EQ(d.ComboBox_Correct->currentText(), "Wrong.wav");
+        EXPECT_EQ(d.ComboBox13->currentIndex(), 14);
+        EXPECT_EQ(d.ComboBox_PianoInst->currentIndex(), 19);
+        EXPECT_TRUE(d.CheckBox_RemoteControl->isChecked());
+        EXPECT_EQ(d.RemoteCodes[0], [] {
+          uint32_t c = 0;
+          EncodeRemoteCode(c, 0, 1, 64, true);
+          return c;
+        }());
+        EXPECT_EQ(d.CheckListBox1->item(1)->checkState(), Qt::Checked);
+      },
+      false);
 }
 
 TEST_F(SettingsDialogProgram, MidiInputReachesTheDialogAndThenTheExercise) {
@@ -183,28 +192,31 @@ TEST_F(SettingsDialogProgram, MidiInputReachesTheDialogAndThenTheExercise) {
   Pump();
   auto* ex = dynamic_cast<tExTonesID*>(Kernel().CurrentExerciseObject());
   ASSERT_NE(ex, nullptr);
-  OpenSettings("Menub_Programsettings", [](TProgramSettings& d) {
-    // A note-on while a tone list was entered selects that tone.
-    d.PageControl1->setCurrentIndex(3);
-    Enter(d.ComboBox_RhythmTone);
-    Post(0x90 | 51 << 8 | 90 << 16);
-    EXPECT_EQ(d.ComboBox_RhythmTone->currentIndex(), 51);
-    EXPECT_TRUE(d.PreviewEnabled);
-    // A controller fills the remote row being edited.
-    d.PageControl1->setCurrentIndex(4);
-    d.CheckBox_RemoteControl->setChecked(true);
-    d.CheckBox_RemoteControlClick();
-    d.CheckListBox1->setCurrentRow(1);
-    d.CheckListBox1->item(1)->setCheckState(Qt::Checked);
-    Post(0xB0 | 20 << 8 | 127 << 16);
-    int channel = 0, type = 0, value = 0;
-    bool on = false;
-    DecodeRemoteCode(d.RemoteCodes[0], channel, type, value, on);
-    EXPECT_EQ(type, 1);
-    EXPECT_EQ(value, 20);
-  }, true);
+  OpenSettings(
+      ControlName(tControlId::Menub_Programsettings),
+      [](TProgramSettings& d) {
+        // A note-on while a tone list was entered selects that tone.
+        d.PageControl1->setCurrentIndex(3);
+        Enter(d.ComboBox_RhythmTone);
+        Post(0x90 | 51 << 8 | 90 << 16);
+        EXPECT_EQ(d.ComboBox_RhythmTone->currentIndex(), 51);
+        EXPECT_TRUE(d.PreviewEnabled);
+        // A controller fills the remote row being edited.
+        d.PageControl1->setCurrentIndex(4);
+        d.CheckBox_RemoteControl->setChecked(true);
+        d.CheckBox_RemoteControlClick();
+        d.CheckListBox1->setCurrentRow(1);
+        d.CheckListBox1->item(1)->setCheckState(Qt::Checked);
+        Post(0xB0 | 20 << 8 | 127 << 16);
+        int channel = 0, type = 0, value = 0;
+        bool on = false;
+        DecodeRemoteCode(d.RemoteCodes[0], channel, type, value, on);
+        EXPECT_EQ(type, 1);
+        EXPECT_EQ(value, 20);
+      },
+      true);
   EXPECT_EQ(+ProgramSettingsRec.MidiOptions.ExtraSounds[0].Tone, 51);
-  EXPECT_TRUE(program_->Windows()->Windows()->Checked("Action_MIDIremote"));
+  EXPECT_TRUE(program_->Windows()->Windows()->Checked(tControlId::Action_MIDIremote));
   // Remote control is on: the controller asks a new question.
   ex->ToneCount = 0;
   Post(0xB0 | 20 << 8 | 0 << 16);
@@ -222,12 +234,12 @@ TEST_F(SettingsDialogProgram, TonicAndIntervalItemsActOnlyWhereTheyBelong) {
   // In interval identification a third above the lowest tone is entered.
   Kernel().SelectExercise(2);
   Pump();
-  program_->Windows()->Windows()->Execute("Action_ExCtrl_NewQuestion");
+  program_->Windows()->Windows()->Execute(tControlId::Action_ExCtrl_NewQuestion);
   ASSERT_TRUE(hmtest::PumpUntil([&] { return dynamic_cast<tExTonesID*>(Kernel().Exercise(2))->ToneCount > 0; }, 5000));
   const int before = answerCount(2);
   Trigger("Menub_AddInterval_Up2");
   EXPECT_EQ(answerCount(2), before + 1);
-  Trigger("Menu_PlayTonic");
+  Trigger(ControlName(tControlId::Menu_PlayTonic));
   // Elsewhere the items do nothing and nothing is shown.
   for (int n : {3, 4, 5, 6, 10, 11, 12}) {
     SCOPED_TRACE(n);
@@ -237,7 +249,7 @@ TEST_F(SettingsDialogProgram, TonicAndIntervalItemsActOnlyWhereTheyBelong) {
     Trigger("Menub_AddInterval_Down3");
     Trigger("TBXItem61");
     EXPECT_EQ(answerCount(n), count);
-    if (n != 10 && n != 12) Trigger("Menu_PlayTonic");
+    if (n != 10 && n != 12) Trigger(ControlName(tControlId::Menu_PlayTonic));
     EXPECT_EQ(Kernel().CurrentExercise(), n);
   }
   EXPECT_TRUE(boxes_.Shown.empty()) << boxes_.Shown.front().Caption.toStdString();
@@ -250,7 +262,7 @@ TEST_F(SettingsDialogProgram, EditionsUpdateWebAndFeedbackItemsAct) {
     editions = true;
     d.accept();
   });
-  Trigger("Menub_HarmonautProductSuite");
+  Trigger(ControlName(tControlId::Menub_HarmonautProductSuite));
   EXPECT_TRUE(editions);
   Trigger("Menub_CheckForUpdate");
   ASSERT_EQ(boxes_.Shown.size(), 1u);
@@ -262,8 +274,9 @@ TEST_F(SettingsDialogProgram, EditionsUpdateWebAndFeedbackItemsAct) {
   Trigger("Menub_MIDIallnotesoff");
   Trigger("Menub_ResetMIDIctrl");
   for (const auto& b : boxes_.Shown) EXPECT_FALSE(b.Message.contains("not available")) << b.Caption.toStdString();
-  for (const char* item : {"Menub_Programsettings", "Menub_MidiDevices", "Menub_HarmonautProductSuite",
-                           "Menub_CheckForUpdate", "Menub_HarmonautWeb", "Menub_BugsAndSuggestions"})
+  for (const char* item : {ControlName(tControlId::Menub_Programsettings), "Menub_MidiDevices",
+                           ControlName(tControlId::Menub_HarmonautProductSuite), "Menub_CheckForUpdate",
+                           "Menub_HarmonautWeb", "Menub_BugsAndSuggestions"})
     EXPECT_FALSE(tHmtMainCommon::NotAvailableItems().contains(item)) << item;
 }
 

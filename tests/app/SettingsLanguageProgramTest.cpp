@@ -73,7 +73,7 @@ TEST_F(SettingsProgram, WindowPlaceVolumesAndMidiOptionsSurviveANewStart) {
   ::MidiVolumeByController = true;
   ::MidiOut->SetVolume(0xA000);
   SetWaveVolume(37);
-  Windows().SetChecked("Action_MIDIremote", true);
+  Windows().SetChecked(tControlId::Action_MIDIremote, true);
   ProgramSettingsRec.MidiOptions.MidiRemoteOn = 1;
   ProgramSettingsRec.MidiOptions.SendProgramChange = 1;
   ProgramSettingsRec.MidiOptions.PianoSound.Program = 19;
@@ -97,18 +97,18 @@ TEST_F(SettingsProgram, WindowPlaceVolumesAndMidiOptionsSurviveANewStart) {
   EXPECT_TRUE(::MidiVolumeByController);
   EXPECT_EQ(::MidiOut->Volume(), 0xA000);
   EXPECT_EQ(GetWaveVolume(), 37);
-  EXPECT_TRUE(Windows().Checked("Action_MIDIremote"));
+  EXPECT_TRUE(Windows().Checked(tControlId::Action_MIDIremote));
   EXPECT_EQ(ProgramSettingsRec.MidiOptions.SendProgramChange, 1);
   EXPECT_EQ(+ProgramSettingsRec.MidiOptions.PianoSound.Program, 19);
   EXPECT_EQ(+ProgramSettingsRec.MidiOptions.PianoSound.Channel, 3);
   EXPECT_EQ(MidiInDeviceName, "Keys In");
   EXPECT_EQ(ProgramSettingsRec.Language.Str(), "English");
-  QMenu* tunings = Main().findChild<QMenu*>("Menub_GuitarTunings");
+  QMenu* tunings = Main().findChild<QMenu*>(ControlName(tControlId::Menub_GuitarTunings));
   ASSERT_NE(tunings, nullptr);
   EXPECT_TRUE(tunings->actions().value(4)->isChecked());
   EXPECT_FALSE(tunings->actions().value(0)->isChecked());
-  EXPECT_TRUE(Windows().Checked("Menub_Guitar_Lefthanded"));
-  EXPECT_EQ(Windows().Caption("Action_AnswerInput_Guitar"), "Bass");
+  EXPECT_TRUE(Windows().Checked(tControlId::Menub_Guitar_Lefthanded));
+  EXPECT_EQ(Windows().Caption(tControlId::Action_AnswerInput_Guitar), "Bass");
   // The result columns (no results window yet) come back as they were stored.
   const TFileSettingsV5 defaults = DefaultSettings();
   for (int i = 0; i < 10; ++i) {
@@ -186,13 +186,13 @@ TEST_F(SettingsProgram, MenusActionsAndControlButtonsReadTheEnglishFile) {
       {"Menu_Exercises", Case::Menu, "&Exercises"},
       {"Menu_Help", Case::Menu, "&Help"},
       {"Menu_Results", Case::Menu, "&Results"},
-      {"Action_LoadExSetup", Case::Text, "Open Exercise Set-up..."},
-      {"Action_LoadExSetup", Case::Hint, "Open Exercise Set-up"},
-      {"Action_SaveAsExSetup", Case::Text, "Save Exercise Set-up As..."},
-      {"Action_Results", Case::Text, "Results..."},
-      {"Action_Results", Case::Hint, "Results"},
-      {"Action_Ex1_ChordID", Case::Text, "Chord Identification"},
-      {"Menub_Programsettings", Case::Text, "Preferences..."},
+      {ControlName(tControlId::Action_LoadExSetup), Case::Text, "Open Exercise Set-up..."},
+      {ControlName(tControlId::Action_LoadExSetup), Case::Hint, "Open Exercise Set-up"},
+      {ControlName(tControlId::Action_SaveAsExSetup), Case::Text, "Save Exercise Set-up As..."},
+      {ControlName(tControlId::Action_Results), Case::Text, "Results..."},
+      {ControlName(tControlId::Action_Results), Case::Hint, "Results"},
+      {ControlName(tControlId::Action_Ex1_ChordID), Case::Text, "Chord Identification"},
+      {ControlName(tControlId::Menub_Programsettings), Case::Text, "Preferences..."},
       {"Menub_CheckForUpdate", Case::Text, "Check for Updates..."},
       {"Menub_HarmonautWeb", Case::Text, "Harmonaut Website (www)"},
       {"Menub_BugsAndSuggestions", Case::Text, "Report a Problem or Suggestion (www)"},
@@ -219,12 +219,13 @@ TEST_F(SettingsProgram, MenusActionsAndControlButtonsReadTheEnglishFile) {
     EXPECT_EQ(S(m->title()), title);
   }
   // Composed texts: the play-limit counts and the time-limit items.
-  EXPECT_EQ(S(Main().findChild<QAction*>("Menub_PlayQuestion2times")->text()), "2 times");
-  EXPECT_EQ(S(Main().findChild<QMenu*>("Menub_AnswerTimeLimit")->actions().value(1)->text()), "2 seconds");
+  EXPECT_EQ(S(Main().findChild<QAction*>(ControlName(tControlId::Menub_PlayQuestion2times))->text()), "2 times");
+  EXPECT_EQ(S(Main().findChild<QMenu*>(ControlName(tControlId::Menub_AnswerTimeLimit))->actions().value(1)->text()),
+            "2 seconds");
 
   // The exercise screen's control buttons and the answer buttons of chord
   // identification.
-  Windows().Execute(kExerciseActionNames[1]);
+  Windows().Execute(kExerciseActionIds[1]);
   ASSERT_EQ(program_->Kernel()->CurrentExercise(), 1);
   QWidget* panel = Common().Panel1();
   auto* first = panel->findChild<ThlSkinButton*>("ControlButton0");
@@ -234,7 +235,7 @@ TEST_F(SettingsProgram, MenusActionsAndControlButtonsReadTheEnglishFile) {
   EXPECT_EQ(S(panel->findChild<ThlSkinButton*>("ControlButton4")->Caption()), "Stop");
   // Answered with buttons, a question puts them up, named after the
   // library's items.
-  QAction* buttons = Common().Action("Action_AnswerInput_Buttons");
+  QAction* buttons = Common().Action(ControlName(tControlId::Action_AnswerInput_Buttons));
   if (!buttons->isChecked()) buttons->trigger();
   QCoreApplication::processEvents();
   program_->Kernel()->Exercise(1)->NewQuestion();

@@ -94,7 +94,7 @@ TEST_F(SetupWindowProgram, ARhythmSetupEditedSavedReloadedAndPractised) {
   EXPECT_EQ(k.ExerciseSetup.Ex4.NumBars, 2);
   EXPECT_TRUE(main->windowTitle().contains("(modified)")) << main->windowTitle().toStdString();
   EXPECT_TRUE(k.SetupModified);
-  EXPECT_TRUE(Common("Action_SaveExSetup")->isEnabled());
+  EXPECT_TRUE(Common(ControlName(tControlId::Action_SaveExSetup))->isEnabled());
 
   // Saved as "waltz".
   OnChooser = [](THNfileChooser& c) {
@@ -102,7 +102,7 @@ TEST_F(SetupWindowProgram, ARhythmSetupEditedSavedReloadedAndPractised) {
     c.Edit_Filename->setText("waltz");
     c.Button_OkClick();
   };
-  Common("Action_SaveAsExSetup")->trigger();
+  Common(ControlName(tControlId::Action_SaveAsExSetup))->trigger();
   Pump();
   const QString saved = QString::fromStdString(k.SetupFileName);
   EXPECT_EQ(QFileInfo(saved).fileName(), "waltz.hmt");
@@ -124,7 +124,7 @@ TEST_F(SetupWindowProgram, ARhythmSetupEditedSavedReloadedAndPractised) {
     rows.first()->setSelected(true);
     c.Button_OkClick();
   };
-  Common("Action_LoadExSetup")->trigger();
+  Common(ControlName(tControlId::Action_LoadExSetup))->trigger();
   Pump();
   EXPECT_TRUE(listed.contains("waltz.hmt")) << listed.join(", ").toStdString();
   tHmtKernel& k2 = *program.Kernel();
@@ -214,14 +214,14 @@ TEST_F(SetupWindowProgram, Pictures) {
     form.hide();
     return 2;
   };
-  Common("Action_ExSetup")->trigger();
+  Common(ControlName(tControlId::Action_ExSetup))->trigger();
   Pump();
   OnChooser = [&](THNfileChooser& c) {
     c.Edit_Filename->setText("waltz");
     shot(c, c.size(), "program-chooser-save");
     c.hide();
   };
-  Common("Action_SaveAsExSetup")->trigger();
+  Common(ControlName(tControlId::Action_SaveAsExSetup))->trigger();
   Pump();
 }
 

@@ -151,7 +151,7 @@ TEST_F(TeacherTour, CustomItemsSavedAndOpenedOnAnotherDataRoot) {
   On["ExSetupParentForm"] = editSetup;
   program.Kernel()->SelectExercise(1);
   Pump();
-  Common("Action_ExSetup")->trigger();
+  Common(ControlName(tControlId::Action_ExSetup))->trigger();
   Pump();
   ASSERT_GE(chord, 28);
   ASSERT_GE(scale, 32);
@@ -188,7 +188,7 @@ TEST_F(TeacherTour, CustomItemsSavedAndOpenedOnAnotherDataRoot) {
     d.hide();
     return c.result() == 0 ? 2 : c.result();
   };
-  Common("Action_SaveAsExSetup")->trigger();
+  Common(ControlName(tControlId::Action_SaveAsExSetup))->trigger();
   Pump();
   EXPECT_FALSE(badNameHint.isEmpty());
   EXPECT_FALSE(longNameHint.isEmpty());
@@ -214,7 +214,7 @@ TEST_F(TeacherTour, CustomItemsSavedAndOpenedOnAnotherDataRoot) {
     }
     d.reject();
   });
-  if (QAction* settings = program.MainWindow()->findChild<QAction*>("Menub_Programsettings")) {
+  if (QAction* settings = program.MainWindow()->findChild<QAction*>(ControlName(tControlId::Menub_Programsettings))) {
     settings->setEnabled(true);
     settings->trigger();
     Pump();
@@ -271,11 +271,11 @@ TEST_F(TeacherTour, AFiveChordProgressionPlayingLeavesTheScreenStill) {
   };
   k.SelectExercise(10);
   Pump();
-  Common("Action_ExSetup")->trigger();
+  Common(ControlName(tControlId::Action_ExSetup))->trigger();
   Pump();
   auto* client = main->findChild<QScrollArea*>("ScrollBox_Client");
   ASSERT_NE(client, nullptr);
-  for (const char* input : {"Action_AnswerInput_Buttons"}) {
+  for (const char* input : {ControlName(tControlId::Action_AnswerInput_Buttons)}) {
     QAction* a = Common(input);
     if (a && !a->isChecked()) a->trigger();
   }

@@ -119,13 +119,13 @@ class TutorProgramTest : public ::testing::Test {
   // Chords asked and answered right on a MIDI keyboard, then checked, as
   // the user does with the tool bar's buttons.
   void AnswerChords(tExTonesID& ex, int count) {
-    if (!W().Checked("Action_AnswerInput_MidiIn")) W().Execute("Action_AnswerInput_MidiIn");
-    ASSERT_TRUE(W().Checked("Action_AnswerInput_MidiIn"));
+    if (!W().Checked(tControlId::Action_AnswerInput_MidiIn)) W().Execute(tControlId::Action_AnswerInput_MidiIn);
+    ASSERT_TRUE(W().Checked(tControlId::Action_AnswerInput_MidiIn));
     for (int q = 1; q <= count; ++q) {
       SCOPED_TRACE(q);
-      W().Execute("Action_ExCtrl_NewQuestion");
+      W().Execute(tControlId::Action_ExCtrl_NewQuestion);
       ASSERT_NO_FATAL_FAILURE(hmtest::AnswerOnKeys(ex));
-      W().Execute("Action_ExCtrl_Button4");  // Check
+      W().Execute(tControlId::Action_ExCtrl_Button4);  // Check
     }
   }
 
@@ -171,13 +171,13 @@ TEST_F(TutorProgramTest, ANewUsersFirstExerciseStartsTheStandardCourseWithTheFir
   // A new user trains with the standard course.
   EXPECT_EQ(CurrentUser->User.Tutor.TutorKind, 0);
   EXPECT_EQ(ProgramSettingsRec.TutorModeOn, 1);
-  W().Execute(kExerciseActionNames[2]);  // interval identification on the tool bar
+  W().Execute(kExerciseActionIds[2]);   // interval identification on the tool bar
   ASSERT_EQ(K().CurrentExercise(), 2);  // it has lessons: it stays
   ASSERT_TRUE(K().TutorMode());
-  EXPECT_TRUE(W().Checked("Action_Tutor"));
+  EXPECT_TRUE(W().Checked(tControlId::Action_Tutor));
   EXPECT_EQ(QFileInfo(QString::fromStdString(CurrentTutorFile)).fileName(), "Stdtut_English.tut");
   EXPECT_EQ(K().TutorTitle, "Harmonaut Standard Course");
-  for (int n = 1; n <= 12; ++n) EXPECT_TRUE(W().Enabled(kExerciseActionNames[n])) << n;  // lessons for each
+  for (int n = 1; n <= 12; ++n) EXPECT_TRUE(W().Enabled(kExerciseActionIds[n])) << n;  // lessons for each
 
   // The first lesson starts with its introduction.
   ASSERT_EQ(Intros.size(), 1u);
@@ -188,14 +188,14 @@ TEST_F(TutorProgramTest, ANewUsersFirstExerciseStartsTheStandardCourseWithTheFir
   EXPECT_TRUE(Intros[0].Header.contains("Harmonaut Standard Course")) << Intros[0].Header.toStdString();
   EXPECT_EQ(K().ExerciseLesson[2], 1);
   EXPECT_EQ(K().Exercise(2)->LessonQuestions, 10);
-  auto* info = program_.MainWindow()->findChild<QLabel*>("Label_LessonInfo1");
+  auto* info = program_.MainWindow()->findChild<QLabel*>(ControlName(tControlId::Label_LessonInfo1));
   ASSERT_TRUE(info);
   EXPECT_EQ(info->text(), "\"Unison or octave\"");
   EXPECT_TRUE(program_.MainWindow()->windowTitle().contains("Harmonaut Standard Course"))
       << program_.MainWindow()->windowTitle().toStdString();
 
   // Another exercise: its own first lesson, introduced in turn.
-  W().Execute(kExerciseActionNames[1]);
+  W().Execute(kExerciseActionIds[1]);
   ASSERT_EQ(K().CurrentExercise(), 1);
   EXPECT_TRUE(K().TutorMode());
   ASSERT_EQ(Intros.size(), 2u);
@@ -204,20 +204,20 @@ TEST_F(TutorProgramTest, ANewUsersFirstExerciseStartsTheStandardCourseWithTheFir
   EXPECT_EQ(Intros[1].Title.toStdString(), K().Tutor().Lesson(1, 1)->Title);
 
   // Back to the start dialog: tutor mode ends, tutor training stays chosen.
-  W().Execute("Action_Overview");
+  W().Execute(tControlId::Action_Overview);
   EXPECT_EQ(K().CurrentExercise(), 0);
   EXPECT_FALSE(K().TutorMode());
-  EXPECT_FALSE(W().Checked("Action_Tutor"));
+  EXPECT_FALSE(W().Checked(tControlId::Action_Tutor));
   EXPECT_EQ(ProgramSettingsRec.TutorModeOn, 1);
   EXPECT_EQ(modals_.Seen.size(), 2u);
 }
 
 TEST_F(TutorProgramTest, TheToolBarButtonTurnsTutorModeOffAndOnAndTheLessonLabelPicksAnotherLesson) {
   ASSERT_TRUE(program_.Start());
-  W().Execute(kExerciseActionNames[2]);
+  W().Execute(kExerciseActionIds[2]);
   ASSERT_TRUE(K().TutorMode());
   ASSERT_EQ(Intros.size(), 1u);
-  QAction* tutor = program_.Windows()->Common()->Action("Action_Tutor");
+  QAction* tutor = program_.Windows()->Common()->Action(ControlName(tControlId::Action_Tutor));
   ASSERT_TRUE(tutor && tutor->isEnabled() && tutor->isChecked());
 
   tutor->trigger();  // a click on the tool bar's tutor button: free practice
@@ -225,8 +225,8 @@ TEST_F(TutorProgramTest, TheToolBarButtonTurnsTutorModeOffAndOnAndTheLessonLabel
   EXPECT_FALSE(tutor->isChecked());
   EXPECT_EQ(ProgramSettingsRec.TutorModeOn, 0);
   EXPECT_TRUE(CurrentTutorFile.empty());
-  EXPECT_FALSE(W().Enabled("Action_Tutor_LessonInfo"));
-  EXPECT_TRUE(W().Enabled("Action_LoadExSetup"));
+  EXPECT_FALSE(W().Enabled(tControlId::Action_Tutor_LessonInfo));
+  EXPECT_TRUE(W().Enabled(tControlId::Action_LoadExSetup));
 
   tutor->trigger();  // and the course again, at the user's lesson
   ASSERT_TRUE(K().TutorMode());
@@ -236,12 +236,12 @@ TEST_F(TutorProgramTest, TheToolBarButtonTurnsTutorModeOffAndOnAndTheLessonLabel
   EXPECT_EQ(K().CurrentExercise(), 2);
   ASSERT_EQ(Intros.size(), 2u);
   EXPECT_EQ(Intros[1].Title, "Unison or octave");
-  EXPECT_TRUE(W().Enabled("Action_Tutor_LessonInfo"));
-  EXPECT_FALSE(W().Enabled("Action_LoadExSetup"));
+  EXPECT_TRUE(W().Enabled(tControlId::Action_Tutor_LessonInfo));
+  EXPECT_FALSE(W().Enabled(tControlId::Action_LoadExSetup));
 
   // A click on the lesson label shows the lesson information; lesson 3 is
   // chosen on its slider.
-  auto* info = program_.MainWindow()->findChild<QLabel*>("Label_LessonInfo1");
+  auto* info = program_.MainWindow()->findChild<QLabel*>(ControlName(tControlId::Label_LessonInfo1));
   ASSERT_TRUE(info);
   IntroLesson = 3;
   for (QEvent::Type t : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
@@ -264,7 +264,7 @@ TEST_F(TutorProgramTest, TheIntroductionsChangeTutorButtonOpensAnotherCourse) {
   const std::string course = WriteCourse();
   ASSERT_TRUE(program_.Start());
   ChangeTutorTo = QString::fromStdString(course);
-  W().Execute(kExerciseActionNames[2]);  // the standard course's first lesson is introduced
+  W().Execute(kExerciseActionIds[2]);  // the standard course's first lesson is introduced
   ASSERT_TRUE(K().TutorMode());
 
   // The window switched to the new course's lesson before OK.
@@ -278,8 +278,8 @@ TEST_F(TutorProgramTest, TheIntroductionsChangeTutorButtonOpensAnotherCourse) {
   EXPECT_EQ(K().CurrentExercise(), 2);  // the new course has lessons for it
   EXPECT_EQ(K().ExerciseLesson[2], 1);
   EXPECT_EQ(K().Exercise(2)->LessonQuestions, 6);
-  for (int n = 1; n <= 12; ++n) EXPECT_EQ(W().Enabled(kExerciseActionNames[n]), n <= 2) << n;
-  auto* info = program_.MainWindow()->findChild<QLabel*>("Label_LessonInfo1");
+  for (int n = 1; n <= 12; ++n) EXPECT_EQ(W().Enabled(kExerciseActionIds[n]), n <= 2) << n;
+  auto* info = program_.MainWindow()->findChild<QLabel*>(ControlName(tControlId::Label_LessonInfo1));
   ASSERT_TRUE(info);
   EXPECT_EQ(info->text(), "\"Seconds\"");
   EXPECT_TRUE(program_.MainWindow()->windowTitle().contains("Ear basics"));
@@ -290,7 +290,7 @@ TEST_F(TutorProgramTest, TheIntroductionsChangeTutorButtonOpensAnotherCourse) {
     chosen = QString::fromStdString(course);
     return true;
   });
-  W().Execute("Action_Tutor_Open");
+  W().Execute(tControlId::Action_Tutor_Open);
   EXPECT_EQ(Intros.size(), 1u);
 }
 
@@ -301,7 +301,7 @@ TEST_F(TutorProgramTest, ATwoQuestionLessonEndsWithTheNextLessonProposedAndItsPo
   ASSERT_TRUE(CurrentUser);
   const int userId = CurrentUser->User.UserId;
   EXPECT_EQ(CurrentUser->User.Tutor.TutorKind, 2);
-  W().Execute(kExerciseActionNames[1]);
+  W().Execute(kExerciseActionIds[1]);
   ASSERT_EQ(K().CurrentExercise(), 1);
   ASSERT_TRUE(K().TutorMode());
   EXPECT_EQ(K().TutorTitle, "Ear basics");
@@ -338,7 +338,7 @@ TEST_F(TutorProgramTest, ATwoQuestionLessonEndsWithTheNextLessonProposedAndItsPo
   ASSERT_EQ(Intros.size(), 2u);
   EXPECT_EQ(Intros[1].Lesson, 2);
   EXPECT_EQ(Intros[1].Title, "Four triads");
-  auto* info = program_.MainWindow()->findChild<QLabel*>("Label_LessonInfo1");
+  auto* info = program_.MainWindow()->findChild<QLabel*>(ControlName(tControlId::Label_LessonInfo1));
   ASSERT_TRUE(info);
   EXPECT_EQ(info->text(), "\"Four triads\"");
   EXPECT_EQ(modals_.Seen, (std::vector<QString>{"TutorLessonIntro", "EndTutorLesson", "TutorLessonIntro"}));
@@ -515,7 +515,7 @@ TEST_F(TutorProgramTest, TheStandardCoursesFirstChordLessonCompletedMovesTheUser
 TEST_F(TutorProgramTest, ClosingTheEndOfLessonWindowEndsTutorModeWithTheLessonKept) {
   const std::string course = WriteCourse();
   ASSERT_TRUE(program_.Start({course}));
-  W().Execute(kExerciseActionNames[1]);
+  W().Execute(kExerciseActionIds[1]);
   ASSERT_TRUE(K().TutorMode());
   QString header;
   modals_.On("EndTutorLesson", [&](QDialog& d) {
@@ -527,7 +527,7 @@ TEST_F(TutorProgramTest, ClosingTheEndOfLessonWindowEndsTutorModeWithTheLessonKe
 
   EXPECT_EQ(header, "Excellent! You scored 100% in lesson 1.");
   EXPECT_FALSE(K().TutorMode());
-  EXPECT_FALSE(W().Checked("Action_Tutor"));
+  EXPECT_FALSE(W().Checked(tControlId::Action_Tutor));
   EXPECT_EQ(ProgramSettingsRec.TutorModeOn, 0);
   EXPECT_TRUE(CurrentTutorFile.empty());
   EXPECT_EQ(K().CurrentExercise(), 1);
@@ -547,7 +547,7 @@ TEST_F(TutorProgramTest, ClosingTheEndOfLessonWindowEndsTutorModeWithTheLessonKe
 TEST_F(TutorProgramTest, PracticeAfterAClosedLessonIsTimedAndStoredAtQuit) {
   const std::string course = WriteCourse();
   ASSERT_TRUE(program_.Start({course}));
-  W().Execute(kExerciseActionNames[1]);
+  W().Execute(kExerciseActionIds[1]);
   ASSERT_TRUE(K().TutorMode());
   modals_.On("EndTutorLesson", [](QDialog& d) { static_cast<TEndTutorLesson&>(d).Button_Close->click(); });
   auto& ex = dynamic_cast<tExTonesID&>(*K().Exercise(1));
@@ -557,7 +557,7 @@ TEST_F(TutorProgramTest, PracticeAfterAClosedLessonIsTimedAndStoredAtQuit) {
   ASSERT_NO_FATAL_FAILURE(AnswerChords(ex, 6));
   EXPECT_GE(ex.FirstStartTime, 1.0) << "the practice's clock runs";
   EXPECT_EQ(ex.Questions, 6);
-  W().Execute(kExerciseActionNames[2]);
+  W().Execute(kExerciseActionIds[2]);
   ASSERT_EQ(K().CurrentExercise(), 2);
   boxes_.Script({IDYES});
   EXPECT_TRUE(program_.MainWindow()->close());
@@ -587,7 +587,7 @@ TEST_F(TutorProgramTest, TheBottomBarAfterRepeatingALessonShowsEveryFieldWhole) 
   QWidget* main = program_.MainWindow();
   main->setGeometry(0, 0, 1280, 900);
   main->show();
-  W().Execute(kExerciseActionNames[1]);
+  W().Execute(kExerciseActionIds[1]);
   ASSERT_TRUE(K().TutorMode());
   modals_.On("EndTutorLesson", [](QDialog& d) {
     auto& w = static_cast<TEndTutorLesson&>(d);
@@ -610,16 +610,17 @@ TEST_F(TutorProgramTest, TheBottomBarAfterRepeatingALessonShowsEveryFieldWhole) 
     if (!l || !l->isVisible()) return false;
     return QFontMetrics(l->font()).horizontalAdvance(l->text()) <= l->contentsRect().width();
   };
-  auto* lesson = main->findChild<QLabel*>("Label_LessonInfo1");
+  auto* lesson = main->findChild<QLabel*>(ControlName(tControlId::Label_LessonInfo1));
   ASSERT_NE(lesson, nullptr);
   EXPECT_EQ(lesson->text(), "\"Major or minor\"");
-  EXPECT_TRUE(whole("Label_LessonInfo1"));
-  EXPECT_TRUE(whole("Label_LessonInfo2"));
+  EXPECT_TRUE(whole(ControlName(tControlId::Label_LessonInfo1)));
+  EXPECT_TRUE(whole(ControlName(tControlId::Label_LessonInfo2)));
   // The counter starts the repeated lesson again.
-  EXPECT_TRUE(main->findChild<QLabel*>("Label_LessonInfo2")->text().contains("1")) << "question 1 of the lesson";
-  EXPECT_FALSE(main->findChild<QLabel*>("Label_LessonInfo2")->text().contains("3"));
+  EXPECT_TRUE(main->findChild<QLabel*>(ControlName(tControlId::Label_LessonInfo2))->text().contains("1"))
+      << "question 1 of the lesson";
+  EXPECT_FALSE(main->findChild<QLabel*>(ControlName(tControlId::Label_LessonInfo2))->text().contains("3"));
   for (const char* other : {"Label_CorrectTotal", "Label_Score", "PaintBox_Progress"})
-    EXPECT_FALSE(shownRect("Label_LessonInfo1").intersects(shownRect(other))) << other;
+    EXPECT_FALSE(shownRect(ControlName(tControlId::Label_LessonInfo1)).intersects(shownRect(other))) << other;
   EXPECT_TRUE(whole("Label_CorrectTotal"));
   auto* score = main->findChild<QLabel*>("Label_Score");
   if (score && score->isVisible() && !score->text().isEmpty()) {
@@ -651,7 +652,7 @@ TEST_P(LessonInfoHints, ALongLessonTitleIsShortenedAndWholeInItsHint) {
   THarmonautMain& main = *program_.MainWindow();
   main.resize(GetParam());
   ChangeTutorTo = QString::fromStdString(file);
-  W().Execute(kExerciseActionNames[2]);
+  W().Execute(kExerciseActionIds[2]);
   ASSERT_TRUE(K().TutorMode());
   ASSERT_EQ(K().TutorTitle, "Ear basics");
   hmtest::Pump();
@@ -659,7 +660,7 @@ TEST_P(LessonInfoHints, ALongLessonTitleIsShortenedAndWholeInItsHint) {
   hmtest::Pump();
 
   const QString title = "SECONDS, THIRDS, FOURTHS AND FIFTHS UP AND DOWN";
-  auto* info = main.findChild<TShortenedLabel*>("Label_LessonInfo1");
+  auto* info = main.findChild<TShortenedLabel*>(ControlName(tControlId::Label_LessonInfo1));
   ASSERT_NE(info, nullptr);
   EXPECT_EQ(info->toolTip(), title);
   EXPECT_EQ(info->text(), "\"" + title + "\"");
@@ -676,15 +677,15 @@ TEST_P(LessonInfoHints, ALongLessonTitleIsShortenedAndWholeInItsHint) {
     EXPECT_TRUE(shown.endsWith("...\"")) << shown.toStdString();
     EXPECT_TRUE(("\"" + title).startsWith(shown.chopped(4))) << shown.toStdString();
     // The counter below keeps its whole text.
-    auto* count = main.findChild<QLabel*>("Label_LessonInfo2");
+    auto* count = main.findChild<QLabel*>(ControlName(tControlId::Label_LessonInfo2));
     ASSERT_NE(count, nullptr);
     EXPECT_EQ(count->text(), "1 of 6 questions");
   }
 
-  auto* head = main.findChild<QWidget*>("PaintBox_TutorHead");
+  auto* head = main.findChild<QWidget*>(ControlName(tControlId::PaintBox_TutorHead));
   ASSERT_NE(head, nullptr);
   EXPECT_TRUE(head->toolTip().startsWith("Ear basics\r\n")) << head->toolTip().toStdString();
-  QAction* guitar = program_.Windows()->Common()->Action("Action_AnswerInput_Guitar");
+  QAction* guitar = program_.Windows()->Common()->Action(ControlName(tControlId::Action_AnswerInput_Guitar));
   ASSERT_NE(guitar, nullptr);
   EXPECT_FALSE(guitar->toolTip().isEmpty());
   EXPECT_FALSE(guitar->toolTip().contains('&'));

@@ -15,7 +15,7 @@ class KernelDispatch : public KernelFixture {
     CreateObjects();
     kernel->currentExercise = 1;
     devices.SetTarget(1);
-    windows.CheckedMap["Action_AnswerInput_MidiIn"] = true;
+    windows.CheckedMap[tControlId::Action_AnswerInput_MidiIn] = true;
   }
   TMidiV5& Midi() { return ProgramSettingsRec.MidiOptions; }
 };
@@ -61,7 +61,7 @@ TEST_F(KernelDispatch, SystemMessagesAreIgnoredAndTheLampLightsForTheRest) {
 }
 
 TEST_F(KernelDispatch, WithoutMidiAnswerInputOrRemoteTheExerciseGetsNothing) {
-  windows.CheckedMap["Action_AnswerInput_MidiIn"] = false;
+  windows.CheckedMap[tControlId::Action_AnswerInput_MidiIn] = false;
   kernel->HandleMidiIn(Msg(0x90, 60, 90));
   EXPECT_TRUE(Fake(1).Midi.empty());
   EXPECT_EQ(windows.LedFlashes, 1);
@@ -98,7 +98,7 @@ TEST_F(KernelDispatch, RemoteCodes) {
 
   // The first matching entry wins; the note never reaches the exercise.
   kernel->HandleMidiIn(Msg(0x90, 36, 100));
-  EXPECT_EQ(windows.Executed, std::vector<std::string>{"Action_ExCtrl_Button3"});
+  EXPECT_EQ(windows.Executed, std::vector<tControlId>{tControlId::Action_ExCtrl_Button3});
   EXPECT_EQ(Fake(1).Undos, 0);
   EXPECT_TRUE(Fake(1).Midi.empty());
   // Its note-off (also as velocity 0) is consumed without effect.
@@ -114,7 +114,8 @@ TEST_F(KernelDispatch, RemoteCodes) {
   windows.Executed.clear();
   for (int value : {0, 70, 100, 127, 30, 0, 64, 90})
     kernel->HandleMidiIn(Msg(0xB5, 64, value));
-  EXPECT_EQ(windows.Executed, (std::vector<std::string>{"Action_ExCtrl_NewQuestion", "Action_ExCtrl_NewQuestion"}));
+  EXPECT_EQ(windows.Executed,
+            (std::vector<tControlId>{tControlId::Action_ExCtrl_NewQuestion, tControlId::Action_ExCtrl_NewQuestion}));
   EXPECT_TRUE(Fake(1).Midi.empty());
 
   // Entry 6 only for exercises that enter tones.
@@ -165,7 +166,7 @@ TEST_F(KernelDispatch, MessagesArriveByTheirNumbers) {
   kernel->DispatchMessage(1282, 1000, 4321);
   ASSERT_EQ(Fake(5).Claps.size(), 1u);
   EXPECT_EQ(Fake(5).Claps[0], (std::pair<bool, int32_t>{true, 4321}));
-  EXPECT_EQ(windows.TimerStarts["Timer_ClapAni"], 1);
+  EXPECT_EQ(windows.TimerStarts[tControlId::Timer_ClapAni], 1);
   kernel->DispatchMessage(1283, 0, 77);
   EXPECT_EQ(windows.WavePeak, 77);
 }

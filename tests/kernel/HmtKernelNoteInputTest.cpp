@@ -35,46 +35,47 @@ class KernelNoteInput : public KernelFixture {
     NoteInputAccidental = 0;
     KernelFixture::TearDown();
   }
-  bool Visible(const char* n) { return windows.VisibleMap.count(n) && windows.VisibleMap[n]; }
-  bool Enabled(const char* n) { return windows.EnabledMap.count(n) && windows.EnabledMap[n]; }
+  bool Visible(tControlId n) { return windows.VisibleMap.count(n) && windows.VisibleMap[n]; }
+  bool Enabled(tControlId n) { return windows.EnabledMap.count(n) && windows.EnabledMap[n]; }
 };
 
 TEST_F(KernelNoteInput, ToolWindowAndMenuShowOnlyWhereNotesAreWritten) {
-  EXPECT_FALSE(Visible("Toolwin_Noteinput"));  // the start dialog
-  EXPECT_FALSE(Enabled("Menu_Notation"));
+  EXPECT_FALSE(Visible(tControlId::Toolwin_Noteinput));  // the start dialog
+  EXPECT_FALSE(Enabled(tControlId::Menu_Notation));
   for (int e : {3, 1, 4, 2, 5, 7, 6, 8, 9, 10, 11, 12, 0}) {
     SCOPED_TRACE(e);
     kernel->SelectExercise(e);
     const bool writes = e == 1 || e == 2 || (e >= 7 && e <= 12);
-    EXPECT_EQ(Visible("Toolwin_Noteinput"), writes);
-    EXPECT_EQ(Enabled("Menu_Notation"), writes);
+    EXPECT_EQ(Visible(tControlId::Toolwin_Noteinput), writes);
+    EXPECT_EQ(Enabled(tControlId::Menu_Notation), writes);
     if (!writes) {
-      EXPECT_FALSE(Visible("Rightdock"));
+      EXPECT_FALSE(Visible(tControlId::Rightdock));
       continue;
     }
     // Accidentals are for the exercises that write pitches note by note.
     const bool accidentals = e != 10 && e != 11;
-    EXPECT_EQ(Enabled("Action_Note_Sharp"), accidentals);
-    EXPECT_EQ(Enabled("Action_Note_MouseAccidentals"), accidentals);
+    EXPECT_EQ(Enabled(tControlId::Action_Note_Sharp), accidentals);
+    EXPECT_EQ(Enabled(tControlId::Action_Note_MouseAccidentals), accidentals);
     // The rhythm toggles belong to rhythm dictation.
-    EXPECT_EQ(Enabled("Action_Note_Tied"), e == 11);
+    EXPECT_EQ(Enabled(tControlId::Action_Note_Tied), e == 11);
   }
 }
 
 TEST_F(KernelNoteInput, TheChosenToolStepsDownToOneTheExerciseOffers) {
   kernel->SelectExercise(11);
   EXPECT_EQ(CurrentNoteValue, nvQuarter);  // offered there: kept
-  EXPECT_TRUE(Enabled("Action_Note_32th"));
+  EXPECT_TRUE(Enabled(tControlId::Action_Note_32th));
   EXPECT_EQ(windows.StaffCursor, 17);  // the quarter-note cursor of the rhythm staff
 
   windows.Executed.clear();
   kernel->SelectExercise(1);
   EXPECT_EQ(CurrentNoteValue, nvWhole);
-  EXPECT_TRUE(Enabled("Action_Note_Rubber"));
-  EXPECT_TRUE(Enabled("Action_Note_whole"));
-  EXPECT_FALSE(Enabled("Action_Note_half"));
-  EXPECT_TRUE(windows.CheckedMap["Action_Note_whole"]);
-  EXPECT_NE(std::find(windows.Executed.begin(), windows.Executed.end(), "Action_Note_whole"), windows.Executed.end());
+  EXPECT_TRUE(Enabled(tControlId::Action_Note_Rubber));
+  EXPECT_TRUE(Enabled(tControlId::Action_Note_whole));
+  EXPECT_FALSE(Enabled(tControlId::Action_Note_half));
+  EXPECT_TRUE(windows.CheckedMap[tControlId::Action_Note_whole]);
+  EXPECT_NE(std::find(windows.Executed.begin(), windows.Executed.end(), tControlId::Action_Note_whole),
+            windows.Executed.end());
   EXPECT_EQ(Fake(1).EnabledNoteTools, 3);
   EXPECT_EQ(windows.StaffCursor, 5);
 
@@ -87,26 +88,27 @@ TEST_F(KernelNoteInput, RhythmDictationModifiersLimitTheValues) {
   kernel->SelectExercise(11);
   NoteInputType = ntDotted;
   kernel->UpdateNoteInputActions();
-  EXPECT_FALSE(Enabled("Action_Note_32th"));
-  EXPECT_TRUE(Enabled("Action_Note_whole"));
-  EXPECT_FALSE(Enabled("Action_Note_TripletToggle"));
-  EXPECT_TRUE(Enabled("Action_Note_DotToggle"));
+  EXPECT_FALSE(Enabled(tControlId::Action_Note_32th));
+  EXPECT_TRUE(Enabled(tControlId::Action_Note_whole));
+  EXPECT_FALSE(Enabled(tControlId::Action_Note_TripletToggle));
+  EXPECT_TRUE(Enabled(tControlId::Action_Note_DotToggle));
 
   NoteInputType = ntTriplet;
   kernel->UpdateNoteInputActions();
-  EXPECT_FALSE(Enabled("Action_Note_whole"));
-  EXPECT_FALSE(Enabled("Action_Note_32th"));
-  EXPECT_TRUE(Enabled("Action_Note_half"));
-  EXPECT_FALSE(Enabled("Action_Note_DotToggle"));
+  EXPECT_FALSE(Enabled(tControlId::Action_Note_whole));
+  EXPECT_FALSE(Enabled(tControlId::Action_Note_32th));
+  EXPECT_TRUE(Enabled(tControlId::Action_Note_half));
+  EXPECT_FALSE(Enabled(tControlId::Action_Note_DotToggle));
 
   // With the tie tool no note value is offered and the tie cursor shows.
   NoteInputType = ntNormal;
   NoteInputTie = true;
   kernel->UpdateNoteInputActions();
-  for (const char* a : {"Action_Note_Rubber", "Action_Note_whole", "Action_Note_quarter", "Action_Note_32th"})
+  for (tControlId a : {tControlId::Action_Note_Rubber, tControlId::Action_Note_whole, tControlId::Action_Note_quarter,
+                       tControlId::Action_Note_32th})
     EXPECT_FALSE(Enabled(a)) << a;
-  EXPECT_FALSE(Enabled("Action_Note_RestToggle"));
-  EXPECT_TRUE(Enabled("Action_Note_Tied"));
+  EXPECT_FALSE(Enabled(tControlId::Action_Note_RestToggle));
+  EXPECT_TRUE(Enabled(tControlId::Action_Note_Tied));
   EXPECT_EQ(Fake(11).EnabledNoteTools, 0);
   kernel->UpdateNoteCursor();
   EXPECT_EQ(windows.StaffCursor, 28);
@@ -131,11 +133,12 @@ TEST_F(KernelNoteInput, CursorNumbers) {
 
 TEST_F(KernelNoteInput, ClearingTheAccidentalsUnticksThemAll) {
   NoteInputAccidental = 1;
-  windows.CheckedMap["Action_Note_Sharp"] = true;
+  windows.CheckedMap[tControlId::Action_Note_Sharp] = true;
   kernel->ClearAccidentalActions();
   EXPECT_EQ(NoteInputAccidental, 0);
-  for (const char* a : {"Action_Note_Doubleflat", "Action_Note_Flat", "Action_Note_Natural", "Action_Note_Sharp",
-                        "Action_Note_Doublesharp"})
+  for (tControlId a :
+       {tControlId::Action_Note_Doubleflat, tControlId::Action_Note_Flat, tControlId::Action_Note_Natural,
+        tControlId::Action_Note_Sharp, tControlId::Action_Note_Doublesharp})
     EXPECT_FALSE(windows.CheckedMap[a]) << a;
 }
 

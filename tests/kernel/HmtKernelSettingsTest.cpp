@@ -68,14 +68,14 @@ struct SettingsWindows : TestWindows {
   bool SystemFont(std::string& name, int& size) const override { return name = "Sans", size = 13, true; }
   void ApplyProgramFont(const std::string& n, int s, uint8_t, int) override { FontName = n, FontSize = s; }
   void SetFormsColor(uint32_t c) override { FormsColor = c; }
-  void SetHint(const std::string& n, const std::string& t) override { Hints[n] = t; }
+  void SetHint(tControlId n, const std::string& t) override { Hints[n] = t; }
   IProgramSettingsDialog* ProgramSettingsDialog() override { return Dialog; }
   int State = 0;
   tWindowPosition Bounds{100, 120, 900, 700, 0};
   std::string FontName;
   int FontSize = 0;
   uint32_t FormsColor = 0;
-  std::map<std::string, std::string> Hints;
+  std::map<tControlId, std::string> Hints;
   IProgramSettingsDialog* Dialog = nullptr;
 };
 
@@ -146,10 +146,10 @@ TEST_F(KernelSettings, RoundTripRestoresLayoutVolumesAndMidi) {
   EXPECT_EQ(MidiOutDeviceName, "Synth Out");
   EXPECT_EQ(MidiInDeviceName, "Keys In");
   EXPECT_EQ(devices2.OutDevices, std::vector<std::string>{"Synth Out"});
-  EXPECT_TRUE(windows2.Checked("Menub_Guitar_Lefthanded"));
-  EXPECT_FALSE(windows2.Checked("Menub_Guitar_ShowDots"));
+  EXPECT_TRUE(windows2.Checked(tControlId::Menub_Guitar_Lefthanded));
+  EXPECT_FALSE(windows2.Checked(tControlId::Menub_Guitar_ShowDots));
   EXPECT_TRUE(CurrentStringTuning.LeftHanded);
-  EXPECT_EQ(windows2.Caption("Action_AnswerInput_Guitar"), "Guitar");
+  EXPECT_EQ(windows2.Caption(tControlId::Action_AnswerInput_Guitar), "Guitar");
   kernel.reset();
 }
 
@@ -374,9 +374,9 @@ TEST_F(KernelSettings, RemoteControlTurnedOnListensAtOnceAndCancelShowsTheSettin
   ScriptedDialog dialog;
   settingsWindows.Dialog = &dialog;
   dialog.Result = 2;
-  settingsWindows.CheckedMap["Action_MIDIremote"] = true;
+  settingsWindows.CheckedMap[tControlId::Action_MIDIremote] = true;
   kernel->ShowProgramSettings(-1);
-  EXPECT_FALSE(settingsWindows.CheckedMap["Action_MIDIremote"]);
+  EXPECT_FALSE(settingsWindows.CheckedMap[tControlId::Action_MIDIremote]);
   EXPECT_EQ(programDevices.MidiInTarget(), 0);
   dialog.Result = 1;
   dialog.Change = [](TFileSettingsV5& s) { s.MidiOptions.MidiRemoteOn = 1; };

@@ -121,7 +121,7 @@ TEST_F(KernelSetups, ChangedNamedSetupAsks) {
     EXPECT_EQ(kernel->SetupModified, c.modifiedAfter);
   }
   // Yes runs the save command; while it has not saved, the set-up is not given up.
-  EXPECT_EQ(windows.Executed, (std::vector<std::string>{"Action_SaveExSetup"}));
+  EXPECT_EQ(windows.Executed, (std::vector<tControlId>{tControlId::Action_SaveExSetup}));
 }
 
 TEST_F(KernelSetups, LoadingOffersToStoreResultsAndThenResetsEveryExercise) {
@@ -194,12 +194,12 @@ TEST_F(KernelSetups, Saving) {
   const std::string file = DocumentsFolder + "Old.hmt";
   kernel->SetupModified = true;
   kernel->RightSetupFiles = true;
-  windows.SetEnabled("Action_SaveExSetup", true);
+  windows.SetEnabled(tControlId::Action_SaveExSetup, true);
   EXPECT_TRUE(kernel->SaveExerciseSetup(file, true));
   EXPECT_EQ(windows.Tips, std::vector<int>{1});
   EXPECT_EQ(kernel->SetupFileName, file);
   EXPECT_FALSE(kernel->SetupModified);
-  EXPECT_FALSE(windows.Enabled("Action_SaveExSetup"));
+  EXPECT_FALSE(windows.Enabled(tControlId::Action_SaveExSetup));
   EXPECT_EQ(windows.MainCaption, "Harmonaut Studio - Old.hmt");
 
   kernel->SetupModified = true;

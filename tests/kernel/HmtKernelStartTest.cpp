@@ -56,7 +56,7 @@ TEST_F(KernelStart, ExerciseWithoutAClassIsLeftOutAndCannotBeSelected) {
   EXPECT_TRUE(boxes.Shown.empty());
   EXPECT_EQ(kernel->Exercise(6), nullptr);
   EXPECT_EQ(kernel->MissingExercises, 1u << 5);
-  EXPECT_FALSE(windows.Enabled("Action_Ex6_RhythmCorr"));
+  EXPECT_FALSE(windows.Enabled(tControlId::Action_Ex6_RhythmCorr));
   kernel->SelectExercise(6);
   EXPECT_EQ(kernel->CurrentExercise(), 0);
   kernel->SelectExercise(5);
@@ -264,8 +264,8 @@ struct StartUpWindows : TestWindows {
     if (in) Log.push_back("exercise 0");
   }
   void ShowStartDialogAtStart() override { Log.push_back("start dialog"); }
-  void StopTimer(const std::string& n) override {
-    if (n == "Timer_Stopwatch" && StopwatchThrows) throw std::runtime_error("stopwatch stuck");
+  void StopTimer(tControlId n) override {
+    if (n == tControlId::Timer_Stopwatch && StopwatchThrows) throw std::runtime_error("stopwatch stuck");
     TestWindows::StopTimer(n);
   }
   bool StopwatchThrows = false;
@@ -340,17 +340,17 @@ TEST_F(KernelStartUp, UpdateCheckOnlyForAnOldProgramAndNotAtTheFirstStart) {
 
 TEST_F(KernelStartUp, RightsSetTheirControls) {
   ASSERT_TRUE(kernel->InitKernel());
-  EXPECT_TRUE(w.EnabledMap.at("Action_Results"));
-  EXPECT_TRUE(w.EnabledMap.at("Action_LoadExSetup"));
-  EXPECT_FALSE(w.EnabledMap.at("Action_SaveExSetup"));  // nothing changed yet
-  EXPECT_TRUE(w.EnabledMap.at("Menub_Programsettings"));
-  EXPECT_TRUE(w.EnabledMap.at("Menu_Import"));
-  EXPECT_TRUE(w.VisibleMap.at("Action_Tutor"));
-  EXPECT_FALSE(w.EnabledMap.at("Action_Tutor"));  // no exercise yet
-  EXPECT_FALSE(w.VisibleMap.at("Action_TutorEdit"));
-  EXPECT_FALSE(w.VisibleMap.at("Action_UsersStatistics"));
-  EXPECT_FALSE(w.VisibleMap.at("Menub_UserMaintenance"));
-  EXPECT_TRUE(w.VisibleMap.at("Action_LoginUserInfo"));
+  EXPECT_TRUE(w.EnabledMap.at(tControlId::Action_Results));
+  EXPECT_TRUE(w.EnabledMap.at(tControlId::Action_LoadExSetup));
+  EXPECT_FALSE(w.EnabledMap.at(tControlId::Action_SaveExSetup));  // nothing changed yet
+  EXPECT_TRUE(w.EnabledMap.at(tControlId::Menub_Programsettings));
+  EXPECT_TRUE(w.EnabledMap.at(tControlId::Menu_Import));
+  EXPECT_TRUE(w.VisibleMap.at(tControlId::Action_Tutor));
+  EXPECT_FALSE(w.EnabledMap.at(tControlId::Action_Tutor));  // no exercise yet
+  EXPECT_FALSE(w.VisibleMap.at(tControlId::Action_TutorEdit));
+  EXPECT_FALSE(w.VisibleMap.at(tControlId::Action_UsersStatistics));
+  EXPECT_FALSE(w.VisibleMap.at(tControlId::Menub_UserMaintenance));
+  EXPECT_TRUE(w.VisibleMap.at(tControlId::Action_LoginUserInfo));
 }
 
 TEST_F(KernelStartUp, WizardClosedWithOkOrAtTheFirstStartStoresTheSettings) {

@@ -27,14 +27,14 @@ TEST_F(KernelSwitch, SelectingTheCurrentExerciseDoesNothing) {
 }
 
 TEST_F(KernelSwitch, SwitchMovesTheScreenAndTheStates) {
-  windows.Captions["Action_Ex3_IntvComp"] = "Interval comparison";
+  windows.Captions[tControlId::Action_Ex3_IntvComp] = "Interval comparison";
   kernel->SelectExercise(3);
   EXPECT_EQ(kernel->CurrentExercise(), 3);
   EXPECT_EQ(Fake(3).ExState, esActive);
   EXPECT_TRUE(windows.ExerciseScreenShown);
   EXPECT_FALSE(windows.StartPanelShown);
-  EXPECT_EQ(windows.Captions["Label_ExerciseName"], "Interval comparison");
-  EXPECT_TRUE(windows.CheckedMap["Action_Ex3_IntvComp"]);
+  EXPECT_EQ(windows.Captions[tControlId::Label_ExerciseName], "Interval comparison");
+  EXPECT_TRUE(windows.CheckedMap[tControlId::Action_Ex3_IntvComp]);
   EXPECT_EQ(ProgramSettingsRec.LastExercise, 3);
   EXPECT_GT(Fake(3).FirstStartTime, 1.0);  // answer timing runs
 
@@ -51,16 +51,16 @@ TEST_F(KernelSwitch, SwitchMovesTheScreenAndTheStates) {
 
 TEST_F(KernelSwitch, ProgramWideControlsChangeOnlyBetweenStartDialogAndExercise) {
   kernel->SelectExercise(3);
-  EXPECT_TRUE(windows.VisibleMap["Menu_Control"]);
-  EXPECT_TRUE(windows.VisibleMap["ToolWin_Results"]);
-  windows.VisibleMap.erase("Menu_Control");
-  windows.EnabledMap.erase("Action_MIDIremote");
+  EXPECT_TRUE(windows.VisibleMap[tControlId::Menu_Control]);
+  EXPECT_TRUE(windows.VisibleMap[tControlId::ToolWin_Results]);
+  windows.VisibleMap.erase(tControlId::Menu_Control);
+  windows.EnabledMap.erase(tControlId::Action_MIDIremote);
   kernel->SelectExercise(7);
-  EXPECT_EQ(windows.VisibleMap.count("Menu_Control"), 0u);
-  EXPECT_EQ(windows.EnabledMap.count("Action_MIDIremote"), 0u);
+  EXPECT_EQ(windows.VisibleMap.count(tControlId::Menu_Control), 0u);
+  EXPECT_EQ(windows.EnabledMap.count(tControlId::Action_MIDIremote), 0u);
   kernel->SelectExercise(0);
-  EXPECT_FALSE(windows.VisibleMap["Menu_Control"]);
-  EXPECT_FALSE(windows.EnabledMap["Action_MIDIremote"]);
+  EXPECT_FALSE(windows.VisibleMap[tControlId::Menu_Control]);
+  EXPECT_FALSE(windows.EnabledMap[tControlId::Action_MIDIremote]);
 }
 
 TEST_F(KernelSwitch, MenusFollowTheExercise) {
@@ -74,10 +74,10 @@ TEST_F(KernelSwitch, MenusFollowTheExercise) {
   for (const Case& c : cases) {
     kernel->SelectExercise(c.ex);
     SCOPED_TRACE(c.ex);
-    EXPECT_EQ(windows.VisibleMap["Menub_PlayLeadIn"], c.leadIn);
-    EXPECT_EQ(windows.VisibleMap["Menub_NoteIdentification"], c.noteId);
-    EXPECT_EQ(windows.EnabledMap["Action_Clef_G"], c.clefs);
-    EXPECT_EQ(windows.EnabledMap["Action_Clef_Text"], c.clefText);
+    EXPECT_EQ(windows.VisibleMap[tControlId::Menub_PlayLeadIn], c.leadIn);
+    EXPECT_EQ(windows.VisibleMap[tControlId::Menub_NoteIdentification], c.noteId);
+    EXPECT_EQ(windows.EnabledMap[tControlId::Action_Clef_G], c.clefs);
+    EXPECT_EQ(windows.EnabledMap[tControlId::Action_Clef_Text], c.clefText);
   }
 }
 
@@ -88,26 +88,30 @@ TEST_F(KernelSwitch, SwitchAppliesTheClefStoredForTheExercisesClefGroup) {
   ProgramSettingsRec.ProgressionDisplay[2] = 6;  // group 3 (progressions): text only
   struct Case {
     int ex;
-    const char* clef;  // nullptr: the exercise has no clef choice
+    std::optional<tControlId> clef;  // none: the exercise has no clef choice
     int choice;
   };
-  const Case cases[] = {{1, "Action_Clef_G", 3},    {9, "Action_Clef_F", 4}, {10, "Action_Clef_Text", 6},
-                        {12, "Action_Clef_G", 3},   {4, nullptr, 0},         {3, "Action_Clef_G", 3}};
+  const Case cases[] = {{1, tControlId::Action_Clef_G, 3},
+                        {9, tControlId::Action_Clef_F, 4},
+                        {10, tControlId::Action_Clef_Text, 6},
+                        {12, tControlId::Action_Clef_G, 3},
+                        {4, std::nullopt, 0},
+                        {3, tControlId::Action_Clef_G, 3}};
   const IExerciseKernel& asExercisesSeeIt = *kernel;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.ex);
     windows.Executed.clear();
     windows.CheckedMap.clear();
     kernel->SelectExercise(c.ex);
-    std::vector<std::string> clefsRun;
-    for (const std::string& a : windows.Executed)
-      if (a.rfind("Action_Clef_", 0) == 0) clefsRun.push_back(a);
+    std::vector<tControlId> clefsRun;
+    for (tControlId a : windows.Executed)
+      if (std::string(ControlName(a)).rfind("Action_Clef_", 0) == 0) clefsRun.push_back(a);
     if (!c.clef) {
       EXPECT_TRUE(clefsRun.empty());
       continue;
     }
-    EXPECT_EQ(clefsRun, std::vector<std::string>{c.clef});
-    EXPECT_TRUE(windows.CheckedMap[c.clef]);
+    EXPECT_EQ(clefsRun, std::vector<tControlId>{*c.clef});
+    EXPECT_TRUE(windows.CheckedMap[*c.clef]);
     EXPECT_EQ(asExercisesSeeIt.ClefChoice(kClefGroup[c.ex]), c.choice);
   }
 }
@@ -127,7 +131,8 @@ TEST_F(KernelSwitch, ClefChoiceOutOfRangeIsTheDoubleClef) {
   ProgramSettingsRec.ProgressionDisplay[0] = 0;
   windows.Executed.clear();
   kernel->SelectExercise(2);
-  EXPECT_NE(std::find(windows.Executed.begin(), windows.Executed.end(), "Action_Clef_Double"), windows.Executed.end());
+  EXPECT_NE(std::find(windows.Executed.begin(), windows.Executed.end(), tControlId::Action_Clef_Double),
+            windows.Executed.end());
 }
 
 TEST_F(KernelSwitch, ControlledSettingsTakeTheUsersValueOnlyWhereTheSetupAllows) {
@@ -145,23 +150,23 @@ TEST_F(KernelSwitch, ControlledSettingsTakeTheUsersValueOnlyWhereTheSetupAllows)
   kernel->SelectExercise(1);
 
   EXPECT_EQ(windows.Setters[tCommonSetter::PlayToneOnClick], 0);
-  EXPECT_TRUE(windows.EnabledMap["Menub_PlayToneOnClick"]);
+  EXPECT_TRUE(windows.EnabledMap[tControlId::Menub_PlayToneOnClick]);
   EXPECT_EQ(windows.Setters[tCommonSetter::ShowFirstTone], 1);
-  EXPECT_FALSE(windows.EnabledMap["Menub_ShowFirstTone"]);
+  EXPECT_FALSE(windows.EnabledMap[tControlId::Menub_ShowFirstTone]);
   // Answer inputs: buttons forced on, piano the user's (on), staff forced off.
   EXPECT_EQ(windows.Setters[tCommonSetter::AnswerInputMode], 1 | 2);
-  EXPECT_FALSE(windows.EnabledMap["Action_AnswerInput_Buttons"]);
-  EXPECT_TRUE(windows.EnabledMap["Action_AnswerInput_Piano"]);
+  EXPECT_FALSE(windows.EnabledMap[tControlId::Action_AnswerInput_Buttons]);
+  EXPECT_TRUE(windows.EnabledMap[tControlId::Action_AnswerInput_Piano]);
   EXPECT_EQ(windows.Setters[tCommonSetter::PlayQuestionLimit], 2);
-  EXPECT_FALSE(windows.EnabledMap["Menub_PlayQuestionOnce"]);
+  EXPECT_FALSE(windows.EnabledMap[tControlId::Menub_PlayQuestionOnce]);
   EXPECT_EQ(kernel->TimeLimitSeconds, 20);
-  EXPECT_TRUE(windows.EnabledMap["Menub_NoteIDRelative"]);
+  EXPECT_TRUE(windows.EnabledMap[tControlId::Menub_NoteIDRelative]);
   kernel->SelectExercise(12);
-  EXPECT_FALSE(windows.EnabledMap["Menub_NoteIDRelative"]);  // never for interval singing
+  EXPECT_FALSE(windows.EnabledMap[tControlId::Menub_NoteIDRelative]);  // never for interval singing
 }
 
 TEST_F(KernelSwitch, ForcedOffMicrophoneIsSwitchedOff) {
-  windows.CheckedMap["Action_AnswerInput_Microphone"] = true;
+  windows.CheckedMap[tControlId::Action_AnswerInput_Microphone] = true;
   kernel->MicAnswerChosen = true;
   tExPermissions& p = *kernel->ExerciseSetup.Permissions(2);
   p.UserSettings &= ~SettingBit(lsWave);
@@ -169,8 +174,8 @@ TEST_F(KernelSwitch, ForcedOffMicrophoneIsSwitchedOff) {
   kernel->ApplyCount = 0;
   kernel->currentExercise = 2;
   kernel->ApplyControlledSettings();
-  EXPECT_FALSE(windows.CheckedMap["Action_AnswerInput_Microphone"]);
-  EXPECT_EQ(std::count(windows.Executed.begin(), windows.Executed.end(), "Action_AnswerInput_Microphone"), 1);
+  EXPECT_FALSE(windows.CheckedMap[tControlId::Action_AnswerInput_Microphone]);
+  EXPECT_EQ(std::count(windows.Executed.begin(), windows.Executed.end(), tControlId::Action_AnswerInput_Microphone), 1);
 }
 
 TEST_F(KernelSwitch, PauseAndResume) {
@@ -181,24 +186,24 @@ TEST_F(KernelSwitch, PauseAndResume) {
   p.ForcedOn &= ~SettingBit(lsMidiIn);
   devices.StartMidiInput(1);
   devices.StartMicInput(1);
-  windows.StartTimer("Timer_AutoNewQuestion");
-  windows.EnabledMap["Action_ExCtrl_Stop"] = true;
+  windows.StartTimer(tControlId::Timer_AutoNewQuestion);
+  windows.EnabledMap[tControlId::Action_ExCtrl_Stop] = true;
 
   tPauseData data;
   kernel->PauseExercise(true, data);
-  EXPECT_EQ(windows.Executed.back(), "Action_ExCtrl_Stop");
+  EXPECT_EQ(windows.Executed.back(), tControlId::Action_ExCtrl_Stop);
   EXPECT_TRUE(data.AutoNewWasOn && data.TimingWasRunning);
   EXPECT_EQ(data.MicMode, 1);
   EXPECT_EQ(data.MidiTarget, 1);
   EXPECT_EQ(data.Exercise, 1);
   EXPECT_EQ(devices.MicInputMode(), 0);
   EXPECT_EQ(devices.MidiInTarget(), 0);
-  EXPECT_FALSE(windows.TimerRunning("Timer_AutoNewQuestion"));
+  EXPECT_FALSE(windows.TimerRunning(tControlId::Timer_AutoNewQuestion));
   EXPECT_EQ(Fake(1).AnswerStart, 0);
   EXPECT_EQ(Fake(1).ExState, esSelectedNotActive);
 
   kernel->PauseExercise(false, data);
-  EXPECT_TRUE(windows.TimerRunning("Timer_AutoNewQuestion"));
+  EXPECT_TRUE(windows.TimerRunning(tControlId::Timer_AutoNewQuestion));
   EXPECT_EQ(devices.MicInputMode(), 1);
   EXPECT_EQ(devices.MidiInTarget(), 0);  // MIDI input neither allowed nor forced
   EXPECT_GT(Fake(1).AnswerStart, 0);
@@ -212,15 +217,15 @@ TEST_F(KernelSwitch, LimitLabels) {
   Fake(2).PlayLimit = 2;
   kernel->TimeLimitSeconds = 0;
   kernel->UpdateLimitLabels();
-  EXPECT_EQ(windows.Captions["Label_TimeInfo1"], "Play twice");
-  EXPECT_EQ(windows.Captions["Label_TimeInfo2"], "");
+  EXPECT_EQ(windows.Captions[tControlId::Label_TimeInfo1], "Play twice");
+  EXPECT_EQ(windows.Captions[tControlId::Label_TimeInfo2], "");
   kernel->TimeLimitSeconds = 15;
   kernel->UpdateLimitLabels();
-  EXPECT_EQ(windows.Captions["Label_TimeInfo1"], "Play twice");
-  EXPECT_EQ(windows.Captions["Label_TimeInfo2"], "Time 15 s");
+  EXPECT_EQ(windows.Captions[tControlId::Label_TimeInfo1], "Play twice");
+  EXPECT_EQ(windows.Captions[tControlId::Label_TimeInfo2], "Time 15 s");
   Fake(2).PlayLimit = 0;
   kernel->UpdateLimitLabels();
-  EXPECT_EQ(windows.Captions["Label_TimeInfo1"], "Time 15 s");
+  EXPECT_EQ(windows.Captions[tControlId::Label_TimeInfo1], "Time 15 s");
 }
 
 TEST_F(KernelSwitch, LimitLabelsCountTheSecondsLeftWhileTheAnswerIsTimed) {
@@ -229,15 +234,15 @@ TEST_F(KernelSwitch, LimitLabelsCountTheSecondsLeftWhileTheAnswerIsTimed) {
   Fake(2).PlayLimit = 0;
   kernel->TimeLimitSeconds = 15;
   // The countdown's Tag counts only while the timer runs.
-  windows.TimerTags["Timer_AnswerTimeLimit"] = 7;
+  windows.TimerTags[tControlId::Timer_AnswerTimeLimit] = 7;
   kernel->UpdateLimitLabels();
-  EXPECT_EQ(windows.Captions["Label_TimeInfo1"], "Time 15 s");
-  windows.StartTimer("Timer_AnswerTimeLimit");
+  EXPECT_EQ(windows.Captions[tControlId::Label_TimeInfo1], "Time 15 s");
+  windows.StartTimer(tControlId::Timer_AnswerTimeLimit);
   kernel->UpdateLimitLabels();
-  EXPECT_EQ(windows.Captions["Label_TimeInfo1"], "Time 7 s");
-  windows.StopTimer("Timer_AnswerTimeLimit");
+  EXPECT_EQ(windows.Captions[tControlId::Label_TimeInfo1], "Time 7 s");
+  windows.StopTimer(tControlId::Timer_AnswerTimeLimit);
   kernel->UpdateLimitLabels();
-  EXPECT_EQ(windows.Captions["Label_TimeInfo1"], "Time 15 s");
+  EXPECT_EQ(windows.Captions[tControlId::Label_TimeInfo1], "Time 15 s");
 }
 
 TEST_F(KernelSwitch, TempoGoesToTheRhythmSetupOrTheSettings) {

@@ -93,7 +93,7 @@ class KernelTutor : public KernelFixture {
   }
   // Tutor mode switched on by its action, as the common module does.
   void TutorOn() {
-    windows.SetChecked("Action_Tutor", true);
+    windows.SetChecked(tControlId::Action_Tutor, true);
     kernel->SetTutorMode(false);
   }
   FakeTutor tutor;
@@ -114,16 +114,15 @@ TEST_F(KernelTutor, TurningOnGoesToTheFirstExerciseWithLessonsAndAppliesItsLesso
   EXPECT_TRUE(ResultList->front().Object->Head.Tutor.Str().empty());
 
   EXPECT_EQ(kernel->CurrentExercise(), 2);
-  for (int n = 1; n <= 12; ++n)
-    EXPECT_EQ(windows.Enabled(kExerciseActionNames[n]), n == 2 || n == 7) << n;
+  for (int n = 1; n <= 12; ++n) EXPECT_EQ(windows.Enabled(kExerciseActionIds[n]), n == 2 || n == 7) << n;
   // The user's lesson 1 of exercise 2: its options and question count.
   EXPECT_EQ(kernel->ExerciseSetup.Ex1.Items[0], 101);
   EXPECT_EQ(Fake(2).LessonQuestions, 4);
   EXPECT_EQ(kernel->ExerciseLesson[2], 1);
   EXPECT_EQ(tutor.Intros, std::vector<int>{2});
   EXPECT_EQ(Fake(1).Questions, 0);
-  EXPECT_TRUE(windows.Enabled("Action_Tutor_LessonInfo"));
-  EXPECT_FALSE(windows.Enabled("Action_LoadExSetup"));
+  EXPECT_TRUE(windows.Enabled(tControlId::Action_Tutor_LessonInfo));
+  EXPECT_FALSE(windows.Enabled(tControlId::Action_LoadExSetup));
 }
 
 TEST_F(KernelTutor, WithoutATutorTutorModeStaysOff) {
@@ -133,7 +132,7 @@ TEST_F(KernelTutor, WithoutATutorTutorModeStaysOff) {
   windows.Executed.clear();
   TutorOn();
   EXPECT_FALSE(kernel->TutorMode());
-  EXPECT_FALSE(windows.Checked("Action_Tutor"));
+  EXPECT_FALSE(windows.Checked(tControlId::Action_Tutor));
   EXPECT_EQ(ProgramSettingsRec.TutorModeOn, 0);
   // Nothing has changed: the practice goes on, nothing is stored, and the
   // action (whose handler is SetTutorMode) does not run again.
@@ -160,7 +159,7 @@ TEST_F(KernelTutor, LessonEndsOnItsLastAnswerAndTheWindowChoosesTheNext) {
   EXPECT_EQ(Fake(2).LessonQuestions, 6);
   EXPECT_EQ(Fake(2).Questions, 0);
   EXPECT_EQ(tutor.Intros.back(), 2);
-  EXPECT_TRUE(windows.TimerRunning("Timer_AutoNewQuestion"));
+  EXPECT_TRUE(windows.TimerRunning(tControlId::Timer_AutoNewQuestion));
   EXPECT_FALSE(kernel->LessonFinished);
   // Stored silently as a tutor result of lesson 1.
   EXPECT_TRUE(boxes.Shown.empty());
@@ -209,7 +208,7 @@ TEST_F(KernelTutor, ClosingTheEndOfLessonWindowLeavesTutorMode) {
   EXPECT_TRUE(kernel->CheckTutorLessonEnd());
   EXPECT_EQ(Fake(2).Questions, 0);
   EXPECT_FALSE(kernel->TutorMode());
-  EXPECT_FALSE(windows.Checked("Action_Tutor"));
+  EXPECT_FALSE(windows.Checked(tControlId::Action_Tutor));
   EXPECT_EQ(tutor.Clears, 1);
   EXPECT_EQ(tutor.Restores, 1);
   EXPECT_TRUE(windows.Executed.empty());
@@ -262,15 +261,15 @@ TEST_F(KernelTutor, LessonLabelsAndCaption) {
   Fake(2).Answer(2, 1);
   Fake(2).Answered = false;
   kernel->ShowLessonInfo();
-  EXPECT_EQ(windows.Captions["Label_LessonInfo1"], "\"Thirds\"");
-  EXPECT_EQ(windows.Captions["Label_LessonInfo2"], "Question 3 of 6");
+  EXPECT_EQ(windows.Captions[tControlId::Label_LessonInfo1], "\"Thirds\"");
+  EXPECT_EQ(windows.Captions[tControlId::Label_LessonInfo2], "Question 3 of 6");
   EXPECT_EQ(windows.MainCaption, "Harmonaut Studio - Basics - Lesson 2 of 3");
 
-  windows.SetChecked("Action_Tutor", false);
+  windows.SetChecked(tControlId::Action_Tutor, false);
   kernel->SetTutorMode(false);
   kernel->ShowLessonInfo();
-  EXPECT_EQ(windows.Captions["Label_LessonInfo1"], "");
-  EXPECT_EQ(windows.Captions["Label_LessonInfo2"], "");
+  EXPECT_EQ(windows.Captions[tControlId::Label_LessonInfo1], "");
+  EXPECT_EQ(windows.Captions[tControlId::Label_LessonInfo2], "");
 }
 
 TEST_F(KernelTutor, TurningOffStoresTutorAnswersAndBringsBackTheUsersSetup) {
@@ -284,7 +283,7 @@ TEST_F(KernelTutor, TurningOffStoresTutorAnswersAndBringsBackTheUsersSetup) {
   TutorOn();
   Fake(2).Answer(1, 1);
   boxes.Shown.clear();
-  windows.SetChecked("Action_Tutor", false);
+  windows.SetChecked(tControlId::Action_Tutor, false);
   kernel->SetTutorMode(false);
   EXPECT_FALSE(kernel->TutorMode());
   EXPECT_TRUE(boxes.Shown.empty());  // stored without asking
@@ -298,7 +297,7 @@ TEST_F(KernelTutor, TurningOffStoresTutorAnswersAndBringsBackTheUsersSetup) {
   ASSERT_TRUE(LoadExerciseFile(own, back, true));
   EXPECT_FALSE(tHmtKernel::SetupsDiffer(kernel->ExerciseSetup, back));
   EXPECT_TRUE(tHmtKernel::SetupsDiffer(kernel->ExerciseSetup, DefaultExerciseSetup()));
-  for (int n = 1; n <= 12; ++n) EXPECT_TRUE(windows.Enabled(kExerciseActionNames[n])) << n;
+  for (int n = 1; n <= 12; ++n) EXPECT_TRUE(windows.Enabled(kExerciseActionIds[n])) << n;
 }
 
 TEST_F(KernelTutor, TheTutorFlagBringsTutorModeBackWhenAnExerciseIsEntered) {

@@ -133,7 +133,7 @@ class KernelDevices : public KernelFixture {
 TEST_F(KernelDevices, MidiKeysReachTheCurrentExerciseThroughThePostedMessages) {
   CreateObjects();
   kernel->SelectExercise(1);
-  windows.SetChecked("Action_AnswerInput_MidiIn", true);
+  windows.SetChecked(tControlId::Action_AnswerInput_MidiIn, true);
   dev->OpenStoredDevices("", "Pads");
   kernel->Devices().StartMidiInput(1);
   EXPECT_EQ(inPort->OpenIndex(), 1);  // the stored input, by name

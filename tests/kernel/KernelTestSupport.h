@@ -23,35 +23,36 @@
 #include "exercises/ExerciseBase.h"
 #include "kernel/ExerciseFactory.h"
 #include "kernel/HmtKernel_unit.h"
+#include "kernel/NullKernelWindows.h"
 #include "support/TestEnv.h"
 #include "theory/NoteUtils.h"
 #include "theory/ScreenGuitar.h"
 
 namespace kerneltest {
 
-class TestWindows : public IKernelWindows {
+class TestWindows : public TNullKernelWindows {
  public:
-  void SetEnabled(const std::string& n, bool on) override { EnabledMap[n] = on; }
-  void SetVisible(const std::string& n, bool on) override { VisibleMap[n] = on; }
-  void SetChecked(const std::string& n, bool on) override { CheckedMap[n] = on; }
-  bool Checked(const std::string& n) const override {
+  void SetEnabled(tControlId n, bool on) override { EnabledMap[n] = on; }
+  void SetVisible(tControlId n, bool on) override { VisibleMap[n] = on; }
+  void SetChecked(tControlId n, bool on) override { CheckedMap[n] = on; }
+  bool Checked(tControlId n) const override {
     auto it = CheckedMap.find(n);
     return it != CheckedMap.end() && it->second;
   }
-  bool Enabled(const std::string& n) const override {
+  bool Enabled(tControlId n) const override {
     auto it = EnabledMap.find(n);
     return it != EnabledMap.end() && it->second;
   }
-  void Execute(const std::string& n) override { Executed.push_back(n); }
-  void SetCaption(const std::string& n, const std::string& t) override { Captions[n] = t; }
-  std::string Caption(const std::string& n) const override {
+  void Execute(tControlId n) override { Executed.push_back(n); }
+  void SetCaption(tControlId n, const std::string& t) override { Captions[n] = t; }
+  std::string Caption(tControlId n) const override {
     auto it = Captions.find(n);
     return it == Captions.end() ? std::string() : it->second;
   }
-  void StartTimer(const std::string& n) override { Timers.insert(n), ++TimerStarts[n]; }
-  void StopTimer(const std::string& n) override { Timers.erase(n); }
-  bool TimerRunning(const std::string& n) const override { return Timers.count(n) != 0; }
-  int TimerTag(const std::string& n) const override {
+  void StartTimer(tControlId n) override { Timers.insert(n), ++TimerStarts[n]; }
+  void StopTimer(tControlId n) override { Timers.erase(n); }
+  bool TimerRunning(tControlId n) const override { return Timers.count(n) != 0; }
+  int TimerTag(tControlId n) const override {
     auto it = TimerTags.find(n);
     return it == TimerTags.end() ? 0 : it->second;
   }
@@ -84,11 +85,11 @@ class TestWindows : public IKernelWindows {
     return true;
   }
 
-  std::map<std::string, bool> EnabledMap, VisibleMap, CheckedMap;
-  std::map<std::string, std::string> Captions;
-  std::vector<std::string> Executed;
-  std::set<std::string> Timers;
-  std::map<std::string, int> TimerStarts, TimerTags;
+  std::map<tControlId, bool> EnabledMap, VisibleMap, CheckedMap;
+  std::map<tControlId, std::string> Captions;
+  std::vector<tControlId> Executed;
+  std::set<tControlId> Timers;
+  std::map<tControlId, int> TimerStarts, TimerTags;
   std::map<tCommonSetter, int> Setters;
   std::string MainCaption;
   bool ExerciseScreenShown = false, StartPanelShown = false, EditorOpen = false;

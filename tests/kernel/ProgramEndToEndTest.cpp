@@ -63,7 +63,7 @@ TEST(ProgramEndToEnd, FivePracticeAnswersAreStoredWhenClosingWithYes) {
   EXPECT_EQ(kernel.SetupFileName, setupFile);
   ASSERT_EQ(kernel.CurrentExercise(), 1);
   auto& ex = dynamic_cast<tExTonesID&>(*kernel.Exercise(1));
-  windows.SetChecked("Action_AnswerInput_MidiIn", true);
+  windows.SetChecked(tControlId::Action_AnswerInput_MidiIn, true);
   kernel.Devices().StartMidiInput(1);  // what the answer-input action does
 
   for (int q = 1; q <= 5; ++q) {

@@ -43,19 +43,19 @@ TEST_F(MainLanguage, MenusAndActionsReadEnglish) {
   ASSERT_NE(Menu("Menu_File"), nullptr);
   EXPECT_EQ(Menu("Menu_File")->title(), "&File");
   EXPECT_EQ(Menu("Menu_Help")->title(), "&Help");
-  EXPECT_EQ(Act("Action_Results")->text(), "Results...");
-  EXPECT_EQ(Act("Action_Results")->toolTip(), "Results");
-  EXPECT_EQ(Act("Action_Ex1_ChordID")->text(), "Chord Identification");
+  EXPECT_EQ(Act(ControlName(tControlId::Action_Results))->text(), "Results...");
+  EXPECT_EQ(Act(ControlName(tControlId::Action_Results))->toolTip(), "Results");
+  EXPECT_EQ(Act(ControlName(tControlId::Action_Ex1_ChordID))->text(), "Chord Identification");
   EXPECT_EQ(Act("Action_Highscore")->text(), "High Scores...");
   // Composed: the time-limit items from their Tags, the interval menu.
-  const auto limits = Menu("Menub_AnswerTimeLimit")->actions();
+  const auto limits = Menu(ControlName(tControlId::Menub_AnswerTimeLimit))->actions();
   ASSERT_GE(limits.size(), 3);
   EXPECT_EQ(limits[1]->text(), "2 seconds");
-  const auto intervals = Menu("Menu_AddInterval")->actions();
+  const auto intervals = Menu(ControlName(tControlId::Menu_AddInterval))->actions();
   ASSERT_EQ(intervals.size(), 18);
   EXPECT_EQ(intervals[0]->text(), "9th above");
   EXPECT_EQ(intervals[17]->text(), "9th below");
-  EXPECT_EQ(Menu("Menub_GuitarTunings")->actions()[0]->text(), StringTuningCaption(0));
+  EXPECT_EQ(Menu(ControlName(tControlId::Menub_GuitarTunings))->actions()[0]->text(), StringTuningCaption(0));
 }
 
 TEST_F(MainLanguage, NoPlaceholderLeftAndPicturesForALook) {

@@ -135,7 +135,7 @@ TEST(Glyphs, ImageListsHoldTheirPictures) {
   EXPECT_EQ(il18.Count(), 17);
   EXPECT_GT(il18d.Count(), kImage18Speed);
   EXPECT_GT(il16.Count(), kImage16Speaker);
-  EXPECT_EQ(il24.Item(ActionImageIndex("Action_Ex1_ChordID")).size(), QSize(24, 24));
+  EXPECT_EQ(il24.Item(ActionImageIndex(ControlName(tControlId::Action_Ex1_ChordID))).size(), QSize(24, 24));
   EXPECT_EQ(ActionImageIndex("Action_NoSuch"), -1);
   // Drawn onto the background colour while it is set, transparent otherwise.
   const int help = ActionImageIndex("Action_HelpContext");
@@ -148,8 +148,9 @@ TEST(Glyphs, ImageListsHoldTheirPictures) {
 // Every tool picture is its own: no two actions share one drawing (Print once
 // showed the picture of Save).
 TEST(Glyphs, ToolPicturesDiffer) {
-  const char* const actions[] = {"Action_SaveExSetup", "Action_Print", "Action_LoadExSetup", "Action_Highscore",
-                                 "Action_ExSetup", "Action_Tutor"};
+  const char* const actions[] = {ControlName(tControlId::Action_SaveExSetup), "Action_Print",
+                                 ControlName(tControlId::Action_LoadExSetup), "Action_Highscore",
+                                 ControlName(tControlId::Action_ExSetup),     ControlName(tControlId::Action_Tutor)};
   tImageList il24(24, 24), il18(18, 18), il16(16, 16), il18d(18, 18);
   FillImageLists(il24, il18, il16, il18d);
   const int n = int(std::size(actions));

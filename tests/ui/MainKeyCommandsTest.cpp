@@ -22,15 +22,15 @@ class KeyCommandsTest : public KernelFixture {
     KernelFixture::SetUp();
     CreateObjects();
     overview = new QAction(&main);
-    overview->setObjectName("Action_Overview");
+    overview->setObjectName(ControlName(tControlId::Action_Overview));
     QObject::connect(overview, &QAction::triggered, [this] { ++overviews; });
     auto* menu = new QMenu(&main);
-    menu->setObjectName("Menub_AutoNewQuestion");
+    menu->setObjectName(ControlName(tControlId::Menub_AutoNewQuestion));
     for (int t : {0, 1, 2}) {
       QAction* a = menu->addAction(QString::number(t));
       a->setData(t);
       a->setCheckable(true);
-      if (t == 0) a->setObjectName("Menub_AutoNew_Disabled");
+      if (t == 0) a->setObjectName(ControlName(tControlId::Menub_AutoNew_Disabled));
     }
     label = new QLabel(&main);
     label->setObjectName("Label_DebugWindowSize");
@@ -123,11 +123,11 @@ TEST_F(KeyCommandsTest, CtrlF3SwitchesAutoNewOnlyWhileTheSetupAllowsIt) {
   EXPECT_FALSE(keys.MainFormKeyDown(vkF3, Qt::ControlModifier));  // not consumed
   EXPECT_EQ(ProgramSettingsRec.AutoNewQuestion, 1);
   EXPECT_TRUE(kernel->Exercise(1)->AutoNewQuestionOn);
-  menus.Action("Menub_AutoNew_Disabled")->setEnabled(false);
+  menus.Action(ControlName(tControlId::Menub_AutoNew_Disabled))->setEnabled(false);
   keys.MainFormKeyDown(vkF3, Qt::ControlModifier);
   EXPECT_EQ(ProgramSettingsRec.AutoNewQuestion, 1);
   // No exercise current: nothing.
-  menus.Action("Menub_AutoNew_Disabled")->setEnabled(true);
+  menus.Action(ControlName(tControlId::Menub_AutoNew_Disabled))->setEnabled(true);
   kernel->currentExercise = 0;
   keys.MainFormKeyDown(vkF3, Qt::ControlModifier);
   EXPECT_EQ(ProgramSettingsRec.AutoNewQuestion, 1);

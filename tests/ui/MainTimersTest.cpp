@@ -24,12 +24,18 @@ int ReplaysOfUnanswered(tExerciseTimers& timers, tHmTimer* t, CountingExercise& 
 TEST_F(MainFixture, TimerIntervalsAndStartStates) {
   struct Case { const char* name; int interval; bool running; };
   const Case cases[] = {
-      {"Timer_Stopwatch", 1000, true},           {"AutoNewQuestTimer", 1, false},
-      {"QuestionTimeLimitTimer", 1000, false},   {"AutoRepeatQuestionTimer", 6001, false},
-      {"Timer_AutoRepeatQuestion", 55, false},   {"AutoInsertTimer", 125, false},
-      {"Timer_ButtonFlash", 200, false},         {"Timer_PageScroller", 55, false},
-      {"LightDisplaytime", 150, false},          {"Timer_MIDIinLED", 150, false},
-      {"Timer_FirstRunOnComputer", 120000, false}, {"Timer_ClapAni", 100, false},
+      {ControlName(tControlId::Timer_Stopwatch), 1000, true},
+      {"AutoNewQuestTimer", 1, false},
+      {"QuestionTimeLimitTimer", 1000, false},
+      {"AutoRepeatQuestionTimer", 6001, false},
+      {ControlName(tControlId::Timer_AutoRepeatQuestion), 55, false},
+      {"AutoInsertTimer", 125, false},
+      {ControlName(tControlId::Timer_ButtonFlash), 200, false},
+      {"Timer_PageScroller", 55, false},
+      {"LightDisplaytime", 150, false},
+      {"Timer_MIDIinLED", 150, false},
+      {"Timer_FirstRunOnComputer", 120000, false},
+      {ControlName(tControlId::Timer_ClapAni), 100, false},
   };
   EXPECT_EQ(Timers().All().size(), std::size(cases));
   for (const Case& c : cases) {
@@ -72,7 +78,7 @@ TEST_F(MainFixture, AnswerTimeLimitLabelShowsTheSecondsLeft) {
   Ex(1).Answered = false;
   Ex(1).PlayLimit = 0;
   kernel->TimeLimitSeconds = 12;
-  QLabel* label = Main().findChild<QLabel*>("Label_TimeInfo1");
+  QLabel* label = Main().findChild<QLabel*>(ControlName(tControlId::Label_TimeInfo1));
   ASSERT_NE(label, nullptr);
   kernel->UpdateLimitLabels();
   EXPECT_EQ(label->text(), "12 seconds");

@@ -5,7 +5,10 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QKeySequence>
+#include <QActionGroup>
+#include <QLabel>
 #include <QMenu>
+#include <QTimer>
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QSpinBox>
@@ -99,7 +102,7 @@ TEST_F(MainFixture, QuitIsAVisibleFileMenuItemOnCtrlQ) {
 }
 
 TEST_F(MainFixture, AddIntervalItemsHaveTheirTagsAndDigitKeys) {
-  QMenu* m = Main().Menu("Menu_AddInterval");
+  QMenu* m = Main().Menu(ControlName(tControlId::Menu_AddInterval));
   ASSERT_NE(m, nullptr);
   const QList<QAction*> items = m->actions();
   ASSERT_EQ(items.size(), 18);
@@ -119,12 +122,12 @@ TEST_F(MainFixture, AddIntervalItemsHaveTheirTagsAndDigitKeys) {
 
 TEST_F(MainFixture, DelayItemsStoreTheirSecondsAndSetTheTimer) {
   // Hidden headings stand before the delay items, as the option menus expect.
-  const QList<QAction*> newItems = Main().Menu("Menub_AutoNewQuestion")->actions();
+  const QList<QAction*> newItems = Main().Menu(ControlName(tControlId::Menub_AutoNewQuestion))->actions();
   ASSERT_EQ(newItems.size(), 5 + 11);
-  EXPECT_EQ(newItems[4]->objectName(), "MenubSpin_AutoNewDelay");
+  EXPECT_EQ(newItems[4]->objectName(), ControlName(tControlId::MenubSpin_AutoNewDelay));
   EXPECT_FALSE(newItems[4]->isVisible());
   EXPECT_EQ(newItems[5]->objectName(), "MenubSpin_AutoNewDelay2");
-  const QList<QAction*> replayItems = Main().Menu("Menub_ReplayQuestion")->actions();
+  const QList<QAction*> replayItems = Main().Menu(ControlName(tControlId::Menub_ReplayQuestion))->actions();
   ASSERT_EQ(replayItems.size(), 3 + 10);
   EXPECT_EQ(replayItems[3]->objectName(), "MenubSpin_AutoReplayDelay2");
   // Every delay item's Tag, in menu order.
@@ -171,7 +174,7 @@ TEST_F(MainFixture, AnErrorEscapingAHandlerShowsOneCustomExceptionBox) {
   EXPECT_EQ(boxes.Shown[0].Message, "printer on fire");
   // The program goes on: the next command runs.
   Current(1);
-  Act("Action_ExCtrl_NewQuestion")->trigger();
+  Act(ControlName(tControlId::Action_ExCtrl_NewQuestion))->trigger();
   EXPECT_EQ(Ex(1).NewQuestions, 1);
 }
 
@@ -190,33 +193,86 @@ TEST_F(MainFixture, TempoSpinReportsUserChangesOnlyAndStaysInRange) {
   EXPECT_EQ(ProgramSettingsRec.Tempo(), 320);
 }
 
+// Every control the kernel drives exists in the built windows, as the kind
+// of object the kernel expects (a lost or renamed control would otherwise go
+// unnoticed: the kernel's calls on it would do nothing).
+TEST_F(MainFixture, EveryKernelControlIdResolvesToAnObjectOfItsKind) {
+  auto isKind = [](QObject* o, tControlKind kind) {
+    switch (kind) {
+      case tControlKind::Action: return qobject_cast<QAction*>(o) != nullptr;
+      case tControlKind::ActionGroup: return qobject_cast<QActionGroup*>(o) != nullptr;
+      case tControlKind::Menu: return qobject_cast<QMenu*>(o) != nullptr;
+      case tControlKind::Label: return qobject_cast<QLabel*>(o) != nullptr;
+      case tControlKind::Timer: return qobject_cast<QTimer*>(o) != nullptr;
+      case tControlKind::Widget: return qobject_cast<QWidget*>(o) != nullptr;
+    }
+    return false;
+  };
+  for (size_t i = 0; i < kControlIdCount; ++i) {
+    const auto id = tControlId(i);
+    QObject* o = windows->Control(id);
+    ASSERT_NE(o, nullptr) << id;
+    EXPECT_TRUE(isKind(o, ControlKind(id))) << id << " is a " << o->metaObject()->className();
+  }
+  // The list and the names agree both ways.
+  EXPECT_EQ(ControlIdByName("Action_Tutor"), tControlId::Action_Tutor);
+  EXPECT_EQ(ControlIdByName("Menub_ResetResults"), std::nullopt);
+}
+
+// A control that is missing answers as off and says so once.
+TEST_F(MainFixture, AMissingControlReadsAsOffAndIsReportedOnce) {
+  IKernelWindows& w = *windows->Windows();
+  // The label loses its name, as in a window that was built without it.
+  QLabel* label = Main().Label(ControlName(tControlId::Label_LessonInfo2));
+  ASSERT_NE(label, nullptr);
+  label->setText("before");
+  label->setObjectName("Label_Renamed");
+  ASSERT_EQ(windows->Control(tControlId::Label_LessonInfo2), nullptr);
+  int warnings = 0;
+  static int* counter = nullptr;
+  counter = &warnings;
+  const QtMessageHandler previous =
+      qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& m) {
+        if (type == QtWarningMsg && m.contains("Label_LessonInfo2")) ++*counter;
+      });
+  w.SetCaption(tControlId::Label_LessonInfo2, "after");
+  w.SetEnabled(tControlId::Label_LessonInfo2, false);
+  EXPECT_FALSE(w.Enabled(tControlId::Label_LessonInfo2));
+  EXPECT_EQ(w.Caption(tControlId::Label_LessonInfo2), "");
+  w.Execute(tControlId::Label_LessonInfo2);
+  qInstallMessageHandler(previous);
+  EXPECT_EQ(warnings, 1);
+  EXPECT_EQ(label->text(), "before");
+  EXPECT_TRUE(label->isEnabled());
+  label->setObjectName(ControlName(tControlId::Label_LessonInfo2));
+}
+
 TEST_F(MainFixture, KernelReachesControlsByTheirSystemNames) {
   IKernelWindows& w = *windows->Windows();
   // A menu item that carries an action answers for the action.
-  w.SetEnabled("Menub_ResetResults", true);
-  EXPECT_TRUE(Act("Action_ResetResults")->isEnabled());
-  w.SetCaption("Label_ExerciseName", "Chord Identification");
-  EXPECT_EQ(Main().Label("Label_ExerciseName")->text(), "Chord Identification");
-  w.SetVisible("Menu_Control", false);
-  EXPECT_FALSE(Main().Menu("Menu_Control")->menuAction()->isVisible());
-  w.SetEnabled("Menub_AnswerTimeLimit_Items", false);
+  EXPECT_EQ(windows->Control("Menub_ResetResults"), Act(ControlName(tControlId::Action_ResetResults)));
+  w.SetCaption(tControlId::Label_ExerciseName, "Chord Identification");
+  EXPECT_EQ(Main().Label(ControlName(tControlId::Label_ExerciseName))->text(), "Chord Identification");
+  w.SetVisible(tControlId::Menu_Control, false);
+  EXPECT_FALSE(Main().Menu(ControlName(tControlId::Menu_Control))->menuAction()->isVisible());
+  w.SetEnabled(tControlId::Menub_AnswerTimeLimit_Items, false);
   EXPECT_FALSE(Main().findChild<QAction*>("Menub_AnswerTimeLimit10")->isEnabled());
   // The delay heading's state covers its delay items.
-  w.SetEnabled("MenubSpin_AutoNewDelay", false);
+  w.SetEnabled(tControlId::MenubSpin_AutoNewDelay, false);
   EXPECT_FALSE(Main().findChild<QAction*>("MenubSpin_AutoNewDelay12")->isEnabled());
-  w.SetEnabled("MenubSpin_AutoNewDelay", true);
+  w.SetEnabled(tControlId::MenubSpin_AutoNewDelay, true);
   EXPECT_TRUE(Main().findChild<QAction*>("MenubSpin_AutoNewDelay12")->isEnabled());
   // Timers by name, the kernel's older names included.
-  w.StartTimer("Timer_AnswerTimeLimit");
+  w.StartTimer(tControlId::Timer_AnswerTimeLimit);
   EXPECT_TRUE(Timers().QuestionTimeLimitTimer->isActive());
-  EXPECT_TRUE(w.TimerRunning("QuestionTimeLimitTimer"));
-  w.StopTimer("QuestionTimeLimitTimer");
-  EXPECT_FALSE(w.TimerRunning("Timer_AnswerTimeLimit"));
+  EXPECT_EQ(windows->Control("QuestionTimeLimitTimer"), Timers().QuestionTimeLimitTimer);
+  w.StopTimer(tControlId::Timer_AnswerTimeLimit);
+  EXPECT_FALSE(Timers().QuestionTimeLimitTimer->isActive());
   // Execute runs the handler and leaves the check state as the caller set it.
   Current(0);
-  w.SetChecked("Action_AnswerInput_Microphone", false);
-  w.Execute("Action_AnswerInput_Microphone");
-  EXPECT_FALSE(w.Checked("Action_AnswerInput_Microphone"));
+  w.SetChecked(tControlId::Action_AnswerInput_Microphone, false);
+  w.Execute(tControlId::Action_AnswerInput_Microphone);
+  EXPECT_FALSE(w.Checked(tControlId::Action_AnswerInput_Microphone));
 }
 
 TEST_F(MainFixture, ExerciseScreenMovesIntoTheMainWindowAndBack) {
@@ -231,15 +287,15 @@ TEST_F(MainFixture, ExerciseScreenMovesIntoTheMainWindowAndBack) {
 
 TEST_F(MainFixture, SelectingAnExerciseShowsItsScreenAndControls) {
   kernel->SetFullRights();
-  Act("Action_Ex1_ChordID")->trigger();
+  Act(ControlName(tControlId::Action_Ex1_ChordID))->trigger();
   EXPECT_EQ(kernel->CurrentExercise(), 1);
-  EXPECT_TRUE(Act("Action_Ex1_ChordID")->isChecked());
-  EXPECT_FALSE(Act("Action_Overview")->isChecked());
+  EXPECT_TRUE(Act(ControlName(tControlId::Action_Ex1_ChordID))->isChecked());
+  EXPECT_FALSE(Act(ControlName(tControlId::Action_Overview))->isChecked());
   EXPECT_EQ(Main().ShownPanel(), Common().Panel1());
   EXPECT_EQ(Common().AttachedExercise(), kernel->Exercise(1));
   // A click on the ticked exercise leaves it ticked.
-  Act("Action_Ex1_ChordID")->trigger();
-  EXPECT_TRUE(Act("Action_Ex1_ChordID")->isChecked());
+  Act(ControlName(tControlId::Action_Ex1_ChordID))->trigger();
+  EXPECT_TRUE(Act(ControlName(tControlId::Action_Ex1_ChordID))->isChecked());
 }
 
 // Not a check: writes the main window's picture for a look by eye when

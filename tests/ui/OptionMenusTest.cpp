@@ -47,27 +47,27 @@ class OptionMenusTest : public KernelFixture {
     KernelFixture::SetUp();
     CreateObjects();
     // Auto-new: three modes, a separator, a hidden heading, eleven delays.
-    autoNew = AddMenu(&root, "Menub_AutoNewQuestion", {});
+    autoNew = AddMenu(&root, ControlName(tControlId::Menub_AutoNewQuestion), {});
     for (int t : {0, 1, 2}) autoNew->addAction(QString::number(t))->setData(t);
     autoNew->addSeparator();
     autoNew->addAction("heading")->setVisible(false);
     for (int t : {1, 2, 3, 4, 5, 6, 8, 10, 15, 20, 30}) autoNew->addAction(QString::number(t))->setData(t);
     for (QAction* a : autoNew->actions()) a->setCheckable(!a->isSeparator());
-    replay = AddMenu(&root, "Menub_ReplayQuestion", {});
+    replay = AddMenu(&root, ControlName(tControlId::Menub_ReplayQuestion), {});
     QAction* sw = replay->addAction("replay");
-    sw->setObjectName("Menub_AutoReplayQuestion");
+    sw->setObjectName(ControlName(tControlId::Menub_AutoReplayQuestion));
     sw->setCheckable(true);
     replay->addSeparator();
     replay->addAction("heading")->setVisible(false);
     for (int t : {1, 2, 3, 4, 5, 6, 8, 10, 15, 20}) replay->addAction(QString::number(t))->setData(t);
     for (QAction* a : replay->actions()) a->setCheckable(!a->isSeparator());
-    limit = AddMenu(&root, "Menub_ReplayQuestionLimit", {0, 1, 2, 3});
-    timeLimit = AddMenu(&root, "Menub_AnswerTimeLimit", {0, 2, 4, 6, 10, 15, 20, 30, 45, 60});
-    autoAnswer = AddMenu(&root, "Menub_Autoanswer", {0, 1, 2});
+    limit = AddMenu(&root, ControlName(tControlId::Menub_ReplayQuestionLimit), {0, 1, 2, 3});
+    timeLimit = AddMenu(&root, ControlName(tControlId::Menub_AnswerTimeLimit), {0, 2, 4, 6, 10, 15, 20, 30, 45, 60});
+    autoAnswer = AddMenu(&root, ControlName(tControlId::Menub_Autoanswer), {0, 1, 2});
     for (const char* n : {"AutoNewQuestTimer", "AutoRepeatQuestionTimer", "QuestionTimeLimitTimer"})
       new tHmTimer(n, 12345, &root);
     mic = new QAction(&root);
-    mic->setObjectName("Action_AnswerInput_Microphone");
+    mic->setObjectName(ControlName(tControlId::Action_AnswerInput_Microphone));
     mic->setCheckable(true);
   }
   QTimer* Timer(const char* n) { return root.findChild<QTimer*>(n); }
@@ -162,7 +162,7 @@ TEST_F(OptionMenusTest, TimersOnlyWithAnExerciseAndReplayAtLeastOneSecond) {
 
 TEST_F(OptionMenusTest, AutoReplaySwitchDrivesTheTimer) {
   kernel->currentExercise = 3;
-  QAction* sw = root.findChild<QAction*>("Menub_AutoReplayQuestion");
+  QAction* sw = root.findChild<QAction*>(ControlName(tControlId::Menub_AutoReplayQuestion));
   sw->setChecked(true);  // the menu toggles before the handler runs
   menus.Menub_AutoReplayQuestionClick();
   EXPECT_EQ(ProgramSettingsRec.AutoReplayQuestion, 1);

@@ -178,13 +178,13 @@ TEST(ResultDisplays, ToolWindowVisibilityAndDocks) {
   QWidget* top = child(&root, "TopDock");
   QWidget* mainTools = child(top, "MainTools");
   child(mainTools, "ToolWin_Main");
-  child(mainTools, "ToolWin_Metronome");
-  child(mainTools, "ToolWin_Pitchtuner");
+  child(mainTools, ControlName(tControlId::ToolWin_Metronome));
+  child(mainTools, ControlName(tControlId::ToolWin_Pitchtuner));
   QWidget* bottom = child(&root, "Bottomdock");
-  child(bottom, "ToolWin_Results");
+  child(bottom, ControlName(tControlId::ToolWin_Results));
   QWidget* strip = child(bottom, "ToolWin_BottomTools");
-  QWidget* speed = child(strip, "ToolWin_Speed");
-  QWidget* answer = child(strip, "ToolWin_AnswerInput");
+  QWidget* speed = child(strip, ControlName(tControlId::ToolWin_Speed));
+  QWidget* answer = child(strip, ControlName(tControlId::ToolWin_AnswerInput));
   speed->setGeometry(10, 0, 100, 20);
   answer->setGeometry(300, 0, 50, 20);
   child(&root, "ToolWin_Tutor")->hide();
@@ -214,7 +214,7 @@ TEST(ResultDisplays, ToolWindowVisibilityAndDocks) {
   // A stored flag that is off keeps the window hidden.
   stored[1] = false;
   d.SetToolWindowVisible(1, true);
-  EXPECT_TRUE(root.findChild<QWidget*>("ToolWin_Metronome")->isHidden());
+  EXPECT_TRUE(root.findChild<QWidget*>(ControlName(tControlId::ToolWin_Metronome))->isHidden());
   // Index 3 (no window) and 16 change nothing.
   d.SetToolWindowVisible(3, true);
   d.SetToolWindowVisible(16, true);
@@ -224,11 +224,11 @@ TEST(ResultDisplays, ToolWindowVisibilityAndDocks) {
 TEST(ResultDisplays, DisplaysKeepTheirValuesInTheTag) {
   QWidget root;
   auto* metWin = new QWidget(&root);
-  metWin->setObjectName("ToolWin_Metronome");
+  metWin->setObjectName(ControlName(tControlId::ToolWin_Metronome));
   auto* met = new TPaintBox(metWin);
   met->setObjectName("PaintBox_Metronome");
   auto* pitchWin = new QWidget(&root);
-  pitchWin->setObjectName("ToolWin_Pitchtuner");
+  pitchWin->setObjectName(ControlName(tControlId::ToolWin_Pitchtuner));
   auto* pitch = new QWidget(pitchWin);
   pitch->setObjectName("PaintBox_PitchMeter");
   auto* progress = new TPaintBox(&root);

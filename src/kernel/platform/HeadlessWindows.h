@@ -10,34 +10,36 @@
 #include <set>
 #include <string>
 
-#include "kernel/KernelWindows.h"
+#include "kernel/NullKernelWindows.h"
 
-class THeadlessWindows : public IKernelWindows {
+class THeadlessWindows : public TNullKernelWindows {
  public:
-  void SetEnabled(const std::string& name, bool on) override { enabled_[name] = on; }
-  void SetVisible(const std::string& name, bool on) override { visible_[name] = on; }
-  void SetChecked(const std::string& name, bool on) override { checked_[name] = on; }
-  bool Checked(const std::string& name) const override { return Find(checked_, name, false); }
-  bool Enabled(const std::string& name) const override { return Find(enabled_, name, true); }
-  bool Visible(const std::string& name) const { return Find(visible_, name, true); }
-  void SetCaption(const std::string& name, const std::string& text) override { captions_[name] = text; }
-  std::string Caption(const std::string& name) const override {
-    const auto it = captions_.find(name);
+  void SetEnabled(tControlId id, bool on) override { enabled_[id] = on; }
+  void SetVisible(tControlId id, bool on) override { visible_[id] = on; }
+  void SetChecked(tControlId id, bool on) override { checked_[id] = on; }
+  // A control whose state was never set reads as off (the interface's rule
+  // for a miss).
+  bool Checked(tControlId id) const override { return Find(checked_, id); }
+  bool Enabled(tControlId id) const override { return Find(enabled_, id); }
+  bool Visible(tControlId id) const { return Find(visible_, id); }
+  void SetCaption(tControlId id, const std::string& text) override { captions_[id] = text; }
+  std::string Caption(tControlId id) const override {
+    const auto it = captions_.find(id);
     return it == captions_.end() ? std::string() : it->second;
   }
-  void StartTimer(const std::string& name) override { timers_.insert(name); }
-  void StopTimer(const std::string& name) override { timers_.erase(name); }
-  bool TimerRunning(const std::string& name) const override { return timers_.count(name) != 0; }
+  void StartTimer(tControlId id) override { timers_.insert(id); }
+  void StopTimer(tControlId id) override { timers_.erase(id); }
+  bool TimerRunning(tControlId id) const override { return timers_.count(id) != 0; }
   void SetMainCaption(const std::string& text) override { mainCaption_ = text; }
   const std::string& MainCaption() const { return mainCaption_; }
 
  private:
-  static bool Find(const std::map<std::string, bool>& m, const std::string& name, bool otherwise) {
-    const auto it = m.find(name);
-    return it == m.end() ? otherwise : it->second;
+  static bool Find(const std::map<tControlId, bool>& m, tControlId id) {
+    const auto it = m.find(id);
+    return it != m.end() && it->second;
   }
-  std::map<std::string, bool> enabled_, visible_, checked_;
-  std::map<std::string, std::string> captions_;
-  std::set<std::string> timers_;
+  std::map<tControlId, bool> enabled_, visible_, checked_;
+  std::map<tControlId, std::string> captions_;
+  std::set<tControlId> timers_;
   std::string mainCaption_;
 };
