@@ -8,6 +8,10 @@
 
 #include "data/HmTypes.h"
 
+// The parts of the item library.
+enum tLibraryPart : uint8_t { lpChordTypes, lpInversions, lpIntervals, lpScales, lpProgressions };
+inline constexpr int8_t kNoLibraryPart = -1;
+
 // The set-up page that edits an exercise's options (the kind of its option
 // record in the exercise set-up); also the index of the page.
 enum tExSetupPageKind : int8_t { pkNone = -1, pkItems = 0, pkRhythm = 1, pkMelody = 2 };
@@ -74,27 +78,38 @@ struct tExerciseTraits {
   bool LongRhythms;
   // Its rhythm set-up stores the ties option.
   bool StoresTies;
+  // A new answer tone goes in at the cursor: the answer is tones in order.
+  bool OrderedAnswerTones;
+  // The question's label names the root tone before the item.
+  bool QuestionNamesRoot;
+  // The name of the user's answer starts with its root tone.
+  bool AnswerNamesRoot;
   // Language text of its name.
   uint16_t NameText;
+  // The library part (tLibraryPart) its items come from; kNoLibraryPart: none.
+  int8_t LibraryPart;
+  // First custom item of its library part; -1: it asks no library items.
+  int8_t FirstCustomItem;
 };
 
-// Rows 1..12 in exercise order; row 0 is no exercise (the start dialog).
+// Rows 1..12 in exercise order; row 0 is no exercise (the start dialog). The
+// columns follow the fields above, in their order.
 // clang-format off
 inline constexpr tExerciseTraits kExerciseTraits[kExerciseCount + 1] = {
-//  page       Score Pairs Pitch Tones Pend  Accid Notes AddIv Instr Simul SMelo MUpDn Tonic Deep  Voic  Cust  Rhyth Clap  NLen  MicCl Stop  Repl  Limit Focus Long  Ties  name
-  {pkNone,    false,false,false,false,false,false,false,false,false,false,false,false,false,false,false,false,false,false,false,false,false,false,false,false,false,false,    0},  // 0 none
-  {pkItems,   true, true, true, true, true, true, true, true, true, true, true, true, true, false,true, true, false,false,false,false,false,true, true, true, false,false,  200},  // 1 chords
-  {pkItems,   true, true, true, true, true, true, true, true, true, true, true, true, true, false,false,false,false,false,false,false,false,true, true, true, false,false,  400},  // 2 intervals
-  {pkItems,   true, false,true, false,false,false,false,false,true, true, true, true, false,true, false,false,false,false,false,false,false,true, true, false,false,false,  600},  // 3 interval comparison
-  {pkRhythm,  false,false,false,false,false,false,false,false,false,false,false,false,false,false,false,false,true, true, true, true, true, true, false,false,false,true,  800},  // 4 rhythm imitation
-  {pkRhythm,  false,false,false,false,false,false,false,false,false,false,false,false,false,false,false,false,true, true, true, true, true, false,false,false,true, true, 1000},  // 5 rhythm reading
-  {pkRhythm,  false,false,false,false,false,false,false,false,false,false,false,false,false,false,false,false,true, false,false,true, true, true, true, false,true, false, 1200},  // 6 rhythm correction
-  {pkItems,   true, true, true, true, true, true, true, true, true, true, true, true, true, false,false,true, false,false,false,false,false,true, true, true, false,false, 1400},  // 7 chord inversions
-  {pkItems,   true, true, true, true, true, true, true, true, true, false,true, true, false,false,false,true, false,false,false,false,false,true, true, true, false,false, 1600},  // 8 scales
-  {pkMelody,  false,false,true, true, true, true, true, true, true, false,false,false,false,false,false,false,true, false,false,false,false,true, true, true, false,false, 1800},  // 9 melodic dictation
-  {pkItems,   false,true, true, true, false,false,true, false,false,true, true, true, true, true, true, true, false,false,false,false,false,true, true, true, false,false, 2000},  // 10 chord progressions
-  {pkRhythm,  false,false,false,false,false,false,true, false,false,false,false,false,false,false,false,false,true, false,true, false,false,true, true, false,false,true, 1100},  // 11 rhythm dictation
-  {pkItems,   true, true, true, true, true, true, true, false,true, false,false,true, true, false,false,false,false,false,false,false,false,true, true, false,false,false,  450},  // 12 interval singing
+//  page       Score   Pairs   Pitch   Tones   Pend    Accid   Notes   AddIv   Instr   Simul   SMelo   MUpDn   Tonic   Deep    Voic    Cust    Rhyth   Clap    NLen    MicCl   Stop    Repl    Limit   Focus   Long    Ties    Order   QRoot   ARoot   name   part             first
+  {pkNone,    false,  false,  false,  false,  false,  false,  false,  false,  false,  false,  false,  false,  false,  false,  false,  false,  false,  false,  false,  false,  false,  false,  false,  false,  false,  false,  false,  false,  false,  0,     kNoLibraryPart,  -1},  // 0 none
+  {pkItems,   true,   true,   true,   true,   true,   true,   true,   true,   true,   true,   true,   true,   true,   false,  true,   true,   false,  false,  false,  false,  false,  true,   true,   true,   false,  false,  false,  true,   true,   200,   lpChordTypes,    28},  // 1 chords
+  {pkItems,   true,   true,   true,   true,   true,   true,   true,   true,   true,   true,   true,   true,   true,   false,  false,  false,  false,  false,  false,  false,  false,  true,   true,   true,   false,  false,  false,  false,  false,  400,   lpIntervals,     38},  // 2 intervals
+  {pkItems,   true,   false,  true,   false,  false,  false,  false,  false,  true,   true,   true,   true,   false,  true,   false,  false,  false,  false,  false,  false,  false,  true,   true,   false,  false,  false,  false,  false,  false,  600,   lpIntervals,     38},  // 3 interval comparison
+  {pkRhythm,  false,  false,  false,  false,  false,  false,  false,  false,  false,  false,  false,  false,  false,  false,  false,  false,  true,   true,   true,   true,   true,   true,   false,  false,  false,  true,   false,  false,  false,  800,   kNoLibraryPart,  -1},  // 4 rhythm imitation
+  {pkRhythm,  false,  false,  false,  false,  false,  false,  false,  false,  false,  false,  false,  false,  false,  false,  false,  false,  true,   true,   true,   true,   true,   false,  false,  false,  true,   true,   false,  false,  false,  1000,  kNoLibraryPart,  -1},  // 5 rhythm reading
+  {pkRhythm,  false,  false,  false,  false,  false,  false,  false,  false,  false,  false,  false,  false,  false,  false,  false,  false,  true,   false,  false,  true,   true,   true,   true,   false,  true,   false,  false,  false,  false,  1200,  kNoLibraryPart,  -1},  // 6 rhythm correction
+  {pkItems,   true,   true,   true,   true,   true,   true,   true,   true,   true,   true,   true,   true,   true,   false,  false,  true,   false,  false,  false,  false,  false,  true,   true,   true,   false,  false,  false,  false,  false,  1400,  lpInversions,    27},  // 7 chord inversions
+  {pkItems,   true,   true,   true,   true,   true,   true,   true,   true,   true,   false,  true,   true,   false,  false,  false,  true,   false,  false,  false,  false,  false,  true,   true,   true,   false,  false,  true,   true,   true,   1600,  lpScales,        32},  // 8 scales
+  {pkMelody,  false,  false,  true,   true,   true,   true,   true,   true,   true,   false,  false,  false,  false,  false,  false,  false,  true,   false,  false,  false,  false,  true,   true,   true,   false,  false,  true,   false,  false,  1800,  lpScales,        -1},  // 9 melodic dictation
+  {pkItems,   false,  true,   true,   true,   false,  false,  true,   false,  false,  true,   true,   true,   true,   true,   true,   true,   false,  false,  false,  false,  false,  true,   true,   true,   false,  false,  false,  false,  false,  2000,  lpProgressions,  1},  // 10 chord progressions
+  {pkRhythm,  false,  false,  false,  false,  false,  false,  true,   false,  false,  false,  false,  false,  false,  false,  false,  false,  true,   false,  true,   false,  false,  true,   true,   false,  false,  true,   false,  false,  false,  1100,  kNoLibraryPart,  -1},  // 11 rhythm dictation
+  {pkItems,   true,   true,   true,   true,   true,   true,   true,   false,  true,   false,  false,  true,   true,   false,  false,  false,  false,  false,  false,  false,  false,  true,   true,   false,  false,  false,  false,  false,  true,   450,   lpIntervals,     38},  // 12 interval singing
 };
 // clang-format on
 

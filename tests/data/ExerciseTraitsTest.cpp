@@ -44,6 +44,9 @@ const tColumnCase kColumns[] = {
     {"FocusesAnswerButtons", &tExerciseTraits::FocusesAnswerButtons, {1, 2, 7, 8, 9, 10}},
     {"LongRhythms", &tExerciseTraits::LongRhythms, {5, 6}},
     {"StoresTies", &tExerciseTraits::StoresTies, {4, 5, 11}},
+    {"OrderedAnswerTones", &tExerciseTraits::OrderedAnswerTones, {8, 9}},
+    {"QuestionNamesRoot", &tExerciseTraits::QuestionNamesRoot, {1, 8}},
+    {"AnswerNamesRoot", &tExerciseTraits::AnswerNamesRoot, {1, 8, 12}},
 };
 
 }  // namespace
@@ -56,13 +59,19 @@ TEST(ExerciseTraits, EachYesNoColumnIsTrueForItsExercisesOnly) {
   }
 }
 
-TEST(ExerciseTraits, SetupPageAndNameText) {
+TEST(ExerciseTraits, SetupPageNameTextAndLibraryItems) {
   const tExSetupPageKind page[13] = {pkNone,  pkItems, pkItems,  pkItems, pkRhythm, pkRhythm, pkRhythm,
                                      pkItems, pkItems, pkMelody, pkItems, pkRhythm, pkItems};
   const int nameText[13] = {0, 200, 400, 600, 800, 1000, 1200, 1400, 1600, 1800, 2000, 1100, 450};
+  const int none = kNoLibraryPart;
+  const int part[13] = {none,     lpChordTypes, lpIntervals, lpIntervals, none,           none,       none,
+                        lpInversions, lpScales, lpScales,    lpProgressions, none,        lpIntervals};
+  const int firstCustom[13] = {-1, 28, 38, 38, -1, -1, -1, 27, 32, -1, 1, -1, 38};
   for (int n = 0; n <= kExerciseCount; ++n) {
     EXPECT_EQ(kExerciseTraits[n].SetupPage, page[n]) << "exercise " << n;
     EXPECT_EQ(kExerciseTraits[n].NameText, nameText[n]) << "exercise " << n;
+    EXPECT_EQ(kExerciseTraits[n].LibraryPart, part[n]) << "exercise " << n;
+    EXPECT_EQ(kExerciseTraits[n].FirstCustomItem, firstCustom[n]) << "exercise " << n;
   }
 }
 
