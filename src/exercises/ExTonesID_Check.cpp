@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // tExTonesID: checking and grading, the answer buttons and the tone-name line.
+#include "data/ExerciseTraits.h"
 #include "exercises/ExTonesID.h"
 
 #include <algorithm>
@@ -253,7 +254,7 @@ std::string tExTonesID::AnswerText() const {
   const std::string& name = ItemRecs[Item].Name;
   const bool useKey = Settings.ShowKeySignature || PlayTonic;
   auto label = [&](const tNoteEx& t) { return ToneLabel(StaffKey, useKey, t.Note).toStdString(); };
-  if ((ExNo == ex1ChordID || ExNo == ex8ScaleID) && ToneCount > 0)
+  if (ExTraits(ExNo).QuestionNamesRoot && ToneCount > 0)
     return label(QuestionTones[size_t(std::clamp<int>(RefIndex, 0, ToneCount - 1))]) + " " + name;
   if (ExNo == ex7ChordInv && !ItemRecs[Item].Variants.empty() && ItemRecs[Item].Variants[0].Tones[0].ChordType != 255 &&
       ToneCount > 0)
