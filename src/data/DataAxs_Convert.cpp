@@ -346,8 +346,8 @@ void RhythmPartV2ToV4(const uint8_t* s, uint8_t* p) {
 
 // --- public -------------------------------------------------------------------
 
-int SetupV4PartOffset(int exercise) { return exercise >= 1 && exercise <= 10 ? kV4Offset[exercise] : -1; }
-int SetupV2PartOffset(int exercise) { return exercise >= 1 && exercise <= 9 ? kV2Offset[exercise] : -1; }
+int SetupV4PartOffset(int exercise) { return exercise >= 1 && exercise <= kLastExerciseV4 ? kV4Offset[exercise] : -1; }
+int SetupV2PartOffset(int exercise) { return exercise >= 1 && exercise <= kLastExerciseV2 ? kV2Offset[exercise] : -1; }
 
 tRootsNkeySettings& RandomRootsNkeys() {
   static tRootsNkeySettings keys = [] {

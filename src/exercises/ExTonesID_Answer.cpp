@@ -174,7 +174,7 @@ void tExTonesID::InsertAnswerTone(int Index, const tNoteEx& Tone, tAllowUndo Und
   ++AnswerCount;
   for (int i = 0, n = 0; i < AnswerCount; ++i)
     if (AnswerTones[size_t(i)].Note.Tone == t.Note.Tone) AnswerTones[size_t(i)].DuplicateCount = uint8_t(++n);
-  if (ExNo != ex8ScaleID && ExNo != ex9MeloDict && OnScreen())
+  if (!ExTraits(ExNo).OrderedAnswerTones && OnScreen())
     if (const tGuitar* guitar = Screen()->Fretboard()) {
       PlaceOnStrings(*guitar, AnswerTones.data(), AnswerCount);
       guitar->AssignStrings(AnswerTones.data(), AnswerCount);

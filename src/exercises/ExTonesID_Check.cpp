@@ -409,7 +409,7 @@ std::string tExTonesID::SelectedToneNames() {
       line += ToneLabel(StaffKey, useKey, AnswerTones[size_t(i)].Note).toStdString();
     }
     bool hint = false;
-    if (ExNo != ex9MeloDict && ExNo != ex10ChordProg && ExNo != ex12IntvSing) {
+    if (ExTraits(ExNo).NamesMatchedItem) {
       MatchedItem = uint8_t(MatchAnswerItem());
       if (MatchedItem > 0) {
         line += "=  " + ItemRecs[MatchedItem].Name;

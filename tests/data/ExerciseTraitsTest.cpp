@@ -47,6 +47,7 @@ const tColumnCase kColumns[] = {
     {"OrderedAnswerTones", &tExerciseTraits::OrderedAnswerTones, {8, 9}},
     {"QuestionNamesRoot", &tExerciseTraits::QuestionNamesRoot, {1, 8}},
     {"AnswerNamesRoot", &tExerciseTraits::AnswerNamesRoot, {1, 8, 12}},
+    {"NamesMatchedItem", &tExerciseTraits::NamesMatchedItem, {1, 2, 7, 8}},
 };
 
 }  // namespace
