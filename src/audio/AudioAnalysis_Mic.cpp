@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "audio/platform/MicStream.h"
+#include "data/ExerciseTraits.h"
 #include "data/MessageBox.h"
 #include "data/Seams.h"
 
@@ -76,7 +77,7 @@ bool TMicInput::StartMicInput(int mode, int clapLevel, int pitchLevel, bool high
   micInputMode_ = mode;
   claps_.StartSampling();
   std::string error;
-  const bool rhythm = IsRhythmMode(mode);
+  const bool rhythm = ExTraits(mode).MicHearsClaps || mode == 21;
   const bool ok = rhythm ? wave_.WR_SampleStart(error) : wave_.WSampleStart(error);
   if (!ok) ReportError(rhythm ? "WR_SampleStart StartStream" : "WSampleStart StartStream");
   return micOpened_;

@@ -20,7 +20,6 @@ class TMicInput {
   ~TMicInput();
 
   // MicInputMode: 0 off; 1..12 exercises; 20, 21 wizard tones/claps; 22 tuner.
-  static bool IsRhythmMode(int mode) { return mode == 4 || mode == 5 || mode == 6 || mode == 21; }
 
   // Opens the input on first use (applying the given sensitivity), then starts
   // rhythm or record mode. False (microphone off) when the input can't open.

@@ -5,6 +5,7 @@
 #include <bitset>
 #include <cstring>
 
+#include "data/ExerciseTraits.h"
 #include "data/Seams.h"
 
 #include <QGuiApplication>
@@ -16,7 +17,8 @@ namespace {
 constexpr int kV4Offset[11] = {-1, 16, 180, 262, 426, 470, 514, 98, 344, 558, 587};
 // Version-2 part offsets by exercise 1..9 (the melody part is a version-4 one).
 constexpr int kV2Offset[10] = {-1, 16, 116, 166, 266, 296, 326, 66, 216, 356};
-constexpr int kItemExercisesV4[6] = {1, 7, 2, 3, 8, 10};
+// Version 4 stored exercises 1..10, version 2 exercises 1..9.
+constexpr int kLastExerciseV4 = ex10ChordProg, kLastExerciseV2 = ex9MeloDict;
 
 // Fifths of the major key on each pitch class 0..11.
 constexpr int kFifthsOfPitchClass[12] = {0, -5, 2, -3, 4, -1, -6, 1, -4, 3, -2, 5};
@@ -148,12 +150,12 @@ uint8_t TonicToV4(uint8_t t) { return ((t >> 4) & 3) == 3 ? uint8_t((t & 15) | 1
 void ItemPartV4ToV5(int n, const uint8_t* p, tChordExSetupV5& c) {
   for (int i = 0; i < 120; ++i) c.Items[i] = i < 60 ? B(p[i]) : 0;
   for (int i = 0; i < 3; ++i) c.PlayStyle[i] = B(p[60 + i]);
-  c.ExtraOption = n == 3 ? B(p[63]) : 0;
-  PermissionsFromV4(c.Permissions, p[66], B(p[67]), B(p[68]), B(p[69]), n != 3 && B(p[63]));
+  c.ExtraOption = n == ex3IntvComp ? B(p[63]) : 0;
+  PermissionsFromV4(c.Permissions, p[66], B(p[67]), B(p[68]), B(p[69]), n != ex3IntvComp && B(p[63]));
   c.TonicOptions = p[70];
   c.RootsNkeys = DefaultKeysOf(n);
   KeysFromCodeV4(p[71], c.RootsNkeys);
-  c.RootsNkeys.RootPosition = (n == 2 && p[72] != 0) ? crDiatonicInterval : crRootOfKey;
+  c.RootsNkeys.RootPosition = (n == ex2IntvID && p[72] != 0) ? crDiatonicInterval : crRootOfKey;
   c.RootsNkeys.HighestTone = p[80];
   c.RootsNkeys.LowestTone = p[81];
   c.RangeAndRoot = 16;
@@ -221,7 +223,7 @@ void ConvertPartV4(int exercise, const tExerciseSetupV4& v4, tExerciseSetupV5& v
   const uint8_t* p = v4.Bytes + kV4Offset[exercise];
   if (tChordExSetupV5* c = v5.ChordSetup(exercise)) ItemPartV4ToV5(exercise, p, *c);
   else if (TRhythmExSetupV5* r = v5.RhythmSetup(exercise)) RhythmPartV4ToV5(p, *r);
-  else if (exercise == 9) MelodyPartV4ToV5(p, v5.Ex9);
+  else if (exercise == ex9MeloDict) MelodyPartV4ToV5(p, v5.Ex9);
 }
 
 // --- parts, version 5 to 4 ------------------------------------------------
@@ -246,15 +248,15 @@ void ItemPartV5ToV4(int n, const tChordExSetupV5& c, uint8_t* p) {
   p[67] = f.toneOnClick;
   p[68] = f.firstTone;
   p[69] = f.autoAnswer;
-  p[63] = n == 3 ? B(c.ExtraOption) : f.keySignature;
+  p[63] = n == ex3IntvComp ? B(c.ExtraOption) : f.keySignature;
   for (int i = 0; i < 60; ++i) p[i] = B(c.Items[i]);
   for (int i = 0; i < 3; ++i) p[60 + i] = B(c.PlayStyle[i]);
   p[70] = TonicToV4(c.TonicOptions);
-  p[72] = n == 10 ? uint8_t((c.ProgVoicing > 2 ? 0 : c.ProgVoicing) | (B(c.AddBassRoot) ? 16 : 0)) : 0;
+  p[72] = n == ex10ChordProg ? uint8_t((c.ProgVoicing > 2 ? 0 : c.ProgVoicing) | (B(c.AddBassRoot) ? 16 : 0)) : 0;
   const tRootsNkeySettings* keys = nullptr;
   LimitsToV4(c.RangeAndRoot, c.RootsNkeys, p[80], p[81], &keys);
   p[71] = KeyCodeV4(c.RootsNkeys);
-  if (n == 2 && (c.RangeAndRoot & 16)) p[72] = c.RootsNkeys.RootPosition == crDiatonicInterval;
+  if (n == ex2IntvID && (c.RangeAndRoot & 16)) p[72] = c.RootsNkeys.RootPosition == crDiatonicInterval;
 }
 
 void RhythmPartV5ToV4(const TRhythmExSetupV5& r, uint8_t* p, bool s1101, bool s1098) {
@@ -319,11 +321,10 @@ void ItemPartV2ToV4(int n, const uint8_t* s, uint8_t* p) {
   for (int i = 1; i <= 28; ++i) {
     const bool on = B(s[i - 1]);
     switch (n) {
-      case 1: set(i <= 14 ? kEx1ItemsV2[i - 1] : i + 13, on); break;
-      case 7: set(i <= 14 ? kEx7ItemsV2[i - 1] : i + 12, on); break;
-      case 2:
-      case 3: set(i, on); break;
-      case 8: set(i <= 11 ? i : i + 20, on); break;
+      case ex1ChordID: set(i <= 14 ? kEx1ItemsV2[i - 1] : i + 13, on); break;
+      case ex7ChordInv: set(i <= 14 ? kEx7ItemsV2[i - 1] : i + 12, on); break;
+      case ex8ScaleID: set(i <= 11 ? i : i + 20, on); break;
+      default: set(i, on); break;  // the interval exercises keep the item numbers
     }
   }
   std::memcpy(p + 60, s + 28, 20);
@@ -422,8 +423,10 @@ const tExerciseSetupV4& DefaultExerciseSetupV4() {
     const tExerciseSetupV5& d = DefaultExerciseSetup();
     r.Bytes[0] = 13;
     std::memcpy(r.Bytes + 1, "Harmonaut 4.0", 13);
-    for (int n : kItemExercisesV4) ItemPartV5ToV4(n, *d.ChordSetup(n), r.Bytes + kV4Offset[n]);
-    for (int n = 4; n <= 6; ++n) RhythmPartV5ToV4(*d.RhythmSetup(n), r.Bytes + kV4Offset[n], false, false);
+    for (int n = 1; n <= kLastExerciseV4; ++n)
+      if (ExTraits(n).SetupPage == pkItems) ItemPartV5ToV4(n, *d.ChordSetup(n), r.Bytes + kV4Offset[n]);
+    for (int n = 1; n <= kLastExerciseV4; ++n)
+      if (ExTraits(n).SetupPage == pkRhythm) RhythmPartV5ToV4(*d.RhythmSetup(n), r.Bytes + kV4Offset[n], false, false);
     MelodyPartV5ToV4(d.Ex9, r.Bytes + kV4Offset[9]);
     return r;
   }();
@@ -432,7 +435,7 @@ const tExerciseSetupV4& DefaultExerciseSetupV4() {
 
 void ConvertSetupV4ToV5(const tExerciseSetupV4& v4, tExerciseSetupV5& v5) {
   v5 = DefaultExerciseSetup();
-  for (int n = 1; n <= 10; ++n) ConvertPartV4(n, v4, v5);
+  for (int n = 1; n <= kLastExerciseV4; ++n) ConvertPartV4(n, v4, v5);
 }
 
 void ConvertLessonSetupV4(int index, const tExerciseSetupV4& v4, tExerciseSetupV5& v5) {
@@ -446,15 +449,19 @@ void ConvertLessonSetupV4(int index, const tExerciseSetupV4& v4, tExerciseSetupV
 
 void ConvertSetupV5ToV4(const tExerciseSetupV5& v5, tExerciseSetupV4& v4, bool s1101, bool s1098) {
   v4 = DefaultExerciseSetupV4();
-  for (int n : kItemExercisesV4) ItemPartV5ToV4(n, *v5.ChordSetup(n), v4.Bytes + kV4Offset[n]);
-  for (int n = 4; n <= 6; ++n) RhythmPartV5ToV4(*v5.RhythmSetup(n), v4.Bytes + kV4Offset[n], s1101, s1098);
+  for (int n = 1; n <= kLastExerciseV4; ++n)
+    if (ExTraits(n).SetupPage == pkItems) ItemPartV5ToV4(n, *v5.ChordSetup(n), v4.Bytes + kV4Offset[n]);
+  for (int n = 1; n <= kLastExerciseV4; ++n)
+    if (ExTraits(n).SetupPage == pkRhythm) RhythmPartV5ToV4(*v5.RhythmSetup(n), v4.Bytes + kV4Offset[n], s1101, s1098);
   MelodyPartV5ToV4(v5.Ex9, v4.Bytes + kV4Offset[9]);
 }
 
 void ConvertSetupV2ToV4(const tExerciseSetupV2& v2, tExerciseSetupV4& v4) {
   v4 = DefaultExerciseSetupV4();
-  for (int n : {1, 7, 2, 3, 8}) ItemPartV2ToV4(n, v2.Bytes + kV2Offset[n], v4.Bytes + kV4Offset[n]);
-  for (int n = 4; n <= 6; ++n) RhythmPartV2ToV4(v2.Bytes + kV2Offset[n], v4.Bytes + kV4Offset[n]);
+  for (int n = 1; n <= kLastExerciseV2; ++n)
+    if (ExTraits(n).SetupPage == pkItems) ItemPartV2ToV4(n, v2.Bytes + kV2Offset[n], v4.Bytes + kV4Offset[n]);
+  for (int n = 1; n <= kLastExerciseV2; ++n)
+    if (ExTraits(n).SetupPage == pkRhythm) RhythmPartV2ToV4(v2.Bytes + kV2Offset[n], v4.Bytes + kV4Offset[n]);
   uint8_t* m = v4.Bytes + kV4Offset[9];
   std::memcpy(m, v2.Bytes + kV2Offset[9], 29);
   m[18] = uint8_t(m[18] + 16);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "data/DataAxs_Records.h"
+#include "data/ExerciseTraits.h"
 
 // ---------------------------------------------------------------------------
 // Slots
@@ -84,17 +85,10 @@ tString51* TToneDataV5::Names(tLibraryPart p) {
 }
 
 bool ExerciseLibraryPart(int exercise, tLibraryPart& part) {
-  switch (exercise) {
-    case ex1ChordID: part = lpChordTypes; return true;
-    case ex2IntvID:
-    case ex3IntvComp:
-    case ex12IntvSing: part = lpIntervals; return true;
-    case ex7ChordInv: part = lpInversions; return true;
-    case ex8ScaleID:
-    case ex9MeloDict: part = lpScales; return true;
-    case ex10ChordProg: part = lpProgressions; return true;
-    default: return false;
-  }
+  const int8_t p = ExTraits(exercise).LibraryPart;
+  if (p == kNoLibraryPart) return false;
+  part = tLibraryPart(p);
+  return true;
 }
 
 // ---------------------------------------------------------------------------

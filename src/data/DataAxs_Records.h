@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <type_traits>
 
+#include "data/ExerciseTraits.h"
 #include "data/HmTypes.h"
 #include "data/StoredString.h"
 
@@ -52,10 +53,6 @@ using tGuitarOptions = uint8_t;        // 1 byte
 using tSwingPlayV5 = uint8_t;          // bit 0 swing eighths, bit 1 swing sixteenths
 constexpr uint32_t SettingBit(tControlledSetting s) { return 1u << s; }
 constexpr uint8_t GuitarOptionBit(tGuitarOption g) { return uint8_t(1u << g); }
-
-// First custom item of each exercise's library part (index = exercise 1..12,
-// index 0 unused); -1 = the exercise asks no library items.
-inline constexpr int8_t FirstCustomItem[13] = {-1, 28, 38, 38, -1, -1, -1, 27, 32, -1, 1, -1, 38};
 
 #pragma pack(push, 1)
 
@@ -203,8 +200,6 @@ struct TToneDataProgV5 {
   uint8_t Count[kLibraryItems];
 };
 static_assert(sizeof(TToneDataProgV5) == 5880);
-
-enum tLibraryPart : uint8_t { lpChordTypes, lpInversions, lpIntervals, lpScales, lpProgressions };
 
 // The item library (54,360 bytes).
 struct TToneDataV5 {

@@ -15,6 +15,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "data/ExerciseTraits.h"
 #include "data/MacPlatform.h"
 
 std::unique_ptr<TResultEntries> ResultList;
@@ -288,17 +289,9 @@ void SortResultEntries(TResultEntries& list) {
 }
 
 uint8_t ResultPercent(int exerciseId, int correct, int asked) {
-  switch (exerciseId) {
-    case 1:
-    case 2:
-    case 3:
-    case 7:
-    case 8:
-    case 12:
-      if (asked == 0) return 100;
-      return static_cast<uint8_t>(std::clamp(correct * 100 / asked, 0, 255));
-    default: return static_cast<uint8_t>(std::clamp(correct, 0, 255));
-  }
+  if (!ExTraits(exerciseId).ScoresCorrectAnswers) return static_cast<uint8_t>(std::clamp(correct, 0, 255));
+  if (asked == 0) return 100;
+  return static_cast<uint8_t>(std::clamp(correct * 100 / asked, 0, 255));
 }
 
 int MinAnswersForResult(bool tutorMode) { return tutorMode ? 1 : 5; }

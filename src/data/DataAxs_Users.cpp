@@ -19,6 +19,7 @@
 #include "data/DataAxs.h"
 #include "data/DataAxs_Class.h"
 #include "data/DataAxs_Results.h"
+#include "data/ExerciseTraits.h"
 #include "data/Seams.h"
 
 std::unique_ptr<TUserEntries> UserList;
@@ -616,7 +617,7 @@ void FinishStatistics(TCalculateItem* items) {
   for (int e = 1; e <= 12; ++e) {
     TCalculateItem& item = items[e];
     if (item.Counts.Asked != 0) item.AnswerTime /= item.Counts.Asked;
-    const bool percentExercise = e == 4 || e == 5 || e == 6 || e == 9 || e == 10 || e == 11;
+    const bool percentExercise = !ExTraits(e).ScoresCorrectAnswers;
     if (percentExercise && item.ResultCount >= 1) item.Counts.Correct /= uint32_t(item.ResultCount);
   }
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "data/ExerciseTraits.h"
 #include "exercises/ExerciseScreen.h"
 #include "theory/NoteUtils.h"
 
@@ -367,7 +368,7 @@ void tExTonesID::ChooseQuestionItem() {
   // Reference tone.
   RefIndex = 0;
   RefOffset = 0;
-  if ((ExNo == ex2IntvID || ExNo == ex12IntvSing) && IsDownStyle(CurrentPlayStyle) && v.Count >= 2) {
+  if (ExTraits(ExNo).LibraryPart == lpIntervals && IsDownStyle(CurrentPlayStyle) && v.Count >= 2) {
     RefIndex = 1;
     RefOffset = v.Tones[1].Tone;
   } else if (ExNo == ex7ChordInv && def.Tones[0].ChordType != 255 && v.Count > 0) {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // tExTonesID: answer entry (pending tone, answer tones, undo, instruments,
 // MIDI, microphone, chord steps of progressions).
+#include "data/ExerciseTraits.h"
 #include "exercises/ExTonesID.h"
 
 #include <algorithm>
@@ -130,7 +131,7 @@ void tExTonesID::EnterTone(tNoteEx Tone, bool Remove, tAllowUndo UndoMode, int P
       return;
     }
     int index;
-    if (ExNo == ex8ScaleID || ExNo == ex9MeloDict) {
+    if (ExTraits(ExNo).OrderedAnswerTones) {
       index = Position >= 0 && Position <= AnswerCount ? Position : -1;
     } else {
       index = AnswerCount;
@@ -173,7 +174,7 @@ void tExTonesID::InsertAnswerTone(int Index, const tNoteEx& Tone, tAllowUndo Und
   ++AnswerCount;
   for (int i = 0, n = 0; i < AnswerCount; ++i)
     if (AnswerTones[size_t(i)].Note.Tone == t.Note.Tone) AnswerTones[size_t(i)].DuplicateCount = uint8_t(++n);
-  if (ExNo != ex8ScaleID && ExNo != ex9MeloDict && OnScreen())
+  if (!ExTraits(ExNo).OrderedAnswerTones && OnScreen())
     if (const tGuitar* guitar = Screen()->Fretboard()) {
       PlaceOnStrings(*guitar, AnswerTones.data(), AnswerCount);
       guitar->AssignStrings(AnswerTones.data(), AnswerCount);

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // tExTonesID: checking and grading, the answer buttons and the tone-name line.
+#include "data/ExerciseTraits.h"
 #include "exercises/ExTonesID.h"
 
 #include <algorithm>
@@ -255,7 +256,7 @@ std::string tExTonesID::AnswerText() const {
   const std::string& name = ItemRecs[Item].Name;
   const bool useKey = Settings.ShowKeySignature || PlayTonic;
   auto label = [&](const tNoteEx& t) { return ToneLabel(StaffKey, useKey, t.Note).toStdString(); };
-  if ((ExNo == ex1ChordID || ExNo == ex8ScaleID) && ToneCount > 0)
+  if (ExTraits(ExNo).QuestionNamesRoot && ToneCount > 0)
     return label(QuestionTones[size_t(std::clamp<int>(RefIndex, 0, ToneCount - 1))]) + " " + name;
   if (ExNo == ex7ChordInv && !ItemRecs[Item].Variants.empty() && ItemRecs[Item].Variants[0].Tones[0].ChordType != 255 &&
       ToneCount > 0)
@@ -412,7 +413,7 @@ std::string tExTonesID::SelectedToneNames() {
       line += ToneLabel(StaffKey, useKey, AnswerTones[size_t(i)].Note).toStdString();
     }
     bool hint = false;
-    if (ExNo != ex9MeloDict && ExNo != ex10ChordProg && ExNo != ex12IntvSing) {
+    if (ExTraits(ExNo).NamesMatchedItem) {
       MatchedItem = uint8_t(MatchAnswerItem());
       if (MatchedItem > 0) {
         line += "=  " + ItemRecs[MatchedItem].Name;

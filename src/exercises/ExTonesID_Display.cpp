@@ -8,6 +8,7 @@
 #include <QPolygon>
 #include <algorithm>
 
+#include "data/ExerciseTraits.h"
 #include "exercises/ExTonesID.h"
 #include "exercises/ExerciseScreen.h"
 #include "theory/NoteUtils.h"
@@ -113,7 +114,7 @@ void tExTonesID::DrawAnswerLabels(TSheet& Sheet, int Count) {
   std::string mine;
   if (MatchedItem > 0 && MatchedItem <= kLibraryItems) {
     mine = ItemRecs[MatchedItem].Name;
-    if (ExNo == ex1ChordID || ExNo == ex8ScaleID || ExNo == ex12IntvSing)
+    if (ExTraits(ExNo).AnswerNamesRoot)
       mine = ToneLabel(StaffKey, KeyRelativeNaming(), AnswerTones[0].Note).toStdString() + " " + mine;
   } else {
     mine = ExNo == ex9MeloDict ? ExKernel().LanguageText(txMelodyYours) : "?";

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "data/ExerciseTraits.h"
 #include "exercises/ExerciseScreen.h"
 #include "exercises/ExerciseServices.h"
 #include "exercises/Rytme.h"
@@ -53,15 +54,6 @@ bool Has(tVisibleElements set, tVisibleElement e) { return (set & ElementBit(e))
 }  // namespace
 
 int CurrentNoteValue = nvQuarter;
-
-bool IsItemExercise(int ExNo) {
-  switch (ExNo) {
-    case 1: case 2: case 3: case 7: case 8: case 12:
-      return true;
-    default:
-      return false;
-  }
-}
 
 tControlledSettings ForcedOnSettings(int ExNo) { return ValidExercise(ExNo) ? kForcedOn[ExNo] : 0; }
 
@@ -139,7 +131,7 @@ void TExerciseBaseClass::ShowScore() {
   if (!OnScreen()) return;
   IExerciseDisplays& s = *Screen_;
   const IExerciseKernel& kernel = ExKernel();
-  if (IsItemExercise(ExNo)) {
+  if (ExTraits(ExNo).ScoresCorrectAnswers) {
     s.SetCorrectTotalLabel(FormatText(kernel.LanguageText(220), {ScoreSum, Questions}));
     const int progress =
         Questions > 0 ? static_cast<int>((int64_t(ScoreSum) * 100 + Questions / 2) / Questions) : 0;
@@ -255,7 +247,7 @@ void TExerciseBaseClass::ShowAnswerResult(bool Right) {
 bool TExerciseBaseClass::GradeAnswer(int Percent, bool Right) {
   Answered = true;
   ++Questions;
-  ScoreSum += IsItemExercise(ExNo) ? (Right ? 1 : 0) : Percent;
+  ScoreSum += ExTraits(ExNo).ScoresCorrectAnswers ? (Right ? 1 : 0) : Percent;
   LastScore = Percent;
   LastCorrect = Right;
   ShowAnswerResult(Right);
@@ -478,7 +470,7 @@ tFocusTarget ControlButtonKeyTarget(int Index, tNavKey Key, bool Shift, const TE
     case nkTab:
     case nkDown: {
       const int ex = Exercise ? Exercise->ExNo : 0;
-      const bool answerButtons = ex == 1 || ex == 2 || (ex >= 7 && ex <= 10);
+      const bool answerButtons = ExTraits(ex).FocusesAnswerButtons;
       if (answerButtons) {
         const int count = Focus.AnswerButtonCount();
         const int focused = Exercise->WinState.FocusedAnswerButton;

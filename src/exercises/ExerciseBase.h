@@ -97,9 +97,6 @@ enum : int32_t {
 // Clef of the staff sheet, numbered as the sheet numbers them.
 enum : int { kClefDoubleAny = 0, kClefDoubleG, kClefDoubleF, kClefSingleG, kClefSingleF, kClefSingleC };
 
-// Item exercises score correct answers, the others sum percent scores.
-bool IsItemExercise(int ExNo);
-
 // ---------------------------------------------------------------------------
 // Permission masks by exercise number (index 1..12)
 

@@ -6,6 +6,7 @@
 #include <exception>
 
 #include "data/DataAxs.h"
+#include "data/ExerciseTraits.h"
 #include "data/MessageBox.h"
 #include "exercises/ExerciseBase.h"
 #include "kernel/ExerciseFactory.h"
@@ -25,8 +26,6 @@ constexpr uint32_t kRcAnyChannel = 0x10, kRcInUse = 0x20, kRcFires = 0x200, kRcC
 const tControlId kExCtrlActions[5] = {tControlId::Action_ExCtrl_NewQuestion, tControlId::Action_ExCtrl_RepeatQuestion,
                                       tControlId::Action_ExCtrl_Button3, tControlId::Action_ExCtrl_Button4,
                                       tControlId::Action_ExCtrl_Stop};
-
-bool IsPendingToneExercise(int e) { return e == 1 || e == 2 || e == 7 || e == 8 || e == 9 || e == 12; }
 
 // Microphone tones below this are "no pitch" (0: no tone at all).
 constexpr int kLowestMicTone = 10;
@@ -128,7 +127,7 @@ void tHmtKernel::HandleMidiIn(int32_t message) {
               w.Execute(kExCtrlActions[entry]);
             } else if (entry == 5) {
               if (ex) ex->Undo();
-            } else if (ex && IsPendingToneExercise(target)) {
+            } else if (ex && ExTraits(target).PendingAnswerTone) {
               const tExerciseClassEntry* cls = ExerciseClassOf(target);
               if (cls && cls->InsertPendingTone) cls->InsertPendingTone(*ex);
             }
@@ -164,7 +163,7 @@ void tHmtKernel::HandlePlaybackEvent(int32_t target, int32_t value) {
 void tHmtKernel::HandleMicClap(int32_t time) {
   try {
     const int mode = Devices().MicInputMode();
-    if (mode == 4 || mode == 5) {
+    if (ExTraits(mode).ClapsAnswer) {
       if (auto* clap = dynamic_cast<tClapExercise*>(Exercise(mode))) clap->ClapDown(true, time, 0);
       Controls().StartTimer(tControlId::Timer_ClapAni);
     } else if (mode == 21) {
@@ -190,7 +189,7 @@ void tHmtKernel::HandleMicPitch(int32_t bufferIndex) {
       tone = std::clamp(tone + ProgramSettingsRec.Wave.MicTranspose - ProgramSettingsRec.InstrumentTranspose,
                         kLowestMicTone, 127);
     const int mode = d.MicInputMode();
-    if (IsPendingToneExercise(mode)) {
+    if (ExTraits(mode).PendingAnswerTone) {
       if (TExerciseBaseClass* ex = Exercise(mode)) {
         const tExerciseClassEntry* cls = ExerciseClassOf(mode);
         if (cls && cls->MicrophoneTone) cls->MicrophoneTone(*ex, tone);

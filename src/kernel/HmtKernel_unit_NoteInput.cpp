@@ -2,6 +2,7 @@
 // The note-input tools of the main window: which tools the current exercise
 // offers, the note-input tool window and menu, and the staff's mouse cursor
 // for the chosen tool.
+#include "data/ExerciseTraits.h"
 #include "exercises/ExerciseBase.h"
 #include "exercises/Rytme.h"
 #include "kernel/HmtKernel_unit.h"
@@ -18,8 +19,6 @@ const tControlId kAccidentalActions[5] = {tControlId::Action_Note_Doubleflat, tC
                                           tControlId::Action_Note_Natural, tControlId::Action_Note_Sharp,
                                           tControlId::Action_Note_Doublesharp};
 
-bool WritesNotes(int e) { return (e >= 1 && e <= 2) || (e >= 7 && e <= 12); }
-bool TakesAccidentals(int e) { return e == 1 || e == 2 || e == 7 || e == 8 || e == 9 || e == 12; }
 
 // Cursor numbers of the registered note-input cursors.
 enum : int { kCursorArrow = 0, kCursorRubber = 12, kCursorTie = 28 };
@@ -27,7 +26,7 @@ enum : int { kCursorArrow = 0, kCursorRubber = 12, kCursorTie = 28 };
 }  // namespace
 
 int AllowedNoteTools(int exNo, int noteTools, bool tied, int noteType) {
-  if (!WritesNotes(exNo) || tied) return 0;
+  if (!ExTraits(exNo).WritesNotes || tied) return 0;
   int allowed = noteTools & 0x7F;
   if (noteType == ntDotted) allowed &= ~(1 << nv32th);
   if (noteType == ntTriplet) allowed &= ~((1 << nvWhole) | (1 << nv32th));
@@ -35,16 +34,16 @@ int AllowedNoteTools(int exNo, int noteTools, bool tied, int noteType) {
 }
 
 int NoteCursorNumber(int exNo, int noteValue, bool tied, bool rest) {
-  if (exNo == 11) {
+  if (exNo == ex11RhythmDict) {
     if (tied) return kCursorTie;
     if (noteValue == nvRubber) return kCursorRubber;
     if (noteValue >= nvWhole && noteValue <= nv32th) return (rest ? 21 : 14) + noteValue;
     return kCursorArrow;
   }
-  if (WritesNotes(exNo)) {
+  if (ExTraits(exNo).WritesNotes) {
     switch (noteValue) {
       case nvRubber: return kCursorRubber;
-      case nvWhole: return exNo == 10 ? kCursorArrow : 5;
+      case nvWhole: return exNo == ex10ChordProg ? kCursorArrow : 5;
       case nvHalf: return 6;
       case nvQuarter: return 7;
       case nvEighth: return 8;
@@ -58,7 +57,7 @@ int NoteCursorNumber(int exNo, int noteValue, bool tied, bool rest) {
 void tHmtKernel::UpdateNoteInputActions() {
   IKernelControls& w = Controls();
   const int e = currentExercise;
-  if (!WritesNotes(e)) {
+  if (!ExTraits(e).WritesNotes) {
     w.SetVisible(tControlId::Toolwin_Noteinput, false);
     w.SetEnabled(tControlId::Menu_Notation, false);
     w.SetVisible(tControlId::Rightdock, false);
@@ -70,14 +69,14 @@ void tHmtKernel::UpdateNoteInputActions() {
   const int allowed = AllowedNoteTools(e, ex ? ex->NoteTools : 0, NoteInputTie, NoteInputType);
   for (int v = 0; v < 7; ++v) w.SetEnabled(kNoteValueActions[v], (allowed >> v) & 1);
   if (ex) ex->EnabledNoteTools = allowed;
-  const bool rhythm = e == 11;
+  const bool rhythm = e == ex11RhythmDict;
   const bool dotted = NoteInputType == ntDotted, triplet = NoteInputType == ntTriplet;
   w.SetEnabled(tControlId::Action_Note_DotToggle, rhythm && !triplet && !NoteInputTie);
   w.SetEnabled(tControlId::Action_Note_TripletToggle, rhythm && !dotted && !NoteInputTie);
   w.SetEnabled(tControlId::Action_Note_RestToggle, rhythm && !NoteInputTie);
   w.SetEnabled(tControlId::Action_Note_Tied, rhythm);
-  for (tControlId a : kAccidentalActions) w.SetEnabled(a, TakesAccidentals(e));
-  w.SetEnabled(tControlId::Action_Note_MouseAccidentals, TakesAccidentals(e));
+  for (const char* a : kAccidentalActions) w.SetEnabled(a, ExTraits(e).TakesAccidentals);
+  w.SetEnabled(tControlId::Action_Note_MouseAccidentals, ExTraits(e).TakesAccidentals);
   if (allowed == 0) return;
   int v = CurrentNoteValue;
   if (v < 0 || v > 6) v = 0;

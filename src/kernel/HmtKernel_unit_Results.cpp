@@ -13,6 +13,7 @@
 #include "data/DataAxs_HighScore.h"
 #include "data/DataAxs_SetupFiles.h"
 #include "data/DataAxs_Users.h"
+#include "data/ExerciseTraits.h"
 #include "data/Seams.h"
 #include "data/MessageBox.h"
 #include "exercises/ExerciseBase.h"
@@ -20,8 +21,6 @@
 #include "kernel/HmtKernel_unit.h"
 
 namespace {
-
-bool PairsItems(int n) { return n == 1 || n == 2 || n == 7 || n == 8 || n == 10 || n == 12; }
 
 std::string WithoutSpaces(const std::string& s) {
   std::string r;
@@ -34,7 +33,7 @@ std::string WithoutSpaces(const std::string& s) {
 
 int PracticeScorePercent(int exNo, int32_t questions, int32_t scoreSum) {
   if (questions <= 0) return 0;
-  if (IsItemExercise(exNo)) return int((int64_t(scoreSum) * 100 + questions / 2) / questions);
+  if (ExTraits(exNo).ScoresCorrectAnswers) return int((int64_t(scoreSum) * 100 + questions / 2) / questions);
   return int(scoreSum / questions);
 }
 
@@ -97,10 +96,10 @@ bool tHmtKernel::BuildResult(int n, bool tutor, TFileResultHeadV5& head, std::ve
   if (ex->Questions > 65535) throw std::runtime_error("too many questions to store");
   head.Counts[0].Asked = uint16_t(ex->Questions);
   head.Counts[0].Correct =
-      IsItemExercise(n) ? uint16_t(ex->ScoreSum) : uint16_t(ex->Questions ? ex->ScoreSum / ex->Questions : 0);
+      ExTraits(n).ScoresCorrectAnswers ? uint16_t(ex->ScoreSum) : uint16_t(ex->Questions ? ex->ScoreSum / ex->Questions : 0);
 
   const tExerciseClassEntry* cls = ExerciseClassOf(n);
-  if (PairsItems(n) && cls && cls->Items) {
+  if (ExTraits(n).KeepsItemCounts && cls && cls->Items) {
     int builtIn = 0;
     const std::vector<tExerciseItemCount> counts = cls->Items(*ex, builtIn);
     builtIn = std::clamp(builtIn, 0, 120);
@@ -205,7 +204,7 @@ void tHmtKernel::AddCustomLessons() {
     if (!Tutor().SelectUserTutor(standard, true)) return;
     const std::string title = Tutor().TutorTitle();
     constexpr int kExercise = 1;
-    const int builtIn = std::clamp<int>(FirstCustomItem[kExercise] - 1, 0, 37);
+    const int builtIn = std::clamp<int>(ExTraits(kExercise).FirstCustomItem - 1, 0, 37);
     const double now = ExerciseNow();
     for (int lesson = 1; lesson <= lessons; ++lesson) {
       const int runs = Random(3);

@@ -15,6 +15,7 @@
 #include "data/DataAxs_StoreValues.h"
 #include "data/DataAxs_Users.h"
 #include "data/DataFolders.h"
+#include "data/ExerciseTraits.h"
 #include "data/LanguageTexts.h"
 #include "data/MacPlatform_CodePages.h"
 #include "data/MacPlatform_Services.h"
@@ -38,10 +39,6 @@ constexpr uint32_t kFormsColor = 0x00A0D0E8;
 bool IsFolder(const std::string& path) { return !path.empty() && QFileInfo(QString::fromStdString(path)).isDir(); }
 
 bool FileExists(const std::string& path) { return !path.empty() && QFileInfo(QString::fromStdString(path)).isFile(); }
-
-// Exercises whose sounds are the piano and the guitar (the others use the
-// metronome and the rhythm voices).
-bool ToneExercise(int n) { return n == 1 || n == 2 || n == 3 || n == 7 || n == 8 || n == 9 || n == 10 || n == 12; }
 
 }  // namespace
 
@@ -302,7 +299,7 @@ void tHmtKernel::ShowProgramSettings(int page) {
     if (s.TipFlags != before.TipFlags) ViewSettings().ApplyClapTipState();
     Devices().ResetCallDelay(s.SoundCardDelay);
     if (s.MidiOptions.SendProgramChange) {
-      if (ToneExercise(currentExercise)) {
+      if (ExTraits(currentExercise).PitchedTones) {
         SendRoleProgram(Devices(), s.MidiOptions.PianoSound);
         SendRoleProgram(Devices(), s.MidiOptions.GuitarSound);
       } else {
@@ -314,7 +311,7 @@ void tHmtKernel::ShowProgramSettings(int page) {
     const int access = CurrentUser ? int(CurrentUser->User.Access) : 0;
     if ((devicesChanged || s.SoundCardDelay != before.SoundCardDelay) && (access == xsTeacher || access == xsAdministrator))
       Prompts().ShowTip(0, false, false);
-    MainView().RepaintInstruments(ToneExercise(currentExercise));
+    MainView().RepaintInstruments(ExTraits(currentExercise).PitchedTones);
     // The output plays the new sounds from now on, not from the next start.
     Devices().ApplySoundSettings(s);
   } else {

@@ -10,6 +10,7 @@
 #include "data/DataAxs_SetupFiles.h"
 #include "data/DataAxs_Users.h"
 #include "data/DataFolders.h"
+#include "data/ExerciseTraits.h"
 #include "data/LanguageTexts.h"
 #include "data/MessageBox.h"
 #include "exercises/ExerciseBase.h"
@@ -57,14 +58,14 @@ std::vector<std::pair<int, int>> tHmtKernel::MissingCustomItems(const tExerciseS
     if (!ExerciseLibraryPart(n, part)) continue;
     const uint8_t* counts = lib.Counts(part);
     if (const tChordExSetupV5* c = setup.ChordSetup(n)) {
-      if (FirstCustomItem[n] < 1) continue;
-      for (int i = FirstCustomItem[n]; i <= kLibraryItems; ++i)
+      if (ExTraits(n).FirstCustomItem < 1) continue;
+      for (int i = ExTraits(n).FirstCustomItem; i <= kLibraryItems; ++i)
         if (c->Items[i - 1] && counts[i - 1] == 0) missing.emplace_back(n, i);
     } else if (n == ex9MeloDict) {
       // Scale numbers 0..49 name scale item number + 1; from 50 on the melody
       // follows a chord progression, which needs no custom scale.
       const int item = setup.Ex9.ScaleNo + 1;
-      if (setup.Ex9.ScaleNo < 50 && item >= FirstCustomItem[ex8ScaleID] && counts[item - 1] == 0)
+      if (setup.Ex9.ScaleNo < 50 && item >= ExTraits(ex8ScaleID).FirstCustomItem && counts[item - 1] == 0)
         missing.emplace_back(n, item);
     }
   }

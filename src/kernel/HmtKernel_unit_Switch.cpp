@@ -8,6 +8,7 @@
 
 #include "data/DataAxs.h"
 #include "data/DataAxs_Users.h"
+#include "data/ExerciseTraits.h"
 #include "data/LanguageTexts.h"
 #include "data/DataAxs_SetupFiles.h"
 #include "exercises/ExTonesID.h"
@@ -31,16 +32,7 @@ const tControlId kClefActionIds[6] = {tControlId::Action_Clef_Double, tControlId
 namespace {
 
 // Mask of exercise numbers: bit n = exercise n.
-constexpr uint16_t Set(std::initializer_list<int> list) {
-  uint16_t m = 0;
-  for (int n : list) m |= uint16_t(1u << n);
-  return m;
-}
 bool In(uint16_t set, int e) { return e >= 0 && e < 16 && ((set >> e) & 1); }
-
-constexpr uint16_t kToneExercises = Set({1, 2, 7, 8, 9, 10, 12});
-constexpr uint16_t kNamingExercises = Set({1, 2, 3, 7, 8, 9, 10, 12});
-constexpr uint16_t kRhythmExercises = Set({4, 5, 6, 9, 11});
 
 std::string SwitchText(int number) { return LanguageText(number).toStdString(); }
 
@@ -65,7 +57,7 @@ void tHmtKernel::LeaveExercise(int old) {
   }
   TExerciseBaseClass* ex = Exercise(old);
   if (!ex) return;
-  if (old >= 4 && old <= 6) ex->StopPlaying(false, true);
+  if (ExTraits(old).StopsPlayingOnLeave) ex->StopPlaying(false, true);
   ex->DetachScreen();
   ex->ExState = esNotActive;
   w.ShowExerciseScreen(false);
@@ -85,40 +77,39 @@ void tHmtKernel::ApplySwitchActions(int e, int old) {
   w.SetEnabled(tControlId::Action_ExSetup, RightSetupFiles && !tutorFlag && e > 0);
   w.SetEnabled(tControlId::Action_Tutor, RightTutor && e > 0);
   w.SetEnabled(tControlId::Action_Tutor_Open, RightTutorOpen && (e == 0 || tutorFlag));
-  const bool replay = In(Set({1, 2, 3, 4, 6, 7, 8, 9, 10, 11, 12}), e);
+  const tExerciseTraits& traits = ExTraits(e);
+  const bool replay = traits.ReplaysQuestion;
   w.SetEnabled(tControlId::Menub_ReplayQuestionLimit, replay);
   w.SetEnabled(tControlId::Menub_ReplayQuestion, replay);
-  w.SetVisible(tControlId::Menub_PlayLeadIn, In(kRhythmExercises, e));
-  w.SetEnabled(tControlId::Menub_PlayLeadIn, In(kRhythmExercises, e));
-  w.SetVisible(tControlId::Menub_PlayRhythmwithmetronome, e == 0 || In(kRhythmExercises, e));
-  w.SetEnabled(tControlId::Menub_PlayRhythmwithmetronome, In(kRhythmExercises, e));
-  w.SetVisible(tControlId::Menub_ClapRhythmWithMetronome, In(Set({0, 4, 5}), e));
-  w.SetEnabled(tControlId::Menub_ClapRhythmWithMetronome, In(Set({4, 5}), e));
-  w.SetVisible(tControlId::Menub_EvaluateNoteLength, In(Set({4, 5, 11}), e));
-  w.SetVisible(tControlId::Menub_AutoShowRhythm, In(Set({0, 4}), e));
-  w.SetEnabled(tControlId::Menub_AutoShowRhythm, e == 4);
-  for (tControlId m : {tControlId::Menub_NoteIdentification, tControlId::Menub_PlayToneOnClick,
-                       tControlId::Menub_ShowFirstTone, tControlId::Menu_PlayTonic})
-    w.SetVisible(m, In(kToneExercises, e));
-  w.SetVisible(tControlId::Menub_Autoanswer, In(kToneExercises, e));
-  w.SetEnabled(tControlId::Menub_Autoanswer, In(kToneExercises, e));
+  w.SetVisible(tControlId::Menub_PlayLeadIn, traits.PlaysRhythms);
+  w.SetEnabled(tControlId::Menub_PlayLeadIn, traits.PlaysRhythms);
+  w.SetVisible(tControlId::Menub_PlayRhythmwithmetronome, e == ex0Menu || traits.PlaysRhythms);
+  w.SetEnabled(tControlId::Menub_PlayRhythmwithmetronome, traits.PlaysRhythms);
+  w.SetVisible(tControlId::Menub_ClapRhythmWithMetronome, e == ex0Menu || traits.ClapsAnswer);
+  w.SetEnabled(tControlId::Menub_ClapRhythmWithMetronome, traits.ClapsAnswer);
+  w.SetVisible(tControlId::Menub_EvaluateNoteLength, traits.EvaluatesNoteLength);
+  w.SetVisible(tControlId::Menub_AutoShowRhythm, e == ex0Menu || e == ex4RhythmImit);
+  w.SetEnabled(tControlId::Menub_AutoShowRhythm, e == ex4RhythmImit);
+  for (tControlId m : {tControlId::Menub_NoteIdentification, tControlId::Menub_PlayToneOnClick, tControlId::Menub_ShowFirstTone, tControlId::Menu_PlayTonic})
+    w.SetVisible(m, traits.AnswersWithTones);
+  w.SetVisible(tControlId::Menub_Autoanswer, traits.AnswersWithTones);
+  w.SetEnabled(tControlId::Menub_Autoanswer, traits.AnswersWithTones);
   for (tControlId m : {tControlId::Menub_Tonenaming, tControlId::Menub_ShowKeySignature, tControlId::Menub_Showkeyname})
-    w.SetVisible(m, In(kNamingExercises, e));
-  w.SetEnabled(tControlId::Menu_AddInterval, In(Set({1, 2, 7, 8, 9}), e));
-  for (tControlId a : {tControlId::Action_Clef_Double, tControlId::Action_Clef_Single, tControlId::Action_Clef_G,
-                       tControlId::Action_Clef_F, tControlId::Action_Clef_C})
-    w.SetEnabled(a, In(kNamingExercises, e));
-  w.SetEnabled(tControlId::Action_Clef_Text, e == 10);
+    w.SetVisible(m, traits.PitchedTones);
+  w.SetEnabled(tControlId::Menu_AddInterval, traits.AddsIntervalTones);
+  for (tControlId a : {tControlId::Action_Clef_Double, tControlId::Action_Clef_Single, tControlId::Action_Clef_G, tControlId::Action_Clef_F, tControlId::Action_Clef_C})
+    w.SetEnabled(a, traits.PitchedTones);
+  w.SetEnabled(tControlId::Action_Clef_Text, e == ex10ChordProg);
   // The clef the user chose for this exercise's clef group comes back.
   if (e >= 1 && e <= 12 && kClefGroup[e] != 0) {
     const tControlId clef = kClefActionIds[ClefChoice(kClefGroup[e]) - 1];
     w.SetChecked(clef, true);
     w.Execute(clef);
   }
-  w.SetVisible(tControlId::Action_Playstyle_Harm, In(Set({1, 2, 3, 7, 10}), e));
-  w.SetVisible(tControlId::Action_Playstyle_Up, In(Set({1, 2, 3, 7, 8, 10, 12}), e));
-  w.SetVisible(tControlId::Action_Playstyle_Down, In(Set({1, 2, 3, 7, 8, 10, 12}), e));
-  w.SetVisible(tControlId::ToolWin_Pitchtuner, In(kToneExercises, e) && Devices().MicInputMode() > 0);
+  w.SetVisible(tControlId::Action_Playstyle_Harm, traits.PlaysSimultaneous);
+  w.SetVisible(tControlId::Action_Playstyle_Up, traits.MenuPlaysUpDown);
+  w.SetVisible(tControlId::Action_Playstyle_Down, traits.MenuPlaysUpDown);
+  w.SetVisible(tControlId::ToolWin_Pitchtuner, traits.AnswersWithTones && Devices().MicInputMode() > 0);
   if (e >= 0 && e <= 12) {
     w.SetCaption(tControlId::Label_ExerciseName, w.Caption(kExerciseActionIds[e]));
     w.SetChecked(kExerciseActionIds[e], true);
@@ -317,7 +308,7 @@ void tHmtKernel::ApplyControlledSettings() {
   w.SetEnabled(tControlId::Menub_Tonenaming, mayChoose(lsToneNaming));
   w.SetEnabled(tControlId::Menub_NoteIDAbsolute, p.NoteIdentification == niUserChoice);
   w.SetEnabled(tControlId::Menub_NoteIDAnyoctave, p.NoteIdentification == niUserChoice);
-  w.SetEnabled(tControlId::Menub_NoteIDRelative, p.NoteIdentification == niUserChoice && e != 12);
+  w.SetEnabled(tControlId::Menub_NoteIDRelative, p.NoteIdentification == niUserChoice && e != ex12IntvSing);
 
   const int playLimit = p.MaxPlayQuestion ? p.MaxPlayQuestion : s.PlayQuestionLimit;
   w.CommonSetter(tCommonSetter::PlayQuestionLimit, playLimit);
@@ -335,7 +326,7 @@ void tHmtKernel::ApplyControlledSettings() {
   for (tControlId m :
        {tControlId::Menub_AutoNew_Disabled, tControlId::Menub_AutoNew_IfCorrect, tControlId::Menub_AutoNew_Always})
     w.SetEnabled(m, mayChoose(lsAutoNewQuestion));
-  w.SetEnabled(tControlId::MenubSpin_AutoNewDelay, mayChoose(lsAutoNewQuestion) && e != 4);
+  w.SetEnabled(tControlId::MenubSpin_AutoNewDelay, mayChoose(lsAutoNewQuestion) && e != ex4RhythmImit);
 
   w.CommonSetter(tCommonSetter::AutoReplayQuestion, effective(lsAutoReplayQuestion, s.AutoReplayQuestion != 0));
   w.CommonSetter(tCommonSetter::AutoReplayDelay, mayChoose(lsAutoReplayQuestion) ? s.AutoReplayDelay : p.AutoReplayDelay);
@@ -349,18 +340,20 @@ void tHmtKernel::ApplyControlledSettings() {
   w.SetEnabled(tControlId::Action_TempoChange, effective(lsTempoChange, true));
 
   // Metronome: exercise 9 only while its set-up plays a rhythm (byte 46).
-  MetronomeExercises = Set({4, 5, 6, 11});
-  if (ExerciseSetup.Ex9.Rhythms) MetronomeExercises |= Set({9});
+  MetronomeExercises = 0;
+  for (int n = 1; n <= kExerciseCount; ++n)
+    if (ExTraits(n).PlaysRhythms && (n != ex9MeloDict || ExerciseSetup.Ex9.Rhythms))
+      MetronomeExercises |= uint16_t(1u << n);
   const bool metronome = In(MetronomeExercises, e);
   w.SetEnabled(tControlId::Action_MetronomeVisible, metronome);
   w.SetEnabled(tControlId::Action_MetronomeSound, metronome);
   w.SetVisible(tControlId::ToolWin_Metronome, metronome && w.Checked(tControlId::Action_MetronomeVisible));
 
   // The tone exercises with answer buttons lay them out for the set-up.
-  if (e != 12)
+  if (e != ex12IntvSing)
     if (auto* tones = dynamic_cast<tExTonesID*>(Exercise(e))) tones->SetupAnswerButtons();
 
-  const bool evaluating = (In(Set({4, 5, 11}), e) && w.Checked(tControlId::Menub_EvaluateNoteLength));
+  const bool evaluating = (ExTraits(e).EvaluatesNoteLength && w.Checked(tControlId::Menub_EvaluateNoteLength));
   Devices().SetClapSoundKind(evaluating ? 1 : 0);
 
   UpdateNoteInputActions();
@@ -417,7 +410,7 @@ void tHmtKernel::UpdateLimitLabels() {
     std::string text1, text2;
     TExerciseBaseClass* ex = Exercise(e);
     const int limit = ex ? ex->PlayLimit : 0;
-    if (e != 4 && e != 5 && limit >= 1 && limit <= 3) {
+    if (ExTraits(e).LimitsQuestionPlays && limit >= 1 && limit <= 3) {
       text1 = ::LanguageText(840).replace(QStringLiteral("%s"), QString::fromStdString(RepeatCountTexts[limit])).toStdString();
     }
     if (TimeLimitSeconds > 0) {

@@ -2,6 +2,7 @@
 #include "kernel/LanguageBinding.h"
 
 #include "data/DataAxs_Records.h"
+#include "data/ExerciseTraits.h"
 #include "data/LanguageTexts.h"
 #include "data/MessageBox.h"
 #include "data/TextRoutines.h"
@@ -530,7 +531,7 @@ void TLanguageBinder::Compose() {
       caption = a->text();
       hint = a->toolTip();
     } else {
-      caption = LanguageText(n == 11 ? 1100 : n == 12 ? 450 : n * 200);
+      caption = LanguageText(ExTraits(n).NameText);
       hint = caption;
     }
     if (SetupExerciseAction) SetupExerciseAction(n, caption, hint);

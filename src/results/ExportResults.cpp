@@ -24,6 +24,7 @@
 #include "data/DataAxs_Class.h"
 #include "data/DataAxs_Results.h"
 #include "data/DataFolders.h"
+#include "data/ExerciseTraits.h"
 #include "data/LanguageTexts.h"
 #include "data/MacPlatform_Services.h"
 #include "data/MessageBox.h"
@@ -39,7 +40,6 @@ std::function<const TToneDataV5*()> g_library;
 
 // The first custom item of each exercise's item library (255: none); the
 // built-in items are 1 to this - 1.
-constexpr uint8_t kFirstCustomItem[13] = {0, 28, 38, 38, 255, 255, 255, 27, 32, 255, 1, 255, 38};
 constexpr int kMaxFileNameLength = 64;
 
 QString Percent(int correct, int asked) { return QString::number(correct * 100 / asked) + QLatin1Char('%'); }
@@ -102,8 +102,8 @@ QByteArray ResultsCsvSection(int exercise, TDateTime since, const TToneDataV5* l
   for (const char* title : {"Date", "Time", "Exercise", "Duration", "Tutor", "LessonNumber", "LessonName", "Questions",
                             "Correct%"})
     header << CsvText(QString::fromLatin1(title));
-  const bool items = ExerciseHasDetailColumns(exercise);
-  const int builtIn = items ? kFirstCustomItem[exercise] - 1 : 0;
+  const bool items = ExTraits(exercise).KeepsItemCounts;
+  const int builtIn = items ? ExTraits(exercise).FirstCustomItem - 1 : 0;
   QStringList names;  // the named items, in order of first appearance
   if (items) {
     for (int i = 1; i <= builtIn; ++i)
@@ -120,7 +120,7 @@ QByteArray ResultsCsvSection(int exercise, TDateTime since, const TToneDataV5* l
   for (const TResultInfo* r : rows) {
     const TFileResultHeadV5& h = r->Head;
     QString score;
-    if (ExerciseCountsPairs(exercise)) {
+    if (ExTraits(exercise).ScoresCorrectAnswers) {
       if (h.Counts[0].Asked > 0) score = Percent(h.Counts[0].Correct, h.Counts[0].Asked);
     } else {
       score = QString::number(h.Counts[0].Correct) + QLatin1Char('%');

@@ -25,6 +25,7 @@
 #include "data/DataAxs_Class.h"
 #include "data/DataAxs_Results.h"
 #include "data/DataFolders.h"
+#include "data/ExerciseTraits.h"
 #include "data/LanguageTexts.h"
 #include "data/MacPlatform_Services.h"
 #include "data/MessageBox.h"
@@ -312,7 +313,7 @@ void TReports::WritePerson(QStringList& lines, const TUserInfo& user) {
   LoadResults(user.User.UserId);
   const bool loaded = ResultListOwner == user.User.UserId;
   for (int exercise : ReportExercises) {
-    const bool pairs = ExerciseCountsPairs(exercise);
+    const bool pairs = ExTraits(exercise).ScoresCorrectAnswers;
     if (loaded) FilterResults(exercise, !allAttempts, CheckBox_OnlyTutorResults->isChecked(), StartDate);
     long long correct = 0, questions = 0, stored = 0;
     double duration = 0;

@@ -18,6 +18,7 @@
 #include "data/DataAxs_Records.h"
 #include "data/DataAxs_Results.h"
 #include "data/DataAxs_Users.h"
+#include "data/ExerciseTraits.h"
 #include "data/LanguageTexts.h"
 #include "data/LocaleDates.h"
 #include "data/MessageBox.h"
@@ -39,9 +40,6 @@ constexpr int kMaxItems = 37;  // built-in items with a count pair in the head
 QString StoredText(const tString51& s) { return QString::fromStdString(s.Str()); }
 
 }  // namespace
-
-bool ExerciseHasDetailColumns(int e) { return e == 1 || e == 2 || e == 7 || e == 8 || e == 10 || e == 12; }
-bool ExerciseCountsPairs(int e) { return e == 1 || e == 2 || e == 3 || e == 7 || e == 8 || e == 12; }
 
 TUserResult::TUserResult(QWidget* parent) : QWidget(parent) {
   setObjectName("UserResult");
@@ -258,7 +256,7 @@ void TUserResult::SetupColumns(bool fromTable) {
   columnKinds_.clear();
   for (int k = rcDate; k <= rcTotal; ++k)
     if (ResultColumns()[size_t(k)].Visible) columnKinds_.push_back(k);
-  if (ResultColumns()[rcDetails].Visible && ExerciseHasDetailColumns(resultsExercise_) && FilteredResults) {
+  if (ResultColumns()[rcDetails].Visible && ExTraits(resultsExercise_).KeepsItemCounts && FilteredResults) {
     bool used[kMaxItems + 1] = {};
     detailNames_.clear();
     for (const TResultEntry& entry : *FilteredResults) {
@@ -423,7 +421,7 @@ void TUserResult::PaintBox1Paint(QPainter& p) {
   const TCalculateItem* item = SelectedUser ? &SelectedUser->Calculated.Items[e] : nullptr;
   const int64_t first = item ? item->Counts.Correct : 0;
   const int64_t second = item ? item->Counts.Asked : 0;
-  DrawResultBar(p, first, second, r, ExerciseCountsPairs(e), true, kHeaderFace);
+  DrawResultBar(p, first, second, r, ExTraits(e).ScoresCorrectAnswers, true, kHeaderFace);
 }
 
 // --- drawing the grid
@@ -452,16 +450,16 @@ QString BuiltInItemName(int exercise, int item, const TToneDataV5& lib) {
     return names ? QString::fromStdString(names[item - 1].Str()) : QString();
   };
   switch (exercise) {
-    case 1: return name(lpChordTypes);
-    case 2: return name(lpIntervals);
-    case 7: return name(lpInversions);
-    case 8: return name(lpScales);
-    case 10: {
+    case ex1ChordID: return name(lpChordTypes);
+    case ex2IntvID: return name(lpIntervals);
+    case ex7ChordInv: return name(lpInversions);
+    case ex8ScaleID: return name(lpScales);
+    case ex10ChordProg: {
       const tBasicChord* defs = library.Defs(lpProgressions);
       const uint8_t* counts = library.Counts(lpProgressions);
       return ProgressionText(defs[item - 1], counts[item - 1]);
     }
-    case 12: return IntervalItemName(item, library);
+    case ex12IntvSing: return IntervalItemName(item, library);
     default: return QStringLiteral("?");
   }
 }
@@ -544,7 +542,7 @@ void TUserResult::DrawGrid1DrawCell(QPainter& p, int col, int row, const QRect& 
     case rcDuration:
     case rcAnswerTime: text(CellText(kind, *r, p.fontMetrics(), rect.width()), Qt::AlignHCenter); break;
     case rcTotal:
-      DrawResultBar(p, h.Counts[0].Correct, h.Counts[0].Asked, rect, ExerciseCountsPairs(resultsExercise_), true,
+      DrawResultBar(p, h.Counts[0].Correct, h.Counts[0].Asked, rect, ExTraits(resultsExercise_).ScoresCorrectAnswers, true,
                     background);
       break;
     default:

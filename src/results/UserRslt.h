@@ -32,10 +32,6 @@ struct TToneDataV5;
 inline constexpr int kFirstItemKind = 10;
 inline constexpr int kFirstNamedKind = 47;
 
-// Whether an exercise has detail columns (1, 2, 7, 8, 10, 12), and whether
-// its totals are a pair of correct and asked (1, 2, 3, 7, 8, 12).
-bool ExerciseHasDetailColumns(int exercise);
-bool ExerciseCountsPairs(int exercise);
 // The name of built-in item 1..37 of an item exercise (1, 2, 7, 8, 10, 12)
 // in the item library; "?" for the others.
 QString BuiltInItemName(int exercise, int item, const TToneDataV5& library);

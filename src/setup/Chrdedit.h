@@ -129,7 +129,7 @@ class TChordEdit final : public QDialog {
 
  private:
   const TToneDataPartV5& ChordTypes() const;
-  bool ShowsChord() const { return ExNo != ex8ScaleID && ExNo != ex9MeloDict; }
+  bool ShowsChord() const { return ExTraits(ExNo).LibraryPart != lpScales; }
   void SoundPending(bool Guitar);
   void SilencePending();
   void ReleaseTool();

@@ -26,6 +26,7 @@
 
 #include "audio/Midi.h"
 #include "data/DataAxs.h"
+#include "data/ExerciseTraits.h"
 #include "data/LanguageTexts.h"
 #include "setup/Akkprogset.h"
 #include "setup/Chrdedit.h"
@@ -73,11 +74,6 @@ const tExerciseRow* ExerciseRow(int exercise) {
     if (r.Exercise == exercise) return &r;
   return nullptr;
 }
-
-bool PlaysSimultaneous(int n) { return n == 1 || n == 2 || n == 3 || n == 7 || n == 10; }
-bool PlaysMelodic(int n) { return n == 1 || n == 2 || n == 3 || n == 7 || n == 8 || n == 10; }
-bool PlaysTonic(int n) { return n == 1 || n == 2 || n == 7 || n == 10 || n == 12; }
-bool HasDeepRoot(int n) { return n == 3 || n == 10; }
 
 QString EmptySlotText() { return TutorText(510, "(empty)"); }
 
@@ -534,7 +530,7 @@ void TChordOps::LoadPage(int exercise, int previewKind, bool tutorEdit, const tC
   WorkItems.fill({});
   WorkNumSel.fill(0);
   WorkNames.fill({});
-  if (exercise == 12) {
+  if (exercise == ex12IntvSing) {
     for (int n = 1; n <= 25; ++n) {
       WorkItems[size_t(n - 1)] = defs[n - 1];
       WorkNumSel[size_t(n - 1)] = counts[n - 1];
@@ -554,13 +550,14 @@ void TChordOps::LoadPage(int exercise, int previewKind, bool tutorEdit, const tC
   for (int k = 1; k <= 37; ++k) IntervalNames[size_t(k - 1)] = library.Intervals.Names[k - 1];
   LibraryChanged = false;
 
-  Checkbox_Play_Simultan->setEnabled(PlaysSimultaneous(exercise));
-  Checkbox_Play_MeloUp->setEnabled(PlaysMelodic(exercise));
-  Checkbox_Play_MeloDown->setEnabled(PlaysMelodic(exercise));
-  CheckBox_PlayTonic->setEnabled(PlaysTonic(exercise));
-  CheckBox_AddDeepRoot->setEnabled(HasDeepRoot(exercise));
-  CheckBox_Remove5th->setEnabled(exercise == 10);
-  ComboBox_Inversions->setEnabled(exercise == 1 || exercise == 10);
+  const tExerciseTraits& traits = ExTraits(exercise);
+  Checkbox_Play_Simultan->setEnabled(traits.PlaysSimultaneous);
+  Checkbox_Play_MeloUp->setEnabled(traits.SetupPlaysMelodic);
+  Checkbox_Play_MeloDown->setEnabled(traits.SetupPlaysMelodic);
+  CheckBox_PlayTonic->setEnabled(traits.PlaysTonic);
+  CheckBox_AddDeepRoot->setEnabled(traits.AddsDeepRoot);
+  CheckBox_Remove5th->setEnabled(exercise == ex10ChordProg);
+  ComboBox_Inversions->setEnabled(traits.ChoosesVoicing);
   Label3->setEnabled(ComboBox_Inversions->isEnabled());
 
   ItemCount = row->ItemCount;
@@ -575,27 +572,27 @@ void TChordOps::LoadPage(int exercise, int previewKind, bool tutorEdit, const tC
   tonic_.Load(r.TonicOptions);
   WorkRootsNKeys = r.RootsNkeys;
   keys_.Load(r.RangeAndRoot);
-  CheckBox_AddDeepRoot->setText(exercise == 3 ? DeepRootCaption3 : DeepRootCaption10);
+  CheckBox_AddDeepRoot->setText(exercise == ex3IntvComp ? DeepRootCaption3 : DeepRootCaption10);
   RebuildList();
   for (int n = 1; n <= ItemCount; ++n) SetRowChecked(n, r.Items[n - 1] != 0);
 
   // The exercise's own fields.
   ComboBox_Inversions->clear();
-  if (exercise == 1) {
+  if (exercise == ex1ChordID) {
     ComboBox_Inversions->addItems(
         {TutorText(366, "Root position"), TutorText(367, "Closed voicing"), TutorText(368, "Open voicing")});
     ComboBox_Inversions->setCurrentIndex(std::min<int>(r.ChordVoicing, 2));
-  } else if (exercise == 10) {
+  } else if (exercise == ex10ChordProg) {
     ComboBox_Inversions->addItems({TutorText(362, "All chords in root position"),
                                    TutorText(363, "Last chord in root position"), TutorText(364, "Random inversions")});
     ComboBox_Inversions->setCurrentIndex(std::min<int>(r.ProgVoicing, 2));
   }
-  if (exercise == 3) CheckBox_AddDeepRoot->setChecked(r.ExtraOption != 0);
-  if (exercise == 10) {
+  if (exercise == ex3IntvComp) CheckBox_AddDeepRoot->setChecked(r.ExtraOption != 0);
+  if (exercise == ex10ChordProg) {
     CheckBox_AddDeepRoot->setChecked(r.AddBassRoot != 0);
     CheckBox_Remove5th->setChecked(r.Remove5thInDom7 != 0);
   }
-  if (exercise == 12)
+  if (exercise == ex12IntvSing)
     for (QCheckBox* c : {Checkbox_Play_Simultan, Checkbox_Play_MeloUp, Checkbox_Play_MeloDown}) c->setChecked(false);
 
   for (QCheckBox* c : {CheckBox_AddDeepRoot, CheckBox_PlayTonic, Checkbox_Play_Simultan, Checkbox_Play_MeloUp,
@@ -648,10 +645,10 @@ bool TChordOps::SavePage(int exercise, tChordExSetupV5& r, TToneDataV5& library)
   r.TonicOptions = tonic_.Stored();
 
   switch (exercise) {
-    case 1: r.ChordVoicing = tChordVoicingV5(std::max(0, ComboBox_Inversions->currentIndex())); break;
-    case 3: r.ExtraOption = CheckBox_AddDeepRoot->isChecked(); break;
-    case 8: r.PlayStyle[0] = 0; break;
-    case 10:
+    case ex1ChordID: r.ChordVoicing = tChordVoicingV5(std::max(0, ComboBox_Inversions->currentIndex())); break;
+    case ex3IntvComp: r.ExtraOption = CheckBox_AddDeepRoot->isChecked(); break;
+    case ex8ScaleID: r.PlayStyle[0] = 0; break;
+    case ex10ChordProg:
       r.ProgVoicing = tChordProgVoicingV5(std::max(0, ComboBox_Inversions->currentIndex()));
       r.AddBassRoot = CheckBox_AddDeepRoot->isChecked();
       r.Remove5thInDom7 = CheckBox_Remove5th->isChecked();
@@ -661,7 +658,7 @@ bool TChordOps::SavePage(int exercise, tChordExSetupV5& r, TToneDataV5& library)
 
   // The library part, only when edited here (exercise 12 lists copies and
   // never writes back).
-  if (LibraryChanged && exercise != 12) {
+  if (LibraryChanged && exercise != ex12IntvSing) {
     tBasicChord* defs = library.Defs(row->Part);
     uint8_t* counts = library.Counts(row->Part);
     if (tString51* names = library.Names(row->Part)) {
@@ -710,9 +707,9 @@ void TChordOps::UpdateRow(int n) {
   if (!item) return;
   const size_t i = size_t(n - 1);
   QString text;
-  if (ExNo == 10)
+  if (ExNo == ex10ChordProg)
     text = WorkNumSel[i] ? ProgressionText(WorkItems[i], WorkNumSel[i]) : QString();
-  else if (ExNo == 12)  // named by the interval item name of the row's own number
+  else if (ExNo == ex12IntvSing)  // named by the interval item name of the row's own number
     text = IntervalItemName(n, [this](int k) {
       return k >= 1 && k <= 37 ? QString::fromStdString(IntervalNames[size_t(k - 1)].Str()) : QString();
     });
@@ -765,7 +762,7 @@ void TChordOps::CheckAllItems(bool on) {
 // Layout
 
 int TChordOps::ListColumns() const {
-  if (PreviewInList || ExNo == 10) return 1;
+  if (PreviewInList || ExNo == ex10ChordProg) return 1;
   return HostPanel_->width() < 800 ? 2 : 3;
 }
 
@@ -811,7 +808,7 @@ void TChordOps::FitToSize(int w, int h) {
   ScrollBox_Options->setGeometry(right, columnTop, 262, scrolls ? columnHeight : content);
 
   // Rows fill the columns top to bottom.
-  const int columns = PreviewInList || ExNo == 10 ? 1 : (narrow ? 2 : 3);
+  const int columns = PreviewInList || ExNo == ex10ChordProg ? 1 : (narrow ? 2 : 3);
   const int viewW = CheckListBox_Items->viewport()->width();
   const int colW = columns == 1 ? std::max(60, viewW) : std::max(60, viewW / columns);
   CheckListBox_Items->setGridSize(QSize(colW, kRowHeight));
@@ -842,7 +839,7 @@ void TChordOps::SetPreviewMode(bool showDefinitions) {
 
 void TChordOps::PlacePreview() {
   const int n = SelectedItem();
-  if (!PreviewInList || ExNo == 10 || n == 0) {
+  if (!PreviewInList || ExNo == ex10ChordProg || n == 0) {
     PreviewPanel->hide();
     return;
   }
@@ -876,7 +873,7 @@ void TChordOps::PaintPreview(QPainter& p) {
     guitar_->AssignChordStrings(tones.data(), count);  // on the copy: the library keeps its bytes
     guitar_->Draw(p, tones.data(), count, 0, 0);
   } else {
-    DrawItemStaff(p, QRect(0, 0, kStaffW, kStaffH), tones.data(), count, ExNo == 8);
+    DrawItemStaff(p, QRect(0, 0, kStaffW, kStaffH), tones.data(), count, ExNo == ex8ScaleID);
   }
 }
 
@@ -895,8 +892,8 @@ bool TChordOps::eventFilter(QObject* watched, QEvent* event) {
 void TChordOps::UpdateItemActions() {
   const int n = SelectedItem();
   const bool custom = IsCustomSlot(n);
-  const bool editable = ExNo == 10 || ChordEditorReady();
-  const bool hasCustom = ExNo == 1 || ExNo == 7 || ExNo == 8 || ExNo == 10;
+  const bool editable = ExNo == ex10ChordProg || ChordEditorReady();
+  const bool hasCustom = ExTraits(ExNo).MakesCustomItems;
   Action_Chord_Play->setEnabled(n != 0);
   Action_Chord_Edit->setEnabled(custom && editable);
   Action_Chord_Delete->setEnabled(custom);
@@ -957,7 +954,7 @@ void TChordOps::EditItem(int n) {
   if (!IsCustomSlot(n)) return;
   CreateItemEditors();
   const size_t i = size_t(n - 1);
-  if (ExNo == 10) {
+  if (ExNo == ex10ChordProg) {
     TAkkProgEdit& e = *progEdit_;
     e.setWindowTitle(WithoutFirstAmpersand(Action_Chord_Edit->text()));
     e.ChordTypes = &WorkChordTypes;
@@ -993,7 +990,7 @@ void TChordOps::PlayItem(int n) {
   const int count = std::min<int>(WorkNumSel[i], 12);
   if (count == 0) return;
   const bool guitar = PreviewKind == 2;
-  if (ExNo == 10) {
+  if (ExNo == ex10ChordProg) {
     // BuildVoicing refuses more steps than it can voice: then nothing plays.
     std::vector<tNoteEx> steps(static_cast<size_t>(count));
     for (size_t j = 0; j < steps.size(); ++j) {

@@ -245,7 +245,7 @@ void TMelodyOps::LoadPage(int exercise, int previewKind, const TMelodyExSetupV5&
   PreviewKind = uint8_t(previewKind);
   RebuildScaleList();
 
-  if (exercise == 9) {
+  if (exercise == ex9MeloDict) {
     Edit_Numtones->setValue(r.NumTones);
     Edit_Numbars->setValue(r.NumBars);
     ComboBox_MaxInterval->setCurrentIndex(r.MaxInterval >= 1 && r.MaxInterval <= 7 ? r.MaxInterval - 1 : -1);
@@ -273,7 +273,7 @@ void TMelodyOps::LoadPage(int exercise, int previewKind, const TMelodyExSetupV5&
 
 bool TMelodyOps::SavePage(int exercise, TMelodyExSetupV5& r, TToneDataV5& library) {
   const bool changed = LibraryChanged;
-  if (exercise != 9) return changed;
+  if (exercise != ex9MeloDict) return changed;
   if (LibraryChanged) library.Scales = WorkScales;
   r.NumTones = uint8_t(Edit_Numtones->value());
   r.NumBars = uint8_t(Edit_Numbars->value());

@@ -9,14 +9,6 @@
 
 #include <memory>
 
-tExSetupPageKind ExSetupPageKind(int exercise) {
-  switch (exercise) {
-    case 1: case 2: case 3: case 7: case 8: case 10: case 12: return pkItems;
-    case 4: case 5: case 6: case 11: return pkRhythm;
-    case 9: return pkMelody;
-    default: return pkNone;
-  }
-}
 
 TEmptyExSetupPage::TEmptyExSetupPage() : window_(std::make_unique<QWidget>()) {
   window_->setObjectName(QStringLiteral("EmptyExSetupPage"));

@@ -22,16 +22,15 @@
 
 #include <memory>
 
+#include "data/ExerciseTraits.h"
+
 class QAction;
 class QWidget;
 struct TToneDataV5;
 struct tExerciseSetupV5;
 
-enum tExSetupPageKind { pkNone = -1, pkItems = 0, pkRhythm = 1, pkMelody = 2 };
+// The page kinds (tExSetupPageKind, an exercise's ExTraits(n).SetupPage).
 inline constexpr int kExSetupPageKinds = 3;
-
-// The page kind of exercise 1..12 (pkNone for anything else).
-tExSetupPageKind ExSetupPageKind(int exercise);
 
 // The set-up window's actions a page works with: the item page's popup menu
 // shows the first three, and the Chords menu's New, Play, Edit and Delete

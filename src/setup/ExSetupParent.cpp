@@ -59,7 +59,7 @@ TExSetupParentForm::TExSetupParentForm(QWidget* parent) : QDialog(parent) {
 
   // --- actions
   for (int n = 1; n <= 12; ++n) {
-    const char* name = n == 12 ? "Action_Ex12_IntervalSing" : kExerciseSelectionActions[n];
+    const char* name = n == ex12IntvSing ? "Action_Ex12_IntervalSing" : kExerciseSelectionActions[n];
     QAction* a = MakeAction(this, name, QString::number(n), n);
     a->setCheckable(true);
     a->setIcon(ExSetupHost().ActionIcon(QString::fromLatin1(kExerciseSelectionActions[n])));

@@ -16,6 +16,7 @@
 #include "data/DataAxs.h"
 #include "data/DataAxs_Results.h"
 #include "data/DataAxs_Users.h"
+#include "data/ExerciseTraits.h"
 #include "data/LanguageTexts.h"
 #include "kernel/KernelResults.h"
 #include "setup/ExSetupModule.h"
@@ -25,11 +26,6 @@
 namespace {
 
 constexpr int kStatusbarHeight = 44;
-
-bool IsItemExercise(int n) { return ExSetupPageKind(n) == pkItems; }
-bool ShowsInstruments(int n) { return n == 1 || n == 2 || n == 3 || n == 7 || n == 8 || n == 9 || n == 12; }
-// The exercises whose results have per-item detail columns.
-bool HasDetailColumns(int n) { return n == 1 || n == 2 || n == 7 || n == 8 || n == 10 || n == 12; }
 
 // The results grid's column actions, in the order of the tool bar and menu.
 const char* const kResultColumnActions[7] = {"Action_ViewColumn_Time",       "Action_ViewColumn_Tutor",
@@ -44,10 +40,11 @@ TUserInfo* ShownUser() {
   return SelectedUser.get();
 }
 
-// The Chords menu's caption and the New item's caption by exercise.
+// The Chords menu's caption and the New item's caption by an item exercise's library part.
 std::pair<QString, QString> ItemCaptions(int n) {
-  if (n == 2 || n == 3 || n == 12) return {TutorText(515, "Intervals"), TutorText(520, "New Custom Interval")};
-  if (n == 8) return {TutorText(517, "Scales"), TutorText(522, "New Custom Scale")};
+  const int8_t part = ExTraits(n).LibraryPart;
+  if (part == lpIntervals) return {TutorText(515, "Intervals"), TutorText(520, "New Custom Interval")};
+  if (part == lpScales) return {TutorText(517, "Scales"), TutorText(522, "New Custom Scale")};
   return {TutorText(516, "Chords"), TutorText(521, "New Custom Chord or Progression")};
 }
 
@@ -95,7 +92,7 @@ IExSetupPage* TExSetupParentObject::Page(tExSetupPageKind kind) const {
   return pages_[size_t(kind)] ? pages_[size_t(kind)] : emptyPages_[size_t(kind)].get();
 }
 
-IExSetupPage* TExSetupParentObject::PageOfExercise(int exercise) const { return Page(ExSetupPageKind(exercise)); }
+IExSetupPage* TExSetupParentObject::PageOfExercise(int exercise) const { return Page(ExTraits(exercise).SetupPage); }
 
 // ---------------------------------------------------------------------------
 // Runs
@@ -182,7 +179,7 @@ void TExSetupParentObject::ShowExerciseResults(int exercise) {
   IResultsWindow* results = ResultsWindow();
   if (!results) return;
   results->RefreshResults(exercise);
-  const bool details = HasDetailColumns(exercise);
+  const bool details = ExTraits(exercise).KeepsItemCounts;
   for (const char* name : {"Action_ViewColumn_Details", "Action_ViewColumn_Detailstext"})
     if (QAction* a = results->ResultsAction(name)) a->setVisible(details);
   ArrangeToolBars();
@@ -263,17 +260,17 @@ void TExSetupParentObject::ReturnPage(tExSetupPageKind kind) {
 void TExSetupParentObject::SelectExercise(int exercise) {
   const tExSetupPageKind oldKind = placed_;
   CurrentExercise = exercise;
-  const tExSetupPageKind kind = ExSetupPageKind(exercise);
+  const tExSetupPageKind kind = ExTraits(exercise).SetupPage;
   IExSetupPage* page = Page(kind);
   if (page) page->LoadPage(exercise, WorkSetup, WorkToneData, AnswerInstrument);
-  if (page && kind == pkItems) page->SetPreviewMode(exercise != 10 && ProgramSettingsRec.SetupWindowFlag != 0);
+  if (page && kind == pkItems) page->SetPreviewMode(exercise != ex10ChordProg && ProgramSettingsRec.SetupWindowFlag != 0);
 
   TExSetupParentForm& f = *form_;
-  const bool instruments = ShowsInstruments(exercise);
+  const bool instruments = ExTraits(exercise).ShowsInstruments;
   f.Toolbar_Instrument->setVisible(instruments);
   for (QAction* a : {f.Action_Instrument_Staff, f.Action_Instrument_Piano, f.Action_Instrument_Guitar})
     a->setVisible(instruments);
-  const bool items = IsItemExercise(exercise);
+  const bool items = ExTraits(exercise).SetupPage == pkItems;
   f.Action_Chord_ShowToneDef->setVisible(items);
   f.Toolbar_ChordItems->setVisible(items);
   f.Menu_ChordItems->menuAction()->setVisible(items);
@@ -539,18 +536,18 @@ void TExSetupParentObject::AnswerInputExecute() {
   AnswerInstrument = f.Action_Instrument_Piano->isChecked()    ? aiPiano
                      : f.Action_Instrument_Guitar->isChecked() ? aiGuitar
                                                                : aiStaff;
-  const tExSetupPageKind kind = ExSetupPageKind(CurrentExercise);
+  const tExSetupPageKind kind = ExTraits(CurrentExercise).SetupPage;
   if (kind == pkItems || kind == pkMelody) Page(kind)->SetPreviewKind(AnswerInstrument);
 }
 
 void TExSetupParentObject::ShowToneDefExecute() {
   ProgramSettingsRec.SetupWindowFlag = form_->Action_Chord_ShowToneDef->isChecked() ? 0 : 1;
-  if (IsItemExercise(CurrentExercise) && CurrentExercise != 10)
+  if (ExTraits(CurrentExercise).SetupPage == pkItems && CurrentExercise != ex10ChordProg)
     Page(pkItems)->SetPreviewMode(ProgramSettingsRec.SetupWindowFlag != 0);
 }
 
 void TExSetupParentObject::SelectAllExecute(bool on) {
-  if (IsItemExercise(CurrentExercise)) Page(pkItems)->CheckAllItems(on);
+  if (ExTraits(CurrentExercise).SetupPage == pkItems) Page(pkItems)->CheckAllItems(on);
 }
 
 void TExSetupParentObject::LockToolbarsExecute() {
@@ -560,7 +557,7 @@ void TExSetupParentObject::LockToolbarsExecute() {
 void TExSetupParentObject::HelpExecute() {
   int context = 10023;
   if (Mode == wmExSetup) {
-    const tExSetupPageKind kind = ExSetupPageKind(CurrentExercise);
+    const tExSetupPageKind kind = ExTraits(CurrentExercise).SetupPage;
     context = kind == pkRhythm ? 10014 : kind == pkMelody ? 10015 : 10013;
   }
   ExSetupHost().ShowHelpContext(context);

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 
+#include "data/ExerciseTraits.h"
 #include "data/LanguageTexts.h"
 #include "exercises/Rytme.h"
 #include "setup/TutorWindows.h"
@@ -259,10 +260,10 @@ void TRytmeOps::LoadPage(int exercise, const TRhythmExSetupV5& r) {
   CheckBox_Swing16->setChecked((r.Swing & 2) != 0);
   WorkPermissions = r.Permissions;
 
-  const bool longBars = exercise == 5 || exercise == 6;
+  const bool longBars = ExTraits(exercise).LongRhythms;
   Edit_Bars->setMaximum(longBars ? 12 : 6);
   Edit_Bars->setValue(r.NumBars);
-  const bool corrections = exercise == 6;
+  const bool corrections = exercise == ex6RhythmCorr;
   Label_Corrections->setVisible(corrections);
   Edit_Corrections->setVisible(corrections);
   if (corrections) Edit_Corrections->setValue(r.Corrections);
@@ -270,7 +271,7 @@ void TRytmeOps::LoadPage(int exercise, const TRhythmExSetupV5& r) {
   CheckBox_Ties->setChecked(!corrections && r.Ties != 0);
   // Hidden for 6 and 11, the evaluation still shows the record's, so that
   // saving writes back what was there.
-  RadioGroup_Evaluation->setVisible(exercise == 4 || exercise == 5);
+  RadioGroup_Evaluation->setVisible(ExTraits(exercise).ClapsAnswer);
   EvaluationButtons[size_t(std::min<int>(r.Strictness, 2))]->setChecked(true);
 
   // A stored swing locks its buttons at once, as ticking it does.
@@ -295,8 +296,8 @@ void TRytmeOps::SavePage(int exercise, TRhythmExSetupV5& r) const {
   for (int k = 0; k < 3; ++k)
     if (EvaluationButtons[size_t(k)]->isChecked()) r.Strictness = uint8_t(k);
   r.Permissions = WorkPermissions;
-  if (exercise == 4 || exercise == 5 || exercise == 11) r.Ties = CheckBox_Ties->isChecked();
-  if (exercise == 6) {
+  if (ExTraits(exercise).StoresTies) r.Ties = CheckBox_Ties->isChecked();
+  if (exercise == ex6RhythmCorr) {
     r.Corrections = uint8_t(Edit_Corrections->value());
     r.Ties = 0;
   }

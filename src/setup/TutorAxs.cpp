@@ -13,6 +13,7 @@
 #include "data/DataAxs_TextConv.h"
 #include "data/DataAxs_Users.h"
 #include "data/DataFolders.h"
+#include "data/ExerciseTraits.h"
 #include "data/MacPlatform.h"
 #include "data/MacPlatform_CodePages.h"
 #include "data/MessageBox.h"
@@ -295,15 +296,9 @@ bool ClearTutorLessons() {
 }
 
 bool LessonUsesCustomItems(int exercise, const uint8_t* options, bool version5) {
-  int firstCustom = 0;
-  switch (exercise) {
-    case 1: firstCustom = 28; break;
-    case 7: firstCustom = 27; break;
-    case 8: firstCustom = 32; break;
-    case 10: firstCustom = 1; break;
-    case 9: return version5 && options[3] >= 31 && options[3] <= 49;
-    default: return false;
-  }
+  if (exercise == ex9MeloDict) return version5 && options[3] >= 31 && options[3] <= 49;
+  if (!ExTraits(exercise).MakesCustomItems) return false;
+  const int firstCustom = ExTraits(exercise).FirstCustomItem;
   const int last = version5 ? 120 : 60;
   for (int i = firstCustom; i <= last; ++i)
     if (options[i - 1]) return true;

@@ -19,6 +19,7 @@
 #include <QToolButton>
 #include <algorithm>
 
+#include "data/ExerciseTraits.h"
 #include "exercises/ExTonesID.h"
 #include "exercises/ExcIntervalSam.h"
 #include "exercises/ExerciseServices.h"
@@ -42,11 +43,6 @@ const char* const kControlFaces[11] = {"Image_NewQuestion", "Image_Stop",       
 const char* const kControlActionNames[5] = {"Action_ExCtrl_NewQuestion", "Action_ExCtrl_RepeatQuestion",
                                             "Action_ExCtrl_Button3", "Action_ExCtrl_Button4",
                                             "Action_ExCtrl_Stop"};
-
-// Exercises whose staff and instruments follow the question's tone range.
-bool FollowsToneRange(int ex) {
-  return ex == 1 || ex == 2 || ex == 3 || ex == 7 || ex == 8 || ex == 9 || ex == 10 || ex == 12;
-}
 
 // Left of the frames' left edge boxes: staffs, piano and fretboard.
 constexpr int kInstrumentLeft = 6;
@@ -862,13 +858,13 @@ void TExerciseScreenPanel::LayoutAnswerArea() {
   req.Strings = CurrentStringTuning.StringCount;
   req.GuitarBottomEdge = 10;
   auto* inst = dynamic_cast<tInstrumentExercise*>(ex);
-  const bool fitsRange = inst && FollowsToneRange(ex->ExNo) && inst->HighestTone > 0;
+  const bool fitsRange = inst && ExTraits(ex->ExNo).PitchedTones && inst->HighestTone > 0;
   // The staff keeps room for all of its lines, clefs and the question's
   // tones: frame and scroll margins (35) around what the sheet needs.
   // Under the staff the tone exercises write their answer labels (two
   // lines, a scale's step sizes above them) and the progression its steps.
   const int textLine = QFontMetrics(font()).height();
-  Sheet1.RoomUnder = inst && FollowsToneRange(ex->ExNo)
+  Sheet1.RoomUnder = inst && ExTraits(ex->ExNo).PitchedTones
                          ? 2 * textLine + 14 + (ex->ExNo == ex8ScaleID ? textLine + 4 : 0)
                          : 0;
   if (req.Staff1)
@@ -924,7 +920,7 @@ void TExerciseScreenPanel::LayoutAnswerArea() {
   // content and the client area scrolls to it.
   const int wanted = ScreenTooSmall ? y : 0;
   if (minimumHeight() != wanted) setMinimumHeight(wanted);
-  if (inst && FollowsToneRange(ex->ExNo) && inst->HighestTone > 0)
+  if (inst && ExTraits(ex->ExNo).PitchedTones && inst->HighestTone > 0)
     FitInstrumentRanges(inst->HighestTone, inst->LowestTone);
   // Frames sit behind their buttons.
   for (QWidget* s : {static_cast<QWidget*>(Shape_correct), static_cast<QWidget*>(Shape_wrong),

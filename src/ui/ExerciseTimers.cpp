@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/ExerciseTimers.h"
 
+#include "data/ExerciseTraits.h"
 #include "ui/ExerciseScreenPanel.h"
 
 #include <QAbstractScrollArea>
@@ -33,12 +34,6 @@ namespace {
 int FrameTag(const QWidget* w) {
   if (auto* shape = dynamic_cast<const TScreenShape*>(w)) return shape->Tag;
   return w ? w->property("Tag").toInt() : 0;
-}
-
-bool In(int n, std::initializer_list<int> set) {
-  for (int v : set)
-    if (v == n) return true;
-  return false;
 }
 
 }  // namespace
@@ -123,7 +118,7 @@ bool tExerciseTimers::RepeatUnansweredQuestion() {
   tHmtKernel& k = common_.Kernel();
   const int n = k.CurrentExercise();
   TExerciseBaseClass* ex = k.Exercise(n);
-  if (ex && In(n, {1, 2, 3, 6, 7, 8, 9, 10, 11, 12}) && !ex->Answered &&
+  if (ex && ExTraits(n).LimitsQuestionPlays && !ex->Answered &&
       (ex->PlayLimit == 0 || ex->PlayLimit > ex->PlayCount)) {
     ex->PlayQuestion();
     return true;
@@ -136,7 +131,7 @@ void tExerciseTimers::AutoRepeatQuestionTimerTimer() {
 }
 
 void tExerciseTimers::Timer_AutoRepeatQuestionTimer() {
-  if (!RepeatUnansweredQuestion() && common_.Kernel().CurrentExercise() != 4) Timer_AutoRepeatQuestion->stop();
+  if (!RepeatUnansweredQuestion() && common_.Kernel().CurrentExercise() != ex4RhythmImit) Timer_AutoRepeatQuestion->stop();
 }
 
 void tExerciseTimers::AutoInsertTimerTimer() {
@@ -147,7 +142,7 @@ void tExerciseTimers::AutoInsertTimerTimer() {
   t->stop();
   tHmtKernel& k = common_.Kernel();
   const int n = k.CurrentExercise();
-  if (!In(n, {1, 2, 7, 8, 9, 10, 12})) return;
+  if (!ExTraits(n).AnswersWithTones) return;
   const tExerciseClassEntry* e = ExerciseClassOf(n);
   TExerciseBaseClass* ex = k.Exercise(n);
   if (e && e->InsertPendingTone && ex) e->InsertPendingTone(*ex);
@@ -201,7 +196,7 @@ void tExerciseTimers::Timer_PageScrollerTimer() {
 void tExerciseTimers::LightDisplaytimeTimer() {
   if (common_.ChordEditorTimerTick && common_.ChordEditorTimerTick()) return;
   const int n = common_.Kernel().CurrentExercise();
-  if (In(n, {1, 2, 3, 7, 8, 9, 10, 12}) && common_.PianoTimerTick) common_.PianoTimerTick();
+  if (ExTraits(n).PitchedTones && common_.PianoTimerTick) common_.PianoTimerTick();
 }
 
 void tExerciseTimers::Timer_MIDIinLEDTimer() {

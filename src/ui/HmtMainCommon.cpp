@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/HmtMainCommon.h"
+#include "data/ExerciseTraits.h"
 #include "ui/SkinPictures.h"
 
 #include <QAction>
@@ -974,7 +975,7 @@ void tHmtMainCommon::Action_AnswerInput_MicrophoneExecute(QAction* s, tCallKind 
   QAction* mic = Action("Action_AnswerInput_Microphone");
   if (how == tCallKind::Click) kernel_.MicAnswerChosen = mic->isChecked();
   const int n = kernel_.CurrentExercise();
-  const bool toneExercise = n == 1 || n == 2 || n == 7 || n == 8 || n == 9 || n == 12;
+  const bool toneExercise = ExTraits(n).PendingAnswerTone;
   QWidget* tuner = main_ ? main_->findChild<QWidget*>("ToolWin_Pitchtuner") : nullptr;
   if (mic->isChecked()) {
     if (!ProgramSettingsRec.Wave.MicrophoneSetUp) {
@@ -991,7 +992,7 @@ void tHmtMainCommon::Action_AnswerInput_MicrophoneExecute(QAction* s, tCallKind 
     return;
   }
   const int mode = kernel_.Devices().MicInputMode();
-  if (mode == 1 || mode == 2 || mode == 7 || mode == 8 || mode == 9 || mode == 12)
+  if (ExTraits(mode).PendingAnswerTone)
     if (const tExerciseClassEntry* e = ExerciseClassOf(mode))
       if (e->MicrophoneTone)
         if (TExerciseBaseClass* ex = kernel_.Exercise(mode)) e->MicrophoneTone(*ex, 0);  // commits the pending tone
@@ -1009,7 +1010,7 @@ void tHmtMainCommon::SpeedButton12Click(QAction*, tCallKind how) {
   const int n = kernel_.CurrentExercise();
   if (main_)
     if (QWidget* w = main_->findChild<QWidget*>("ToolWin_Metronome"))
-      w->setVisible(visible->isChecked() && (n == 4 || n == 5 || n == 6 || n == 9 || n == 11));
+      w->setVisible(visible->isChecked() && ExTraits(n).PlaysRhythms);
   // The metronome is never both silent and hidden.
   if (!visible->isChecked() && !sound->isChecked()) {
     ProgramSettingsRec.Metronome = 1;

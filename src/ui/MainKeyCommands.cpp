@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include "data/DataAxs.h"
+#include "data/ExerciseTraits.h"
 #include "exercises/ExTonesID.h"
 #include "exercises/ExerciseBase.h"
 #include "kernel/HmtKernel_unit.h"
@@ -17,10 +18,9 @@ bool CustomMode = false;
 namespace {
 
 int Current() { return Kernel() ? Kernel()->CurrentExercise() : 0; }
-bool IsToneExerciseNumber(int e) { return e == 1 || e == 2 || (e >= 7 && e <= 10) || e == 12; }
 tClapExercise* CurrentClapExercise() {
   const int e = Current();
-  return e == 4 || e == 5 ? dynamic_cast<tClapExercise*>(Kernel()->Exercise(e)) : nullptr;
+  return ExTraits(e).ClapsAnswer ? dynamic_cast<tClapExercise*>(Kernel()->Exercise(e)) : nullptr;
 }
 
 }  // namespace
@@ -80,12 +80,12 @@ bool TMainKeyCommands::KeyRelease(QKeyEvent& e) {
 bool TMainKeyCommands::MainFormKeyDown(int key, Qt::KeyboardModifiers shift) {
   const int e = Current();
   bool consumed = false;
-  if ((e == 4 || e == 5) && key == vkControl) {
+  if (ExTraits(e).ClapsAnswer && key == vkControl) {
     // A bare Ctrl press is a clap; it goes to no other handler.
     if (tClapExercise* clap = CurrentClapExercise()) clap->ClapDown(false, 0, 0);
     consumed = true;
   } else if (key == vkEscape) {
-    auto* tones = IsToneExerciseNumber(e) ? dynamic_cast<tExTonesID*>(Kernel()->Exercise(e)) : nullptr;
+    auto* tones = ExTraits(e).AnswersWithTones ? dynamic_cast<tExTonesID*>(Kernel()->Exercise(e)) : nullptr;
     if (tones && tones->PendingSource != iiNone) {
       tones->PendingSource = iiNone;
       tones->StopPlaying(false, true);
@@ -101,7 +101,7 @@ bool TMainKeyCommands::MainFormKeyDown(int key, Qt::KeyboardModifiers shift) {
       ProgramSettingsRec.AutoNewQuestion = !ProgramSettingsRec.AutoNewQuestion;
       menus_->SetAutoNewQuestion(ProgramSettingsRec.AutoNewQuestion, ProgramSettingsRec.AutoNewOnlyIfCorrect);
     }
-  } else if (IsToneExerciseNumber(e)) {
+  } else if (ExTraits(e).AnswersWithTones) {
     if (auto* tones = dynamic_cast<tExTonesID*>(Kernel()->Exercise(e))) {
       uint16_t k = uint16_t(key);
       tones->HandleKey(k, shift & Qt::ControlModifier);

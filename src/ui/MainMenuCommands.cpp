@@ -5,6 +5,7 @@
 
 #include "audio/Midi.h"
 #include "data/DataAxs.h"
+#include "data/ExerciseTraits.h"
 #include "data/LanguageTexts.h"
 #include "data/MacPlatform_Services.h"
 #include "data/MessageBox.h"
@@ -23,11 +24,10 @@ int SenderTag(QObject* sender) {
   return a ? a->data().toInt() : 0;
 }
 
-tExTonesID* ToneExercise(tHmtKernel& kernel, std::initializer_list<int> numbers) {
+// The current exercise when the given column of its traits is true.
+tExTonesID* ToneExercise(tHmtKernel& kernel, bool tExerciseTraits::*column) {
   const int n = kernel.CurrentExercise();
-  for (int k : numbers)
-    if (k == n) return dynamic_cast<tExTonesID*>(kernel.Exercise(n));
-  return nullptr;
+  return ExTraits(n).*column ? dynamic_cast<tExTonesID*>(kernel.Exercise(n)) : nullptr;
 }
 
 void Run(const std::function<void()>& fn) { tHmtMainCommon::Guarded(fn); }
@@ -46,12 +46,12 @@ class tPausedDuringCommand {
 
 void PlayTonicCommand(tHmtKernel& kernel) {
   // Plays when the set-up asks for a tonic or the staff shows the key.
-  if (tExTonesID* ex = ToneExercise(kernel, {1, 2, 7, 8, 9, 10, 12})) ex->StaffKeyAreaClick();
+  if (tExTonesID* ex = ToneExercise(kernel, &tExerciseTraits::AnswersWithTones)) ex->StaffKeyAreaClick();
 }
 
 void AddIntervalCommand(tHmtKernel& kernel, int tag) {
   if (tag < -8 || tag > 8) return;
-  if (tExTonesID* ex = ToneExercise(kernel, {1, 2, 7, 8, 9})) ex->InsertStaffTone(tag);
+  if (tExTonesID* ex = ToneExercise(kernel, &tExerciseTraits::AddsIntervalTones)) ex->InsertStaffTone(tag);
 }
 
 QString InstalledVersionText() {

@@ -24,6 +24,7 @@
 #include "data/DataAxs_Records.h"
 #include "data/DataAxs_StoreValues.h"
 #include "data/DataAxs_Users.h"
+#include "data/ExerciseTraits.h"
 #include "data/MessageBox.h"
 #include "exercises/ExerciseBase.h"
 #include "kernel/HmtKernel_unit.h"
@@ -290,8 +291,8 @@ class TMainWindowsImpl final : public TMainWindows, public IKernelWindows {
     if (QWidget* button = common_->Panel1() ? common_->Panel1()->findChild<QWidget*>("SpeedButton_tip") : nullptr)
       tip = button->property("Tag").toInt();
     const bool wanted = tip >= 0 && tip < 32 && (ProgramSettingsRec.TipFlags >> tip) & 1;
-    for (int n : {4, 5})
-      if (TExerciseBaseClass* ex = kernel_.Exercise(n)) {
+    for (int n = 1; n <= kExerciseCount; ++n)
+      if (TExerciseBaseClass* ex = ExTraits(n).ClapsAnswer ? kernel_.Exercise(n) : nullptr) {
         tVisibleElements& ve = ex->WinState.VisibleElements;
         ve = wanted ? (ve | ElementBit(ewTipButton)) : (ve & ~ElementBit(ewTipButton));
       }

@@ -20,6 +20,7 @@
 #include "data/DataAxs_SetupFiles.h"
 #include "data/DataAxs_Users.h"
 #include "data/DataFolders.h"
+#include "data/ExerciseTraits.h"
 #include "data/LanguageTexts.h"
 #include "data/MacPlatform_Services.h"
 #include "data/MessageBox.h"
@@ -52,9 +53,6 @@ constexpr int kHelpContext = 10019;
 constexpr std::pair<int, int> kExerciseButtonOrder[12] = {{5, 3},  {6, 9},  {7, 6},   {8, 4},   {9, 2},  {10, 1},
                                                            {11, 5}, {12, 8}, {13, 10}, {14, 7}, {3, 11}, {4, 12}};
 
-// Language texts of the exercise names, by exercise number.
-constexpr int kExerciseNameText[13] = {0, 200, 400, 600, 800, 1000, 1200, 1400, 1600, 1800, 2000, 1100, 450};
-
 QString Text(int number) { return LanguageText(number); }
 
 QString ExerciseName(int n) {
@@ -63,7 +61,7 @@ QString ExerciseName(int n) {
     const std::string caption = Kernel()->Windows().Caption(kExerciseActionIds[n]);
     if (!caption.empty()) return QString::fromStdString(caption).remove(QLatin1Char('&'));
   }
-  return Text(kExerciseNameText[n]);
+  return Text(ExTraits(n).NameText);
 }
 
 QString FileNameOnly(const std::string& path) { return QFileInfo(QString::fromStdString(path)).fileName(); }

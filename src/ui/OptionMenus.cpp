@@ -9,6 +9,7 @@
 
 #include "audio/Midi.h"
 #include "data/DataAxs.h"
+#include "data/ExerciseTraits.h"
 #include "data/LanguageTexts.h"
 #include "data/TextRoutines.h"
 #include "exercises/ExTonesID.h"
@@ -29,11 +30,9 @@ bool ExerciseIsCurrent() {
   return e >= 1 && e <= 12;
 }
 TExerciseBaseClass* CurrentEx() { return ExerciseIsCurrent() ? Kernel()->Exercise(CurrentExerciseNumber()) : nullptr; }
-bool IsToneExercise(int e) { return e == 1 || e == 2 || (e >= 7 && e <= 10) || e == 12; }
 tExTonesID* CurrentToneEx() {
-  return IsToneExercise(CurrentExerciseNumber()) ? dynamic_cast<tExTonesID*>(CurrentEx()) : nullptr;
+  return ExTraits(CurrentExerciseNumber()).AnswersWithTones ? dynamic_cast<tExTonesID*>(CurrentEx()) : nullptr;
 }
-bool IsClapRhythmExercise(int e) { return e == 4 || e == 5 || e == 11; }
 
 // The first object of type T named `name` under any of the roots.
 template <class T>
@@ -118,14 +117,15 @@ void TOptionMenus::SetShowKeyName(bool value) {
 
 void TOptionMenus::SetEvaluateNoteLength(bool value) {
   Check("Menub_EvaluateNoteLength", value);
-  if (!IsClapRhythmExercise(CurrentExerciseNumber())) return;
+  if (!ExTraits(CurrentExerciseNumber()).EvaluatesNoteLength) return;
   tHmtKernel* k = Kernel();
-  for (int n : {11, 5, 4})
-    if (auto* clap = dynamic_cast<tClapExercise*>(k->Exercise(n)))
-      if (clap->ClapRhythm) clap->ClapRhythm->EvaluateLength = value;
+  for (int n = kExerciseCount; n >= 1; --n)
+    if (ExTraits(n).EvaluatesNoteLength)
+      if (auto* clap = dynamic_cast<tClapExercise*>(k->Exercise(n)))
+        if (clap->ClapRhythm) clap->ClapRhythm->EvaluateLength = value;
   const uint32_t wave = SettingBit(lsWave);
-  for (int n : {4, 5})
-    if (TExerciseBaseClass* ex = k->Exercise(n)) {
+  for (int n = 1; n <= kExerciseCount; ++n)
+    if (TExerciseBaseClass* ex = ExTraits(n).ClapsAnswer ? k->Exercise(n) : nullptr) {
       if (value) {
         ex->Permissions.UserSettings &= ~wave;
         ex->Permissions.ForcedOn &= ~wave;
@@ -152,7 +152,7 @@ void TOptionMenus::SetAutoAnswer(int mode) {
 
 void TOptionMenus::SetToneNaming(int naming) {
   CurrentToneNaming = tToneNaming(std::clamp(naming, 0, 2));
-  if (!IsToneExercise(CurrentExerciseNumber())) return;
+  if (!ExTraits(CurrentExerciseNumber()).AnswersWithTones) return;
   screen_->RepaintPitchMeter();
   screen_->RepaintStaff();
   screen_->RefreshFretboard();
@@ -165,7 +165,7 @@ void TOptionMenus::SetPlayQuestionLimit(int n) {
   const int items = menu ? int(menu->actions().size()) : 4;
   if (n < 0 || n >= items) n = 0;
   if (TExerciseBaseClass* ex = CurrentEx()) ex->PlayLimit = uint8_t(n);
-  if (CurrentExerciseNumber() == 4) {
+  if (CurrentExerciseNumber() == ex4RhythmImit) {
     if (TExerciseBaseClass* ex = CurrentEx()) {
       const QString repeat = QString::fromStdString(Kernel()->RepeatCountTexts[size_t(std::min(n, 3))]);
       const QString format = LanguageText(838);
@@ -237,7 +237,7 @@ void TOptionMenus::Menub_ShowkeynameClick() { SetShowKeyName(Toggled(ProgramSett
 
 void TOptionMenus::Menub_EvaluateNoteLengthClick() {
   Toggled(ProgramSettingsRec.EvaluateNoteLength);
-  if (IsClapRhythmExercise(CurrentExerciseNumber()) && Kernel())
+  if (ExTraits(CurrentExerciseNumber()).EvaluatesNoteLength && Kernel())
     Kernel()->Devices().SetClapSoundKind(ProgramSettingsRec.EvaluateNoteLength ? 1 : 0);
   SetEvaluateNoteLength(ProgramSettingsRec.EvaluateNoteLength);
 }

@@ -18,6 +18,7 @@
 #include <cmath>
 
 #include "data/DataAxs.h"
+#include "data/ExerciseTraits.h"
 #include "data/LanguageTexts.h"
 #include "data/TextRoutines.h"
 #include "exercises/ExerciseBase.h"
@@ -263,7 +264,7 @@ void TResultDisplays::Menub_ViewSpeedbarsClick() {
   auto action = [owner](const char* name) { return owner->findChild<QAction*>(name); };
   for (const char* name : {"Action_ViewToolb_Result", "Action_ViewToolb_Speed", "Action_ViewToolb_Extra"})
     if (QAction* a = action(name)) a->setEnabled(current);
-  if (QAction* a = action("Action_ViewToolb_Notes")) a->setEnabled(e == 1 || e == 2 || (e >= 7 && e <= 12));
+  if (QAction* a = action("Action_ViewToolb_Notes")) a->setEnabled(ExTraits(e).WritesNotes);
   const std::pair<const char*, int> checks[] = {{"Action_ViewToolb_Standard", 0}, {"Action_ViewToolb_Result", 4},
                                                 {"Action_ViewToolb_Speed", 5},    {"Action_ViewToolb_Extra", 6},
                                                 {"Action_ViewToolb_Notes", 7}};
@@ -386,7 +387,7 @@ void TResultDisplays::UpdateResultsWindow() {
   in.ExerciseCurrent = ex != nullptr;
   in.TutorMode = k && k->TutorMode();
   in.CorrectWidth = width("Label_CorrectTotal", fmt(220, {88, 888}, "88 / 888"));
-  const bool item = e == 1 || e == 2 || e == 3 || e == 7 || e == 8 || e == 12;
+  const bool item = ExTraits(e).ScoresCorrectAnswers;
   in.ScoreWidth = item ? width("Label_Score", fmt(241, {100}, "Score: 100%"))
                        : width("Label_Score", fmt(243, {88, 100}, "Score: 88 of 100"));
   if (ex) {
@@ -394,7 +395,7 @@ void TResultDisplays::UpdateResultsWindow() {
     const QString repeat = QString::fromStdString(k->RepeatCountTexts[size_t(limit)]);
     in.LimitWidth = std::max(width("Label_TimeInfo1", fmt(840, {repeat}, "Play: " + repeat)),
                              width("Label_TimeInfo2", fmt(420, {88}, "Time: 88 s")));
-    const bool playLimitExercise = e != 4 && e != 5;
+    const bool playLimitExercise = ExTraits(e).LimitsQuestionPlays;
     in.LimitGroup = ex->TimeLimitOn || (playLimitExercise && ex->PlayLimit > 0);
   }
   const TResultsLayout out = LayoutResults(in, win->height());

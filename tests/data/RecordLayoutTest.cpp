@@ -404,7 +404,7 @@ TEST(RecordLayout, PermissionStateFollowsTheTwoSets) {
 
 TEST(RecordLayout, FirstCustomItemTable) {
   const int want[12] = {28, 38, 38, -1, -1, -1, 27, 32, -1, 1, -1, 38};
-  for (int ex = 1; ex <= 12; ++ex) EXPECT_EQ(FirstCustomItem[ex], want[ex - 1]) << ex;
+  for (int ex = 1; ex <= 12; ++ex) EXPECT_EQ(ExTraits(ex).FirstCustomItem, want[ex - 1]) << ex;
   tLibraryPart part;
   EXPECT_FALSE(ExerciseLibraryPart(ex4RhythmImit, part));
   ASSERT_TRUE(ExerciseLibraryPart(ex12IntvSing, part));

@@ -41,7 +41,7 @@ TEST_F(ExerciseClasses, ToneExercisesMakeTheirOwnClassWithTheirItemCounts) {
     }
     ASSERT_TRUE(entry->Items);
     // The built-in count matches the first custom index of the item kind.
-    EXPECT_EQ(c.builtIn, c.exNo == 10 ? 0 : FirstCustomItem[c.exNo] - 1);
+    EXPECT_EQ(c.builtIn, c.exNo == 10 ? 0 : ExTraits(c.exNo).FirstCustomItem - 1);
     auto& tones = static_cast<tExTonesID&>(*ex);
     tones.ItemRecs[3].Asked = 5;
     tones.ItemRecs[3].Correct = 4;

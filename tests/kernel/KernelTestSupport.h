@@ -141,7 +141,7 @@ class FakeExercise : public tClapExercise {
   void Answer(int count, int correct, double start = 46000.25) {
     if (FirstStartTime < 1.0) FirstStartTime = start;
     Questions += count;
-    ScoreSum += IsItemExercise(ExNo) ? correct : correct * 100;
+    ScoreSum += ExTraits(ExNo).ScoresCorrectAnswers ? correct : correct * 100;
   }
 
   std::vector<int32_t> Midi, Calls;

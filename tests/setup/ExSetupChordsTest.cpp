@@ -252,7 +252,7 @@ TEST_F(ChordPage, ANameEqualToTheEmptyTextIsStoredEmpty) {
   for (auto [exercise, part] : {std::pair{1, lpChordTypes}, {7, lpInversions}, {8, lpScales}}) {
     SCOPED_TRACE(exercise);
     library = DefaultItemLibrary();
-    const int first = FirstCustomItem[exercise];
+    const int first = ExTraits(exercise).FirstCustomItem;
     library.Defs(part)[first] = Chord({60, 64});
     library.Counts(part)[first] = 2;
     library.Names(part)[first] = "(empty)";  // slot first + 1
@@ -315,7 +315,7 @@ TEST_F(ChordPage, NewOpensTheFirstEmptySlotAndDoesNothingWhenAllAreUsed) {
 TEST_F(ChordPage, NewAndEditOfChordTypesInversionsAndScalesOnCustomSlotsOnly) {
   for (int exercise : {1, 7, 8}) {
     Load(exercise, Fixture(exercise));
-    page.SelectRow(FirstCustomItem[exercise]);
+    page.SelectRow(ExTraits(exercise).FirstCustomItem);
     EXPECT_TRUE(page.Action_Chord_New->isEnabled()) << exercise;
     EXPECT_TRUE(page.Action_Chord_Edit->isEnabled()) << exercise;
     page.SelectRow(1);
