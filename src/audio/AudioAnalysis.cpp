@@ -83,9 +83,18 @@ constexpr int kLearnHalves = 8;
 // louder held tone raises by its own power, not its amplitude.
 constexpr double kClapDecay = 0.35 * 0.35, kClapGone = 0.5;
 constexpr double kClapTakesOver = 5.0, kSwells = 1.5;
+// A clap stands out of the loudest the band recently was: its power over
+// its three loudest half blocks is at least kStandsOut of that (a talker's
+// plosive in babble, as short as a clap, hardly does).
+constexpr double kStandsOut = 0.3;
+// While the recent half blocks don't yet know the background's loudest, a
+// candidate starts only on a sudden rise: to kSudden times the threshold
+// and the half block before.
+constexpr double kSudden = 2.0;
 // Where in a window of 64 samples a clap lies when that window is the first
 // to rise above the threshold (the analysis window weighs its middle).
 constexpr int kOnsetInWindow = 22;
+constexpr double kOneWindow = 2.0;
 }  // namespace
 
 TClapDetector::TClapDetector() {
@@ -191,6 +200,26 @@ void TClapDetector::NewSound() {
   settling_ = kSettleHalves;
 }
 
+void TClapDetector::StartCandidate(double strength, double sum, const int16_t* samples, int half, int64_t timeMs) {
+  state_ = sCandidate;
+  candidateAge_ = 0;
+  // Measured against the background's mean (followed, and over the recent
+  // half blocks) and against the loudest it recently was.
+  candidateLoudest_ = 0.0;
+  for (int k = 0; k < kBins; ++k) candidateLoudest_ += Reference(k);
+  candidateBase_ = std::max(BackgroundSum(), RecentMean());
+  candidatePeak_ = sum - candidateBase_;
+  candidateEarly_ = candidatePeak_;
+  candidateAbove_ = {sum - candidateLoudest_, lastSum_ - candidateLoudest_};
+  candidateAbovePeak_ = candidateAbove_[0] + std::max(0.0, candidateAbove_[1]);
+  candidateOver_ = {candidatePeak_, std::max(0.0, lastSum_ - candidateBase_)};
+  candidateOverPeak_ = candidateOver_[0] + candidateOver_[1];
+  candidateStrength_ = strength;
+  candidateTime_ = OnsetTime(samples, half, timeMs);
+}
+
+double TClapDetector::QuietLevel() const { return 1.0 + (Threshold() - 1.0) / 2.0; }
+
 double TClapDetector::RecentMean() const {
   double sum = 0.0;
   for (const auto& past : recentHalves_)
@@ -214,8 +243,11 @@ int64_t TClapDetector::OnsetTime(const int16_t* samples, int half, int64_t timeM
   // clap began in between. Windows of 64 samples stepping by 16 from the
   // one before show where: the first to rise above the threshold holds the
   // onset in its last quarter.
+  // One window of a periodic sound holds up to twice the power of the two
+  // windows' average the references are made of: a window must rise twice
+  // as far.
   std::array<double, kBins> bands{};
-  const double threshold = Threshold();
+  const double threshold = kOneWindow * Threshold();
   for (int start = 16; start < 64; start += 16) {
     BandSpectrum(samples + start, bands.data());
     if (Strength(bands.data()) > threshold) return SampleTime(timeMs, start + kOnsetInWindow - 64 + 64 * half);
@@ -254,38 +286,31 @@ void TClapDetector::ProcessHalf(const double* bands, int e, const int16_t* sampl
       Remember(bands);
       lastSum_ = sum;
       lastStrength_ = 1.0;
-      if (learnt_ == kLearnHalves && state_ == sArmed) {
-        // A sound that began while the background was learnt (a tone
-        // starting with the microphone) is not yet known to the recent half
-        // blocks: the detector waits as after a new sound.
-        state_ = sWaiting;
-        quietCount_ = 0;
-        settling_ = kSettleHalves;
-      }
+      // A sound that began while the background was learnt (a tone
+      // starting with the microphone) is not yet known to the recent half
+      // blocks: the detector settles as after a new sound.
+      if (learnt_ == kLearnHalves) settling_ = kSettleHalves;
       return;
     }
     const double strength = Strength(bands);
     follow(recent_, kRecent);
-    lastStrength_ = strength;
     const double threshold = Threshold();
+    // Well above the threshold and the half block before: a clap's onset,
+    // not a tone swelling or swinging up against the half blocks.
+    const bool sudden = strength > kSudden * std::max(threshold, lastStrength_);
+    lastStrength_ = strength;
     switch (state_) {
       case sArmed:
-        if (strength > threshold) {
-          state_ = sCandidate;
-          candidateAge_ = 0;
-          // Measured against the background's mean (followed, and over the
-          // recent half blocks) and against the loudest it recently was.
-          candidateLoudest_ = 0.0;
-          for (int k = 0; k < kBins; ++k) candidateLoudest_ += Reference(k);
-          candidateBase_ = std::max(BackgroundSum(), RecentMean());
-          candidatePeak_ = sum - candidateBase_;
-          candidateEarly_ = candidatePeak_;
-          candidateAbove_ = {sum - candidateLoudest_, lastSum_ - candidateLoudest_};
-          candidateAbovePeak_ = candidateAbove_[0] + std::max(0.0, candidateAbove_[1]);
-          candidateOver_ = {candidatePeak_, std::max(0.0, lastSum_ - candidateBase_)};
-          candidateOverPeak_ = candidateOver_[0] + candidateOver_[1];
-          candidateStrength_ = strength;
-          candidateTime_ = OnsetTime(samples, half, timeMs);
+        if (settling_ > 0) --settling_;
+        if (strength > threshold && settling_ > 0 && !sudden) {
+          // Still settling: a sound rising meanwhile (a tone starting,
+          // louder every beat against the half blocks until it holds
+          // steady) starts the wait again.
+          state_ = sWaiting;
+          quietCount_ = 0;
+          settling_ = kSettleHalves;
+        } else if (strength > threshold) {
+          StartCandidate(strength, sum, samples, half, timeMs);
         } else {
           follow(background_, kFollow);
           if (strength > strongestOther_.load(std::memory_order_relaxed))
@@ -328,7 +353,13 @@ void TClapDetector::ProcessHalf(const double* bands, int e, const int16_t* sampl
         const double overRun = excess + candidateOver_[0] + candidateOver_[1];
         candidateOver_ = {excess, candidateOver_[0]};
         candidateOverPeak_ = std::max(candidateOverPeak_, overRun);
-        if (aboveRun < kClapDecay * candidateAbovePeak_ && overRun < kClapGone * candidateOverPeak_) {
+        const bool diedAway = aboveRun < kClapDecay * candidateAbovePeak_ && overRun < kClapGone * candidateOverPeak_;
+        if (diedAway && candidateAbovePeak_ < kStandsOut * candidateLoudest_) {
+          // Died away, but hardly rose out of what the band recently was:
+          // a short sound within the background (a talker's plosive).
+          state_ = sArmed;
+          follow(background_, kFollow);
+        } else if (diedAway) {
           // Died away as a clap does.
           ev.Clap(static_cast<int32_t>(candidateTime_));
           const double weakest = weakest_.load(std::memory_order_relaxed);
@@ -346,20 +377,25 @@ void TClapDetector::ProcessHalf(const double* bands, int e, const int16_t* sampl
       }
       case sWaiting:
         // Re-armed after five quiet half blocks in a row (after a new
-        // sound, not before the recent half blocks hold nothing older); the
-        // background goes on following the input meanwhile, so that a
-        // steady sound (a held tone, a drone, a fan) lets it re-arm.
+        // sound still settling, see sArmed); the background goes on
+        // following the input meanwhile, so that a steady sound (a held
+        // tone, a drone, a fan) lets it re-arm.
         follow(background_, kFollowWaiting);
-        if (strength < 1.0 + (threshold - 1.0) / 2.0)
+        if (strength < QuietLevel())
           ++quietCount_;
         else
           quietCount_ = 0;
         if (settling_ > 0) --settling_;
-        // A sound rising meanwhile (a tone starting, louder every beat
-        // against the half blocks until it holds steady) starts the wait
-        // again.
+        // A sound rising meanwhile starts the settling again.
         if (strength > threshold) settling_ = std::max(settling_, kSettleHalves);
-        if (quietCount_ > 4 && settling_ == 0) state_ = sArmed;
+        if (quietCount_ > 4) {
+          state_ = sArmed;
+        } else if (sudden) {
+          // A clap soon after a new sound (a tone that just rose, its
+          // vibrato not yet known to the recent half blocks): its sudden
+          // rise is looked at meanwhile.
+          StartCandidate(strength, sum, samples, half, timeMs);
+        }
         break;
     }
     Remember(bands);
@@ -380,6 +416,20 @@ void TClapDetector::FindClap(const int16_t* block, int blockNo, int64_t timeMs, 
     }
     std::copy_n(halves_.begin() + 64, 64, halves_.begin());
     std::copy_n(block + 64 * half, 64, halves_.begin() + 64);
+    try {
+      // The half block's power and that of the window halfway between it
+      // and the one before, on average: a periodic sound's pulse falls near
+      // the middle of one of them, so its power no longer swings by tens of
+      // dB with where its period falls in the half block (a tone near 172 Hz,
+      // the half blocks' own rate, swings slowly, over longer than the
+      // recent half blocks hold).
+      std::array<double, kBins> between{};
+      BandSpectrum(halves_.data() + 32, between.data());
+      for (size_t k = 0; k < bands.size(); ++k)
+        bands[k] = std::sqrt(0.5 * (bands[k] * bands[k] + between[k] * between[k]));
+    } catch (const std::exception&) {
+      ev.AnalysisError("FindClap FFT Exception", half ? "[N=1]" : "[N=0]");
+    }
     ProcessHalf(bands.data(), e, halves_.data(), blockNo, half, timeMs, ev);
   }
 }

@@ -67,29 +67,33 @@ class TRadix2Fft {
 // Clap detection on 128-sample blocks. Runs on the audio thread; allocates nothing.
 //
 // Each half block's spectrum (bins 5..30 of a Hann-windowed 64-point
-// transform, 861 to 5168 Hz) is compared bin by bin with the loudest of the
-// background it follows (a room's noise, a fan, a held tone or drone) and
-// the bin's power in the 39 half blocks before the last one (226 ms). A
-// periodic sound's power in a half block rises and falls with where its
-// period falls in the block (a tone near 165 Hz swings by 25 dB every few
-// half blocks, with a beat of 100 to 200 ms): its loudest recent half blocks
-// hold it, and only a sound louder than the background has lately been
-// starts a candidate (the bins' power Threshold() times the reference on
-// average). The candidate is a clap when its power, summed over three half
-// blocks (more than a low voice's period), dies away within 14 half blocks
-// (81 ms), as a clap's does, both above the loudest the band recently was
-// and over the background's mean, and is then reported at its onset. A
+// transform, 861 to 5168 Hz, its power averaged with that of the window
+// halfway between it and the one before) is compared bin by bin with the
+// loudest of the background it follows (a room's noise, a fan, a held tone
+// or drone) and the bin's power in the 39 half blocks before the last one
+// (226 ms). A periodic sound's power in one window rises and falls with
+// where its period falls in it (a tone near 172 Hz by 25 dB, with a beat of
+// 100 ms to seconds); the two windows' average swings by a few dB, and its
+// loudest recent half blocks hold that. Only a sound louder than the
+// background has lately been starts a candidate (the bins' power
+// Threshold() times the reference on average). The candidate is a clap
+// when its power, summed over three half blocks (more than a low voice's
+// period), dies away within 8 half blocks (46 ms), as a clap's does, both
+// above the loudest the band recently was and over the background's mean,
+// having stood out of that loudest; it is then reported at its onset. A
 // candidate under the background in the very next half block is a click (a
 // voice's pulse); one that stays is a new sound (a tone or a talker
 // starting): the background takes it over and nothing is reported. After a
-// clap the detector waits for five quiet half blocks; after a new sound (and
-// after the background is first learnt) for 20 more (116 ms) since the last
-// half block that rose above the threshold, so that the recent half blocks
-// hold the new sound's loudest.
+// clap the detector waits for five quiet half blocks. After a new sound
+// (and after the background is first learnt) it settles for 20 half blocks
+// (116 ms) since the last that rose above the threshold, so that the recent
+// half blocks hold the new sound's loudest: meanwhile only a sudden rise
+// (twice the threshold and the half block before) starts a candidate, any
+// other rise starts the settling again.
 class TClapDetector {
  public:
   static constexpr int kBins = 26;       // bins 5..30
-  static constexpr int kConfirmHalves = 14;
+  static constexpr int kConfirmHalves = 8;
   TClapDetector();
   void SetThreshold(double ratio) { threshold_.store(ratio, std::memory_order_relaxed); }
   double Threshold() const { return threshold_.load(std::memory_order_relaxed); }
@@ -145,6 +149,9 @@ class TClapDetector {
   double RecentMean() const;
   // A sound that stays or swells is no clap (see ProcessHalf).
   void NewSound();
+  void StartCandidate(double strength, double sum, const int16_t* samples, int half, int64_t timeMs);
+  // The strength under which a half block counts as quiet.
+  double QuietLevel() const;
   TRadix2Fft fft_{6};
   std::array<double, 64> re_{}, im_{}, window_{};
   std::array<double, 33> spectrum_{};
@@ -161,7 +168,7 @@ class TClapDetector {
   int learnt_ = 0;  // half blocks of background learnt since the start
   TState state_ = sArmed;
   int quietCount_ = 0;
-  int settling_ = 0;  // half blocks a new sound still needs before re-arming
+  int settling_ = 0;  // half blocks a new sound still needs to settle
   int levelSum_ = 0;
   int candidateAge_ = 0;
   // The candidate's power above the loudest recent half blocks and over

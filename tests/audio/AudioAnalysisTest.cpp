@@ -622,3 +622,78 @@ TEST_F(TClapFixture, ClapsUnderAToneStartingFromSilenceAtAnyMoment) {
       EXPECT_NEAR(ev.claps[i] - start, onsets[i], 10.0) << "tone from sample " << lead << ", clap " << i;
   }
 }
+
+// The first moments after the microphone starts: once the background is
+// learnt (46 ms), a clap is found, in a quiet room and over a held tone that
+// was already sounding when the microphone started.
+TEST_F(TClapFixture, AClapSoonAfterTheMicrophoneStartsIsFound) {
+  struct TCase {
+    const char* what;
+    double clapMs;
+    bool tone;
+  } cases[] = {{"quiet room, 50 ms", 50, false},  {"quiet room, 80 ms", 80, false},
+               {"quiet room, 120 ms", 120, false}, {"held tone, 60 ms", 60, true},
+               {"held tone, 100 ms", 100, true},   {"held tone, 140 ms", 140, true}};
+  for (const TCase& c : cases) {
+    const int n = 11025;
+    auto x = Room(n, 20.0, 31);
+    if (c.tone) {
+      // Past its swell: held from before the start.
+      const auto tone = micsignals::SungTone(57, 2 * n, 1000.0, 25.0, 30.0, 3);
+      for (int i = 0; i < n; ++i) x[size_t(i)] += tone[size_t(i + n / 2)];
+    }
+    const double onset = AddClap(x, int(c.clapMs * 11025 / 1000), 12000.0, 32);
+    fed = 0;
+    SetUp();
+    ev.claps.clear();
+    Feed(x);
+    ASSERT_EQ(ev.claps.size(), 1u) << c.what;
+    EXPECT_NEAR(ev.claps[0], onset, 3.0) << c.what;
+  }
+}
+
+// A clap soon after a sound rises (a sung tone starting from silence,
+// swelling for 60 ms, its vibrato not yet known): the detector settles on
+// the new sound, but a clap's sudden rise out of it, louder than the tone,
+// is still found once the swell is over.
+TEST_F(TClapFixture, AClapRightAfterASoundRisesIsFound) {
+  for (double afterMs : {90.0, 110.0, 150.0}) {
+    for (int note : {45, 57, 64}) {
+      const int n = 11025 * 2, start = 5000;
+      auto x = Room(n, 10.0, 33);
+      const auto tone = micsignals::SungTone(note, n - start, 3000.0, 25.0, 30.0, unsigned(note));
+      for (size_t i = 0; i < tone.size(); ++i) x[i + start] += tone[i];
+      const double onset = AddClap(x, start + int(afterMs * 11025 / 1000), 24000.0, 34);
+      fed = 0;
+      SetUp();
+      ev.claps.clear();
+      Feed(x);
+      ASSERT_EQ(ev.claps.size(), 1u) << "clap " << afterMs << " ms after the tone rises, note " << note;
+      EXPECT_NEAR(ev.claps[0], onset, 3.0) << "clap " << afterMs << " ms after the tone rises, note " << note;
+    }
+  }
+}
+
+// A sung tone near 172 Hz (the half blocks' own rate, and its octaves) beats
+// slowly against the half blocks: in one window its power swings by 25 dB
+// over longer than the recent half blocks hold. Claps 12 dB over it are each
+// found once, on time.
+TEST_F(TClapFixture, ClapsUnderAToneBeatingSlowlyAgainstTheHalfBlocksAreFound) {
+  std::vector<double> onsets;
+  const auto claps = micsignals::ClapTrack(4, 9, onsets);
+  int top = 1;
+  for (int16_t v : claps) top = std::max(top, std::abs(int(v)));
+  const double peak = micsignals::DbToAmp(-24.0);
+  for (int note : {41, 53, 65}) {
+    const auto tone = micsignals::SungTone(note, int(claps.size()), peak / 4.0, 25.0, 30.0, unsigned(note));
+    std::vector<double> x(claps.size());
+    for (size_t i = 0; i < claps.size(); ++i) x[i] = claps[i] * peak / top + tone[i];
+    fed = 0;
+    SetUp();
+    ev.claps.clear();
+    Feed(x);
+    ASSERT_EQ(ev.claps.size(), onsets.size()) << "note " << note;
+    for (size_t i = 0; i < onsets.size(); ++i) EXPECT_NEAR(ev.claps[i], onsets[i], 10.0) << "note " << note << ", clap " << i;
+  }
+}
+

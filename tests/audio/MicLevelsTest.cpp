@@ -27,17 +27,10 @@ std::vector<double> Sung(int note, int frames, double dbfs, unsigned seed = 5) {
 // 0.5 s from 0.7 s, into x; their onsets in ms.
 std::vector<double> AddClaps(std::vector<double>& x, double peakDbfs, unsigned seed) {
   std::mt19937 rng(seed);
-  std::normal_distribution<double> g(0.0, 1.0);
   std::vector<double> onsets;
   for (int at = kRate * 7 / 10; at + kRate / 10 < int(x.size()); at += kRate / 2) {
-    std::vector<double> c(size_t(kRate / 10));
-    double peak = 0;
-    for (size_t i = 0; i < c.size(); ++i) {
-      const double t = double(i) / kRate;
-      c[i] = std::min(1.0, t / 0.002) * std::exp(-t / 0.015) * g(rng);
-      peak = std::max(peak, std::abs(c[i]));
-    }
-    for (size_t i = 0; i < c.size(); ++i) x[size_t(at) + i] += c[i] * DbToAmp(peakDbfs) / peak;
+    const std::vector<double> c = ClapShape(rng);
+    for (size_t i = 0; i < c.size(); ++i) x[size_t(at) + i] += c[i] * DbToAmp(peakDbfs);
     onsets.push_back(at * 1000.0 / kRate);
   }
   return onsets;

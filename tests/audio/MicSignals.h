@@ -256,6 +256,22 @@ inline std::vector<int16_t> ClapTrack(int seconds, unsigned seed, std::vector<do
   return ClapsAt(starts, total, seed);
 }
 
+// A clap: a noise burst rising in 2 ms and dying away in about 15 ms, peak 1
+// (kRate / 10 samples: an even count, so a normal distribution shared by
+// several claps draws the same as one made for each).
+inline std::vector<double> ClapShape(std::mt19937& rng) {
+  std::normal_distribution<double> g(0.0, 1.0);
+  std::vector<double> c(size_t(kRate / 10));
+  double peak = 0;
+  for (size_t i = 0; i < c.size(); ++i) {
+    const double t = double(i) / kRate;
+    c[i] = std::min(1.0, t / 0.002) * std::exp(-t / 0.015) * g(rng);
+    peak = std::max(peak, std::abs(c[i]));
+  }
+  for (double& v : c) v /= peak;
+  return c;
+}
+
 // Levels in dBFS: 0 dBFS is an amplitude (or RMS) of 32768.
 constexpr double kFullScale = 32768.0;
 inline double DbToAmp(double db) { return kFullScale * std::pow(10.0, db / 20.0); }

@@ -465,20 +465,6 @@ void NoToneFigures() {
   }
 }
 
-// A clap: a noise burst rising in 2 ms and dying away in about 15 ms, peak 1.
-std::vector<double> ClapShape(std::mt19937& rng) {
-  std::normal_distribution<double> g(0.0, 1.0);
-  std::vector<double> c(size_t(kRate / 10));
-  double peak = 0;
-  for (size_t i = 0; i < c.size(); ++i) {
-    const double t = double(i) / kRate;
-    c[i] = std::min(1.0, t / 0.002) * std::exp(-t / 0.015) * g(rng);
-    peak = std::max(peak, std::abs(c[i]));
-  }
-  for (double& v : c) v /= peak;
-  return c;
-}
-
 struct TClapScore {
   int claps = 0, found = 0, reported = 0, matched = 0;
   std::vector<double> err;
