@@ -125,6 +125,8 @@ TTimerThread::TTimerThread() : impl_(std::make_unique<TImpl>()) {}
 
 TTimerThread::~TTimerThread() { Terminate(); }
 
+bool TTimerThread::Running() const { return impl_->Started && !impl_->Terminated.load(); }
+
 bool TTimerThread::RealTimePriority() const { return impl_->RealTime.load(); }
 
 int64_t TTimerThread::WakeUps() const { return impl_->WakeUps.load(); }

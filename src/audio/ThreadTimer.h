@@ -81,6 +81,7 @@ class TTimerThread final : public TTimerQueue {
   // Also after Terminate: the thread runs again with the queue as it is.
   void Start();
   void Terminate();
+  bool Running() const;
   // Whether the thread runs at real-time priority (the system granted it).
   bool RealTimePriority() const;
   // How often the thread has woken up (tests, benchmarks).

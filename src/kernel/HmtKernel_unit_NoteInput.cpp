@@ -75,7 +75,7 @@ void tHmtKernel::UpdateNoteInputActions() {
   w.SetEnabled(tControlId::Action_Note_TripletToggle, rhythm && !dotted && !NoteInputTie);
   w.SetEnabled(tControlId::Action_Note_RestToggle, rhythm && !NoteInputTie);
   w.SetEnabled(tControlId::Action_Note_Tied, rhythm);
-  for (const char* a : kAccidentalActions) w.SetEnabled(a, ExTraits(e).TakesAccidentals);
+  for (tControlId a : kAccidentalActions) w.SetEnabled(a, ExTraits(e).TakesAccidentals);
   w.SetEnabled(tControlId::Action_Note_MouseAccidentals, ExTraits(e).TakesAccidentals);
   if (allowed == 0) return;
   int v = CurrentNoteValue;
