@@ -13,13 +13,14 @@
 #include "data/MessageBox.h"
 #include "exercises/ExerciseBase.h"
 #include "kernel/HmtKernel_unit.h"
+#include "kernel/NullKernelTutor.h"
 
 namespace {
 
 std::string TutorText(int number) { return LanguageText(number).toStdString(); }
 
 IKernelTutor& NoTutor() {
-  static IKernelTutor tutor;
+  static TNullKernelTutor tutor;
   return tutor;
 }
 
