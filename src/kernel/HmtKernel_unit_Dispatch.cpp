@@ -36,19 +36,6 @@ void ReportError(const char* context, const std::exception* e) {
 
 }  // namespace
 
-bool IKernelDevices::ControllerSwitchOn(uint8_t controller, uint8_t value) {
-  controller &= 0x7F;
-  const uint8_t bit = uint8_t(1u << (controller & 7));
-  uint8_t& byte = controllerBits_[controller >> 3];
-  if (value >= 64) {
-    const bool rising = (byte & bit) == 0;
-    byte |= bit;
-    return rising;
-  }
-  byte &= uint8_t(~bit);
-  return false;
-}
-
 uint32_t MidiRemoteCode(int32_t message, bool controllerSwitchedOn) {
   const uint32_t m = uint32_t(message);
   uint32_t code = (m & 0x0F) | ((m & 0xFFFF00) << 8);

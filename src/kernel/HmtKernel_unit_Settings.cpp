@@ -52,7 +52,7 @@ void KeepWindowPositionsOnScreen(tWindowPosition* positions, int count, int scre
   }
 }
 
-void SendRoleProgram(IKernelDevices& devices, const tInstrumentSound& sound) {
+void SendRoleProgram(IKernelSoundOutput& devices, const tInstrumentSound& sound) {
   // Program 128 is the drum entry of the lists: no program change. Anything
   // else outside the data range is not sent either.
   if (sound.Program > 127 || sound.Channel > 15) return;

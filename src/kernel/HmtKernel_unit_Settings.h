@@ -7,7 +7,7 @@
 
 #include "data/DataAxs_Records.h"
 
-class IKernelDevices;
+class IKernelSoundOutput;
 
 // Keeps stored window places on a screen of the given size: a height above
 // screen height - 128 shrinks to it, a top above 22 moves down to 22, a width
@@ -17,7 +17,7 @@ void KeepWindowPositionsOnScreen(tWindowPosition* positions, int count, int scre
 
 // Sends the program change of one sound role; program 128 (the drum entry)
 // and any value outside MIDI data are not sent.
-void SendRoleProgram(IKernelDevices& devices, const tInstrumentSound& sound);
+void SendRoleProgram(IKernelSoundOutput& devices, const tInstrumentSound& sound);
 
 // The transposing-instrument list of the settings dialog: +12 down to -26.
 std::vector<std::string> TranspositionEntries();

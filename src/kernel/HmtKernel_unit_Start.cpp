@@ -16,6 +16,7 @@
 #include "kernel/ExerciseFactory.h"
 #include "kernel/HmtKernel_unit.h"
 #include "kernel/HmtKernel_unit_Settings.h"
+#include "kernel/NullKernelDevices.h"
 #include "kernel/NullKernelWindows.h"
 
 namespace {
@@ -29,7 +30,7 @@ IKernelWindows& SilentWindows() {
 }
 
 IKernelDevices& SilentDevices() {
-  static IKernelDevices devices;
+  static TNullKernelDevices devices;
   return devices;
 }
 

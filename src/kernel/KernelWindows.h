@@ -10,7 +10,8 @@
 // (tHmtKernel::SetWindows). Until then the null windows answer
 // (NullKernelWindows.h), so the kernel runs without a screen.
 //
-// The sound and MIDI layer is reached through IKernelDevices in the same way.
+// The sound and MIDI layer is reached through IKernelDevices in the same way
+// (its roles and null devices are below and in NullKernelDevices.h).
 #pragma once
 
 #include <cstdint>
@@ -23,24 +24,25 @@ class IExerciseScreen;
 struct TFileSettingsV5;
 
 // The program settings dialog as the kernel drives it (created once, kept).
+// TNullProgramSettingsDialog (NullKernelWindows.h) is the silent one.
 class IProgramSettingsDialog {
  public:
   virtual ~IProgramSettingsDialog() = default;
   // Buttons adjusted, first page shown, image lists built.
-  virtual void Prepare() {}
+  virtual void Prepare() = 0;
   // The transposing-instrument list, entries for +12 down to -26.
-  virtual void SetTranspositionEntries(const std::vector<std::string>& entries) {}
-  virtual void SetKeepVolumeOnDeviceChange(bool keep) {}
-  virtual void SetPage(int page) {}
-  virtual void LoadFromSettings(const TFileSettingsV5& settings) {}
+  virtual void SetTranspositionEntries(const std::vector<std::string>& entries) = 0;
+  virtual void SetKeepVolumeOnDeviceChange(bool keep) = 0;
+  virtual void SetPage(int page) = 0;
+  virtual void LoadFromSettings(const TFileSettingsV5& settings) = 0;
   // Shows the dialog modally; 1 = closed with OK.
   virtual int ShowModal() = 0;
-  virtual void StoreToSettings(TFileSettingsV5& settings) {}
+  virtual void StoreToSettings(TFileSettingsV5& settings) = 0;
   // Opens the devices chosen in the dialog; true when they differ from the
   // names given, which it then updates.
-  virtual bool ApplyDevices(std::string& midiIn, std::string& midiOut) { return false; }
+  virtual bool ApplyDevices(std::string& midiIn, std::string& midiOut) = 0;
   // The font of the dialog's font sample.
-  virtual void FontSample(std::string& name, int& size, uint8_t& style, int& charset) const {}
+  virtual void FontSample(std::string& name, int& size, uint8_t& style, int& charset) const = 0;
 };
 
 // Setters of the common module for the options an exercise set-up controls.
@@ -205,60 +207,83 @@ class IKernelWindows : public IKernelControls,
                        public IKernelStartUpWindows,
                        public IKernelPrompts {};
 
-// The MIDI, sequencer and microphone services the kernel drives.
-class IKernelDevices {
- public:
-  virtual ~IKernelDevices() = default;
-  // Sequencer and MIDI output.
-  virtual void StopPlayback() {}
-  virtual void SetMidiVolume(uint16_t volume) {}
-  virtual void SetPlayTempo(int tempo) {}
-  virtual void SetClapSoundKind(int kind) {}
-  // MIDI input routing (0 nobody, 1..12 an exercise, 15 settings, 16 chord editor).
-  virtual void StartMidiInput(int target) { midiTarget_ = target; }
-  virtual void StopMidiInput() { midiTarget_ = 0; }
-  virtual int MidiInTarget() const { return midiTarget_; }
-  virtual void AddHeldNote(uint8_t note) {}
-  virtual void RemoveHeldNote(uint8_t note) {}
-  // One on/off bit per controller: True only on the rising edge.
-  virtual bool ControllerSwitchOn(uint8_t controller, uint8_t value);
-  // Microphone (mode 0 = off).
-  virtual bool StartMicInput(int mode) { micMode_ = mode; return true; }
-  virtual void StopMicInput() { micMode_ = 0; }
-  virtual int MicInputMode() const { return micMode_; }
-  // Pitch of a filled microphone buffer (below 10 = no pitch; 0 = no tone).
-  virtual int GetMidiTone(int bufferIndex, int32_t& cents, double& frequency) {
-    cents = 0;
-    frequency = 0;
-    return 0;
-  }
-  virtual void CloseMicInput() {}
+// The sound and MIDI layer as the kernel drives it, split by role (sound
+// output, volumes, MIDI input, microphone, device choice), each a few pure
+// methods; IKernelDevices gathers them. The program's devices implement it
+// (TAudioDevices); where there are none the null devices answer
+// (NullKernelDevices.h).
 
-  // --- settings: volumes, devices, sounds
-  // The MIDI output volume as stored (nothing is sent).
-  virtual void StoreMidiVolume(uint16_t volume) { midiVolume_ = volume, midiVolumeActive_ = true; }
-  virtual bool MidiVolumeActive() const { return midiVolumeActive_; }
-  virtual uint16_t MidiVolume() const { return midiVolume_; }
-  virtual void SetWaveVolume(uint16_t volume) { waveVolume_ = volume; }
-  virtual uint16_t WaveVolume() const { return waveVolume_; }
-  virtual void AddMidiInNoneEntry() {}
-  virtual bool ChangeMidiInDevice(const std::string& name) { return true; }
-  virtual bool ChangeMidiOutDevice(const std::string& name) { return true; }
+// The sequencer and the MIDI output's sounds.
+class IKernelSoundOutput {
+ public:
+  virtual ~IKernelSoundOutput() = default;
+  virtual void StopPlayback() = 0;
+  virtual void SetPlayTempo(int tempo) = 0;
+  virtual void SetClapSoundKind(int kind) = 0;
   // program and channel are MIDI data (0..127 and 0..15).
-  virtual void SendProgramChange(uint8_t program, uint8_t channel) {}
-  virtual void SetMetronomeSound(bool on) {}
-  virtual void SetMicSensitivity(int clap, int pitch, bool highResolution) {}
-  virtual void LoadClapSound() {}
+  virtual void SendProgramChange(uint8_t program, uint8_t channel) = 0;
+  virtual void SetMetronomeSound(bool on) = 0;
+  virtual void LoadClapSound() = 0;
   // The sounds, transposition and volume of the settings that the MIDI
   // output plays with (after the settings dialog changed them).
-  virtual void ApplySoundSettings(const TFileSettingsV5& settings) {}
-  virtual void ResetCallDelay(int milliseconds) {}
-
- protected:
-  int midiTarget_ = 0;
-  int micMode_ = 0;
-  uint16_t midiVolume_ = 0;
-  bool midiVolumeActive_ = false;
-  uint16_t waveVolume_ = 0;
-  uint8_t controllerBits_[16] = {};
+  virtual void ApplySoundSettings(const TFileSettingsV5& settings) = 0;
+  virtual void ResetCallDelay(int milliseconds) = 0;
 };
+
+// The MIDI output's and the sound files' volumes.
+class IKernelVolumes {
+ public:
+  virtual ~IKernelVolumes() = default;
+  virtual void SetMidiVolume(uint16_t volume) = 0;
+  // The MIDI output volume as stored (nothing is sent).
+  virtual void StoreMidiVolume(uint16_t volume) = 0;
+  virtual bool MidiVolumeActive() const = 0;
+  virtual uint16_t MidiVolume() const = 0;
+  virtual void SetWaveVolume(uint16_t volume) = 0;
+  virtual uint16_t WaveVolume() const = 0;
+};
+
+// MIDI input and where it goes.
+class IKernelMidiInput {
+ public:
+  virtual ~IKernelMidiInput() = default;
+  // MIDI input routing (0 nobody, 1..12 an exercise, 15 settings, 16 chord editor).
+  virtual void StartMidiInput(int target) = 0;
+  virtual void StopMidiInput() = 0;
+  virtual int MidiInTarget() const = 0;
+  virtual void AddHeldNote(uint8_t note) = 0;
+  virtual void RemoveHeldNote(uint8_t note) = 0;
+  // One on/off bit per controller: True only on the rising edge.
+  virtual bool ControllerSwitchOn(uint8_t controller, uint8_t value) = 0;
+};
+
+// The microphone (mode 0 = off).
+class IKernelMicrophone {
+ public:
+  virtual ~IKernelMicrophone() = default;
+  virtual bool StartMicInput(int mode) = 0;
+  virtual void StopMicInput() = 0;
+  virtual int MicInputMode() const = 0;
+  // Pitch of a filled microphone buffer (below 10 = no pitch; 0 = no tone).
+  virtual int GetMidiTone(int bufferIndex, int32_t& cents, double& frequency) = 0;
+  virtual void CloseMicInput() = 0;
+  virtual void SetMicSensitivity(int clap, int pitch, bool highResolution) = 0;
+};
+
+// Choosing the MIDI devices by name.
+class IKernelDeviceChoice {
+ public:
+  virtual ~IKernelDeviceChoice() = default;
+  virtual void AddMidiInNoneEntry() = 0;
+  virtual bool ChangeMidiInDevice(const std::string& name) = 0;
+  virtual bool ChangeMidiOutDevice(const std::string& name) = 0;
+};
+
+// All the device roles together: what the kernel is given
+// (tHmtKernel::SetDevices). Without devices, TNullKernelDevices
+// (NullKernelDevices.h) answers.
+class IKernelDevices : public IKernelSoundOutput,
+                       public IKernelVolumes,
+                       public IKernelMidiInput,
+                       public IKernelMicrophone,
+                       public IKernelDeviceChoice {};

@@ -5,9 +5,15 @@
 // input box is cancelled, no settings dialog exists), the screen is a
 // full-HD one. The kernel uses it until the windows are handed over;
 // THeadlessWindows and the tests' windows build on it.
+//
+// TNullProgramSettingsDialog is the settings dialog answered the same way:
+// it loads and stores nothing, closes as cancelled, changes no device and
+// names no font; the tests' dialogs build on it.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "kernel/KernelWindows.h"
 
@@ -93,4 +99,17 @@ class TNullKernelWindows : public IKernelWindows {
 
   // The screen assumed where none can be asked.
   static constexpr int kScreenWidth = 1920, kScreenHeight = 1080;
+};
+
+class TNullProgramSettingsDialog : public IProgramSettingsDialog {
+ public:
+  void Prepare() override {}
+  void SetTranspositionEntries(const std::vector<std::string>&) override {}
+  void SetKeepVolumeOnDeviceChange(bool) override {}
+  void SetPage(int) override {}
+  void LoadFromSettings(const TFileSettingsV5&) override {}
+  int ShowModal() override { return 0; }
+  void StoreToSettings(TFileSettingsV5&) override {}
+  bool ApplyDevices(std::string&, std::string&) override { return false; }
+  void FontSample(std::string&, int&, uint8_t&, int&) const override {}
 };

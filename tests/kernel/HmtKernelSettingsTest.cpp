@@ -276,7 +276,7 @@ TEST(TranspositionList, ThirtyNineEntriesFromPlusTwelve) {
 }
 
 // A settings dialog that answers as scripted.
-struct ScriptedDialog : IProgramSettingsDialog {
+struct ScriptedDialog : TNullProgramSettingsDialog {
   int ShowModal() override {
     ++Shown;
     return Result;

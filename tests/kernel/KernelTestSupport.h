@@ -23,6 +23,7 @@
 #include "exercises/ExerciseBase.h"
 #include "kernel/ExerciseFactory.h"
 #include "kernel/HmtKernel_unit.h"
+#include "kernel/NullKernelDevices.h"
 #include "kernel/NullKernelWindows.h"
 #include "support/TestEnv.h"
 #include "theory/NoteUtils.h"
@@ -102,7 +103,7 @@ class TestWindows : public TNullKernelWindows {
   std::string InputBoxCaption;
 };
 
-class TestDevices : public IKernelDevices {
+class TestDevices : public TNullKernelDevices {
  public:
   void StopPlayback() override { ++Stops; }
   void SetPlayTempo(int t) override { Tempo = t; }

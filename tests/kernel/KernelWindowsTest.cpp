@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The windows that stand in where there is no screen (the null windows, the
 // headless windows, the tests' windows) answer a control they know nothing
-// of as the real windows answer a missing one: off, empty, zero.
+// of as the real windows answer a missing one: off, empty, zero. The null
+// devices and the null settings dialog answer as silently.
 #include <functional>
 #include <memory>
 
 #include <gtest/gtest.h>
 
+#include "kernel/NullKernelDevices.h"
 #include "kernel/NullKernelWindows.h"
 #include "kernel/platform/HeadlessWindows.h"
 #include "KernelTestSupport.h"
@@ -81,3 +83,58 @@ TEST(KernelWindows, TheHeadlessWindowsKeepWhatTheKernelSet) {
 }
 
 }  // namespace
+
+// The devices where there are none: silent, but the states the kernel reads
+// back (MIDI target, microphone mode, volumes, controller bits) are kept.
+TEST(NullKernelDevices, TheNullDevicesKeepWhatTheKernelReadsBack) {
+  TNullKernelDevices d;
+  IKernelMidiInput& in = d;
+  EXPECT_EQ(in.MidiInTarget(), 0);
+  in.StartMidiInput(15);
+  EXPECT_EQ(in.MidiInTarget(), 15);
+  in.StopMidiInput();
+  EXPECT_EQ(in.MidiInTarget(), 0);
+  // A controller switches on at 64 and up, once until it drops below 64.
+  EXPECT_TRUE(in.ControllerSwitchOn(64, 64));
+  EXPECT_FALSE(in.ControllerSwitchOn(64, 127));
+  EXPECT_TRUE(in.ControllerSwitchOn(65, 100));  // each controller on its own
+  EXPECT_FALSE(in.ControllerSwitchOn(64, 63));
+  EXPECT_TRUE(in.ControllerSwitchOn(64 + 128, 64));  // the top bit is ignored
+
+  IKernelMicrophone& mic = d;
+  EXPECT_EQ(mic.MicInputMode(), 0);
+  EXPECT_TRUE(mic.StartMicInput(2));
+  EXPECT_EQ(mic.MicInputMode(), 2);
+  int32_t cents = 5;
+  double frequency = 440;
+  EXPECT_EQ(mic.GetMidiTone(0, cents, frequency), 0);
+  EXPECT_EQ(cents, 0);
+  EXPECT_EQ(frequency, 0);
+  mic.StopMicInput();
+  EXPECT_EQ(mic.MicInputMode(), 0);
+
+  IKernelVolumes& volumes = d;
+  EXPECT_FALSE(volumes.MidiVolumeActive());
+  EXPECT_EQ(volumes.MidiVolume(), 0);
+  volumes.SetMidiVolume(500);  // sent, not stored
+  EXPECT_FALSE(volumes.MidiVolumeActive());
+  volumes.StoreMidiVolume(1234);
+  EXPECT_TRUE(volumes.MidiVolumeActive());
+  EXPECT_EQ(volumes.MidiVolume(), 1234);
+  EXPECT_EQ(volumes.WaveVolume(), 0);
+  volumes.SetWaveVolume(37);
+  EXPECT_EQ(volumes.WaveVolume(), 37);
+
+  IKernelDeviceChoice& choice = d;
+  EXPECT_TRUE(choice.ChangeMidiInDevice("any"));
+  EXPECT_TRUE(choice.ChangeMidiOutDevice("any"));
+}
+
+TEST(NullKernelDevices, TheNullSettingsDialogClosesCancelledAndChangesNothing) {
+  TNullProgramSettingsDialog dialog;
+  EXPECT_EQ(dialog.ShowModal(), 0);
+  std::string in = "in", out = "out";
+  EXPECT_FALSE(dialog.ApplyDevices(in, out));
+  EXPECT_EQ(in, "in");
+  EXPECT_EQ(out, "out");
+}

@@ -112,12 +112,10 @@ void TAudioDevices::SetClapSoundKind(int kind) { ::SetClapSoundKind(uint8_t(kind
 
 void TAudioDevices::StartMidiInput(int target) {
   ::StartMidiInput(uint8_t(target), inputName_);
-  midiTarget_ = target;
 }
 
 void TAudioDevices::StopMidiInput() {
   ::StopMidiInput();
-  midiTarget_ = 0;
 }
 
 int TAudioDevices::MidiInTarget() const { return ::MidiInTarget; }
