@@ -46,6 +46,12 @@ class TMelodyOps final : public QWidget, public IExSetupPage {
   bool SavePage(int exercise, tExerciseSetupV5& setup, TToneDataV5& library) override;
   QWidget* FirstControl() override;
   void SetPreviewKind(int instrument) override { PreviewKind = uint8_t(instrument); }
+  // The melody page is centred at its own size and has no item list.
+  bool FillsHost() const override { return false; }
+  void FitToHost(QWidget*) override {}
+  void SetPreviewMode(bool) override {}
+  void CheckAllItems(bool) override {}
+  void BindWindowActions(const tExSetupWindowActions&) override {}
 
   // Handlers (public: tests call what a click calls).
   void RadioGroup1Click();

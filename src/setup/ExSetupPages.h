@@ -11,7 +11,7 @@
 //
 // Page kinds by exercise: item page 1, 2, 3, 7, 8, 10, 12; rhythm page 4, 5,
 // 6, 11; melody page 9. A kind without a page gets an empty one
-// (TEmptyExSetupPage).
+// (TEmptyExSetupPage, built on the null page TNullExSetupPage).
 #pragma once
 
 #include <QCursor>
@@ -63,30 +63,45 @@ class IExSetupPage {
   virtual QWidget* FirstControl() = 0;
   // True when the page fills the host (FitToHost); false: the host centres
   // the panel at its own size.
-  virtual bool FillsHost() const { return false; }
-  virtual void FitToHost(QWidget* /*host*/) {}
+  virtual bool FillsHost() const = 0;
+  virtual void FitToHost(QWidget* host) = 0;
   // Item and melody pages: the instrument of the previews changed.
-  virtual void SetPreviewKind(int /*instrument*/) {}
+  virtual void SetPreviewKind(int instrument) = 0;
   // Item page: definitions beside the list shown (true) or the compact list.
-  virtual void SetPreviewMode(bool /*showDefinitions*/) {}
+  virtual void SetPreviewMode(bool showDefinitions) = 0;
   // Item page: tick or untick every listed item.
-  virtual void CheckAllItems(bool /*on*/) {}
+  virtual void CheckAllItems(bool on) = 0;
   // Item page: takes over the window's item actions (once, when the page is
   // set).
-  virtual void BindWindowActions(const tExSetupWindowActions& /*actions*/) {}
+  virtual void BindWindowActions(const tExSetupWindowActions& actions) = 0;
 };
 
-// The stand-in for a page that this version does not have yet: an empty
-// panel; loading and saving leave the records as they are.
-class TEmptyExSetupPage final : public IExSetupPage {
+// The page where there is none: no panel, window or first control; loading
+// and saving leave the records as they are; centred at its own size, no
+// previews, no item list.
+class TNullExSetupPage : public IExSetupPage {
+ public:
+  QWidget* HostPanel() override { return nullptr; }
+  QWidget* PageWindow() override { return nullptr; }
+  void LoadPage(int, const tExerciseSetupV5&, const TToneDataV5&, int) override {}
+  bool SavePage(int, tExerciseSetupV5&, TToneDataV5&) override { return false; }
+  QWidget* FirstControl() override { return nullptr; }
+  bool FillsHost() const override { return false; }
+  void FitToHost(QWidget*) override {}
+  void SetPreviewKind(int) override {}
+  void SetPreviewMode(bool) override {}
+  void CheckAllItems(bool) override {}
+  void BindWindowActions(const tExSetupWindowActions&) override {}
+};
+
+// The stand-in for a page that this version does not have yet: the null
+// page with an empty panel in a window of its own.
+class TEmptyExSetupPage final : public TNullExSetupPage {
  public:
   TEmptyExSetupPage();
   ~TEmptyExSetupPage() override;
   QWidget* HostPanel() override;
   QWidget* PageWindow() override;
-  void LoadPage(int, const tExerciseSetupV5&, const TToneDataV5&, int) override {}
-  bool SavePage(int, tExerciseSetupV5&, TToneDataV5&) override { return false; }
-  QWidget* FirstControl() override { return nullptr; }
 
  private:
   std::unique_ptr<QWidget> window_;

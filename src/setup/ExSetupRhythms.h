@@ -48,6 +48,14 @@ class TRytmeOps final : public QWidget, public IExSetupPage {
   void LoadPage(int exercise, const tExerciseSetupV5& setup, const TToneDataV5& library, int instrument) override;
   bool SavePage(int exercise, tExerciseSetupV5& setup, TToneDataV5& library) override;
   QWidget* FirstControl() override;
+  // The rhythm page is centred at its own size and has no previews and no
+  // item list.
+  bool FillsHost() const override { return false; }
+  void FitToHost(QWidget*) override {}
+  void SetPreviewKind(int) override {}
+  void SetPreviewMode(bool) override {}
+  void CheckAllItems(bool) override {}
+  void BindWindowActions(const tExSetupWindowActions&) override {}
 
   // Handlers (public so that tests call what a click calls; the sender is
   // the toggled button, nullptr after a load).

@@ -36,7 +36,7 @@ constexpr int kPanelHeight = 100;
 constexpr int kDescriptionWidth = 405;
 constexpr int kDescriptionMinHeight = 35;
 
-ITutorLessonHost g_defaultHost;
+TNullTutorLessonHost g_defaultHost;
 ITutorLessonHost* g_lessonHost = &g_defaultHost;
 QPointer<TTutorLessonIntro> g_introForm;
 
@@ -54,7 +54,7 @@ bool StartsWithTag(const QString& s, int at, const char* tag) {
 
 }  // namespace
 
-int ITutorLessonHost::CurrentExercise() const { return KernelServices().CurrentExercise(); }
+int TNullTutorLessonHost::CurrentExercise() const { return KernelServices().CurrentExercise(); }
 
 void SetTutorLessonHost(ITutorLessonHost* host) { g_lessonHost = host ? host : &g_defaultHost; }
 

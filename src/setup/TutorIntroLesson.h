@@ -30,24 +30,35 @@ QString LessonTextToRichText(const std::string& text);
 // The address a link of a lesson text opens; empty (invalid) when refused.
 QUrl LessonLinkUrl(const QString& linkText);
 
-// What the window needs of the kernel and the common module. The defaults
-// do nothing (the current exercise comes from IKernelServices).
+// What the window needs of the kernel and the common module. Until the
+// kernel installs one, the null host (TNullTutorLessonHost) answers.
 class ITutorLessonHost {
  public:
   virtual ~ITutorLessonHost() = default;
   // Action_Tutor_Open: lets the user choose and load another tutor.
-  virtual void OpenTutor() {}
+  virtual void OpenTutor() = 0;
   // The kernel's current exercise.
-  virtual int CurrentExercise() const;
+  virtual int CurrentExercise() const = 0;
   // Before the lesson changes: stores the results of the exercises with
   // enough answers as tutor results, then resets (clears) the current
   // exercise.
-  virtual void StoreResultsAndReset() {}
+  virtual void StoreResultsAndReset() = 0;
   // After the user's lesson number was set: applies the current exercise's
   // lesson and the controlled settings and shows the lesson information.
-  virtual void ApplyChosenLesson() {}
+  virtual void ApplyChosenLesson() = 0;
 };
-// nullptr puts the silent default back. The caller keeps ownership.
+
+// The host where the kernel installed none: opens no tutor, stores and
+// applies nothing; the current exercise is the kernel services' one
+// (IKernelServices).
+class TNullTutorLessonHost : public ITutorLessonHost {
+ public:
+  void OpenTutor() override {}
+  int CurrentExercise() const override;
+  void StoreResultsAndReset() override {}
+  void ApplyChosenLesson() override {}
+};
+// nullptr puts the null host back. The caller keeps ownership.
 void SetTutorLessonHost(ITutorLessonHost* host);
 
 class TTutorLessonIntro : public QDialog {

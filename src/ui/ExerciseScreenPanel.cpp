@@ -135,7 +135,7 @@ void TExerciseControlButton::paintEvent(QPaintEvent* e) {
 
 TExerciseScreenPanel::TExerciseScreenPanel(QWidget* parent) : QWidget(parent) {
   setObjectName("Panel1");
-  OwnHost_ = std::make_unique<IExerciseScreenHost>();
+  OwnHost_ = std::make_unique<TNullExerciseScreenHost>();
   Host_ = OwnHost_.get();
   AnswerButtons.push_back(nullptr);
   CreateControls();

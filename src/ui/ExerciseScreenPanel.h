@@ -13,8 +13,8 @@
 // instruments are drawn from its answer tones.
 //
 // What belongs to the main window (score line, undo action, the exercise
-// timers, tips) goes to an IExerciseScreenHost; without one the panel keeps
-// those values itself.
+// timers, tips) goes to an IExerciseScreenHost; without one the null host
+// answers and the panel keeps those values itself.
 #pragma once
 
 #include <QWidget>
@@ -43,35 +43,82 @@ class TPaintBox;
 class tClapControl;
 class tExTonesID;
 
-// What the panel hands to the main window and its common module.
-class IExerciseScreenHost {
+// What the panel hands to the main window and its common module, in two
+// roles; TNullExerciseScreenHost is the host where there is none.
+
+// The main window's side of the screen: the score line and progress, the
+// undo and play-style actions, its width, the metronome display and tips.
+class IExerciseHostWindow {
  public:
-  virtual ~IExerciseScreenHost() = default;
-  virtual void SetScoreLabel(const std::string& Text) {}
-  virtual bool ScoreLabelVisible() const { return true; }
-  virtual void SetCorrectTotalLabel(const std::string& Text) {}
-  virtual void SetProgressValue(int Percent) {}
-  virtual void SetUndoEnabled(bool Enabled) {}
-  virtual bool UndoActionEnabled() const { return false; }
+  virtual ~IExerciseHostWindow() = default;
+  virtual void SetScoreLabel(const std::string& Text) = 0;
+  virtual bool ScoreLabelVisible() const = 0;
+  virtual void SetCorrectTotalLabel(const std::string& Text) = 0;
+  virtual void SetProgressValue(int Percent) = 0;
+  virtual void SetUndoEnabled(bool Enabled) = 0;
+  virtual bool UndoActionEnabled() const = 0;
   // Client width of the main window; negative: the panel's own width.
-  virtual int MainClientWidth() const { return -1; }
-  virtual void UpdateExerciseTime() {}
-  virtual void BindAutoRepeatQuestion(TExerciseBaseClass* Exercise) {}
-  virtual bool QuestionTimeLimitRunning() const { return false; }
-  virtual void StartQuestionTimeLimit(int Seconds) {}
-  virtual void EnableAutoRepeatTimer() {}
-  virtual void StopClapAnimationTimer() {}
+  virtual int MainClientWidth() const = 0;
+  virtual void UpdateExerciseTime() = 0;
+  // Harmonic, upwards, downwards: enabled, and the index ticked (-1 keeps it).
+  virtual void SetPlayStyleActions(bool Enabled, int Checked) = 0;
+  virtual void RepaintMetronome() = 0;
   // Shows tip Number; false when the user wants it no more.
-  virtual bool ShowTip(int Number) { return true; }
-  virtual void SetAutoNewQuestionTimer(bool On) {}
-  virtual void StopAutoRepeatTimer() {}
-  virtual void SetAutoRepeatInterval(int Ms) {}
-  virtual void StopQuestionTimeLimit() {}
-  virtual void SetPageScrollTimer(bool On) {}
-  virtual void RepaintMetronome() {}
-  virtual void StartButtonFlash(int Tag) {}
-  virtual void StopButtonFlash() {}
-  virtual void SetPlayStyleActions(bool Enabled, int Checked) {}
+  virtual bool ShowTip(int Number) = 0;
+};
+
+// The common module's exercise timers.
+class IExerciseHostTimers {
+ public:
+  virtual ~IExerciseHostTimers() = default;
+  virtual void BindAutoRepeatQuestion(TExerciseBaseClass* Exercise) = 0;
+  virtual bool QuestionTimeLimitRunning() const = 0;
+  virtual void StartQuestionTimeLimit(int Seconds) = 0;
+  virtual void StopQuestionTimeLimit() = 0;
+  virtual void EnableAutoRepeatTimer() = 0;
+  virtual void StopAutoRepeatTimer() = 0;
+  virtual void SetAutoRepeatInterval(int Ms) = 0;
+  virtual void SetAutoNewQuestionTimer(bool On) = 0;
+  virtual void SetPageScrollTimer(bool On) = 0;
+  // The answer frame blinks Tag times.
+  virtual void StartButtonFlash(int Tag) = 0;
+  virtual void StopButtonFlash() = 0;
+  virtual void StopClapAnimationTimer() = 0;
+};
+
+// Both roles: what the panel is given (SetHost).
+class IExerciseScreenHost : public IExerciseHostWindow, public IExerciseHostTimers {};
+
+// The host where there is no main window (a panel on its own, tests): shows
+// nothing and starts no timer; the score line reads as visible, the undo
+// action as disabled, the panel's own width counts, no time limit runs and
+// every tip stays wanted.
+class TNullExerciseScreenHost : public IExerciseScreenHost {
+ public:
+  void SetScoreLabel(const std::string&) override {}
+  bool ScoreLabelVisible() const override { return true; }
+  void SetCorrectTotalLabel(const std::string&) override {}
+  void SetProgressValue(int) override {}
+  void SetUndoEnabled(bool) override {}
+  bool UndoActionEnabled() const override { return false; }
+  int MainClientWidth() const override { return -1; }
+  void UpdateExerciseTime() override {}
+  void SetPlayStyleActions(bool, int) override {}
+  void RepaintMetronome() override {}
+  bool ShowTip(int) override { return true; }
+
+  void BindAutoRepeatQuestion(TExerciseBaseClass*) override {}
+  bool QuestionTimeLimitRunning() const override { return false; }
+  void StartQuestionTimeLimit(int) override {}
+  void StopQuestionTimeLimit() override {}
+  void EnableAutoRepeatTimer() override {}
+  void StopAutoRepeatTimer() override {}
+  void SetAutoRepeatInterval(int) override {}
+  void SetAutoNewQuestionTimer(bool) override {}
+  void SetPageScrollTimer(bool) override {}
+  void StartButtonFlash(int) override {}
+  void StopButtonFlash() override {}
+  void StopClapAnimationTimer() override {}
 };
 
 // A round-rectangle frame with a fill colour and a grey pen (ShapeA, ShapeB,
@@ -163,7 +210,7 @@ class TExerciseScreenPanel : public QWidget, public IExerciseScreen, public ICon
   ScreenLayout::tAnswerGrid LastGrid;
 
   // ---- the common module's routines
-  // The main window's side (not owned); nullptr: the panel's own defaults.
+  // The main window's side (not owned); nullptr: the null host.
   void SetHost(IExerciseScreenHost* host) { Host_ = host ? host : OwnHost_.get(); }
   // Replaces the panel's own five control actions by the common module's
   // (their triggers then run the common module's handler).

@@ -417,6 +417,8 @@ class tPanelHost final : public IExerciseScreenHost {
     t->Tag = seconds;
     t->SetEnabled(seconds > 0);
   }
+  // The lent screen binds Timer_AutoRepeatQuestion itself (AttachScreenExercise).
+  void BindAutoRepeatQuestion(TExerciseBaseClass*) override {}
   void EnableAutoRepeatTimer() override { c_.Timers().AutoRepeatQuestionTimer->SetEnabled(true); }
   void StopClapAnimationTimer() override { c_.Timers().Timer_ClapAni->stop(); }
   // The tips window answers whether the tip is still wanted.

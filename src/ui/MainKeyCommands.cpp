@@ -37,15 +37,14 @@ QWidget* TMainKeyCommands::Find(const char* name) const {
   return nullptr;
 }
 
-void TMainKeyCommands::ExecuteAction(const char* name) {
+void TMainKeyCommands::ExecuteAction(tControlId id) {
   for (QObject* r : roots_)
     if (r)
-      if (auto* a = r->findChild<QAction*>(QString::fromLatin1(name))) {
+      if (auto* a = r->findChild<QAction*>(QString::fromLatin1(ControlName(id)))) {
         a->trigger();
         return;
       }
-  if (Kernel())
-    if (const std::optional<tControlId> id = ControlIdByName(name)) Kernel()->Windows().Execute(*id);
+  qWarning("The key commands find no action %s", ControlName(id));
 }
 
 int TMainKeyCommands::VirtualKey(const QKeyEvent& e) {
@@ -90,7 +89,7 @@ bool TMainKeyCommands::MainFormKeyDown(int key, Qt::KeyboardModifiers shift) {
       tones->PendingSource = iiNone;
       tones->StopPlaying(false, true);
     } else {
-      ExecuteAction("Action_Overview");
+      ExecuteAction(tControlId::Action_Overview);
     }
     consumed = true;
   } else if (e >= 1 && e <= 12 && key == vkF3 && (shift & Qt::ControlModifier)) {

@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "kernel/ControlIds.h"
+
 class QKeyEvent;
 class QObject;
 class QWidget;
@@ -51,7 +53,9 @@ class TMainKeyCommands {
   static constexpr int kPresetSizes[4][2] = {{640, 480}, {800, 574}, {1024, 742}, {1280, 998}};
 
  private:
-  void ExecuteAction(const char* name);
+  // Triggers the action of id found below the roots; a missing one is
+  // reported as a warning.
+  void ExecuteAction(tControlId id);
   QWidget* Find(const char* name) const;
   QWidget* main_;
   TOptionMenus* menus_;

@@ -539,6 +539,7 @@ class TMainWindowsImpl final : public TMainWindows, public IKernelWindows {
     startDialog_ = std::make_unique<TMenuDialog>();
     MenuDialog = startDialog_.get();
     TMenuDialog* d = startDialog_.get();
+    d->Controls = this;
     hooks_.StartPanel = d->Panel1;
     hooks_.StopIntroMusic = [d] { d->StopIntroMusic(); };
     hooks_.RefreshTrainingModes = [d] { d->RefreshTrainingModes(); };

@@ -26,6 +26,7 @@
 #include "data/MessageBox.h"
 #include "data/TextRoutines.h"
 #include "kernel/HmtKernel_unit.h"
+#include "kernel/KernelWindows.h"
 #include "theory/PaintBox.h"
 #include "ui/AMCbRb.h"
 #include "ui/Cursors.h"
@@ -55,10 +56,11 @@ constexpr std::pair<int, int> kExerciseButtonOrder[12] = {{5, 3},  {6, 9},  {7, 
 
 QString Text(int number) { return LanguageText(number); }
 
-QString ExerciseName(int n) {
+// The caption of the exercise's action, else its name from the language texts.
+QString ExerciseName(const IKernelControls* controls, int n) {
   if (n < 1 || n > 12) return {};
-  if (Kernel()) {
-    const std::string caption = Kernel()->Windows().Caption(kExerciseActionIds[n]);
+  if (controls) {
+    const std::string caption = controls->Caption(kExerciseActionIds[n]);
     if (!caption.empty()) return QString::fromStdString(caption).remove(QLatin1Char('&'));
   }
   return Text(ExTraits(n).NameText);
@@ -168,11 +170,11 @@ TMenuDialog::TMenuDialog(QWidget* parent) : QWidget(parent) {
   SpeedButton1 = speed("SpeedButton1", Panel_TrainingMode);
   SpeedButton1->setGeometry(294, 8 + 2 * 34, 26, 26);
   SpeedButton1->setText(QStringLiteral("\u2026"));
-  connect(SpeedButton1, &QToolButton::clicked, this, [this] { Execute("Action_Tutor_Open"); });
+  connect(SpeedButton1, &QToolButton::clicked, this, [this] { Execute(tControlId::Action_Tutor_Open); });
   SpeedButton2 = speed("SpeedButton2", Panel_TrainingMode);
   SpeedButton2->setGeometry(294, 8 + 4 * 34, 26, 26);
   SpeedButton2->setText(QStringLiteral("\u2026"));
-  connect(SpeedButton2, &QToolButton::clicked, this, [this] { Execute("Action_LoadExSetup"); });
+  connect(SpeedButton2, &QToolButton::clicked, this, [this] { Execute(tControlId::Action_LoadExSetup); });
 
   // Exercise area: twelve buttons, four columns of three.
   Panel_ExerciseArea = new QWidget(Panel1);
@@ -464,7 +466,7 @@ void TMenuDialog::PaintBox_InfoBoardPaint(QPainter& canvas) {
       p.drawImage(20, HoverItem == 7 ? 6 : 10,
                   SkinFallback::ListItem("MenudlgPngImages", HoverItem - 1, QSize(48, 48)));
       p.setFont(BoardFont(true));
-      p.drawText(80, 34, ExerciseName(HoverItem));
+      p.drawText(80, 34, ExerciseName(Controls, HoverItem));
       hoverLines(84);
     } else if (HoverItem >= 100 && HoverItem <= 104) {
       if (HoverItem <= 102)
@@ -504,7 +506,7 @@ bool TMenuDialog::eventFilter(QObject* watched, QEvent* event) {
     if (t == QEvent::Enter) LabelProductSuiteMouseEnter();
     if (t == QEvent::Leave) LabelProductSuiteMouseLeave();
     // The label does what the Help menu's editions item does.
-    if (t == QEvent::MouseButtonRelease) Execute("Menub_HarmonautProductSuite");
+    if (t == QEvent::MouseButtonRelease) Execute(tControlId::Menub_HarmonautProductSuite);
     return false;
   }
   if (watched == Label_WhatExerciseToChoose) {
@@ -590,11 +592,8 @@ bool TMenuDialog::Exists(const std::string& path) const {
   return QFileInfo(QString::fromStdString(path)).isFile();
 }
 
-void TMenuDialog::Execute(const std::string& action) {
-  if (ExecuteAction)
-    ExecuteAction(action);
-  else if (Kernel())
-    if (const std::optional<tControlId> id = ControlIdByName(action)) Kernel()->Windows().Execute(*id);
+void TMenuDialog::Execute(tControlId id) {
+  if (Controls) Controls->Execute(id);
 }
 
 void TMenuDialog::RefreshTrainingModes() {
@@ -712,7 +711,6 @@ void TMenuDialog::RadioButton_StandardTutorClick(int tag) {
 }
 
 void TMenuDialog::EnableExercisesForMode(int mode) {
-  IKernelWindows* windows = Kernel() ? &Kernel()->Windows() : nullptr;
   const QString hint = Text(5277).isEmpty() ? QStringLiteral("Start this exercise") : Text(5277);
   for (int n = 1; n <= 12; ++n) {
     QToolButton* b = ExerciseButtons[size_t(n)];
@@ -728,7 +726,7 @@ void TMenuDialog::EnableExercisesForMode(int mode) {
     b->setEnabled(on);
     b->setToolTip(mode >= 3 ? QString() : (on && mode >= 0 ? QString() : hint));
     if (mode < 0) b->setToolTip(hint);
-    if (windows) windows->SetEnabled(kExerciseActionIds[n], on);
+    if (Controls) Controls->SetEnabled(kExerciseActionIds[n], on);
   }
   const int pressed = PressedExercise();
   if (pressed > 0 && !ExerciseButtons[size_t(pressed)]->isEnabled()) {
@@ -774,6 +772,6 @@ void TMenuDialog::Button_BeginClick() {
   }
   if (tHmtKernel* kernel = Kernel()) {
     kernel->SelectExercise(n);
-    if (customised && kernel->CurrentExercise() == n) kernel->Windows().Execute(tControlId::Action_ExSetup);
+    if (customised && kernel->CurrentExercise() == n) Execute(tControlId::Action_ExSetup);
   }
 }

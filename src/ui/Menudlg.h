@@ -19,7 +19,9 @@
 #include <string>
 
 #include "data/DataAxs_HighScore.h"
+#include "kernel/ControlIds.h"
 
+class IKernelControls;
 class QLabel;
 class QPushButton;
 class QTimer;
@@ -71,9 +73,11 @@ class TMenuDialog : public QWidget {
   // Default: the kernel selects the exercise and, in customised mode, the
   // set-up action runs.
   std::function<void(int exercise, bool customised)> OnBegin;
-  // Runs an action of the common module by name (default: the kernel's
-  // windows).
-  std::function<void(const std::string& action)> ExecuteAction;
+  // The windows' controls that the dialog names, enables and runs (the
+  // exercise actions, the tutor and set-up actions, the editions item); the
+  // windows that create the dialog set themselves. nullptr: none (the
+  // exercises' names come from the language texts, nothing runs).
+  IKernelControls* Controls = nullptr;
   // Whether a file exists (default: the file system).
   std::function<bool(const std::string& path)> FileExists;
 
@@ -146,7 +150,7 @@ class TMenuDialog : public QWidget {
 
  private:
   bool eventFilter(QObject* watched, QEvent* event) override;
-  void Execute(const std::string& action);
+  void Execute(tControlId id);
   bool Exists(const std::string& path) const;
   bool TutorFound(int kind) const { return !TutorHeaders[size_t(kind)].Title.empty(); }
   QFont BoardFont(bool bold) const;

@@ -33,23 +33,39 @@ extern tNoteIdentification CurrentNoteIdentification;
 
 // What the option setters change on the exercise screen besides the
 // exercise: the staff sheet, the pitch meter and the fretboard of the common
-// module. The common module implements it; the default does nothing.
+// module. The common module implements it; without one the null screen
+// (TNullOptionScreen) answers.
 class IOptionScreen {
  public:
   virtual ~IOptionScreen() = default;
-  virtual void SetSheetShowKeySignature(bool on) {}
-  virtual void SetSheetShowKeyName(bool on) {}
-  virtual void RepaintStaff() {}
-  virtual void RepaintPitchMeter() {}
-  virtual void RefreshFretboard() {}
+  virtual void SetSheetShowKeySignature(bool on) = 0;
+  virtual void SetSheetShowKeyName(bool on) = 0;
+  virtual void RepaintStaff() = 0;
+  virtual void RepaintPitchMeter() = 0;
+  virtual void RefreshFretboard() = 0;
   // Lays the fretboard out again (left-handed changed) and repaints it.
-  virtual void RelayoutFretboard() {}
+  virtual void RelayoutFretboard() = 0;
   // Lays the exercise screen out again (tuning changed).
-  virtual void LayoutAnswerArea() {}
-  virtual void UpdateResultsWindow() {}
+  virtual void LayoutAnswerArea() = 0;
+  virtual void UpdateResultsWindow() = 0;
   // Opens the custom tuning editor on the stored custom tuning; true when
   // the user confirmed.
-  virtual bool EditCustomTuning(tStringTones& tones, bool& octaveUp) { return false; }
+  virtual bool EditCustomTuning(tStringTones& tones, bool& octaveUp) = 0;
+};
+
+// The exercise screen where there is none: changes and repaints nothing;
+// the custom tuning editor counts as cancelled.
+class TNullOptionScreen : public IOptionScreen {
+ public:
+  void SetSheetShowKeySignature(bool) override {}
+  void SetSheetShowKeyName(bool) override {}
+  void RepaintStaff() override {}
+  void RepaintPitchMeter() override {}
+  void RefreshFretboard() override {}
+  void RelayoutFretboard() override {}
+  void LayoutAnswerArea() override {}
+  void UpdateResultsWindow() override {}
+  bool EditCustomTuning(tStringTones&, bool&) override { return false; }
 };
 
 class TOptionMenus {
@@ -124,5 +140,5 @@ class TOptionMenus {
   void CheckIndex(QMenu* menu, int index, int from = 0, int to = -1) const;
   std::vector<QObject*> roots_;
   IOptionScreen* screen_;
-  IOptionScreen quiet_;
+  TNullOptionScreen quiet_;
 };

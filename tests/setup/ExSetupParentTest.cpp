@@ -27,7 +27,7 @@ namespace {
 
 // An item page that adds a custom item to the library when saved, and
 // offers New for the exercises with custom items.
-class TLibraryPage final : public IExSetupPage {
+class TLibraryPage final : public TNullExSetupPage {
  public:
   TLibraryPage() : panel_(new QWidget(&window_)) {}
   QWidget* HostPanel() override { return panel_; }

@@ -337,7 +337,7 @@ TEST(ExerciseScreen, IntervalComparisonAnswersWithButtonAAndFramesTheRightOne) {
 }
 
 namespace {
-struct TipHost : IExerciseScreenHost {
+struct TipHost : TNullExerciseScreenHost {
   bool Wanted = true;
   std::vector<int> Shown;
   bool ShowTip(int n) override {

@@ -116,6 +116,24 @@ TEST_F(KeyCommandsTest, EscapeDropsAPendingToneOrGoesToTheOverview) {
   EXPECT_EQ(overviews, 3);
 }
 
+// Without its action, Escape's way back to the start dialog is reported,
+// never taken silently.
+TEST_F(KeyCommandsTest, EscapeWithoutTheOverviewActionIsReported) {
+  delete overview;
+  overview = nullptr;
+  kernel->currentExercise = 0;
+  static int warnings;
+  warnings = 0;
+  const QtMessageHandler previous =
+      qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& m) {
+        if (type == QtWarningMsg && m.contains("Action_Overview")) ++warnings;
+      });
+  EXPECT_TRUE(keys.MainFormKeyDown(vkEscape, Qt::NoModifier));
+  qInstallMessageHandler(previous);
+  EXPECT_EQ(warnings, 1);
+  EXPECT_EQ(overviews, 0);
+}
+
 TEST_F(KeyCommandsTest, CtrlF3SwitchesAutoNewOnlyWhileTheSetupAllowsIt) {
   kernel->currentExercise = 1;
   ProgramSettingsRec.AutoNewQuestion = 0;

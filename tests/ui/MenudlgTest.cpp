@@ -14,6 +14,8 @@
 #include "data/DataAxs.h"
 #include "data/DataAxs_Users.h"
 #include "data/LanguageTexts.h"
+#include "kernel/HmtKernel_unit.h"
+#include "kernel/NullKernelWindows.h"
 #include "support/TestEnv.h"
 #include "theory/PaintBox.h"
 #include "ui/AMCbRb.h"
@@ -291,6 +293,32 @@ TEST_F(MenuDialogTest, TutorWithoutLessonsDisablesExercisesAndMovesThePressedBut
   for (int n = 1; n <= 12; ++n) EXPECT_TRUE(dlg.ExerciseButtons[size_t(n)]->isEnabled());
   dlg.RadioButton_StandardTutorClick(-1);
   for (int n = 1; n <= 12; ++n) EXPECT_FALSE(dlg.ExerciseButtons[size_t(n)]->isEnabled());
+}
+
+// The windows' controls as the dialog drives them.
+struct TRecordingControls final : TNullKernelWindows {
+  std::vector<tControlId> Run;
+  std::map<tControlId, bool> EnabledNow;
+  void Execute(tControlId id) override { Run.push_back(id); }
+  void SetEnabled(tControlId id, bool on) override { EnabledNow[id] = on; }
+};
+
+// The dialog drives the windows' own controls it is given: the exercise
+// actions follow the exercise buttons, the file buttons run their actions.
+TEST_F(MenuDialogTest, TheExerciseActionsFollowTheButtonsAndTheFileButtonsRunTheirActions) {
+  TRecordingControls controls;
+  dlg.Controls = &controls;
+  ProgramSettingsRec.LastExercise = 1;
+  dlg.RefreshTrainingModes();
+  dlg.RadioButton_StandardTutorClick(101);  // jazz: lessons for 2, 4 and 10 only
+  for (int n = 1; n <= 12; ++n)
+    EXPECT_EQ(controls.EnabledNow[kExerciseActionIds[n]], n == 2 || n == 4 || n == 10) << n;
+  dlg.RadioButton_StandardTutorClick(-1);
+  for (int n = 1; n <= 12; ++n) EXPECT_FALSE(controls.EnabledNow[kExerciseActionIds[n]]) << n;
+  dlg.SpeedButton1->click();
+  dlg.SpeedButton2->click();
+  EXPECT_EQ(controls.Run, (std::vector<tControlId>{tControlId::Action_Tutor_Open, tControlId::Action_LoadExSetup}));
+  dlg.Controls = nullptr;
 }
 
 TEST_F(MenuDialogTest, WelcomeTextScrollsUntilParagraphEightOrTheLastParagraph) {

@@ -27,7 +27,7 @@
 
 namespace {
 
-struct TRecordingMic final : IMicControl {
+struct TRecordingMic final : TNullMicControl {
   int mode = 0;
   std::vector<int> modes;  // every StartMicInput
   int stops = 0, closes = 0, opens = 0, reports = 0;
@@ -106,7 +106,7 @@ struct WizardFixture : ::testing::Test {
 };
 
 // The program's microphone over a stream that can't open.
-struct TInputMic final : IMicControl {
+struct TInputMic final : TNullMicControl {
   TMicInput& in;
   explicit TInputMic(TMicInput& i) : in(i) {}
   bool StartMicInput(int m) override { return in.StartMicInput(m); }
