@@ -256,6 +256,17 @@ inline std::vector<int16_t> ClapTrack(int seconds, unsigned seed, std::vector<do
   return ClapsAt(starts, total, seed);
 }
 
+// Claps brought to `peak` (an amplitude) at their loudest sample, over a
+// tone as long as they are that sounds under them from the start.
+inline std::vector<double> ClapsOverTone(const std::vector<int16_t>& claps, double peak,
+                                         const std::vector<int16_t>& tone) {
+  int top = 1;
+  for (int16_t v : claps) top = std::max(top, std::abs(int(v)));
+  std::vector<double> x(claps.size());
+  for (size_t i = 0; i < x.size(); ++i) x[i] = claps[i] * peak / top + tone[i];
+  return x;
+}
+
 // A clap: a noise burst rising in 2 ms and dying away in about 15 ms, peak 1
 // (kRate / 10 samples: an even count, so a normal distribution shared by
 // several claps draws the same as one made for each).
