@@ -237,14 +237,8 @@ TEST_F(MicProgram, ClapsUnderAHeldToneAreAllTimed) {
   ClapTheRhythm(*this, [](const std::vector<int>& starts) {
     const int total = starts.back() + kRate;
     const auto claps = micsignals::ClapsAt(starts, total, 23);
-    const double peak = 32768.0 * std::pow(10.0, -24.0 / 20.0);
-    int top = 1;
-    for (int16_t v : claps) top = std::max(top, std::abs(int(v)));
-    const auto tone = micsignals::SungTone(57, total, peak / 4.0);
-    std::vector<int16_t> out(claps.size());
-    for (size_t i = 0; i < out.size(); ++i)
-      out[i] = int16_t(std::clamp(std::lround(claps[i] * peak / top + tone[i]), -32768L, 32767L));
-    return out;
+    const double peak = micsignals::DbToAmp(-24.0);
+    return micsignals::ToPcm(micsignals::ClapsOverTone(claps, peak, micsignals::SungTone(57, total, peak / 4.0)));
   });
 }
 

@@ -450,6 +450,13 @@ struct TClapFixture : ::testing::Test {
       d.FindClap(s.data() + i, int((fed / 128 - 1) % 16), std::llround(fed * 1000.0 / 11025), ev);
     }
   }
+  // x fed to the detector opened afresh, its clock from zero.
+  void FeedAfresh(const std::vector<double>& x) {
+    fed = 0;
+    SetUp();
+    ev.claps.clear();
+    Feed(x);
+  }
   static std::vector<double> Room(int n, double rms, unsigned seed) {
     std::mt19937 rng(seed);
     std::normal_distribution<double> g(0.0, rms);
@@ -604,18 +611,13 @@ TEST_F(TClapFixture, MeasureKeepsTheWeakestClapAndTheStrongestOtherSound) {
 TEST_F(TClapFixture, ClapsUnderAToneStartingFromSilenceAtAnyMoment) {
   std::vector<double> onsets;
   const auto claps = micsignals::ClapTrack(4, 9, onsets);
-  int top = 1;
-  for (int16_t v : claps) top = std::max(top, std::abs(int(v)));
   const double peak = micsignals::DbToAmp(-24.0);
-  const auto tone = micsignals::SungTone(52, int(claps.size()), peak / 4.0);
+  const auto track = micsignals::ClapsOverTone(claps, peak, micsignals::SungTone(52, int(claps.size()), peak / 4.0));
   for (int lead = 0; lead < 2400; lead += 29) {
     std::vector<double> x(size_t(lead), 0.0);
-    for (size_t i = 0; i < claps.size(); ++i) x.push_back(claps[i] * peak / top + tone[i]);
+    x.insert(x.end(), track.begin(), track.end());
     x.resize(x.size() + 4000, 0.0);
-    fed = 0;
-    SetUp();
-    ev.claps.clear();
-    Feed(x);
+    FeedAfresh(x);
     const double start = lead * 1000.0 / 11025;
     ASSERT_EQ(ev.claps.size(), onsets.size()) << "tone from sample " << lead;
     for (size_t i = 0; i < onsets.size(); ++i)
@@ -643,10 +645,7 @@ TEST_F(TClapFixture, AClapSoonAfterTheMicrophoneStartsIsFound) {
       for (int i = 0; i < n; ++i) x[size_t(i)] += tone[size_t(i + n / 2)];
     }
     const double onset = AddClap(x, int(c.clapMs * 11025 / 1000), 12000.0, 32);
-    fed = 0;
-    SetUp();
-    ev.claps.clear();
-    Feed(x);
+    FeedAfresh(x);
     ASSERT_EQ(ev.claps.size(), 1u) << c.what;
     EXPECT_NEAR(ev.claps[0], onset, 3.0) << c.what;
   }
@@ -664,10 +663,7 @@ TEST_F(TClapFixture, AClapRightAfterASoundRisesIsFound) {
       const auto tone = micsignals::SungTone(note, n - start, 3000.0, 25.0, 30.0, unsigned(note));
       for (size_t i = 0; i < tone.size(); ++i) x[i + start] += tone[i];
       const double onset = AddClap(x, start + int(afterMs * 11025 / 1000), 24000.0, 34);
-      fed = 0;
-      SetUp();
-      ev.claps.clear();
-      Feed(x);
+      FeedAfresh(x);
       ASSERT_EQ(ev.claps.size(), 1u) << "clap " << afterMs << " ms after the tone rises, note " << note;
       EXPECT_NEAR(ev.claps[0], onset, 3.0) << "clap " << afterMs << " ms after the tone rises, note " << note;
     }
@@ -681,17 +677,11 @@ TEST_F(TClapFixture, AClapRightAfterASoundRisesIsFound) {
 TEST_F(TClapFixture, ClapsUnderAToneBeatingSlowlyAgainstTheHalfBlocksAreFound) {
   std::vector<double> onsets;
   const auto claps = micsignals::ClapTrack(4, 9, onsets);
-  int top = 1;
-  for (int16_t v : claps) top = std::max(top, std::abs(int(v)));
   const double peak = micsignals::DbToAmp(-24.0);
   for (int note : {41, 53, 65}) {
     const auto tone = micsignals::SungTone(note, int(claps.size()), peak / 4.0, 25.0, 30.0, unsigned(note));
-    std::vector<double> x(claps.size());
-    for (size_t i = 0; i < claps.size(); ++i) x[i] = claps[i] * peak / top + tone[i];
-    fed = 0;
-    SetUp();
-    ev.claps.clear();
-    Feed(x);
+    const auto x = micsignals::ClapsOverTone(claps, peak, tone);
+    FeedAfresh(x);
     ASSERT_EQ(ev.claps.size(), onsets.size()) << "note " << note;
     for (size_t i = 0; i < onsets.size(); ++i) EXPECT_NEAR(ev.claps[i], onsets[i], 10.0) << "note " << note << ", clap " << i;
   }

@@ -36,6 +36,14 @@ std::vector<double> AddClaps(std::vector<double>& x, double peakDbfs, unsigned s
   return onsets;
 }
 
+// x with claps added (AddClaps); their onsets in ms into onsets if given.
+std::vector<double> WithClaps(std::vector<double> x, double peakDbfs, unsigned seed,
+                              std::vector<double>* onsets = nullptr) {
+  const std::vector<double> at = AddClaps(x, peakDbfs, seed);
+  if (onsets) *onsets = at;
+  return x;
+}
+
 std::vector<double> Noise(bool pink, int frames, double dbfs, unsigned seed) {
   auto x = pink ? PinkNoise(frames, seed) : WhiteNoise(frames, seed);
   for (double& v : x) v *= DbToAmp(dbfs);
@@ -124,32 +132,30 @@ std::vector<TCase> Cases() {
       {"silence", [n](V&) { return V(size_t(n), 0.0); }},
       {"pink noise alone, -20 dBFS", [n](V&) { return Noise(true, n, -20.0, 5); }},
       {"white noise alone, -20 dBFS", [n](V&) { return Noise(false, n, -20.0, 6); }},
-      {"claps alone, heard for tones",
-       [n](V& onsets) {
-         V x(size_t(n), 0.0);
-         onsets = AddClaps(x, -6.0, 7);
-         return x;
-       }},
+      {"claps alone, heard for tones", [n](V& onsets) { return WithClaps(V(size_t(n), 0.0), -6.0, 7, &onsets); }},
       {"claps at -30 dBFS in a quiet room",
-       [n](V& onsets) {
-         auto x = Noise(false, n, -70.0, 8);
-         onsets = AddClaps(x, -30.0, 9);
-         return x;
-       },
-       0, true},
+       [n](V& onsets) { return WithClaps(Noise(false, n, -70.0, 8), -30.0, 9, &onsets); }, 0, true},
       {"claps at -24 dBFS under a held sung tone 12 dB under them", underTone(55, 10), 0, true},
       // A low voice's pulses fall into the clap detector's blocks unevenly;
       // a high voice's partials lie apart, and a clap stands out between them.
       {"claps at -24 dBFS under a low sung tone 12 dB under them", underTone(46, 13), 0, true},
       {"claps at -24 dBFS under a high sung tone 12 dB under them", underTone(69, 14), 0, true},
       {"claps at -12 dBFS in pink noise",
-       [n](V& onsets) {
-         auto x = Noise(true, n, -36.0, 11);
-         onsets = AddClaps(x, -12.0, 12);
-         return x;
-       },
-       0, true},
+       [n](V& onsets) { return WithClaps(Noise(true, n, -36.0, 11), -12.0, 12, &onsets); }, 0, true},
   };
+}
+
+// What `heard` counts at each level from 0 to `highest`: never more than at
+// the level below, some at level 0, none at the highest.
+void ExpectFewerUpToNone(const char* which, int highest, const std::function<int(int level)>& heard) {
+  int last = 1 << 30;
+  for (int level = 0; level <= highest; ++level) {
+    const int now = heard(level);
+    EXPECT_LE(now, last) << which << " level " << level;
+    last = now;
+  }
+  EXPECT_GT(heard(0), 0) << which << " level 0";
+  EXPECT_EQ(heard(highest), 0) << which << " level " << highest;
 }
 
 }  // namespace
@@ -170,33 +176,15 @@ TEST(MicLevels, HigherLevelsAreSurerAndFewer) {
     for (const auto& f : m.Feed(ToPcm(buried()))) count += f.note > 0;
     return count;
   };
-  int last = 1 << 30;
-  for (int level = 0; level <= 6; ++level) {
-    const int now = notes(level);
-    EXPECT_LE(now, last) << "pitch level " << level;
-    last = now;
-  }
-  EXPECT_GT(notes(0), 0);
-  EXPECT_EQ(notes(6), 0);
+  ExpectFewerUpToNone("pitch", 6, notes);
 
-  auto faint = [&] {
-    auto x = Noise(true, n, -36.0, 22);
-    AddClaps(x, -24.0, 23);
-    return x;
-  };
+  auto faint = [&] { return WithClaps(Noise(true, n, -36.0, 22), -24.0, 23); };
   auto claps = [&](int level) {
     TMicOnTestStream m(5, level, kDefaultPitchLevel);
     m.Feed(ToPcm(faint()));
     return int(m.ev.claps.size());
   };
-  last = 1 << 30;
-  for (int level = 0; level <= 9; ++level) {
-    const int now = claps(level);
-    EXPECT_LE(now, last) << "clap level " << level;
-    last = now;
-  }
-  EXPECT_GT(claps(0), 0);
-  EXPECT_EQ(claps(9), 0);
+  ExpectFewerUpToNone("clap", 9, claps);
 }
 
 // The assistant's measurement through the same path: a quiet room, then a
@@ -220,9 +208,7 @@ TEST(MicLevels, TheAssistantsMeasurementPicksLevelsThatPass) {
     {
       TMicOnTestStream m(21, kDefaultClapLevel, kDefaultPitchLevel);
       m.mic.Claps().ResetMeasure();
-      auto x = Noise(true, n, r.noiseDbfs, 33);
-      AddClaps(x, r.clapDbfs, 34);
-      m.Feed(ToPcm(x));
+      m.Feed(ToPcm(WithClaps(Noise(true, n, r.noiseDbfs, 33), r.clapDbfs, 34)));
       measure.weakestClap = m.mic.Claps().WeakestClap();
       measure.strongestOther = m.mic.Claps().StrongestNonClap();
       measure.claps = m.mic.Claps().MeasuredClaps();
@@ -239,12 +225,7 @@ TEST(MicLevels, TheAssistantsMeasurementPicksLevelsThatPass) {
          60},
         {"the room alone", [&](V&) { return Noise(true, n, r.noiseDbfs, 36); }},
         {"the measured claps",
-         [&](V& onsets) {
-           auto x = Noise(true, n, r.noiseDbfs, 37);
-           onsets = AddClaps(x, r.clapDbfs, 38);
-           return x;
-         },
-         0, true},
+         [&](V& onsets) { return WithClaps(Noise(true, n, r.noiseDbfs, 37), r.clapDbfs, 38, &onsets); }, 0, true},
     };
     const std::string at = std::string(r.what) + " (levels " + std::to_string(pitch) + "/" + std::to_string(clap) + ")";
     for (const TCase& c : own) Check(c, clap, pitch, at);

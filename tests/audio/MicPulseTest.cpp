@@ -76,16 +76,46 @@ TPitched ListenForTone(TPrivateSoundServer& server, TMicInput& mic, TLockedEvent
   return p;
 }
 
+// The program's microphone on the server's default input, through PortAudio.
+struct TServerMic {
+  std::unique_ptr<IMicStream> stream = MakePortAudioMicStream();
+  TLockedEvents ev;
+  TMicInput mic{*stream, ev};
+  TPitched Listen(TPrivateSoundServer& server, int note, int enough) {
+    return ListenForTone(server, mic, ev, note, enough);
+  }
+  void Stop() {
+    mic.StopMicInput();
+    mic.CloseMicInput();
+  }
+  // Until `count` claps have come, 30 s at the most.
+  void WaitForClaps(size_t count) {
+    auto claps = [&] {
+      std::lock_guard<std::mutex> l(ev.m);
+      return ev.claps.size();
+    };
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (claps() < count && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  // Each clap found once, at the moment it went into the pipe (the queued
+  // track started at startMs), to within 10 ms; `more` goes into a failure.
+  void ExpectClapsAt(double startMs, const std::vector<double>& onsetsMs, const std::string& more = "") {
+    std::lock_guard<std::mutex> l(ev.m);
+    ASSERT_EQ(ev.claps.size(), onsetsMs.size());
+    for (size_t i = 0; i < onsetsMs.size(); ++i)
+      EXPECT_NEAR(ev.claps[i], startMs + onsetsMs[i], 10.0) << "clap " << i << more;
+  }
+};
+
 }  // namespace
 
 // A tone sung into the microphone reaches pitch detection as its note.
 TEST(MicThroughSoundServer, SungToneGivesItsNote) {
   TPrivateSoundServer server;
   if (!server.WhyNot().empty()) GTEST_SKIP() << server.WhyNot();
-  auto stream = MakePortAudioMicStream();
-  TLockedEvents ev;
-  TMicInput mic(*stream, ev);
-  ASSERT_TRUE(mic.StartMicInput(12, 2, 1, false)) << mic.LastError();
+  TServerMic m;
+  ASSERT_TRUE(m.mic.StartMicInput(12, 2, 1, false)) << m.mic.LastError();
   // A sung-like tone: a sawtooth with vibrato would do; the voice of the
   // synthesizer is closer to singing.
   const std::string sf = TFluidSynthEngine::FindSoundFont();
@@ -96,9 +126,8 @@ TEST(MicThroughSoundServer, SungToneGivesItsNote) {
   }
   if (tone.empty()) tone = MakeTone(TWave::Sawtooth, MidiToHz(57), kRate * 2, 8000.0, 20.0);
   server.Queue(tone);
-  const TPitched p = ListenForTone(server, mic, ev, 57, 8);
-  mic.StopMicInput();
-  mic.CloseMicInput();
+  const TPitched p = m.Listen(server, 57, 8);
+  m.Stop();
   EXPECT_GE(p.pitched, 4) << "buffers announced: " << p.seen;
   EXPECT_GE(p.right, p.pitched - 1) << "of " << p.pitched << " pitched buffers";
 }
@@ -108,31 +137,19 @@ TEST(MicThroughSoundServer, SungToneGivesItsNote) {
 TEST(MicThroughSoundServer, ClapsKeepTheirTiming) {
   TPrivateSoundServer server;
   if (!server.WhyNot().empty()) GTEST_SKIP() << server.WhyNot();
-  auto stream = MakePortAudioMicStream();
-  TLockedEvents ev;
-  TMicInput mic(*stream, ev);
-  ASSERT_TRUE(mic.StartMicInput(4, 2, 2, false)) << mic.LastError();
+  TServerMic m;
+  ASSERT_TRUE(m.mic.StartMicInput(4, 2, 2, false)) << m.mic.LastError();
   std::vector<double> onsets;
   const auto track = ClapTrack(4, 9, onsets);
   server.Queue(track);
-  auto claps = [&] {
-    std::lock_guard<std::mutex> l(ev.m);
-    return ev.claps.size();
-  };
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (claps() < onsets.size() && std::chrono::steady_clock::now() < until)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  m.WaitForClaps(onsets.size());
   const double start = server.LastStartMs();
-  const double latency = stream->InputLatencyMs();
-  mic.StopMicInput();
-  mic.CloseMicInput();
-  std::lock_guard<std::mutex> l(ev.m);
-  ASSERT_EQ(ev.claps.size(), onsets.size());
+  const double latency = m.stream->InputLatencyMs();
+  m.Stop();
   ASSERT_GE(start, 0.0);
   // Each clap at the moment it went into the pipe, to within 10 ms (the
   // stream's reported latency is buffering the sample clock leaves out).
-  for (size_t i = 0; i < onsets.size(); ++i)
-    EXPECT_NEAR(ev.claps[i], start + onsets[i], 10.0) << "clap " << i << ", reported latency " << latency << " ms";
+  m.ExpectClapsAt(start, onsets, ", reported latency " + std::to_string(latency) + " ms");
 }
 
 // At a fresh user's settings through the sound server: a quiet sung tone
@@ -142,47 +159,28 @@ TEST(MicThroughSoundServer, AFreshUsersSettingsHearQuietSingingAndClapsUnderAHel
   TPrivateSoundServer server;
   if (!server.WhyNot().empty()) GTEST_SKIP() << server.WhyNot();
   {
-    auto stream = MakePortAudioMicStream();
-    TLockedEvents ev;
-    TMicInput mic(*stream, ev);
-    ASSERT_TRUE(mic.StartMicInput(12)) << mic.LastError();
-    ASSERT_EQ(mic.Pitch().PitchThreshold(), kPitchRatios[kDefaultPitchLevel]);
+    TServerMic m;
+    ASSERT_TRUE(m.mic.StartMicInput(12)) << m.mic.LastError();
+    ASSERT_EQ(m.mic.Pitch().PitchThreshold(), kPitchRatios[kDefaultPitchLevel]);
     server.Queue(SungTone(57, kRate * 2, DbToAmp(-30.0)));
-    const TPitched p = ListenForTone(server, mic, ev, 57, 6);
-    mic.StopMicInput();
-    mic.CloseMicInput();
+    const TPitched p = m.Listen(server, 57, 6);
+    m.Stop();
     EXPECT_GE(p.pitched, 4) << "buffers announced: " << p.seen;
     EXPECT_EQ(p.right, p.pitched);
   }
   {
-    auto stream = MakePortAudioMicStream();
-    TLockedEvents ev;
-    TMicInput mic(*stream, ev);
-    ASSERT_TRUE(mic.StartMicInput(4)) << mic.LastError();
+    TServerMic m;
+    ASSERT_TRUE(m.mic.StartMicInput(4)) << m.mic.LastError();
     std::vector<double> onsets;
     const auto claps = ClapTrack(4, 9, onsets);
-    int top = 1;
-    for (int16_t v : claps) top = std::max(top, std::abs(int(v)));
     const double peak = DbToAmp(-24.0);
-    const auto tone = SungTone(52, int(claps.size()), peak / 4.0);  // held from before the first clap
-    std::vector<int16_t> track(claps.size());
-    for (size_t i = 0; i < track.size(); ++i)
-      track[i] = int16_t(std::clamp(std::lround(claps[i] * peak / top + tone[i]), -32768L, 32767L));
-    server.Queue(track);
-    auto count = [&] {
-      std::lock_guard<std::mutex> l(ev.m);
-      return ev.claps.size();
-    };
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (count() < onsets.size() && std::chrono::steady_clock::now() < until)
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    // The tone held from before the first clap.
+    server.Queue(ToPcm(ClapsOverTone(claps, peak, SungTone(52, int(claps.size()), peak / 4.0))));
+    m.WaitForClaps(onsets.size());
     std::this_thread::sleep_for(std::chrono::milliseconds(300));  // nothing more comes
     const double start = server.LastStartMs();
-    mic.StopMicInput();
-    mic.CloseMicInput();
-    std::lock_guard<std::mutex> l(ev.m);
-    ASSERT_EQ(ev.claps.size(), onsets.size());
-    for (size_t i = 0; i < onsets.size(); ++i) EXPECT_NEAR(ev.claps[i], start + onsets[i], 10.0) << "clap " << i;
+    m.Stop();
+    m.ExpectClapsAt(start, onsets);
   }
 }
 

@@ -49,29 +49,32 @@ struct TInstrument {
   double minRight;  // share of steady frames named right
 };
 
-// One held tone rendered as 16-bit mono with noise snrDb below its power.
-inline std::vector<int16_t> RenderTone(TFluidSynthEngine& synth, int program, int note, int frames, double snrDb,
-                                unsigned seed) {
-  // Rendered at four times the microphone rate and filtered down, as a sound
-  // card's converter would (so that no harmonic folds back into the band).
+// One held tone of the synthesizer, mono, at the synthesizer's own level:
+// rendered at four times the microphone rate and filtered down, as a sound
+// card's converter would (so that no harmonic folds back into the band).
+// bendCents: the channel's pitch bend while the note sounds (the
+// synthesizer bends by up to two semitones). The release is left to die
+// away before the next tone.
+inline std::vector<double> RenderFiltered(TFluidSynthEngine& synth, int program, int note, int frames,
+                                          double bendCents = 0.0) {
   const int hiFrames = frames * kOversample;
+  if (bendCents != 0.0) {
+    const int bend = std::clamp(int(std::lround(8192.0 + bendCents / 200.0 * 8192.0)), 0, 16383);
+    synth.Send(0xE0, uint8_t(bend & 0x7F), uint8_t(bend >> 7));
+  }
   synth.Send(0xC0, uint8_t(program), 0);
   synth.Send(0x90, uint8_t(note), 100);
   std::vector<float> l(static_cast<size_t>(hiFrames)), r(static_cast<size_t>(hiFrames));
   synth.Render(l.data(), r.data(), hiFrames);
   synth.Send(0x80, uint8_t(note), 0);
-  // Let the release die away before the next tone.
   std::vector<float> tail(static_cast<size_t>(kHiRate)), tail2(static_cast<size_t>(kHiRate));
   synth.Render(tail.data(), tail2.data(), kHiRate);
+  if (bendCents != 0.0) synth.Send(0xE0, 0, 0x40);
   std::vector<double> hi(static_cast<size_t>(hiFrames));
   for (int i = 0; i < hiFrames; ++i) hi[size_t(i)] = 0.5 * (l[size_t(i)] + r[size_t(i)]);
   const std::vector<double>& taps = LowPass();
   const int half = int(taps.size()) / 2;
-  // Played at a steady level: the held part (after the attack) is brought
-  // to an RMS of 4000, as a tone sung or played near the microphone.
   std::vector<double> x(static_cast<size_t>(frames));
-  double power = 0;
-  const int steady = frames * 15 / 80;
   for (int i = 0; i < frames; ++i) {
     double v = 0;
     for (int k = 0; k < int(taps.size()); ++k) {
@@ -79,8 +82,19 @@ inline std::vector<int16_t> RenderTone(TFluidSynthEngine& synth, int program, in
       if (j >= 0 && j < hiFrames) v += taps[size_t(k)] * hi[size_t(j)];
     }
     x[size_t(i)] = v;
-    if (i >= steady) power += x[size_t(i)] * x[size_t(i)];
   }
+  return x;
+}
+
+// One held tone rendered as 16-bit mono with noise snrDb below its power.
+inline std::vector<int16_t> RenderTone(TFluidSynthEngine& synth, int program, int note, int frames, double snrDb,
+                                unsigned seed) {
+  const std::vector<double> x = RenderFiltered(synth, program, note, frames);
+  // Played at a steady level: the held part (after the attack) is brought
+  // to an RMS of 4000, as a tone sung or played near the microphone.
+  double power = 0;
+  const int steady = frames * 15 / 80;
+  for (int i = steady; i < frames; ++i) power += x[size_t(i)] * x[size_t(i)];
   power = std::max(power / (frames - steady), 1e-12);
   const double gain = 4000.0 / std::sqrt(power);
   power = 4000.0 * 4000.0;
@@ -254,6 +268,17 @@ inline std::vector<int16_t> ClapTrack(int seconds, unsigned seed, std::vector<do
     OnsetsMs.push_back(at * 1000.0 / kRate);
   }
   return ClapsAt(starts, total, seed);
+}
+
+// Claps brought to `peak` (an amplitude) at their loudest sample, over a
+// tone as long as they are that sounds under them from the start.
+inline std::vector<double> ClapsOverTone(const std::vector<int16_t>& claps, double peak,
+                                         const std::vector<int16_t>& tone) {
+  int top = 1;
+  for (int16_t v : claps) top = std::max(top, std::abs(int(v)));
+  std::vector<double> x(claps.size());
+  for (size_t i = 0; i < x.size(); ++i) x[i] = claps[i] * peak / top + tone[i];
+  return x;
 }
 
 // A clap: a noise burst rising in 2 ms and dying away in about 15 ms, peak 1

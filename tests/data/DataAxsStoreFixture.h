@@ -17,6 +17,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "support/LoadedDataLists.h"
 #include "support/TestEnv.h"
 #include "data/DataAxs.h"
 #include "data/DataAxs_Class.h"
@@ -86,17 +87,7 @@ inline void FreshDataStore(const char* name) {
   InitDataPaths();
   QDir().mkpath(root + "/Harmonaut/5.0/Data/Results");
   QDir().mkpath(root + "/Harmonaut/5.0/Common");
-  ResultList.reset();
-  FilteredResults.reset();
-  ResultListOwner = -1;
-  UserList.reset();
-  SelectedUser.reset();
-  CurrentUser.reset();
-  ClassList.reset();
-  HighscoreList.reset();
-  StatisticsDays = 6;
-  SetDataWriteFault(nullptr);
-  SetDataNow(nullptr);
+  hmtest::ForgetLoadedDataLists();
 }
 
 inline std::vector<uint8_t> ReadBytes(const std::string& path) {

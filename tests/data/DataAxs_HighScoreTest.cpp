@@ -48,6 +48,15 @@ TFileResultHeadV5 LessonResult(int ex, int lesson, int correct, int asked) {
 
 std::string Tutor() { return CommonFolderPath() + "Basics.tut"; }
 std::string HiS() { return CommonFolderPath() + "Basics.HiS"; }
+
+// The tutor's high-score file loads into HighscoreList with `count` entries.
+::testing::AssertionResult LoadsWithEntries(size_t count) {
+  std::string title;
+  if (!LoadHighscoreList(HiS(), title)) return ::testing::AssertionFailure() << HiS() << " does not load";
+  if (HighscoreList->size() != count)
+    return ::testing::AssertionFailure() << HighscoreList->size() << " entries loaded, not " << count;
+  return ::testing::AssertionSuccess();
+}
 }  // namespace
 
 TEST(DataAxsHighScore, RecordSizesAndOffsets) {
@@ -121,9 +130,7 @@ TEST(DataAxsHighScore, AnAbandonedLessonScoresOverAllItsQuestions) {
     TFileResultHeadV5 h = LessonResult(c.Ex, 1, c.Correct, c.Asked);
     h.LessonQuestions = int16_t(c.LessonQuestions);
     ASSERT_TRUE(AddHighscoreEntry(Tutor(), h, {}, 20));
-    std::string title;
-    ASSERT_TRUE(LoadHighscoreList(HiS(), title));
-    ASSERT_EQ(HighscoreList->size(), 1u);
+    ASSERT_TRUE(LoadsWithEntries(1));
     EXPECT_EQ(HighscoreList->front()->Item.Totals[size_t(c.Ex)], uint32_t(c.Points));
   }
 }
@@ -154,16 +161,13 @@ TEST(DataAxsHighScore, EntriesWithFailingCrcAreIgnoredOnLoad) {
   auto b = ReadBytes(HiS());
   b[100 + 82 + 72 + 1] ^= 0xFF;  // a point byte of the second entry
   WriteBytes(HiS(), b);
-  std::string title;
-  ASSERT_TRUE(LoadHighscoreList(HiS(), title));
-  ASSERT_EQ(HighscoreList->size(), 1u);
+  ASSERT_TRUE(LoadsWithEntries(1));
   EXPECT_EQ(HighscoreList->front()->Item.UserId, 1);
 
   // Saving again for that user replaces the damaged entry in place.
   ASSERT_TRUE(SaveHighscore(Tutor(), Student(2, "B_B"), 1, 7, 1));
   EXPECT_EQ(ReadBytes(HiS()).size(), b.size());
-  ASSERT_TRUE(LoadHighscoreList(HiS(), title));
-  ASSERT_EQ(HighscoreList->size(), 2u);
+  ASSERT_TRUE(LoadsWithEntries(2));
   EXPECT_EQ((*HighscoreList)[1]->Item.Totals[0], 7u);
 }
 
@@ -263,9 +267,7 @@ TEST(DataAxsHighScore, FlippedHeaderBitKeepsEveryIntactEntryAndReports) {
   // The repaired file reads as sound from now on, silently.
   EXPECT_TRUE(ReadHighscoreHeader(Tutor(), Layout()));
   EXPECT_EQ(boxes.Shown.size(), 1u);
-  std::string title;
-  ASSERT_TRUE(LoadHighscoreList(HiS(), title));
-  ASSERT_EQ(HighscoreList->size(), 2u);
+  ASSERT_TRUE(LoadsWithEntries(2));
   EXPECT_EQ((*HighscoreList)[1]->Item.Totals[4], 15u);
 }
 
@@ -302,9 +304,7 @@ TEST(DataAxsHighScore, AnIncompleteEntryAtTheEndIsCutWithACopyAndNewEntriesAreSt
   EXPECT_TRUE(std::equal(sound.begin(), sound.end(), after.begin()));
   ASSERT_TRUE(SaveHighscore(Tutor(), Student(2, "B_B"), 1, 14, 1));
   EXPECT_EQ(boxes.Shown.size(), 1u);
-  std::string title;
-  ASSERT_TRUE(LoadHighscoreList(HiS(), title));
-  ASSERT_EQ(HighscoreList->size(), 3u);
+  ASSERT_TRUE(LoadsWithEntries(3));
   EXPECT_EQ((*HighscoreList)[1]->Item.Totals[0], 14u);
   EXPECT_EQ((*HighscoreList)[2]->Item.Totals[4], 12u);
 }

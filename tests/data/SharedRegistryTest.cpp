@@ -33,26 +33,22 @@ TEST(SharedRegistry, SectionsAreWrittenExactlyAsNamed) {
   ini.WriteString(kMidi, "InputDevice", "");
   ini.WriteString(kMidi, "OutputDevice", "");
   ini.WriteString(kMidi, "Syncrodelay", "120");
-  EXPECT_EQ(ReadAll(file),
-            "[\\SOFTWARE\\Corvane\\Harmonaut Studio\\5.0]\n"
-            "Firsttime=FALSE\n"
-            "\n"
-            "[\\SOFTWARE\\Corvane\\Harmonaut Studio\\5.0\\MIDI]\n"
-            "InputDevice=\n"
-            "OutputDevice=\n"
-            "Syncrodelay=120\n");
+  // The MIDI section, the same before and after the changes below.
+  const std::string midi =
+      "[\\SOFTWARE\\Corvane\\Harmonaut Studio\\5.0\\MIDI]\n"
+      "InputDevice=\n"
+      "OutputDevice=\n"
+      "Syncrodelay=120\n";
+  EXPECT_EQ(ReadAll(file), "[\\SOFTWARE\\Corvane\\Harmonaut Studio\\5.0]\n"
+                           "Firsttime=FALSE\n"
+                           "\n" + midi);
   // A changed value is written over itself; a new one joins its section.
   ini.WriteString(kMain, "Firsttime", "TRUE");
   ini.WriteString(kMain, "ExportPath", "/home/ann/export/");
-  EXPECT_EQ(ReadAll(file),
-            "[\\SOFTWARE\\Corvane\\Harmonaut Studio\\5.0]\n"
-            "Firsttime=TRUE\n"
-            "ExportPath=/home/ann/export/\n"
-            "\n"
-            "[\\SOFTWARE\\Corvane\\Harmonaut Studio\\5.0\\MIDI]\n"
-            "InputDevice=\n"
-            "OutputDevice=\n"
-            "Syncrodelay=120\n");
+  EXPECT_EQ(ReadAll(file), "[\\SOFTWARE\\Corvane\\Harmonaut Studio\\5.0]\n"
+                           "Firsttime=TRUE\n"
+                           "ExportPath=/home/ann/export/\n"
+                           "\n" + midi);
 }
 
 TEST(SharedRegistry, ReadsAHandWrittenFile) {

@@ -108,15 +108,18 @@ class RandomScope {
   ~RandomScope() { SetRandomSource(nullptr); }
 };
 
-// Services, screen and random numbers for one tone-exercise test.
-struct ToneFixture {
+// Services, screen and random numbers for one tone-exercise test; a test
+// that drives more of the screen names a fuller stand-in for it.
+template <class TScreen>
+struct ToneFixtureOn {
   exercisetest::TestKernel Kernel;
   ToneSound Sound;
   exercisetest::TestPictures Pictures;
   exercisetest::ServiceScope Services{&Kernel, &Sound, &Pictures};
-  exercisetest::TestScreen Screen;
+  TScreen Screen;
   tExerciseSetupV5 Setup = DefaultExerciseSetup();
 };
+using ToneFixture = ToneFixtureOn<exercisetest::TestScreen>;
 
 inline tNoteEx Tone(int pitch, int noteValue = 1) {
   tNoteEx t{};

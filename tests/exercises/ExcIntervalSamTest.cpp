@@ -10,13 +10,7 @@ using namespace tonetest;
 
 namespace {
 
-struct IntervalFixture {
-  exercisetest::TestKernel Kernel;
-  ToneSound Sound;
-  exercisetest::TestPictures Pictures;
-  exercisetest::ServiceScope Services{&Kernel, &Sound, &Pictures};
-  exbasetest::Screen Screen;
-  tExerciseSetupV5 Setup = DefaultExerciseSetup();
+struct IntervalFixture : ToneFixtureOn<exbasetest::Screen> {
   TToneDataV5 Library = DefaultItemLibrary();
   SeededRandom Rng{7};
   RandomScope Rs{&Rng};

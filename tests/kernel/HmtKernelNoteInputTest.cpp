@@ -86,19 +86,29 @@ TEST_F(KernelNoteInput, TheChosenToolStepsDownToOneTheExerciseOffers) {
 
 TEST_F(KernelNoteInput, RhythmDictationModifiersLimitTheValues) {
   kernel->SelectExercise(11);
-  NoteInputType = ntDotted;
-  kernel->UpdateNoteInputActions();
-  EXPECT_FALSE(Enabled(tControlId::Action_Note_32th));
-  EXPECT_TRUE(Enabled(tControlId::Action_Note_whole));
-  EXPECT_FALSE(Enabled(tControlId::Action_Note_TripletToggle));
-  EXPECT_TRUE(Enabled(tControlId::Action_Note_DotToggle));
-
-  NoteInputType = ntTriplet;
-  kernel->UpdateNoteInputActions();
-  EXPECT_FALSE(Enabled(tControlId::Action_Note_whole));
-  EXPECT_FALSE(Enabled(tControlId::Action_Note_32th));
-  EXPECT_TRUE(Enabled(tControlId::Action_Note_half));
-  EXPECT_FALSE(Enabled(tControlId::Action_Note_DotToggle));
+  // Each modifier: the actions offered with it and those not.
+  struct Case {
+    tNoteType type;
+    std::vector<std::pair<tControlId, bool>> enabled;
+  };
+  const Case cases[] = {
+      {ntDotted,
+       {{tControlId::Action_Note_32th, false},
+        {tControlId::Action_Note_whole, true},
+        {tControlId::Action_Note_TripletToggle, false},
+        {tControlId::Action_Note_DotToggle, true}}},
+      {ntTriplet,
+       {{tControlId::Action_Note_whole, false},
+        {tControlId::Action_Note_32th, false},
+        {tControlId::Action_Note_half, true},
+        {tControlId::Action_Note_DotToggle, false}}},
+  };
+  for (const Case& c : cases) {
+    NoteInputType = c.type;
+    kernel->UpdateNoteInputActions();
+    for (const auto& [action, on] : c.enabled)
+      EXPECT_EQ(Enabled(action), on) << "note type " << int(c.type) << ", " << action;
+  }
 
   // With the tie tool no note value is offered and the tie cursor shows.
   NoteInputType = ntNormal;

@@ -103,6 +103,25 @@ class KernelSettings : public KernelFixture {
     kernel->SystemUserName = [this](bool full) { return full ? systemFull : systemLogin; };
     ASSERT_TRUE(kernel->InitKernel());
   }
+  // A first run that saves the user's own window, tuning and delay, then closes.
+  void SaveTheUsersOwnSettings() {
+    Start();
+    settingsWindows.Bounds = {50, 60, 1000, 750, 0};
+    ProgramSettingsRec.GuitarTuning = 1;
+    ProgramSettingsRec.SoundCardDelay = 35;
+    ASSERT_TRUE(kernel->SaveAllSettings());
+    kernel.reset();
+  }
+  // The next start, from the built-in settings on new windows of the same
+  // bounds, reads the user's own settings back.
+  void StartAgainWithTheUsersOwnSettings() {
+    ProgramSettingsRec = DefaultSettings();
+    nextWindows.Bounds = settingsWindows.Bounds;
+    boxes.Shown.clear();
+    ASSERT_NO_FATAL_FAILURE(Restart(nextWindows, nextDevices));
+    EXPECT_EQ(int(ProgramSettingsRec.GuitarTuning), 1);
+    EXPECT_EQ(int(ProgramSettingsRec.SoundCardDelay), 35);
+  }
   // The user's settings record as it is on disk.
   static QByteArray StoredSettings() {
     QFile f(QString::fromStdString(DataFolder() + "Setting.da5"));
@@ -111,6 +130,8 @@ class KernelSettings : public KernelFixture {
   }
   SettingsWindows settingsWindows;
   ProgramDevices programDevices;
+  SettingsWindows nextWindows;
+  ProgramDevices nextDevices;
 };
 
 TEST_F(KernelSettings, RoundTripRestoresLayoutVolumesAndMidi) {
@@ -154,24 +175,12 @@ TEST_F(KernelSettings, RoundTripRestoresLayoutVolumesAndMidi) {
 }
 
 TEST_F(KernelSettings, ABadSharedStoreValueLeavesTheUsersSettingsAsTheyWere) {
-  Start();
-  settingsWindows.Bounds = {50, 60, 1000, 750, 0};
-  ProgramSettingsRec.GuitarTuning = 1;
-  ProgramSettingsRec.SoundCardDelay = 35;
-  ASSERT_TRUE(kernel->SaveAllSettings());
-  kernel.reset();
+  ASSERT_NO_FATAL_FAILURE(SaveTheUsersOwnSettings());
   const QByteArray before = StoredSettings();
   // One shared value that is no number.
   SettingsStore->WriteString(QString::fromLatin1(kMidiStoreSection), "Syncrodelay", "abc");
 
-  ProgramSettingsRec = DefaultSettings();
-  ProgramDevices devices2;
-  SettingsWindows windows2;
-  windows2.Bounds = settingsWindows.Bounds;
-  boxes.Shown.clear();
-  ASSERT_NO_FATAL_FAILURE(Restart(windows2, devices2));
-  EXPECT_EQ(int(ProgramSettingsRec.GuitarTuning), 1);
-  EXPECT_EQ(int(ProgramSettingsRec.SoundCardDelay), 35);
+  ASSERT_NO_FATAL_FAILURE(StartAgainWithTheUsersOwnSettings());
   ASSERT_EQ(boxes.Shown.size(), 1u);
   EXPECT_TRUE(boxes.Shown[0].Message.contains("Syncrodelay=abc"));
   ASSERT_TRUE(kernel->SaveAllSettings());  // as the close does
@@ -180,26 +189,14 @@ TEST_F(KernelSettings, ABadSharedStoreValueLeavesTheUsersSettingsAsTheyWere) {
 }
 
 TEST_F(KernelSettings, AnUnreadableSharedStoreLeavesTheUsersSettingsAsTheyWere) {
-  Start();
-  settingsWindows.Bounds = {50, 60, 1000, 750, 0};
-  ProgramSettingsRec.GuitarTuning = 1;
-  ProgramSettingsRec.SoundCardDelay = 35;
-  ASSERT_TRUE(kernel->SaveAllSettings());
-  kernel.reset();
+  ASSERT_NO_FATAL_FAILURE(SaveTheUsersOwnSettings());
   const QByteArray before = StoredSettings();
   // A folder where the shared store file should be.
   const QString store = QString::fromStdString(SettingsStore->FileName());
   ASSERT_TRUE(QFile::remove(store));
   ASSERT_TRUE(QDir().mkpath(store));
 
-  ProgramSettingsRec = DefaultSettings();
-  ProgramDevices devices2;
-  SettingsWindows windows2;
-  windows2.Bounds = settingsWindows.Bounds;
-  boxes.Shown.clear();
-  ASSERT_NO_FATAL_FAILURE(Restart(windows2, devices2));
-  EXPECT_EQ(int(ProgramSettingsRec.GuitarTuning), 1);
-  EXPECT_EQ(int(ProgramSettingsRec.SoundCardDelay), 35);
+  ASSERT_NO_FATAL_FAILURE(StartAgainWithTheUsersOwnSettings());
   EXPECT_EQ(boxes.Shown.size(), 1u);
   kernel->SaveAllSettings();  // as the close does
   EXPECT_EQ(boxes.Shown.size(), 1u);

@@ -25,6 +25,7 @@
 #include "kernel/HmtKernel_unit.h"
 #include "kernel/NullKernelDevices.h"
 #include "kernel/NullKernelWindows.h"
+#include "support/LoadedDataLists.h"
 #include "support/TestEnv.h"
 #include "theory/NoteUtils.h"
 #include "theory/ScreenGuitar.h"
@@ -184,13 +185,7 @@ class KernelFixture : public ::testing::Test {
     QFile::remove(QString::fromStdString(LanguageFolder) + "English.lan");
     QFile::copy(hmtest::SourceDir() + "/resources/Language/English.lan",
                 QString::fromStdString(LanguageFolder) + "English.lan");
-    ResultList.reset();
-    FilteredResults.reset();
-    ResultListOwner = -1;
-    UserList.reset();
-    SelectedUser.reset();
-    CurrentUser.reset();
-    SetDataWriteFault(nullptr);
+    hmtest::ForgetLoadedDataLists();
     ProgramSettingsRec = DefaultSettings();
     RegisterFakeExercises();
     kernel = std::make_unique<tHmtKernel>();

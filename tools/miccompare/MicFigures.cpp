@@ -48,30 +48,9 @@ namespace {
 // bendCents: the channel's pitch bend while the note sounds (the synthesizer
 // bends by up to two semitones).
 std::vector<double> RenderClean(TFluidSynthEngine& synth, int program, int note, int frames, double bendCents = 0.0) {
-  const int hiFrames = frames * kOversample;
-  const int bend = std::clamp(int(std::lround(8192.0 + bendCents / 200.0 * 8192.0)), 0, 16383);
-  synth.Send(0xE0, uint8_t(bend & 0x7F), uint8_t(bend >> 7));
-  synth.Send(0xC0, uint8_t(program), 0);
-  synth.Send(0x90, uint8_t(note), 100);
-  std::vector<float> l(static_cast<size_t>(hiFrames)), r(static_cast<size_t>(hiFrames));
-  synth.Render(l.data(), r.data(), hiFrames);
-  synth.Send(0x80, uint8_t(note), 0);
-  std::vector<float> tail(static_cast<size_t>(kHiRate)), tail2(static_cast<size_t>(kHiRate));
-  synth.Render(tail.data(), tail2.data(), kHiRate);
-  synth.Send(0xE0, 0, 0x40);
-  const std::vector<double>& taps = LowPass();
-  const int half = int(taps.size()) / 2;
-  std::vector<double> x(static_cast<size_t>(frames));
+  std::vector<double> x = RenderFiltered(synth, program, note, frames, bendCents);
   double power = 0;
-  for (int i = 0; i < frames; ++i) {
-    double v = 0;
-    for (int k = 0; k < int(taps.size()); ++k) {
-      const int j = i * kOversample + k - half;
-      if (j >= 0 && j < hiFrames) v += taps[size_t(k)] * 0.5 * (l[size_t(j)] + r[size_t(j)]);
-    }
-    x[size_t(i)] = v;
-    if (i >= HeldStart()) power += v * v;
-  }
+  for (int i = HeldStart(); i < frames; ++i) power += x[size_t(i)] * x[size_t(i)];
   const double g = 1.0 / std::sqrt(std::max(power / (frames - HeldStart()), 1e-20));
   for (double& v : x) v *= g;
   return x;
