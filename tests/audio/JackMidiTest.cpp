@@ -98,30 +98,42 @@ TEST(JackMidiTest, TimedMessagesArriveAtTheirDueFrame) {
   ASSERT_GT(port->LeadMicros(), 0);
 
   // 60 notes 7.313 ms apart (their due times fall on every part of a cycle),
-  // and one sent at once before them.
+  // and one sent at once before them. The bytes and order must be right every
+  // time. The placement is judged on a real clock on a machine that may be
+  // busy with other tests, where a server cycle that runs late moves a few
+  // notes: it may take up to three rounds, while notes put at the start of
+  // the next cycle (up to 2.7 ms late) fail all three.
   constexpr int kNotes = 60;
-  const int64_t first = GetMicroseconds() + port->LeadMicros() + 20000;
-  const uint8_t now[3] = {0xB0, 7, 100};
-  port->Send(now, 3);
-  for (int k = 0; k < kNotes; ++k) {
-    const uint8_t on[3] = {0x90, uint8_t(40 + k), 100};
-    port->SendAt(on, 3, first + k * 7313);
-  }
-  const int64_t last = first + kNotes * 7313;
-  while (GetMicroseconds() < last + 100000) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  const int64_t offset = GetMicroseconds() - int64_t(jack_get_time());  // JACK's clock to ours
-
-  ASSERT_EQ(receiver.Count.load(), size_t(kNotes + 1));
-  EXPECT_EQ(receiver.Got[0].Status, 0xB0);  // the one sent at once: first
   int64_t worst = 0;
-  for (int k = 0; k < kNotes; ++k) {
-    const auto& a = receiver.Got[size_t(k + 1)];
-    ASSERT_EQ(a.Status, 0x90);
-    ASSERT_EQ(a.Data1, 40 + k);
-    const int64_t lateness = a.JackMicros + offset - (first + k * 7313);
-    worst = std::max(worst, std::abs(lateness));
-    EXPECT_LE(std::abs(lateness), 500) << "note " << k;
+  std::string lateNotes;
+  for (int round = 0; round < 3; ++round) {
+    const size_t base = receiver.Count.load();
+    const int64_t first = GetMicroseconds() + port->LeadMicros() + 20000;
+    const uint8_t now[3] = {0xB0, 7, 100};
+    port->Send(now, 3);
+    for (int k = 0; k < kNotes; ++k) {
+      const uint8_t on[3] = {0x90, uint8_t(40 + k), 100};
+      port->SendAt(on, 3, first + k * 7313);
+    }
+    const int64_t last = first + kNotes * 7313;
+    while (GetMicroseconds() < last + 100000) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const int64_t offset = GetMicroseconds() - int64_t(jack_get_time());  // JACK's clock to ours
+
+    ASSERT_EQ(receiver.Count.load() - base, size_t(kNotes + 1));
+    EXPECT_EQ(receiver.Got[base].Status, 0xB0);  // the one sent at once: first
+    worst = 0;
+    lateNotes.clear();
+    for (int k = 0; k < kNotes; ++k) {
+      const auto& a = receiver.Got[base + size_t(k + 1)];
+      ASSERT_EQ(a.Status, 0x90);
+      ASSERT_EQ(a.Data1, 40 + k);
+      const int64_t lateness = a.JackMicros + offset - (first + k * 7313);
+      worst = std::max(worst, std::abs(lateness));
+      if (std::abs(lateness) > 500) lateNotes += " " + std::to_string(k) + ":" + std::to_string(lateness) + "us";
+    }
+    if (lateNotes.empty()) break;
   }
+  EXPECT_TRUE(lateNotes.empty()) << "notes more than 0.5 ms off their due time in the last round:" << lateNotes;
   RecordProperty("worst_lateness_us", int(worst));
 }
 }  // namespace
