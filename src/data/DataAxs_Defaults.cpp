@@ -446,24 +446,16 @@ TFileCommonV5 MakeDefaultCommon() {
   return c;
 }
 
+// What Make returns, made on first use and kept for the program's life.
+template <auto Make>
+const auto& MadeOnce() {
+  static const auto value = Make();
+  return value;
+}
+
 }  // namespace
 
-const tExerciseSetupV5& DefaultExerciseSetup() {
-  static const tExerciseSetupV5 s = MakeDefaultSetup();
-  return s;
-}
-
-const TToneDataV5& DefaultItemLibrary() {
-  static const TToneDataV5 lib = MakeDefaultLibrary();
-  return lib;
-}
-
-const TFileSettingsV5& DefaultSettings() {
-  static const TFileSettingsV5 s = MakeDefaultSettings();
-  return s;
-}
-
-const TFileCommonV5& DefaultCommonData() {
-  static const TFileCommonV5 c = MakeDefaultCommon();
-  return c;
-}
+const tExerciseSetupV5& DefaultExerciseSetup() { return MadeOnce<MakeDefaultSetup>(); }
+const TToneDataV5& DefaultItemLibrary() { return MadeOnce<MakeDefaultLibrary>(); }
+const TFileSettingsV5& DefaultSettings() { return MadeOnce<MakeDefaultSettings>(); }
+const TFileCommonV5& DefaultCommonData() { return MadeOnce<MakeDefaultCommon>(); }
