@@ -31,6 +31,13 @@ void tRhythmExercise<Base>::SyncPlayOptions(tBasicRhythm& R) const {
 }
 
 template <class Base>
+void tRhythmExercise<Base>::LoadRhythmSettings(const TRhythmExSetupV5& Setup, tBasicRhythm& R) {
+  this->Permissions = Setup.Permissions;
+  TExerciseBaseClass::LoadSettings();
+  R.LoadSetup(Setup);
+}
+
+template <class Base>
 void tRhythmExercise<Base>::SetAutoNewTimer(bool On) {
   AutoNewTimerOn_ = On;
   if (this->OnScreen()) this->Screen()->SetAutoNewQuestionTimer(On);

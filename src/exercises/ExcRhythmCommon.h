@@ -27,6 +27,9 @@ class tRhythmExercise : public Base {
   bool AutoNewTimerOn() const { return AutoNewTimerOn_; }
 
  protected:
+  // What every rhythm exercise loads first: the permissions of its set-up
+  // record, as the base class checks them, and the rhythm's options.
+  void LoadRhythmSettings(const TRhythmExSetupV5& Setup, tBasicRhythm& R);
   void SetAutoNewTimer(bool On);
   void StopTimeLimit();
   void StopRepeatTimer();
