@@ -365,20 +365,16 @@ TFileSettingsV5 MakeDefaultSettings() {
 
   s.SetupWindowValue = 2;
   s.UserFilter = 10000;
-  s.ChooserLayout[0] = 180;
-  s.ChooserLayout[1] = 120;
-  s.ChooserLayout[2] = 175;
-  s.ChooserLayout[3] = 2;
+  const uint16_t chooserLayout[4] = {180, 120, 175, 2};
+  std::memcpy(s.ChooserLayout, chooserLayout, sizeof chooserLayout);
   s.Charset = 1;
   s.FontSize = 9;
   for (auto& m : s.AnswerModes) m = 8;
   s.AnswerInstrument = aiNotSet;
   s.ShowKeySignature = 1;
   s.ShowKeyName = 1;
-  s.ProgressionDisplay[0] = 1;
-  s.ProgressionDisplay[1] = 2;
-  s.ProgressionDisplay[2] = 1;
-  s.ProgressionDisplay[3] = 0;
+  const uint8_t progressionDisplay[4] = {1, 2, 1, 0};
+  std::memcpy(s.ProgressionDisplay, progressionDisplay, sizeof progressionDisplay);
   s.ToneNaming = tnStandard;
   s.PlayToneOnClick = 1;
   s.AutoAnswer = aaDisabled;
