@@ -56,11 +56,6 @@ tExTonesID::tExTonesID(uint8_t ExerciseNo, int MaxToneCount, bool ChordLayout, i
 
 tExTonesID::~tExTonesID() = default;
 
-const tExerciseSetupV5& tExTonesID::CurrentSetup() const {
-  return SetupSource ? *SetupSource : DefaultExerciseSetup();
-}
-const TToneDataV5& tExTonesID::Library() const { return LibrarySource ? *LibrarySource : DefaultItemLibrary(); }
-
 int tExTonesID::NoteIdentification() const {
   const int p = Permissions.NoteIdentification;
   return p >= niAbsolute && p <= niRelative ? p : Settings.NoteID;

@@ -204,11 +204,6 @@ class tExTonesID : public tInstrumentExercise {
   // returns how many were written.
   int StoreItemCounts(uint16_t* Asked, uint16_t* Correct, int Capacity) const;
 
-  // Where the options and the item library come from (nullptr = built-in).
-  const tExerciseSetupV5* SetupSource = nullptr;
-  const TToneDataV5* LibrarySource = nullptr;
-  const tExerciseSetupV5& CurrentSetup() const;
-  const TToneDataV5& Library() const;
   tToneSettings Settings;
 
   // --- data

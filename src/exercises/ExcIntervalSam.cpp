@@ -41,11 +41,6 @@ TIntervalSam::TIntervalSam() {
   TonesB[1].Weight = 3;
 }
 
-const tExerciseSetupV5& TIntervalSam::CurrentSetup() const {
-  return SetupSource ? *SetupSource : DefaultExerciseSetup();
-}
-const TToneDataV5& TIntervalSam::Library() const { return LibrarySource ? *LibrarySource : DefaultItemLibrary(); }
-
 void TIntervalSam::LoadSettings() {
   const tChordExSetupV5& o = CurrentSetup().Ex3;
   PlayStyleCount = 0;

@@ -66,12 +66,6 @@ class TIntervalSam : public tInstrumentExercise, public IABButtonsTarget {
   // their accidentals, a line's room above and below).
   static QRect StaffToneFrame(const tNoteEx* Tones, int Count, int LineSpacing);
 
-  // Where the options and the item library come from (nullptr = built-in).
-  const tExerciseSetupV5* SetupSource = nullptr;
-  const TToneDataV5* LibrarySource = nullptr;
-  const tExerciseSetupV5& CurrentSetup() const;
-  const TToneDataV5& Library() const;
-
   std::array<TSessionData, 38> Items{};  // 1..37
   std::array<uint8_t, 4> PlayStyles{};   // 1..3
   uint8_t PlayStyleCount = 1;

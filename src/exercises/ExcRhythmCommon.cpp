@@ -6,11 +6,6 @@
 #include "exercises/Rytme.h"
 
 template <class Base>
-const tExerciseSetupV5& tRhythmExercise<Base>::CurrentSetup() const {
-  return SetupSource ? *SetupSource : DefaultExerciseSetup();
-}
-
-template <class Base>
 bool tRhythmExercise<Base>::PlayMetronome() const {
   return ExKernel().PlayRhythmWithMetronome();
 }

@@ -14,9 +14,6 @@ class tBasicRhythm;
 template <class Base>
 class tRhythmExercise : public Base {
  public:
-  const tExerciseSetupV5* SetupSource = nullptr;
-  const tExerciseSetupV5& CurrentSetup() const;
-
   // Menu options as the kernel's settings give them.
   bool PlayMetronome() const;
   bool ClapMetronome() const;

@@ -182,6 +182,10 @@ class TExerciseBaseClass {
   bool OnScreen() const { return Screen_ != nullptr && ExState != esNotActive; }
   IExerciseScreen* Screen() const { return Screen_; }
 
+  // Where the options come from: the kernel's set-up (nullptr = built-in).
+  const tExerciseSetupV5* SetupSource = nullptr;
+  const tExerciseSetupV5& CurrentSetup() const { return SetupSource ? *SetupSource : DefaultExerciseSetup(); }
+
   uint8_t ExNo = 0;
   tExerciseState ExState = esNotActive;
   tExWinState WinState;
@@ -230,6 +234,10 @@ class tInstrumentExercise : public TExerciseBaseClass {
   // Draws the answer state on the screen's staff, piano and fretboard. The
   // exercise calls it after every change; the screen after a new layout.
   virtual void DrawInstruments() {}
+
+  // Where the items come from: the kernel's library (nullptr = built-in).
+  const TToneDataV5* LibrarySource = nullptr;
+  const TToneDataV5& Library() const { return LibrarySource ? *LibrarySource : DefaultItemLibrary(); }
 
   uint8_t LowestRoot = 0;
   uint8_t RootRange = 0;
