@@ -178,11 +178,6 @@ void TIntervalSam::SetAB(const std::string& A, const std::string& B, int Size) {
   if (OnScreen()) Screen()->SetABButtons(A, B, Size);
 }
 
-void TIntervalSam::SetAutoNewTimer(bool On) {
-  AutoNewTimerOn = On;
-  if (OnScreen()) Screen()->SetAutoNewQuestionTimer(On);
-}
-
 void TIntervalSam::ShowTones() {
   if (OnScreen())
     Screen()->ShowInstrumentTones(std::span<const tNoteEx>(TonesA.data(), Answered ? CountA + CountB : 0),

@@ -80,7 +80,6 @@ class TIntervalSam : public tInstrumentExercise, public IABButtonsTarget {
   tFrameState FrameA = fsHide, FrameB = fsHide;
   std::string CaptionA = "&A", CaptionB = "&B";
   int ButtonFontSize = 36;
-  bool AutoNewTimerOn = false;
 
  private:
   void BuildTones(int Item, int Root, std::array<tNoteEx, 12>& Out, uint8_t& Count) const;
@@ -90,6 +89,5 @@ class TIntervalSam : public tInstrumentExercise, public IABButtonsTarget {
   void PlayOneInterval(bool First);
   void ShowTones();
   void SetAB(const std::string& A, const std::string& B, int Size);
-  void SetAutoNewTimer(bool On);
   void StopTimersForPlay();
 };

@@ -33,11 +33,6 @@ void tRhythmExercise<Base>::LoadRhythmSettings(const TRhythmExSetupV5& Setup, tB
 }
 
 template <class Base>
-void tRhythmExercise<Base>::SetAutoNewTimer(bool On) {
-  AutoNewTimerOn_ = On;
-  if (this->OnScreen()) this->Screen()->SetAutoNewQuestionTimer(On);
-}
-template <class Base>
 void tRhythmExercise<Base>::StopTimeLimit() {
   if (this->OnScreen()) this->Screen()->StopQuestionTimeLimit();
 }

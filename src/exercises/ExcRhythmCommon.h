@@ -21,17 +21,13 @@ class tRhythmExercise : public Base {
   // Copies the menu options into the rhythm's playback options.
   void SyncPlayOptions(tBasicRhythm& R) const;
 
-  bool AutoNewTimerOn() const { return AutoNewTimerOn_; }
-
  protected:
   // What every rhythm exercise loads first: the permissions of its set-up
   // record, as the base class checks them, and the rhythm's options.
   void LoadRhythmSettings(const TRhythmExSetupV5& Setup, tBasicRhythm& R);
-  void SetAutoNewTimer(bool On);
   void StopTimeLimit();
   void StopRepeatTimer();
   void RepaintMetronome();
-  bool AutoNewTimerOn_ = false;
 };
 
 extern template class tRhythmExercise<TExerciseBaseClass>;

@@ -174,6 +174,9 @@ class TExerciseBaseClass {
   void ShowStaff(int Which, bool Show);
   void ScrollStaff(int32_t Position);
   void NextNoteValueTool();
+  // The screen's automatic-new-question timer started or stopped.
+  void SetAutoNewTimer(bool On);
+  bool AutoNewTimerOn() const { return AutoNewTimerOn_; }
 
   // The length of the practice period: from its first start to now, or to
   // when the exercise left the screen, without the time spent elsewhere.
@@ -219,6 +222,7 @@ class TExerciseBaseClass {
 
  private:
   IExerciseScreen* Screen_ = nullptr;
+  bool AutoNewTimerOn_ = false;
 };
 
 // ---------------------------------------------------------------------------
