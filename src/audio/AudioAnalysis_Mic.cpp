@@ -2,6 +2,7 @@
 #include "audio/AudioAnalysis_Mic.h"
 
 #include <algorithm>
+#include <array>
 
 #include "audio/platform/MicStream.h"
 #include "data/ExerciseTraits.h"
@@ -117,6 +118,19 @@ namespace {
 // A tone is heard with a margin of 3 (a softer tone than the one measured,
 // more noise); the room's noise stays a margin of 1.5 under.
 constexpr double kToneMargin = 3.0, kNoiseMargin = 1.5;
+
+// The level whose threshold (thresholds[level]) suits a measured room: from
+// start up while the threshold is below unwanted (what must not be heard)
+// and the next one still hears wanted with margin to spare, then down until
+// wanted clears the threshold with that margin.
+template <size_t N>
+int FitLevel(const std::array<double, N>& thresholds, int start, double unwanted, double wanted, double margin) {
+  int level = start;
+  while (level + 1 < int(N) && thresholds[size_t(level)] < unwanted && thresholds[size_t(level + 1)] * margin <= wanted)
+    ++level;
+  while (level > 0 && thresholds[size_t(level)] * margin > wanted) --level;
+  return level;
+}
 }  // namespace
 
 bool TMicLevelMeasure::ToneHeard() const {
@@ -128,13 +142,7 @@ int TMicLevelMeasure::PitchLevel(int current) const {
   // whose threshold keeps the room's strongest frame a margin under it,
   // unless that would miss the measured tone.
   if (!ToneHeard()) return current;  // nothing to go by
-  const double tone = ToneFigure(), noise = NoiseFigure();
-  int level = kDefaultPitchLevel;
-  while (level + 1 < int(kPitchRatios.size()) && kPitchRatios[size_t(level)] < noise * kNoiseMargin &&
-         kPitchRatios[size_t(level + 1)] * kToneMargin <= tone)
-    ++level;
-  while (level > 0 && kPitchRatios[size_t(level)] * kToneMargin > tone) --level;
-  return level;
+  return FitLevel(kPitchRatios, kDefaultPitchLevel, NoiseFigure() * kNoiseMargin, ToneFigure(), kToneMargin);
 }
 
 int TMicLevelMeasure::ClapLevel(int current) const {
@@ -142,10 +150,5 @@ int TMicLevelMeasure::ClapLevel(int current) const {
   // clap came near the threshold, never so high that a measured clap is missed.
   constexpr double kClapMargin = 1.5, kOtherMargin = 1.2;
   if (claps < 2 || weakestClap <= 0.0) return current;
-  int level = kDefaultClapLevel;
-  while (level + 1 < int(kClapRatios.size()) && kClapRatios[size_t(level)] < strongestOther * kOtherMargin &&
-         kClapRatios[size_t(level + 1)] * kClapMargin <= weakestClap)
-    ++level;
-  while (level > 0 && kClapRatios[size_t(level)] * kClapMargin > weakestClap) --level;
-  return level;
+  return FitLevel(kClapRatios, kDefaultClapLevel, strongestOther * kOtherMargin, weakestClap, kClapMargin);
 }

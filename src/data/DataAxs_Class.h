@@ -39,10 +39,7 @@ class TClassInfo {
   tFileClassV5 Class;
 };
 
-struct TClassEntry {
-  std::string Text;
-  std::shared_ptr<TClassInfo> Object;
-};
+using TClassEntry = TListEntry<TClassInfo>;
 using TClassEntries = std::vector<TClassEntry>;
 
 // The classes sorted by name (null until first loaded).

@@ -365,20 +365,16 @@ TFileSettingsV5 MakeDefaultSettings() {
 
   s.SetupWindowValue = 2;
   s.UserFilter = 10000;
-  s.ChooserLayout[0] = 180;
-  s.ChooserLayout[1] = 120;
-  s.ChooserLayout[2] = 175;
-  s.ChooserLayout[3] = 2;
+  const uint16_t chooserLayout[4] = {180, 120, 175, 2};
+  std::memcpy(s.ChooserLayout, chooserLayout, sizeof chooserLayout);
   s.Charset = 1;
   s.FontSize = 9;
   for (auto& m : s.AnswerModes) m = 8;
   s.AnswerInstrument = aiNotSet;
   s.ShowKeySignature = 1;
   s.ShowKeyName = 1;
-  s.ProgressionDisplay[0] = 1;
-  s.ProgressionDisplay[1] = 2;
-  s.ProgressionDisplay[2] = 1;
-  s.ProgressionDisplay[3] = 0;
+  const uint8_t progressionDisplay[4] = {1, 2, 1, 0};
+  std::memcpy(s.ProgressionDisplay, progressionDisplay, sizeof progressionDisplay);
   s.ToneNaming = tnStandard;
   s.PlayToneOnClick = 1;
   s.AutoAnswer = aaDisabled;
@@ -446,24 +442,16 @@ TFileCommonV5 MakeDefaultCommon() {
   return c;
 }
 
+// What Make returns, made on first use and kept for the program's life.
+template <auto Make>
+const auto& MadeOnce() {
+  static const auto value = Make();
+  return value;
+}
+
 }  // namespace
 
-const tExerciseSetupV5& DefaultExerciseSetup() {
-  static const tExerciseSetupV5 s = MakeDefaultSetup();
-  return s;
-}
-
-const TToneDataV5& DefaultItemLibrary() {
-  static const TToneDataV5 lib = MakeDefaultLibrary();
-  return lib;
-}
-
-const TFileSettingsV5& DefaultSettings() {
-  static const TFileSettingsV5 s = MakeDefaultSettings();
-  return s;
-}
-
-const TFileCommonV5& DefaultCommonData() {
-  static const TFileCommonV5 c = MakeDefaultCommon();
-  return c;
-}
+const tExerciseSetupV5& DefaultExerciseSetup() { return MadeOnce<MakeDefaultSetup>(); }
+const TToneDataV5& DefaultItemLibrary() { return MadeOnce<MakeDefaultLibrary>(); }
+const TFileSettingsV5& DefaultSettings() { return MadeOnce<MakeDefaultSettings>(); }
+const TFileCommonV5& DefaultCommonData() { return MadeOnce<MakeDefaultCommon>(); }

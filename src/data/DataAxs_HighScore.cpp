@@ -73,14 +73,8 @@ uint32_t HighscoreEntryCrc(const tFileHighScoreItem& entry, const uint8_t* point
 
 void HighscoreHeaderToUtf8(tFileHighScoreHeader& header) { TextToUtf8(header.TutorTitle); }
 void HighscoreHeaderToLegacy(tFileHighScoreHeader& header) { TextToLegacy(header.TutorTitle); }
-void HighscoreItemToUtf8(tFileHighScoreItem& item) {
-  TextToUtf8(item.UserName);
-  TextToUtf8(item.ClassName);
-}
-void HighscoreItemToLegacy(tFileHighScoreItem& item) {
-  TextToLegacy(item.UserName);
-  TextToLegacy(item.ClassName);
-}
+void HighscoreItemToUtf8(tFileHighScoreItem& item) { TextsToUtf8(item.UserName, item.ClassName); }
+void HighscoreItemToLegacy(tFileHighScoreItem& item) { TextsToLegacy(item.UserName, item.ClassName); }
 
 void SetTutorHeaderReader(TTutorHeaderReader reader) { g_tutorReader = std::move(reader); }
 

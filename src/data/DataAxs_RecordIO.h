@@ -38,6 +38,18 @@ struct tStoredText {
 #pragma pack(pop)
 
 // ---------------------------------------------------------------------------
+// Lists in memory
+// ---------------------------------------------------------------------------
+
+// An entry of the sorted lists of users, classes and results: the text it is
+// sorted by and the object, which the list shares.
+template <class T>
+struct TListEntry {
+  std::string Text;
+  std::shared_ptr<T> Object;
+};
+
+// ---------------------------------------------------------------------------
 // Check values
 // ---------------------------------------------------------------------------
 
@@ -64,6 +76,15 @@ void TextToUtf8(tShortString<N>& t) {
 template <size_t N>
 void TextToLegacy(tShortString<N>& t) {
   StoredFieldToLegacy(reinterpret_cast<uint8_t*>(&t), N);
+}
+// The text fields of one record, each as above.
+template <size_t... N>
+void TextsToUtf8(tShortString<N>&... texts) {
+  (TextToUtf8(texts), ...);
+}
+template <size_t... N>
+void TextsToLegacy(tShortString<N>&... texts) {
+  (TextToLegacy(texts), ...);
 }
 
 // ---------------------------------------------------------------------------

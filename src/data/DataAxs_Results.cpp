@@ -299,15 +299,9 @@ int MinAnswersForResult(bool tutorMode) { return tutorMode ? 1 : 5; }
 // ---------------------------------------------------------------------------
 // Code pages
 
-void ResultHeadToUtf8(TFileResultHeadV5& head) {
-  TextToUtf8(head.Tutor);
-  TextToUtf8(head.LessonName);
-}
+void ResultHeadToUtf8(TFileResultHeadV5& head) { TextsToUtf8(head.Tutor, head.LessonName); }
 
-void ResultHeadToLegacy(TFileResultHeadV5& head) {
-  TextToLegacy(head.Tutor);
-  TextToLegacy(head.LessonName);
-}
+void ResultHeadToLegacy(TFileResultHeadV5& head) { TextsToLegacy(head.Tutor, head.LessonName); }
 
 void ResultItemsToUtf8(std::span<tChordResultNameItem> items) {
   for (auto& i : items) TextToUtf8(i.Name);

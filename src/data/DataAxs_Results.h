@@ -99,10 +99,7 @@ class TResultInfo {
 };
 
 // An entry of a result list: the sort key and the result.
-struct TResultEntry {
-  std::string Text;
-  std::shared_ptr<TResultInfo> Object;
-};
+using TResultEntry = TListEntry<TResultInfo>;
 using TResultEntries = std::vector<TResultEntry>;
 
 // The loaded results of one user (null until first loaded), its owner

@@ -91,10 +91,7 @@ class TUserInfo {
 };
 
 // An entry of a user list: the sort name and the user.
-struct TUserEntry {
-  std::string Text;
-  std::shared_ptr<TUserInfo> Object;
-};
+using TUserEntry = TListEntry<TUserInfo>;
 using TUserEntries = std::vector<TUserEntry>;
 
 // The users, sorted by UserSortName (null until first loaded); the user

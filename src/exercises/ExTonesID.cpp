@@ -56,11 +56,6 @@ tExTonesID::tExTonesID(uint8_t ExerciseNo, int MaxToneCount, bool ChordLayout, i
 
 tExTonesID::~tExTonesID() = default;
 
-const tExerciseSetupV5& tExTonesID::CurrentSetup() const {
-  return SetupSource ? *SetupSource : DefaultExerciseSetup();
-}
-const TToneDataV5& tExTonesID::Library() const { return LibrarySource ? *LibrarySource : DefaultItemLibrary(); }
-
 int tExTonesID::NoteIdentification() const {
   const int p = Permissions.NoteIdentification;
   return p >= niAbsolute && p <= niRelative ? p : Settings.NoteID;
@@ -162,7 +157,7 @@ int tExTonesID::DrawPoolItem() {
 void tExTonesID::NewQuestion() {
   if (ItemCount == 0 && ExNo != ex9MeloDict) return;
   // No flash and no automatic question while this one is asked.
-  StopAutoNewTimer();
+  SetAutoNewTimer(false);
   if (OnScreen()) {
     Screen()->StopButtonFlash();
     Screen()->SetPlayStyleActions(!ExKernel().TutorMode(), -1);
@@ -705,17 +700,7 @@ void tExTonesID::StopPlaying(bool UserStop, bool AllowAutoNext) {
   SetControlButton(4, false);
   FocusControlButton(Answered ? 0 : 3);
   TonicPlaying = false;
-  if (AllowAutoNext && Answered && AutoNewQuestionOn && (LastCorrect || !AutoNewOnlyIfCorrect)) StartAutoNewTimer();
-}
-
-void tExTonesID::StartAutoNewTimer() {
-  AutoNewTimerStarted = true;
-  if (OnScreen()) Screen()->SetAutoNewQuestionTimer(true);
-}
-
-void tExTonesID::StopAutoNewTimer() {
-  AutoNewTimerStarted = false;
-  if (OnScreen()) Screen()->SetAutoNewQuestionTimer(false);
+  if (AllowAutoNext && Answered && AutoNewQuestionOn && (LastCorrect || !AutoNewOnlyIfCorrect)) SetAutoNewTimer(true);
 }
 
 void tExTonesID::AutoNewQuestion() {

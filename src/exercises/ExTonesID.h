@@ -204,11 +204,6 @@ class tExTonesID : public tInstrumentExercise {
   // returns how many were written.
   int StoreItemCounts(uint16_t* Asked, uint16_t* Correct, int Capacity) const;
 
-  // Where the options and the item library come from (nullptr = built-in).
-  const tExerciseSetupV5* SetupSource = nullptr;
-  const TToneDataV5* LibrarySource = nullptr;
-  const tExerciseSetupV5& CurrentSetup() const;
-  const TToneDataV5& Library() const;
   tToneSettings Settings;
 
   // --- data
@@ -282,11 +277,7 @@ class tExTonesID : public tInstrumentExercise {
   std::array<bool, 19> ChordQualityShown{};       // chord-quality buttons 0..18
   bool ChordQualityPanelEnabled = false;
   bool TipNineShown = false;
-  bool AutoNewTimerStarted = false;  // the auto-new-question timer was started
-  // The common module's auto-new-question timer, through the screen.
-  void StartAutoNewTimer();
-  void StopAutoNewTimer();
-  int32_t LastCountInBars = 0;       // count-in bars of the last melodic playback
+  int32_t LastCountInBars = 0;  // count-in bars of the last melodic playback
 
  protected:
   struct tStaffLabel {

@@ -248,7 +248,7 @@ void tExTonesID::EvaluateAnswer(int Choice, int Right, int Second) {
   if (ExNo == ex9MeloDict && WithRhythm) QuestionBuilt();
   DrawInstruments();
   if (ended) return;
-  if (AutoNewQuestionOn && (LastCorrect || !AutoNewOnlyIfCorrect)) StartAutoNewTimer();
+  if (AutoNewQuestionOn && (LastCorrect || !AutoNewOnlyIfCorrect)) SetAutoNewTimer(true);
 }
 
 std::string tExTonesID::AnswerText() const {
@@ -377,7 +377,7 @@ void tExTonesID::AnswerButtonClick(int ButtonNo, bool Play) {
   }
   if (Play && Settings.PlayToneOnClick && count > 0) {
     IExerciseSound& snd = ExSound();
-    StopAutoNewTimer();
+    SetAutoNewTimer(false);
     snd.Stop();
     if (!Answered && ((TimeLimitOn && !(OnScreen() && Screen()->QuestionTimeLimitRunning())) || AutoReplay))
       snd.AddPlayEvent(1, ExNo, 7, kPlayEventCall);

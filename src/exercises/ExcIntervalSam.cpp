@@ -41,11 +41,6 @@ TIntervalSam::TIntervalSam() {
   TonesB[1].Weight = 3;
 }
 
-const tExerciseSetupV5& TIntervalSam::CurrentSetup() const {
-  return SetupSource ? *SetupSource : DefaultExerciseSetup();
-}
-const TToneDataV5& TIntervalSam::Library() const { return LibrarySource ? *LibrarySource : DefaultItemLibrary(); }
-
 void TIntervalSam::LoadSettings() {
   const tChordExSetupV5& o = CurrentSetup().Ex3;
   PlayStyleCount = 0;
@@ -181,11 +176,6 @@ void TIntervalSam::SetAB(const std::string& A, const std::string& B, int Size) {
   CaptionB = B;
   ButtonFontSize = Size;
   if (OnScreen()) Screen()->SetABButtons(A, B, Size);
-}
-
-void TIntervalSam::SetAutoNewTimer(bool On) {
-  AutoNewTimerOn = On;
-  if (OnScreen()) Screen()->SetAutoNewQuestionTimer(On);
 }
 
 void TIntervalSam::ShowTones() {

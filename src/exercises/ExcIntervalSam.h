@@ -66,12 +66,6 @@ class TIntervalSam : public tInstrumentExercise, public IABButtonsTarget {
   // their accidentals, a line's room above and below).
   static QRect StaffToneFrame(const tNoteEx* Tones, int Count, int LineSpacing);
 
-  // Where the options and the item library come from (nullptr = built-in).
-  const tExerciseSetupV5* SetupSource = nullptr;
-  const TToneDataV5* LibrarySource = nullptr;
-  const tExerciseSetupV5& CurrentSetup() const;
-  const TToneDataV5& Library() const;
-
   std::array<TSessionData, 38> Items{};  // 1..37
   std::array<uint8_t, 4> PlayStyles{};   // 1..3
   uint8_t PlayStyleCount = 1;
@@ -86,7 +80,6 @@ class TIntervalSam : public tInstrumentExercise, public IABButtonsTarget {
   tFrameState FrameA = fsHide, FrameB = fsHide;
   std::string CaptionA = "&A", CaptionB = "&B";
   int ButtonFontSize = 36;
-  bool AutoNewTimerOn = false;
 
  private:
   void BuildTones(int Item, int Root, std::array<tNoteEx, 12>& Out, uint8_t& Count) const;
@@ -96,6 +89,5 @@ class TIntervalSam : public tInstrumentExercise, public IABButtonsTarget {
   void PlayOneInterval(bool First);
   void ShowTones();
   void SetAB(const std::string& A, const std::string& B, int Size);
-  void SetAutoNewTimer(bool On);
   void StopTimersForPlay();
 };

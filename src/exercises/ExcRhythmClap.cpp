@@ -91,6 +91,28 @@ void tRhythmClapExercise::BeginAnswerAt(int32_t Time, int32_t FirstBar) {
   ExSound().Play();
 }
 
+void tRhythmClapExercise::HandleMessage(int32_t Code) {
+  if (Code == ccClapAnswerBarEnded) {
+    ++BarCounter;
+    MarkBar(BarCounter + 1);
+    PageScroll(true);
+  }
+}
+
+void tRhythmClapExercise::QueueAnswerBarsFrom(int32_t Bar) {
+  tClapRhythm& r = *ClapRhythm;
+  r.CountInActive = false;
+  if (r.NumBars > 1) {
+    BarCounter = Bar;
+    r.QueueAnswerBars(ExNo, r.NumBars - BarCounter);
+  }
+}
+
+bool tRhythmClapExercise::CountInBeforeFirstClap() const {
+  const tClapRhythm& r = *ClapRhythm;
+  return (r.LastIndex[0] >= 1 && !r.Events[1].IsRest) || r.FirstIsBarRest;
+}
+
 bool tRhythmClapExercise::ControlEnabled(int Index) const {
   return OnScreen() ? Screen()->ControlActionEnabled(Index) : WinState.ControlButtons[size_t(Index)].Enabled;
 }
@@ -110,12 +132,7 @@ void tRhythmClapExercise::InitClapExercise(uint8_t ExerciseNo, int32_t Button1Im
 
 TRhythmImitation::TRhythmImitation() { InitClapExercise(ex4RhythmImit, ciRepeatClap, ciEvaluate, ewBarLights); }
 
-void TRhythmImitation::LoadSettings() {
-  const TRhythmExSetupV5& o = CurrentSetup().Ex4;
-  Permissions = o.Permissions;
-  TExerciseBaseClass::LoadSettings();
-  ClapRhythm->LoadSetup(o);
-}
+void TRhythmImitation::LoadSettings() { LoadRhythmSettings(CurrentSetup().Ex4, *ClapRhythm); }
 
 void TRhythmImitation::AttachScreen(IExerciseScreen& Screen) {
   tClapExercise::AttachScreen(Screen);
@@ -237,12 +254,6 @@ void TRhythmImitation::HandleMessage(int32_t Code) {
       }
       break;
 
-    case ccClapAnswerBarEnded:
-      ++BarCounter;
-      MarkBar(BarCounter + 1);
-      PageScroll(true);
-      break;
-
     case ccClapWaitingBarEnded:
       if (r.FirstClapSeen) {
         if (r.NumBars == 1 && !r.CountInActive) {
@@ -280,13 +291,9 @@ void TRhythmImitation::HandleMessage(int32_t Code) {
 
     case ccClapMiddleOfWaitingBar:
       if (r.FirstClapSeen) {
-        r.CountInActive = false;
-        if (r.NumBars > 1) {
-          BarCounter = (r.FirstIsBarRest ? 1 : 0) + 1;
-          r.QueueAnswerBars(ExNo, r.NumBars - BarCounter);
-        }
+        QueueAnswerBarsFrom((r.FirstIsBarRest ? 1 : 0) + 1);
       } else {
-        r.CountInActive = (r.LastIndex[0] >= 1 && !r.Events[1].IsRest) || r.FirstIsBarRest;
+        r.CountInActive = CountInBeforeFirstClap();
         ++BarCounter;
         if ((PlayLimit == 0 && BarCounter >= 4) || (PlayLimit > 0 && PlayLimit > PlayCount)) {
           SetInfoText(TextOr(ListenText, txListen));
@@ -303,7 +310,7 @@ void TRhythmImitation::HandleMessage(int32_t Code) {
       }
       break;
 
-    default: break;
+    default: tRhythmClapExercise::HandleMessage(Code); break;
   }
 }
 
@@ -465,10 +472,7 @@ void TRhythmImitation::ResetExercise(bool ClearResults) {
 TRhythmReading::TRhythmReading() { InitClapExercise(ex5RhythmRead, ciBeginClap, ciPlayQuestion, ewStaff1); }
 
 void TRhythmReading::LoadSettings() {
-  const TRhythmExSetupV5& o = CurrentSetup().Ex5;
-  ClapRhythm->LoadSetup(o);
-  Permissions = o.Permissions;
-  TExerciseBaseClass::LoadSettings();
+  LoadRhythmSettings(CurrentSetup().Ex5, *ClapRhythm);
   MakeNewRhythm();
 }
 
@@ -554,11 +558,6 @@ void TRhythmReading::HandleMessage(int32_t Code) {
       RepaintMetronome();
       SetInfoText(TextOr(ClapNowText, txClapNow));
       break;
-    case ccClapAnswerBarEnded:
-      ++BarCounter;
-      MarkBar(BarCounter + 1);
-      PageScroll(true);
-      break;
     case ccClapWaitingBarEnded:
       if (r.FirstClapSeen) {
         if (r.NumBars == 1 && !r.CountInActive) {
@@ -582,17 +581,13 @@ void TRhythmReading::HandleMessage(int32_t Code) {
     case ccClapAnswerOver: EvaluateAnswer(); break;
     case ccClapMiddleOfWaitingBar:
       if (r.FirstClapSeen) {
-        r.CountInActive = false;
-        if (r.NumBars > 1) {
-          BarCounter = BarCounter <= 0 ? (r.FirstIsBarRest ? 1 : 0) + 1 : 2;
-          r.QueueAnswerBars(ExNo, r.NumBars - BarCounter);
-        }
+        QueueAnswerBarsFrom(BarCounter <= 0 ? (r.FirstIsBarRest ? 1 : 0) + 1 : 2);
       } else {
-        r.CountInActive = (r.LastIndex[0] >= 1 && !r.Events[1].IsRest) || r.FirstIsBarRest;
+        r.CountInActive = CountInBeforeFirstClap();
         r.QueueMetronomeBar(ExNo, ccClapWaitingBarEnded, ccClapMiddleOfWaitingBar, true, true);
       }
       break;
-    default: break;
+    default: tRhythmClapExercise::HandleMessage(Code); break;
   }
 }
 

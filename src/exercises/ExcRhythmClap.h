@@ -24,6 +24,10 @@ enum : int {
 // the clap sound, the clap pad and the staff and bar displays.
 class tRhythmClapExercise : public tRhythmExercise<tClapExercise> {
  public:
+  // The calls both exercises answer alike (an answer bar ended: the cursor
+  // moves to the next bar and the page scrolls with it); each exercise
+  // passes on the calls it does not answer itself.
+  void HandleMessage(int32_t Code) override;
   using tRhythmExercise::SyncPlayOptions;
   // Copies the menu options into the clap rhythm's playback options.
   void SyncPlayOptions();
@@ -48,6 +52,12 @@ class tRhythmClapExercise : public tRhythmExercise<tClapExercise> {
   // before it, the clicks restart from there and the answer bars are
   // queued; BarCounter becomes FirstBar.
   void BeginAnswerAt(int32_t Time, int32_t FirstBar);
+  // The first clap came in a waiting bar: the count-in ends and a rhythm of
+  // more than one bar has its answer bars queued from Bar on.
+  void QueueAnswerBarsFrom(int32_t Bar);
+  // Whether the waiting clicks count in before the first clap: the rhythm
+  // starts on a note, or with a whole-bar rest.
+  bool CountInBeforeFirstClap() const;
   // Whether control button Index can be used: on the screen, else as the
   // window state has it.
   bool ControlEnabled(int Index) const;

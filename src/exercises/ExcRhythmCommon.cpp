@@ -6,11 +6,6 @@
 #include "exercises/Rytme.h"
 
 template <class Base>
-const tExerciseSetupV5& tRhythmExercise<Base>::CurrentSetup() const {
-  return SetupSource ? *SetupSource : DefaultExerciseSetup();
-}
-
-template <class Base>
 bool tRhythmExercise<Base>::PlayMetronome() const {
   return ExKernel().PlayRhythmWithMetronome();
 }
@@ -31,10 +26,12 @@ void tRhythmExercise<Base>::SyncPlayOptions(tBasicRhythm& R) const {
 }
 
 template <class Base>
-void tRhythmExercise<Base>::SetAutoNewTimer(bool On) {
-  AutoNewTimerOn_ = On;
-  if (this->OnScreen()) this->Screen()->SetAutoNewQuestionTimer(On);
+void tRhythmExercise<Base>::LoadRhythmSettings(const TRhythmExSetupV5& Setup, tBasicRhythm& R) {
+  this->Permissions = Setup.Permissions;
+  TExerciseBaseClass::LoadSettings();
+  R.LoadSetup(Setup);
 }
+
 template <class Base>
 void tRhythmExercise<Base>::StopTimeLimit() {
   if (this->OnScreen()) this->Screen()->StopQuestionTimeLimit();

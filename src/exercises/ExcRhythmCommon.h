@@ -14,9 +14,6 @@ class tBasicRhythm;
 template <class Base>
 class tRhythmExercise : public Base {
  public:
-  const tExerciseSetupV5* SetupSource = nullptr;
-  const tExerciseSetupV5& CurrentSetup() const;
-
   // Menu options as the kernel's settings give them.
   bool PlayMetronome() const;
   bool ClapMetronome() const;
@@ -24,14 +21,13 @@ class tRhythmExercise : public Base {
   // Copies the menu options into the rhythm's playback options.
   void SyncPlayOptions(tBasicRhythm& R) const;
 
-  bool AutoNewTimerOn() const { return AutoNewTimerOn_; }
-
  protected:
-  void SetAutoNewTimer(bool On);
+  // What every rhythm exercise loads first: the permissions of its set-up
+  // record, as the base class checks them, and the rhythm's options.
+  void LoadRhythmSettings(const TRhythmExSetupV5& Setup, tBasicRhythm& R);
   void StopTimeLimit();
   void StopRepeatTimer();
   void RepaintMetronome();
-  bool AutoNewTimerOn_ = false;
 };
 
 extern template class tRhythmExercise<TExerciseBaseClass>;

@@ -46,6 +46,17 @@ void tRhythmStaffExercise::PaintCaption(QPainter& Canvas, const std::string& Tex
   Canvas.restore();
 }
 
+void tRhythmStaffExercise::InitStaffExercise(uint8_t ExerciseNo, tBasicRhythm& Rhythm, int FirstVoiceStaff,
+                                             int32_t Button1Image, int32_t Button2Image, tVisibleElements Shown) {
+  ExNo = ExerciseNo;
+  StaffRhythm_ = &Rhythm;
+  FirstVoiceStaff_ = FirstVoiceStaff;
+  WinState.ControlButtons[1].ImageIndex = Button1Image;
+  WinState.ControlButtons[2].ImageIndex = Button2Image;
+  WinState.ControlButtons[3].ImageIndex = ciEvaluate;
+  WinState.VisibleElements = Shown;
+}
+
 void tRhythmStaffExercise::AnnouncePlayback(bool LeadIn) {
   if (LeadIn)
     SetInfoText(ExKernel().LanguageText(txLeadInPlay), true);
@@ -60,6 +71,36 @@ void tRhythmStaffExercise::FocusStopButton() {
 
 void tRhythmStaffExercise::ArmTimersBeforeAnswer() {
   if (!Answered && ((TimeLimitOn && TimeLimitIdle()) || AutoReplay)) HandleMessage(ccArmTimers);
+}
+
+void tRhythmStaffExercise::AttachScreen(IExerciseScreen& Screen) {
+  SendProgramChanges();
+  StaffRhythm_->StaffHolders[0] = Screen.Staff(FirstVoiceStaff_);
+  StaffRhythm_->StaffHolders[1] = Screen.Staff(3 - FirstVoiceStaff_);
+  Screen.HookRhythmStaff(this);
+  TExerciseBaseClass::AttachScreen(Screen);
+}
+
+void tRhythmStaffExercise::HandleMessage(int32_t Code) {
+  switch (Code) {
+    case ccRhythmPlaybackStarts:
+      BarCounter = 0;
+      ShowPlayingText();
+      MarkBar(PlayStaff(), 1);
+      if (!PlayMetronome()) RepaintMetronome();
+      break;
+    case ccRhythmBarEnded:
+      ++BarCounter;
+      if (BarCounter >= StaffRhythm_->NumBars) {
+        StopPlaying(false, true);
+        PlayedToTheEnd();
+      } else {
+        MarkBar(PlayStaff(), BarCounter + 1);
+      }
+      break;
+    case ccArmTimers: ArmAnswerTimers(); break;
+    default: break;
+  }
 }
 
 void tRhythmStaffExercise::StopRhythmPlaying(bool UserStop) {
@@ -83,22 +124,15 @@ void tRhythmStaffExercise::StopRhythmPlaying(bool UserStop) {
 // Rhythm correction
 
 TRhythmCorrection::TRhythmCorrection() : CorrectionRhythm(std::make_unique<tCorrectionRhythm>()) {
-  ExNo = ex6RhythmCorr;
-  StaffRhythm_ = CorrectionRhythm.get();
-  WinState.ControlButtons[1].ImageIndex = ciPlayChanged;
-  WinState.ControlButtons[2].ImageIndex = ciPlayOriginal;
-  WinState.ControlButtons[3].ImageIndex = ciEvaluate;
-  WinState.VisibleElements =
-      ElementBit(ewInfoText2) | ElementBit(ewStaff1) | ElementBit(ewStaff1Caption) | ElementBit(ewStaff2Caption);
+  InitStaffExercise(
+      ex6RhythmCorr, *CorrectionRhythm, 1, ciPlayChanged, ciPlayOriginal,
+      ElementBit(ewInfoText2) | ElementBit(ewStaff1) | ElementBit(ewStaff1Caption) | ElementBit(ewStaff2Caption));
 }
 
 TRhythmCorrection::~TRhythmCorrection() = default;
 
 void TRhythmCorrection::LoadSettings() {
-  const TRhythmExSetupV5& o = CurrentSetup().Ex6;
-  Permissions = o.Permissions;
-  TExerciseBaseClass::LoadSettings();
-  CorrectionRhythm->LoadSetup(o);
+  LoadRhythmSettings(CurrentSetup().Ex6, *CorrectionRhythm);
   SetupNumBars = CorrectionRhythm->NumBars;
   // Texts the language loader writes; until it has, the loaded language's.
   const IExerciseKernel& kernel = ExKernel();
@@ -174,32 +208,18 @@ void TRhythmCorrection::Play(bool Changed) {
 void TRhythmCorrection::PlayQuestion() { Play(true); }
 void TRhythmCorrection::PlayAnswer() { Play(false); }
 
-void TRhythmCorrection::HandleMessage(int32_t Code) {
-  switch (Code) {
-    case ccRhythmPlaybackStarts:
-      if (PlayingChanged && Answered)
-        SetInfoText(WinState.InfoText4, true);
-      else if (PlayingChanged)
-        SetInfoText(ChangedPlayText.empty() ? ExKernel().LanguageText(txCorrChangedPlays) : ChangedPlayText);
-      else
-        SetInfoText(WinState.InfoText3, true);
-      BarCounter = 0;
-      MarkBar(PlayStaff(), 1);
-      if (!PlayMetronome()) RepaintMetronome();
-      break;
-    case ccRhythmBarEnded:
-      ++BarCounter;
-      if (BarCounter >= CorrectionRhythm->NumBars) {
-        StopPlaying(false, true);
-        SetInfoText(Answered ? ResultText
-                             : (ChangedDoneText.empty() ? ExKernel().LanguageText(txCorrChangedDone) : ChangedDoneText));
-      } else {
-        MarkBar(PlayStaff(), BarCounter + 1);
-      }
-      break;
-    case ccArmTimers: ArmAnswerTimers(); break;
-    default: break;
-  }
+void TRhythmCorrection::ShowPlayingText() {
+  if (PlayingChanged && Answered)
+    SetInfoText(WinState.InfoText4, true);
+  else if (PlayingChanged)
+    SetInfoText(ChangedPlayText.empty() ? ExKernel().LanguageText(txCorrChangedPlays) : ChangedPlayText);
+  else
+    SetInfoText(WinState.InfoText3, true);
+}
+
+void TRhythmCorrection::PlayedToTheEnd() {
+  SetInfoText(Answered ? ResultText
+                       : (ChangedDoneText.empty() ? ExKernel().LanguageText(txCorrChangedDone) : ChangedDoneText));
 }
 
 void TRhythmCorrection::RhythmStaffMouseDown(int Button, int X, int Y) {
@@ -306,24 +326,12 @@ void TRhythmCorrection::ResetExercise(bool ClearResults) {
   CorrectionRhythm->LastIndex[0] = 0;
 }
 
-void TRhythmCorrection::AttachScreen(IExerciseScreen& Screen) {
-  SendProgramChanges();
-  CorrectionRhythm->StaffHolders[0] = Screen.Staff(1);
-  CorrectionRhythm->StaffHolders[1] = Screen.Staff(2);
-  Screen.HookRhythmStaff(this);
-  TExerciseBaseClass::AttachScreen(Screen);
-}
-
 // ---------------------------------------------------------------------------
 // Rhythm dictation
 
 TRhythmNotate::TRhythmNotate() : NotationRhythm(std::make_unique<tNotationRhythm>()) {
-  ExNo = ex11RhythmDict;
-  StaffRhythm_ = NotationRhythm.get();
-  WinState.ControlButtons[1].ImageIndex = ciPlayQuestion;
-  WinState.ControlButtons[2].ImageIndex = ciPlayYourAnswer;
-  WinState.ControlButtons[3].ImageIndex = ciEvaluate;
-  WinState.VisibleElements = ElementBit(ewStaff1) | ElementBit(ewStaff2Caption);
+  InitStaffExercise(ex11RhythmDict, *NotationRhythm, 2, ciPlayQuestion, ciPlayYourAnswer,
+                    ElementBit(ewStaff1) | ElementBit(ewStaff2Caption));
   NoteTools = 0x7F;
   Answered = true;
 }
@@ -332,9 +340,7 @@ TRhythmNotate::~TRhythmNotate() = default;
 
 void TRhythmNotate::LoadSettings() {
   const TRhythmExSetupV5& o = CurrentSetup().Ex11;
-  Permissions = o.Permissions;
-  TExerciseBaseClass::LoadSettings();
-  NotationRhythm->LoadSetup(o);
+  LoadRhythmSettings(o, *NotationRhythm);
   HeldClapSound = o.Rests != 0;
   if (WinState.InfoText4.empty()) WinState.InfoText4 = ExKernel().LanguageText(txDictCaption);
 }
@@ -395,29 +401,13 @@ void TRhythmNotate::Play(bool Answer) {
 void TRhythmNotate::PlayQuestion() { Play(false); }
 void TRhythmNotate::PlayAnswer() { Play(true); }
 
-void TRhythmNotate::HandleMessage(int32_t Code) {
-  switch (Code) {
-    case ccRhythmPlaybackStarts:
-      BarCounter = 0;
-      if (PlayingAnswer)
-        SetInfoText(ExKernel().LanguageText(txPlayingAnswer), true);
-      else if (Answered)
-        SetInfoText(ExKernel().LanguageText(txPlayingQuestion), true);
-      else
-        SetInfoText(NotateText.empty() ? ExKernel().LanguageText(txDictNotate) : NotateText);
-      MarkBar(PlayStaff(), 1);
-      if (!PlayMetronome()) RepaintMetronome();
-      break;
-    case ccRhythmBarEnded:
-      ++BarCounter;
-      if (BarCounter >= NotationRhythm->NumBars)
-        StopPlaying(false, true);
-      else
-        MarkBar(PlayStaff(), BarCounter + 1);
-      break;
-    case ccArmTimers: ArmAnswerTimers(); break;
-    default: break;
-  }
+void TRhythmNotate::ShowPlayingText() {
+  if (PlayingAnswer)
+    SetInfoText(ExKernel().LanguageText(txPlayingAnswer), true);
+  else if (Answered)
+    SetInfoText(ExKernel().LanguageText(txPlayingQuestion), true);
+  else
+    SetInfoText(NotateText.empty() ? ExKernel().LanguageText(txDictNotate) : NotateText);
 }
 
 void TRhythmNotate::StopPlaying(bool UserStop, bool AllowAutoNext) {
@@ -634,12 +624,4 @@ void TRhythmNotate::ResetExercise(bool ClearResults) {
   NotationRhythm->UndoCount = 0;
   NotationRhythm->LastIndex[1] = kVoiceEvents;
   ShowStaff(2, false);
-}
-
-void TRhythmNotate::AttachScreen(IExerciseScreen& Screen) {
-  SendProgramChanges();
-  NotationRhythm->StaffHolders[0] = Screen.Staff(2);
-  NotationRhythm->StaffHolders[1] = Screen.Staff(1);
-  Screen.HookRhythmStaff(this);
-  TExerciseBaseClass::AttachScreen(Screen);
 }

@@ -24,7 +24,23 @@ enum : int {
 // What the two staff exercises add to the rhythm exercises' shared parts:
 // the rhythm staff's mouse, the sounds' programs and staff helpers.
 class tRhythmStaffExercise : public tRhythmExercise<TExerciseBaseClass>, public IRhythmStaffTarget {
+ public:
+  // Sends the sounds' programs and gives the rhythm's voices their staffs,
+  // then attaches as every exercise does.
+  void AttachScreen(IExerciseScreen& Screen) override;
+  // The calls of a playing rhythm: it starts (the playing's text, the bar
+  // cursor on bar 1), a bar ended (the cursor moves on; after the last bar
+  // the playing stops) and the answer timers are armed.
+  void HandleMessage(int32_t Code) override;
+
  protected:
+  // The staff (1 or 2) whose bar cursor follows the playing rhythm.
+  virtual int PlayStaff() const = 0;
+  // The info text of a playing that starts, and of one that played to its
+  // last bar (after the stop).
+  virtual void ShowPlayingText() = 0;
+  virtual void PlayedToTheEnd() {}
+
   void SendProgramChanges() const;
   bool TimeLimitIdle() const;
   void Repaint(int Staff);
@@ -32,6 +48,12 @@ class tRhythmStaffExercise : public tRhythmExercise<TExerciseBaseClass>, public 
   // Writes a staff caption at (30, 0) of the canvas.
   static void PaintCaption(QPainter& Canvas, const std::string& Text);
   tBasicRhythm* StaffRhythm_ = nullptr;  // the rhythm whose voices the staffs show
+  // The constructors' common part: the exercise number, the rhythm the
+  // staffs show and the staff (1 or 2) of its first voice, the pictures of control buttons 1 and 2 (button 3
+  // evaluates) and the elements shown.
+  void InitStaffExercise(uint8_t ExerciseNo, tBasicRhythm& Rhythm, int FirstVoiceStaff, int32_t Button1Image,
+                         int32_t Button2Image, tVisibleElements Shown);
+  int FirstVoiceStaff_ = 1;  // the staff of the rhythm's first voice; the other staff shows the second
   // Before an answer, the time limit (when not yet running) and the
   // automatic replay are armed.
   void ArmTimersBeforeAnswer();
@@ -57,9 +79,7 @@ class TRhythmCorrection : public tRhythmStaffExercise {
   void AutoNewQuestion() override { NewQuestion(); }
   void LoadSettings() override;
   void ResetExercise(bool ClearResults) override;
-  void AttachScreen(IExerciseScreen& Screen) override;
   void MidiInput(int32_t) override {}
-  void HandleMessage(int32_t Code) override;
   void NewQuestion() override;
   // Button 1 plays the changed version, button 2 the unchanged rhythm.
   void PlayQuestion() override;
@@ -87,7 +107,9 @@ class TRhythmCorrection : public tRhythmStaffExercise {
 
  private:
   void Play(bool Changed);
-  int PlayStaff() const;
+  int PlayStaff() const override;
+  void ShowPlayingText() override;
+  void PlayedToTheEnd() override;
 };
 
 class TRhythmNotate : public tRhythmStaffExercise {
@@ -98,9 +120,7 @@ class TRhythmNotate : public tRhythmStaffExercise {
   void AutoNewQuestion() override { NewQuestion(); }
   void LoadSettings() override;
   void ResetExercise(bool ClearResults) override;
-  void AttachScreen(IExerciseScreen& Screen) override;
   void MidiInput(int32_t) override {}
-  void HandleMessage(int32_t Code) override;
   void NewQuestion() override;
   void PlayQuestion() override;
   void PlayAnswer() override;
@@ -125,6 +145,7 @@ class TRhythmNotate : public tRhythmStaffExercise {
 
  private:
   void Play(bool Answer);
-  int PlayStaff() const;
+  int PlayStaff() const override;
+  void ShowPlayingText() override;
   void AfterEdit();
 };

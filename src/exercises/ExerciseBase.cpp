@@ -271,6 +271,11 @@ void TExerciseBaseClass::SetInfoIcon(tInfoIconState State, bool ShowOnly) {
   }
 }
 
+void TExerciseBaseClass::SetAutoNewTimer(bool On) {
+  AutoNewTimerOn_ = On;
+  if (OnScreen()) Screen_->SetAutoNewQuestionTimer(On);
+}
+
 void TExerciseBaseClass::SetInfoText(const std::string& Text, bool ShowOnly) {
   if (!ShowOnly) WinState.InfoText = Text;
   if (OnScreen()) Screen_->SetInfoLabel(Text);

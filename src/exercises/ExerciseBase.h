@@ -174,6 +174,9 @@ class TExerciseBaseClass {
   void ShowStaff(int Which, bool Show);
   void ScrollStaff(int32_t Position);
   void NextNoteValueTool();
+  // The screen's automatic-new-question timer started or stopped.
+  void SetAutoNewTimer(bool On);
+  bool AutoNewTimerOn() const { return AutoNewTimerOn_; }
 
   // The length of the practice period: from its first start to now, or to
   // when the exercise left the screen, without the time spent elsewhere.
@@ -181,6 +184,10 @@ class TExerciseBaseClass {
 
   bool OnScreen() const { return Screen_ != nullptr && ExState != esNotActive; }
   IExerciseScreen* Screen() const { return Screen_; }
+
+  // Where the options come from: the kernel's set-up (nullptr = built-in).
+  const tExerciseSetupV5* SetupSource = nullptr;
+  const tExerciseSetupV5& CurrentSetup() const { return SetupSource ? *SetupSource : DefaultExerciseSetup(); }
 
   uint8_t ExNo = 0;
   tExerciseState ExState = esNotActive;
@@ -215,6 +222,7 @@ class TExerciseBaseClass {
 
  private:
   IExerciseScreen* Screen_ = nullptr;
+  bool AutoNewTimerOn_ = false;
 };
 
 // ---------------------------------------------------------------------------
@@ -230,6 +238,10 @@ class tInstrumentExercise : public TExerciseBaseClass {
   // Draws the answer state on the screen's staff, piano and fretboard. The
   // exercise calls it after every change; the screen after a new layout.
   virtual void DrawInstruments() {}
+
+  // Where the items come from: the kernel's library (nullptr = built-in).
+  const TToneDataV5* LibrarySource = nullptr;
+  const TToneDataV5& Library() const { return LibrarySource ? *LibrarySource : DefaultItemLibrary(); }
 
   uint8_t LowestRoot = 0;
   uint8_t RootRange = 0;

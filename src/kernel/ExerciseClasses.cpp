@@ -27,6 +27,13 @@ std::vector<tExerciseItemCount> ToneItems(const TExerciseBaseClass& ex, int& Bui
   return items;
 }
 
+// Every exercise reads the kernel's set-up; the instrument exercises (the
+// tone exercises and the interval comparison) its item library as well.
+void UseSources(TExerciseBaseClass& ex, const tExerciseSetupV5& setup, const TToneDataV5& library) {
+  ex.SetupSource = &setup;
+  if (auto* instrument = dynamic_cast<tInstrumentExercise*>(&ex)) instrument->LibrarySource = &library;
+}
+
 template <class T>
 void RegisterToneExercise(int exNo, bool itemExercise) {
   tExerciseClassEntry entry;
@@ -34,28 +41,16 @@ void RegisterToneExercise(int exNo, bool itemExercise) {
   if (itemExercise) entry.Items = ToneItems;
   entry.MicrophoneTone = [](TExerciseBaseClass& ex, int tone) { static_cast<tExTonesID&>(ex).MicrophoneTone(tone); };
   entry.InsertPendingTone = [](TExerciseBaseClass& ex) { static_cast<tExTonesID&>(ex).InsertPendingTone(); };
-  entry.UseSources = [](TExerciseBaseClass& ex, const tExerciseSetupV5& setup, const TToneDataV5& library) {
-    auto& tones = static_cast<tExTonesID&>(ex);
-    tones.SetupSource = &setup;
-    tones.LibrarySource = &library;
-  };
+  entry.UseSources = UseSources;
   RegisterExerciseClass(exNo, std::move(entry));
 }
 
-// Interval comparison and the rhythm exercises: the set-up (and for the
-// interval comparison the item library) they read.
+// Interval comparison and the rhythm exercises.
 template <class T>
 void RegisterSetupExercise(int exNo) {
   tExerciseClassEntry entry;
   entry.Create = [] { return std::unique_ptr<TExerciseBaseClass>(std::make_unique<T>()); };
-  entry.UseSources = [](TExerciseBaseClass& ex, const tExerciseSetupV5& setup, const TToneDataV5& library) {
-    auto& e = static_cast<T&>(ex);
-    e.SetupSource = &setup;
-    if constexpr (requires { e.LibrarySource; })
-      e.LibrarySource = &library;
-    else
-      (void)library;
-  };
+  entry.UseSources = UseSources;
   RegisterExerciseClass(exNo, std::move(entry));
 }
 

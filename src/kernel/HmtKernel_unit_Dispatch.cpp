@@ -30,8 +30,17 @@ const tControlId kExCtrlActions[5] = {tControlId::Action_ExCtrl_NewQuestion, tCo
 // Microphone tones below this are "no pitch" (0: no tone at all).
 constexpr int kLowestMicTone = 10;
 
-void ReportError(const char* context, const std::exception* e) {
-  ShowErrorBox(context, e ? e->what() : "unknown error");
+// Runs Body; a failure in it is shown in an error box headed Context, and
+// the message's handling ends there.
+template <class Body>
+void Guarded(const char* context, Body&& body) {
+  try {
+    body();
+  } catch (const std::exception& e) {
+    ShowErrorBox(context, e.what());
+  } catch (...) {
+    ShowErrorBox(context, "unknown error");
+  }
 }
 
 }  // namespace
@@ -73,7 +82,7 @@ void tHmtKernel::HandleMidiIn(int32_t message) {
   IKernelWindows& w = Windows();
   bool switchedOn = false;
   bool converted = false;
-  try {
+  Guarded("Error converting MIDI in data", [&] {
     const int channel = message & 0x0F;
     int data1 = (message >> 8) & 0x7F;
     const int data2 = (message >> 16) & 0x7F;
@@ -91,14 +100,10 @@ void tHmtKernel::HandleMidiIn(int32_t message) {
     }
     message = status | (data1 << 8) | (data2 << 16);
     converted = true;
-  } catch (const std::exception& e) {
-    ReportError("Error converting MIDI in data", &e);
-  } catch (...) {
-    ReportError("Error converting MIDI in data", nullptr);
-  }
+  });
 
   if (converted) {
-    try {
+    Guarded("Error using MIDI in data", [&] {
       const int target = d.MidiInTarget();
       if (target >= 1 && target <= 12) {
         TExerciseBaseClass* ex = Exercise(target);
@@ -126,11 +131,7 @@ void tHmtKernel::HandleMidiIn(int32_t message) {
       } else if (target == kTargetChordEditor) {
         if (w.ChordEditorOpen()) w.ChordEditorMidiIn(message);
       }
-    } catch (const std::exception& e) {
-      ReportError("Error using MIDI in data", &e);
-    } catch (...) {
-      ReportError("Error using MIDI in data", nullptr);
-    }
+    });
   }
   w.LightMidiInLed();
 }
@@ -148,7 +149,7 @@ void tHmtKernel::HandlePlaybackEvent(int32_t target, int32_t value) {
 }
 
 void tHmtKernel::HandleMicClap(int32_t time) {
-  try {
+  Guarded("Error using Microphone claps", [&] {
     const int mode = Devices().MicInputMode();
     if (ExTraits(mode).ClapsAnswer) {
       if (auto* clap = dynamic_cast<tClapExercise*>(Exercise(mode))) clap->ClapDown(true, time, 0);
@@ -156,15 +157,11 @@ void tHmtKernel::HandleMicClap(int32_t time) {
     } else if (mode == 21) {
       InputWindows().WizardShowClap();
     }
-  } catch (const std::exception& e) {
-    ReportError("Error using Microphone claps", &e);
-  } catch (...) {
-    ReportError("Error using Microphone claps", nullptr);
-  }
+  });
 }
 
 void tHmtKernel::HandleMicPitch(int32_t bufferIndex) {
-  try {
+  Guarded("Error using Microphone pitches", [&] {
     IKernelDevices& d = Devices();
     int32_t cents = 0;
     double frequency = 0;
@@ -187,23 +184,15 @@ void tHmtKernel::HandleMicPitch(int32_t bufferIndex) {
       InputWindows().TunerReading(tone, cents, frequency);
     }
     if (mode > 0) InputWindows().SetPitchMeterReading(cents, tone);
-  } catch (const std::exception& e) {
-    ReportError("Error using Microphone pitches", &e);
-  } catch (...) {
-    ReportError("Error using Microphone pitches", nullptr);
-  }
+  });
 }
 
 void tHmtKernel::HandleMicLevel(int32_t level) {
-  try {
+  Guarded("Error using Microphone peakmeter data", [&] {
     const int mode = Devices().MicInputMode();
     if (mode == 20 || mode == 21)
       InputWindows().WizardSetLevel(level);
     else if (mode > 0)
       InputWindows().SetWavePeak(level);
-  } catch (const std::exception& e) {
-    ReportError("Error using Microphone peakmeter data", &e);
-  } catch (...) {
-    ReportError("Error using Microphone peakmeter data", nullptr);
-  }
+  });
 }

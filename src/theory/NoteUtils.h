@@ -112,6 +112,20 @@ QString MidiToneName(int pitch, bool sharps);
 QString SolfegeName(int keyFifths, const tBasicNote& note);
 // Label of a spelled tone in the user's tone naming (ToneNamingSetting).
 QString ToneLabel(int keyFifths, bool useKey, const tBasicNote& note);
+
+// How the piano and the fretboard label what they show: the numerals of the
+// scale on NumeralRoot (none when 0), the marks by their order number
+// (ShowNumbers) or by tone name (ToneLabel in Key when KeyFollows).
+struct tInstrumentLabels {
+  int NumeralRoot = 0;
+  bool ShowNumbers = false;
+  bool KeyFollows = false;
+  int Key = 0;
+  bool MinorNumerals = false;
+  // Semitones above the root of numeral i (0..6): minor or major scale.
+  int NumeralStep(int i) const { return MinorNumerals ? MinorScaleSteps[size_t(i)] : LetterPitch[size_t(i)]; }
+  QString NameOf(const tBasicNote& note) const { return ToneLabel(Key, KeyFollows, note); }
+};
 // Roman-numeral symbol of a progression step (tone relative to the tonic).
 QString ChordStepSymbol(const tBasicNote& step);
 QString StepSymbolInKey(const tNoteEx& step, int tonicPc);

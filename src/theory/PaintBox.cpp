@@ -3,6 +3,8 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <QtDebug>
+#include <exception>
 
 TPaintBox::TPaintBox(QWidget* parent) : QWidget(parent) {
   setAttribute(Qt::WA_OpaquePaintEvent, false);
@@ -54,4 +56,13 @@ void TPaintBox::mouseReleaseEvent(QMouseEvent* event) {
 
 void SetSizedPainter(TPaintBox* box, void (*painter)(QPainter&, int, int)) {
   if (box) box->OnPaint = [painter](TPaintBox& b, QPainter& canvas) { painter(canvas, b.width(), b.height()); };
+}
+
+void DrawPicture(TPaintBox* box, const QImage& picture, const char* what, const std::function<void()>& draw) {
+  try {
+    draw();
+  } catch (const std::exception& e) {
+    qWarning("%s drawing stopped: %s", what, e.what());
+  }
+  if (box) box->SetPicture(picture);
 }

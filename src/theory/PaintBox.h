@@ -50,3 +50,8 @@ class TPaintBox : public QWidget {
 // Lets Box (when there is one) paint itself with Painter(canvas, width,
 // height): the instruments' frame pieces.
 void SetSizedPainter(TPaintBox* box, void (*painter)(QPainter&, int, int));
+
+// Runs Draw, which paints Picture, and hands the picture to Box (when there
+// is one). A drawing that fails stops with a warning that names What, and
+// the picture is handed over as far as it got.
+void DrawPicture(TPaintBox* box, const QImage& picture, const char* what, const std::function<void()>& draw);

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "data/HmTypes.h"
+#include "theory/NoteUtils.h"
 
 #include <QString>
 #include <array>
@@ -138,15 +139,10 @@ class tGuitar : public tGuitarBase {
   static void PaintRightEdge(QPainter& p, int w, int h);
   static void PaintBottomEdge(QPainter& p, int w, int h);
 
-  struct DrawArgs {
+  struct DrawArgs : tInstrumentLabels {
     tNoteEx* Notes = nullptr;  // the drawn tones; their duplicate count is written
     int Count = 0;
     tBasicNote DragNote{};
-    int NumeralRoot = 0;
-    bool ShowNumbers = false;
-    bool KeyFollows = false;
-    int Key = 0;
-    bool MinorNumerals = false;
   };
   // Draws the board into the shared off-screen buffer (Width x Height) and
   // hands it to the paint box.

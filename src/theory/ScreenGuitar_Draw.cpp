@@ -50,7 +50,7 @@ void tGuitar::Draw(const DrawArgs& a) {
   if (buf.size() != QSize(W, H)) buf = QImage(W, H, QImage::Format_RGB32);
   buf.fill(Qt::black);
   const int shown = std::clamp(FretsShown, 0, MaxFrets);
-  try {
+  DrawPicture(PaintBox, buf, "Fretboard", [&] {
     using InstrumentPictures::Get;
     QPainter p(&buf);
     // 1. Strings' heights.
@@ -132,7 +132,7 @@ void tGuitar::Draw(const DrawArgs& a) {
       p.setFont(InstrumentFont(14));
       QFontMetrics fm(p.font());
       for (int i = 0; i < 7; ++i) {
-        const int step = a.MinorNumerals ? MinorScaleSteps[i] : LetterPitch[i];
+        const int step = a.NumeralStep(i);
         const QString text = QString::fromLatin1(StepNumerals[step]);
         tBasicNote note{};
         const int pitch = InLowOctave(a.NumeralRoot + step - Transposition);
@@ -165,7 +165,7 @@ void tGuitar::Draw(const DrawArgs& a) {
         const int x = TowardNut(FretX[fret] - 10, e);
         p.drawImage(x - 1, y - 1, Get("GuitariconDrag"));
         p.setPen(Qt::black);
-        TextCentred(p, x, y, 20, 20, ToneLabel(a.Key, a.KeyFollows, a.DragNote));
+        TextCentred(p, x, y, 20, 20, a.NameOf(a.DragNote));
       }
     }
 
@@ -206,8 +206,7 @@ void tGuitar::Draw(const DrawArgs& a) {
         const int y = StringY[s] - 9;
         p.drawImage(x - 1, y, Get(NoteMarkPicture(t.Mark)));
         p.setPen(Qt::black);
-        TextCentred(p, x, y, 20, 18,
-                    a.ShowNumbers ? QString::number(number) : ToneLabel(a.Key, a.KeyFollows, t.Note));
+        TextCentred(p, x, y, 20, 18, a.ShowNumbers ? QString::number(number) : a.NameOf(t.Note));
       }
     }
 
@@ -220,10 +219,7 @@ void tGuitar::Draw(const DrawArgs& a) {
 
     // 14. Top binding line.
     HLine(p, 1, 3, 0, W - 1, TColor(0x85C9FE));
-  } catch (const std::exception& e) {
-    qWarning("Fretboard drawing stopped: %s", e.what());
-  }
-  if (PaintBox) PaintBox->SetPicture(buf);
+  });
 }
 
 // ------------------------------------------------------------------ frames

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "data/HmTypes.h"
+#include "theory/NoteUtils.h"
 
 #include <QString>
 #include <array>
@@ -71,16 +72,11 @@ class tPiano {
   void Layout();
   void AssignEdgePainters();
 
-  struct DrawArgs {
+  struct DrawArgs : tInstrumentLabels {
     tNoteEx* Notes = nullptr;  // drawn tones; their duplicate count is written
     int First = 0;
     int Last = -1;
     tBasicNote LitKey{};
-    int NumeralRoot = 0;
-    bool ShowNumbers = false;
-    bool KeyFollows = false;
-    int Key = 0;
-    bool MinorNumerals = false;
   };
   // Draws the keyboard into the shared off-screen buffer (sized as the
   // paint box) and hands it to the paint box.

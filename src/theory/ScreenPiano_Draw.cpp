@@ -40,7 +40,8 @@ void tPiano::Draw(const DrawArgs& a) {
   QImage& buf = PianoBuffer();
   if (buf.size() != QSize(W, H)) buf = QImage(W, H, QImage::Format_RGB32);
   buf.fill(Qt::white);
-  try {
+  // The picture goes to the paint box at the end.
+  DrawPicture(PaintBox, buf, "Piano", [&] {
     QPainter p(&buf);
     p.setPen(TColor(0x808080));
     using InstrumentPictures::Get;
@@ -114,7 +115,7 @@ void tPiano::Draw(const DrawArgs& a) {
     if (a.NumeralRoot > 0) {
       serif = true;
       for (int i = 0; i < 7; ++i) {
-        const int step = a.MinorNumerals ? MinorScaleSteps[i] : LetterPitch[i];
+        const int step = a.NumeralStep(i);
         const QString text = QString::fromLatin1(StepNumerals[step]);
         bool black = false;
         const int mx = KeyMarkX(a.NumeralRoot + step - Transposition, black);
@@ -157,16 +158,12 @@ void tPiano::Draw(const DrawArgs& a) {
         if (a.ShowNumbers)
           label = number < 10 ? QString::number(number) : QString();
         else
-          label = ToneLabel(a.Key, a.KeyFollows, n.Note);
+          label = a.NameOf(n.Note);
         p.setPen(Qt::black);
         TextCentred(p, x, y, 20, 18, label);
       }
     }
-  } catch (const std::exception& e) {
-    qWarning("Piano drawing stopped: %s", e.what());
-  }
-  // 9. Hand the picture to the paint box.
-  if (PaintBox) PaintBox->SetPicture(buf);
+  });
 }
 
 // ------------------------------------------------------------------ frames

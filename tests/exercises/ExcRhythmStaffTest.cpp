@@ -5,6 +5,7 @@
 
 #include "ExbaseTestSupport.h"
 #include "exercises/ExcRhythmStaff.h"
+#include "theory/ScreenInstrument.h"
 
 using namespace tonetest;
 
@@ -437,6 +438,22 @@ TEST(RhythmStaffExercises, StopArmsTheAnswerTimersOnlyBeforeTheAnswer) {
     SCOPED_TRACE("rhythm dictation");
     StopArmsTheAnswerTimersOnlyBeforeTheAnswer<TRhythmNotate>(&tExerciseSetupV5::Ex11);
   }
+}
+
+TEST(RhythmStaffExercises, AttachingGivesTheRhythmsVoicesTheirStaffs) {
+  // The correction shows its rhythm (voice 1) on staff 1, the changed
+  // version below; the dictation writes the answer (voice 2) on staff 1.
+  tBasicStaff staff;
+  StaffFixture<TRhythmCorrection> c;
+  c.Scr.Staff1 = &staff;
+  c.Start();
+  EXPECT_EQ(c.Ex.CorrectionRhythm->StaffHolders[0], &staff);
+  EXPECT_EQ(c.Ex.CorrectionRhythm->StaffHolders[1], nullptr);
+  StaffFixture<TRhythmNotate> n;
+  n.Scr.Staff1 = &staff;
+  n.Start();
+  EXPECT_EQ(n.Ex.NotationRhythm->StaffHolders[0], nullptr);
+  EXPECT_EQ(n.Ex.NotationRhythm->StaffHolders[1], &staff);
 }
 
 // Every exercise asks and grades a question on the built-in set-up.

@@ -230,4 +230,30 @@ TEST_F(KernelDispatch, MicrophoneModesRouteToTheirReceivers) {
   for (int n = 1; n <= 12; ++n) EXPECT_TRUE(Fake(n).MicTones.empty() && Fake(n).Claps.empty());
 }
 
+TEST_F(KernelDispatch, AFailureInHandlingIsReportedAndEndsOnlyThatMessage) {
+  // Any failure, std::exception or not, gives one error box that names the
+  // stage; the message's other steps and the next message go on as usual.
+  devices.SetMicMode(2);
+  devices.FailTone = true;
+  windows.PitchMeter.clear();
+  kernel->HandleMicPitch(1);
+  ASSERT_EQ(boxes.Shown.size(), 1u);
+  EXPECT_EQ(boxes.Shown[0].Caption, "Error using Microphone pitches");
+  EXPECT_EQ(boxes.Shown[0].Message, "buffer lost");
+  EXPECT_TRUE(windows.PitchMeter.empty());
+  EXPECT_TRUE(Fake(2).MicTones.empty());
+
+  Fake(1).FailMidi = true;
+  kernel->HandleMidiIn(Msg(0x90, 60, 90));
+  ASSERT_EQ(boxes.Shown.size(), 2u);
+  EXPECT_EQ(boxes.Shown[1].Caption, "Error using MIDI in data");
+  EXPECT_EQ(boxes.Shown[1].Message, "unknown error");
+  EXPECT_EQ(windows.LedFlashes, 1);
+
+  Fake(1).FailMidi = false;
+  kernel->HandleMidiIn(Msg(0x90, 61, 90));
+  EXPECT_EQ(Fake(1).Midi.size(), 1u);
+  EXPECT_EQ(boxes.Shown.size(), 2u);
+}
+
 }  // namespace

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <map>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -111,6 +112,7 @@ class TestDevices : public TNullKernelDevices {
   void AddHeldNote(uint8_t n) override { Held.insert(n); }
   void RemoveHeldNote(uint8_t n) override { Held.erase(n); }
   int GetMidiTone(int, int32_t& cents, double& f) override {
+    if (FailTone) throw std::runtime_error("buffer lost");
     cents = 7;
     f = 440;
     return NextTone;
@@ -118,6 +120,7 @@ class TestDevices : public TNullKernelDevices {
   void SetTarget(int t) { midiTarget_ = t; }
   void SetMicMode(int m) { micMode_ = m; }
   int Stops = 0, Tempo = 0, NextTone = 0;
+  bool FailTone = false;  // GetMidiTone throws
   std::set<uint8_t> Held;
 };
 
@@ -125,7 +128,10 @@ class TestDevices : public TNullKernelDevices {
 class FakeExercise : public tClapExercise {
  public:
   void AutoNewQuestion() override {}
-  void MidiInput(int32_t m) override { Midi.push_back(m); }
+  void MidiInput(int32_t m) override {
+    if (FailMidi) throw 1;  // not a std::exception
+    Midi.push_back(m);
+  }
   void HandleMessage(int32_t c) override { Calls.push_back(c); }
   void PlayQuestion() override {}
   void PlayAnswer() override {}
@@ -150,6 +156,7 @@ class FakeExercise : public tClapExercise {
   std::vector<std::pair<bool, int32_t>> Claps;
   std::vector<int> MicTones;
   int StopPlays = 0, Undos = 0, Resets = 0, PendingInserts = 0;
+  bool FailMidi = false;  // MidiInput throws
   std::vector<tExerciseItemCount> ItemCounts;
   int BuiltIn = 0;
 };

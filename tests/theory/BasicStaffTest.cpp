@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QScrollArea>
 #include <QWidget>
+#include <stdexcept>
 #include <gtest/gtest.h>
 
 namespace {
@@ -206,4 +207,23 @@ TEST(BasicStaff, BackgroundCoversThePaintBox) {
   const QImage img = Paint(211, 97, [&](QPainter& p) { a.Staff.PaintBackground(p); });
   for (int y = 0; y < img.height(); ++y)
     for (int x = 0; x < img.width(); ++x) ASSERT_EQ(qAlpha(img.pixel(x, y)), 255) << x << "," << y;
+}
+
+TEST(PaintBoxPicture, AFailedDrawingIsHandedOverAsFarAsItGot) {
+  // The instruments draw through DrawPicture: a failure part-way keeps what
+  // was drawn, and the box gets the picture either way.
+  TPaintBox box;
+  QImage buf(4, 4, QImage::Format_RGB32);
+  buf.fill(Qt::white);
+  DrawPicture(&box, buf, "Test", [&] {
+    buf.setPixel(1, 1, qRgb(255, 0, 0));
+    throw std::runtime_error("picture missing");
+  });
+  ASSERT_EQ(box.Picture().size(), QSize(4, 4));
+  EXPECT_EQ(box.Picture().pixel(1, 1), qRgb(255, 0, 0));
+  EXPECT_EQ(box.Picture().pixel(2, 2), qRgb(255, 255, 255));
+
+  bool drawn = false;
+  DrawPicture(nullptr, buf, "Test", [&] { drawn = true; });  // no box: drawn all the same
+  EXPECT_TRUE(drawn);
 }
