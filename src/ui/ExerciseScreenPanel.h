@@ -67,27 +67,9 @@ class IExerciseHostWindow {
   virtual bool ShowTip(int Number) = 0;
 };
 
-// The common module's exercise timers.
-class IExerciseHostTimers {
- public:
-  virtual ~IExerciseHostTimers() = default;
-  virtual void BindAutoRepeatQuestion(TExerciseBaseClass* Exercise) = 0;
-  virtual bool QuestionTimeLimitRunning() const = 0;
-  virtual void StartQuestionTimeLimit(int Seconds) = 0;
-  virtual void StopQuestionTimeLimit() = 0;
-  virtual void EnableAutoRepeatTimer() = 0;
-  virtual void StopAutoRepeatTimer() = 0;
-  virtual void SetAutoRepeatInterval(int Ms) = 0;
-  virtual void SetAutoNewQuestionTimer(bool On) = 0;
-  virtual void SetPageScrollTimer(bool On) = 0;
-  // The answer frame blinks Tag times.
-  virtual void StartButtonFlash(int Tag) = 0;
-  virtual void StopButtonFlash() = 0;
-  virtual void StopClapAnimationTimer() = 0;
-};
-
 // Both roles: what the panel is given (SetHost).
-class IExerciseScreenHost : public IExerciseHostWindow, public IExerciseHostTimers {};
+// The common module's exercise timers are the exercise screen's own timer role.
+class IExerciseScreenHost : public IExerciseHostWindow, public IExerciseScreenTimers {};
 
 // The host where there is no main window (a panel on its own, tests): shows
 // nothing and starts no timer; the score line reads as visible, the undo
