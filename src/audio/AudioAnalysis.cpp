@@ -10,6 +10,8 @@ const std::array<double, 7> kPitchRatios = {4.0, 5.0, 6.5, 8.0, 11.0, 15.0, 20.0
 const std::array<double, 10> kClapRatios = {1.15, 1.22, 1.3, 1.45, 1.65, 1.9, 2.3, 3.0, 4.2, 6.0};
 
 namespace {
+// The share of a frame's clear peaks other sources may hold (OtherSourcesShare).
+constexpr double kOtherSourcesShare = 0.12;
 // Round half to even, as the original arithmetic did.
 int64_t RoundI(double x) { return static_cast<int64_t>(std::nearbyint(x)); }
 }  // namespace
@@ -884,6 +886,32 @@ double TPitchDetector::FundamentalFrequency(int peakBin) const {
   return bin * kMicSampleRate / FrameSize();
 }
 
+double TPitchDetector::OtherSourcesShare(double frequency, int& peaks) const {
+  // The clear peaks: local maxima no weaker than a tenth of the strongest
+  // and four times the noise floor near them (a noise's bins hardly ever
+  // reach that). A partial of the tone lies within 4 % of a whole multiple
+  // of its fundamental (at least a bin and a half): an ensemble's partials
+  // are wide, a string's upper ones a little sharp.
+  auto S = [&](int k) { return spectrum_[static_cast<size_t>(k)]; };
+  peaks = 0;
+  const double fundamental = frequency * FrameSize() / kMicSampleRate;
+  if (!(fundamental > 1.0)) return 0.0;
+  double top = 0.0;
+  for (int k = 5; k < lastBin_; ++k) top = std::max(top, S(k));
+  double all = 0.0, other = 0.0;
+  for (int k = 5; k < lastBin_; ++k) {
+    if (!(S(k) >= S(k - 1) && S(k) > S(k + 1)) || S(k) < top / 10.0 || S(k) < 4.0 * FloorAt(k)) continue;
+    const double power = S(k) * S(k);
+    all += power;
+    const double h = std::max(1.0, std::round(k / fundamental));
+    if (std::abs(k - h * fundamental) > std::max(1.5 * sizeMult_, 0.04 * k)) {
+      other += power;
+      ++peaks;
+    }
+  }
+  return all > 0.0 ? other / all : 0.0;
+}
+
 bool TPitchDetector::FindSpectrumPeak(double& frequency) const {
   int best = 5;
   for (int k = 6; k <= lastBin_; ++k)
@@ -933,6 +961,12 @@ int TPitchDetector::GetMidiTone(const int16_t* frame, int& cents, double& freque
     const int note = FreqToMidi(f, c);
     // Nothing below the lowest note an exercise or the tuner uses is a note.
     if (note < kLowestMicNote) return 0;
+    // Talkers in a crowd: each voice a series of partials of its own, on its
+    // own gliding pitch. A frame in which other sources' clear peaks (two
+    // at least: another series, not a stray line) hold more than a sixth of
+    // the clear peaks' power is no held note, whichever voice leads it.
+    int otherPeaks = 0;
+    if (OtherSourcesShare(f, otherPeaks) > kOtherSourcesShare && otherPeaks >= 2) return 0;
     cents = c;
     frequency = f;
     return note;
