@@ -956,17 +956,30 @@ int TPitchDetector::GetMidiTone(const int16_t* frame, int& cents, double& freque
     FindNoiseFloor();
     lastSalience_ = peak > 0.0 ? Salience(peak, peakBin) : 0.0;
     if (!AboveThreshold(peak, peakBin)) return 0;
-    const double f = FundamentalFrequency(peakBin);
+    double f = FundamentalFrequency(peakBin);
     int c = 0;
-    const int note = FreqToMidi(f, c);
+    int note = FreqToMidi(f, c);
     // Nothing below the lowest note an exercise or the tuner uses is a note.
     if (note < kLowestMicNote) return 0;
     // Talkers in a crowd: each voice a series of partials of its own, on its
     // own gliding pitch. A frame in which other sources' clear peaks (two
-    // at least: another series, not a stray line) hold more than a sixth of
-    // the clear peaks' power is no held note, whichever voice leads it.
+    // at least: another series, not a stray line) hold more than an eighth
+    // of the clear peaks' power is no held note, whichever voice leads it.
+    // Unless those peaks are the tone's own odd partials: a choir, whose
+    // fundamental is weak, can win at its octave or double octave, and the
+    // tone an octave or two below, every clear peak its partial, is the one
+    // heard.
     int otherPeaks = 0;
-    if (OtherSourcesShare(f, otherPeaks) > kOtherSourcesShare && otherPeaks >= 2) return 0;
+    if (OtherSourcesShare(f, otherPeaks) > kOtherSourcesShare && otherPeaks >= 2) {
+      note = 0;
+      for (int d : {2, 4}) {
+        if (OtherSourcesShare(f / d, otherPeaks) > 0.0) continue;
+        note = FreqToMidi(f / d, c);
+        f /= d;
+        break;
+      }
+      if (note < kLowestMicNote) return 0;
+    }
     cents = c;
     frequency = f;
     return note;
