@@ -12,6 +12,9 @@ const std::array<double, 10> kClapRatios = {1.15, 1.22, 1.3, 1.45, 1.65, 1.9, 2.
 namespace {
 // The share of a frame's clear peaks other sources may hold (OtherSourcesShare).
 constexpr double kOtherSourcesShare = 0.12;
+// The share one stray line may hold of the clear peaks of a tone that
+// explains all the others.
+constexpr double kStrayShare = 0.05;
 // Round half to even, as the original arithmetic did.
 int64_t RoundI(double x) { return static_cast<int64_t>(std::nearbyint(x)); }
 }  // namespace
@@ -967,13 +970,13 @@ int TPitchDetector::GetMidiTone(const int16_t* frame, int& cents, double& freque
     // of the clear peaks' power is no held note, whichever voice leads it.
     // Unless those peaks are the tone's own odd partials: a choir, whose
     // fundamental is weak, can win at its octave or double octave, and the
-    // tone an octave or two below, every clear peak its partial, is the one
-    // heard.
+    // tone an octave or two below, every clear peak its partial but for one
+    // stray line (a twentieth of their power at most), is the one heard.
     int otherPeaks = 0;
     if (OtherSourcesShare(f, otherPeaks) > kOtherSourcesShare && otherPeaks >= 2) {
       note = 0;
       for (int d : {2, 4}) {
-        if (OtherSourcesShare(f / d, otherPeaks) > 0.0) continue;
+        if (OtherSourcesShare(f / d, otherPeaks) > kStrayShare || otherPeaks > 1) continue;
         note = FreqToMidi(f / d, c);
         f /= d;
         break;
