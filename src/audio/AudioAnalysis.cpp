@@ -15,6 +15,10 @@ constexpr double kOtherSourcesShare = 0.12;
 // The share one stray line may hold of the clear peaks of a tone that
 // explains all the others.
 constexpr double kStrayShare = 0.05;
+// How far from a whole multiple of the fundamental a partial may lie (a
+// share of its frequency): an ensemble's partials are wide, a string's
+// upper ones a little sharp; closer where many places lie near each other.
+constexpr double kPartialReach = 0.04, kCloseReach = 0.025;
 // Round half to even, as the original arithmetic did.
 int64_t RoundI(double x) { return static_cast<int64_t>(std::nearbyint(x)); }
 }  // namespace
@@ -889,12 +893,12 @@ double TPitchDetector::FundamentalFrequency(int peakBin) const {
   return bin * kMicSampleRate / FrameSize();
 }
 
-double TPitchDetector::OtherSourcesShare(double frequency, int& peaks) const {
+double TPitchDetector::OtherSourcesShare(double frequency, int& peaks, double reach) const {
   // The clear peaks: local maxima no weaker than a tenth of the strongest
   // and four times the noise floor near them (a noise's bins hardly ever
-  // reach that). A partial of the tone lies within 4 % of a whole multiple
-  // of its fundamental (at least a bin and a half): an ensemble's partials
-  // are wide, a string's upper ones a little sharp.
+  // reach that). A partial of the tone lies within `reach` of a whole
+  // multiple of its fundamental (a share of its frequency, at least a bin
+  // and a half).
   auto S = [&](int k) { return spectrum_[static_cast<size_t>(k)]; };
   peaks = 0;
   const double fundamental = frequency * FrameSize() / kMicSampleRate;
@@ -907,7 +911,7 @@ double TPitchDetector::OtherSourcesShare(double frequency, int& peaks) const {
     const double power = S(k) * S(k);
     all += power;
     const double h = std::max(1.0, std::round(k / fundamental));
-    if (std::abs(k - h * fundamental) > std::max(1.5 * sizeMult_, 0.04 * k)) {
+    if (std::abs(k - h * fundamental) > std::max(1.5 * sizeMult_, reach * k)) {
       other += power;
       ++peaks;
     }
@@ -972,13 +976,17 @@ int TPitchDetector::GetMidiTone(const int16_t* frame, int& cents, double& freque
     // fundamental is weak, can win at its octave or double octave, and the
     // tone an octave or two below, every clear peak its partial but for one
     // stray line (a twentieth of their power at most), is the one heard.
+    // Two octaves below, a partial's places lie a quarter of the winner
+    // apart, and two voices a little over a fourth apart (near 11:8) would
+    // fit them within 4 %: there the partials must lie closer to them.
     int otherPeaks = 0;
-    if (OtherSourcesShare(f, otherPeaks) > kOtherSourcesShare && otherPeaks >= 2) {
+    if (OtherSourcesShare(f, otherPeaks, kPartialReach) > kOtherSourcesShare && otherPeaks >= 2) {
       note = 0;
       for (int d : {2, 4}) {
-        if (OtherSourcesShare(f / d, otherPeaks) > kStrayShare || otherPeaks > 1) continue;
-        note = FreqToMidi(f / d, c);
+        const double reach = d == 2 ? kPartialReach : kCloseReach;
+        if (OtherSourcesShare(f / d, otherPeaks, reach) > kStrayShare || otherPeaks > 1) continue;
         f /= d;
+        note = FreqToMidi(f, c);
         break;
       }
       if (note < kLowestMicNote) return 0;

@@ -235,8 +235,9 @@ class TPitchDetector {
   double FundamentalFrequency(int peakBin) const;
   // The share of the spectrum's clear peaks (their power) that are no
   // partial of a tone at `frequency` Hz, and how many they are: the sound of
-  // other sources heard with it (talkers in a crowd).
-  double OtherSourcesShare(double frequency, int& peaks) const;
+  // other sources heard with it (talkers in a crowd). A partial lies within
+  // `reach` of its place (a share of its frequency).
+  double OtherSourcesShare(double frequency, int& peaks, double reach) const;
   bool FindSpectrumPeak(double& frequency) const;
   void ClearBelowLevel(double a, double b);
   double PhaseFrequencyEstimate(int bin);
