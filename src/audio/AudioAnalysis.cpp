@@ -10,6 +10,15 @@ const std::array<double, 7> kPitchRatios = {4.0, 5.0, 6.5, 8.0, 11.0, 15.0, 20.0
 const std::array<double, 10> kClapRatios = {1.15, 1.22, 1.3, 1.45, 1.65, 1.9, 2.3, 3.0, 4.2, 6.0};
 
 namespace {
+// The share of a frame's clear peaks other sources may hold (OtherSourcesShare).
+constexpr double kOtherSourcesShare = 0.12;
+// The share one stray line may hold of the clear peaks of a tone that
+// explains all the others.
+constexpr double kStrayShare = 0.05;
+// How far from a whole multiple of the fundamental a partial may lie (a
+// share of its frequency): an ensemble's partials are wide, a string's
+// upper ones a little sharp; closer where many places lie near each other.
+constexpr double kPartialReach = 0.04, kCloseReach = 0.025;
 // Round half to even, as the original arithmetic did.
 int64_t RoundI(double x) { return static_cast<int64_t>(std::nearbyint(x)); }
 }  // namespace
@@ -884,6 +893,32 @@ double TPitchDetector::FundamentalFrequency(int peakBin) const {
   return bin * kMicSampleRate / FrameSize();
 }
 
+double TPitchDetector::OtherSourcesShare(double frequency, int& peaks, double reach) const {
+  // The clear peaks: local maxima no weaker than a tenth of the strongest
+  // and four times the noise floor near them (a noise's bins hardly ever
+  // reach that). A partial of the tone lies within `reach` of a whole
+  // multiple of its fundamental (a share of its frequency, at least a bin
+  // and a half).
+  auto S = [&](int k) { return spectrum_[static_cast<size_t>(k)]; };
+  peaks = 0;
+  const double fundamental = frequency * FrameSize() / kMicSampleRate;
+  if (!(fundamental > 1.0)) return 0.0;
+  double top = 0.0;
+  for (int k = 5; k < lastBin_; ++k) top = std::max(top, S(k));
+  double all = 0.0, other = 0.0;
+  for (int k = 5; k < lastBin_; ++k) {
+    if (!(S(k) >= S(k - 1) && S(k) > S(k + 1)) || S(k) < top / 10.0 || S(k) < 4.0 * FloorAt(k)) continue;
+    const double power = S(k) * S(k);
+    all += power;
+    const double h = std::max(1.0, std::round(k / fundamental));
+    if (std::abs(k - h * fundamental) > std::max(1.5 * sizeMult_, reach * k)) {
+      other += power;
+      ++peaks;
+    }
+  }
+  return all > 0.0 ? other / all : 0.0;
+}
+
 bool TPitchDetector::FindSpectrumPeak(double& frequency) const {
   int best = 5;
   for (int k = 6; k <= lastBin_; ++k)
@@ -928,11 +963,34 @@ int TPitchDetector::GetMidiTone(const int16_t* frame, int& cents, double& freque
     FindNoiseFloor();
     lastSalience_ = peak > 0.0 ? Salience(peak, peakBin) : 0.0;
     if (!AboveThreshold(peak, peakBin)) return 0;
-    const double f = FundamentalFrequency(peakBin);
+    double f = FundamentalFrequency(peakBin);
     int c = 0;
-    const int note = FreqToMidi(f, c);
+    int note = FreqToMidi(f, c);
     // Nothing below the lowest note an exercise or the tuner uses is a note.
     if (note < kLowestMicNote) return 0;
+    // Talkers in a crowd: each voice a series of partials of its own, on its
+    // own gliding pitch. A frame in which other sources' clear peaks (two
+    // at least: another series, not a stray line) hold more than an eighth
+    // of the clear peaks' power is no held note, whichever voice leads it.
+    // Unless those peaks are the tone's own odd partials: a choir, whose
+    // fundamental is weak, can win at its octave or double octave, and the
+    // tone an octave or two below, every clear peak its partial but for one
+    // stray line (a twentieth of their power at most), is the one heard.
+    // Two octaves below, a partial's places lie a quarter of the winner
+    // apart, and two voices a little over a fourth apart (near 11:8) would
+    // fit them within 4 %: there the partials must lie closer to them.
+    int otherPeaks = 0;
+    if (OtherSourcesShare(f, otherPeaks, kPartialReach) > kOtherSourcesShare && otherPeaks >= 2) {
+      note = 0;
+      for (int d : {2, 4}) {
+        const double reach = d == 2 ? kPartialReach : kCloseReach;
+        if (OtherSourcesShare(f / d, otherPeaks, reach) > kStrayShare || otherPeaks > 1) continue;
+        f /= d;
+        note = FreqToMidi(f, c);
+        break;
+      }
+      if (note < kLowestMicNote) return 0;
+    }
     cents = c;
     frequency = f;
     return note;

@@ -233,6 +233,11 @@ class TPitchDetector {
   double PeakCentroid(int bin) const;
   // The fundamental's frequency in Hz for a harmonic-sum peak at peakBin.
   double FundamentalFrequency(int peakBin) const;
+  // The share of the spectrum's clear peaks (their power) that are no
+  // partial of a tone at `frequency` Hz, and how many they are: the sound of
+  // other sources heard with it (talkers in a crowd). A partial lies within
+  // `reach` of its place (a share of its frequency).
+  double OtherSourcesShare(double frequency, int& peaks, double reach) const;
   bool FindSpectrumPeak(double& frequency) const;
   void ClearBelowLevel(double a, double b);
   double PhaseFrequencyEstimate(int bin);

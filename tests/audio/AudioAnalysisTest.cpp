@@ -330,6 +330,71 @@ TEST(PitchDetection, ChoirSectionInLoudPinkNoise) {
   EXPECT_GE(allRight * 10, allFrames * 9) << allRight << " of " << allFrames;
 }
 
+// Talkers in a crowd: each voice a series of its own on a gliding pitch. A
+// frame holding clear partials of two series is no note, and a crowd's
+// babble is named on one frame in six at most (a talker alone on a vowel
+// now and then is a voice like any other), where it was one in four; a
+// voice with the crowd 10 dB under it is still named on three frames in
+// four.
+TEST(PitchDetection, TalkersInACrowdAreNoNote) {
+  const int length = 11025 * 4;
+  TPitchDetector p;
+  TRecordedMicEvents ev;
+  const int n = p.FrameSize();
+  auto notesOf = [&](const std::vector<double>& x) {
+    const auto pcm = micsignals::ToPcm(x);
+    std::vector<int> notes;
+    for (int at = 0; at + n <= length; at += n) {
+      int cents = 0;
+      double f = 0;
+      notes.push_back(p.GetMidiTone(pcm.data() + at, cents, f, ev));
+    }
+    return notes;
+  };
+  // Two voices at about the same level, a little over a fourth apart (no
+  // interval of a chord), each steady: the lower alone is named.
+  for (double low : {45.2, 50.2, 55.2}) {
+    const auto a = micsignals::SungTone(low, length, 3000.0, 20.0, 35.0, 1);
+    const auto b = micsignals::SungTone(low + 5.4, length, 2600.0, 20.0, 35.0, 2);
+    std::vector<double> both(a.size()), alone(a.size());
+    for (size_t i = 0; i < both.size(); ++i) {
+      both[i] = double(a[i]) + double(b[i]);
+      alone[i] = a[i];
+    }
+    const auto named = notesOf(both);
+    const auto single = notesOf(alone);
+    for (size_t k = 1; k + 1 < named.size(); ++k) {
+      EXPECT_EQ(named[k], 0) << "voices on " << low << " and " << low + 5.4 << ", frame " << k;
+      EXPECT_EQ(single[k], int(std::lround(low))) << "voice on " << low << " alone, frame " << k;
+    }
+  }
+  int frames = 0, notes = 0;
+  for (int talkers : {6, 12})
+    for (double db : {-30.0, -20.0})
+      for (unsigned seed : {1u, 2u}) {
+        auto x = micsignals::Babble(length, talkers, seed * 50 + unsigned(talkers));
+        for (double& v : x) v *= micsignals::DbToAmp(db);
+        for (int note : notesOf(x)) {
+          ++frames;
+          notes += note != 0;
+        }
+      }
+  EXPECT_LE(notes * 6, frames) << notes << " of " << frames << " frames of babble named";
+  int voiced = 0, right = 0;
+  for (int voice : {48, 55, 62, 69}) {
+    const auto sung = micsignals::SungTone(voice, length, micsignals::DbToAmp(-24.0), 25.0, 30.0, unsigned(voice));
+    const auto babble = micsignals::Babble(length, 6, unsigned(voice));
+    std::vector<double> x(sung.size());
+    for (size_t i = 0; i < x.size(); ++i) x[i] = sung[i] + micsignals::DbToAmp(-34.0) * babble[i];
+    const auto named = notesOf(x);
+    for (size_t k = 1; k + 1 < named.size(); ++k) {
+      ++voiced;
+      right += named[k] == voice;
+    }
+  }
+  EXPECT_GE(right * 4, voiced * 3) << right << " of " << voiced;
+}
+
 TEST(PitchDetection, ReportedCentsFollowTheDetune) {
   TPitchDetector p;
   p.SetAnalysisSize(true, kPitchRatios[kDefaultPitchLevel]);

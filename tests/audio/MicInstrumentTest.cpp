@@ -51,3 +51,37 @@ TEST(PitchDetectionOnInstruments, VoiceFluteAndPianoAcrossTheSingingRange) {
   }
 }
 
+
+// The synthesizer's choir on its low notes (G2 to E3), white noise 10 dB
+// under it: a weak fundamental under wide partials, led by those near
+// 700 Hz. The harmonic sum can win an octave or two up; the tone is heard at
+// its own octave on four frames in five, one or two above it on one in
+// twenty-five at most (it was one in sixteen).
+TEST(PitchDetectionOnInstruments, ChoirLowNotesAreHeardAtTheirOwnOctave) {
+  const std::string sf = TFluidSynthEngine::FindSoundFont();
+  if (sf.empty()) GTEST_SKIP() << "no General MIDI SoundFont installed";
+  TFluidSynthEngine synth(kHiRate);
+  ASSERT_TRUE(synth.LoadNow(sf));
+  TPitchDetector p;
+  TRecordedMicEvents ev;
+  const int n = p.FrameSize();
+  int frames = 0, high = 0, own = 0;
+  unsigned seed = 21;
+  for (int note = 43; note <= 52; ++note) {
+    const auto sig = RenderTone(synth, 52, note, kRate * 3 / 2, 10.0, seed++);
+    for (int at = HeldStart(); at + n <= int(sig.size()); at += n / 2) {
+      int cents = 0;
+      double f = 0;
+      const int got = p.GetMidiTone(sig.data() + at, cents, f, ev);
+      ++frames;
+      // The sound font tunes its choir up to 70 cents off: a note either
+      // side of the octave counts as it.
+      if (got == 0) continue;
+      const int octaves = int(std::lround((got - note) / 12.0));
+      if (std::abs(got - note - 12 * octaves) > 1) continue;
+      (octaves > 0 ? high : own) += octaves >= 0;
+    }
+  }
+  EXPECT_GE(own * 10, frames * 8) << own << " of " << frames;
+  EXPECT_LE(high * 25, frames) << high << " of " << frames << " an octave or two high";
+}
