@@ -3,9 +3,12 @@
 
 #include <QAbstractScrollArea>
 #include <QAbstractSpinBox>
+#include <QBoxLayout>
 #include <QComboBox>
+#include <QDialog>
 #include <QFrame>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QTabWidget>
 
@@ -80,4 +83,21 @@ void FitEditControls(QWidget* container) {
       FitEditControls(c);
     }
   }
+}
+
+QHBoxLayout* AddButtonRow(QBoxLayout* outer, std::initializer_list<QWidget*> left,
+                          std::initializer_list<QWidget*> right) {
+  auto* row = new QHBoxLayout;
+  for (QWidget* w : left) row->addWidget(w);
+  row->addStretch(1);
+  for (QWidget* w : right) row->addWidget(w);
+  outer->addLayout(row);
+  return row;
+}
+
+void AddHelpCancelOkRow(QDialog* dialog, QBoxLayout* outer, QPushButton* help, QPushButton* cancel, QPushButton* ok) {
+  ok->setDefault(true);
+  AddButtonRow(outer, {help}, {cancel, ok});
+  QObject::connect(ok, &QPushButton::clicked, dialog, &QDialog::accept);
+  QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
 }

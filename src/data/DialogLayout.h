@@ -7,8 +7,13 @@
 
 #include <QString>
 
+#include <initializer_list>
 #include <utility>
 
+class QBoxLayout;
+class QDialog;
+class QHBoxLayout;
+class QPushButton;
 class QTabWidget;
 class QWidget;
 
@@ -37,3 +42,11 @@ QWidget* PageControlToPanel(QTabWidget* pageControl);
 // font size + 5 (17 for the default font), centred on its old height,
 // 8 pixels narrower and 4 further right.
 void FitEditControls(QWidget* container);
+
+// A row added under outer's others: the left widgets, a stretch, the right
+// ones.
+QHBoxLayout* AddButtonRow(QBoxLayout* outer, std::initializer_list<QWidget*> left,
+                          std::initializer_list<QWidget*> right);
+// The row of a dialog with Help on the left, Cancel and OK on the right: OK
+// is the default button and accepts the dialog, Cancel rejects it.
+void AddHelpCancelOkRow(QDialog* dialog, QBoxLayout* outer, QPushButton* help, QPushButton* cancel, QPushButton* ok);

@@ -495,14 +495,12 @@ void TExportImport::DropUrls(const QList<QUrl>& urls) {
 void ShowExportImport(bool exportPage, bool mail, uint8_t parts, std::shared_ptr<TUserInfo> user, bool mayChooseUser,
                       QWidget* parent) {
   std::unique_ptr<TExportImport>& ExportImport = ResultsModule().ExportImport;
-  try {
-    if (!ExportImport) {
-      ExportImport.reset(new TExportImport);
-      ExportImport->setWindowModality(Qt::ApplicationModal);
-    }
-    if (parent) ExportImport->setFont(parent->font());
-    ExportImport->ShowDialog(exportPage, mail, parts, std::move(user), mayChooseUser);
-  } catch (const std::exception& e) {
-    ShowErrorBox(QStringLiteral("Error showing the export and import window"), QString::fromUtf8(e.what()));
-  }
+  const QString error = QStringLiteral("Error showing the export and import window");
+  if (!MakeResultsDialog(ExportImport, error)) return;
+  RunShowingErrors(
+      [&] {
+        if (parent) ExportImport->setFont(parent->font());
+        ExportImport->ShowDialog(exportPage, mail, parts, std::move(user), mayChooseUser);
+      },
+      error);
 }

@@ -66,7 +66,7 @@ class TReports final : public QDialog, public TSelectionGroups {
 
   QComboBox *ComboBox_Class = nullptr, *ComboBox_SingleUser = nullptr;
   QCheckBox *CheckBox_ShowAllAttempts = nullptr, *CheckBox_OnlyTutorResults = nullptr;
-  QPushButton *Button_Preview = nullptr, *Button_Print = nullptr, *Button_Close = nullptr, *Button_Help = nullptr;
+  QPushButton *Button_Preview = nullptr, *Button_Print = nullptr;
 
  private:
   void SetCaptions();

@@ -27,6 +27,7 @@
 #include "theory/PaintBox.h"
 #include "theory/PictureRegistry.h"
 #include "theory/ScreenClapControl.h"
+#include "ui/HmtMainCommon.h"
 #include "ui/UiColors.h"
 
 using namespace ScreenLayout;
@@ -357,14 +358,7 @@ void TExerciseScreenPanel::SetControlActions(const std::array<QAction*, 5>& acti
 void TExerciseScreenPanel::RunControlAction(int Index) {
   TExerciseBaseClass* ex = Exercise();
   if (!ex) return;
-  switch (Index) {
-    case 0: ex->NewQuestion(); break;
-    case 1: ex->PlayQuestion(); break;
-    case 2: ex->PlayAnswer(); break;
-    case 3: ex->CheckAnswer(); break;
-    case 4: ex->StopPlaying(true, true); break;
-    default: break;
-  }
+  RunExerciseControl(*ex, Index);
   RefreshExerciseView();
 }
 

@@ -22,6 +22,7 @@
 #include <optional>
 
 #include "data/DataAxs.h"
+#include "data/DialogLayout.h"
 #include "data/LanguageTexts.h"
 #include "data/MessageBox.h"
 #include "kernel/HmtKernel_unit.h"
@@ -306,11 +307,8 @@ void TMicrophoneWizard::BuildPages() {
   }
   for (int i = 0; i < 8; ++i) LightLamp(i, i == 0);
 
-  auto* buttons = new QHBoxLayout;
   Label19 = new QLabel(this);
   Label19->setObjectName("Label19");
-  buttons->addWidget(Label19);
-  buttons->addStretch();
   Button_Back = new QPushButton("< Back", this);
   Button_Back->setObjectName("Button_Back");
   Button_next = new QPushButton("Next >", this);
@@ -318,10 +316,7 @@ void TMicrophoneWizard::BuildPages() {
   Button_next->setDefault(true);
   Button_Cancel = new QPushButton(LanguageTextOr(93, "Cancel"), this);
   Button_Cancel->setObjectName("Button_Cancel");
-  buttons->addWidget(Button_Back);
-  buttons->addWidget(Button_next);
-  buttons->addWidget(Button_Cancel);
-  outer->addLayout(buttons);
+  AddButtonRow(outer, {Label19}, {Button_Back, Button_next, Button_Cancel});
   connect(Button_Cancel, &QPushButton::clicked, this, [this] { Cancel(); });
   connect(Button_next, &QPushButton::clicked, this, [this] { Next(); });
   connect(Button_Back, &QPushButton::clicked, this, [this] { Back(); });
