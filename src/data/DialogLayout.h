@@ -5,6 +5,7 @@
 // routines change only left edges.
 #pragma once
 
+#include <QRect>
 #include <QString>
 
 #include <initializer_list>
@@ -23,6 +24,14 @@ template <typename T, typename... Args>
 T* NamedControl(const char* name, Args&&... args) {
   T* c = new T(std::forward<Args>(args)...);
   c->setObjectName(QLatin1String(name));
+  return c;
+}
+
+// NamedControl at its place in its parent.
+template <typename T, typename... Args>
+T* PlacedControl(const char* name, const QRect& place, Args&&... args) {
+  T* c = NamedControl<T>(name, std::forward<Args>(args)...);
+  c->setGeometry(place);
   return c;
 }
 

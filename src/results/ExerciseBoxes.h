@@ -123,8 +123,7 @@ struct TSelectionGroups {
                                     const char* extraName = nullptr);
 
   QVBoxLayout* Outer = nullptr;
-  QPushButton* Button_Close = nullptr;
-  QPushButton* Button_Help = nullptr;
+  QPushButton *Button_Close = nullptr, *Button_Help = nullptr;
 
   QGroupBox* GroupBox_Exercises = nullptr;
   TExerciseBoxes* Exercises = nullptr;

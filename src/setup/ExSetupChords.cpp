@@ -26,6 +26,7 @@
 
 #include "audio/Midi.h"
 #include "data/DataAxs.h"
+#include "data/DialogLayout.h"
 #include "data/ExerciseTraits.h"
 #include "data/LanguageTexts.h"
 #include "setup/Akkprogset.h"
@@ -160,17 +161,6 @@ class TPreviewBox final : public QWidget {
  private:
   std::function<void(QPainter&)> paint_;
 };
-
-QCheckBox* MakeCheck(QWidget* parent, const char* name, const QString& text) {
-  auto* c = new QCheckBox(text, parent);
-  c->setObjectName(QLatin1String(name));
-  return c;
-}
-QGroupBox* MakeGroup(QWidget* parent, const char* name, const QString& text) {
-  auto* g = new QGroupBox(text, parent);
-  g->setObjectName(QLatin1String(name));
-  return g;
-}
 
 }  // namespace
 
@@ -347,7 +337,7 @@ TChordOps::TChordOps(QWidget* parent) : QWidget(parent), guitar_(std::make_uniqu
   HostPanel_ = new QWidget(this);
   HostPanel_->setObjectName(QStringLiteral("HostPanel"));
 
-  GroupBox_Items = MakeGroup(HostPanel_, "GroupBox_Items", TutorText(308, "Items to Practise"));
+  GroupBox_Items = NamedControl<QGroupBox>("GroupBox_Items", TutorText(308, "Items to Practise"), HostPanel_);
   CheckListBox_Items = new QListWidget(GroupBox_Items);
   CheckListBox_Items->setObjectName(QStringLiteral("CheckListBox_Items"));
   CheckListBox_Items->setItemDelegate(new TItemDelegate(this, CheckListBox_Items));
@@ -401,13 +391,15 @@ TChordOps::TChordOps(QWidget* parent) : QWidget(parent), guitar_(std::make_uniqu
   QWidget* column = Panel_Options;
 
   // Play style.
-  GroupBox_Playing = MakeGroup(column, "GroupBox_Playing", TutorText(340, "Play Style"));
+  GroupBox_Playing = NamedControl<QGroupBox>("GroupBox_Playing", TutorText(340, "Play Style"), column);
   GroupBox_Playing->setToolTip(TutorText(360, "How the question is played"));
   auto* playing = new QVBoxLayout(GroupBox_Playing);
-  Checkbox_Play_Simultan = MakeCheck(GroupBox_Playing, "Checkbox_Play_Simultan", TutorText(345, "Harmonic"));
-  Checkbox_Play_MeloUp = MakeCheck(GroupBox_Playing, "Checkbox_Play_MeloUp", TutorText(350, "Melodic, Ascending"));
+  Checkbox_Play_Simultan =
+      NamedControl<QCheckBox>("Checkbox_Play_Simultan", TutorText(345, "Harmonic"), GroupBox_Playing);
+  Checkbox_Play_MeloUp =
+      NamedControl<QCheckBox>("Checkbox_Play_MeloUp", TutorText(350, "Melodic, Ascending"), GroupBox_Playing);
   Checkbox_Play_MeloDown =
-      MakeCheck(GroupBox_Playing, "Checkbox_Play_MeloDown", TutorText(355, "Melodic, Descending"));
+      NamedControl<QCheckBox>("Checkbox_Play_MeloDown", TutorText(355, "Melodic, Descending"), GroupBox_Playing);
   for (QCheckBox* c : {Checkbox_Play_Simultan, Checkbox_Play_MeloUp, Checkbox_Play_MeloDown}) playing->addWidget(c);
 
   // Keys and root movement.
@@ -423,7 +415,7 @@ TChordOps::TChordOps(QWidget* parent) : QWidget(parent), guitar_(std::make_uniqu
   connect(Button_AdvancedEdit, &QPushButton::clicked, this, [this] { Button_AdvancedEditClick(); });
 
   // Options.
-  GroupBox_Options = MakeGroup(column, "GroupBox_Options", TutorText(63, "Options"));
+  GroupBox_Options = NamedControl<QGroupBox>("GroupBox_Options", TutorText(63, "Options"), column);
   auto* options = new QGridLayout(GroupBox_Options);
   tonic_ = MakeTonicControls(GroupBox_Options, "CheckBox_PlayTonic");
   CheckBox_PlayTonic = tonic_.Play;
@@ -436,8 +428,9 @@ TChordOps::TChordOps(QWidget* parent) : QWidget(parent), guitar_(std::make_uniqu
     options->addWidget(r, row++, 0, 1, 2);
   DeepRootCaption10 = TutorText(2100, "Add a low root to every chord");
   DeepRootCaption3 = TutorText(760, "Add a low root to the intervals");
-  CheckBox_AddDeepRoot = MakeCheck(GroupBox_Options, "CheckBox_AddDeepRoot", DeepRootCaption10);
-  CheckBox_Remove5th = MakeCheck(GroupBox_Options, "CheckBox_Remove5th", TutorText(2102, "Leave out the fifth"));
+  CheckBox_AddDeepRoot = NamedControl<QCheckBox>("CheckBox_AddDeepRoot", DeepRootCaption10, GroupBox_Options);
+  CheckBox_Remove5th =
+      NamedControl<QCheckBox>("CheckBox_Remove5th", TutorText(2102, "Leave out the fifth"), GroupBox_Options);
   options->addWidget(CheckBox_AddDeepRoot, row++, 0, 1, 2);
   options->addWidget(CheckBox_Remove5th, row++, 0, 1, 2);
   Label3 = new QLabel(TutorText(361, "Voicing") + QLatin1Char(':'), GroupBox_Options);

@@ -247,8 +247,6 @@ class tPausedExercise {
  public:
   explicit tPausedExercise(tHmtKernel& k);
   ~tPausedExercise();
-  tPausedExercise(const tPausedExercise&) = delete;
-  tPausedExercise& operator=(const tPausedExercise&) = delete;
 
  private:
   tHmtKernel& k_;
