@@ -559,24 +559,26 @@ bool ImportPackageFile(const std::string& path, TUserInfo& target, uint8_t parts
   const TPackageRead read = ReadExportPackage(path, package, &why);
   const QString file = QDir::toNativeSeparators(QString::fromStdString(path));
   const QString detail = file + "\n" + QString::fromStdString(why);
-  switch (read) {
-    case TPackageRead::Missing:
-      Error(5841, "There is no package file of that name.", file);
-      return false;
-    case TPackageRead::Unreadable:
-      Error(4026, "The package could not be read. It may be incomplete.", detail);
-      return false;
-    case TPackageRead::NotAPackage:
-      Error(4033, "This file is not a Harmonaut data package.", detail);
-      return false;
-    case TPackageRead::Damaged:
-      Error(5842, "The package is damaged or incomplete and cannot be imported.", detail);
-      return false;
-    case TPackageRead::Unsafe:
-      Error(5843, "The package was refused for safety: it holds what no Harmonaut data package holds.", detail);
-      return false;
-    case TPackageRead::Ok:
-      break;
+  // Why a package is refused: the message, with the reader's reason under
+  // the file's name where it has one.
+  struct tRefusal {
+    TPackageRead Read;
+    int TextNo;
+    const char* Text;
+    bool WithReason;
+  };
+  static constexpr tRefusal kRefusals[] = {
+      {TPackageRead::Missing, 5841, "There is no package file of that name.", false},
+      {TPackageRead::Unreadable, 4026, "The package could not be read. It may be incomplete.", true},
+      {TPackageRead::NotAPackage, 4033, "This file is not a Harmonaut data package.", true},
+      {TPackageRead::Damaged, 5842, "The package is damaged or incomplete and cannot be imported.", true},
+      {TPackageRead::Unsafe, 5843, "The package was refused for safety: it holds what no Harmonaut data package holds.",
+       true},
+  };
+  for (const tRefusal& r : kRefusals) {
+    if (r.Read != read) continue;
+    Error(r.TextNo, r.Text, r.WithReason ? detail : file);
+    return false;
   }
   int added = 0;
   if (!ImportUserFiles(package, target, parts, &added)) return false;

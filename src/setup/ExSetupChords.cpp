@@ -403,29 +403,17 @@ TChordOps::TChordOps(QWidget* parent) : QWidget(parent), guitar_(std::make_uniqu
   for (QCheckBox* c : {Checkbox_Play_Simultan, Checkbox_Play_MeloUp, Checkbox_Play_MeloDown}) playing->addWidget(c);
 
   // Keys and root movement.
-  keys_ = MakeKeyMovementGroup(column);
-  GroupBox_KeysNroot = keys_.Group;
-  RadioButton_RandomRoot = keys_.Random;
-  Label_ToneRange = keys_.RangeLabel;
-  ComboBox_ToneRange = keys_.Range;
-  RadioButton_AdvancedRoot = keys_.Advanced;
-  Button_AdvancedEdit = keys_.Edit;
-  connect(RadioButton_RandomRoot, &QRadioButton::clicked, this, [this] { RadioButton_AdvancedRootClick(); });
-  connect(RadioButton_AdvancedRoot, &QRadioButton::clicked, this, [this] { RadioButton_AdvancedRootClick(); });
-  connect(Button_AdvancedEdit, &QPushButton::clicked, this, [this] { Button_AdvancedEditClick(); });
+  Keys = MakeKeyMovementGroup(column);
+  Keys.Connect(
+      this, [this] { RadioButton_AdvancedRootClick(); }, [this] { Button_AdvancedEditClick(); });
 
   // Options.
   GroupBox_Options = NamedControl<QGroupBox>("GroupBox_Options", TutorText(63, "Options"), column);
   auto* options = new QGridLayout(GroupBox_Options);
-  tonic_ = MakeTonicControls(GroupBox_Options, "CheckBox_PlayTonic");
-  CheckBox_PlayTonic = tonic_.Play;
-  RadioButton_Tonic_RootTones = tonic_.RootTones;
-  RadioButton_Tonic_RootChord = tonic_.RootChord;
-  RadioButton_Tonic_Cadence = tonic_.Cadence;
+  Tonic = MakeTonicControls(GroupBox_Options, "CheckBox_PlayTonic");
   int row = 0;
-  options->addWidget(CheckBox_PlayTonic, row++, 0, 1, 2);
-  for (QRadioButton* r : {RadioButton_Tonic_RootTones, RadioButton_Tonic_RootChord, RadioButton_Tonic_Cadence})
-    options->addWidget(r, row++, 0, 1, 2);
+  options->addWidget(Tonic.Play, row++, 0, 1, 2);
+  for (QRadioButton* r : {Tonic.RootTones, Tonic.RootChord, Tonic.Cadence}) options->addWidget(r, row++, 0, 1, 2);
   DeepRootCaption10 = TutorText(2100, "Add a low root to every chord");
   DeepRootCaption3 = TutorText(760, "Add a low root to the intervals");
   CheckBox_AddDeepRoot = NamedControl<QCheckBox>("CheckBox_AddDeepRoot", DeepRootCaption10, GroupBox_Options);
@@ -440,7 +428,7 @@ TChordOps::TChordOps(QWidget* parent) : QWidget(parent), guitar_(std::make_uniqu
   Label3->setBuddy(ComboBox_Inversions);
   options->addWidget(Label3, row++, 0, 1, 2);
   options->addWidget(ComboBox_Inversions, row++, 0, 1, 2);
-  connect(CheckBox_PlayTonic, &QCheckBox::clicked, this, [this] { CheckBox_PlayTonicClick(); });
+  connect(Tonic.Play, &QCheckBox::clicked, this, [this] { CheckBox_PlayTonicClick(); });
 
   Button_Permissions = new QPushButton(column);
   Button_Permissions->setObjectName(QStringLiteral("Button_Permissions"));
@@ -547,7 +535,7 @@ void TChordOps::LoadPage(int exercise, int previewKind, bool tutorEdit, const tC
   Checkbox_Play_Simultan->setEnabled(traits.PlaysSimultaneous);
   Checkbox_Play_MeloUp->setEnabled(traits.SetupPlaysMelodic);
   Checkbox_Play_MeloDown->setEnabled(traits.SetupPlaysMelodic);
-  CheckBox_PlayTonic->setEnabled(traits.PlaysTonic);
+  Tonic.Play->setEnabled(traits.PlaysTonic);
   CheckBox_AddDeepRoot->setEnabled(traits.AddsDeepRoot);
   CheckBox_Remove5th->setEnabled(exercise == ex10ChordProg);
   ComboBox_Inversions->setEnabled(traits.ChoosesVoicing);
@@ -562,9 +550,9 @@ void TChordOps::LoadPage(int exercise, int previewKind, bool tutorEdit, const tC
   Checkbox_Play_MeloUp->setChecked(r.PlayStyle[1] != 0);
   Checkbox_Play_MeloDown->setChecked(r.PlayStyle[2] != 0);
   WorkPermissions = r.Permissions;
-  tonic_.Load(r.TonicOptions);
+  Tonic.Load(r.TonicOptions);
   WorkRootsNKeys = r.RootsNkeys;
-  keys_.Load(r.RangeAndRoot);
+  Keys.Load(r.RangeAndRoot);
   CheckBox_AddDeepRoot->setText(exercise == ex3IntvComp ? DeepRootCaption3 : DeepRootCaption10);
   RebuildList();
   for (int n = 1; n <= ItemCount; ++n) SetRowChecked(n, r.Items[n - 1] != 0);
@@ -588,7 +576,7 @@ void TChordOps::LoadPage(int exercise, int previewKind, bool tutorEdit, const tC
   if (exercise == ex12IntvSing)
     for (QCheckBox* c : {Checkbox_Play_Simultan, Checkbox_Play_MeloUp, Checkbox_Play_MeloDown}) c->setChecked(false);
 
-  for (QCheckBox* c : {CheckBox_AddDeepRoot, CheckBox_PlayTonic, Checkbox_Play_Simultan, Checkbox_Play_MeloUp,
+  for (QCheckBox* c : {CheckBox_AddDeepRoot, Tonic.Play, Checkbox_Play_Simultan, Checkbox_Play_MeloUp,
                        Checkbox_Play_MeloDown, CheckBox_Remove5th})
     if (!c->isEnabled()) c->setChecked(false);
   CheckBox_PlayTonicClick();
@@ -633,9 +621,9 @@ bool TChordOps::SavePage(int exercise, tChordExSetupV5& r, TToneDataV5& library)
   r.PlayStyle[1] = Checkbox_Play_MeloUp->isChecked();
   r.PlayStyle[2] = Checkbox_Play_MeloDown->isChecked();
   r.Permissions = WorkPermissions;  // carried as loaded
-  r.RangeAndRoot = keys_.Stored();
+  r.RangeAndRoot = Keys.Stored();
   r.RootsNkeys = WorkRootsNKeys;
-  r.TonicOptions = tonic_.Stored();
+  r.TonicOptions = Tonic.Stored();
 
   switch (exercise) {
     case ex1ChordID: r.ChordVoicing = tChordVoicingV5(std::max(0, ComboBox_Inversions->currentIndex())); break;
@@ -785,12 +773,12 @@ void TChordOps::FitToSize(int w, int h) {
   const int right = width - 268;
   const int columnTop = 14, columnHeight = std::max(40, panelH - 16 - columnTop);
   int content = 0;
-  for (QGroupBox* g : {GroupBox_Playing, GroupBox_KeysNroot, GroupBox_Options}) content += g->sizeHint().height() + 6;
+  for (QGroupBox* g : {GroupBox_Playing, Keys.Group, GroupBox_Options}) content += g->sizeHint().height() + 6;
   if (!Button_Permissions->isHidden()) content += 24;
   const bool scrolls = content > columnHeight;
   const int groupW = 262 - (scrolls ? ScrollBox_Options->verticalScrollBar()->sizeHint().width() + 2 : 0);
   int y = 0;
-  for (QGroupBox* g : {GroupBox_Playing, GroupBox_KeysNroot, GroupBox_Options}) {
+  for (QGroupBox* g : {GroupBox_Playing, Keys.Group, GroupBox_Options}) {
     const int gh = g->sizeHint().height();
     g->setGeometry(0, y, groupW, gh);
     y += gh + 6;
@@ -901,12 +889,12 @@ void TChordOps::CheckListBox_ItemsClick() {
   PlacePreview();
 }
 
-void TChordOps::CheckBox_PlayTonicClick() { tonic_.Update(); }
+void TChordOps::CheckBox_PlayTonicClick() { Tonic.Update(); }
 
-void TChordOps::RadioButton_AdvancedRootClick() { keys_.Update(RootsNKeysDialogReady()); }
+void TChordOps::RadioButton_AdvancedRootClick() { Keys.Update(RootsNKeysDialogReady()); }
 
 void TChordOps::Button_AdvancedEditClick() {
-  if (RadioButton_AdvancedRoot->isChecked()) EditRootsNKeys();
+  if (Keys.Advanced->isChecked()) EditRootsNKeys();
 }
 
 void TChordOps::Action_Chord_PlayExecute() {

@@ -166,31 +166,19 @@ TMelodyOps::TMelodyOps(QWidget* parent) : QWidget(parent) {
   left->addStretch(1);
 
   // Keys and root movement.
-  keys_ = MakeKeyMovementGroup(HostPanel_);
-  GroupBox_KeysNroot = keys_.Group;
-  RadioButton_RandomRoot = keys_.Random;
-  Label_ToneRange = keys_.RangeLabel;
-  ComboBox_ToneRange = keys_.Range;
-  RadioButton_AdvancedRoot = keys_.Advanced;
-  Button_AdvancedEdit = keys_.Edit;
-  connect(RadioButton_RandomRoot, &QRadioButton::clicked, this, [this] { RadioButton_AdvancedRootClick(); });
-  connect(RadioButton_AdvancedRoot, &QRadioButton::clicked, this, [this] { RadioButton_AdvancedRootClick(); });
-  connect(Button_AdvancedEdit, &QPushButton::clicked, this, [this] { Button_AdvancedEditClick(); });
-  right->addWidget(GroupBox_KeysNroot);
+  Keys = MakeKeyMovementGroup(HostPanel_);
+  Keys.Connect(
+      this, [this] { RadioButton_AdvancedRootClick(); }, [this] { Button_AdvancedEditClick(); });
+  right->addWidget(Keys.Group);
 
   // The tonic.
   GroupBox_Options = new QGroupBox(TutorText(63, "Options"), HostPanel_);
   GroupBox_Options->setObjectName(QStringLiteral("GroupBox_Options"));
   auto* options = new QVBoxLayout(GroupBox_Options);
-  tonic_ = MakeTonicControls(GroupBox_Options, "CheckBox_Playtonic");
-  CheckBox_Playtonic = tonic_.Play;
-  RadioButton_Tonic_RootTones = tonic_.RootTones;
-  RadioButton_Tonic_RootChord = tonic_.RootChord;
-  RadioButton_Tonic_Cadence = tonic_.Cadence;
-  for (QWidget* w : std::initializer_list<QWidget*>{CheckBox_Playtonic, RadioButton_Tonic_RootTones,
-                                                    RadioButton_Tonic_RootChord, RadioButton_Tonic_Cadence})
+  Tonic = MakeTonicControls(GroupBox_Options, "CheckBox_Playtonic");
+  for (QWidget* w : std::initializer_list<QWidget*>{Tonic.Play, Tonic.RootTones, Tonic.RootChord, Tonic.Cadence})
     options->addWidget(w);
-  connect(CheckBox_Playtonic, &QCheckBox::clicked, this, [this] { CheckBox_PlaytonicClick(); });
+  connect(Tonic.Play, &QCheckBox::clicked, this, [this] { CheckBox_PlaytonicClick(); });
   right->addWidget(GroupBox_Options);
   right->addStretch(1);
 
@@ -256,10 +244,10 @@ void TMelodyOps::LoadPage(int exercise, int previewKind, const TMelodyExSetupV5&
     ComboBox_Scale->blockSignals(false);
     Checkbox_Swing8->setChecked((r.Swing & 1) != 0);
     Checkbox_Swing16->setChecked((r.Swing & 2) != 0);
-    tonic_.Load(r.TonicOptions);
+    Tonic.Load(r.TonicOptions);
     WorkPermissions = r.Permissions;
     WorkRootsNKeys = r.RootsNkeys;
-    keys_.Load(r.RangeAndRoot);
+    Keys.Load(r.RangeAndRoot);
     for (int i = 1; i <= 5; ++i) NoteValueButtons[size_t(i)]->setChecked(r.NoteValues[i - 1] != 0);
     NoteValueButtons[6]->setChecked(r.Patterns[2] != 0);
     NoteValueButtons[7]->setChecked(r.Patterns[7] != 0);
@@ -280,9 +268,9 @@ bool TMelodyOps::SavePage(int exercise, TMelodyExSetupV5& r, TToneDataV5& librar
   r.MaxInterval = uint8_t(ComboBox_MaxInterval->currentIndex() >= 0 ? ComboBox_MaxInterval->currentIndex() + 1 : 3);
   r.MaxAmbit = uint8_t(ComboBox_MaxAmbit->currentIndex() >= 0 ? ComboBox_MaxAmbit->currentIndex() + 1 : 3);
   if (const int value = SelectedScaleValue(); value >= 0) r.ScaleNo = uint8_t(value);
-  r.TonicOptions = tonic_.Stored();
+  r.TonicOptions = Tonic.Stored();
   r.Permissions = WorkPermissions;  // carried as loaded
-  r.RangeAndRoot = keys_.Stored();
+  r.RangeAndRoot = Keys.Stored();
   r.RootsNkeys = WorkRootsNKeys;
   r.Rhythms = CheckBox_Rhythms->isChecked();
   for (int i = 1; i <= 5; ++i) r.NoteValues[i - 1] = NoteValueButtons[size_t(i)]->isChecked();
@@ -324,23 +312,23 @@ void TMelodyOps::CheckBox5Click() {
 void TMelodyOps::RadioGroup1Click() {
   const int value = SelectedScaleValue();
   if (value >= 0 && WithoutTonic(value)) {
-    CheckBox_Playtonic->setChecked(false);
-    CheckBox_Playtonic->setEnabled(false);
+    Tonic.Play->setChecked(false);
+    Tonic.Play->setEnabled(false);
   } else {
-    CheckBox_Playtonic->setEnabled(true);
+    Tonic.Play->setEnabled(true);
   }
   CheckBox_PlaytonicClick();
 }
 
-void TMelodyOps::CheckBox_PlaytonicClick() { tonic_.Update(); }
+void TMelodyOps::CheckBox_PlaytonicClick() { Tonic.Update(); }
 
 void TMelodyOps::RadioButton_AdvancedRootClick() {
-  keys_.Update(RootsNKeysDialogReady());
+  Keys.Update(RootsNKeysDialogReady());
   Button_AddCustomScale->setEnabled(ChordEditorReady());
 }
 
 void TMelodyOps::Button_AdvancedEditClick() {
-  if (!RadioButton_AdvancedRoot->isChecked()) return;
+  if (!Keys.Advanced->isChecked()) return;
   const int value = SelectedScaleValue();
   EditRootsNKeys(!(value >= 0 && WithoutTonic(value)));
 }

@@ -72,6 +72,13 @@ class TMelodyOps final : public QWidget, public IExSetupPage {
   bool LibraryChanged = false;
 
   // --- controls
+  // The controls the item and the melody page share: GroupBox_KeysNroot
+  // with RadioButton_RandomRoot, Label_ToneRange, ComboBox_ToneRange,
+  // RadioButton_AdvancedRoot and Button_AdvancedEdit; CheckBox_Playtonic with
+  // RadioButton_Tonic_RootTones, RadioButton_Tonic_RootChord and
+  // RadioButton_Tonic_Cadence.
+  tKeyMovementControls Keys;
+  tTonicControls Tonic;
   QWidget* HostPanel_ = nullptr;
   QLabel* Label_Numtones = nullptr;
   QSpinBox* Edit_Numtones = nullptr;  // with its arrows (UpDown_Numtones)
@@ -88,17 +95,7 @@ class TMelodyOps final : public QWidget, public IExSetupPage {
   QGroupBox* GroupBox_Rhythms = nullptr;
   QCheckBox* Checkbox_Swing8 = nullptr;
   QCheckBox* Checkbox_Swing16 = nullptr;
-  QGroupBox* GroupBox_KeysNroot = nullptr;
-  QRadioButton* RadioButton_RandomRoot = nullptr;
-  QLabel* Label_ToneRange = nullptr;
-  QComboBox* ComboBox_ToneRange = nullptr;
-  QRadioButton* RadioButton_AdvancedRoot = nullptr;
-  QPushButton* Button_AdvancedEdit = nullptr;
   QGroupBox* GroupBox_Options = nullptr;
-  QCheckBox* CheckBox_Playtonic = nullptr;
-  QRadioButton* RadioButton_Tonic_RootTones = nullptr;
-  QRadioButton* RadioButton_Tonic_RootChord = nullptr;
-  QRadioButton* RadioButton_Tonic_Cadence = nullptr;
   QPushButton* Button_Permissions = nullptr;
 
  private:
@@ -108,7 +105,4 @@ class TMelodyOps final : public QWidget, public IExSetupPage {
   bool EditScaleWithChordEditor(int n);
   // The keys-and-roots dialog on WorkRootsNKeys.
   void EditRootsNKeys(bool keysAllowed);
-
-  tKeyMovementControls keys_;
-  tTonicControls tonic_;
 };
