@@ -21,12 +21,8 @@
 #include "setup/ExSetupKeysTonic.h"
 #include "setup/ExSetupPages.h"
 
-class QCheckBox;
-class QComboBox;
-class QGroupBox;
-class QLabel;
-class QPushButton;
-class QRadioButton;
+// The check box, combo box, group box, label, push button and radio button
+// classes come declared with the shared controls (ExSetupKeysTonic.h).
 class QSpinBox;
 class QToolButton;
 

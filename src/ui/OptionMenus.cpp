@@ -311,23 +311,17 @@ void TOptionMenus::Menub_AnswerTimeLimitClick(int tag) {
 }
 
 void TOptionMenus::Menub_PlayRhythmwithmetronomeClick() {
-  ProgramSettingsRec.PlayRhythmWithMetronome = !ProgramSettingsRec.PlayRhythmWithMetronome;
-  Check("Menub_PlayRhythmwithmetronome", ProgramSettingsRec.PlayRhythmWithMetronome);
+  Check("Menub_PlayRhythmwithmetronome", Toggled(ProgramSettingsRec.PlayRhythmWithMetronome));
 }
 
 void TOptionMenus::Menub_ClapRhythmWithMetronomeClick() {
-  ProgramSettingsRec.ClapWithMetronome = !ProgramSettingsRec.ClapWithMetronome;
-  Check("Menub_ClapRhythmWithMetronome", ProgramSettingsRec.ClapWithMetronome);
+  Check("Menub_ClapRhythmWithMetronome", Toggled(ProgramSettingsRec.ClapWithMetronome));
 }
 
-void TOptionMenus::Menub_PlayLeadInClick() {
-  ProgramSettingsRec.PlayLeadIn = !ProgramSettingsRec.PlayLeadIn;
-  Check("Menub_PlayLeadIn", ProgramSettingsRec.PlayLeadIn);
-}
+void TOptionMenus::Menub_PlayLeadInClick() { Check("Menub_PlayLeadIn", Toggled(ProgramSettingsRec.PlayLeadIn)); }
 
 void TOptionMenus::Menub_AutoShowRhythmClick() {
-  ProgramSettingsRec.AutoShowRhythm = !ProgramSettingsRec.AutoShowRhythm;
-  Check("Menub_AutoShowRhythm", ProgramSettingsRec.AutoShowRhythm);
+  Check("Menub_AutoShowRhythm", Toggled(ProgramSettingsRec.AutoShowRhythm));
 }
 
 void TOptionMenus::GuitarTuningClick(int row) {
