@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSpinBox>
 #include <QTabWidget>
 
 namespace {
@@ -24,6 +25,14 @@ void FitEdit(QLineEdit* e) {
   e->setGeometry(e->x() + 4, e->y() + down, e->width() - 8, h);
 }
 }  // namespace
+
+QSpinBox* NamedSpinBox(const char* name, QWidget* parent, int low, int high, int step, int width) {
+  auto* s = NamedControl<QSpinBox>(name, parent);
+  s->setRange(low, high);
+  s->setSingleStep(step);
+  s->setFixedWidth(width);
+  return s;
+}
 
 void SwapButtonPositions(QWidget* a, QWidget* b) {
   const int bRight = Right(b);

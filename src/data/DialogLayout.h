@@ -15,6 +15,7 @@ class QBoxLayout;
 class QDialog;
 class QHBoxLayout;
 class QPushButton;
+class QSpinBox;
 class QTabWidget;
 class QWidget;
 
@@ -34,6 +35,9 @@ T* PlacedControl(const char* name, const QRect& place, Args&&... args) {
   c->setGeometry(place);
   return c;
 }
+
+// A spin box of low..high, stepping by step, width pixels wide.
+QSpinBox* NamedSpinBox(const char* name, QWidget* parent, int low, int high, int step, int width);
 
 // B takes A's left edge; A moves so that its right edge is where B's was.
 void SwapButtonPositions(QWidget* a, QWidget* b);

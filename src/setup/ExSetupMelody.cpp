@@ -17,6 +17,7 @@
 #include <algorithm>
 
 #include "audio/Midi.h"
+#include "data/DialogLayout.h"
 #include "setup/Chrdedit.h"
 #include "setup/ExSetupKeysTonic.h"
 #include "setup/RootsNkeys.h"
@@ -63,20 +64,12 @@ QComboBox* MakeCombo(QWidget* parent, const char* name) {
   c->setObjectName(QLatin1String(name));
   return c;
 }
-QSpinBox* MakeSpin(QWidget* parent, const char* name, int low, int high) {
-  auto* s = new QSpinBox(parent);
-  s->setObjectName(QLatin1String(name));
-  s->setRange(low, high);
-  s->setFixedWidth(64);
-  return s;
-}
 
 }  // namespace
 
 TMelodyOps::TMelodyOps(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("MelodyOps"));
-  HostPanel_ = new QWidget(this);
-  HostPanel_->setObjectName(QStringLiteral("HostPanel"));
+  HostPanel_ = NamedControl<QWidget>("HostPanel", this);
   auto* page = new QHBoxLayout(HostPanel_);
   page->setContentsMargins(8, 6, 8, 6);
   page->setSpacing(10);
@@ -88,10 +81,10 @@ TMelodyOps::TMelodyOps(QWidget* parent) : QWidget(parent) {
   // Tones or bars, scale, largest interval and range.
   auto* melody = new QGridLayout;
   Label_Numtones = MakeLabel(HostPanel_, "Label_Numtones", TutorText(1902, "Tones") + QLatin1Char(':'));
-  Edit_Numtones = MakeSpin(HostPanel_, "Edit_Numtones", 1, 11);
+  Edit_Numtones = NamedSpinBox("Edit_Numtones", HostPanel_, 1, 11, 1, 64);
   Label_Numtones->setBuddy(Edit_Numtones);
   Label_Numbars = MakeLabel(HostPanel_, "Label_Numbars", TutorText(1903, "Bars") + QLatin1Char(':'));
-  Edit_Numbars = MakeSpin(HostPanel_, "Edit_Numbars", 1, 4);
+  Edit_Numbars = NamedSpinBox("Edit_Numbars", HostPanel_, 1, 4, 1, 64);
   Label_Numbars->setBuddy(Edit_Numbars);
   melody->addWidget(Label_Numtones, 0, 0);
   melody->addWidget(Edit_Numtones, 0, 1, Qt::AlignLeft);
