@@ -47,22 +47,22 @@ TDeleteDialog::TDeleteDialog(QWidget* parent) : QDialog(parent) {
   setProperty("HelpContext", 10023);
   setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
   auto* outer = new QVBoxLayout(this);
-  Bevel1 = new QFrame(this);
-  Bevel1->setObjectName("Bevel1");
-  Bevel1->setFrameShape(QFrame::StyledPanel);
-  Bevel1->setFrameShadow(QFrame::Raised);
-  auto* inner = new QVBoxLayout(Bevel1);
-  Label1 = new QLabel(Bevel1);
+  // The question and the day, in a raised frame (Bevel1).
+  auto* bevel = NamedControl<QFrame>("Bevel1", this);
+  bevel->setFrameShape(QFrame::StyledPanel);
+  bevel->setFrameShadow(QFrame::Raised);
+  auto* inner = new QVBoxLayout(bevel);
+  Label1 = new QLabel(bevel);
   Label1->setObjectName("Label1");
   Label1->setTextFormat(Qt::PlainText);  // the user's name shows as typed
   Label1->setWordWrap(true);
   Label1->setMinimumWidth(300);
-  DateTimePicker1 = new TDateTimePicker(Bevel1);
+  DateTimePicker1 = new TDateTimePicker(bevel);
   DateTimePicker1->setObjectName("DateTimePicker1");
   Label1->setBuddy(DateTimePicker1);
   inner->addWidget(Label1);
   inner->addWidget(DateTimePicker1, 0, Qt::AlignLeft);
-  outer->addWidget(Bevel1);
+  outer->addWidget(bevel);
 
   Button_Close = NamedControl<QPushButton>("Button_Close", LanguageTextOr(95, "Close"), this);
   Button_Delete = NamedControl<QPushButton>("Button_Delete", LanguageTextOr(4524, "Delete"), this);
