@@ -221,10 +221,6 @@ QVBoxLayout* TSelectionGroups::BuildSelectionWindow(QDialog* owner, const char* 
   GroupBox_Users = new QGroupBox(owner);
   GroupBox_Users->setObjectName("GroupBox_Users");
   Users = new TUserScope(GroupBox_Users, classListName, userListName);
-  RadioButton_AllUsers = Users->RadioButton_AllUsers;
-  RadioButton_AllStudents = Users->RadioButton_AllStudents;
-  RadioButton_Class = Users->RadioButton_Class;
-  RadioButton_SingleUser = Users->RadioButton_SingleUser;
   right->addWidget(GroupBox_Users);
 
   GroupBox_Results = new QGroupBox(owner);

@@ -122,15 +122,12 @@ struct TSelectionGroups {
   TCommandButtons AddCommandButtons(QDialog* owner, int helpContext, const char* commandName,
                                     const char* extraName = nullptr);
 
-  QVBoxLayout* Outer = nullptr;
-  QPushButton *Button_Close = nullptr, *Button_Help = nullptr;
-
   QGroupBox* GroupBox_Exercises = nullptr;
   TExerciseBoxes* Exercises = nullptr;
   QGroupBox* GroupBox_Users = nullptr;
   TUserScope* Users = nullptr;
-  QRadioButton *RadioButton_AllUsers = nullptr, *RadioButton_AllStudents = nullptr, *RadioButton_Class = nullptr,
-               *RadioButton_SingleUser = nullptr;
   QGroupBox* GroupBox_Results = nullptr;
   TResultRange* Results = nullptr;
+  QVBoxLayout* Outer = nullptr;
+  QPushButton *Button_Close = nullptr, *Button_Help = nullptr;
 };

@@ -280,7 +280,7 @@ void TExportResultsForm::Prepare(int exercise, bool userChoice, int userScope, i
   } else {
     ComboBox2->clear();
     ComboBox3->clear();
-    RadioButton_SingleUser->setChecked(true);
+    Users->RadioButton_SingleUser->setChecked(true);
   }
   GroupBox_Users->setEnabled(userChoice);
   GroupBox_Users->setVisible(userChoice);
@@ -310,7 +310,7 @@ void TExportResultsForm::ExportResultsCsv() {
   if (!userChoice_) {
     if (!CurrentUser) return;
     users.push_back(CurrentUser.get());
-  } else if (RadioButton_SingleUser->isChecked()) {
+  } else if (Users->RadioButton_SingleUser->isChecked()) {
     if (ComboBox3->currentIndex() < 0) {
       ComboBox3->setFocus();
       ShowMessageBox(LanguageTextOr(5007, "Harmonaut"), LanguageTextOr(4108, "Please choose a user."), QString(), MB_OK);
@@ -319,10 +319,10 @@ void TExportResultsForm::ExportResultsCsv() {
     chosen = Users->ChosenUser();
     if (chosen) users.push_back(chosen.get());
   } else {
-    if (RadioButton_Class->isChecked()) {
+    if (Users->RadioButton_Class->isChecked()) {
       if (ComboBox2->currentIndex() < 0) return;
       FillUserList(group, -1, ComboBox2->currentData().toInt());
-    } else if (RadioButton_AllStudents->isChecked()) {
+    } else if (Users->RadioButton_AllStudents->isChecked()) {
       FillUserList(group, 1, -1);
     } else {
       FillUserList(group, -1, -1);

@@ -158,7 +158,7 @@ void TReports::Prepare(int exercise, bool userChoiceRequired) {
   SetCaptions();
   userChoiceRequired_ = userChoiceRequired;
   Exercises->Start(exercise);
-  RadioButton_SingleUser->setChecked(true);
+  Users->RadioButton_SingleUser->setChecked(true);
   GroupBox_Users->setEnabled(false);
   GroupBox_Users->hide();
   adjustSize();
@@ -261,7 +261,7 @@ void TReports::WritePerson(QStringList& lines, const TUserInfo& user) {
   auto key = [this](const char* k) { return HtmlText(Values[QString::fromLatin1(k)]); };
   QString classText;
   const std::string className = user.User.ClassId ? ClassName(user.User.ClassId) : std::string();
-  if (!className.empty() && !RadioButton_Class->isChecked())
+  if (!className.empty() && !Users->RadioButton_Class->isChecked())
     classText = HtmlText(LanguageTextOr(6006, "Class") + QLatin1Char(' ') + QString::fromStdString(className));
   std::string shown = UserDisplayName(user.User.FullName.Str());
   if (shown.empty()) shown = user.User.UserName.Str();
