@@ -101,11 +101,7 @@ void TScreenShape::paintEvent(QPaintEvent*) {
 TExerciseControlButton::TExerciseControlButton(QWidget* parent, int tag) : ThlSkinButton(parent), Tag(tag) {}
 
 bool TExerciseControlButton::event(QEvent* e) {
-  if (QKeyEvent* key = TabKeyPress(e)) {
-    keyPressEvent(key);
-    return true;
-  }
-  return ThlSkinButton::event(e);
+  return PassTabKey(e, [this](QKeyEvent* key) { keyPressEvent(key); }) || ThlSkinButton::event(e);
 }
 
 void TExerciseControlButton::keyPressEvent(QKeyEvent* e) {
