@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Layout routines the windows' creation handlers use to give their stored
-// layouts the platform's look (and the named-control maker they build with): buttons in the platform's order,
+// layouts the platform's look (and the named-control makers they build with: a control under its name, at its
+// place, a spin box; rows of buttons): buttons in the platform's order,
 // single-line edit boxes of the platform's height, a page control with one page shown as a plain panel. The button
 // routines change only left edges.
 #pragma once

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // What the CSV export and the report window share: the twelve exercise check
 // boxes under an All box, the choice of users, the choice between all
-// results and the results since a date, and their captions.
+// results and the results since a date, and their captions; the two
+// windows' frame and row of buttons.
 #pragma once
 
 #include <QObject>

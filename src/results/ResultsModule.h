@@ -13,6 +13,7 @@
 // report; the results export; delete results; the high scores; the user's
 // properties. A dialog shown without Init (tests of one dialog) is made here
 // all the same and freed by Deinit (else kept to the process's end).
+// MakeResultsDialog is the one way the Show functions make their dialog.
 #pragma once
 
 #include <QString>
