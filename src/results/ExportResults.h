@@ -29,7 +29,6 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QRadioButton;
 class TExerciseBoxes;
 class TResultRange;
 class TUserScope;

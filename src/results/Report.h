@@ -23,9 +23,7 @@
 
 class QCheckBox;
 class QComboBox;
-class QGroupBox;
 class QPushButton;
-class QRadioButton;
 class TExerciseBoxes;
 class TResultRange;
 class TUserScope;
