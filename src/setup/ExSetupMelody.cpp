@@ -54,17 +54,6 @@ constexpr tValueButton kValueButtons[8] = {{"", "", 0},
                                            // Pattern 8: the rhythm page shows it on its SpeedButton37.
                                            {"SpeedButton6", "RytmeOps.SpeedButton37", 0}};
 
-QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text) {
-  auto* l = new QLabel(text, parent);
-  l->setObjectName(QLatin1String(name));
-  return l;
-}
-QComboBox* MakeCombo(QWidget* parent, const char* name) {
-  auto* c = new QComboBox(parent);
-  c->setObjectName(QLatin1String(name));
-  return c;
-}
-
 }  // namespace
 
 TMelodyOps::TMelodyOps(QWidget* parent) : QWidget(parent) {
@@ -80,18 +69,18 @@ TMelodyOps::TMelodyOps(QWidget* parent) : QWidget(parent) {
 
   // Tones or bars, scale, largest interval and range.
   auto* melody = new QGridLayout;
-  Label_Numtones = MakeLabel(HostPanel_, "Label_Numtones", TutorText(1902, "Tones") + QLatin1Char(':'));
+  Label_Numtones = NamedControl<QLabel>("Label_Numtones", TutorText(1902, "Tones") + QLatin1Char(':'), HostPanel_);
   Edit_Numtones = NamedSpinBox("Edit_Numtones", HostPanel_, 1, 11, 1, 64);
   Label_Numtones->setBuddy(Edit_Numtones);
-  Label_Numbars = MakeLabel(HostPanel_, "Label_Numbars", TutorText(1903, "Bars") + QLatin1Char(':'));
+  Label_Numbars = NamedControl<QLabel>("Label_Numbars", TutorText(1903, "Bars") + QLatin1Char(':'), HostPanel_);
   Edit_Numbars = NamedSpinBox("Edit_Numbars", HostPanel_, 1, 4, 1, 64);
   Label_Numbars->setBuddy(Edit_Numbars);
   melody->addWidget(Label_Numtones, 0, 0);
   melody->addWidget(Edit_Numtones, 0, 1, Qt::AlignLeft);
   melody->addWidget(Label_Numbars, 0, 0);
   melody->addWidget(Edit_Numbars, 0, 1, Qt::AlignLeft);
-  Label3 = MakeLabel(HostPanel_, "Label3", TutorText(1921, "Scale") + QLatin1Char(':'));
-  ComboBox_Scale = MakeCombo(HostPanel_, "ComboBox_Scale");
+  Label3 = NamedControl<QLabel>("Label3", TutorText(1921, "Scale") + QLatin1Char(':'), HostPanel_);
+  ComboBox_Scale = NamedControl<QComboBox>("ComboBox_Scale", HostPanel_);
   ComboBox_Scale->setMaxVisibleItems(16);
   ComboBox_Scale->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
   ComboBox_Scale->setMinimumContentsLength(18);
@@ -102,11 +91,11 @@ TMelodyOps::TMelodyOps(QWidget* parent) : QWidget(parent) {
   melody->addWidget(Label3, 1, 0);
   melody->addWidget(ComboBox_Scale, 1, 1);
   melody->addWidget(Button_AddCustomScale, 2, 1, Qt::AlignLeft);
-  Label2 = MakeLabel(HostPanel_, "Label2", TutorText(1905, "Largest interval") + QLatin1Char(':'));
-  ComboBox_MaxInterval = MakeCombo(HostPanel_, "ComboBox_MaxInterval");
+  Label2 = NamedControl<QLabel>("Label2", TutorText(1905, "Largest interval") + QLatin1Char(':'), HostPanel_);
+  ComboBox_MaxInterval = NamedControl<QComboBox>("ComboBox_MaxInterval", HostPanel_);
   Label2->setBuddy(ComboBox_MaxInterval);
-  Label4 = MakeLabel(HostPanel_, "Label4", TutorText(1910, "Range") + QLatin1Char(':'));
-  ComboBox_MaxAmbit = MakeCombo(HostPanel_, "ComboBox_MaxAmbit");
+  Label4 = NamedControl<QLabel>("Label4", TutorText(1910, "Range") + QLatin1Char(':'), HostPanel_);
+  ComboBox_MaxAmbit = NamedControl<QComboBox>("ComboBox_MaxAmbit", HostPanel_);
   Label4->setBuddy(ComboBox_MaxAmbit);
   melody->addWidget(Label2, 3, 0);
   melody->addWidget(ComboBox_MaxInterval, 3, 1);
