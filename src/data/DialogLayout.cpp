@@ -3,10 +3,14 @@
 
 #include <QAbstractScrollArea>
 #include <QAbstractSpinBox>
+#include <QBoxLayout>
 #include <QComboBox>
+#include <QDialog>
 #include <QFrame>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QScrollArea>
+#include <QSpinBox>
 #include <QTabWidget>
 
 namespace {
@@ -21,6 +25,14 @@ void FitEdit(QLineEdit* e) {
   e->setGeometry(e->x() + 4, e->y() + down, e->width() - 8, h);
 }
 }  // namespace
+
+QSpinBox* NamedSpinBox(const char* name, QWidget* parent, int low, int high, int step, int width) {
+  auto* s = NamedControl<QSpinBox>(name, parent);
+  s->setRange(low, high);
+  s->setSingleStep(step);
+  s->setFixedWidth(width);
+  return s;
+}
 
 void SwapButtonPositions(QWidget* a, QWidget* b) {
   const int bRight = Right(b);
@@ -80,4 +92,21 @@ void FitEditControls(QWidget* container) {
       FitEditControls(c);
     }
   }
+}
+
+QHBoxLayout* AddButtonRow(QBoxLayout* outer, std::initializer_list<QWidget*> left,
+                          std::initializer_list<QWidget*> right) {
+  auto* row = new QHBoxLayout;
+  for (QWidget* w : left) row->addWidget(w);
+  row->addStretch(1);
+  for (QWidget* w : right) row->addWidget(w);
+  outer->addLayout(row);
+  return row;
+}
+
+void AddHelpCancelOkRow(QDialog* dialog, QBoxLayout* outer, QPushButton* help, QPushButton* cancel, QPushButton* ok) {
+  ok->setDefault(true);
+  AddButtonRow(outer, {help}, {cancel, ok});
+  QObject::connect(ok, &QPushButton::clicked, dialog, &QDialog::accept);
+  QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
 }

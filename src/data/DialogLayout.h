@@ -1,14 +1,22 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Layout routines the windows' creation handlers use to give their stored
-// layouts the platform's look (and the named-control maker they build with): buttons in the platform's order,
+// layouts the platform's look (and the named-control makers they build with: a control under its name, at its
+// place, a spin box; rows of buttons): buttons in the platform's order,
 // single-line edit boxes of the platform's height, a page control with one page shown as a plain panel. The button
 // routines change only left edges.
 #pragma once
 
+#include <QRect>
 #include <QString>
 
+#include <initializer_list>
 #include <utility>
 
+class QBoxLayout;
+class QDialog;
+class QHBoxLayout;
+class QPushButton;
+class QSpinBox;
 class QTabWidget;
 class QWidget;
 
@@ -20,6 +28,17 @@ T* NamedControl(const char* name, Args&&... args) {
   c->setObjectName(QLatin1String(name));
   return c;
 }
+
+// NamedControl at its place in its parent.
+template <typename T, typename... Args>
+T* PlacedControl(const char* name, const QRect& place, Args&&... args) {
+  T* c = NamedControl<T>(name, std::forward<Args>(args)...);
+  c->setGeometry(place);
+  return c;
+}
+
+// A spin box of low..high, stepping by step, width pixels wide.
+QSpinBox* NamedSpinBox(const char* name, QWidget* parent, int low, int high, int step, int width);
 
 // B takes A's left edge; A moves so that its right edge is where B's was.
 void SwapButtonPositions(QWidget* a, QWidget* b);
@@ -37,3 +56,11 @@ QWidget* PageControlToPanel(QTabWidget* pageControl);
 // font size + 5 (17 for the default font), centred on its old height,
 // 8 pixels narrower and 4 further right.
 void FitEditControls(QWidget* container);
+
+// A row added under outer's others: the left widgets, a stretch, the right
+// ones.
+QHBoxLayout* AddButtonRow(QBoxLayout* outer, std::initializer_list<QWidget*> left,
+                          std::initializer_list<QWidget*> right);
+// The row of a dialog with Help on the left, Cancel and OK on the right: OK
+// is the default button and accepts the dialog, Cancel rejects it.
+void AddHelpCancelOkRow(QDialog* dialog, QBoxLayout* outer, QPushButton* help, QPushButton* cancel, QPushButton* ok);

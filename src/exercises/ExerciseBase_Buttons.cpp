@@ -17,6 +17,12 @@ QKeyEvent* TabKeyPress(QEvent* e) {
   return key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab ? key : nullptr;
 }
 
+bool PassTabKey(QEvent* e, const std::function<void(QKeyEvent*)>& keyPress) {
+  QKeyEvent* key = TabKeyPress(e);
+  if (key) keyPress(key);
+  return key != nullptr;
+}
+
 bool RouteControlButtonKey(QKeyEvent& Key, int Tag, IControlButtonFocusScreen* Screen,
                            const std::function<void(bool Next)>& MoveInTabOrder) {
   tNavKey key = nkOther;
@@ -47,11 +53,7 @@ bool RouteControlButtonKey(QKeyEvent& Key, int Tag, IControlButtonFocusScreen* S
 }
 
 bool tTabKeyButton::event(QEvent* e) {
-  if (QKeyEvent* key = TabKeyPress(e)) {
-    keyPressEvent(key);
-    return true;
-  }
-  return QPushButton::event(e);
+  return PassTabKey(e, [this](QKeyEvent* key) { keyPressEvent(key); }) || QPushButton::event(e);
 }
 
 void tMyButton::focusInEvent(QFocusEvent* e) {

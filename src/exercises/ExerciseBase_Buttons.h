@@ -41,6 +41,9 @@ class IControlButtonFocusScreen : public IControlButtonFocus {
 // exercise buttons navigate themselves, so their event() hands the key
 // press this returns (null for other events) to keyPressEvent.
 QKeyEvent* TabKeyPress(QEvent* e);
+// For a button's event(): hands a Tab or Backtab press to keyPress; true
+// when it did (the event is then handled).
+bool PassTabKey(QEvent* e, const std::function<void(QKeyEvent*)>& keyPress);
 
 // The arrow and Tab keys of control button Tag move the focus on Screen, or
 // along the tab order through MoveInTabOrder (Next or previous); true when

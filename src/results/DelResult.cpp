@@ -47,34 +47,30 @@ TDeleteDialog::TDeleteDialog(QWidget* parent) : QDialog(parent) {
   setProperty("HelpContext", 10023);
   setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
   auto* outer = new QVBoxLayout(this);
-  Bevel1 = new QFrame(this);
-  Bevel1->setObjectName("Bevel1");
-  Bevel1->setFrameShape(QFrame::StyledPanel);
-  Bevel1->setFrameShadow(QFrame::Raised);
-  auto* inner = new QVBoxLayout(Bevel1);
-  Label1 = new QLabel(Bevel1);
+  // The question and the day, in a raised frame (Bevel1).
+  auto* bevel = NamedControl<QFrame>("Bevel1", this);
+  bevel->setFrameShape(QFrame::StyledPanel);
+  bevel->setFrameShadow(QFrame::Raised);
+  auto* inner = new QVBoxLayout(bevel);
+  Label1 = new QLabel(bevel);
   Label1->setObjectName("Label1");
   Label1->setTextFormat(Qt::PlainText);  // the user's name shows as typed
   Label1->setWordWrap(true);
   Label1->setMinimumWidth(300);
-  DateTimePicker1 = new TDateTimePicker(Bevel1);
+  DateTimePicker1 = new TDateTimePicker(bevel);
   DateTimePicker1->setObjectName("DateTimePicker1");
   Label1->setBuddy(DateTimePicker1);
   inner->addWidget(Label1);
   inner->addWidget(DateTimePicker1, 0, Qt::AlignLeft);
-  outer->addWidget(Bevel1);
+  outer->addWidget(bevel);
 
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch(1);
   Button_Close = NamedControl<QPushButton>("Button_Close", LanguageTextOr(95, "Close"), this);
   Button_Delete = NamedControl<QPushButton>("Button_Delete", LanguageTextOr(4524, "Delete"), this);
   Button_Delete->setDefault(false);
   Button_Delete->setAutoDefault(false);
   Button_Close->setAutoDefault(false);
   // The platform's order: the command on the right, Close beside it.
-  buttons->addWidget(Button_Close);
-  buttons->addWidget(Button_Delete);
-  outer->addLayout(buttons);
+  AddButtonRow(outer, {}, {Button_Close, Button_Delete});
   connect(Button_Delete, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
   connect(Button_Close, &QPushButton::clicked, this, [this] { accept(); });
 
@@ -132,19 +128,14 @@ void TDeleteDialog::BitBtn1Click() {
 
 void ShowDeleteResults(TUserInfo& user, QWidget* parent) {
   std::unique_ptr<TDeleteDialog>& DeleteDialog = ResultsModule().DeleteDialog;
-  try {
-    if (!DeleteDialog) {
-      QApplication::setOverrideCursor(Qt::WaitCursor);
-      // Kept for the whole run, centred on the screen, over every window.
-      DeleteDialog.reset(new TDeleteDialog);
-      DeleteDialog->setWindowModality(Qt::ApplicationModal);
-      QApplication::restoreOverrideCursor();
-    }
-    if (parent) DeleteDialog->setFont(parent->font());
-    DeleteDialog->SetUser(user);
-    DeleteDialog->exec();
-  } catch (const std::exception& e) {
-    if (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
-    ShowErrorBox(QStringLiteral("Error showing \"Delete results\" dialog"), QString::fromUtf8(e.what()));
-  }
+  const QString error = QStringLiteral("Error showing \"Delete results\" dialog");
+  // Kept for the whole run, centred on the screen, over every window.
+  if (!MakeResultsDialog(DeleteDialog, error, true)) return;
+  RunShowingErrors(
+      [&] {
+        if (parent) DeleteDialog->setFont(parent->font());
+        DeleteDialog->SetUser(user);
+        DeleteDialog->exec();
+      },
+      error);
 }

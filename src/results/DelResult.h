@@ -7,7 +7,6 @@
 
 #include <cstdint>
 
-class QFrame;
 class QLabel;
 class QPushButton;
 class QWidget;
@@ -27,7 +26,6 @@ class TDeleteDialog final : public QDialog {
   // went. The dialog stays open.
   void BitBtn1Click();
 
-  QFrame* Bevel1 = nullptr;
   QLabel* Label1 = nullptr;
   TDateTimePicker* DateTimePicker1 = nullptr;
   QPushButton* Button_Delete = nullptr;

@@ -3,15 +3,19 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QFrame>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
 
 #include "data/DataAxs_Class.h"
+#include "data/DialogLayout.h"
 #include "data/HmTypes.h"
 #include "data/LanguageTexts.h"
+#include "data/MacPlatform_Services.h"
 #include "kernel/LanguageBinding.h"
 #include "results/HmtCtrls.h"
 
@@ -198,8 +202,15 @@ TDateTime TResultRange::Since() const {
   return RadioButton_ResultsSince->isChecked() ? DateTimePicker1->Date() : 1.0;
 }
 
-QVBoxLayout* TSelectionGroups::BuildSelectionGroups(QWidget* owner, QHBoxLayout* columns, const char* classListName,
+QVBoxLayout* TSelectionGroups::BuildSelectionWindow(QDialog* owner, const char* name, const char* classListName,
                                                     const char* userListName) {
+  owner->setObjectName(name);
+  owner->setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                        Qt::WindowCloseButtonHint);
+  Outer = new QVBoxLayout(owner);
+  auto* columns = new QHBoxLayout;
+  Outer->addLayout(columns);
+
   GroupBox_Exercises = new QGroupBox(owner);
   GroupBox_Exercises->setObjectName("GroupBox_Exercises");
   Exercises = new TExerciseBoxes(GroupBox_Exercises);
@@ -210,10 +221,6 @@ QVBoxLayout* TSelectionGroups::BuildSelectionGroups(QWidget* owner, QHBoxLayout*
   GroupBox_Users = new QGroupBox(owner);
   GroupBox_Users->setObjectName("GroupBox_Users");
   Users = new TUserScope(GroupBox_Users, classListName, userListName);
-  RadioButton_AllUsers = Users->RadioButton_AllUsers;
-  RadioButton_AllStudents = Users->RadioButton_AllStudents;
-  RadioButton_Class = Users->RadioButton_Class;
-  RadioButton_SingleUser = Users->RadioButton_SingleUser;
   right->addWidget(GroupBox_Users);
 
   GroupBox_Results = new QGroupBox(owner);
@@ -221,4 +228,29 @@ QVBoxLayout* TSelectionGroups::BuildSelectionGroups(QWidget* owner, QHBoxLayout*
   Results = new TResultRange(GroupBox_Results);
   right->addWidget(GroupBox_Results);
   return right;
+}
+
+TSelectionGroups::TCommandButtons TSelectionGroups::AddCommandButtons(QDialog* owner, int helpContext,
+                                                                      const char* commandName, const char* extraName) {
+  TCommandButtons made;
+  auto* buttons = new QHBoxLayout;
+  Button_Help = NamedControl<QPushButton>("Button_Help", owner);
+  buttons->addWidget(Button_Help);
+  buttons->addStretch(1);
+  if (extraName) {
+    made.Extra = NamedControl<QPushButton>(extraName, owner);
+    made.Extra->hide();
+    made.Extra->setAutoDefault(false);
+    buttons->addWidget(made.Extra);
+  }
+  Button_Close = NamedControl<QPushButton>("Button_Close", owner);
+  made.Command = NamedControl<QPushButton>(commandName, owner);
+  made.Command->setDefault(true);
+  for (QPushButton* b : {Button_Help, Button_Close}) b->setAutoDefault(false);
+  buttons->addWidget(Button_Close);
+  buttons->addWidget(made.Command);
+  Outer->addLayout(buttons);
+  QObject::connect(Button_Close, &QPushButton::clicked, owner, &QDialog::reject);
+  QObject::connect(Button_Help, &QPushButton::clicked, owner, [helpContext] { ShowHelpContext(helpContext); });
+  return made;
 }

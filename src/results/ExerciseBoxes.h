@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // What the CSV export and the report window share: the twelve exercise check
 // boxes under an All box, the choice of users, the choice between all
-// results and the results since a date, and their captions.
+// results and the results since a date, and their captions; the two
+// windows' frame and row of buttons.
 #pragma once
 
 #include <QObject>
@@ -16,8 +17,10 @@
 
 class QCheckBox;
 class QComboBox;
+class QDialog;
 class QGroupBox;
 class QHBoxLayout;
+class QPushButton;
 class QVBoxLayout;
 class QWidget;
 class QRadioButton;
@@ -102,19 +105,30 @@ class TResultRange final : public QObject {
 };
 
 // The three groups the export and the report windows choose with: the
-// exercises on the left, whose results and which results on the right.
+// exercises on the left, whose results and which results on the right; and
+// the frame and the row of buttons the two windows share.
 struct TSelectionGroups {
-  // Builds them into owner: GroupBox_Exercises as the first of columns,
-  // GroupBox_Users and GroupBox_Results in the returned right-hand column.
-  QVBoxLayout* BuildSelectionGroups(QWidget* owner, QHBoxLayout* columns, const char* classListName,
+  // Makes owner a fixed-size dialog named name and builds the groups into
+  // it: GroupBox_Exercises on the left, GroupBox_Users and GroupBox_Results
+  // in the returned right-hand column. Outer is the window's whole column.
+  QVBoxLayout* BuildSelectionWindow(QDialog* owner, const char* name, const char* classListName,
                                     const char* userListName);
+  // The buttons under everything else: Help on the left (help page
+  // helpContext); on the right a hidden extra button when extraName is
+  // given, Close (rejects) and the window's command, the default button.
+  struct TCommandButtons {
+    QPushButton* Command = nullptr;
+    QPushButton* Extra = nullptr;
+  };
+  TCommandButtons AddCommandButtons(QDialog* owner, int helpContext, const char* commandName,
+                                    const char* extraName = nullptr);
 
   QGroupBox* GroupBox_Exercises = nullptr;
   TExerciseBoxes* Exercises = nullptr;
   QGroupBox* GroupBox_Users = nullptr;
   TUserScope* Users = nullptr;
-  QRadioButton *RadioButton_AllUsers = nullptr, *RadioButton_AllStudents = nullptr, *RadioButton_Class = nullptr,
-               *RadioButton_SingleUser = nullptr;
   QGroupBox* GroupBox_Results = nullptr;
   TResultRange* Results = nullptr;
+  QVBoxLayout* Outer = nullptr;
+  QPushButton *Button_Close = nullptr, *Button_Help = nullptr;
 };

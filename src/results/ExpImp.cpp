@@ -24,6 +24,7 @@
 #include <QVBoxLayout>
 
 #include <exception>
+#include <tuple>
 
 #include "data/DataAxs_Users.h"
 #include "data/DialogLayout.h"
@@ -77,6 +78,57 @@ QLabel* BusyLabel(QWidget* parent, const char* name, int number, const char* eng
   return l;
 }
 
+// The page's command, its default button, in a row under the page's other
+// rows, with the busy label on the left.
+QPushButton* CommandRow(QWidget* page, QVBoxLayout* rows, QLabel* busy, const char* name, int number,
+                        const char* english) {
+  auto* button = NamedControl<QPushButton>(name, PlainCaption(LanguageTextOr(number, english)), page);
+  button->setDefault(true);
+  AddButtonRow(rows, {busy}, {button});
+  return button;
+}
+
+// GroupBox_<way>Parts (way: Export or Import) with its two ticks,
+// CheckBox_<way>Assignments and CheckBox_<way>Results.
+QGroupBox* PartsGroup(QWidget* page, const char* way, int captionNumber, int assignmentsNumber, int resultsNumber,
+                      QCheckBox*& assignments, QCheckBox*& results) {
+  const QString w = QLatin1String(way);
+  auto* parts = new QGroupBox(PlainCaption(LanguageTextOr(captionNumber, way)), page);
+  parts->setObjectName("GroupBox_" + w + "Parts");
+  auto* column = new QVBoxLayout(parts);
+  assignments = new QCheckBox(LanguageTextOr(assignmentsNumber, "Assignments"), parts);
+  assignments->setObjectName("CheckBox_" + w + "Assignments");
+  results = new QCheckBox(LanguageTextOr(resultsNumber, "Results"), parts);
+  results->setObjectName("CheckBox_" + w + "Results");
+  column->addWidget(assignments);
+  column->addWidget(results);
+  return parts;
+}
+
+// A list of users, at least 240 wide, and its label.
+std::pair<QLabel*, QComboBox*> UserChoice(QWidget* page, const char* labelName, const QString& caption,
+                                          const char* listName) {
+  auto* label = NamedControl<QLabel>(labelName, caption, page);
+  auto* list = NamedControl<QComboBox>(listName, page);
+  list->setMinimumWidth(240);
+  label->setBuddy(list);
+  return {label, list};
+}
+
+// Row row of grid: the file's label, its edit box and the button that
+// chooses it.
+void FileRow(QWidget* page, QGridLayout* grid, int row, const char* labelName, const char* editName,
+             const char* buttonName, QLineEdit*& edit, QToolButton*& button) {
+  auto* label = NamedControl<QLabel>(labelName, Labelled(4019, "File"), page);
+  edit = NamedControl<QLineEdit>(editName, page);
+  label->setBuddy(edit);
+  button = NamedControl<QToolButton>(buttonName, page);
+  button->setText(ChooseText());
+  grid->addWidget(label, row, 0);
+  grid->addWidget(edit, row, 1);
+  grid->addWidget(button, row, 2);
+}
+
 }  // namespace
 
 TExportImport::TExportImport(QWidget* parent) : QDialog(parent) {
@@ -92,14 +144,10 @@ TExportImport::TExportImport(QWidget* parent) : QDialog(parent) {
   Pages->addWidget(TabSheet_import);
   outer->addWidget(Pages, 1);
 
-  auto* buttons = new QHBoxLayout;
   Button_Help = NamedControl<QPushButton>("Button_Help", PlainCaption(LanguageTextOr(80, "Help")), this);
   Button_Close = NamedControl<QPushButton>("Button_Close", LanguageTextOr(95, "Close"), this);
   for (QPushButton* b : {Button_Help, Button_Close}) b->setAutoDefault(false);
-  buttons->addWidget(Button_Help);
-  buttons->addStretch(1);
-  buttons->addWidget(Button_Close);
-  outer->addLayout(buttons);
+  AddButtonRow(outer, {Button_Help}, {Button_Close});
   connect(Button_Help, &QPushButton::clicked, this, [this] { ShowHelpContext(helpContext_); });
   connect(Button_Close, &QPushButton::clicked, this, [this] { reject(); });
 
@@ -111,22 +159,11 @@ QWidget* TExportImport::BuildExportPage() {
   page->setObjectName("TabSheet_Export");
   auto* v = new QVBoxLayout(page);
 
-  auto* parts = new QGroupBox(PlainCaption(LanguageTextOr(4048, "Export")), page);
-  parts->setObjectName("GroupBox_ExportParts");
-  auto* pv = new QVBoxLayout(parts);
-  CheckBox_ExportAssignments =
-      NamedControl<QCheckBox>("CheckBox_ExportAssignments", LanguageTextOr(4017, "Assignments"), parts);
-  CheckBox_ExportResults = NamedControl<QCheckBox>("CheckBox_ExportResults", LanguageTextOr(4018, "Results"), parts);
-  pv->addWidget(CheckBox_ExportAssignments);
-  pv->addWidget(CheckBox_ExportResults);
+  QGroupBox* parts = PartsGroup(page, "Export", 4048, 4017, 4018, CheckBox_ExportAssignments, CheckBox_ExportResults);
 
   auto* grid = new QGridLayout;
-  auto* userLabel = new QLabel(Labelled(4045, "User"), page);
-  userLabel->setObjectName("Label_User");
-  ComboBox_FromUser = new QComboBox(page);
-  ComboBox_FromUser->setObjectName("ComboBox_FromUser");
-  ComboBox_FromUser->setMinimumWidth(240);
-  userLabel->setBuddy(ComboBox_FromUser);
+  QLabel* userLabel = nullptr;
+  std::tie(userLabel, ComboBox_FromUser) = UserChoice(page, "Label_User", Labelled(4045, "User"), "ComboBox_FromUser");
   grid->addWidget(userLabel, 0, 0);
   grid->addWidget(ComboBox_FromUser, 0, 1, 1, 2);
 
@@ -137,34 +174,16 @@ QWidget* TExportImport::BuildExportPage() {
   grid->addWidget(RadioButton_ToEmail, 1, 1, 1, 2);
   grid->addWidget(RadioButton_ToFolder, 2, 1, 1, 2);
 
-  auto* fileLabel = new QLabel(Labelled(4019, "File"), page);
-  fileLabel->setObjectName("Label_File");
-  Edit_ToFile = new QLineEdit(page);
-  Edit_ToFile->setObjectName("Edit_ToFile");
-  fileLabel->setBuddy(Edit_ToFile);
-  SpeedButton1 = new QToolButton(page);
-  SpeedButton1->setObjectName("SpeedButton1");
-  SpeedButton1->setText(ChooseText());
-  grid->addWidget(fileLabel, 3, 0);
-  grid->addWidget(Edit_ToFile, 3, 1);
-  grid->addWidget(SpeedButton1, 3, 2);
+  FileRow(page, grid, 3, "Label_File", "Edit_ToFile", "SpeedButton1", Edit_ToFile, SpeedButton1);
   Label_ExportFolder = FolderLabel(page, "Label_ExportFolder");
   grid->addWidget(Label_ExportFolder, 4, 1, 1, 2);
   grid->setColumnStretch(1, 1);
 
-  auto* action = new QHBoxLayout;
   Label7 = BusyLabel(page, "Label7", 4089, "Exporting...");
-  Button_Export = new QPushButton(PlainCaption(LanguageTextOr(4012, "Export")), page);
-  Button_Export->setObjectName("Button_Export");
-  Button_Export->setDefault(true);
-  action->addWidget(Label7);
-  action->addStretch(1);
-  action->addWidget(Button_Export);
-
   v->addWidget(parts);
   v->addLayout(grid);
   v->addStretch(1);
-  v->addLayout(action);
+  Button_Export = CommandRow(page, v, Label7, "Button_Export", 4012, "Export");
 
   connect(ComboBox_FromUser, qOverload<int>(&QComboBox::activated), this, [this] { UserChosen(ComboBox_FromUser); });
   connect(SpeedButton1, &QToolButton::clicked, this, [this] { SpeedButton1Click(); });
@@ -179,17 +198,7 @@ QWidget* TExportImport::BuildImportPage() {
   auto* v = new QVBoxLayout(page);
 
   auto* grid = new QGridLayout;
-  auto* fileLabel = new QLabel(Labelled(4019, "File"), page);
-  fileLabel->setObjectName("Label_FromFile");
-  Edit_FromFile = new QLineEdit(page);
-  Edit_FromFile->setObjectName("Edit_FromFile");
-  fileLabel->setBuddy(Edit_FromFile);
-  SpeedButton2 = new QToolButton(page);
-  SpeedButton2->setObjectName("SpeedButton2");
-  SpeedButton2->setText(ChooseText());
-  grid->addWidget(fileLabel, 0, 0);
-  grid->addWidget(Edit_FromFile, 0, 1);
-  grid->addWidget(SpeedButton2, 0, 2);
+  FileRow(page, grid, 0, "Label_FromFile", "Edit_FromFile", "SpeedButton2", Edit_FromFile, SpeedButton2);
   Label_ImportFolder = FolderLabel(page, "Label_ImportFolder");
   grid->addWidget(Label_ImportFolder, 1, 1, 1, 2);
   Label_UserName = new QLabel(page);
@@ -199,39 +208,20 @@ QWidget* TExportImport::BuildImportPage() {
   grid->addWidget(Label_UserName, 2, 1, 1, 2);
   grid->setColumnStretch(1, 1);
 
-  auto* parts = new QGroupBox(PlainCaption(LanguageTextOr(4004, "Import")), page);
-  parts->setObjectName("GroupBox_ImportParts");
-  auto* pv = new QVBoxLayout(parts);
-  CheckBox_ImportAssignments =
-      NamedControl<QCheckBox>("CheckBox_ImportAssignments", LanguageTextOr(4042, "Assignments"), parts);
-  CheckBox_ImportResults = NamedControl<QCheckBox>("CheckBox_ImportResults", LanguageTextOr(4043, "Results"), parts);
-  pv->addWidget(CheckBox_ImportAssignments);
-  pv->addWidget(CheckBox_ImportResults);
+  QGroupBox* parts = PartsGroup(page, "Import", 4004, 4042, 4043, CheckBox_ImportAssignments, CheckBox_ImportResults);
 
   auto* target = new QHBoxLayout;
-  auto* targetLabel = new QLabel(Labelled(4044, "Import into"), page);
-  targetLabel->setObjectName("Label_ImportTarget");
-  ComboBox2 = new QComboBox(page);
-  ComboBox2->setObjectName("ComboBox2");
-  ComboBox2->setMinimumWidth(240);
-  targetLabel->setBuddy(ComboBox2);
+  QLabel* targetLabel = nullptr;
+  std::tie(targetLabel, ComboBox2) = UserChoice(page, "Label_ImportTarget", Labelled(4044, "Import into"), "ComboBox2");
   target->addWidget(targetLabel);
   target->addWidget(ComboBox2, 1);
 
-  auto* action = new QHBoxLayout;
   Label6 = BusyLabel(page, "Label6", 4090, "Importing...");
-  Button_Import = new QPushButton(PlainCaption(LanguageTextOr(4002, "Import")), page);
-  Button_Import->setObjectName("Button_Import");
-  Button_Import->setDefault(true);
-  action->addWidget(Label6);
-  action->addStretch(1);
-  action->addWidget(Button_Import);
-
   v->addLayout(grid);
   v->addWidget(parts);
   v->addLayout(target);
   v->addStretch(1);
-  v->addLayout(action);
+  Button_Import = CommandRow(page, v, Label6, "Button_Import", 4002, "Import");
 
   connect(ComboBox2, qOverload<int>(&QComboBox::activated), this, [this] { UserChosen(ComboBox2); });
   connect(SpeedButton2, &QToolButton::clicked, this, [this] { SpeedButton2Click(); });
@@ -495,14 +485,12 @@ void TExportImport::DropUrls(const QList<QUrl>& urls) {
 void ShowExportImport(bool exportPage, bool mail, uint8_t parts, std::shared_ptr<TUserInfo> user, bool mayChooseUser,
                       QWidget* parent) {
   std::unique_ptr<TExportImport>& ExportImport = ResultsModule().ExportImport;
-  try {
-    if (!ExportImport) {
-      ExportImport.reset(new TExportImport);
-      ExportImport->setWindowModality(Qt::ApplicationModal);
-    }
-    if (parent) ExportImport->setFont(parent->font());
-    ExportImport->ShowDialog(exportPage, mail, parts, std::move(user), mayChooseUser);
-  } catch (const std::exception& e) {
-    ShowErrorBox(QStringLiteral("Error showing the export and import window"), QString::fromUtf8(e.what()));
-  }
+  const QString error = QStringLiteral("Error showing the export and import window");
+  if (!MakeResultsDialog(ExportImport, error)) return;
+  RunShowingErrors(
+      [&] {
+        if (parent) ExportImport->setFont(parent->font());
+        ExportImport->ShowDialog(exportPage, mail, parts, std::move(user), mayChooseUser);
+      },
+      error);
 }

@@ -72,9 +72,8 @@ std::string AsciiLower(std::string s) {
   return s;
 }
 
-// The plain form of one Latin-1 letter ("" = dropped).
-const char* PlainLetter(char32_t c) {
-  if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.') return nullptr;
+// The plain form of one capital Latin-1 letter ("" = none).
+const char* PlainCapital(char32_t c) {
   switch (c) {
     case U'À': case U'Á': case U'Â': case U'Ã': case U'Ä': return "A";
     case U'Å': return "Aa";
@@ -86,20 +85,20 @@ const char* PlainLetter(char32_t c) {
     case U'Ò': case U'Ó': case U'Ô': case U'Õ': case U'Ö': return "O";
     case U'Ø': return "Oe";
     case U'Ù': case U'Ú': case U'Û': case U'Ü': return "U";
-    case U'Ý': case U'Ÿ': return "Y";
-    case U'à': case U'á': case U'â': case U'ã': case U'ä': return "a";
-    case U'å': return "aa";
-    case U'æ': return "ae";
-    case U'ç': return "c";
-    case U'è': case U'é': case U'ê': case U'ë': return "e";
-    case U'ì': case U'í': case U'î': case U'ï': return "i";
-    case U'ñ': return "n";
-    case U'ò': case U'ó': case U'ô': case U'õ': case U'ö': return "o";
-    case U'ø': return "oe";
-    case U'ù': case U'ú': case U'û': case U'ü': return "u";
-    case U'ý': case U'ÿ': return "y";
+    case U'Ý':
+    case U'Ÿ': return "Y";
     default: return "";
   }
+}
+
+// The plain form of one character: ASCII letters, digits and '.' as they
+// are, other Latin-1 letters by their capital's form (small letters in
+// small letters), anything else dropped.
+std::string PlainLetter(char32_t c) {
+  if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.') return {char(c)};
+  if (c == U'ÿ') return "y";
+  const bool small = c >= U'à' && c <= U'þ' && c != U'÷';
+  return small ? AsciiLower(PlainCapital(c - 0x20)) : PlainCapital(c);
 }
 
 }  // namespace
@@ -111,10 +110,7 @@ uint32_t PackageCrc(const std::string& bytes) {
 
 std::string TransliterateFileName(const std::string& text) {
   std::string out;
-  for (const char32_t c : QString::fromStdString(text).toUcs4()) {
-    if (const char* plain = PlainLetter(c)) out += plain;
-    else out += char(c);
-  }
+  for (const char32_t c : QString::fromStdString(text).toUcs4()) out += PlainLetter(c);
   return out;
 }
 
@@ -563,24 +559,26 @@ bool ImportPackageFile(const std::string& path, TUserInfo& target, uint8_t parts
   const TPackageRead read = ReadExportPackage(path, package, &why);
   const QString file = QDir::toNativeSeparators(QString::fromStdString(path));
   const QString detail = file + "\n" + QString::fromStdString(why);
-  switch (read) {
-    case TPackageRead::Missing:
-      Error(5841, "There is no package file of that name.", file);
-      return false;
-    case TPackageRead::Unreadable:
-      Error(4026, "The package could not be read. It may be incomplete.", detail);
-      return false;
-    case TPackageRead::NotAPackage:
-      Error(4033, "This file is not a Harmonaut data package.", detail);
-      return false;
-    case TPackageRead::Damaged:
-      Error(5842, "The package is damaged or incomplete and cannot be imported.", detail);
-      return false;
-    case TPackageRead::Unsafe:
-      Error(5843, "The package was refused for safety: it holds what no Harmonaut data package holds.", detail);
-      return false;
-    case TPackageRead::Ok:
-      break;
+  // Why a package is refused: the message, with the reader's reason under
+  // the file's name where it has one.
+  struct tRefusal {
+    TPackageRead Read;
+    int TextNo;
+    const char* Text;
+    bool WithReason;
+  };
+  static constexpr tRefusal kRefusals[] = {
+      {TPackageRead::Missing, 5841, "There is no package file of that name.", false},
+      {TPackageRead::Unreadable, 4026, "The package could not be read. It may be incomplete.", true},
+      {TPackageRead::NotAPackage, 4033, "This file is not a Harmonaut data package.", true},
+      {TPackageRead::Damaged, 5842, "The package is damaged or incomplete and cannot be imported.", true},
+      {TPackageRead::Unsafe, 5843, "The package was refused for safety: it holds what no Harmonaut data package holds.",
+       true},
+  };
+  for (const tRefusal& r : kRefusals) {
+    if (r.Read != read) continue;
+    Error(r.TextNo, r.Text, r.WithReason ? detail : file);
+    return false;
   }
   int added = 0;
   if (!ImportUserFiles(package, target, parts, &added)) return false;

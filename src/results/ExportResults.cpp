@@ -226,13 +226,7 @@ bool ExportResultsToFolder(const std::vector<const TUserInfo*>& users, bool grou
 // The window
 
 TExportResultsForm::TExportResultsForm(QWidget* parent) : QDialog(parent) {
-  setObjectName("ExportResultsForm");
-  setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-  auto* outer = new QVBoxLayout(this);
-  auto* columns = new QHBoxLayout;
-  outer->addLayout(columns);
-
-  QVBoxLayout* right = BuildSelectionGroups(this, columns, "ComboBox2", "ComboBox3");
+  QVBoxLayout* right = BuildSelectionWindow(this, "ExportResultsForm", "ComboBox2", "ComboBox3");
   ComboBox2 = Users->ClassList;
   ComboBox3 = Users->UserList;
   right->addStretch(1);
@@ -251,27 +245,11 @@ TExportResultsForm::TExportResultsForm(QWidget* parent) : QDialog(parent) {
   dest->addWidget(Label1, 0, 0, 1, 2);
   dest->addWidget(Edit_ToFolder, 1, 0);
   dest->addWidget(Button_Browse, 1, 1);
-  outer->addWidget(GroupBox_Destination);
+  Outer->addWidget(GroupBox_Destination);
 
-  auto* buttons = new QHBoxLayout;
-  Button_Help = new QPushButton(this);
-  Button_Help->setObjectName("Button_Help");
-  Button_Close = new QPushButton(this);
-  Button_Close->setObjectName("Button_Close");
-  Button_Export = new QPushButton(this);
-  Button_Export->setObjectName("Button_Export");
-  Button_Export->setDefault(true);
-  for (QPushButton* b : {Button_Help, Button_Close}) b->setAutoDefault(false);
-  buttons->addWidget(Button_Help);
-  buttons->addStretch(1);
-  buttons->addWidget(Button_Close);
-  buttons->addWidget(Button_Export);
-  outer->addLayout(buttons);
-
+  Button_Export = AddCommandButtons(this, 10028, "Button_Export").Command;
   connect(Button_Export, &QPushButton::clicked, this, [this] { ExportResultsCsv(); });
-  connect(Button_Close, &QPushButton::clicked, this, [this] { reject(); });
   connect(Button_Browse, &QPushButton::clicked, this, [this] { Button_BrowseClick(); });
-  connect(Button_Help, &QPushButton::clicked, this, [] { ShowHelpContext(10028); });
 
   Edit_ToFolder->setText(QDir::toNativeSeparators(QString::fromStdString(DocumentsFolder)));
   SetCaptions();
@@ -302,7 +280,7 @@ void TExportResultsForm::Prepare(int exercise, bool userChoice, int userScope, i
   } else {
     ComboBox2->clear();
     ComboBox3->clear();
-    RadioButton_SingleUser->setChecked(true);
+    Users->RadioButton_SingleUser->setChecked(true);
   }
   GroupBox_Users->setEnabled(userChoice);
   GroupBox_Users->setVisible(userChoice);
@@ -332,7 +310,7 @@ void TExportResultsForm::ExportResultsCsv() {
   if (!userChoice_) {
     if (!CurrentUser) return;
     users.push_back(CurrentUser.get());
-  } else if (RadioButton_SingleUser->isChecked()) {
+  } else if (Users->RadioButton_SingleUser->isChecked()) {
     if (ComboBox3->currentIndex() < 0) {
       ComboBox3->setFocus();
       ShowMessageBox(LanguageTextOr(5007, "Harmonaut"), LanguageTextOr(4108, "Please choose a user."), QString(), MB_OK);
@@ -341,10 +319,10 @@ void TExportResultsForm::ExportResultsCsv() {
     chosen = Users->ChosenUser();
     if (chosen) users.push_back(chosen.get());
   } else {
-    if (RadioButton_Class->isChecked()) {
+    if (Users->RadioButton_Class->isChecked()) {
       if (ComboBox2->currentIndex() < 0) return;
       FillUserList(group, -1, ComboBox2->currentData().toInt());
-    } else if (RadioButton_AllStudents->isChecked()) {
+    } else if (Users->RadioButton_AllStudents->isChecked()) {
       FillUserList(group, 1, -1);
     } else {
       FillUserList(group, -1, -1);
@@ -363,20 +341,12 @@ void TExportResultsForm::ExportResultsCsv() {
 
 bool ShowExportResults(int exercise, bool userChoice, int userScope, const QFont& font, int classId, int userId) {
   std::unique_ptr<TExportResultsForm>& ExportResultsForm = ResultsModule().ExportResultsForm;
-  try {
-    if (!ExportResultsForm) {
-      QApplication::setOverrideCursor(Qt::WaitCursor);
-      ExportResultsForm.reset(new TExportResultsForm);
-      ExportResultsForm->setWindowModality(Qt::ApplicationModal);
-      ExportResultsForm->Library = g_library;
-      ExportResultsForm->setFont(font);
-      QApplication::restoreOverrideCursor();
-    }
-  } catch (const std::exception& e) {
-    if (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
-    ShowErrorBox(QStringLiteral("error initializing export result form"), QString::fromUtf8(e.what()));
+  if (!MakeResultsDialog(ExportResultsForm, QStringLiteral("error initializing export result form"), true,
+                         [&](TExportResultsForm& d) {
+                           d.Library = g_library;
+                           d.setFont(font);
+                         }))
     return false;
-  }
   ExportResultsForm->Prepare(exercise, userChoice, userScope, classId, userId);
   ExportResultsForm->exec();
   return true;

@@ -29,7 +29,6 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QRadioButton;
 class TExerciseBoxes;
 class TResultRange;
 class TUserScope;
@@ -84,7 +83,7 @@ class TExportResultsForm final : public QDialog, public TSelectionGroups {
   QGroupBox* GroupBox_Destination = nullptr;
   QLabel* Label1 = nullptr;
   QLineEdit* Edit_ToFolder = nullptr;
-  QPushButton *Button_Browse = nullptr, *Button_Export = nullptr, *Button_Close = nullptr, *Button_Help = nullptr;
+  QPushButton *Button_Browse = nullptr, *Button_Export = nullptr;
 
  private:
   void SetCaptions();

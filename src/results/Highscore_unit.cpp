@@ -154,15 +154,7 @@ void THighscore::showEvent(QShowEvent* event) {
 
 bool ShowHighscore(const std::string& tutorFile, const QFont& font) {
   std::unique_ptr<THighscore>& Highscore = ResultsModule().Highscore;
-  try {
-    if (!Highscore) {
-      Highscore.reset(new THighscore);
-      Highscore->setWindowModality(Qt::ApplicationModal);
-    }
-  } catch (const std::exception& e) {
-    ShowErrorBox(QStringLiteral("Error initializing Highscore form"), QString::fromUtf8(e.what()));
-    return false;
-  }
+  if (!MakeResultsDialog(Highscore, QStringLiteral("Error initializing Highscore form"))) return false;
   Highscore->setFont(font);
   QFont title = font;
   title.setBold(true);

@@ -112,14 +112,8 @@ QString ReportLogoUri() {
 // The window
 
 TReports::TReports(QWidget* parent) : QDialog(parent) {
-  setObjectName("Reports");
-  setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-  auto* outer = new QVBoxLayout(this);
-  auto* columns = new QHBoxLayout;
-  outer->addLayout(columns);
-
   // Whose results: the window reports on one user; the group stays hidden.
-  QVBoxLayout* right = BuildSelectionGroups(this, columns, "ComboBox_Class", "ComboBox_SingleUser");
+  QVBoxLayout* right = BuildSelectionWindow(this, "Reports", "ComboBox_Class", "ComboBox_SingleUser");
   ComboBox_Class = Users->ClassList;
   ComboBox_SingleUser = Users->UserList;
   CheckBox_ShowAllAttempts = new QCheckBox(this);
@@ -130,28 +124,10 @@ TReports::TReports(QWidget* parent) : QDialog(parent) {
   right->addWidget(CheckBox_OnlyTutorResults);
   right->addStretch(1);
 
-  auto* buttons = new QHBoxLayout;
-  Button_Help = new QPushButton(this);
-  Button_Help->setObjectName("Button_Help");
-  Button_Preview = new QPushButton(this);
-  Button_Preview->setObjectName("Button_Preview");
-  Button_Preview->hide();
-  Button_Close = new QPushButton(this);
-  Button_Close->setObjectName("Button_Close");
-  Button_Print = new QPushButton(this);
-  Button_Print->setObjectName("Button_Print");
-  Button_Print->setDefault(true);
-  for (QPushButton* b : {Button_Help, Button_Preview, Button_Close}) b->setAutoDefault(false);
-  buttons->addWidget(Button_Help);
-  buttons->addStretch(1);
-  buttons->addWidget(Button_Preview);
-  buttons->addWidget(Button_Close);
-  buttons->addWidget(Button_Print);
-  outer->addLayout(buttons);
-  connect(Button_Print, &QPushButton::clicked, this, [this] { PrintClick(); });
-  connect(Button_Preview, &QPushButton::clicked, this, [this] { PrintClick(); });
-  connect(Button_Close, &QPushButton::clicked, this, [this] { reject(); });
-  connect(Button_Help, &QPushButton::clicked, this, [] { ShowHelpContext(10056); });
+  const TCommandButtons buttons = AddCommandButtons(this, 10056, "Button_Print", "Button_Preview");
+  Button_Print = buttons.Command;
+  Button_Preview = buttons.Extra;
+  for (QPushButton* b : {Button_Print, Button_Preview}) connect(b, &QPushButton::clicked, this, [this] { PrintClick(); });
   SetCaptions();
 }
 
@@ -182,7 +158,7 @@ void TReports::Prepare(int exercise, bool userChoiceRequired) {
   SetCaptions();
   userChoiceRequired_ = userChoiceRequired;
   Exercises->Start(exercise);
-  RadioButton_SingleUser->setChecked(true);
+  Users->RadioButton_SingleUser->setChecked(true);
   GroupBox_Users->setEnabled(false);
   GroupBox_Users->hide();
   adjustSize();
@@ -285,7 +261,7 @@ void TReports::WritePerson(QStringList& lines, const TUserInfo& user) {
   auto key = [this](const char* k) { return HtmlText(Values[QString::fromLatin1(k)]); };
   QString classText;
   const std::string className = user.User.ClassId ? ClassName(user.User.ClassId) : std::string();
-  if (!className.empty() && !RadioButton_Class->isChecked())
+  if (!className.empty() && !Users->RadioButton_Class->isChecked())
     classText = HtmlText(LanguageTextOr(6006, "Class") + QLatin1Char(' ') + QString::fromStdString(className));
   std::string shown = UserDisplayName(user.User.FullName.Str());
   if (shown.empty()) shown = user.User.UserName.Str();
@@ -405,19 +381,9 @@ void TReports::PrintClick() {
 bool ShowReports(int exercise, bool userChoiceRequired, int /*mode*/, const QFont& font, int /*classId*/,
                  int /*userId*/) {
   std::unique_ptr<TReports>& Reports = ResultsModule().Reports;
-  try {
-    if (!Reports) {
-      QApplication::setOverrideCursor(Qt::WaitCursor);
-      Reports.reset(new TReports);
-      Reports->setWindowModality(Qt::ApplicationModal);
-      Reports->setFont(font);
-      QApplication::restoreOverrideCursor();
-    }
-  } catch (const std::exception& e) {
-    if (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
-    ShowErrorBox(QStringLiteral("error initializing Report form"), QString::fromUtf8(e.what()));
+  if (!MakeResultsDialog(Reports, QStringLiteral("error initializing Report form"), true,
+                         [&](TReports& d) { d.setFont(font); }))
     return false;
-  }
   Reports->Prepare(exercise, userChoiceRequired);
   Reports->exec();
   return true;

@@ -23,9 +23,7 @@
 
 class QCheckBox;
 class QComboBox;
-class QGroupBox;
 class QPushButton;
-class QRadioButton;
 class TExerciseBoxes;
 class TResultRange;
 class TUserScope;
@@ -66,7 +64,7 @@ class TReports final : public QDialog, public TSelectionGroups {
 
   QComboBox *ComboBox_Class = nullptr, *ComboBox_SingleUser = nullptr;
   QCheckBox *CheckBox_ShowAllAttempts = nullptr, *CheckBox_OnlyTutorResults = nullptr;
-  QPushButton *Button_Preview = nullptr, *Button_Print = nullptr, *Button_Close = nullptr, *Button_Help = nullptr;
+  QPushButton *Button_Preview = nullptr, *Button_Print = nullptr;
 
  private:
   void SetCaptions();

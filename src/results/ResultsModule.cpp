@@ -1,6 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "results/ResultsModule.h"
 
+#include <QApplication>
+
+#include <exception>
+
+#include "data/MessageBox.h"
 #include "kernel/KernelResults.h"
 #include "results/DelResult.h"
 #include "results/ExpImp.h"
@@ -35,4 +40,17 @@ void TResultsModule::Deinit() {
   DeleteDialog.reset();
   Highscore.reset();
   UserProperties.reset();
+}
+
+bool RunShowingErrors(const std::function<void()>& fn, const QString& errorCaption, bool waitCursor) {
+  try {
+    if (waitCursor) QApplication::setOverrideCursor(Qt::WaitCursor);
+    fn();
+    if (waitCursor) QApplication::restoreOverrideCursor();
+    return true;
+  } catch (const std::exception& e) {
+    if (waitCursor && QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
+    ShowErrorBox(errorCaption, QString::fromUtf8(e.what()));
+    return false;
+  }
 }

@@ -13,8 +13,13 @@
 // report; the results export; delete results; the high scores; the user's
 // properties. A dialog shown without Init (tests of one dialog) is made here
 // all the same and freed by Deinit (else kept to the process's end).
+// MakeResultsDialog is the one way the Show functions make their dialog.
 #pragma once
 
+#include <QString>
+#include <Qt>
+
+#include <functional>
 #include <memory>
 
 #include "kernel/KernelResults.h"
@@ -61,3 +66,28 @@ class TResultsModule {
 
 // The process's results module.
 TResultsModule& ResultsModule();
+
+// Runs fn, with the wait cursor up meanwhile when waitCursor is set. An
+// exception takes that cursor down and shows an error box with errorCaption
+// and the exception's text: false.
+bool RunShowingErrors(const std::function<void()>& fn, const QString& errorCaption, bool waitCursor = false);
+
+// Makes a results dialog in its module slot when it is not there yet:
+// modal over the whole program, then firstUse runs on it once. Errors as
+// RunShowingErrors; true when the dialog is there.
+template <class TDialog, class TFirstUse>
+bool MakeResultsDialog(std::unique_ptr<TDialog>& slot, const QString& errorCaption, bool waitCursor,
+                       TFirstUse firstUse) {
+  if (slot) return true;
+  return RunShowingErrors(
+      [&] {
+        slot.reset(new TDialog);
+        slot->setWindowModality(Qt::ApplicationModal);
+        firstUse(*slot);
+      },
+      errorCaption, waitCursor);
+}
+template <class TDialog>
+bool MakeResultsDialog(std::unique_ptr<TDialog>& slot, const QString& errorCaption, bool waitCursor = false) {
+  return MakeResultsDialog(slot, errorCaption, waitCursor, [](TDialog&) {});
+}

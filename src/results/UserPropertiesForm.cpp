@@ -43,32 +43,16 @@ TUserProperties::TUserProperties(QWidget* parent) : QDialog(parent) {
   form->addRow(Label_Email, Edit_Email);
   outer->addLayout(form);
 
-  auto* buttons = new QHBoxLayout;
   Button_Help = NamedControl<QPushButton>("Button_Help", PlainCaption(LanguageTextOr(80, "Help")), this);
   Button_Cancel = NamedControl<QPushButton>("Button_Cancel", LanguageTextOr(93, "Cancel"), this);
   Button_Ok = NamedControl<QPushButton>("Button_Ok", LanguageTextOr(90, "OK"), this);
-  Button_Ok->setDefault(true);
-  buttons->addWidget(Button_Help);
-  buttons->addStretch(1);
-  buttons->addWidget(Button_Cancel);
-  buttons->addWidget(Button_Ok);
-  outer->addLayout(buttons);
-  connect(Button_Ok, &QPushButton::clicked, this, &QDialog::accept);
-  connect(Button_Cancel, &QPushButton::clicked, this, &QDialog::reject);
+  AddHelpCancelOkRow(this, outer, Button_Help, Button_Cancel, Button_Ok);
   connect(Button_Help, &QPushButton::clicked, this, [] { ShowHelpContext(10060); });
 }
 
 bool ShowUserProperties(tString31& fullName, tString127& email, const QFont& font) {
   std::unique_ptr<TUserProperties>& UserProperties = ResultsModule().UserProperties;
-  try {
-    if (!UserProperties) {
-      UserProperties.reset(new TUserProperties);
-      UserProperties->setWindowModality(Qt::ApplicationModal);
-    }
-  } catch (const std::exception& e) {
-    ShowErrorBox(QStringLiteral("Error initializing User properties form"), QString::fromUtf8(e.what()));
-    return false;
-  }
+  if (!MakeResultsDialog(UserProperties, QStringLiteral("Error initializing User properties form"))) return false;
   TUserProperties& d = *UserProperties;
   d.setFont(font);
   d.Edit_Fullname->setText(QString::fromStdString(fullName.Str()));

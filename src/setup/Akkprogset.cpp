@@ -115,18 +115,10 @@ TAkkProgEdit::TAkkProgEdit(QWidget* parent) : QDialog(parent) {
   page->addLayout(grid);
   page->addStretch(1);
 
-  auto* buttons = new QHBoxLayout;
   Button_Help = NamedControl<QPushButton>("Button_Help", TutorText(80, "Help"), this);
   Button_Ok = NamedControl<QPushButton>("Button_Ok", TutorText(90, "OK"), this);
-  Button_Ok->setDefault(true);
   Button_Cancel = NamedControl<QPushButton>("Button_Cancel", TutorText(93, "Cancel"), this);
-  buttons->addWidget(Button_Help);
-  buttons->addStretch(1);
-  buttons->addWidget(Button_Cancel);
-  buttons->addWidget(Button_Ok);
-  page->addLayout(buttons);
-  connect(Button_Ok, &QPushButton::clicked, this, &QDialog::accept);
-  connect(Button_Cancel, &QPushButton::clicked, this, &QDialog::reject);
+  AddHelpCancelOkRow(this, page, Button_Help, Button_Cancel, Button_Ok);
   connect(Button_Help, &QPushButton::clicked, this, [this] { Button_HelpClick(); });
 
   // After creation every row reads step I with the first chord type.

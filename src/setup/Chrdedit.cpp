@@ -16,6 +16,7 @@
 #include <algorithm>
 
 #include "data/DataAxs.h"
+#include "data/DialogLayout.h"
 #include "data/LanguageTexts.h"
 #include "exercises/ExerciseServices.h"
 #include "kernel/HmtKernel_unit.h"
@@ -68,35 +69,22 @@ TChordEdit::TChordEdit(QWidget* parent) : QDialog(parent) {
   setWindowTitle(Text(315, "Edit") + "...");
   setFixedSize(562, 326);
 
-  Label1 = new QLabel(Text(310, "Name") + ":", this);
-  Label1->setObjectName(QStringLiteral("Label1"));
-  Label1->setGeometry(kAreaLeft, 12, 62, 20);
-  Edit1 = new QLineEdit(this);
-  Edit1->setObjectName(QStringLiteral("Edit1"));
-  Edit1->setGeometry(75, 9, 300, 24);
+  Label1 = PlacedControl<QLabel>("Label1", {kAreaLeft, 12, 62, 20}, Text(310, "Name") + ":", this);
+  Edit1 = PlacedControl<QLineEdit>("Edit1", {75, 9, 300, 24}, this);
   Label1->setBuddy(Edit1);
   Edit1->setPlaceholderText(Text(5887, "Give the item a name"));
   connect(Edit1, &QLineEdit::textChanged, this, [this] { UpdateOk(); });
-  ComboBox1 = new QComboBox(this);
-  ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
-  ComboBox1->setGeometry(75, 9, 180, 24);
+  ComboBox1 = PlacedControl<QComboBox>("ComboBox1", {75, 9, 180, 24}, this);
   ComboBox1->hide();
   connect(ComboBox1, &QComboBox::activated, this, [this] { ComboBox1Change(true); });
-  RadioGroup_Inversion = new QGroupBox(Text(1502, "Inversion"), this);
-  RadioGroup_Inversion->setObjectName(QStringLiteral("RadioGroup_Inversion"));
-  RadioGroup_Inversion->setGeometry(262, 0, 294, 86);
+  RadioGroup_Inversion =
+      PlacedControl<QGroupBox>("RadioGroup_Inversion", {262, 0, 294, 86}, Text(1502, "Inversion"), this);
   RadioGroup_Inversion->hide();
-  Label2 = new QLabel(Text(320, "Structure in C") + ":", this);
-  Label2->setObjectName(QStringLiteral("Label2"));
-  Label2->setGeometry(kAreaLeft, 40, 120, 20);
-  Label3 = new QLabel(this);
-  Label3->setObjectName(QStringLiteral("Label3"));
-  Label3->setGeometry(130, 40, 230, 20);
+  Label2 = PlacedControl<QLabel>("Label2", {kAreaLeft, 40, 120, 20}, Text(320, "Structure in C") + ":", this);
+  Label3 = PlacedControl<QLabel>("Label3", {130, 40, 230, 20}, this);
 
   // The tool bar: eraser, note tool, then the four accidentals.
-  TBXToolBar1 = new QToolBar(this);
-  TBXToolBar1->setObjectName(QStringLiteral("TBXToolBar1"));
-  TBXToolBar1->setGeometry(kAreaLeft, 60, 240, 28);
+  TBXToolBar1 = PlacedControl<QToolBar>("TBXToolBar1", {kAreaLeft, 60, 240, 28}, this);
   TBXToolBar1->setIconSize(QSize(18, 18));
   TBXToolBar1->setMovable(false);
   auto toolButton = [this](const char* name, QAction** place = nullptr) {
@@ -140,9 +128,7 @@ TChordEdit::TChordEdit(QWidget* parent) : QDialog(parent) {
   tmpPaintBox_StaffLeft = frame("tmpPaintBox_StaffLeft");
   tmpPaintBox_StaffRight = frame("tmpPaintBox_StaffRight");
   tmpPaintBox_StaffBottom = frame("tmpPaintBox_StaffBottom");
-  PaintBox1 = new TPaintBox(this);
-  PaintBox1->setObjectName(QStringLiteral("PaintBox1"));
-  PaintBox1->setGeometry(kAreaLeft, kAreaTop, 486, 172);
+  PaintBox1 = PlacedControl<TPaintBox>("PaintBox1", {kAreaLeft, kAreaTop, 486, 172}, this);
   PaintBox1->setAttribute(Qt::WA_OpaquePaintEvent, true);
   PaintBox1->setMouseTracking(true);
   PaintBox1->OnMouseDown = [this](TPaintBox&, QMouseEvent& e) {

@@ -26,6 +26,7 @@
 
 #include "audio/Midi.h"
 #include "data/DataAxs.h"
+#include "data/DialogLayout.h"
 #include "data/ExerciseTraits.h"
 #include "data/LanguageTexts.h"
 #include "setup/Akkprogset.h"
@@ -160,17 +161,6 @@ class TPreviewBox final : public QWidget {
  private:
   std::function<void(QPainter&)> paint_;
 };
-
-QCheckBox* MakeCheck(QWidget* parent, const char* name, const QString& text) {
-  auto* c = new QCheckBox(text, parent);
-  c->setObjectName(QLatin1String(name));
-  return c;
-}
-QGroupBox* MakeGroup(QWidget* parent, const char* name, const QString& text) {
-  auto* g = new QGroupBox(text, parent);
-  g->setObjectName(QLatin1String(name));
-  return g;
-}
 
 }  // namespace
 
@@ -347,7 +337,7 @@ TChordOps::TChordOps(QWidget* parent) : QWidget(parent), guitar_(std::make_uniqu
   HostPanel_ = new QWidget(this);
   HostPanel_->setObjectName(QStringLiteral("HostPanel"));
 
-  GroupBox_Items = MakeGroup(HostPanel_, "GroupBox_Items", TutorText(308, "Items to Practise"));
+  GroupBox_Items = NamedControl<QGroupBox>("GroupBox_Items", TutorText(308, "Items to Practise"), HostPanel_);
   CheckListBox_Items = new QListWidget(GroupBox_Items);
   CheckListBox_Items->setObjectName(QStringLiteral("CheckListBox_Items"));
   CheckListBox_Items->setItemDelegate(new TItemDelegate(this, CheckListBox_Items));
@@ -401,43 +391,34 @@ TChordOps::TChordOps(QWidget* parent) : QWidget(parent), guitar_(std::make_uniqu
   QWidget* column = Panel_Options;
 
   // Play style.
-  GroupBox_Playing = MakeGroup(column, "GroupBox_Playing", TutorText(340, "Play Style"));
+  GroupBox_Playing = NamedControl<QGroupBox>("GroupBox_Playing", TutorText(340, "Play Style"), column);
   GroupBox_Playing->setToolTip(TutorText(360, "How the question is played"));
   auto* playing = new QVBoxLayout(GroupBox_Playing);
-  Checkbox_Play_Simultan = MakeCheck(GroupBox_Playing, "Checkbox_Play_Simultan", TutorText(345, "Harmonic"));
-  Checkbox_Play_MeloUp = MakeCheck(GroupBox_Playing, "Checkbox_Play_MeloUp", TutorText(350, "Melodic, Ascending"));
+  Checkbox_Play_Simultan =
+      NamedControl<QCheckBox>("Checkbox_Play_Simultan", TutorText(345, "Harmonic"), GroupBox_Playing);
+  Checkbox_Play_MeloUp =
+      NamedControl<QCheckBox>("Checkbox_Play_MeloUp", TutorText(350, "Melodic, Ascending"), GroupBox_Playing);
   Checkbox_Play_MeloDown =
-      MakeCheck(GroupBox_Playing, "Checkbox_Play_MeloDown", TutorText(355, "Melodic, Descending"));
+      NamedControl<QCheckBox>("Checkbox_Play_MeloDown", TutorText(355, "Melodic, Descending"), GroupBox_Playing);
   for (QCheckBox* c : {Checkbox_Play_Simultan, Checkbox_Play_MeloUp, Checkbox_Play_MeloDown}) playing->addWidget(c);
 
   // Keys and root movement.
-  keys_ = MakeKeyMovementGroup(column);
-  GroupBox_KeysNroot = keys_.Group;
-  RadioButton_RandomRoot = keys_.Random;
-  Label_ToneRange = keys_.RangeLabel;
-  ComboBox_ToneRange = keys_.Range;
-  RadioButton_AdvancedRoot = keys_.Advanced;
-  Button_AdvancedEdit = keys_.Edit;
-  connect(RadioButton_RandomRoot, &QRadioButton::clicked, this, [this] { RadioButton_AdvancedRootClick(); });
-  connect(RadioButton_AdvancedRoot, &QRadioButton::clicked, this, [this] { RadioButton_AdvancedRootClick(); });
-  connect(Button_AdvancedEdit, &QPushButton::clicked, this, [this] { Button_AdvancedEditClick(); });
+  Keys = MakeKeyMovementGroup(column);
+  Keys.Connect(
+      this, [this] { RadioButton_AdvancedRootClick(); }, [this] { Button_AdvancedEditClick(); });
 
   // Options.
-  GroupBox_Options = MakeGroup(column, "GroupBox_Options", TutorText(63, "Options"));
+  GroupBox_Options = NamedControl<QGroupBox>("GroupBox_Options", TutorText(63, "Options"), column);
   auto* options = new QGridLayout(GroupBox_Options);
-  tonic_ = MakeTonicControls(GroupBox_Options, "CheckBox_PlayTonic");
-  CheckBox_PlayTonic = tonic_.Play;
-  RadioButton_Tonic_RootTones = tonic_.RootTones;
-  RadioButton_Tonic_RootChord = tonic_.RootChord;
-  RadioButton_Tonic_Cadence = tonic_.Cadence;
+  Tonic = MakeTonicControls(GroupBox_Options, "CheckBox_PlayTonic");
   int row = 0;
-  options->addWidget(CheckBox_PlayTonic, row++, 0, 1, 2);
-  for (QRadioButton* r : {RadioButton_Tonic_RootTones, RadioButton_Tonic_RootChord, RadioButton_Tonic_Cadence})
-    options->addWidget(r, row++, 0, 1, 2);
+  options->addWidget(Tonic.Play, row++, 0, 1, 2);
+  for (QRadioButton* r : {Tonic.RootTones, Tonic.RootChord, Tonic.Cadence}) options->addWidget(r, row++, 0, 1, 2);
   DeepRootCaption10 = TutorText(2100, "Add a low root to every chord");
   DeepRootCaption3 = TutorText(760, "Add a low root to the intervals");
-  CheckBox_AddDeepRoot = MakeCheck(GroupBox_Options, "CheckBox_AddDeepRoot", DeepRootCaption10);
-  CheckBox_Remove5th = MakeCheck(GroupBox_Options, "CheckBox_Remove5th", TutorText(2102, "Leave out the fifth"));
+  CheckBox_AddDeepRoot = NamedControl<QCheckBox>("CheckBox_AddDeepRoot", DeepRootCaption10, GroupBox_Options);
+  CheckBox_Remove5th =
+      NamedControl<QCheckBox>("CheckBox_Remove5th", TutorText(2102, "Leave out the fifth"), GroupBox_Options);
   options->addWidget(CheckBox_AddDeepRoot, row++, 0, 1, 2);
   options->addWidget(CheckBox_Remove5th, row++, 0, 1, 2);
   Label3 = new QLabel(TutorText(361, "Voicing") + QLatin1Char(':'), GroupBox_Options);
@@ -447,7 +428,7 @@ TChordOps::TChordOps(QWidget* parent) : QWidget(parent), guitar_(std::make_uniqu
   Label3->setBuddy(ComboBox_Inversions);
   options->addWidget(Label3, row++, 0, 1, 2);
   options->addWidget(ComboBox_Inversions, row++, 0, 1, 2);
-  connect(CheckBox_PlayTonic, &QCheckBox::clicked, this, [this] { CheckBox_PlayTonicClick(); });
+  connect(Tonic.Play, &QCheckBox::clicked, this, [this] { CheckBox_PlayTonicClick(); });
 
   Button_Permissions = new QPushButton(column);
   Button_Permissions->setObjectName(QStringLiteral("Button_Permissions"));
@@ -554,7 +535,7 @@ void TChordOps::LoadPage(int exercise, int previewKind, bool tutorEdit, const tC
   Checkbox_Play_Simultan->setEnabled(traits.PlaysSimultaneous);
   Checkbox_Play_MeloUp->setEnabled(traits.SetupPlaysMelodic);
   Checkbox_Play_MeloDown->setEnabled(traits.SetupPlaysMelodic);
-  CheckBox_PlayTonic->setEnabled(traits.PlaysTonic);
+  Tonic.Play->setEnabled(traits.PlaysTonic);
   CheckBox_AddDeepRoot->setEnabled(traits.AddsDeepRoot);
   CheckBox_Remove5th->setEnabled(exercise == ex10ChordProg);
   ComboBox_Inversions->setEnabled(traits.ChoosesVoicing);
@@ -569,9 +550,9 @@ void TChordOps::LoadPage(int exercise, int previewKind, bool tutorEdit, const tC
   Checkbox_Play_MeloUp->setChecked(r.PlayStyle[1] != 0);
   Checkbox_Play_MeloDown->setChecked(r.PlayStyle[2] != 0);
   WorkPermissions = r.Permissions;
-  tonic_.Load(r.TonicOptions);
+  Tonic.Load(r.TonicOptions);
   WorkRootsNKeys = r.RootsNkeys;
-  keys_.Load(r.RangeAndRoot);
+  Keys.Load(r.RangeAndRoot);
   CheckBox_AddDeepRoot->setText(exercise == ex3IntvComp ? DeepRootCaption3 : DeepRootCaption10);
   RebuildList();
   for (int n = 1; n <= ItemCount; ++n) SetRowChecked(n, r.Items[n - 1] != 0);
@@ -595,7 +576,7 @@ void TChordOps::LoadPage(int exercise, int previewKind, bool tutorEdit, const tC
   if (exercise == ex12IntvSing)
     for (QCheckBox* c : {Checkbox_Play_Simultan, Checkbox_Play_MeloUp, Checkbox_Play_MeloDown}) c->setChecked(false);
 
-  for (QCheckBox* c : {CheckBox_AddDeepRoot, CheckBox_PlayTonic, Checkbox_Play_Simultan, Checkbox_Play_MeloUp,
+  for (QCheckBox* c : {CheckBox_AddDeepRoot, Tonic.Play, Checkbox_Play_Simultan, Checkbox_Play_MeloUp,
                        Checkbox_Play_MeloDown, CheckBox_Remove5th})
     if (!c->isEnabled()) c->setChecked(false);
   CheckBox_PlayTonicClick();
@@ -640,9 +621,9 @@ bool TChordOps::SavePage(int exercise, tChordExSetupV5& r, TToneDataV5& library)
   r.PlayStyle[1] = Checkbox_Play_MeloUp->isChecked();
   r.PlayStyle[2] = Checkbox_Play_MeloDown->isChecked();
   r.Permissions = WorkPermissions;  // carried as loaded
-  r.RangeAndRoot = keys_.Stored();
+  r.RangeAndRoot = Keys.Stored();
   r.RootsNkeys = WorkRootsNKeys;
-  r.TonicOptions = tonic_.Stored();
+  r.TonicOptions = Tonic.Stored();
 
   switch (exercise) {
     case ex1ChordID: r.ChordVoicing = tChordVoicingV5(std::max(0, ComboBox_Inversions->currentIndex())); break;
@@ -792,12 +773,12 @@ void TChordOps::FitToSize(int w, int h) {
   const int right = width - 268;
   const int columnTop = 14, columnHeight = std::max(40, panelH - 16 - columnTop);
   int content = 0;
-  for (QGroupBox* g : {GroupBox_Playing, GroupBox_KeysNroot, GroupBox_Options}) content += g->sizeHint().height() + 6;
+  for (QGroupBox* g : {GroupBox_Playing, Keys.Group, GroupBox_Options}) content += g->sizeHint().height() + 6;
   if (!Button_Permissions->isHidden()) content += 24;
   const bool scrolls = content > columnHeight;
   const int groupW = 262 - (scrolls ? ScrollBox_Options->verticalScrollBar()->sizeHint().width() + 2 : 0);
   int y = 0;
-  for (QGroupBox* g : {GroupBox_Playing, GroupBox_KeysNroot, GroupBox_Options}) {
+  for (QGroupBox* g : {GroupBox_Playing, Keys.Group, GroupBox_Options}) {
     const int gh = g->sizeHint().height();
     g->setGeometry(0, y, groupW, gh);
     y += gh + 6;
@@ -908,12 +889,12 @@ void TChordOps::CheckListBox_ItemsClick() {
   PlacePreview();
 }
 
-void TChordOps::CheckBox_PlayTonicClick() { tonic_.Update(); }
+void TChordOps::CheckBox_PlayTonicClick() { Tonic.Update(); }
 
-void TChordOps::RadioButton_AdvancedRootClick() { keys_.Update(RootsNKeysDialogReady()); }
+void TChordOps::RadioButton_AdvancedRootClick() { Keys.Update(RootsNKeysDialogReady()); }
 
 void TChordOps::Button_AdvancedEditClick() {
-  if (RadioButton_AdvancedRoot->isChecked()) EditRootsNKeys();
+  if (Keys.Advanced->isChecked()) EditRootsNKeys();
 }
 
 void TChordOps::Action_Chord_PlayExecute() {

@@ -158,6 +158,13 @@ class TChordOps final : public QWidget, public IExSetupPage {
   std::array<tString51, 37> IntervalNames{};
 
   // --- controls
+  // The controls the item and the melody page share: GroupBox_KeysNroot
+  // with RadioButton_RandomRoot, Label_ToneRange, ComboBox_ToneRange,
+  // RadioButton_AdvancedRoot and Button_AdvancedEdit; CheckBox_PlayTonic with
+  // RadioButton_Tonic_RootTones, RadioButton_Tonic_RootChord and
+  // RadioButton_Tonic_Cadence.
+  tKeyMovementControls Keys;
+  tTonicControls Tonic;
   QWidget* HostPanel_ = nullptr;
   QGroupBox* GroupBox_Items = nullptr;
   QListWidget* CheckListBox_Items = nullptr;
@@ -168,17 +175,7 @@ class TChordOps final : public QWidget, public IExSetupPage {
   QCheckBox* Checkbox_Play_Simultan = nullptr;
   QCheckBox* Checkbox_Play_MeloUp = nullptr;
   QCheckBox* Checkbox_Play_MeloDown = nullptr;
-  QGroupBox* GroupBox_KeysNroot = nullptr;
-  QRadioButton* RadioButton_RandomRoot = nullptr;
-  QLabel* Label_ToneRange = nullptr;
-  QComboBox* ComboBox_ToneRange = nullptr;
-  QRadioButton* RadioButton_AdvancedRoot = nullptr;
-  QPushButton* Button_AdvancedEdit = nullptr;
   QGroupBox* GroupBox_Options = nullptr;
-  QCheckBox* CheckBox_PlayTonic = nullptr;
-  QRadioButton* RadioButton_Tonic_RootTones = nullptr;
-  QRadioButton* RadioButton_Tonic_RootChord = nullptr;
-  QRadioButton* RadioButton_Tonic_Cadence = nullptr;
   QCheckBox* CheckBox_AddDeepRoot = nullptr;
   QCheckBox* CheckBox_Remove5th = nullptr;
   QLabel* Label3 = nullptr;
@@ -208,8 +205,6 @@ class TChordOps final : public QWidget, public IExSetupPage {
   // The keys-and-roots dialog (RootsNkeys.h) on WorkRootsNKeys.
   void EditRootsNKeys();
 
-  tKeyMovementControls keys_;
-  tTonicControls tonic_;
   std::unique_ptr<tMicroGuitar> guitar_;
   std::array<QPointer<QAction>, 4> windowActions_{};  // the window's New, Play, Edit, Delete
   std::unique_ptr<TAkkProgEdit> progEdit_;

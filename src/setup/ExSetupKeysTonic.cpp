@@ -66,6 +66,12 @@ void tKeyMovementControls::Update(bool editAvailable) const {
   Edit->setEnabled(advanced && editAvailable);
 }
 
+void tKeyMovementControls::Connect(QObject* context, const std::function<void()>& changed,
+                                   const std::function<void()>& edit) const {
+  for (QRadioButton* r : {Random, Advanced}) QObject::connect(r, &QRadioButton::clicked, context, changed);
+  QObject::connect(Edit, &QPushButton::clicked, context, edit);
+}
+
 tTonicControls MakeTonicControls(QWidget* parent, const char* checkName) {
   tTonicControls c;
   c.Play = new QCheckBox(TutorText(1935, "Play the tonic first"), parent);

@@ -10,11 +10,13 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
 class QLabel;
+class QObject;
 class QPushButton;
 class QRadioButton;
 class QWidget;
@@ -32,6 +34,8 @@ struct tKeyMovementControls {
   // The range with random movement, Edit with advanced movement (when the
   // dialog behind it can be opened).
   void Update(bool editAvailable) const;
+  // A click on either movement calls changed, one on Edit calls edit.
+  void Connect(QObject* context, const std::function<void()>& changed, const std::function<void()>& edit) const;
 };
 // GroupBox_KeysNroot with its controls, random movement chosen.
 tKeyMovementControls MakeKeyMovementGroup(QWidget* parent);

@@ -17,6 +17,7 @@
 #include <algorithm>
 
 #include "audio/Midi.h"
+#include "data/DialogLayout.h"
 #include "setup/Chrdedit.h"
 #include "setup/ExSetupKeysTonic.h"
 #include "setup/RootsNkeys.h"
@@ -53,30 +54,11 @@ constexpr tValueButton kValueButtons[8] = {{"", "", 0},
                                            // Pattern 8: the rhythm page shows it on its SpeedButton37.
                                            {"SpeedButton6", "RytmeOps.SpeedButton37", 0}};
 
-QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text) {
-  auto* l = new QLabel(text, parent);
-  l->setObjectName(QLatin1String(name));
-  return l;
-}
-QComboBox* MakeCombo(QWidget* parent, const char* name) {
-  auto* c = new QComboBox(parent);
-  c->setObjectName(QLatin1String(name));
-  return c;
-}
-QSpinBox* MakeSpin(QWidget* parent, const char* name, int low, int high) {
-  auto* s = new QSpinBox(parent);
-  s->setObjectName(QLatin1String(name));
-  s->setRange(low, high);
-  s->setFixedWidth(64);
-  return s;
-}
-
 }  // namespace
 
 TMelodyOps::TMelodyOps(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("MelodyOps"));
-  HostPanel_ = new QWidget(this);
-  HostPanel_->setObjectName(QStringLiteral("HostPanel"));
+  HostPanel_ = NamedControl<QWidget>("HostPanel", this);
   auto* page = new QHBoxLayout(HostPanel_);
   page->setContentsMargins(8, 6, 8, 6);
   page->setSpacing(10);
@@ -87,18 +69,18 @@ TMelodyOps::TMelodyOps(QWidget* parent) : QWidget(parent) {
 
   // Tones or bars, scale, largest interval and range.
   auto* melody = new QGridLayout;
-  Label_Numtones = MakeLabel(HostPanel_, "Label_Numtones", TutorText(1902, "Tones") + QLatin1Char(':'));
-  Edit_Numtones = MakeSpin(HostPanel_, "Edit_Numtones", 1, 11);
+  Label_Numtones = NamedControl<QLabel>("Label_Numtones", TutorText(1902, "Tones") + QLatin1Char(':'), HostPanel_);
+  Edit_Numtones = NamedSpinBox("Edit_Numtones", HostPanel_, 1, 11, 1, 64);
   Label_Numtones->setBuddy(Edit_Numtones);
-  Label_Numbars = MakeLabel(HostPanel_, "Label_Numbars", TutorText(1903, "Bars") + QLatin1Char(':'));
-  Edit_Numbars = MakeSpin(HostPanel_, "Edit_Numbars", 1, 4);
+  Label_Numbars = NamedControl<QLabel>("Label_Numbars", TutorText(1903, "Bars") + QLatin1Char(':'), HostPanel_);
+  Edit_Numbars = NamedSpinBox("Edit_Numbars", HostPanel_, 1, 4, 1, 64);
   Label_Numbars->setBuddy(Edit_Numbars);
   melody->addWidget(Label_Numtones, 0, 0);
   melody->addWidget(Edit_Numtones, 0, 1, Qt::AlignLeft);
   melody->addWidget(Label_Numbars, 0, 0);
   melody->addWidget(Edit_Numbars, 0, 1, Qt::AlignLeft);
-  Label3 = MakeLabel(HostPanel_, "Label3", TutorText(1921, "Scale") + QLatin1Char(':'));
-  ComboBox_Scale = MakeCombo(HostPanel_, "ComboBox_Scale");
+  Label3 = NamedControl<QLabel>("Label3", TutorText(1921, "Scale") + QLatin1Char(':'), HostPanel_);
+  ComboBox_Scale = NamedControl<QComboBox>("ComboBox_Scale", HostPanel_);
   ComboBox_Scale->setMaxVisibleItems(16);
   ComboBox_Scale->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
   ComboBox_Scale->setMinimumContentsLength(18);
@@ -109,11 +91,11 @@ TMelodyOps::TMelodyOps(QWidget* parent) : QWidget(parent) {
   melody->addWidget(Label3, 1, 0);
   melody->addWidget(ComboBox_Scale, 1, 1);
   melody->addWidget(Button_AddCustomScale, 2, 1, Qt::AlignLeft);
-  Label2 = MakeLabel(HostPanel_, "Label2", TutorText(1905, "Largest interval") + QLatin1Char(':'));
-  ComboBox_MaxInterval = MakeCombo(HostPanel_, "ComboBox_MaxInterval");
+  Label2 = NamedControl<QLabel>("Label2", TutorText(1905, "Largest interval") + QLatin1Char(':'), HostPanel_);
+  ComboBox_MaxInterval = NamedControl<QComboBox>("ComboBox_MaxInterval", HostPanel_);
   Label2->setBuddy(ComboBox_MaxInterval);
-  Label4 = MakeLabel(HostPanel_, "Label4", TutorText(1910, "Range") + QLatin1Char(':'));
-  ComboBox_MaxAmbit = MakeCombo(HostPanel_, "ComboBox_MaxAmbit");
+  Label4 = NamedControl<QLabel>("Label4", TutorText(1910, "Range") + QLatin1Char(':'), HostPanel_);
+  ComboBox_MaxAmbit = NamedControl<QComboBox>("ComboBox_MaxAmbit", HostPanel_);
   Label4->setBuddy(ComboBox_MaxAmbit);
   melody->addWidget(Label2, 3, 0);
   melody->addWidget(ComboBox_MaxInterval, 3, 1);
@@ -166,31 +148,19 @@ TMelodyOps::TMelodyOps(QWidget* parent) : QWidget(parent) {
   left->addStretch(1);
 
   // Keys and root movement.
-  keys_ = MakeKeyMovementGroup(HostPanel_);
-  GroupBox_KeysNroot = keys_.Group;
-  RadioButton_RandomRoot = keys_.Random;
-  Label_ToneRange = keys_.RangeLabel;
-  ComboBox_ToneRange = keys_.Range;
-  RadioButton_AdvancedRoot = keys_.Advanced;
-  Button_AdvancedEdit = keys_.Edit;
-  connect(RadioButton_RandomRoot, &QRadioButton::clicked, this, [this] { RadioButton_AdvancedRootClick(); });
-  connect(RadioButton_AdvancedRoot, &QRadioButton::clicked, this, [this] { RadioButton_AdvancedRootClick(); });
-  connect(Button_AdvancedEdit, &QPushButton::clicked, this, [this] { Button_AdvancedEditClick(); });
-  right->addWidget(GroupBox_KeysNroot);
+  Keys = MakeKeyMovementGroup(HostPanel_);
+  Keys.Connect(
+      this, [this] { RadioButton_AdvancedRootClick(); }, [this] { Button_AdvancedEditClick(); });
+  right->addWidget(Keys.Group);
 
   // The tonic.
   GroupBox_Options = new QGroupBox(TutorText(63, "Options"), HostPanel_);
   GroupBox_Options->setObjectName(QStringLiteral("GroupBox_Options"));
   auto* options = new QVBoxLayout(GroupBox_Options);
-  tonic_ = MakeTonicControls(GroupBox_Options, "CheckBox_Playtonic");
-  CheckBox_Playtonic = tonic_.Play;
-  RadioButton_Tonic_RootTones = tonic_.RootTones;
-  RadioButton_Tonic_RootChord = tonic_.RootChord;
-  RadioButton_Tonic_Cadence = tonic_.Cadence;
-  for (QWidget* w : std::initializer_list<QWidget*>{CheckBox_Playtonic, RadioButton_Tonic_RootTones,
-                                                    RadioButton_Tonic_RootChord, RadioButton_Tonic_Cadence})
+  Tonic = MakeTonicControls(GroupBox_Options, "CheckBox_Playtonic");
+  for (QWidget* w : std::initializer_list<QWidget*>{Tonic.Play, Tonic.RootTones, Tonic.RootChord, Tonic.Cadence})
     options->addWidget(w);
-  connect(CheckBox_Playtonic, &QCheckBox::clicked, this, [this] { CheckBox_PlaytonicClick(); });
+  connect(Tonic.Play, &QCheckBox::clicked, this, [this] { CheckBox_PlaytonicClick(); });
   right->addWidget(GroupBox_Options);
   right->addStretch(1);
 
@@ -256,10 +226,10 @@ void TMelodyOps::LoadPage(int exercise, int previewKind, const TMelodyExSetupV5&
     ComboBox_Scale->blockSignals(false);
     Checkbox_Swing8->setChecked((r.Swing & 1) != 0);
     Checkbox_Swing16->setChecked((r.Swing & 2) != 0);
-    tonic_.Load(r.TonicOptions);
+    Tonic.Load(r.TonicOptions);
     WorkPermissions = r.Permissions;
     WorkRootsNKeys = r.RootsNkeys;
-    keys_.Load(r.RangeAndRoot);
+    Keys.Load(r.RangeAndRoot);
     for (int i = 1; i <= 5; ++i) NoteValueButtons[size_t(i)]->setChecked(r.NoteValues[i - 1] != 0);
     NoteValueButtons[6]->setChecked(r.Patterns[2] != 0);
     NoteValueButtons[7]->setChecked(r.Patterns[7] != 0);
@@ -280,9 +250,9 @@ bool TMelodyOps::SavePage(int exercise, TMelodyExSetupV5& r, TToneDataV5& librar
   r.MaxInterval = uint8_t(ComboBox_MaxInterval->currentIndex() >= 0 ? ComboBox_MaxInterval->currentIndex() + 1 : 3);
   r.MaxAmbit = uint8_t(ComboBox_MaxAmbit->currentIndex() >= 0 ? ComboBox_MaxAmbit->currentIndex() + 1 : 3);
   if (const int value = SelectedScaleValue(); value >= 0) r.ScaleNo = uint8_t(value);
-  r.TonicOptions = tonic_.Stored();
+  r.TonicOptions = Tonic.Stored();
   r.Permissions = WorkPermissions;  // carried as loaded
-  r.RangeAndRoot = keys_.Stored();
+  r.RangeAndRoot = Keys.Stored();
   r.RootsNkeys = WorkRootsNKeys;
   r.Rhythms = CheckBox_Rhythms->isChecked();
   for (int i = 1; i <= 5; ++i) r.NoteValues[i - 1] = NoteValueButtons[size_t(i)]->isChecked();
@@ -324,23 +294,23 @@ void TMelodyOps::CheckBox5Click() {
 void TMelodyOps::RadioGroup1Click() {
   const int value = SelectedScaleValue();
   if (value >= 0 && WithoutTonic(value)) {
-    CheckBox_Playtonic->setChecked(false);
-    CheckBox_Playtonic->setEnabled(false);
+    Tonic.Play->setChecked(false);
+    Tonic.Play->setEnabled(false);
   } else {
-    CheckBox_Playtonic->setEnabled(true);
+    Tonic.Play->setEnabled(true);
   }
   CheckBox_PlaytonicClick();
 }
 
-void TMelodyOps::CheckBox_PlaytonicClick() { tonic_.Update(); }
+void TMelodyOps::CheckBox_PlaytonicClick() { Tonic.Update(); }
 
 void TMelodyOps::RadioButton_AdvancedRootClick() {
-  keys_.Update(RootsNKeysDialogReady());
+  Keys.Update(RootsNKeysDialogReady());
   Button_AddCustomScale->setEnabled(ChordEditorReady());
 }
 
 void TMelodyOps::Button_AdvancedEditClick() {
-  if (!RadioButton_AdvancedRoot->isChecked()) return;
+  if (!Keys.Advanced->isChecked()) return;
   const int value = SelectedScaleValue();
   EditRootsNKeys(!(value >= 0 && WithoutTonic(value)));
 }

@@ -21,12 +21,8 @@
 #include "setup/ExSetupKeysTonic.h"
 #include "setup/ExSetupPages.h"
 
-class QCheckBox;
-class QComboBox;
-class QGroupBox;
-class QLabel;
-class QPushButton;
-class QRadioButton;
+// The check box, combo box, group box, label, push button and radio button
+// classes come declared with the shared controls (ExSetupKeysTonic.h).
 class QSpinBox;
 class QToolButton;
 
@@ -78,6 +74,13 @@ class TMelodyOps final : public QWidget, public IExSetupPage {
   bool LibraryChanged = false;
 
   // --- controls
+  // The controls the item and the melody page share: GroupBox_KeysNroot
+  // with RadioButton_RandomRoot, Label_ToneRange, ComboBox_ToneRange,
+  // RadioButton_AdvancedRoot and Button_AdvancedEdit; CheckBox_Playtonic with
+  // RadioButton_Tonic_RootTones, RadioButton_Tonic_RootChord and
+  // RadioButton_Tonic_Cadence.
+  tKeyMovementControls Keys;
+  tTonicControls Tonic;
   QWidget* HostPanel_ = nullptr;
   QLabel* Label_Numtones = nullptr;
   QSpinBox* Edit_Numtones = nullptr;  // with its arrows (UpDown_Numtones)
@@ -94,17 +97,7 @@ class TMelodyOps final : public QWidget, public IExSetupPage {
   QGroupBox* GroupBox_Rhythms = nullptr;
   QCheckBox* Checkbox_Swing8 = nullptr;
   QCheckBox* Checkbox_Swing16 = nullptr;
-  QGroupBox* GroupBox_KeysNroot = nullptr;
-  QRadioButton* RadioButton_RandomRoot = nullptr;
-  QLabel* Label_ToneRange = nullptr;
-  QComboBox* ComboBox_ToneRange = nullptr;
-  QRadioButton* RadioButton_AdvancedRoot = nullptr;
-  QPushButton* Button_AdvancedEdit = nullptr;
   QGroupBox* GroupBox_Options = nullptr;
-  QCheckBox* CheckBox_Playtonic = nullptr;
-  QRadioButton* RadioButton_Tonic_RootTones = nullptr;
-  QRadioButton* RadioButton_Tonic_RootChord = nullptr;
-  QRadioButton* RadioButton_Tonic_Cadence = nullptr;
   QPushButton* Button_Permissions = nullptr;
 
  private:
@@ -114,7 +107,4 @@ class TMelodyOps final : public QWidget, public IExSetupPage {
   bool EditScaleWithChordEditor(int n);
   // The keys-and-roots dialog on WorkRootsNKeys.
   void EditRootsNKeys(bool keysAllowed);
-
-  tKeyMovementControls keys_;
-  tTonicControls tonic_;
 };

@@ -12,6 +12,7 @@
 #include <QResizeEvent>
 #include <QToolBar>
 
+#include "data/DialogLayout.h"
 #include "data/LanguageTexts.h"
 #include "kernel/LanguageBinding.h"
 #include "setup/ExSetupPages.h"
@@ -41,12 +42,6 @@ QToolBar* MakeToolBar(QWidget* dock, const char* name) {
   t->setToolButtonStyle(Qt::ToolButtonIconOnly);
   t->setMovable(false);
   return t;
-}
-
-QMenu* MakeMenu(QWidget* parent, const char* name, const QString& title) {
-  auto* m = new QMenu(title, parent);
-  m->setObjectName(QLatin1String(name));
-  return m;
 }
 
 }  // namespace
@@ -114,7 +109,7 @@ TExSetupParentForm::TExSetupParentForm(QWidget* parent) : QDialog(parent) {
   Toolbar_Menu = new QMenuBar(this);
   Toolbar_Menu->setObjectName(QStringLiteral("Toolbar_Menu"));
   Toolbar_Menu->setNativeMenuBar(false);
-  Menub_file = MakeMenu(Toolbar_Menu, "Menub_file", TutorText(5, "File"));
+  Menub_file = NamedControl<QMenu>("Menub_file", TutorText(5, "File"), Toolbar_Menu);
   Menub_print = Menub_file->addAction(Action_Print->text());
   Menub_print->setObjectName(QStringLiteral("Menub_print"));
   connect(Menub_print, &QAction::triggered, Action_Print, &QAction::trigger);
@@ -126,28 +121,29 @@ TExSetupParentForm::TExSetupParentForm(QWidget* parent) : QDialog(parent) {
   Menub_Close->setObjectName(QStringLiteral("Menub_Close"));
   Toolbar_Menu->addMenu(Menub_file);
 
-  Menub_exercise = MakeMenu(Toolbar_Menu, "Menub_exercise", TutorText(40, "Exercise"));
+  Menub_exercise = NamedControl<QMenu>("Menub_exercise", TutorText(40, "Exercise"), Toolbar_Menu);
   for (int n : kDisplayOrder) Menub_exercise->addAction(ExerciseActions[size_t(n)]);
   Toolbar_Menu->addMenu(Menub_exercise);
 
-  Menu_ChordItems = MakeMenu(Toolbar_Menu, "Menu_ChordItems", TutorText(516, "Chords"));
+  Menu_ChordItems = NamedControl<QMenu>("Menu_ChordItems", TutorText(516, "Chords"), Toolbar_Menu);
   Menu_ChordItems->addAction(Action_Chord_SelectAll);
   Menu_ChordItems->addAction(Action_Chord_DeselectAll);
   Menu_ChordItems->addSeparator();
   for (QAction* a : ChordItemActions) Menu_ChordItems->addAction(a);
   Toolbar_Menu->addMenu(Menu_ChordItems);
 
-  Menub_View = MakeMenu(Toolbar_Menu, "Menub_View", TutorText(30, "View"));
-  Menub_Userfilter = MakeMenu(Menub_View, "Menub_Userfilter", TutorText(53, "Users"));
+  Menub_View = NamedControl<QMenu>("Menub_View", TutorText(30, "View"), Toolbar_Menu);
+  Menub_Userfilter = NamedControl<QMenu>("Menub_Userfilter", TutorText(53, "Users"), Menub_View);
   Menub_View->addMenu(Menub_Userfilter);
   Menub_Results = Menub_View->addAction(TutorText(4534, "Results"));
   Menub_Results->setObjectName(QStringLiteral("Menub_Results"));
-  Menub_resultsum = MakeMenu(Menub_View, "Menub_resultsum", TutorText(51, "Result sum"));
+  Menub_resultsum = NamedControl<QMenu>("Menub_resultsum", TutorText(51, "Result sum"), Menub_View);
   for (QAction* a : ResultSumActions) Menub_resultsum->addAction(a);
   Menub_View->addMenu(Menub_resultsum);
-  Menub_ViewResultColumns = MakeMenu(Menub_View, "Menub_ViewResultColumns", TutorText(55, "Columns"));
+  Menub_ViewResultColumns = NamedControl<QMenu>("Menub_ViewResultColumns", TutorText(55, "Columns"), Menub_View);
   Menub_View->addMenu(Menub_ViewResultColumns);
-  Menub_ViewUserlistColumns = MakeMenu(Menub_View, "Menub_ViewUserlistColumns", TutorText(56, "User columns"));
+  Menub_ViewUserlistColumns =
+      NamedControl<QMenu>("Menub_ViewUserlistColumns", TutorText(56, "User columns"), Menub_View);
   Menub_View->addMenu(Menub_ViewUserlistColumns);
   Menub_SelectAllUsers = Menub_View->addAction(QStringLiteral("Select all users"));
   Menub_SelectAllUsers->setObjectName(QStringLiteral("Menub_SelectAllUsers"));
@@ -163,9 +159,9 @@ TExSetupParentForm::TExSetupParentForm(QWidget* parent) : QDialog(parent) {
   Menub_View->addAction(Action_Chord_ShowToneDef);
   Toolbar_Menu->addMenu(Menub_View);
 
-  Menub_User = MakeMenu(Toolbar_Menu, "Menub_User", TutorText(49, "User"));
+  Menub_User = NamedControl<QMenu>("Menub_User", TutorText(49, "User"), Toolbar_Menu);
   Toolbar_Menu->addMenu(Menub_User)->setVisible(false);
-  Menu_Help = MakeMenu(Toolbar_Menu, "Menu_Help", TutorText(80, "Help"));
+  Menu_Help = NamedControl<QMenu>("Menu_Help", TutorText(80, "Help"), Toolbar_Menu);
   Menu_Help->addAction(Action_Help);
   Toolbar_Menu->addMenu(Menu_Help);
 

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 
+#include "data/DialogLayout.h"
 #include "data/ExerciseTraits.h"
 #include "data/LanguageTexts.h"
 #include "exercises/Rytme.h"
@@ -72,21 +73,11 @@ class TTempoNote final : public QWidget {
   }
 };
 
-QSpinBox* MakeStepSpin(QWidget* parent, const char* name, int low, int high, int step) {
-  auto* s = new QSpinBox(parent);
-  s->setObjectName(QLatin1String(name));
-  s->setRange(low, high);
-  s->setSingleStep(step);
-  s->setFixedWidth(64);
-  return s;
-}
-
 }  // namespace
 
 TRytmeOps::TRytmeOps(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("RytmeOps"));
-  HostPanel_ = new QWidget(this);
-  HostPanel_->setObjectName(QStringLiteral("HostPanel"));
+  HostPanel_ = NamedControl<QWidget>("HostPanel", this);
   auto* page = new QVBoxLayout(HostPanel_);
   page->setContentsMargins(6, 4, 6, 4);
   page->setSpacing(6);
@@ -153,7 +144,7 @@ TRytmeOps::TRytmeOps(QWidget* parent) : QWidget(parent) {
                      int high, int row) {
     label = new QLabel(text + ':', GroupBox_Options);
     label->setObjectName(QLatin1String(labelName));
-    QSpinBox* spin = MakeStepSpin(GroupBox_Options, spinName, low, high, 1);
+    QSpinBox* spin = NamedSpinBox(spinName, GroupBox_Options, low, high, 1, 64);
     label->setBuddy(spin);
     options->addWidget(label, row, 0);
     options->addWidget(spin, row, 3);
@@ -166,7 +157,7 @@ TRytmeOps::TRytmeOps(QWidget* parent) : QWidget(parent) {
   PaintBox_TempoNote->setObjectName(QStringLiteral("PaintBox_TempoNote"));
   Label1 = new QLabel(QStringLiteral("="), GroupBox_Options);
   Label1->setObjectName(QStringLiteral("Label1"));
-  Edit_Tempo = MakeStepSpin(GroupBox_Options, "Edit_Tempo", 30, 300, 2);
+  Edit_Tempo = NamedSpinBox("Edit_Tempo", GroupBox_Options, 30, 300, 2, 64);
   Edit_Tempo->setValue(120);
   Label_Tempo->setBuddy(Edit_Tempo);
   options->addWidget(Label_Tempo, 1, 0);

@@ -64,15 +64,10 @@ TRootsNkeysForm::TRootsNkeysForm(QWidget* parent) : QDialog(parent) {
 
   HostPanel = new QWidget(this);
   HostPanel->setObjectName(QStringLiteral("HostPanel"));
-  GroupBox_Key = new QGroupBox(RootsText(1750, "Key"), HostPanel);
-  GroupBox_Key->setObjectName(QStringLiteral("GroupBox_Key"));
-  GroupBox_Key->setGeometry(20, 8, 332, 245);
-  RadioButton_ChooseKey = new QRadioButton(RootsText(1752, "Choose keys"), GroupBox_Key);
-  RadioButton_ChooseKey->setObjectName(QStringLiteral("RadioButton_ChooseKey"));
-  RadioButton_ChooseKey->setGeometry(10, 18, 150, 20);
-  RadioButton_ChooseTone = new QRadioButton(GroupBox_Key);
-  RadioButton_ChooseTone->setObjectName(QStringLiteral("RadioButton_ChooseTone"));
-  RadioButton_ChooseTone->setGeometry(166, 18, 160, 20);
+  GroupBox_Key = PlacedControl<QGroupBox>("GroupBox_Key", {20, 8, 332, 245}, RootsText(1750, "Key"), HostPanel);
+  RadioButton_ChooseKey = PlacedControl<QRadioButton>("RadioButton_ChooseKey", {10, 18, 150, 20},
+                                                      RootsText(1752, "Choose keys"), GroupBox_Key);
+  RadioButton_ChooseTone = PlacedControl<QRadioButton>("RadioButton_ChooseTone", {166, 18, 160, 20}, GroupBox_Key);
   connect(RadioButton_ChooseKey, &QRadioButton::clicked, this, [this] { RadioButton_ChooseKeyClick(); });
   connect(RadioButton_ChooseTone, &QRadioButton::clicked, this, [this] { RadioButton_ChooseKeyClick(); });
 
@@ -106,32 +101,23 @@ TRootsNkeysForm::TRootsNkeysForm(QWidget* parent) : QDialog(parent) {
     connect(b, &QToolButton::clicked, this, [this] { SpeedButton1Click(); });
     RootButtons[size_t(p.K + 6)] = b;
   }
-  Label2 = new QLabel(RootsText(1755, "Key change") + ":", GroupBox_Key);
-  Label2->setObjectName(QStringLiteral("Label2"));
-  Label2->setGeometry(10, 212, 120, 22);
-  ComboBox_KeySelection = new QComboBox(GroupBox_Key);
-  ComboBox_KeySelection->setObjectName(QStringLiteral("ComboBox_KeySelection"));
-  ComboBox_KeySelection->setGeometry(136, 210, 186, 24);
+  Label2 = PlacedControl<QLabel>("Label2", {10, 212, 120, 22}, RootsText(1755, "Key change") + ":", GroupBox_Key);
+  ComboBox_KeySelection = PlacedControl<QComboBox>("ComboBox_KeySelection", {136, 210, 186, 24}, GroupBox_Key);
   ComboBox_KeySelection->addItems(
       {RootsText(1770, "Random"), RootsText(1771, "Cyclic, clockwise"), RootsText(1772, "Cyclic, counter-clockwise")});
   Label2->setBuddy(ComboBox_KeySelection);
 
-  GroupBox_ChordRoot = new QGroupBox(RootsText(1757, "Chord Root"), HostPanel);
-  GroupBox_ChordRoot->setObjectName(QStringLiteral("GroupBox_ChordRoot"));
-  GroupBox_ChordRoot->setGeometry(20, 260, 332, 152);
-  Label_PosInKey = new QLabel(RootsText(1761, "Position in the key") + ":", GroupBox_ChordRoot);
-  Label_PosInKey->setObjectName(QStringLiteral("Label_PosInKey"));
-  Label_PosInKey->setGeometry(10, 22, 130, 22);
-  ComboBox4 = new QComboBox(GroupBox_ChordRoot);
-  ComboBox4->setObjectName(QStringLiteral("ComboBox4"));
-  ComboBox4->setGeometry(146, 20, 176, 24);
+  GroupBox_ChordRoot =
+      PlacedControl<QGroupBox>("GroupBox_ChordRoot", {20, 260, 332, 152}, RootsText(1757, "Chord Root"), HostPanel);
+  Label_PosInKey = PlacedControl<QLabel>("Label_PosInKey", {10, 22, 130, 22},
+                                         RootsText(1761, "Position in the key") + ":", GroupBox_ChordRoot);
+  ComboBox4 = PlacedControl<QComboBox>("ComboBox4", {146, 20, 176, 24}, GroupBox_ChordRoot);
   ComboBox4->addItems({RootsText(1775, "All tones"), RootsText(1776, "Scale tones"),
                        RootsText(1777, "Steps I, IV and V"), RootsText(1778, "Diatonic interval"),
                        RootsText(1779, "Root of the key")});
   Label_PosInKey->setBuddy(ComboBox4);
-  Label_UpLowLimit = new QLabel(RootsText(1758, "Lowest and highest root") + ":", GroupBox_ChordRoot);
-  Label_UpLowLimit->setObjectName(QStringLiteral("Label_UpLowLimit"));
-  Label_UpLowLimit->setGeometry(10, 52, 312, 22);
+  Label_UpLowLimit = PlacedControl<QLabel>("Label_UpLowLimit", {10, 52, 312, 22},
+                                           RootsText(1758, "Lowest and highest root") + ":", GroupBox_ChordRoot);
   PaintBox1 = new TPaintBox(GroupBox_ChordRoot);
   PaintBox1->setObjectName(QStringLiteral("PaintBox1"));
   PaintBox1->setAttribute(Qt::WA_OpaquePaintEvent, true);

@@ -11,20 +11,19 @@
 #include <algorithm>
 
 #include "theory/PictureRegistry.h"
+#include "ui/StoreIfNew.h"
 #include "ui/UiColors.h"
 
 // ---- TFontPA / TAMCbRbHost ----------------------------------------------
 
 void TFontPA::SetColor(uint32_t c) {
-  if (c == FColor) return;
-  FColor = c;
-  if (FHost) FHost->Changed();
+  if (StoreIfNew(FColor, c))
+    if (FHost) FHost->Changed();
 }
 
 void TFontPA::SetStyle(uint8_t s) {
-  if (s == FStyle) return;
-  FStyle = s;
-  if (FHost) FHost->Changed();
+  if (StoreIfNew(FStyle, s))
+    if (FHost) FHost->Changed();
 }
 
 TAMCbRbHost::TAMCbRbHost(QObject* owner)
@@ -51,9 +50,7 @@ void TAMCbRbHost::SetNumGlyphs(uint8_t n) {
 }
 
 void TAMCbRbHost::SetTransparentColor(uint32_t c) {
-  if (c == FTransparentColor) return;
-  FTransparentColor = c;
-  Changed();
+  if (StoreIfNew(FTransparentColor, c)) Changed();
 }
 
 int TAMCbRbHost::CellWidth() const {
@@ -93,9 +90,7 @@ void TAMRadioButton::SetHost(TAMCbRbHost* host) {
 }
 
 void TAMRadioButton::SetTab(uint8_t t) {
-  if (t == FTab) return;
-  FTab = t;
-  update();
+  if (StoreIfNew(FTab, t)) update();
 }
 
 void TAMRadioButton::SetChecked(bool value) {

@@ -16,6 +16,7 @@
 #include "audio/Midi.h"
 #include "data/DataAxs.h"
 #include "data/DataAxs_StoreValues.h"
+#include "data/DialogLayout.h"
 #include "data/LanguageTexts.h"
 #include "kernel/HmtKernel_unit.h"
 #include "theory/ScreenGuitar.h"
@@ -91,9 +92,7 @@ TConfigWizard::TConfigWizard(QWidget* parent) : QDialog(parent) {
   setWindowTitle(LanguageTextOr(5120, "Set-up wizard"));
   setFixedSize(480, 330);
 
-  PageControl1 = new QTabWidget(this);
-  PageControl1->setObjectName("PageControl1");
-  PageControl1->setGeometry(12, 12, 456, 260);
+  PageControl1 = PlacedControl<QTabWidget>("PageControl1", {12, 12, 456, 260}, this);
   PageControl1->tabBar()->hide();
   PageControl1->setDocumentMode(true);
 
@@ -102,15 +101,10 @@ TConfigWizard::TConfigWizard(QWidget* parent) : QDialog(parent) {
   Label2 = PageIntro(TabSheet_MidiOut, "Label2",
                      LanguageTextOr(5132, "Choose the sound output and press Play. If you hear nothing, choose another output."),
                      40);
-  ComboBox_MidiOutDevice = new QComboBox(TabSheet_MidiOut);
-  ComboBox_MidiOutDevice->setObjectName("ComboBox_MidiOutDevice");
-  ComboBox_MidiOutDevice->setGeometry(8, 60, 330, 26);
-  Button_Play = new QPushButton(LanguageTextOr(137, "Play"), TabSheet_MidiOut);
-  Button_Play->setObjectName("Button_Play");
-  Button_Play->setGeometry(348, 60, 90, 26);
-  Label24 = new QLabel(LanguageTextOr(146, "MIDI volume"), TabSheet_MidiOut);
-  Label24->setObjectName("Label24");
-  Label24->setGeometry(8, 104, 200, 20);
+  ComboBox_MidiOutDevice = PlacedControl<QComboBox>("ComboBox_MidiOutDevice", {8, 60, 330, 26}, TabSheet_MidiOut);
+  Button_Play =
+      PlacedControl<QPushButton>("Button_Play", {348, 60, 90, 26}, LanguageTextOr(137, "Play"), TabSheet_MidiOut);
+  Label24 = PlacedControl<QLabel>("Label24", {8, 104, 200, 20}, LanguageTextOr(146, "MIDI volume"), TabSheet_MidiOut);
   TrackBar_MidiVolume = new QSlider(Qt::Horizontal, TabSheet_MidiOut);
   TrackBar_MidiVolume->setObjectName("TrackBar_MidiVolume");
   TrackBar_MidiVolume->setRange(0, 255);
@@ -118,9 +112,8 @@ TConfigWizard::TConfigWizard(QWidget* parent) : QDialog(parent) {
   TrackBar_MidiVolume->setPageStep(16);
   TrackBar_MidiVolume->setValue(0xF0);
   TrackBar_MidiVolume->setGeometry(8, 126, 330, 24);
-  Label6 = new QLabel(LanguageTextOr(5124, "Click Next to continue."), TabSheet_MidiOut);
-  Label6->setObjectName("Label6");
-  Label6->setGeometry(8, 220, 440, 20);
+  Label6 = PlacedControl<QLabel>("Label6", {8, 220, 440, 20}, LanguageTextOr(5124, "Click Next to continue."),
+                                 TabSheet_MidiOut);
 
   // Instrument page.
   TabSheet_Instrument = AddPage(PageControl1, "TabSheet_Instrument", "Instrument");
@@ -144,27 +137,19 @@ TConfigWizard::TConfigWizard(QWidget* parent) : QDialog(parent) {
   SpeedButton1 = buttons[0];
   SpeedButton2 = buttons[1];
   SpeedButton3 = buttons[2];
-  Label7 = new QLabel(LanguageTextOr(3728, "Tuning") + ":", TabSheet_Instrument);
-  Label7->setObjectName("Label7");
-  Label7->setGeometry(8, 148, 126, 24);
-  ComboBox_StringTunings = new QComboBox(TabSheet_Instrument);
-  ComboBox_StringTunings->setObjectName("ComboBox_StringTunings");
-  ComboBox_StringTunings->setGeometry(138, 148, 310, 24);
-  CheckBox_Lefthanded = new QCheckBox(LanguageTextOr(3750, "Left-handed"), TabSheet_Instrument);
-  CheckBox_Lefthanded->setObjectName("CheckBox_Lefthanded");
-  CheckBox_Lefthanded->setGeometry(138, 180, 310, 22);
+  Label7 =
+      PlacedControl<QLabel>("Label7", {8, 148, 126, 24}, LanguageTextOr(3728, "Tuning") + ":", TabSheet_Instrument);
+  ComboBox_StringTunings = PlacedControl<QComboBox>("ComboBox_StringTunings", {138, 148, 310, 24}, TabSheet_Instrument);
+  CheckBox_Lefthanded = PlacedControl<QCheckBox>("CheckBox_Lefthanded", {138, 180, 310, 22},
+                                                 LanguageTextOr(3750, "Left-handed"), TabSheet_Instrument);
 
   // Navigation in the platform's order.
   Button_Previous = new QPushButton(LanguageTextOr(5113, "< &Back"), this);  // kept decorated, as 5112
   Button_Previous->setObjectName("Button_Previous");
   Button_Previous->setGeometry(190, 288, 90, 28);
-  Button_Next = new QPushButton(this);
-  Button_Next->setObjectName("Button_Next");
-  Button_Next->setGeometry(380, 288, 90, 28);
+  Button_Next = PlacedControl<QPushButton>("Button_Next", {380, 288, 90, 28}, this);
   Button_Next->setDefault(true);
-  Button_Cancel = new QPushButton(LanguageTextOr(93, "Cancel"), this);
-  Button_Cancel->setObjectName("Button_Cancel");
-  Button_Cancel->setGeometry(284, 288, 90, 28);
+  Button_Cancel = PlacedControl<QPushButton>("Button_Cancel", {284, 288, 90, 28}, LanguageTextOr(93, "Cancel"), this);
   connect(Button_Next, &QPushButton::clicked, this, [this] { Button_NextClick(); });
   connect(Button_Previous, &QPushButton::clicked, this, [this] { Button_PreviousClick(); });
   connect(Button_Cancel, &QPushButton::clicked, this, [this] { reject(); });

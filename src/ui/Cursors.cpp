@@ -9,11 +9,13 @@
 #include <QCursor>
 #include <QHash>
 #include <QIcon>
+#include <QLineF>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
 #include <QPushButton>
 #include <QWidget>
+#include <initializer_list>
 #include <stdexcept>
 
 #include "ui/HmtMainCommon.h"
@@ -521,6 +523,11 @@ QImage NotePicture(int index) {
     p.fillRect(QRectF(x + 2.4, y - 12, 1.2, 12), ink);
     for (int i = 0; i < flags; ++i) p.fillRect(QRectF(x + 2.4, y - 12 + 2.6 * i, 4, 1.3), ink);
   };
+  // Straight strokes of one pen width.
+  auto strokes = [&](double width, std::initializer_list<QLineF> lines) {
+    p.setPen(QPen(ink, width));
+    for (const QLineF& line : lines) p.drawLine(line);
+  };
   switch (index) {
     case 0:
       p.setBrush(QColor(230, 120, 140));
@@ -560,25 +567,15 @@ QImage NotePicture(int index) {
       }
       break;
     }
-    case 13:
-      p.setPen(QPen(ink, 1.3));
-      p.drawLine(QPointF(6, 2), QPointF(6, 13));
-      p.drawLine(QPointF(12, 5), QPointF(12, 16));
-      p.drawLine(QPointF(6, 8), QPointF(12, 6.5));
-      p.drawLine(QPointF(6, 12), QPointF(12, 10.5));
+    case 13:  // natural
+      strokes(1.3, {{6, 2, 6, 13}, {12, 5, 12, 16}, {6, 8, 12, 6.5}, {6, 12, 12, 10.5}});
       break;
-    case 14:
-      p.setPen(QPen(ink, 1.3));
-      p.drawLine(QPointF(7, 2), QPointF(7, 16));
-      p.drawLine(QPointF(11, 1), QPointF(11, 15));
-      p.setPen(QPen(ink, 2));
-      p.drawLine(QPointF(4, 7), QPointF(14, 5));
-      p.drawLine(QPointF(4, 12), QPointF(14, 10));
+    case 14:  // sharp
+      strokes(1.3, {{7, 2, 7, 16}, {11, 1, 11, 15}});
+      strokes(2, {{4, 7, 14, 5}, {4, 12, 14, 10}});
       break;
-    case 15:
-      p.setPen(QPen(ink, 2.4));
-      p.drawLine(QPointF(4, 4), QPointF(14, 14));
-      p.drawLine(QPointF(14, 4), QPointF(4, 14));
+    case 15:  // double sharp
+      strokes(2.4, {{4, 4, 14, 14}, {14, 4, 4, 14}});
       break;
     case 16:
       p.setBrush(ink);

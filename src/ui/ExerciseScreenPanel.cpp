@@ -27,6 +27,7 @@
 #include "theory/PaintBox.h"
 #include "theory/PictureRegistry.h"
 #include "theory/ScreenClapControl.h"
+#include "ui/HmtMainCommon.h"
 #include "ui/UiColors.h"
 
 using namespace ScreenLayout;
@@ -100,11 +101,7 @@ void TScreenShape::paintEvent(QPaintEvent*) {
 TExerciseControlButton::TExerciseControlButton(QWidget* parent, int tag) : ThlSkinButton(parent), Tag(tag) {}
 
 bool TExerciseControlButton::event(QEvent* e) {
-  if (QKeyEvent* key = TabKeyPress(e)) {
-    keyPressEvent(key);
-    return true;
-  }
-  return ThlSkinButton::event(e);
+  return PassTabKey(e, [this](QKeyEvent* key) { keyPressEvent(key); }) || ThlSkinButton::event(e);
 }
 
 void TExerciseControlButton::keyPressEvent(QKeyEvent* e) {
@@ -357,14 +354,7 @@ void TExerciseScreenPanel::SetControlActions(const std::array<QAction*, 5>& acti
 void TExerciseScreenPanel::RunControlAction(int Index) {
   TExerciseBaseClass* ex = Exercise();
   if (!ex) return;
-  switch (Index) {
-    case 0: ex->NewQuestion(); break;
-    case 1: ex->PlayQuestion(); break;
-    case 2: ex->PlayAnswer(); break;
-    case 3: ex->CheckAnswer(); break;
-    case 4: ex->StopPlaying(true, true); break;
-    default: break;
-  }
+  RunExerciseControl(*ex, Index);
   RefreshExerciseView();
 }
 
@@ -388,16 +378,18 @@ void TExerciseScreenPanel::WireInstruments() {
   wireSheet(Sheet2, ScrollBox_Staff2, PaintBox_Staff2, PaintBox_Staff2Left, PaintBox_Staff2Top, PaintBox_Staff2Right,
             PaintBox_Staff2Bottom);
 
-  PianoKeyboard.PaintBox = PaintBox_Piano;
+  // The piano's and the fretboard's paint boxes with the frame pieces
+  // around them (the fretboard has no top piece).
+  auto wireBoard = [](auto& board, TPaintBox* box, TPaintBox* left, TPaintBox* right, TPaintBox* bottom) {
+    board.PaintBox = box;
+    board.LeftBox = left;
+    board.RightBox = right;
+    board.BottomBox = bottom;
+  };
+  wireBoard(PianoKeyboard, PaintBox_Piano, tmpPaintBox_PianoLeft, tmpPaintBox_PianoRight, tmpPaintBox_PianoBottom);
   PianoKeyboard.TopBox = tmpPaintBox_PianoTop;
-  PianoKeyboard.LeftBox = tmpPaintBox_PianoLeft;
-  PianoKeyboard.RightBox = tmpPaintBox_PianoRight;
-  PianoKeyboard.BottomBox = tmpPaintBox_PianoBottom;
   PianoKeyboard.AssignEdgePainters();
-  GuitarBoard.PaintBox = Paintbox_Guitar;
-  GuitarBoard.LeftBox = tmpPaintBox_GuitarLeft;
-  GuitarBoard.RightBox = tmpPaintBox_GuitarRight;
-  GuitarBoard.BottomBox = tmpPaintBox_GuitarBottom;
+  wireBoard(GuitarBoard, Paintbox_Guitar, tmpPaintBox_GuitarLeft, tmpPaintBox_GuitarRight, tmpPaintBox_GuitarBottom);
   GuitarBoard.AssignEdgePainters();
 
   PaintBox_Piano->OnMouseDown = [this](TPaintBox&, QMouseEvent& e) {
@@ -891,18 +883,20 @@ void TExerciseScreenPanel::LayoutAnswerArea() {
     Panel_ChordQuality->move(-2, y);
     y += Panel_ChordQuality->height();
   }
+  // The fretboard and the piano in their shares (the fretboard takes the
+  // height its strings need).
+  auto placeBoard = [&](auto& board, int share) {
+    board.AreaTop = y + 2;
+    board.AreaHeight = share - 4;
+    board.AreaWidth = instrumentWidth;
+    board.Layout();
+  };
   if (Has(E, ewGuitar)) {
-    GuitarBoard.AreaTop = y + 2;
-    GuitarBoard.AreaHeight = h.Guitar - 4;
-    GuitarBoard.AreaWidth = instrumentWidth;
-    GuitarBoard.Layout();
+    placeBoard(GuitarBoard, h.Guitar);
     y += GuitarBoard.TotalHeight + 4;
   }
   if (Has(E, ewPiano)) {
-    PianoKeyboard.AreaTop = y + 2;
-    PianoKeyboard.AreaHeight = h.Piano - 4;
-    PianoKeyboard.AreaWidth = instrumentWidth;
-    PianoKeyboard.Layout();
+    placeBoard(PianoKeyboard, h.Piano);
     y += PianoKeyboard.AreaHeight + 4;
   }
   if (grid.Height > 0) {

@@ -719,21 +719,28 @@ void tHmtMainCommon::Speed1Click(QAction* s, tCallKind) {
   kernel_.SelectExercise(TagOf(s));
 }
 
+void RunExerciseControl(TExerciseBaseClass& ex, int command) {
+  switch (command) {
+    case 0: ex.NewQuestion(); break;
+    case 1: ex.PlayQuestion(); break;
+    case 2: ex.PlayAnswer(); break;
+    case 3: ex.CheckAnswer(); break;
+    case 4: ex.StopPlaying(true, true); break;
+    case 5: ex.Undo(); break;
+    default: break;
+  }
+}
+
+tPausedExercise::tPausedExercise(tHmtKernel& k) : k_(k) { k_.PauseExercise(true); }
+tPausedExercise::~tPausedExercise() { k_.PauseExercise(false); }
+
 void tHmtMainCommon::Action_ExCtrl_NewQuestionExecute(QAction* s, tCallKind) {
   const int n = kernel_.CurrentExercise();
   TExerciseBaseClass* ex = kernel_.Exercise(n);
   if (n < 1 || n > 12 || !ex) return;
   const int tag = TagOf(s);
   StopPressed = tag == 4;
-  switch (tag) {
-    case 0: ex->NewQuestion(); break;
-    case 1: ex->PlayQuestion(); break;
-    case 2: ex->PlayAnswer(); break;
-    case 3: ex->CheckAnswer(); break;
-    case 4: ex->StopPlaying(true, true); break;
-    case 5: ex->Undo(); break;
-    default: break;
-  }
+  RunExerciseControl(*ex, tag);
   // What the exercise changed (frames, elements, answer buttons) shows at once.
   if (auto* panel = dynamic_cast<TExerciseScreenPanel*>(panel1_)) panel->RefreshExerciseView();
 }
@@ -771,16 +778,6 @@ void tHmtMainCommon::NotAvailableExecute(QAction* s, tCallKind) { ShowNotAvailab
 
 namespace {
 
-// The exercise stays paused while a window of the command is open.
-class tPaused {
- public:
-  explicit tPaused(tHmtKernel& k) : k_(k) { k_.PauseExercise(true); }
-  ~tPaused() { k_.PauseExercise(false); }
-
- private:
-  tHmtKernel& k_;
-};
-
 bool HeadlessPlatform() {
   const QString p = QGuiApplication::platformName();
   return p == "offscreen" || p == "minimal";
@@ -792,7 +789,7 @@ void tHmtMainCommon::ShowNotAvailable(const QString& itemCaption) {
   QString caption = itemCaption;
   caption.remove('&');
   while (caption.endsWith('.') || caption.endsWith(QChar(0x2026))) caption.chop(1);
-  tPaused paused(kernel_);
+  tPausedExercise paused(kernel_);
   ShowMessageBox(LanguageTextOr(5008, "Harmonaut"), caption.trimmed(),
                  QStringLiteral("This window is not available in this version of Harmonaut yet."), MB_OK);
 }
@@ -828,7 +825,7 @@ void tHmtMainCommon::Menub_LoadExSetupClick(QAction*, tCallKind) {
   QString file;
   bool version4 = false;
   if (kernel_.CurrentExercise() >= 1) {
-    tPaused paused(kernel_);
+    tPausedExercise paused(kernel_);
     if (!RunSetupFileChooser(file, false, version4)) return;
     RememberChooserFolder(file);
     if (kernel_.LoadExerciseSetup(file.toStdString(), false)) kernel_.ApplyControlledSettings();
@@ -869,7 +866,7 @@ void tHmtMainCommon::Action_SaveExSetupExecute(QAction*, tCallKind) {
 }
 
 void tHmtMainCommon::Action_SaveAsExSetupExecute(QAction*, tCallKind) {
-  tPaused paused(kernel_);
+  tPausedExercise paused(kernel_);
   const std::string current = kernel_.SetupFileName;
   QString folder = QString::fromStdString(ProgramSettingsRec.UserFolder.Str());
   QString name;
@@ -924,7 +921,7 @@ void tHmtMainCommon::Action_ResultsExecute(QAction* s, tCallKind how) {
     if (!((found >> (n - 1)) & 1)) kernel_.CurrentResults[size_t(n)].Head.Counts[0].Asked = 0;
   if (found) kernel_.StoreResults(found, kernel_.TutorMode(), true);
   if (!ShowResults) return NotAvailableExecute(s, how);
-  tPaused paused(kernel_);
+  tPausedExercise paused(kernel_);
   ShowResults(kernel_.CurrentExercise(), kernel_.RightUserMaintenance);
 }
 
@@ -948,7 +945,7 @@ void tHmtMainCommon::Menub_AnswerMIDIinClick(QAction* s, tCallKind how) {
     // Switched on by the user with no port to listen to: said at once, not
     // left to a lamp that never lights.
     if (how == tCallKind::Click && (tag == 1 || tag == 2) && (!MidiIn || !MidiIn->Ready())) {
-      tPaused paused(kernel_);
+      tPausedExercise paused(kernel_);
       ShowMessageBox(LanguageTextOr(5008, "Harmonaut"), QStringLiteral("No MIDI input port was found."),
                      QStringLiteral("Connect a MIDI keyboard (and start its driver), then switch MIDI input on "
                                     "again."),

@@ -237,3 +237,17 @@ class tHmtMainCommon final : public QObject {
 
 // The common module while it exists (nullptr otherwise).
 tHmtMainCommon* HmtMainCommon();
+
+// Runs an exercise control command on ex: 0 new question, 1 play the
+// question, 2 play the answer, 3 check, 4 stop, 5 undo (others: nothing).
+void RunExerciseControl(TExerciseBaseClass& ex, int command);
+
+// The exercise stays paused while a box or window of a command is up.
+class tPausedExercise {
+ public:
+  explicit tPausedExercise(tHmtKernel& k);
+  ~tPausedExercise();
+
+ private:
+  tHmtKernel& k_;
+};

@@ -32,16 +32,6 @@ tExTonesID* ToneExercise(tHmtKernel& kernel, bool tExerciseTraits::*column) {
 
 void Run(const std::function<void()>& fn) { tHmtMainCommon::Guarded(fn); }
 
-// The exercise stays paused while a box or window of the command is up.
-class tPausedDuringCommand {
- public:
-  explicit tPausedDuringCommand(tHmtKernel& k) : k_(k) { k_.PauseExercise(true); }
-  ~tPausedDuringCommand() { k_.PauseExercise(false); }
-
- private:
-  tHmtKernel& k_;
-};
-
 }  // namespace
 
 void PlayTonicCommand(tHmtKernel& kernel) {
@@ -113,12 +103,12 @@ void BindMainMenuCommands(tHmtMainCommon& common, tHmtKernel& kernel) {
     common.BindClick(name, [k](QObject* sender) { Run([k, sender] { AddIntervalCommand(*k, SenderTag(sender)); }); });
   }
   common.BindClick("Menub_CheckForUpdate", [k](QObject*) {
-    tPausedDuringCommand pause(*k);
+    tPausedExercise pause(*k);
     Run([] { UpdateCheckCommand(); });
   });
   common.BindClick("Menub_HarmonautWeb", [](QObject*) { Run([] { WebSiteCommand(); }); });
   common.BindClick("Menub_BugsAndSuggestions", [k](QObject*) {
-    tPausedDuringCommand pause(*k);
+    tPausedExercise pause(*k);
     Run([] { FeedbackCommand(); });
   });
 }

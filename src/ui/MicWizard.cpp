@@ -22,6 +22,7 @@
 #include <optional>
 
 #include "data/DataAxs.h"
+#include "data/DialogLayout.h"
 #include "data/LanguageTexts.h"
 #include "data/MessageBox.h"
 #include "kernel/HmtKernel_unit.h"
@@ -131,21 +132,33 @@ void TMicrophoneWizard::BuildPages() {
   body->addWidget(ProgressBar1);
   outer->addLayout(body, 1);
 
-  auto page = [&](const char* name) {
+  // A page with its bold heading and its explanation on top.
+  auto page = [&](const char* name, const char* heading, const char* explanation) {
     auto* w = new QWidget(Pages);
     w->setObjectName(name);
     auto* l = new QVBoxLayout(w);
     l->setAlignment(Qt::AlignTop);
     Pages->addWidget(w);
+    l->addWidget(TextLabel(w, QStringLiteral("<b>%1</b>").arg(QLatin1String(heading))));
+    l->addWidget(TextLabel(w, explanation));
     return std::make_pair(w, l);
+  };
+  // A sensitivity slider with its two end captions under it.
+  auto sensitivity = [](QWidget* w, QVBoxLayout* l, const char* name, int most) {
+    QSlider* slider = Slider(w, name, 0, most, 2);
+    l->addWidget(slider);
+    auto* ends = new QHBoxLayout;
+    ends->addWidget(new QLabel("Less sensitive", w));
+    ends->addStretch();
+    ends->addWidget(new QLabel("More sensitive", w));
+    l->addLayout(ends);
+    return slider;
   };
 
   {
-    auto [w, l] = page("Tab_welcome");
-    l->addWidget(TextLabel(w, "<b>Set up your microphone</b>"));
-    l->addWidget(TextLabel(w,
-                           "This assistant prepares the microphone for sung answers and clapped rhythms. "
-                           "Connect a microphone and press Next."));
+    auto [w, l] = page("Tab_welcome", "Set up your microphone",
+                       "This assistant prepares the microphone for sung answers and clapped rhythms. "
+                       "Connect a microphone and press Next.");
     Label_NoInput = TextLabel(w, LanguageTextOr(5900, "No microphone or other sound input device was found. Connect "
                                                       "one, or turn it on in the system's sound settings, and open "
                                                       "this set-up again."));
@@ -157,11 +170,9 @@ void TMicrophoneWizard::BuildPages() {
     l->addWidget(Label_NoInput);
   }
   {
-    auto [w, l] = page("Tab_Winmix");
-    l->addWidget(TextLabel(w, "<b>Input level</b>"));
-    l->addWidget(TextLabel(w,
-                           "Speak or sing: the level meter on the right should move. If it stays still, choose "
-                           "the microphone and raise its input level in the system's sound settings."));
+    auto [w, l] = page("Tab_Winmix", "Input level",
+                       "Speak or sing: the level meter on the right should move. If it stays still, choose "
+                       "the microphone and raise its input level in the system's sound settings.");
     Button1 = new QPushButton("Sound settings...", w);
     Button1->setObjectName("Button1");
     connect(Button1, &QPushButton::clicked, this, [this] { mic_.OpenSoundSettings(); });
@@ -169,11 +180,7 @@ void TMicrophoneWizard::BuildPages() {
     Button_DeviceReport = new QPushButton("Input devices...", w);
     Button_DeviceReport->setObjectName("Button_DeviceReport");
     connect(Button_DeviceReport, &QPushButton::clicked, this, [this] { mic_.ShowDeviceReport(); });
-    auto* row = new QHBoxLayout;
-    row->addWidget(Button1);
-    row->addWidget(Button_DeviceReport);
-    row->addStretch();
-    l->addLayout(row);
+    AddButtonRow(l, {Button1, Button_DeviceReport}, {});
     // Measuring sets both sensitivities for this microphone and room.
     l->addWidget(TextLabel(w,
                            "Then let the assistant measure your room, your tone and your claps; it sets the "
@@ -181,10 +188,7 @@ void TMicrophoneWizard::BuildPages() {
     Button_Measure = new QPushButton("&Measure", w);
     Button_Measure->setObjectName("Button_Measure");
     connect(Button_Measure, &QPushButton::clicked, this, [this] { StartMeasure(); });
-    auto* measureRow = new QHBoxLayout;
-    measureRow->addWidget(Button_Measure);
-    measureRow->addStretch();
-    l->addLayout(measureRow);
+    AddButtonRow(l, {Button_Measure}, {});
     Label_Measure = TextLabel(w, "");
     Label_Measure->setObjectName("Label_Measure");
     Label_Measure->setMinimumHeight(QFontMetrics(Label_Measure->font()).lineSpacing() * 3);
@@ -194,18 +198,10 @@ void TMicrophoneWizard::BuildPages() {
     connect(measureTimer_, &QTimer::timeout, this, [this] { MeasureNext(); });
   }
   {
-    auto [w, l] = page("Tab_sound");
-    l->addWidget(TextLabel(w, "<b>Pitch sensitivity</b>"));
-    l->addWidget(TextLabel(w,
-                           "Sing or play a steady tone. Move the slider until the tone's name shows steadily "
-                           "while you sound it, and \"-\" shows while you are silent."));
-    TrackBar2 = Slider(w, "TrackBar2", 0, 6, 2);
-    l->addWidget(TrackBar2);
-    auto* ends = new QHBoxLayout;
-    ends->addWidget(new QLabel("Less sensitive", w));
-    ends->addStretch();
-    ends->addWidget(new QLabel("More sensitive", w));
-    l->addLayout(ends);
+    auto [w, l] = page("Tab_sound", "Pitch sensitivity",
+                       "Sing or play a steady tone. Move the slider until the tone's name shows steadily "
+                       "while you sound it, and \"-\" shows while you are silent.");
+    TrackBar2 = sensitivity(w, l, "TrackBar2", 6);
     Label6 = new QLabel("-", w);
     Label6->setObjectName("Label6");
     QFont big = Label6->font();
@@ -217,11 +213,9 @@ void TMicrophoneWizard::BuildPages() {
     connect(TrackBar2, &QSlider::valueChanged, this, [this] { SensitivityChanged(); });
   }
   {
-    auto [w, l] = page("Tab_soundharmonics");
-    l->addWidget(TextLabel(w, "<b>Your sound</b>"));
-    l->addWidget(TextLabel(w,
-                           "Choose the kind of sound you will use. If the name shown jumps by an octave while "
-                           "you hold a tone, try another choice."));
+    auto [w, l] = page("Tab_soundharmonics", "Your sound",
+                       "Choose the kind of sound you will use. If the name shown jumps by an octave while "
+                       "you hold a tone, try another choice.");
     ComboBox1 = new QComboBox(w);
     ComboBox1->setObjectName("ComboBox1");
     ComboBox1->addItems({"Voice and most instruments (odd and even harmonics)",
@@ -251,11 +245,9 @@ void TMicrophoneWizard::BuildPages() {
     });
   }
   {
-    auto [w, l] = page("TabSheet1");
-    l->addWidget(TextLabel(w, "<b>Transposing instruments</b>"));
-    l->addWidget(TextLabel(w,
-                           "If you play a transposing instrument, choose it, so that notes are named as they "
-                           "are written for it."));
+    auto [w, l] = page("TabSheet1", "Transposing instruments",
+                       "If you play a transposing instrument, choose it, so that notes are named as they "
+                       "are written for it.");
     ComboBox2 = new QComboBox(w);
     ComboBox2->setObjectName("ComboBox2");
     l->addWidget(ComboBox2);
@@ -279,11 +271,9 @@ void TMicrophoneWizard::BuildPages() {
             [](int v) { ProgramSettingsRec.Wave.MicTranspose = int16_t(v); });
   }
   {
-    auto [w, l] = page("Tab_rhythm");
-    l->addWidget(TextLabel(w, "<b>Clapping</b>"));
-    l->addWidget(TextLabel(w,
-                           "Clap a few times. Each clap should light the next lamp, and nothing else should. "
-                           "Move the slider until it does."));
+    auto [w, l] = page("Tab_rhythm", "Clapping",
+                       "Clap a few times. Each clap should light the next lamp, and nothing else should. "
+                       "Move the slider until it does.");
     auto* lamps = new QHBoxLayout;
     for (int i = 0; i < 8; ++i) {
       auto* lamp = new QLabel(w);
@@ -295,22 +285,13 @@ void TMicrophoneWizard::BuildPages() {
     }
     lamps->addStretch();
     l->addLayout(lamps);
-    TrackBar3 = Slider(w, "TrackBar3", 0, 9, 2);
-    l->addWidget(TrackBar3);
-    auto* ends = new QHBoxLayout;
-    ends->addWidget(new QLabel("Less sensitive", w));
-    ends->addStretch();
-    ends->addWidget(new QLabel("More sensitive", w));
-    l->addLayout(ends);
+    TrackBar3 = sensitivity(w, l, "TrackBar3", 9);
     connect(TrackBar3, &QSlider::valueChanged, this, [this] { SensitivityChanged(); });
   }
   for (int i = 0; i < 8; ++i) LightLamp(i, i == 0);
 
-  auto* buttons = new QHBoxLayout;
   Label19 = new QLabel(this);
   Label19->setObjectName("Label19");
-  buttons->addWidget(Label19);
-  buttons->addStretch();
   Button_Back = new QPushButton("< Back", this);
   Button_Back->setObjectName("Button_Back");
   Button_next = new QPushButton("Next >", this);
@@ -318,10 +299,7 @@ void TMicrophoneWizard::BuildPages() {
   Button_next->setDefault(true);
   Button_Cancel = new QPushButton(LanguageTextOr(93, "Cancel"), this);
   Button_Cancel->setObjectName("Button_Cancel");
-  buttons->addWidget(Button_Back);
-  buttons->addWidget(Button_next);
-  buttons->addWidget(Button_Cancel);
-  outer->addLayout(buttons);
+  AddButtonRow(outer, {Label19}, {Button_Back, Button_next, Button_Cancel});
   connect(Button_Cancel, &QPushButton::clicked, this, [this] { Cancel(); });
   connect(Button_next, &QPushButton::clicked, this, [this] { Next(); });
   connect(Button_Back, &QPushButton::clicked, this, [this] { Back(); });

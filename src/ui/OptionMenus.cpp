@@ -52,6 +52,23 @@ uint8_t Toggled(uint8_t& flag) {
   return flag;
 }
 
+// Flips a guitar option of the current tuning and keeps the settings'
+// option bits in line; the option's new state.
+bool ToggledGuitarOption(bool& flag, tGuitarOption option) {
+  flag = !flag;
+  const uint8_t bit = GuitarOptionBit(option);
+  ProgramSettingsRec.GuitarOptions =
+      flag ? (ProgramSettingsRec.GuitarOptions | bit) : (ProgramSettingsRec.GuitarOptions & ~bit);
+  return flag;
+}
+
+// Stores a menu's choice, kept within 0..most, in the settings' field.
+template <typename T>
+T Chosen(T& field, int choice, int most) {
+  field = T(std::clamp(choice, 0, most));
+  return field;
+}
+
 }  // namespace
 
 TOptionMenus::TOptionMenus(std::vector<QObject*> roots, IOptionScreen* screen)
@@ -242,15 +259,9 @@ void TOptionMenus::Menub_EvaluateNoteLengthClick() {
   SetEvaluateNoteLength(ProgramSettingsRec.EvaluateNoteLength);
 }
 
-void TOptionMenus::Menub_AutoAnswerClick(int tag) {
-  ProgramSettingsRec.AutoAnswer = tAutoAnswer(std::clamp(tag, 0, 2));
-  SetAutoAnswer(ProgramSettingsRec.AutoAnswer);
-}
+void TOptionMenus::Menub_AutoAnswerClick(int tag) { SetAutoAnswer(Chosen(ProgramSettingsRec.AutoAnswer, tag, 2)); }
 
-void TOptionMenus::Menub_Tonenaming_Click(int tag) {
-  ProgramSettingsRec.ToneNaming = tToneNaming(std::clamp(tag, 0, 2));
-  SetToneNaming(ProgramSettingsRec.ToneNaming);
-}
+void TOptionMenus::Menub_Tonenaming_Click(int tag) { SetToneNaming(Chosen(ProgramSettingsRec.ToneNaming, tag, 2)); }
 
 void TOptionMenus::Menub_NoteIDClick(int tag) {
   const auto id = tNoteIdentification(std::clamp(tag, 0, 2));
@@ -260,7 +271,7 @@ void TOptionMenus::Menub_NoteIDClick(int tag) {
 }
 
 void TOptionMenus::Menub_PlayQuestionLimitClick(int tag) {
-  ProgramSettingsRec.PlayQuestionLimit = uint8_t(std::clamp(tag, 0, 255));
+  Chosen(ProgramSettingsRec.PlayQuestionLimit, tag, 255);
   SetPlayQuestionLimit(tag);
   screen_->UpdateResultsWindow();
   if (Kernel()) Kernel()->UpdateLimitLabels();
@@ -280,8 +291,7 @@ void TOptionMenus::Menub_AutoNewClick(int tag) {
 }
 
 void TOptionMenus::AutoNewDelayClick(int seconds) {
-  ProgramSettingsRec.AutoNewDelay = uint8_t(std::clamp(seconds, 0, 255));
-  SetAutoNewQuestionDelay(ProgramSettingsRec.AutoNewDelay);
+  SetAutoNewQuestionDelay(Chosen(ProgramSettingsRec.AutoNewDelay, seconds, 255));
 }
 
 void TOptionMenus::Menub_AutoReplayQuestionClick() {
@@ -291,35 +301,27 @@ void TOptionMenus::Menub_AutoReplayQuestionClick() {
 }
 
 void TOptionMenus::AutoReplayDelayClick(int seconds) {
-  ProgramSettingsRec.AutoReplayDelay = uint8_t(std::clamp(seconds, 0, 255));
-  SetAutoReplayDelay(ProgramSettingsRec.AutoReplayDelay);
+  SetAutoReplayDelay(Chosen(ProgramSettingsRec.AutoReplayDelay, seconds, 255));
 }
 
 void TOptionMenus::Menub_AnswerTimeLimitClick(int tag) {
-  ProgramSettingsRec.AnswerTimeLimit = uint8_t(std::clamp(tag, 0, 255));
-  SetAnswerTimeLimit(ProgramSettingsRec.AnswerTimeLimit);
+  SetAnswerTimeLimit(Chosen(ProgramSettingsRec.AnswerTimeLimit, tag, 255));
   screen_->UpdateResultsWindow();
   if (Kernel()) Kernel()->UpdateLimitLabels();
 }
 
 void TOptionMenus::Menub_PlayRhythmwithmetronomeClick() {
-  ProgramSettingsRec.PlayRhythmWithMetronome = !ProgramSettingsRec.PlayRhythmWithMetronome;
-  Check("Menub_PlayRhythmwithmetronome", ProgramSettingsRec.PlayRhythmWithMetronome);
+  Check("Menub_PlayRhythmwithmetronome", Toggled(ProgramSettingsRec.PlayRhythmWithMetronome));
 }
 
 void TOptionMenus::Menub_ClapRhythmWithMetronomeClick() {
-  ProgramSettingsRec.ClapWithMetronome = !ProgramSettingsRec.ClapWithMetronome;
-  Check("Menub_ClapRhythmWithMetronome", ProgramSettingsRec.ClapWithMetronome);
+  Check("Menub_ClapRhythmWithMetronome", Toggled(ProgramSettingsRec.ClapWithMetronome));
 }
 
-void TOptionMenus::Menub_PlayLeadInClick() {
-  ProgramSettingsRec.PlayLeadIn = !ProgramSettingsRec.PlayLeadIn;
-  Check("Menub_PlayLeadIn", ProgramSettingsRec.PlayLeadIn);
-}
+void TOptionMenus::Menub_PlayLeadInClick() { Check("Menub_PlayLeadIn", Toggled(ProgramSettingsRec.PlayLeadIn)); }
 
 void TOptionMenus::Menub_AutoShowRhythmClick() {
-  ProgramSettingsRec.AutoShowRhythm = !ProgramSettingsRec.AutoShowRhythm;
-  Check("Menub_AutoShowRhythm", ProgramSettingsRec.AutoShowRhythm);
+  Check("Menub_AutoShowRhythm", Toggled(ProgramSettingsRec.AutoShowRhythm));
 }
 
 void TOptionMenus::GuitarTuningClick(int row) {
@@ -360,20 +362,12 @@ void TOptionMenus::GuitarTuningClick(int row) {
 }
 
 void TOptionMenus::Menub_Guitar_LefthandedClick() {
-  CurrentStringTuning.LeftHanded = !CurrentStringTuning.LeftHanded;
-  Check("Menub_Guitar_Lefthanded", CurrentStringTuning.LeftHanded);
-  const uint8_t bit = GuitarOptionBit(goLeftHanded);
-  ProgramSettingsRec.GuitarOptions = CurrentStringTuning.LeftHanded ? (ProgramSettingsRec.GuitarOptions | bit)
-                                                                    : (ProgramSettingsRec.GuitarOptions & ~bit);
+  Check("Menub_Guitar_Lefthanded", ToggledGuitarOption(CurrentStringTuning.LeftHanded, goLeftHanded));
   if (dynamic_cast<tInstrumentExercise*>(CurrentEx())) screen_->RelayoutFretboard();
 }
 
 void TOptionMenus::Menub_Guitar_ShowDotsClick() {
-  CurrentStringTuning.ShowFretDots = !CurrentStringTuning.ShowFretDots;
-  Check("Menub_Guitar_ShowDots", CurrentStringTuning.ShowFretDots);
-  const uint8_t bit = GuitarOptionBit(goShowDots);
-  ProgramSettingsRec.GuitarOptions = CurrentStringTuning.ShowFretDots ? (ProgramSettingsRec.GuitarOptions | bit)
-                                                                      : (ProgramSettingsRec.GuitarOptions & ~bit);
+  Check("Menub_Guitar_ShowDots", ToggledGuitarOption(CurrentStringTuning.ShowFretDots, goShowDots));
   if (dynamic_cast<tInstrumentExercise*>(CurrentEx())) screen_->RefreshFretboard();
 }
 

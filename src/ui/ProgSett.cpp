@@ -24,6 +24,7 @@
 #include "audio/Midi.h"
 #include "data/DataAxs_StoreValues.h"
 #include "data/DataFolders.h"
+#include "data/DialogLayout.h"
 #include "data/LanguageTexts.h"
 #include "data/MacPlatform_Services.h"
 
@@ -162,24 +163,16 @@ int TUpDownEdit::valueFromText(const QString& text) const {
 TProgramSettings::TProgramSettings(ISettingsDevices& devices, QWidget* parent) : QDialog(parent), devices_(devices) {
   setObjectName("ProgramSettings");
   setFixedSize(640, 470);
-  PageControl1 = new QTabWidget(this);
-  PageControl1->setObjectName("PageControl1");
-  PageControl1->setGeometry(8, 8, 624, 416);
+  PageControl1 = PlacedControl<QTabWidget>("PageControl1", {8, 8, 624, 416}, this);
   BuildEnvironmentPage();
   BuildSoundPage();
   BuildDevicesPage();
   BuildInstrumentsPage();
   BuildRemotePage();
 
-  Button_Help = new QPushButton(LanguageTextOr(80, "Help"), this);
-  Button_Help->setObjectName("Button_Help");
-  Button_Help->setGeometry(8, 434, 90, 26);
-  Button_Cancel = new QPushButton(LanguageTextOr(93, "Cancel"), this);
-  Button_Cancel->setObjectName("Button_Cancel");
-  Button_Cancel->setGeometry(444, 434, 90, 26);
-  Button_Ok = new QPushButton(LanguageTextOr(90, "OK"), this);
-  Button_Ok->setObjectName("Button_Ok");
-  Button_Ok->setGeometry(542, 434, 90, 26);
+  Button_Help = PlacedControl<QPushButton>("Button_Help", {8, 434, 90, 26}, LanguageTextOr(80, "Help"), this);
+  Button_Cancel = PlacedControl<QPushButton>("Button_Cancel", {444, 434, 90, 26}, LanguageTextOr(93, "Cancel"), this);
+  Button_Ok = PlacedControl<QPushButton>("Button_Ok", {542, 434, 90, 26}, LanguageTextOr(90, "OK"), this);
   Button_Ok->setDefault(true);
   connect(Button_Ok, &QPushButton::clicked, this, &QDialog::accept);
   connect(Button_Cancel, &QPushButton::clicked, this, &QDialog::reject);
@@ -204,21 +197,15 @@ void TProgramSettings::BuildEnvironmentPage() {
   PageControl1->addTab(Environment, LanguageTextOr(160, "General"));
   QWidget* p = Environment;
   AddLabel(p, "Label_Language", LanguageTextOr(74, "Interface language") + ":", QRect(16, 16, 200, 22));
-  ComboBox10 = new QComboBox(p);
-  ComboBox10->setObjectName("ComboBox10");
-  ComboBox10->setGeometry(220, 14, 200, 26);
+  ComboBox10 = PlacedControl<QComboBox>("ComboBox10", {220, 14, 200, 26}, p);
   AddLabel(p, "Label_Font", LanguageTextOr(76, "Program font") + ":", QRect(16, 52, 200, 22));
   Label12 = AddLabel(p, "Label12", QString(), QRect(220, 50, 250, 26));
   Label12->setFrameShape(QFrame::StyledPanel);
-  Button3 = new QPushButton(LanguageTextOr(92, "Change..."), p);
-  Button3->setObjectName("Button3");
-  Button3->setGeometry(480, 50, 120, 26);
+  Button3 = PlacedControl<QPushButton>("Button3", {480, 50, 120, 26}, LanguageTextOr(92, "Change..."), p);
   connect(Button3, &QPushButton::clicked, this, [this] { BitBtn4Click(); });
 
   AddLabel(p, "Label_Transpose", LanguageTextOr(5630, "Transposing instrument") + ":", QRect(16, 90, 200, 22));
-  ComboBox13 = new QComboBox(p);
-  ComboBox13->setObjectName("ComboBox13");
-  ComboBox13->setGeometry(220, 88, 250, 26);
+  ComboBox13 = PlacedControl<QComboBox>("ComboBox13", {220, 88, 250, 26}, p);
 
   auto* notation = new QGroupBox(LanguageTextOr(163, "Notation"), p);
   notation->setObjectName("GroupBox_Notation");
@@ -241,13 +228,11 @@ void TProgramSettings::BuildEnvironmentPage() {
   Edit14->setValue(80);
   AddLabel(rhythm, "Label43", LanguageTextOr(167, "%"), QRect(88, 66, 40, 22));
 
-  Button_ResetTips = new QPushButton(LanguageTextOr(161, "Show All Tips Again"), p);
-  Button_ResetTips->setObjectName("Button_ResetTips");
-  Button_ResetTips->setGeometry(306, 240, 300, 28);
+  Button_ResetTips = PlacedControl<QPushButton>("Button_ResetTips", {306, 240, 300, 28},
+                                                LanguageTextOr(161, "Show All Tips Again"), p);
   connect(Button_ResetTips, &QPushButton::clicked, this, [this] { TipsReset = true; });
-  CheckBox_IntroMusic = new QCheckBox(LanguageTextOr(179, "Play music at start-up"), p);
-  CheckBox_IntroMusic->setObjectName("CheckBox_IntroMusic");
-  CheckBox_IntroMusic->setGeometry(16, 312, 400, 24);
+  CheckBox_IntroMusic = PlacedControl<QCheckBox>("CheckBox_IntroMusic", {16, 312, 400, 24},
+                                                 LanguageTextOr(179, "Play music at start-up"), p);
 }
 
 void TProgramSettings::BuildSoundPage() {
@@ -255,20 +240,15 @@ void TProgramSettings::BuildSoundPage() {
   TabSheet1->setObjectName("TabSheet1");
   PageControl1->addTab(TabSheet1, LanguageTextOr(174, "Sound and Microphone"));
   QWidget* p = TabSheet1;
-  Checkbox_Soundeffects = new QCheckBox(LanguageTextOr(175, "Play sound effects"), p);
-  Checkbox_Soundeffects->setObjectName("Checkbox_Soundeffects");
-  Checkbox_Soundeffects->setGeometry(16, 16, 400, 24);
+  Checkbox_Soundeffects = PlacedControl<QCheckBox>("Checkbox_Soundeffects", {16, 16, 400, 24},
+                                                   LanguageTextOr(175, "Play sound effects"), p);
   connect(Checkbox_Soundeffects, &QCheckBox::toggled, this, [this] { SoundeffectsClick(); });
   AddLabel(p, "Label_Correct", LanguageTextOr(176, "Right answer") + ":", QRect(16, 50, 150, 22));
-  ComboBox_Correct = new QComboBox(p);
-  ComboBox_Correct->setObjectName("ComboBox_Correct");
-  ComboBox_Correct->setGeometry(170, 48, 260, 26);
+  ComboBox_Correct = PlacedControl<QComboBox>("ComboBox_Correct", {170, 48, 260, 26}, p);
   SpeedButton6 = AddPlayButton(p, "SpeedButton6", QRect(438, 48, 30, 26));
   connect(SpeedButton6, &QToolButton::clicked, this, [this] { SpeedButton6Click(); });
   AddLabel(p, "Label_Wrong", LanguageTextOr(177, "Wrong answer") + ":", QRect(16, 84, 150, 22));
-  ComboBox_Wrong = new QComboBox(p);
-  ComboBox_Wrong->setObjectName("ComboBox_Wrong");
-  ComboBox_Wrong->setGeometry(170, 82, 260, 26);
+  ComboBox_Wrong = PlacedControl<QComboBox>("ComboBox_Wrong", {170, 82, 260, 26}, p);
   SpeedButton7 = AddPlayButton(p, "SpeedButton7", QRect(438, 82, 30, 26));
   connect(SpeedButton7, &QToolButton::clicked, this, [this] { SpeedButton7Click(); });
 
@@ -291,15 +271,12 @@ void TProgramSettings::BuildDevicesPage() {
   auto* in = new QGroupBox(LanguageTextOr(140, "MIDI input"), p);
   in->setObjectName("GroupBox_MidiIn");
   in->setGeometry(12, 12, 596, 166);
-  ComboBox_MidiInDevice = new QComboBox(in);
-  ComboBox_MidiInDevice->setObjectName("ComboBox_MidiInDevice");
-  ComboBox_MidiInDevice->setGeometry(12, 28, 420, 26);
+  ComboBox_MidiInDevice = PlacedControl<QComboBox>("ComboBox_MidiInDevice", {12, 28, 420, 26}, in);
   connect(ComboBox_MidiInDevice, &QComboBox::activated, this, [this] { ComboBox_MidiInDeviceChange(); });
   AddLabel(in, "Label31", LanguageTextOr(141, "Transpose MIDI input (semitones)") + ":", QRect(12, 64, 300, 22));
   Edit_MidiInTranspose = AddUpDown(in, "Edit_MidiInTranspose", -36, 36, 1, QRect(320, 62, 70, 26));
-  CheckBox_OneByOneInput = new QCheckBox(LanguageTextOr(142, "Enter chord tones one by one"), in);
-  CheckBox_OneByOneInput->setObjectName("CheckBox_OneByOneInput");
-  CheckBox_OneByOneInput->setGeometry(12, 96, 560, 24);
+  CheckBox_OneByOneInput = PlacedControl<QCheckBox>("CheckBox_OneByOneInput", {12, 96, 560, 24},
+                                                    LanguageTextOr(142, "Enter chord tones one by one"), in);
   // Shown while no MIDI input device is there to choose.
   Label_NoMidiIn = AddLabel(in, "Label_NoMidiIn",
                             LanguageTextOr(5896, "No MIDI input device is connected. Connect one and open this "
@@ -312,9 +289,7 @@ void TProgramSettings::BuildDevicesPage() {
   auto* out = new QGroupBox(LanguageTextOr(145, "MIDI output"), p);
   out->setObjectName("GroupBox_MidiOut");
   out->setGeometry(12, 192, 596, 110);
-  ComboBox_MidiOutDevice = new QComboBox(out);
-  ComboBox_MidiOutDevice->setObjectName("ComboBox_MidiOutDevice");
-  ComboBox_MidiOutDevice->setGeometry(12, 28, 420, 26);
+  ComboBox_MidiOutDevice = PlacedControl<QComboBox>("ComboBox_MidiOutDevice", {12, 28, 420, 26}, out);
   connect(ComboBox_MidiOutDevice, &QComboBox::activated, this, [this] { ComboBox_MidiOutDeviceChange(); });
   SpeedButton8 = new QToolButton(out);
   SpeedButton8->setObjectName("SpeedButton8");

@@ -9,6 +9,7 @@
 #include <QProgressBar>
 #include <QScreen>
 
+#include "data/DialogLayout.h"
 #include "data/LanguageTexts.h"
 
 namespace {
@@ -27,12 +28,8 @@ TProgressForm::TProgressForm(QWidget* parent)
   setObjectName("ProgressForm");
   setWindowTitle(QString());
   setFixedSize(217, 51);
-  Label1 = new QLabel(this);
-  Label1->setObjectName("Label1");
-  Label1->setGeometry(10, 9, 197, 17);
-  ProgressBar1 = new QProgressBar(this);
-  ProgressBar1->setObjectName("ProgressBar1");
-  ProgressBar1->setGeometry(10, 25, 197, 16);
+  Label1 = PlacedControl<QLabel>("Label1", {10, 9, 197, 17}, this);
+  ProgressBar1 = PlacedControl<QProgressBar>("ProgressBar1", {10, 25, 197, 16}, this);
   ProgressBar1->setTextVisible(false);
   ProgressBar1->setRange(0, 30);
   ProgressBar1->setValue(30);

@@ -12,6 +12,7 @@
 #include <QPointer>
 
 #include "data/DataAxs.h"
+#include "data/DialogLayout.h"
 #include "data/LanguageTexts.h"
 #include "data/MacPlatform_Services.h"
 #include "data/TextRoutines.h"
@@ -52,35 +53,23 @@ TTipform::TTipform(QWidget* parent) : QDialog(parent) {
   setProperty("HelpContext", 10019);
   setWindowTitle(QStringLiteral("Harmonaut"));
   resize(356, 132);
-  PaintBox_HintLamp = new TPaintBox(this);
-  PaintBox_HintLamp->setObjectName("PaintBox_HintLamp");
-  PaintBox_HintLamp->setGeometry(8, 8, 29, 45);
+  PaintBox_HintLamp = PlacedControl<TPaintBox>("PaintBox_HintLamp", {8, 8, 29, 45}, this);
   PaintBox_HintLamp->OnPaint = [](TPaintBox&, QPainter& c) { c.drawImage(0, 0, SkinFallback::Get("HintLamp2", QSize(29, 45))); };
-  JvLinkLabel1 = new QLabel(this);
-  JvLinkLabel1->setObjectName("JvLinkLabel1");
-  JvLinkLabel1->setGeometry(50, 13, 300, 20);
+  JvLinkLabel1 = PlacedControl<QLabel>("JvLinkLabel1", {50, 13, 300, 20}, this);
   JvLinkLabel1->setWordWrap(true);
   JvLinkLabel1->setTextFormat(Qt::RichText);
   JvLinkLabel1->setOpenExternalLinks(false);
   JvLinkLabel1->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
   connect(JvLinkLabel1, &QLabel::linkActivated, this, [](const QString& link) { JvLinkLabel1LinkClick(link); });
-  Panel_bottom = new QWidget(this);
-  Panel_bottom->setObjectName("Panel_bottom");
-  Panel_bottom->setGeometry(0, 132 - 66, 356, 66);
+  Panel_bottom = PlacedControl<QWidget>("Panel_bottom", {0, 132 - 66, 356, 66}, this);
   auto* bevel = new QFrame(Panel_bottom);
   bevel->setObjectName("Bevel1");
   bevel->setFrameShape(QFrame::HLine);
   bevel->setFrameShadow(QFrame::Sunken);
   bevel->setGeometry(8, 0, 340, 2);
-  CheckBox_HideTip = new QCheckBox(Panel_bottom);
-  CheckBox_HideTip->setObjectName("CheckBox_HideTip");
-  CheckBox_HideTip->setGeometry(48, 8, 300, 20);
-  Button_Ok = new QPushButton(Panel_bottom);
-  Button_Ok->setObjectName("Button_Ok");
-  Button_Ok->setGeometry(170, 37, 85, 21);
-  Button_Cancel = new QPushButton(Panel_bottom);
-  Button_Cancel->setObjectName("Button_Cancel");
-  Button_Cancel->setGeometry(266, 37, 85, 21);
+  CheckBox_HideTip = PlacedControl<QCheckBox>("CheckBox_HideTip", {48, 8, 300, 20}, Panel_bottom);
+  Button_Ok = PlacedControl<QPushButton>("Button_Ok", {170, 37, 85, 21}, Panel_bottom);
+  Button_Cancel = PlacedControl<QPushButton>("Button_Cancel", {266, 37, 85, 21}, Panel_bottom);
   // The platform's order: the default button on the right.
   CancelLeft = Button_Cancel->x();
   connect(Button_Ok, &QPushButton::clicked, this, [this] { done(1); });

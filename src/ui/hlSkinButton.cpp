@@ -11,6 +11,7 @@
 #include <stdexcept>
 
 #include "theory/PictureRegistry.h"
+#include "ui/StoreIfNew.h"
 #include "ui/UiColors.h"
 
 ThlSkinButton::ThlSkinButton(QWidget* parent)
@@ -56,9 +57,7 @@ void ThlSkinButton::SetImageList(const QString& name, QSize itemSize) {
 }
 
 void ThlSkinButton::SetImageListIndex(uint32_t index) {
-  if (index == FImageListIndex) return;
-  FImageListIndex = index;
-  RebuildSource();
+  if (StoreIfNew(FImageListIndex, index)) RebuildSource();
 }
 
 void ThlSkinButton::SourceRemoved() {
@@ -74,9 +73,7 @@ void ThlSkinButton::SetSwitchMode(ThlSwitchMode mode) {
 }
 
 void ThlSkinButton::SetTransparentColor(uint32_t color) {
-  if (color == FTransparentColor) return;
-  FTransparentColor = color;
-  RebuildSource();
+  if (StoreIfNew(FTransparentColor, color)) RebuildSource();
 }
 
 void ThlSkinButton::RebuildSource() {
@@ -110,27 +107,19 @@ void ThlSkinButton::RebuildSource() {
 }
 
 void ThlSkinButton::SetChecked(bool value) {
-  if (value == FChecked) return;
-  FChecked = value;
-  update();
+  if (StoreIfNew(FChecked, value)) update();
 }
 
 void ThlSkinButton::SetCaption(const QString& caption) {
-  if (caption == FCaption) return;
-  FCaption = caption;
-  update();
+  if (StoreIfNew(FCaption, caption)) update();
 }
 
 void ThlSkinButton::SetCaptionAlignment(ThlAlignment value) {
-  if (value == FCaptionAlignment) return;
-  FCaptionAlignment = value;
-  update();
+  if (StoreIfNew(FCaptionAlignment, value)) update();
 }
 
 void ThlSkinButton::SetCaptionHorzOffset(int value) {
-  if (value == FCaptionHorzOffset) return;
-  FCaptionHorzOffset = value;
-  update();
+  if (StoreIfNew(FCaptionHorzOffset, value)) update();
 }
 
 void ThlSkinButton::SetCaptionColors(const ThlCaptionColors& colors) {

@@ -303,9 +303,9 @@ TEST_F(ItemEditorsProgram, MelodiesKeepTheKeysAndRangeOfTheKeysDialog) {
   EditSetup(9, [this](QDialog&) {
     TMelodyOps& page = *MelodyOps();
     if (page.CheckBox_Rhythms->isChecked()) page.CheckBox_Rhythms->click();
-    page.RadioButton_AdvancedRoot->click();
-    EXPECT_TRUE(page.Button_AdvancedEdit->isEnabled());
-    page.Button_AdvancedEdit->click();
+    page.Keys.Advanced->click();
+    EXPECT_TRUE(page.Keys.Edit->isEnabled());
+    page.Keys.Edit->click();
     return 1;
   });
   tHmtKernel& k = *program.Kernel();

@@ -87,8 +87,8 @@ TEST_F(ItemSetupProgram, TwoChordTypesWithTheCadenceAreAskedAfterTheCadence) {
     form.Action_Chord_DeselectAll->trigger();
     page.SetRowChecked(1, true);
     page.SetRowChecked(2, true);
-    page.CheckBox_PlayTonic->click();
-    page.RadioButton_Tonic_Cadence->click();
+    page.Tonic.Play->click();
+    page.Tonic.Cadence->click();
     page.Checkbox_Play_Simultan->setChecked(true);
     return 1;
   });

@@ -134,10 +134,21 @@ struct ExpImpPackage : ::testing::Test {
 
 TEST(ExpImpNames, ArchiveNamesAreMadeOfCharacters) {
   const std::pair<const char*, const char*> cases[] = {
-      {"Zoë Ørsted", "ZoeOersted.zip"},  {"Zoë_Ørsted", "ZoeOersted.zip"}, {"!!!", "ExpUserdata.zip"},
-      {"", "ExpUserdata.zip"},            {"Anna Berg", "AnnaBerg.zip"},   {"Åse Æbel-Ñú", "AaseAebelNu.zip"},
-      {"李小龙", "ExpUserdata.zip"},      {"AnnaBerg.zip", "AnnaBerg.zip"}, {"..hidden", "hidden.zip"},
-      {"../../etc/x", "etcx.zip"},        {"Ÿves ÿ", "Yvesy.zip"},          {"data.ZIP", "data.zip"},
+      {"Zoë Ørsted", "ZoeOersted.zip"},
+      {"Zoë_Ørsted", "ZoeOersted.zip"},
+      {"!!!", "ExpUserdata.zip"},
+      {"", "ExpUserdata.zip"},
+      {"Anna Berg", "AnnaBerg.zip"},
+      {"Åse Æbel-Ñú", "AaseAebelNu.zip"},
+      {"李小龙", "ExpUserdata.zip"},
+      {"AnnaBerg.zip", "AnnaBerg.zip"},
+      {"..hidden", "hidden.zip"},
+      {"../../etc/x", "etcx.zip"},
+      {"Ÿves ÿ", "Yvesy.zip"},
+      {"data.ZIP", "data.zip"},
+      {"åse æbel ñø", "aaseaebelnoe.zip"},
+      {"ÀÉÎÕÜ àéîõü", "AEIOUaeiou.zip"},
+      {"Þór ð÷×", "or.zip"},
   };
   for (const auto& [in, expected] : cases) EXPECT_EQ(ExportArchiveName(in), expected) << in;
   EXPECT_EQ(TransliterateFileName("Größe 1.2"), "Groe1.2");  // ß is not in the table

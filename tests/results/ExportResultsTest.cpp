@@ -367,11 +367,11 @@ TEST_F(ExportWindow, WithUserChoiceAClassGivesUsersCsvAndOneFilePerUser) {
   RunWindow(0, true, 2, 5, -1, [&] {
     TExportResultsForm& f = *ResultsModule().ExportResultsForm;
     f.Edit_ToFolder->setText(folder_);
-    EXPECT_TRUE(f.RadioButton_Class->isChecked());
+    EXPECT_TRUE(f.Users->RadioButton_Class->isChecked());
     EXPECT_EQ(f.ComboBox2->currentText(), "Choir, 2nd");
     f.Button_Export->click();
     // One user chosen but none selected: asked to choose.
-    f.RadioButton_SingleUser->setChecked(true);
+    f.Users->RadioButton_SingleUser->setChecked(true);
     f.ComboBox3->setCurrentIndex(-1);
     f.Button_Export->click();
     noUser = !boxes_.Shown.empty() && boxes_.Shown.back().Caption == "Please choose a user.";

@@ -112,13 +112,13 @@ TEST_F(ChordPage, RecordRoundTripsByteForByteKeepingUntouchedBytesAndPermissions
     Load(exercise, bytes);
     EXPECT_TRUE(page.RowChecked(1));
     EXPECT_FALSE(page.RowChecked(2));
-    EXPECT_TRUE(page.RadioButton_AdvancedRoot->isChecked());
-    EXPECT_EQ(page.ComboBox_ToneRange->currentIndex(), 1);
-    EXPECT_EQ(page.CheckBox_PlayTonic->isChecked(), exercise != 8 && exercise != 3) << "disabled boxes untick";
+    EXPECT_TRUE(page.Keys.Advanced->isChecked());
+    EXPECT_EQ(page.Keys.Range->currentIndex(), 1);
+    EXPECT_EQ(page.Tonic.Play->isChecked(), exercise != 8 && exercise != 3) << "disabled boxes untick";
     if (exercise == 8) {
-      EXPECT_TRUE(page.RadioButton_Tonic_RootChord->isChecked());
+      EXPECT_TRUE(page.Tonic.RootChord->isChecked());
     } else {
-      EXPECT_TRUE(page.RadioButton_Tonic_Cadence->isChecked());
+      EXPECT_TRUE(page.Tonic.Cadence->isChecked());
     }
     if (exercise == 1) {
       EXPECT_EQ(page.ComboBox_Inversions->currentIndex(), 2);
@@ -373,8 +373,8 @@ TEST_F(ChordPage, AdvancedEditOpensTheKeysDialogWithWhatTheExerciseAllows) {
                {3, false, false, false}, {8, true, true, false}};
   for (const tCase& c : cases) {
     Load(c.Exercise, Fixture(c.Exercise));
-    page.RadioButton_AdvancedRoot->click();
-    ASSERT_TRUE(page.Button_AdvancedEdit->isEnabled()) << c.Exercise;
+    page.Keys.Advanced->click();
+    ASSERT_TRUE(page.Keys.Edit->isEnabled()) << c.Exercise;
     page.WorkRootsNKeys.LowestTone = 50;
     page.WorkRootsNKeys.HighestTone = 52;
     page.WorkRootsNKeys.ChooseRootTone = 0;  // keys: the position list follows the exercise
@@ -635,8 +635,8 @@ TEST_F(ChordPage, EveryOptionStaysReachableInALowWindow) {
     QApplication::processEvents();
     const bool low = size.height() < 500;
     EXPECT_EQ(page.ScrollBox_Options->verticalScrollBar()->isVisible(), low);
-    for (QWidget* w : std::initializer_list<QWidget*>{page.Checkbox_Play_Simultan, page.Button_AdvancedEdit,
-                                                       page.CheckBox_Remove5th, page.ComboBox_Inversions}) {
+    for (QWidget* w : std::initializer_list<QWidget*>{page.Checkbox_Play_Simultan, page.Keys.Edit,
+                                                      page.CheckBox_Remove5th, page.ComboBox_Inversions}) {
       page.ScrollBox_Options->ensureWidgetVisible(w, 0, 0);
       QApplication::processEvents();
       const QRect r(w->mapTo(&host, QPoint(0, 0)), w->size());

@@ -104,7 +104,7 @@ TEST_F(MelodyPage, RecordRoundTripsByteForByteKeepingUntouchedBytesAndPermission
   EXPECT_TRUE(page.NoteValueButtons[6]->isChecked());
   EXPECT_FALSE(page.NoteValueButtons[7]->isChecked());
   EXPECT_EQ(page.NoteValueButtons[7]->objectName(), "SpeedButton6");
-  EXPECT_TRUE(page.CheckBox_Playtonic->isChecked());
+  EXPECT_TRUE(page.Tonic.Play->isChecked());
   EXPECT_EQ(Save(bytes), bytes);
 
   // Every field the page writes, changed on the page.
@@ -176,12 +176,12 @@ TEST_F(MelodyPage, WholeToneAndChromaticPlayNoTonic) {
   Load(Fixture());
   for (int value : {9, 10}) {
     page.ComboBox_Scale->setCurrentIndex(page.ComboBox_Scale->findData(value));
-    EXPECT_FALSE(page.CheckBox_Playtonic->isEnabled()) << value;
-    EXPECT_FALSE(page.CheckBox_Playtonic->isChecked()) << value;
-    EXPECT_FALSE(page.RadioButton_Tonic_Cadence->isEnabled()) << value;
+    EXPECT_FALSE(page.Tonic.Play->isEnabled()) << value;
+    EXPECT_FALSE(page.Tonic.Play->isChecked()) << value;
+    EXPECT_FALSE(page.Tonic.Cadence->isEnabled()) << value;
   }
   page.ComboBox_Scale->setCurrentIndex(page.ComboBox_Scale->findData(0));
-  EXPECT_TRUE(page.CheckBox_Playtonic->isEnabled());
+  EXPECT_TRUE(page.Tonic.Play->isEnabled());
   EXPECT_EQ(Save(Fixture())[45] & 0x0F, 0) << "unticked by the choice";
 }
 
@@ -256,7 +256,7 @@ TEST_F(MelodyPage, ACustomScaleIsListedOnlyWhenItHasTones) {
 
 TEST_F(MelodyPage, AdvancedEditAllowsKeysOnlyAndNoneForTheWholeToneScale) {
   Load(Fixture());
-  page.RadioButton_AdvancedRoot->click();
+  page.Keys.Advanced->click();
   bool keys = false, roots = true, position = true;
   int span = 0;
   SetTutorWindowRunner([&](QDialog& d) {
