@@ -167,10 +167,30 @@ class IExerciseScreen : public IExerciseControls,
                         public IClapScreen,
                         public IABButtonsScreen {};
 
+// The timer role where no timers exist, over any interface that has it
+// (the exercise screen here, the screen panel's host in the ui): starts no
+// timer and no time limit runs.
+template <class Screen>
+class TNullExerciseScreenTimers : public Screen {
+ public:
+  void BindAutoRepeatQuestion(TExerciseBaseClass*) override {}
+  bool QuestionTimeLimitRunning() const override { return false; }
+  void StartQuestionTimeLimit(int) override {}
+  void StopQuestionTimeLimit() override {}
+  void EnableAutoRepeatTimer() override {}
+  void StopAutoRepeatTimer() override {}
+  void SetAutoRepeatInterval(int) override {}
+  void SetAutoNewQuestionTimer(bool) override {}
+  void SetPageScrollTimer(bool) override {}
+  void StartButtonFlash(int) override {}
+  void StopButtonFlash() override {}
+  void StopClapAnimationTimer() override {}
+};
+
 // The screen where none exists: shows nothing, starts no timer; answers
 // nothing enabled, no staff or instrument, buttons 120 wide from the left
 // edge, a fretboard from E2 (40) and no time limit running.
-class TNullExerciseScreen : public IExerciseScreen {
+class TNullExerciseScreen : public TNullExerciseScreenTimers<IExerciseScreen> {
  public:
   void SetControlAction(int, bool, const std::string&) override {}
   void SetControlActionEnabled(int, bool) override {}
@@ -198,19 +218,6 @@ class TNullExerciseScreen : public IExerciseScreen {
   void SetInfoLabel(const std::string&) override {}
   void SetInfoLabel2(const std::string&) override {}
   void SetInfoLabel2Visible(bool) override {}
-
-  void BindAutoRepeatQuestion(TExerciseBaseClass*) override {}
-  bool QuestionTimeLimitRunning() const override { return false; }
-  void StartQuestionTimeLimit(int) override {}
-  void StopQuestionTimeLimit() override {}
-  void EnableAutoRepeatTimer() override {}
-  void StopAutoRepeatTimer() override {}
-  void SetAutoRepeatInterval(int) override {}
-  void SetAutoNewQuestionTimer(bool) override {}
-  void SetPageScrollTimer(bool) override {}
-  void StartButtonFlash(int) override {}
-  void StopButtonFlash() override {}
-  void StopClapAnimationTimer() override {}
 
   tBasicStaff* Staff(int) const override { return nullptr; }
   void SetStaffVisible(int, bool) override {}

@@ -75,7 +75,7 @@ class IExerciseScreenHost : public IExerciseHostWindow, public IExerciseScreenTi
 // nothing and starts no timer; the score line reads as visible, the undo
 // action as disabled, the panel's own width counts, no time limit runs and
 // every tip stays wanted.
-class TNullExerciseScreenHost : public IExerciseScreenHost {
+class TNullExerciseScreenHost : public TNullExerciseScreenTimers<IExerciseScreenHost> {
  public:
   void SetScoreLabel(const std::string&) override {}
   bool ScoreLabelVisible() const override { return true; }
@@ -88,19 +88,6 @@ class TNullExerciseScreenHost : public IExerciseScreenHost {
   void SetPlayStyleActions(bool, int) override {}
   void RepaintMetronome() override {}
   bool ShowTip(int) override { return true; }
-
-  void BindAutoRepeatQuestion(TExerciseBaseClass*) override {}
-  bool QuestionTimeLimitRunning() const override { return false; }
-  void StartQuestionTimeLimit(int) override {}
-  void StopQuestionTimeLimit() override {}
-  void EnableAutoRepeatTimer() override {}
-  void StopAutoRepeatTimer() override {}
-  void SetAutoRepeatInterval(int) override {}
-  void SetAutoNewQuestionTimer(bool) override {}
-  void SetPageScrollTimer(bool) override {}
-  void StartButtonFlash(int) override {}
-  void StopButtonFlash() override {}
-  void StopClapAnimationTimer() override {}
 };
 
 // A round-rectangle frame with a fill colour and a grey pen (ShapeA, ShapeB,
