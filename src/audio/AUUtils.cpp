@@ -3,6 +3,7 @@
 
 #include "audio/AudioModule.h"
 #include "audio/platform/AudioOutput.h"
+#include "audio/platform/NullAudioRenderer.h"
 
 #include <QString>
 #include <sndfile.h>
@@ -158,7 +159,7 @@ TReaper& Reaper() {
 }
 }  // namespace
 
-struct TPlayerMixer final : IAudioRenderer {
+struct TPlayerMixer final : TNullAudioRenderer {
   void RenderAdd(float* out, int frames) override {
     std::lock_guard<std::mutex> g(PlayersLock());
     if (g_stopAllSounds) return;

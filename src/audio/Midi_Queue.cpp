@@ -176,5 +176,5 @@ void PlayTestChord(TMidiOut& out) {
 }
 
 void PlayTestChord() {
-  if (MidiOut) PlayTestChord(*MidiOut);
+  if (TMidiOut* out = MidiOut()) PlayTestChord(*out);
 }
