@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "results/ResultsModule.h"
 
+#include "kernel/KernelModule.h"
 #include "kernel/KernelResults.h"
 #include "results/DelResult.h"
 #include "results/ExpImp.h"
@@ -21,14 +22,14 @@ TResultsModule& ResultsModule() {
 TUserResult& TResultsModule::Init() {
   if (!results_) {
     results_ = std::make_unique<TUserResult>();
-    SetResultsWindow(results_.get());
+    KernelModule().AttachResultsWindow(results_.get());
   }
   return *results_;
 }
 
 void TResultsModule::Deinit() {
   ExportImport.reset();
-  if (results_ && ::ResultsWindow() == results_.get()) SetResultsWindow(nullptr);
+  if (results_) KernelModule().DetachResultsWindow(results_.get());
   results_.reset();
   Reports.reset();
   ExportResultsForm.reset();
