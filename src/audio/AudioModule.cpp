@@ -47,6 +47,7 @@ struct TAudioModule::TImpl {
   std::unique_ptr<TMidiIn> MidiInObject;
   std::unique_ptr<TMidiInState> MidiInput = std::make_unique<TMidiInState>();
   TMidiOutForwarder Forwarder{MidiOut};
+  std::unique_ptr<TSoundFiles> SoundFiles = std::make_unique<TSoundFiles>();
   // Destroyed in the reverse order: the synthesizer and the sequencer
   // before the timer thread and the output they use.
   std::unique_ptr<TAudioOutput> OutputObject;
@@ -131,6 +132,8 @@ TFluidSynthEngine& TAudioModule::Synth(const std::string& soundFont) {
 
 TFluidSynthEngine* TAudioModule::SynthIfMade() const { return impl_->Synth.load(); }
 
+TSoundFiles& TAudioModule::Sounds() { return *impl_->SoundFiles; }
+
 TMidiOut& TAudioModule::OpenMidiOut(std::unique_ptr<IMidiOutPort> ports, std::unique_ptr<ISynthPort> synth,
                                     TSequencer* sequencer, IMessagePoster* window) {
   CloseMidiOut();
@@ -185,7 +188,7 @@ void TAudioModule::Deinit() {
   // 2. The MIDI output, while the timer thread still runs its steps.
   CloseMidiOut();
   // 3. The sound reaper, and every player with it.
-  ShutdownSounds();
+  impl_->SoundFiles->Shutdown();
   // 4. The timer thread: nothing is dispatched after it.
   if (TTimerThread* t = impl_->Timer.load()) {
     t->ClearTimerEvents();

@@ -2,8 +2,8 @@
 // The audio layer's module object: the one owner of the layer's long-lived
 // services (the output, the scheduler's timer thread, the program's
 // sequencer, the built-in synthesizer, the program's MIDI output and input
-// with the input's state) and of the order in which the layer's threads
-// start and stop. The sound-file players are stopped here too.
+// with the input's state, the sound-file players' shared state) and of the
+// order in which the layer's threads start and stop.
 //
 // Each service is made at its first use, so code and tests that never start
 // the program use them as before. The program calls Init at its start and
@@ -43,6 +43,7 @@ class TMidiIn;
 class TMidiInState;
 class TMidiOut;
 class TSequencer;
+class TSoundFiles;
 class TTimerThread;
 
 class TAudioModule {
@@ -71,6 +72,8 @@ class TAudioModule {
   TFluidSynthEngine& Synth(const std::string& soundFont = {});
   // The synthesizer when it has been made, else null (nothing is created).
   TFluidSynthEngine* SynthIfMade() const;
+  // What the sound-file players share (AUUtils.h).
+  TSoundFiles& Sounds();
 
   // --- MIDI
   // Opens the program's MIDI output (the arguments as TMidiOut's: null ports
