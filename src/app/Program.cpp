@@ -38,7 +38,7 @@ namespace {
 // The sound layer's notices (silent output) come from any thread: each is
 // shown once a run on the main thread, with the way to another output.
 void ConnectAudioReports() {
-  SetAudioNoticeHandler([](const std::string& text) {
+  AudioModule().ReportNoticesTo([](const std::string& text) {
     QMetaObject::invokeMethod(
         qApp,
         [text] {
@@ -147,7 +147,7 @@ bool THarmonautProgram::Start(const std::vector<std::string>& files) {
 
 void THarmonautProgram::Shutdown() {
   if (!modulesMade_) return;
-  SetAudioNoticeHandler(nullptr);
+  AudioModule().ReportNoticesTo(nullptr);
   if (tHmtKernel* kernel = KernelModule().ProgramKernel()) {
     kernel->SetTutor(nullptr);
     kernel->SetWindows(nullptr);

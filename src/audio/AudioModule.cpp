@@ -48,6 +48,11 @@ struct TAudioModule::TImpl {
   std::unique_ptr<TMidiInState> MidiInput = std::make_unique<TMidiInState>();
   TMidiOutForwarder Forwarder{MidiOut};
   std::unique_ptr<TSoundFiles> SoundFiles = std::make_unique<TSoundFiles>();
+  TQtMessagePoster Poster;
+  // The error and notice handlers, copied out under the lock to be called.
+  mutable std::mutex ReportsLock;
+  TAudioErrorHandler ErrorHandler;
+  TAudioNoticeHandler NoticeHandler;
   // Destroyed in the reverse order: the synthesizer and the sequencer
   // before the timer thread and the output they use.
   std::unique_ptr<TAudioOutput> OutputObject;
@@ -133,6 +138,7 @@ TFluidSynthEngine& TAudioModule::Synth(const std::string& soundFont) {
 TFluidSynthEngine* TAudioModule::SynthIfMade() const { return impl_->Synth.load(); }
 
 TSoundFiles& TAudioModule::Sounds() { return *impl_->SoundFiles; }
+TQtMessagePoster& TAudioModule::Poster() { return impl_->Poster; }
 
 TMidiOut& TAudioModule::OpenMidiOut(std::unique_ptr<IMidiOutPort> ports, std::unique_ptr<ISynthPort> synth,
                                     TSequencer* sequencer, IMessagePoster* window) {
@@ -173,6 +179,26 @@ void TAudioModule::StartMidiInput(uint8_t target, const std::string& storedDevic
 }
 
 void TAudioModule::StopMidiInput() { impl_->MidiInput->Target = 0; }
+
+void TAudioModule::ReportErrorsTo(TAudioErrorHandler handler) {
+  std::lock_guard<std::mutex> g(impl_->ReportsLock);
+  impl_->ErrorHandler = std::move(handler);
+}
+
+void TAudioModule::ReportNoticesTo(TAudioNoticeHandler handler) {
+  std::lock_guard<std::mutex> g(impl_->ReportsLock);
+  impl_->NoticeHandler = std::move(handler);
+}
+
+TAudioErrorHandler TAudioModule::ErrorHandler() const {
+  std::lock_guard<std::mutex> g(impl_->ReportsLock);
+  return impl_->ErrorHandler;
+}
+
+TAudioNoticeHandler TAudioModule::NoticeHandler() const {
+  std::lock_guard<std::mutex> g(impl_->ReportsLock);
+  return impl_->NoticeHandler;
+}
 
 void TAudioModule::Init() {
   std::lock_guard<std::mutex> g(impl_->StartStop);

@@ -2,7 +2,8 @@
 // The audio layer's module object: the one owner of the layer's long-lived
 // services (the output, the scheduler's timer thread, the program's
 // sequencer, the built-in synthesizer, the program's MIDI output and input
-// with the input's state, the sound-file players' shared state) and of the
+// with the input's state, the sound-file players' shared state, the main
+// window's poster and the error and notice handlers) and of the
 // order in which the layer's threads start and stop.
 //
 // Each service is made at its first use, so code and tests that never start
@@ -33,6 +34,8 @@
 #include <memory>
 #include <string>
 
+#include "audio/AudioNotice.h"
+
 class IMessagePoster;
 class IMidiInPort;
 class IMidiOutPort;
@@ -42,6 +45,7 @@ class TFluidSynthEngine;
 class TMidiIn;
 class TMidiInState;
 class TMidiOut;
+class TQtMessagePoster;
 class TSequencer;
 class TSoundFiles;
 class TTimerThread;
@@ -74,6 +78,9 @@ class TAudioModule {
   TFluidSynthEngine* SynthIfMade() const;
   // What the sound-file players share (AUUtils.h).
   TSoundFiles& Sounds();
+  // The main window's poster (MainWindowPoster()): the layer's threads post
+  // their messages through it until the process ends.
+  TQtMessagePoster& Poster();
 
   // --- MIDI
   // Opens the program's MIDI output (the arguments as TMidiOut's: null ports
@@ -96,6 +103,13 @@ class TAudioModule {
   // stopping clears the target (the source stays connected).
   void StartMidiInput(uint8_t target, const std::string& storedDeviceName);
   void StopMidiInput();
+  // Where the layer's error boxes and notices go (AudioNotice.h); an empty
+  // handler: the log. Callable from any thread.
+  void ReportErrorsTo(TAudioErrorHandler handler);
+  void ReportNoticesTo(TAudioNoticeHandler handler);
+  TAudioErrorHandler ErrorHandler() const;
+  TAudioNoticeHandler NoticeHandler() const;
+
   // False at start; when true the settings code sends the MIDI volume as
   // controller 7 through TMidiOut::SetVolume, else through SetMidiOutVolume.
   bool MidiVolumeByController = false;

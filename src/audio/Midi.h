@@ -302,14 +302,14 @@ bool GetMidiOutVolume(uint16_t& volume, int device = MidiOutVolumeDevice);
 
 // Test chord: progression 11, 13 or 15 of the built-in item library voiced
 // around refPitch in C major (progression voicing 2, bass added). Fills the
-// tones and the start index of each step (steps + 1 entries). By default the
-// built-in item library and BuildVoicing; tests may install another.
+// tones and the start index of each step (steps + 1 entries). Without a
+// voicing given, the built-in item library and BuildVoicing; tests give
+// their own.
 using TTestChordVoicing = std::function<bool(int progression, int refPitch,
                                              std::vector<tNoteEx>& tones,
                                              std::vector<int>& stepStart)>;
-void SetTestChordVoicing(TTestChordVoicing voicing);
-void PlayTestChord(TMidiOut& out);
-void PlayTestChord();  // on MidiOut
+void PlayTestChord(TMidiOut& out, const TTestChordVoicing& voicing = {});
+void PlayTestChord();  // on MidiOut()
 
 // ---------------------------------------------------------------------------
 // MIDI input
