@@ -13,6 +13,7 @@
 #include "exercises/ExerciseServices.h"
 #include "kernel/ExerciseClasses.h"
 #include "kernel/HmtKernel_unit.h"
+#include "kernel/LanguageBinding.h"
 #include "kernel/NullKernelDevices.h"
 #include "kernel/NullKernelTutor.h"
 #include "kernel/NullKernelWindows.h"
@@ -23,6 +24,7 @@ struct TKernelModule::TImpl {
   TNullKernelWindows SilentWindows;
   TNullKernelDevices SilentDevices;
   TNullKernelTutor SilentTutor;
+  TLanguageBinder LanguageBinder;
   // Freed in the stop order, never by the destructor's member order alone.
   std::unique_ptr<tHmtKernel> Kernel;
   std::unique_ptr<TAudioDevices> Devices;
@@ -40,6 +42,7 @@ TKernelModule& KernelModule() {
 IKernelWindows& TKernelModule::SilentWindows() { return impl_->SilentWindows; }
 IKernelDevices& TKernelModule::SilentDevices() { return impl_->SilentDevices; }
 IKernelTutor& TKernelModule::SilentTutor() { return impl_->SilentTutor; }
+TLanguageBinder& TKernelModule::LanguageBinder() { return impl_->LanguageBinder; }
 
 tHmtKernel* TKernelModule::ProgramKernel() const { return impl_->Kernel.get(); }
 TAudioDevices* TKernelModule::Devices() const { return impl_->Devices.get(); }

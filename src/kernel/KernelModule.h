@@ -3,9 +3,10 @@
 // with its devices and the receiver of the messages posted to it, of the
 // exercise class table the kernel makes its exercises from, of the results
 // window the kernel and the set-up window reach (the results module hands it
-// over) and of the silent windows, devices and tutor a kernel uses until it
-// is given its own. It also knows the kernel object that lives at the moment
-// (Kernel()): the program's, or one a test makes.
+// over), of the language loader (LanguageBinder()) and of the silent
+// windows, devices and tutor a kernel uses until it is given its own. It
+// also knows the kernel object that lives at the moment (Kernel()): the
+// program's, or one a test makes.
 //
 // Start order: Init registers the exercise classes, makes the kernel (the
 // exercises' kernel), reads the first-start flag, makes the devices (they
@@ -35,6 +36,7 @@ class IKernelDevices;
 class IKernelTutor;
 class IKernelWindows;
 class IResultsWindow;
+class TLanguageBinder;
 class tHmtKernel;
 class TAudioDevices;
 struct TAudioDeviceParts;
@@ -81,6 +83,9 @@ class TKernelModule {
 
   // The exercise classes of exercises 1..12 (entry 0 unused).
   std::array<tExerciseClassEntry, 13> Classes;
+
+  // The program's language loader.
+  TLanguageBinder& LanguageBinder();
 
   // What a kernel uses where it has been given nothing.
   IKernelWindows& SilentWindows();
