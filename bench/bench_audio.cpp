@@ -6,11 +6,13 @@
 // start the first note can sound. Every figure carries the load average it
 // was taken at (the machine is shared).
 #include "audio/Midi.h"
+#include "audio/NullMidiSink.h"
 #include "audio/ThreadTimer.h"
 #include "audio/WindowMessages.h"
 #include "audio/platform/AudioOutput.h"
 #include "audio/platform/FluidSynthEngine.h"
 #include "audio/platform/MidiPorts.h"
+#include "audio/platform/NullAudioRenderer.h"
 #include "audio/platform/RealTime.h"
 #include "data/Seams.h"
 
@@ -54,7 +56,7 @@ class TNullPoster final : public IMessagePoster {
   void PostMessage(int, uint32_t, int64_t) override {}
 };
 
-class TTimingSink final : public IMidiSink {
+class TTimingSink final : public TNullMidiSink {
  public:
   explicit TTimingSink(size_t n) { times_.reserve(n); }
   void RouteMidiMessage(uint8_t, uint8_t, uint8_t) override { times_.push_back(Clock::now()); }
@@ -128,7 +130,7 @@ void BM_PlatformSleepLateness(benchmark::State& state) {
 BENCHMARK(BM_PlatformSleepLateness)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Keeps every block the output renders, with the block's index.
-class TCaptureTap final : public IAudioRenderer {
+class TCaptureTap final : public TNullAudioRenderer {
  public:
   explicit TCaptureTap(size_t frames) { samples_.reserve(frames); }
   void RenderAdd(float* out, int frames) override {

@@ -11,10 +11,12 @@
 #include "app/ExportActions.h"
 #include "app/ResultsActions.h"
 #include "app/TutorActions.h"
+#include "audio/AudioModule.h"
 #include "audio/AudioNotice.h"
 #include "data/MessageBox.h"
 #include "data/platform/QtMessageBoxes.h"
 #include "kernel/HmtKernel_unit.h"
+#include "kernel/KernelModule.h"
 #include "kernel/platform/ProgramStart.h"
 #include "data/DataAxs.h"
 #include "data/DataAxs_Users.h"
@@ -36,7 +38,7 @@ namespace {
 // The sound layer's notices (silent output) come from any thread: each is
 // shown once a run on the main thread, with the way to another output.
 void ConnectAudioReports() {
-  SetAudioNoticeHandler([](const std::string& text) {
+  AudioModule().ReportNoticesTo([](const std::string& text) {
     QMetaObject::invokeMethod(
         qApp,
         [text] {
@@ -85,19 +87,23 @@ TProgramUserServices& UserServices() {
 THarmonautProgram::THarmonautProgram() = default;
 THarmonautProgram::~THarmonautProgram() { Shutdown(); }
 
-tHmtKernel* THarmonautProgram::Kernel() const { return objects_ ? objects_->Kernel.get() : nullptr; }
+tHmtKernel* THarmonautProgram::Kernel() const { return modulesMade_ ? KernelModule().ProgramKernel() : nullptr; }
 
 THarmonautMain* THarmonautProgram::MainWindow() const { return windows_ ? windows_->MainWindow() : nullptr; }
 
 bool THarmonautProgram::Start(const std::vector<std::string>& files) {
-  if (objects_) return started_;
+  if (modulesMade_) return started_;
   InitProgram();
   splash_ = std::make_unique<TSplashForm>();
   ShowSplash(*splash_);
-  objects_ = std::make_unique<TProgramObjects>();
-  // The main window receives the messages of the sound and MIDI threads.
-  CreateKernel(*objects_, nullptr, nullptr, false);
-  tHmtKernel& kernel = *objects_->Kernel;
+  // The modules in their order: audio (it runs again where an earlier
+  // program of this process stopped it; its services are made at their
+  // first use), then the kernel with its devices; the set-up and results
+  // modules start with their windows below. The main window receives the
+  // messages of the sound and MIDI threads.
+  modulesMade_ = true;
+  AudioModule().Init();
+  tHmtKernel& kernel = KernelModule().Init(nullptr, nullptr, false);
   if (OnKernelCreated) OnKernelCreated(kernel);
   tutor_ = std::make_unique<TKernelTutorAdapter>(kernel);
   kernel.SetTutor(tutor_.get());
@@ -127,7 +133,7 @@ bool THarmonautProgram::Start(const std::vector<std::string>& files) {
   // The kernel's start-up applies the settings and the language, shows the
   // main window in place of the splash, runs the configuration wizard and
   // opens the start dialog.
-  if (!StartKernel(*objects_)) return false;
+  if (!KernelModule().Start()) return false;
   OpenDocumentFiles(kernel, files);
   // The start dialog already shows: it is rebuilt for the opened files, as
   // for files dropped on the window.
@@ -140,9 +146,9 @@ bool THarmonautProgram::Start(const std::vector<std::string>& files) {
 }
 
 void THarmonautProgram::Shutdown() {
-  if (!objects_) return;
-  SetAudioNoticeHandler(nullptr);
-  if (tHmtKernel* kernel = objects_->Kernel.get()) {
+  if (!modulesMade_) return;
+  AudioModule().ReportNoticesTo(nullptr);
+  if (tHmtKernel* kernel = KernelModule().ProgramKernel()) {
     kernel->SetTutor(nullptr);
     kernel->SetWindows(nullptr);
   }
@@ -157,8 +163,13 @@ void THarmonautProgram::Shutdown() {
   setup_.reset();
   windows_.reset();
   tutor_.reset();
-  ShutdownProgram(*objects_);
-  objects_.reset();
+  // The modules in the reverse order: the results and set-up windows are
+  // gone above; the kernel (its MIDI input first), then the audio layer's
+  // threads, in the audio module's order (MIDI, sounds, timer thread,
+  // synthesizer loader, output), once nothing that uses them is left.
+  KernelModule().Deinit();
+  AudioModule().Deinit();
+  modulesMade_ = false;
   splash_.reset();
   started_ = false;
 }

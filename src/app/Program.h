@@ -21,7 +21,6 @@ class QApplication;
 class THarmonautMain;
 class TMainWindows;
 class tHmtKernel;
-struct TProgramObjects;
 class TKernelTutorAdapter;
 struct TSetupWindows;
 class TSplashForm;
@@ -58,11 +57,11 @@ class THarmonautProgram {
   void Shutdown();
 
  private:
-  std::unique_ptr<TProgramObjects> objects_;
   std::unique_ptr<TKernelTutorAdapter> tutor_;
   std::unique_ptr<TMainWindows> windows_;
   std::unique_ptr<TSetupWindows> setup_;
   std::unique_ptr<TSplashForm> splash_;
+  bool modulesMade_ = false;  // the audio and kernel modules run for this program
   bool started_ = false;
 };
 

@@ -3,6 +3,7 @@
 
 #include "audio/AudioModule.h"
 #include "audio/platform/AudioOutput.h"
+#include "audio/platform/NullAudioRenderer.h"
 
 #include <QString>
 #include <sndfile.h>
@@ -19,26 +20,6 @@
 #include <sys/stat.h>
 
 namespace {
-std::atomic<uint8_t> g_waveVolume{10};
-std::atomic<bool> g_stopAllSounds{false};
-
-// Guards the player list and every player's position and data while the
-// audio thread mixes. Never held while a player is destroyed.
-std::mutex& PlayersLock() {
-  static std::mutex* m = new std::mutex;
-  return *m;
-}
-std::vector<TAudioFile*>& AllPlayers() {
-  static auto* v = new std::vector<TAudioFile*>;
-  return *v;
-}
-
-// Main thread and reaper: the cache and the one-shot list. Never destroyed:
-// the reaper may read them until it is joined.
-std::mutex& g_listLock = *new std::mutex;
-auto& g_cache = *new std::map<std::string, std::unique_ptr<TAudioFile>>;  // key: lower-case name
-auto& g_oneShots = *new std::vector<std::unique_ptr<TAudioFile>>;
-
 bool FileExists(const std::string& p) {
   struct stat st {};
   return !p.empty() && stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode);
@@ -92,9 +73,14 @@ bool LoadWave(const std::string& path, int outRate, std::vector<float>& out) {
   return true;
 }
 
-class TReaper {
+}  // namespace
+
+// Frees the one-shot players that have ended, every 100 ms while there are
+// any.
+class TSoundReaper {
  public:
-  ~TReaper() { Stop(); }
+  explicit TSoundReaper(TSoundFiles::TState& state) : state_(state) {}
+  ~TSoundReaper() { Stop(); }
   void Kick() {
     RegisterAudioShutdownAtExit();
     std::lock_guard<std::mutex> g(lock_);
@@ -128,14 +114,15 @@ class TReaper {
       std::vector<std::unique_ptr<TAudioFile>> finished;
       bool empty;
       {
-        std::lock_guard<std::mutex> g(g_listLock);
-        if (!g_stopAllSounds)
-          for (size_t i = g_oneShots.size(); i-- > 0;)
-            if (!g_oneShots[i]->Playing()) {
-              finished.push_back(std::move(g_oneShots[i]));
-              g_oneShots.erase(g_oneShots.begin() + long(i));
+        std::lock_guard<std::mutex> g(ListLock());
+        auto& oneShots = OneShots();
+        if (!StopAll())
+          for (size_t i = oneShots.size(); i-- > 0;)
+            if (!oneShots[i]->Playing()) {
+              finished.push_back(std::move(oneShots[i]));
+              oneShots.erase(oneShots.begin() + long(i));
             }
-        empty = g_oneShots.empty();
+        empty = oneShots.empty();
         if (empty) {
           std::lock_guard<std::mutex> g2(lock_);
           running_ = false;  // under the list lock: a new one-shot kicks a new run
@@ -145,6 +132,12 @@ class TReaper {
       if (empty) return;
     }
   }
+  // The state's parts (defined below, once the state is complete).
+  std::mutex& ListLock();
+  std::vector<std::unique_ptr<TAudioFile>>& OneShots();
+  bool StopAll() const;
+
+  TSoundFiles::TState& state_;
   std::mutex lock_;
   std::condition_variable wake_;
   std::thread thread_;
@@ -152,17 +145,42 @@ class TReaper {
   bool quit_ = false;
 };
 
-TReaper& Reaper() {
-  static TReaper* r = new TReaper;
-  return *r;
-}
+struct TPlayerMixer;
+
+struct TSoundFiles::TState {
+  std::atomic<uint8_t> WaveVolume{10};
+  std::atomic<bool> StopAllSounds{false};
+  // Guards the player list and every player's position and data while the
+  // audio thread mixes. Never held while a player is destroyed.
+  std::mutex PlayersLock;
+  std::vector<TAudioFile*> AllPlayers;
+  // Main thread and reaper: the cache and the one-shot list.
+  std::mutex ListLock;
+  std::map<std::string, std::unique_ptr<TAudioFile>> Cache;  // key: lower-case name
+  std::vector<std::unique_ptr<TAudioFile>> OneShots;
+  // Mixed by the audio thread from the first player's opening on; the
+  // output keeps it for the run.
+  std::once_flag MixerMade;
+  std::unique_ptr<TPlayerMixer> Mixer;
+  // Last: stopped (joined) before the lists it reads go.
+  TSoundReaper Reaper{*this};
+};
+
+std::mutex& TSoundReaper::ListLock() { return state_.ListLock; }
+std::vector<std::unique_ptr<TAudioFile>>& TSoundReaper::OneShots() { return state_.OneShots; }
+bool TSoundReaper::StopAll() const { return state_.StopAllSounds; }
+
+namespace {
+// The program's sound-file state (the audio module's).
+TSoundFiles::TState& ProgramSounds() { return AudioModule().Sounds().State(); }
 }  // namespace
 
-struct TPlayerMixer final : IAudioRenderer {
+struct TPlayerMixer final : TNullAudioRenderer {
+  explicit TPlayerMixer(TSoundFiles::TState& state) : state_(state) {}
   void RenderAdd(float* out, int frames) override {
-    std::lock_guard<std::mutex> g(PlayersLock());
-    if (g_stopAllSounds) return;
-    for (TAudioFile* p : AllPlayers()) {
+    std::lock_guard<std::mutex> g(state_.PlayersLock);
+    if (state_.StopAllSounds) return;
+    for (TAudioFile* p : state_.AllPlayers) {
       if (!p->playing_) continue;
       const float gain = p->gain_;
       const size_t total = p->data_.size() / 2;
@@ -173,35 +191,41 @@ struct TPlayerMixer final : IAudioRenderer {
       if (p->pos_ >= total) p->playing_ = false;  // the sound has ended
     }
   }
+  TSoundFiles::TState& state_;
 };
+
+TSoundFiles::TSoundFiles() : state_(std::make_unique<TState>()) {}
+TSoundFiles::~TSoundFiles() {
+  Shutdown();
+  if (state_->Mixer) TAudioOutput::Instance().RemoveRenderer(state_->Mixer.get());
+}
 
 namespace {
 void EnsureMixer() {
-  static TPlayerMixer* mixer = [] {
-    auto* m = new TPlayerMixer;  // mixed by the audio thread until exit
+  TSoundFiles::TState& s = ProgramSounds();
+  std::call_once(s.MixerMade, [&s] {
+    s.Mixer = std::make_unique<TPlayerMixer>(s);
     TAudioOutput::Instance().Start();
-    TAudioOutput::Instance().AddRenderer(m);
-    return m;
-  }();
-  (void)mixer;
+    TAudioOutput::Instance().AddRenderer(s.Mixer.get());
+  });
 }
 }  // namespace
 
 TAudioFile::TAudioFile(const std::string& fileName) : fileName_(fileName) {
-  std::lock_guard<std::mutex> g(PlayersLock());
-  AllPlayers().push_back(this);
+  std::lock_guard<std::mutex> g(ProgramSounds().PlayersLock);
+  ProgramSounds().AllPlayers.push_back(this);
 }
 
 TAudioFile::~TAudioFile() {
-  std::lock_guard<std::mutex> g(PlayersLock());
-  std::erase(AllPlayers(), this);
+  std::lock_guard<std::mutex> g(ProgramSounds().PlayersLock);
+  std::erase(ProgramSounds().AllPlayers, this);
 }
 
 bool TAudioFile::Open() {
   EnsureMixer();
   std::vector<float> data;
   if (!LoadWave(fileName_, TAudioOutput::Instance().SampleRate(), data)) return false;
-  std::lock_guard<std::mutex> g(PlayersLock());
+  std::lock_guard<std::mutex> g(ProgramSounds().PlayersLock);
   data_ = std::move(data);
   pos_ = 0;
   loaded_ = true;
@@ -209,7 +233,7 @@ bool TAudioFile::Open() {
 }
 
 void TAudioFile::Close() {
-  std::lock_guard<std::mutex> g(PlayersLock());
+  std::lock_guard<std::mutex> g(ProgramSounds().PlayersLock);
   playing_ = false;
   data_.clear();
   data_.shrink_to_fit();
@@ -222,9 +246,9 @@ bool TAudioFile::Play() {
     playing_ = false;
     return false;
   }
-  SetVolume(g_waveVolume);
+  SetVolume(ProgramSounds().WaveVolume);
   {
-    std::lock_guard<std::mutex> g(PlayersLock());
+    std::lock_guard<std::mutex> g(ProgramSounds().PlayersLock);
     pos_ = 0;
     playing_ = !data_.empty();
   }
@@ -242,29 +266,31 @@ void TAudioFile::SetFileName(const std::string& name) {
 }
 
 void SetWaveVolume(uint16_t volume) {
-  g_waveVolume = volume <= 100 ? uint8_t(volume) : uint8_t(std::lround(volume / 65535.0 * 100.0));
+  ProgramSounds().WaveVolume =
+      volume <= 100 ? uint8_t(volume) : uint8_t(std::lround(volume / 65535.0 * 100.0));
 }
 
-uint8_t GetWaveVolume() { return g_waveVolume; }
+uint8_t GetWaveVolume() { return ProgramSounds().WaveVolume; }
 
 bool PlayCachedSound(const std::string& fileName) {
+  TSoundFiles::TState& s = ProgramSounds();
   for (int attempt = 0; attempt < 2; ++attempt) {
     std::unique_ptr<TAudioFile> failed;
     {
-      std::lock_guard<std::mutex> g(g_listLock);
+      std::lock_guard<std::mutex> g(s.ListLock);
       const std::string key = CacheKey(fileName);
-      auto it = g_cache.find(key);
+      auto it = s.Cache.find(key);
       bool fresh = false;
-      if (it == g_cache.end()) {
+      if (it == s.Cache.end()) {
         if (!FileExists(fileName)) return false;
-        it = g_cache.emplace(key, std::make_unique<TAudioFile>(fileName)).first;
+        it = s.Cache.emplace(key, std::make_unique<TAudioFile>(fileName)).first;
         fresh = true;
       }
-      g_stopAllSounds = false;
+      s.StopAllSounds = false;
       if (it->second->Play()) return true;
       // A player that fails is freed; an old one gets one fresh try.
       failed = std::move(it->second);
-      g_cache.erase(it);
+      s.Cache.erase(it);
       if (fresh) attempt = 1;
     }
   }
@@ -272,58 +298,62 @@ bool PlayCachedSound(const std::string& fileName) {
 }
 
 bool PlayOneShotSound(const std::string& fileName) {
+  TSoundFiles::TState& s = ProgramSounds();
   if (fileName.empty()) {
     std::vector<std::unique_ptr<TAudioFile>> freed;
     {
-      std::lock_guard<std::mutex> g(g_listLock);
-      g_stopAllSounds = true;
+      std::lock_guard<std::mutex> g(s.ListLock);
+      s.StopAllSounds = true;
       {
-        std::lock_guard<std::mutex> g2(PlayersLock());
-        auto& all = AllPlayers();
+        std::lock_guard<std::mutex> g2(s.PlayersLock);
+        auto& all = s.AllPlayers;
         for (auto it = all.rbegin(); it != all.rend(); ++it) (*it)->Stop();
       }
-      freed.swap(g_oneShots);
+      freed.swap(s.OneShots);
     }
     return true;  // the one-shot players are freed here, outside the locks
   }
   if (!FileExists(fileName)) return false;
   bool ok;
   {
-    std::lock_guard<std::mutex> g(g_listLock);
-    g_stopAllSounds = false;
-    g_oneShots.push_back(std::make_unique<TAudioFile>(fileName));
-    ok = g_oneShots.back()->Play();
+    std::lock_guard<std::mutex> g(s.ListLock);
+    s.StopAllSounds = false;
+    s.OneShots.push_back(std::make_unique<TAudioFile>(fileName));
+    ok = s.OneShots.back()->Play();
   }
-  Reaper().Kick();
+  s.Reaper.Kick();
   return ok;
 }
 
-void ShutdownSounds() {
-  Reaper().Stop();
+void TSoundFiles::Shutdown() {
+  TState& s = *state_;
+  s.Reaper.Stop();
   std::map<std::string, std::unique_ptr<TAudioFile>> cache;
   std::vector<std::unique_ptr<TAudioFile>> oneShots;
   {
-    std::lock_guard<std::mutex> g(g_listLock);
+    std::lock_guard<std::mutex> g(s.ListLock);
     {
-      std::lock_guard<std::mutex> g2(PlayersLock());
-      for (TAudioFile* p : AllPlayers()) p->Stop();
+      std::lock_guard<std::mutex> g2(s.PlayersLock);
+      for (TAudioFile* p : s.AllPlayers) p->Stop();
     }
-    cache.swap(g_cache);
-    oneShots.swap(g_oneShots);
+    cache.swap(s.Cache);
+    oneShots.swap(s.OneShots);
   }
 }
 
+void ShutdownSounds() { AudioModule().Sounds().Shutdown(); }
+
 int CachedPlayerCount() {
-  std::lock_guard<std::mutex> g(g_listLock);
-  return int(g_cache.size());
+  std::lock_guard<std::mutex> g(ProgramSounds().ListLock);
+  return int(ProgramSounds().Cache.size());
 }
 
 int OneShotPlayerCount() {
-  std::lock_guard<std::mutex> g(g_listLock);
-  return int(g_oneShots.size());
+  std::lock_guard<std::mutex> g(ProgramSounds().ListLock);
+  return int(ProgramSounds().OneShots.size());
 }
 
 int PlayerCount() {
-  std::lock_guard<std::mutex> g(PlayersLock());
-  return int(AllPlayers().size());
+  std::lock_guard<std::mutex> g(ProgramSounds().PlayersLock);
+  return int(ProgramSounds().AllPlayers.size());
 }

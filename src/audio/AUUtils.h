@@ -4,13 +4,35 @@
 // converted to the output's rate. Two ways of playing: cached players, one per
 // file name, rewound and restarted (frequent short sounds); and one-shot
 // players, freed by a reaper thread shortly after they end. One volume in
-// percent applies to all.
+// percent applies to all. What the players share is the audio module's
+// (TSoundFiles, AudioModule().Sounds()).
 #pragma once
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
+
+// The sound-file players' shared state: every player (the audio thread mixes
+// them), the cached and one-shot players, the volume and the reaper thread.
+// The audio module owns the program's; its stop calls Shutdown.
+class TSoundFiles {
+ public:
+  TSoundFiles();
+  ~TSoundFiles();
+  TSoundFiles(const TSoundFiles&) = delete;
+  TSoundFiles& operator=(const TSoundFiles&) = delete;
+
+  // Stops every player, frees the cached and one-shot ones, ends the reaper.
+  void Shutdown();
+
+  struct TState;  // AUUtils.cpp
+  TState& State() { return *state_; }
+
+ private:
+  std::unique_ptr<TState> state_;
+};
 
 class TAudioFile {
  public:
@@ -53,8 +75,8 @@ bool PlayCachedSound(const std::string& fileName);
 // players and players that others hold are stopped, never freed.
 bool PlayOneShotSound(const std::string& fileName);
 
-// Stops every player, frees the cached ones, ends the reaper (the audio
-// module's first step at its end).
+// Stops every player, frees the cached ones, ends the reaper: the audio
+// module's sounds' Shutdown.
 void ShutdownSounds();
 
 int CachedPlayerCount();

@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The audio layer's module object: the one owner of the layer's long-lived
 // services (the output, the scheduler's timer thread, the program's
-// sequencer, the built-in synthesizer) and of the order in which the layer's
-// threads start and stop. The sound-file players are stopped here too.
+// sequencer, the built-in synthesizer, the program's MIDI output and input
+// with the input's state, the sound-file players' shared state, the main
+// window's poster and the error and notice handlers) and of the
+// order in which the layer's threads start and stop.
 //
 // Each service is made at its first use, so code and tests that never start
 // the program use them as before. The program calls Init at its start and
@@ -10,23 +12,42 @@
 // any thread of the layer runs Deinit for a process that never calls it (a
 // test program, an early end), before any static of the layer dies.
 //
+// The MIDI output and input are opened by the kernel's devices (with the
+// ports they are given) and closed by them or by Deinit; the kernel's own
+// stop closes the input before the kernel goes.
+//
 // Stop order (Deinit):
-//   1. the sound reaper and every sound-file player;
-//   2. the timer thread, its queue cleared (the sequencer's steps end);
-//   3. the built-in synthesizer's SoundFont loader;
-//   4. the output stream (or the null driver's thread), last: it renders the
+//   1. the MIDI input: its target cleared, then its port closed, so that no
+//      packet reaches a kernel that is closing;
+//   2. the MIDI output: the sequencer's playing cleared, its port closed;
+//   3. the sound reaper and every sound-file player;
+//   4. the timer thread, its queue cleared (the sequencer's steps end);
+//   5. the built-in synthesizer's SoundFont loader;
+//   6. the output stream (or the null driver's thread), last: it renders the
 //      players and the synthesizer until here.
 // Start order (Init, after a Deinit): the output where it ran, then the
-// timer thread. Nothing is freed by Deinit: a late call finds a stopped
-// service, never a freed one.
+// timer thread. Apart from the MIDI objects (closed and freed), nothing is
+// freed by Deinit: a late call finds a stopped service, never a freed one.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
+#include "audio/AudioNotice.h"
+
+class IMessagePoster;
+class IMidiInPort;
+class IMidiOutPort;
+class ISynthPort;
 class TAudioOutput;
 class TFluidSynthEngine;
+class TMidiIn;
+class TMidiInState;
+class TMidiOut;
+class TQtMessagePoster;
 class TSequencer;
+class TSoundFiles;
 class TTimerThread;
 
 class TAudioModule {
@@ -55,6 +76,43 @@ class TAudioModule {
   TFluidSynthEngine& Synth(const std::string& soundFont = {});
   // The synthesizer when it has been made, else null (nothing is created).
   TFluidSynthEngine* SynthIfMade() const;
+  // What the sound-file players share (AUUtils.h).
+  TSoundFiles& Sounds();
+  // The main window's poster (MainWindowPoster()): the layer's threads post
+  // their messages through it until the process ends.
+  TQtMessagePoster& Poster();
+
+  // --- MIDI
+  // Opens the program's MIDI output (the arguments as TMidiOut's: null ports
+  // are the real ones, a null sequencer the program's), closing the one
+  // before. The program's sequencer plays through it while it is open.
+  TMidiOut& OpenMidiOut(std::unique_ptr<IMidiOutPort> ports = nullptr, std::unique_ptr<ISynthPort> synth = nullptr,
+                        TSequencer* sequencer = nullptr, IMessagePoster* window = nullptr);
+  // Opens the program's MIDI input (as TMidiIn's), closing the one before.
+  TMidiIn& OpenMidiIn(IMessagePoster* window = nullptr, std::unique_ptr<IMidiInPort> ports = nullptr);
+  // Closes and frees the input (its target cleared first) or the output;
+  // nothing happens when none is open.
+  void CloseMidiIn();
+  void CloseMidiOut();
+  // The open output and input, else null.
+  TMidiOut* MidiOut() const;
+  TMidiIn* MidiIn() const;
+  // The input's state on the main thread: target, held notes, controllers.
+  TMidiInState& MidiInput();
+  // Opens the stored input device when none is ready, then sets the target;
+  // stopping clears the target (the source stays connected).
+  void StartMidiInput(uint8_t target, const std::string& storedDeviceName);
+  void StopMidiInput();
+  // Where the layer's error boxes and notices go (AudioNotice.h); an empty
+  // handler: the log. Callable from any thread.
+  void ReportErrorsTo(TAudioErrorHandler handler);
+  void ReportNoticesTo(TAudioNoticeHandler handler);
+  TAudioErrorHandler ErrorHandler() const;
+  TAudioNoticeHandler NoticeHandler() const;
+
+  // False at start; when true the settings code sends the MIDI volume as
+  // controller 7 through TMidiOut::SetVolume, else through SetMidiOutVolume.
+  bool MidiVolumeByController = false;
 
  private:
   struct TImpl;

@@ -8,8 +8,6 @@
 #include "audio/platform/MidiPorts.h"
 
 const char* const kBuiltInSynthName = "Built-in synthesizer (FluidSynth)";
-TMidiOut* MidiOut = nullptr;
-bool MidiVolumeByController = false;
 
 bool SetMidiOutVolume(uint16_t, int device) { return device >= 0; }
 bool GetMidiOutVolume(uint16_t&, int device) { return device >= 0; }

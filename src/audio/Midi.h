@@ -15,6 +15,7 @@
 
 #include <array>
 #include <atomic>
+#include <bitset>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -55,6 +56,7 @@ struct TPlayBuffArray {
 };
 
 // Where the sequencer's MIDI messages go (TMidiOut::RouteMidiMessage).
+// TNullMidiSink (NullMidiSink.h) is the sink where there is none.
 class IMidiSink {
  public:
   virtual ~IMidiSink() = default;
@@ -62,16 +64,13 @@ class IMidiSink {
   // A sink that places messages at their due time itself (the built-in
   // synthesizer, which sounds them at their due sample) wants them this many
   // microseconds ahead; 0: every message is sent when it is due.
-  virtual int64_t LeadMicros() { return 0; }
+  virtual int64_t LeadMicros() = 0;
   // How far after Play such a sink can sound the first message exactly.
-  virtual int64_t StartDelayMicros() { return 0; }
+  virtual int64_t StartDelayMicros() = 0;
   // A message due at dueMicros on the program clock (GetMicroseconds).
-  virtual void RouteMidiMessageAt(uint8_t status, uint8_t data1, uint8_t data2, int64_t dueMicros) {
-    (void)dueMicros;
-    RouteMidiMessage(status, data1, data2);
-  }
+  virtual void RouteMidiMessageAt(uint8_t status, uint8_t data1, uint8_t data2, int64_t dueMicros) = 0;
   // Timed messages not yet due are dropped (playback was stopped).
-  virtual void CancelTimedMessages() {}
+  virtual void CancelTimedMessages() = 0;
 };
 
 // Two tracks of timed events played by a timer queue. Track 1 carries notes
@@ -291,12 +290,10 @@ class TMidiOut final : public IMidiSink {
   std::atomic<uint16_t> volume_{0};
 };
 
-// The kernel's output object (may be null before start-up).
-extern TMidiOut* MidiOut;
+// The program's MIDI output: the audio module's (AudioModule().MidiOut()),
+// null while none is open.
+TMidiOut* MidiOut();
 
-// False at start; when true the settings code sends the MIDI volume as
-// controller 7 through TMidiOut::SetVolume, else through SetMidiOutVolume.
-extern bool MidiVolumeByController;
 // A device-level MIDI volume is not supported: the device number is -1, so
 // SetMidiOutVolume and GetMidiOutVolume change nothing and return false.
 inline constexpr int MidiOutVolumeDevice = -1;
@@ -305,14 +302,14 @@ bool GetMidiOutVolume(uint16_t& volume, int device = MidiOutVolumeDevice);
 
 // Test chord: progression 11, 13 or 15 of the built-in item library voiced
 // around refPitch in C major (progression voicing 2, bass added). Fills the
-// tones and the start index of each step (steps + 1 entries). By default the
-// built-in item library and BuildVoicing; tests may install another.
+// tones and the start index of each step (steps + 1 entries). Without a
+// voicing given, the built-in item library and BuildVoicing; tests give
+// their own.
 using TTestChordVoicing = std::function<bool(int progression, int refPitch,
                                              std::vector<tNoteEx>& tones,
                                              std::vector<int>& stepStart)>;
-void SetTestChordVoicing(TTestChordVoicing voicing);
-void PlayTestChord(TMidiOut& out);
-void PlayTestChord();  // on MidiOut
+void PlayTestChord(TMidiOut& out, const TTestChordVoicing& voicing = {});
+void PlayTestChord();  // on MidiOut()
 
 // ---------------------------------------------------------------------------
 // MIDI input
@@ -347,13 +344,11 @@ class TMidiIn final {
   int currentIndex_ = 0;
 };
 
-extern TMidiIn* MidiIn;
-// Who gets incoming notes: 0 nobody, 1..12 that exercise, 15 the program
-// settings dialog, 16 the chord editor.
-extern int MidiInTarget;
-
-// Opens the stored input device when none is ready, then sets the target.
-void StartMidiInput(uint8_t target, const std::string& storedDeviceName);
+// The program's MIDI input: the audio module's (AudioModule().MidiIn()),
+// null while none is open.
+TMidiIn* MidiIn();
+// Nobody gets incoming notes any more (AudioModule().StopMidiInput()); the
+// source stays connected.
 void StopMidiInput();
 
 // Posts LM_MIDIIN for every note-off, note-on, controller and program change
@@ -361,19 +356,34 @@ void StopMidiInput();
 // packet is dropped. Returns the number of messages posted.
 int MidiInReadPacket(const uint8_t* bytes, size_t count, IMessagePoster& window);
 
-// Notes held on the MIDI keyboard, ascending (main thread).
 inline constexpr int kMaxHeldNotes = 128;
-extern std::array<uint8_t, kMaxHeldNotes> HeldNotes;
-extern int HeldCount;
-// With 128 notes held a further note-on is ignored.
-void AddHeldNote(uint8_t note);
-void RemoveHeldNote(uint8_t note);
-void ClearHeldNotes();
 
-// value >= 64 switches the controller on and returns true on a rising edge
-// only; value < 64 switches it off and returns false.
-bool ControllerSwitchOn(uint8_t controller, uint8_t value);
-void ClearControllerSwitches();
+// What the kernel's MIDI handler keeps of the input on the main thread: who
+// gets incoming notes, the notes held on the keyboard and the controllers
+// switched on. The program's is the audio module's (AudioModule().MidiInput()).
+class TMidiInState {
+ public:
+  // Who gets incoming notes: 0 nobody, 1..12 that exercise, 15 the program
+  // settings dialog, 16 the chord editor.
+  int Target = 0;
+
+  // The notes held, ascending. With 128 notes held a further note-on is
+  // ignored.
+  void AddHeldNote(uint8_t note);
+  void RemoveHeldNote(uint8_t note);
+  void ClearHeldNotes() { heldCount_ = 0; }
+  std::span<const uint8_t> HeldNotes() const { return {held_.data(), size_t(heldCount_)}; }
+
+  // value >= 64 switches the controller on and returns true on a rising
+  // edge only; value < 64 switches it off and returns false.
+  bool ControllerSwitchOn(uint8_t controller, uint8_t value);
+  void ClearControllerSwitches() { switches_.reset(); }
+
+ private:
+  std::array<uint8_t, kMaxHeldNotes> held_{};
+  int heldCount_ = 0;
+  std::bitset<128> switches_;
+};
 
 // Remote-control codes: bits 0-4 channel (16 = any), bit 5 switched on,
 // bits 12-15 message type (0 note, 1 controller, 2 program change),

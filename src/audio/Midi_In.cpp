@@ -9,16 +9,6 @@
 #include "audio/platform/MidiPorts.h"
 
 #include <algorithm>
-#include <bitset>
-
-TMidiIn* MidiIn = nullptr;
-int MidiInTarget = 0;
-std::array<uint8_t, kMaxHeldNotes> HeldNotes{};
-int HeldCount = 0;
-
-namespace {
-std::bitset<128> g_controllerSwitches;
-}
 
 TMidiIn::TMidiIn(IMessagePoster* window, std::unique_ptr<IMidiInPort> ports)
     : ports_(ports ? std::move(ports) : CreateSystemMidiInPort()),
@@ -75,13 +65,6 @@ bool TMidiIn::ChangeDeviceByName(const std::string& name) {
   return false;
 }
 
-void StartMidiInput(uint8_t target, const std::string& storedDeviceName) {
-  if (MidiIn && !MidiIn->Ready()) MidiIn->ChangeDeviceByName(storedDeviceName);
-  MidiInTarget = target;
-}
-
-void StopMidiInput() { MidiInTarget = 0; }
-
 int MidiInReadPacket(const uint8_t* bytes, size_t count, IMessagePoster& window) {
   if (count == 0 || bytes[0] == 0xF0) return 0;  // empty or system exclusive
   int posted = 0;
@@ -108,43 +91,39 @@ int MidiInReadPacket(const uint8_t* bytes, size_t count, IMessagePoster& window)
   return posted;
 }
 
-void AddHeldNote(uint8_t note) {
-  if (HeldCount >= kMaxHeldNotes) return;
-  int i = HeldCount;
-  while (i > 0 && HeldNotes[size_t(i - 1)] > note) {
-    HeldNotes[size_t(i)] = HeldNotes[size_t(i - 1)];
+void TMidiInState::AddHeldNote(uint8_t note) {
+  if (heldCount_ >= kMaxHeldNotes) return;
+  int i = heldCount_;
+  while (i > 0 && held_[size_t(i - 1)] > note) {
+    held_[size_t(i)] = held_[size_t(i - 1)];
     --i;
   }
-  HeldNotes[size_t(i)] = note;
-  ++HeldCount;
+  held_[size_t(i)] = note;
+  ++heldCount_;
 }
 
-void RemoveHeldNote(uint8_t note) {
-  if (HeldCount <= 0) return;
-  --HeldCount;
+void TMidiInState::RemoveHeldNote(uint8_t note) {
+  if (heldCount_ <= 0) return;
+  --heldCount_;
   // Among the remaining entries, the first equal one goes; without one the
   // highest held note is the one dropped.
-  for (int i = 0; i < HeldCount; ++i)
-    if (HeldNotes[size_t(i)] == note) {
-      for (int j = i; j < HeldCount; ++j) HeldNotes[size_t(j)] = HeldNotes[size_t(j + 1)];
+  for (int i = 0; i < heldCount_; ++i)
+    if (held_[size_t(i)] == note) {
+      for (int j = i; j < heldCount_; ++j) held_[size_t(j)] = held_[size_t(j + 1)];
       return;
     }
 }
 
-void ClearHeldNotes() { HeldCount = 0; }
-
-bool ControllerSwitchOn(uint8_t controller, uint8_t value) {
+bool TMidiInState::ControllerSwitchOn(uint8_t controller, uint8_t value) {
   controller &= 0x7F;
   if (value >= 64) {
-    const bool wasOn = g_controllerSwitches.test(controller);
-    g_controllerSwitches.set(controller);
+    const bool wasOn = switches_.test(controller);
+    switches_.set(controller);
     return !wasOn;
   }
-  g_controllerSwitches.reset(controller);
+  switches_.reset(controller);
   return false;
 }
-
-void ClearControllerSwitches() { g_controllerSwitches.reset(); }
 
 void EncodeRemoteCode(uint32_t& code, int channel, int messageType, int number, bool switchedOn) {
   code = uint32_t(std::clamp(channel, 0, 16)) | (switchedOn ? 1u << 5 : 0u) |

@@ -14,11 +14,6 @@ constexpr int32_t MidiValue(int status, int data1, int data2) {
   return int32_t(status & 0xFF) | int32_t(data1 & 0xFF) << 8 | int32_t(data2 & 0xFF) << 16;
 }
 
-TTestChordVoicing& TestChordVoicing() {
-  static TTestChordVoicing v;
-  return v;
-}
-
 // Progression k of the built-in item library, voiced around refPitch in
 // C major with progression voicing 2 and a bass tone.
 bool LibraryTestChord(int progression, int refPitch, std::vector<tNoteEx>& tones,
@@ -157,15 +152,12 @@ void TMidiOut::QueueProgramChange(uint8_t program, uint8_t channel) {
   seq_->AddPlayEvent(1, MidiValue(0xC0 + (channel & 0x0F), program & 0x7F, 0), 0, dtMidi);
 }
 
-void SetTestChordVoicing(TTestChordVoicing voicing) { TestChordVoicing() = std::move(voicing); }
-
-void PlayTestChord(TMidiOut& out) {
+void PlayTestChord(TMidiOut& out, const TTestChordVoicing& voicing) {
   out.Sequencer().SetPlayTempo(150);  // stays until someone sets another tempo
   const int progression = Random(3) * 2 + 11;
   const int refPitch = 60 + Random(20);
   std::vector<tNoteEx> tones;
   std::vector<int> start;
-  const TTestChordVoicing& voicing = TestChordVoicing();
   if (!(voicing ? voicing(progression, refPitch, tones, start)
                 : LibraryTestChord(progression, refPitch, tones, start)))
     return;
@@ -176,5 +168,5 @@ void PlayTestChord(TMidiOut& out) {
 }
 
 void PlayTestChord() {
-  if (MidiOut) PlayTestChord(*MidiOut);
+  if (TMidiOut* out = MidiOut()) PlayTestChord(*out);
 }

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "audio/WindowMessages.h"
 
+#include "audio/AudioModule.h"
+
 #include <QCoreApplication>
 #include <QPointer>
 #include <mutex>
@@ -10,27 +12,18 @@ struct TQtMessagePoster::TImpl {
   QPointer<QObject> Receiver;
 };
 
-TQtMessagePoster::TImpl* TQtMessagePoster::impl() {
-  static std::mutex createLock;
-  std::lock_guard<std::mutex> g(createLock);
-  if (!impl_) impl_ = new TImpl;  // lives as long as the program's poster
-  return impl_;
-}
+TQtMessagePoster::TQtMessagePoster() : impl_(std::make_unique<TImpl>()) {}
+TQtMessagePoster::~TQtMessagePoster() = default;
 
 void TQtMessagePoster::SetReceiver(QObject* receiver) {
-  TImpl* i = impl();
-  std::lock_guard<std::mutex> g(i->Lock);
-  i->Receiver = receiver;
+  std::lock_guard<std::mutex> g(impl_->Lock);
+  impl_->Receiver = receiver;
 }
 
 void TQtMessagePoster::PostMessage(int msg, uint32_t wParam, int64_t lParam) {
-  TImpl* i = impl();
-  std::lock_guard<std::mutex> g(i->Lock);
-  if (!i->Receiver) return;
-  QCoreApplication::postEvent(i->Receiver.data(), new THmMessageEvent(msg, wParam, lParam));
+  std::lock_guard<std::mutex> g(impl_->Lock);
+  if (!impl_->Receiver) return;
+  QCoreApplication::postEvent(impl_->Receiver.data(), new THmMessageEvent(msg, wParam, lParam));
 }
 
-TQtMessagePoster& MainWindowPoster() {
-  static TQtMessagePoster* poster = new TQtMessagePoster;  // used by threads until exit
-  return *poster;
-}
+TQtMessagePoster& MainWindowPoster() { return AudioModule().Poster(); }

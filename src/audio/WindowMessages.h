@@ -9,6 +9,7 @@
 
 #include <QEvent>
 #include <cstdint>
+#include <memory>
 
 class QObject;
 
@@ -45,14 +46,19 @@ class IMessagePoster {
 // Messages posted while no receiver is set are dropped.
 class TQtMessagePoster final : public IMessagePoster {
  public:
+  TQtMessagePoster();
+  ~TQtMessagePoster() override;
+  TQtMessagePoster(const TQtMessagePoster&) = delete;
+  TQtMessagePoster& operator=(const TQtMessagePoster&) = delete;
+
   void SetReceiver(QObject* receiver);
   void PostMessage(int msg, uint32_t wParam, int64_t lParam) override;
 
  private:
   struct TImpl;
-  TImpl* impl();
-  TImpl* impl_ = nullptr;
+  std::unique_ptr<TImpl> impl_;
 };
 
-// The program's poster: MainWindowPoster().SetReceiver(mainWindow) at start-up.
+// The program's poster, the audio module's (TAudioModule::Poster()):
+// MainWindowPoster().SetReceiver(mainWindow) at start-up.
 TQtMessagePoster& MainWindowPoster();

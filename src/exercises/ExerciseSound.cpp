@@ -28,7 +28,7 @@ tInstrumentSound SoundOf(const tSoundVoice& v) {
 
 }  // namespace
 
-TMidiOut* TProgramExerciseSound::Out() const { return out_ ? out_ : MidiOut; }
+TMidiOut* TProgramExerciseSound::Out() const { return out_ ? out_ : MidiOut(); }
 
 void TProgramExerciseSound::AddPlayEvent(int Track, int32_t Value, uint16_t Param, uint8_t Kind) {
   if (Kind > dtCall) return;

@@ -301,5 +301,5 @@ class tHmtKernel final : public IKernelServices, public TSettingsExerciseKernel 
   bool builtInSettingsInUse_ = false;  // the user's settings could not be applied at start-up
 };
 
-// The kernel while it exists (nullptr otherwise).
+// The kernel while it exists (nullptr otherwise): KernelModule().Kernel().
 tHmtKernel* Kernel();

@@ -16,23 +16,9 @@
 #include "kernel/ExerciseFactory.h"
 #include "kernel/HmtKernel_unit.h"
 #include "kernel/HmtKernel_unit_Settings.h"
-#include "kernel/NullKernelDevices.h"
-#include "kernel/NullKernelWindows.h"
+#include "kernel/KernelModule.h"
 
 namespace {
-
-tHmtKernel* gKernel = nullptr;
-std::array<tExerciseClassEntry, 13> gClasses;
-
-IKernelWindows& SilentWindows() {
-  static TNullKernelWindows windows;
-  return windows;
-}
-
-IKernelDevices& SilentDevices() {
-  static TNullKernelDevices devices;
-  return devices;
-}
 
 std::string StartText(int number) { return LanguageText(number).toStdString(); }
 
@@ -45,36 +31,41 @@ bool AskCloseAfterError(const std::string& detail) {
 }  // namespace
 
 // ---------------------------------------------------------------------------
-// Exercise class table
+// Exercise class table (the kernel module's)
 
 void RegisterExerciseClass(int exNo, tExerciseClassEntry entry) {
-  if (exNo >= 1 && exNo <= 12) gClasses[exNo] = std::move(entry);
+  if (exNo >= 1 && exNo <= 12) KernelModule().Classes[size_t(exNo)] = std::move(entry);
 }
 
 const tExerciseClassEntry* ExerciseClassOf(int exNo) {
-  if (exNo < 1 || exNo > 12 || !gClasses[exNo].Create) return nullptr;
-  return &gClasses[exNo];
+  if (exNo < 1 || exNo > 12 || !KernelModule().Classes[size_t(exNo)].Create) return nullptr;
+  return &KernelModule().Classes[size_t(exNo)];
 }
 
 void ClearExerciseClasses() {
-  for (auto& c : gClasses) c = {};
+  for (auto& c : KernelModule().Classes) c = {};
 }
 
 // ---------------------------------------------------------------------------
 
-tHmtKernel* Kernel() { return gKernel; }
+tHmtKernel* Kernel() { return KernelModule().Kernel(); }
 
 tHmtKernel::tHmtKernel()
-    : ExerciseSetup(DefaultExerciseSetup()), ToneData(DefaultItemLibrary()), windows_(&SilentWindows()), devices_(&SilentDevices()) {
-  gKernel = this;
+    : ExerciseSetup(DefaultExerciseSetup()),
+      ToneData(DefaultItemLibrary()),
+      windows_(&KernelModule().SilentWindows()),
+      devices_(&KernelModule().SilentDevices()) {
+  KernelModule().KernelMade(this);
 }
 
-tHmtKernel::~tHmtKernel() {
-  if (gKernel == this) gKernel = nullptr;
-}
+tHmtKernel::~tHmtKernel() { KernelModule().KernelFreed(this); }
 
-void tHmtKernel::SetWindows(IKernelWindows* windows) { windows_ = windows ? windows : &SilentWindows(); }
-void tHmtKernel::SetDevices(IKernelDevices* devices) { devices_ = devices ? devices : &SilentDevices(); }
+void tHmtKernel::SetWindows(IKernelWindows* windows) {
+  windows_ = windows ? windows : &KernelModule().SilentWindows();
+}
+void tHmtKernel::SetDevices(IKernelDevices* devices) {
+  devices_ = devices ? devices : &KernelModule().SilentDevices();
+}
 
 TExerciseBaseClass* tHmtKernel::CurrentExerciseObject() const { return Exercise(currentExercise); }
 

@@ -13,22 +13,17 @@
 #include "data/MessageBox.h"
 #include "exercises/ExerciseBase.h"
 #include "kernel/HmtKernel_unit.h"
-#include "kernel/NullKernelTutor.h"
+#include "kernel/KernelModule.h"
 
 namespace {
 
 std::string TutorText(int number) { return LanguageText(number).toStdString(); }
 
-IKernelTutor& NoTutor() {
-  static TNullKernelTutor tutor;
-  return tutor;
-}
-
 }  // namespace
 
-void tHmtKernel::SetTutor(IKernelTutor* tutor) { tutor_ = tutor ? tutor : &NoTutor(); }
+void tHmtKernel::SetTutor(IKernelTutor* tutor) { tutor_ = tutor ? tutor : &KernelModule().SilentTutor(); }
 
-IKernelTutor& tHmtKernel::Tutor() const { return tutor_ ? *tutor_ : NoTutor(); }
+IKernelTutor& tHmtKernel::Tutor() const { return tutor_ ? *tutor_ : KernelModule().SilentTutor(); }
 
 std::optional<tLessonInfo> tHmtKernel::LessonInfoOf(int exNo, int lesson) const {
   if (LessonLookup) return LessonLookup(exNo, lesson);

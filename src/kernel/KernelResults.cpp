@@ -4,10 +4,7 @@
 #include <algorithm>
 
 #include "data/DataAxs_Records.h"
-
-namespace {
-IResultsWindow* g_resultsWindow = nullptr;
-}
+#include "kernel/KernelModule.h"
 
 TResultColumns InitialResultColumns() {
   TResultColumns t;
@@ -41,5 +38,4 @@ void ResultColumnsToSettings(const TResultColumns& table, TFileSettingsV5& setti
   }
 }
 
-IResultsWindow* ResultsWindow() { return g_resultsWindow; }
-void SetResultsWindow(IResultsWindow* window) { g_resultsWindow = window; }
+IResultsWindow* ResultsWindow() { return KernelModule().ResultsWindow(); }

@@ -4,8 +4,9 @@
 // results module owns it, the window hands it out) and the small interface through which the set-up window borrows
 // the results grid, its status bar and its actions while it shows results,
 // and opens the delete-results and report windows. The results layer
-// implements the interface; the program hands it over at start-up
-// (SetResultsWindow). Until then nothing is there (ResultsWindow() is null).
+// implements the interface; the results module hands it over to the kernel
+// module at start-up (TKernelModule::AttachResultsWindow). Until then
+// nothing is there (ResultsWindow() is null).
 #pragma once
 
 #include <QString>
@@ -86,5 +87,5 @@ class IResultsWindow {
   virtual void ShowReports(int exercise, bool userChoice, int kind, int userId) = 0;
 };
 
+// The kernel module's results window (KernelModule().ResultsWindow()).
 IResultsWindow* ResultsWindow();
-void SetResultsWindow(IResultsWindow* window);

@@ -6,6 +6,7 @@
 #include "data/LanguageTexts.h"
 #include "data/MessageBox.h"
 #include "data/TextRoutines.h"
+#include "kernel/KernelModule.h"
 #include "kernel/LanguageFile.h"
 #include "kernel/LanguageTables.h"
 #include "theory/NoteUtils.h"
@@ -637,9 +638,6 @@ bool TLanguageBinder::LoadLanguageFile(const QString& fileName, uint8_t groups) 
   return true;
 }
 
-TLanguageBinder& LanguageBinder() {
-  static TLanguageBinder binder;
-  return binder;
-}
+TLanguageBinder& LanguageBinder() { return KernelModule().LanguageBinder(); }
 
 QString TranspositionName(int t) { return t >= -26 && t <= 12 ? LanguageText(5660 - t) : QString(); }

@@ -136,7 +136,7 @@ class TLanguageBinder {
   QString exerciseNames_[13];
 };
 
-// The program's loader.
+// The program's loader (the kernel module's).
 TLanguageBinder& LanguageBinder();
 
 // TranspositionNames[t] for t = -26..12: language text 5660 - t.

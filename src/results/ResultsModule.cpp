@@ -6,6 +6,7 @@
 #include <exception>
 
 #include "data/MessageBox.h"
+#include "kernel/KernelModule.h"
 #include "kernel/KernelResults.h"
 #include "results/DelResult.h"
 #include "results/ExpImp.h"
@@ -26,14 +27,14 @@ TResultsModule& ResultsModule() {
 TUserResult& TResultsModule::Init() {
   if (!results_) {
     results_ = std::make_unique<TUserResult>();
-    SetResultsWindow(results_.get());
+    KernelModule().AttachResultsWindow(results_.get());
   }
   return *results_;
 }
 
 void TResultsModule::Deinit() {
   ExportImport.reset();
-  if (results_ && ::ResultsWindow() == results_.get()) SetResultsWindow(nullptr);
+  if (results_) KernelModule().DetachResultsWindow(results_.get());
   results_.reset();
   Reports.reset();
   ExportResultsForm.reset();

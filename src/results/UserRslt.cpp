@@ -23,6 +23,7 @@
 #include "data/LocaleDates.h"
 #include "data/MessageBox.h"
 #include "data/TextRoutines.h"
+#include "kernel/KernelModule.h"
 #include "kernel/LanguageBinding.h"
 #include "results/DelResult.h"
 #include "results/Mygrids.h"
@@ -86,7 +87,7 @@ const TResultColumns& TUserResult::ResultColumns() const { return ResultsModule(
 
 TUserResult::~TUserResult() {
   if (LanguageBinder().Window("TUserResult") == this) LanguageBinder().SetWindow("TUserResult", nullptr);
-  if (ResultsWindow() == this) SetResultsWindow(nullptr);
+  KernelModule().DetachResultsWindow(this);
   // Borrowed controls come home before the window goes.
   ReturnControls();
 }

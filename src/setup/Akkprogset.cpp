@@ -193,7 +193,7 @@ void TAkkProgEdit::ComboBox_1StepChange() {
 
 void TAkkProgEdit::SpeedButton1Click() {
   const int p = TrackBar1->value();
-  if (p < 2 || !MidiOut) return;
+  if (p < 2 || !MidiOut()) return;
   ReadSteps();
   TToneDataV5 lib{};
   lib.ChordTypes = ChordTypes ? *ChordTypes : DefaultItemLibrary().ChordTypes;
@@ -213,11 +213,11 @@ void TAkkProgEdit::SpeedButton1Click() {
     return;
   }
   for (tNoteEx& t : tones) t.Weight = 3;
-  MidiOut->Stop();
+  MidiOut()->Stop();
   for (int j = 0; j < p; ++j)
     if (start[size_t(j + 1)] > start[size_t(j)])
-      MidiOut->QueueTones(tones, start[size_t(j)], start[size_t(j + 1)] - 1, Simul, GuitarSound);
-  MidiOut->Play();
+      MidiOut()->QueueTones(tones, start[size_t(j)], start[size_t(j + 1)] - 1, Simul, GuitarSound);
+  MidiOut()->Play();
 }
 
 void TAkkProgEdit::Button_HelpClick() { ExSetupHost().ShowHelpContext(kHelpContext); }

@@ -966,7 +966,7 @@ void TChordOps::EditItem(int n) {
 }
 
 void TChordOps::PlayItem(int n) {
-  if (n < 1 || n > ItemCount || !MidiOut) return;
+  if (n < 1 || n > ItemCount || !MidiOut()) return;
   const size_t i = size_t(n - 1);
   const int count = std::min<int>(WorkNumSel[i], 12);
   if (count == 0) return;
@@ -995,10 +995,10 @@ void TChordOps::PlayItem(int n) {
       return;
     }
     for (tNoteEx& t : tones) t.Weight = 3;
-    MidiOut->Stop();
+    MidiOut()->Stop();
     for (size_t j = 0; j < steps.size(); ++j)
-      if (start[j + 1] > start[j]) MidiOut->QueueTones(tones, start[j], start[j + 1] - 1, Simul, guitar);
-    MidiOut->Play();
+      if (start[j + 1] > start[j]) MidiOut()->QueueTones(tones, start[j], start[j + 1] - 1, Simul, guitar);
+    MidiOut()->Play();
     return;
   }
   std::vector<tNoteEx> tones(static_cast<size_t>(count));
@@ -1006,9 +1006,9 @@ void TChordOps::PlayItem(int n) {
     tones[size_t(k)].Note = WorkItems[i][size_t(k)];
     tones[size_t(k)].Weight = 3;
   }
-  MidiOut->Stop();
-  MidiOut->QueueTones(tones, 0, count - 1, PlayMelodic ? ArpUp : Simul, guitar);
-  MidiOut->Play();
+  MidiOut()->Stop();
+  MidiOut()->QueueTones(tones, 0, count - 1, PlayMelodic ? ArpUp : Simul, guitar);
+  MidiOut()->Play();
 }
 
 void TChordOps::CreateItemEditors() {

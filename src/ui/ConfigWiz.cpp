@@ -159,11 +159,11 @@ TConfigWizard::TConfigWizard(QWidget* parent) : QDialog(parent) {
 
   DeviceNames = [] {
     std::vector<std::string> names;
-    if (MidiOut)
-      for (int i = 1; i <= MidiOut->Count(); ++i) names.push_back(MidiOut->Device(i).Name);
+    if (MidiOut())
+      for (int i = 1; i <= MidiOut()->Count(); ++i) names.push_back(MidiOut()->Device(i).Name);
     return names;
   };
-  ChangeDeviceByName = [](const std::string& name) { return MidiOut && MidiOut->ChangeDeviceByName(name); };
+  ChangeDeviceByName = [](const std::string& name) { return MidiOut() && MidiOut()->ChangeDeviceByName(name); };
   ScreenHeight = [] {
     QScreen* s = QGuiApplication::primaryScreen();
     return s ? s->geometry().height() : 768;
@@ -192,7 +192,7 @@ void TConfigWizard::FormShow() {
   ComboBox_StringTunings->clear();
   for (int row = 0; row < StringTuningRows - 1; ++row) ComboBox_StringTunings->addItem(StringTuningCaption(row));
   ComboBox_StringTunings->setCurrentIndex(0);
-  if (MidiOut && MidiOut->Ready()) TrackBar_MidiVolume->setValue(MidiOut->Volume() / 256);
+  if (MidiOut() && MidiOut()->Ready()) TrackBar_MidiVolume->setValue(MidiOut()->Volume() / 256);
   ShowWizardPage();
 }
 
@@ -219,11 +219,11 @@ void TConfigWizard::ComboBox_MidiOutDeviceChange() {
 }
 
 void TConfigWizard::SpeedButton4Click() {
-  if (MidiOut) PlayTestChord(*MidiOut);
+  if (MidiOut()) PlayTestChord(*MidiOut());
 }
 
 void TConfigWizard::TrackBar_MidiVolumeChange() {
-  if (MidiOut && MidiOut->Ready()) MidiOut->SetVolume(uint16_t(TrackBar_MidiVolume->value() * 256));
+  if (MidiOut() && MidiOut()->Ready()) MidiOut()->SetVolume(uint16_t(TrackBar_MidiVolume->value() * 256));
 }
 
 void TConfigWizard::SpeedButton2Click() {

@@ -944,7 +944,7 @@ void tHmtMainCommon::Menub_AnswerMIDIinClick(QAction* s, tCallKind how) {
     kernel_.Devices().StartMidiInput(kernel_.CurrentExercise());
     // Switched on by the user with no port to listen to: said at once, not
     // left to a lamp that never lights.
-    if (how == tCallKind::Click && (tag == 1 || tag == 2) && (!MidiIn || !MidiIn->Ready())) {
+    if (how == tCallKind::Click && (tag == 1 || tag == 2) && (!MidiIn() || !MidiIn()->Ready())) {
       tPausedExercise paused(kernel_);
       ShowMessageBox(LanguageTextOr(5008, "Harmonaut"), QStringLiteral("No MIDI input port was found."),
                      QStringLiteral("Connect a MIDI keyboard (and start its driver), then switch MIDI input on "

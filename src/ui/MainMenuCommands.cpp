@@ -90,10 +90,10 @@ void BindMainMenuCommands(tHmtMainCommon& common, tHmtKernel& kernel) {
   common.BindClick("Menub_Programsettings", [k](QObject*) { Run([k] { k->ShowProgramSettings(-1); }); });
   common.BindClick("Menub_MidiDevices", [k](QObject*) { Run([k] { k->ShowProgramSettings(2); }); });
   common.BindClick("Menub_ResetMIDIctrl", [](QObject*) {
-    if (MidiOut) MidiOut->ResetAllControllers();
+    if (MidiOut()) MidiOut()->ResetAllControllers();
   });
   common.BindClick("Menub_MIDIallnotesoff", [](QObject*) {
-    if (MidiOut) MidiOut->AllNotesOff();
+    if (MidiOut()) MidiOut()->AllNotesOff();
   });
   common.BindClick("Menu_PlayTonic", [k](QObject*) { Run([k] { PlayTonicCommand(*k); }); });
   for (int tag = -8; tag <= 8; ++tag) {

@@ -332,8 +332,8 @@ void TOptionMenus::GuitarTuningClick(int row) {
   s.GuitarTuning = uint8_t(row);
   s.MidiOptions.GuitarSound.Program = s.MidiOptions.GuitarKindProgram(kindOf(row));
   s.MidiOptions.GuitarOctaveTransposing = StringTunings[size_t(row)].OctaveTransposing;
-  if (s.MidiOptions.SendProgramChange && MidiOut)
-    MidiOut->SendProgramChange(uint8_t(s.MidiOptions.GuitarSound.Program & 0x7F),
+  if (s.MidiOptions.SendProgramChange && MidiOut())
+    MidiOut()->SendProgramChange(uint8_t(s.MidiOptions.GuitarSound.Program & 0x7F),
                                uint8_t(s.MidiOptions.GuitarSound.Channel & 0x0F));
   // The switches below the tunings keep their marks.
   CheckIndex(Menu("Menub_GuitarTunings"), row, 0, StringTuningRows);

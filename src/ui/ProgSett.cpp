@@ -72,29 +72,29 @@ class TProgramSettingsDevices final : public ISettingsDevices {
   explicit TProgramSettingsDevices(IKernelDevices& d) : d_(d) {}
   std::vector<std::pair<std::string, bool>> MidiInDevices() const override {
     std::vector<std::pair<std::string, bool>> list;
-    if (MidiIn)
-      for (int i = 1; i <= MidiIn->Count(); ++i) list.emplace_back(MidiIn->Device(i).Name, MidiIn->Device(i).IsNoneEntry);
+    if (MidiIn())
+      for (int i = 1; i <= MidiIn()->Count(); ++i) list.emplace_back(MidiIn()->Device(i).Name, MidiIn()->Device(i).IsNoneEntry);
     return list;
   }
   std::vector<std::string> MidiOutDevices() const override {
     std::vector<std::string> list;
-    if (MidiOut)
-      for (int i = 1; i <= MidiOut->Count(); ++i) list.push_back(MidiOut->Device(i).Name);
+    if (MidiOut())
+      for (int i = 1; i <= MidiOut()->Count(); ++i) list.push_back(MidiOut()->Device(i).Name);
     return list;
   }
   bool ChangeMidiIn(const std::string& name) override { return d_.ChangeMidiInDevice(name); }
   bool ChangeMidiOut(const std::string& name) override { return d_.ChangeMidiOutDevice(name); }
-  uint16_t MidiOutVolume() const override { return MidiOut ? MidiOut->Volume() : d_.MidiVolume(); }
+  uint16_t MidiOutVolume() const override { return MidiOut() ? MidiOut()->Volume() : d_.MidiVolume(); }
   void SetMidiOutVolume(uint16_t volume) override { d_.SetMidiVolume(volume); }
   bool MidiVolumeActive() const override { return d_.MidiVolumeActive(); }
   void SetMidiVolumeActive(bool on) override {
     if (on && !d_.MidiVolumeActive()) d_.StoreMidiVolume(MidiOutVolume());
   }
   void PlayTestChord() override {
-    if (MidiOut) ::PlayTestChord(*MidiOut);
+    if (MidiOut()) ::PlayTestChord(*MidiOut());
   }
   void QueueNote(int channel, int note, int velocity, int program, int durationMs) override {
-    if (MidiOut) MidiOut->QueueNote(uint8_t(channel & 0x0F), uint8_t(note & 0x7F), velocity, program, durationMs, true, true);
+    if (MidiOut()) MidiOut()->QueueNote(uint8_t(channel & 0x0F), uint8_t(note & 0x7F), velocity, program, durationMs, true, true);
   }
   void PlaySound(const std::string& file, bool cached) override {
     if (cached) ::PlayCachedSound(file);

@@ -27,6 +27,7 @@
 
 #include "app/Program.h"
 #include "audio/Midi.h"
+#include "audio/NullMidiSink.h"
 #include "data/DataAxs.h"
 #include "data/DataAxs_StoreValues.h"
 #include "data/DataAxs_Users.h"
@@ -55,11 +56,11 @@ using hmtest::TModalAnswerer;
 // Counts the note-ons the sequencer sends and passes everything on to the
 // program's current MIDI output, as the sequencer's own sink does (the
 // sequencer runs on its timer thread).
-class TNoteCounter final : public IMidiSink {
+class TNoteCounter final : public TNullMidiSink {
  public:
   void RouteMidiMessage(uint8_t status, uint8_t data1, uint8_t data2) override {
     if ((status & 0xF0) == 0x90 && data2 > 0) ++NoteOns;
-    if (MidiOut) MidiOut->RouteMidiMessage(status, data1, data2);
+    if (MidiOut()) MidiOut()->RouteMidiMessage(status, data1, data2);
   }
   std::atomic<int> NoteOns{0};
 };

@@ -9,8 +9,9 @@
 #include <vector>
 
 #include "audio/Midi.h"
+#include "audio/NullMidiSink.h"
 
-class THeardNotes final : public IMidiSink {
+class THeardNotes final : public TNullMidiSink {
  public:
   static THeardNotes& Install() {
     static THeardNotes* heard = [] {
@@ -25,7 +26,7 @@ class THeardNotes final : public IMidiSink {
       std::lock_guard<std::mutex> g(lock_);
       if ((status & 0xF0) == 0x90 && data2 > 0) pitches_.push_back(data1);
     }
-    if (MidiOut) MidiOut->RouteMidiMessage(status, data1, data2);
+    if (MidiOut()) MidiOut()->RouteMidiMessage(status, data1, data2);
   }
   void Clear() {
     std::lock_guard<std::mutex> g(lock_);

@@ -26,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include "app/Program.h"
+#include "audio/AudioModule.h"
 #include "audio/Midi.h"
 #include "audio/WindowMessages.h"
 #include "data/DataAxs.h"
@@ -98,7 +99,7 @@ TEST_F(ItemEditorsProgram, MidiInputReachesTheOpenChordEditorOnly) {
   ASSERT_NE(ChordEdit, nullptr);
   int seenTarget = -1;
   On["ChordEdit"] = [&](QDialog&) {
-    seenTarget = MidiInTarget;
+    seenTarget = AudioModule().MidiInput().Target;
     Post(0x90 | 48 << 8 | 100 << 16);  // arrives as 60
     Post(0x90 | 52 << 8 | 100 << 16);  // 64
     Post(0x80 | 48 << 8);

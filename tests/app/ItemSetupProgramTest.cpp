@@ -108,7 +108,7 @@ TEST_F(ItemSetupProgram, TwoChordTypesWithTheCadenceAreAskedAfterTheCadence) {
     ASSERT_GT(int(heard.size()), ex.ToneCount + 2) << h << " playing " << Sequencer().Playing();
     std::multiset<int> asked, last;
     for (int i = 0; i < ex.ToneCount; ++i)
-      asked.insert(ex.QuestionTones[size_t(i)].Note.Tone + MidiOut->Settings.InstrumentTranspose);
+      asked.insert(ex.QuestionTones[size_t(i)].Note.Tone + MidiOut()->Settings.InstrumentTranspose);
     for (size_t i = heard.size() - size_t(ex.ToneCount); i < heard.size(); ++i) last.insert(heard[i]);
     EXPECT_EQ(last, asked);
     EXPECT_TRUE(ex.Item == 1 || ex.Item == 2) << int(ex.Item);

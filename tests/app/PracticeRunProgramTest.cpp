@@ -111,7 +111,7 @@ class PracticeRunProgram : public ::testing::Test {
     // What sounded is the question, each tone once.
     std::multiset<int> asked, played;
     for (int i = 0; i < ex.ToneCount; ++i)
-      asked.insert(ex.QuestionTones[size_t(i)].Note.Tone + (MidiOut ? MidiOut->Settings.InstrumentTranspose : 0));
+      asked.insert(ex.QuestionTones[size_t(i)].Note.Tone + (MidiOut() ? MidiOut()->Settings.InstrumentTranspose : 0));
     for (int p : heard->Pitches()) played.insert(p);
     EXPECT_EQ(played, asked);
     return NameOfChord(heard->Pitches());

@@ -19,6 +19,7 @@
 #include "app/Program.h"
 #include "app/SetupActions.h"
 #include "audio/AUUtils.h"
+#include "audio/AudioModule.h"
 #include "audio/Midi.h"
 #include "data/DataAxs.h"
 #include "data/DataAxs_StoreValues.h"
@@ -70,8 +71,8 @@ TEST_F(SettingsProgram, WindowPlaceVolumesAndMidiOptionsSurviveANewStart) {
   const QRect place(screen.left() + 3, screen.top() + 31, Main().minimumWidth() + 1, Main().minimumHeight() + 3);
   Main().setGeometry(place);
   ASSERT_EQ(Main().geometry(), place);
-  ::MidiVolumeByController = true;
-  ::MidiOut->SetVolume(0xA000);
+  AudioModule().MidiVolumeByController = true;
+  ::MidiOut()->SetVolume(0xA000);
   SetWaveVolume(37);
   Windows().SetChecked(tControlId::Action_MIDIremote, true);
   ProgramSettingsRec.MidiOptions.MidiRemoteOn = 1;
@@ -88,14 +89,14 @@ TEST_F(SettingsProgram, WindowPlaceVolumesAndMidiOptionsSurviveANewStart) {
 
   // Everything in memory is back to what a new run would have.
   ProgramSettingsRec = DefaultSettings();
-  ::MidiVolumeByController = false;
+  AudioModule().MidiVolumeByController = false;
   SetWaveVolume(100);
   MidiInDeviceName.clear();
 
   Start();
   EXPECT_EQ(Main().geometry(), place);
-  EXPECT_TRUE(::MidiVolumeByController);
-  EXPECT_EQ(::MidiOut->Volume(), 0xA000);
+  EXPECT_TRUE(AudioModule().MidiVolumeByController);
+  EXPECT_EQ(::MidiOut()->Volume(), 0xA000);
   EXPECT_EQ(GetWaveVolume(), 37);
   EXPECT_TRUE(Windows().Checked(tControlId::Action_MIDIremote));
   EXPECT_EQ(ProgramSettingsRec.MidiOptions.SendProgramChange, 1);

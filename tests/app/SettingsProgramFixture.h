@@ -13,6 +13,7 @@
 #include <string>
 
 #include "app/Program.h"
+#include "audio/AudioModule.h"
 #include "audio/Midi.h"
 #include "data/LanguageTexts.h"
 #include "kernel/HmtKernel_unit.h"
@@ -42,7 +43,7 @@ class TSettingsProgramFixture : public ::testing::Test {
     ClearLanguageTexts();
     ResetNoteLanguageTables();
     ResetStringTunings();
-    MidiVolumeByController = false;
+    AudioModule().MidiVolumeByController = false;
     MidiInDeviceName.clear();
     MidiOutDeviceName.clear();
   }

@@ -3,6 +3,7 @@
 // codes and opening one source at a time.
 #include "AudioTestSupport.h"
 
+#include "audio/AudioModule.h"
 #include "audio/platform/MidiPorts.h"
 
 #include <gtest/gtest.h>
@@ -50,41 +51,43 @@ TEST(MidiInReadTest, NeverReadsPastThePacket) {
   EXPECT_EQ(window.Posted().size(), 2u);
 }
 
-std::vector<uint8_t> Held() { return {HeldNotes.begin(), HeldNotes.begin() + HeldCount}; }
+std::vector<uint8_t> Held(const TMidiInState& s) { return {s.HeldNotes().begin(), s.HeldNotes().end()}; }
 
 TEST(HeldNotesTest, KeepsNotesAscendingAndRemovesAsDocumented) {
-  ClearHeldNotes();
-  for (uint8_t n : {64, 60, 67, 60}) AddHeldNote(n);
-  EXPECT_EQ(Held(), (std::vector<uint8_t>{60, 60, 64, 67}));
-  RemoveHeldNote(60);
-  EXPECT_EQ(Held(), (std::vector<uint8_t>{60, 64, 67}));
-  RemoveHeldNote(50);  // not held: the highest goes
-  EXPECT_EQ(Held(), (std::vector<uint8_t>{60, 64}));
-  RemoveHeldNote(64);
-  RemoveHeldNote(60);
-  RemoveHeldNote(60);  // nothing held: nothing happens
-  EXPECT_EQ(HeldCount, 0);
+  TMidiInState s;
+  for (uint8_t n : {64, 60, 67, 60}) s.AddHeldNote(n);
+  EXPECT_EQ(Held(s), (std::vector<uint8_t>{60, 60, 64, 67}));
+  s.RemoveHeldNote(60);
+  EXPECT_EQ(Held(s), (std::vector<uint8_t>{60, 64, 67}));
+  s.RemoveHeldNote(50);  // not held: the highest goes
+  EXPECT_EQ(Held(s), (std::vector<uint8_t>{60, 64}));
+  s.RemoveHeldNote(64);
+  s.RemoveHeldNote(60);
+  s.RemoveHeldNote(60);  // nothing held: nothing happens
+  EXPECT_TRUE(s.HeldNotes().empty());
 }
 
 TEST(HeldNotesTest, A129thNoteIsIgnoredWithoutOverflow) {
-  ClearHeldNotes();
-  for (int i = 0; i < 128; ++i) AddHeldNote(uint8_t(127 - i));
-  ASSERT_EQ(HeldCount, 128);
-  AddHeldNote(0);
-  EXPECT_EQ(HeldCount, 128);
-  for (int i = 0; i < 128; ++i) ASSERT_EQ(HeldNotes[size_t(i)], i);
-  for (int i = 0; i < 128; ++i) RemoveHeldNote(uint8_t(i));
-  EXPECT_EQ(HeldCount, 0);
+  TMidiInState s;
+  for (int i = 0; i < 128; ++i) s.AddHeldNote(uint8_t(127 - i));
+  ASSERT_EQ(s.HeldNotes().size(), 128u);
+  s.AddHeldNote(0);
+  EXPECT_EQ(s.HeldNotes().size(), 128u);
+  for (int i = 0; i < 128; ++i) ASSERT_EQ(s.HeldNotes()[size_t(i)], i);
+  for (int i = 0; i < 128; ++i) s.RemoveHeldNote(uint8_t(i));
+  EXPECT_TRUE(s.HeldNotes().empty());
 }
 
 TEST(ControllerSwitchTest, OnlyARisingEdgeSwitchesOn) {
-  ClearControllerSwitches();
-  EXPECT_TRUE(ControllerSwitchOn(64, 127));
-  EXPECT_FALSE(ControllerSwitchOn(64, 100));
-  EXPECT_FALSE(ControllerSwitchOn(64, 0));
-  EXPECT_TRUE(ControllerSwitchOn(64, 64));
-  EXPECT_TRUE(ControllerSwitchOn(1, 64));  // each controller on its own
-  EXPECT_FALSE(ControllerSwitchOn(1, 63));
+  TMidiInState s;
+  EXPECT_TRUE(s.ControllerSwitchOn(64, 127));
+  EXPECT_FALSE(s.ControllerSwitchOn(64, 100));
+  EXPECT_FALSE(s.ControllerSwitchOn(64, 0));
+  EXPECT_TRUE(s.ControllerSwitchOn(64, 64));
+  EXPECT_TRUE(s.ControllerSwitchOn(1, 64));  // each controller on its own
+  EXPECT_FALSE(s.ControllerSwitchOn(1, 63));
+  s.ClearControllerSwitches();
+  EXPECT_TRUE(s.ControllerSwitchOn(64, 127));
 }
 
 TEST(RemoteCodeTest, EncodesClampedFieldsAndDecodesBack) {
@@ -165,19 +168,28 @@ TEST_F(MidiInDevices, NoneEntryClearsReadyButKeepsTheSource) {
   EXPECT_EQ(Port->OpenIndex(), 0);
 }
 
-TEST_F(MidiInDevices, StartAndStopInputSetTheTarget) {
-  MidiIn = In.get();
-  StartMidiInput(3, "Pads");
-  EXPECT_TRUE(In->Ready());
-  EXPECT_EQ(Port->OpenIndex(), 1);
-  EXPECT_EQ(MidiInTarget, 3);
-  StartMidiInput(15, "Keys");  // already ready: stays on its source
-  EXPECT_EQ(Port->OpenIndex(), 1);
-  EXPECT_EQ(MidiInTarget, 15);
-  StopMidiInput();
-  EXPECT_EQ(MidiInTarget, 0);
-  EXPECT_TRUE(Port->IsOpen());
-  MidiIn = nullptr;
+TEST(MidiInModule, StartAndStopInputSetTheTarget) {
+  TAudioModule audio;
+  TRecordingPoster window;
+  auto port = std::make_unique<TScriptedMidiInPort>();
+  port->Sources = {{"Keys", "Stage"}, {"Pads", {}}};
+  TScriptedMidiInPort* p = port.get();
+  TMidiIn& in = audio.OpenMidiIn(&window, std::move(port));
+  EXPECT_EQ(audio.MidiIn(), &in);
+  audio.StartMidiInput(3, "Pads");
+  EXPECT_TRUE(in.Ready());
+  EXPECT_EQ(p->OpenIndex(), 1);
+  EXPECT_EQ(audio.MidiInput().Target, 3);
+  audio.StartMidiInput(15, "Keys");  // already ready: stays on its source
+  EXPECT_EQ(p->OpenIndex(), 1);
+  EXPECT_EQ(audio.MidiInput().Target, 15);
+  audio.StopMidiInput();
+  EXPECT_EQ(audio.MidiInput().Target, 0);
+  EXPECT_TRUE(p->IsOpen());
+  audio.StartMidiInput(2, "Pads");
+  audio.CloseMidiIn();  // the target first, then the port
+  EXPECT_EQ(audio.MidiInput().Target, 0);
+  EXPECT_EQ(audio.MidiIn(), nullptr);
 }
 
 }  // namespace

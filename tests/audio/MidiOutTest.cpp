@@ -3,6 +3,7 @@
 // and the events queued for each playing style.
 #include "AudioTestSupport.h"
 
+#include "audio/AudioModule.h"
 #include "audio/AudioNotice.h"
 #include "audio/platform/MidiPorts.h"
 
@@ -23,7 +24,7 @@ struct MidiOutFixture : ::testing::Test {
   void SetUp() override { Make({}); }
   void TearDown() override {
     Out.reset();
-    SetAudioNoticeHandler(nullptr);
+    AudioModule().ReportNoticesTo(nullptr);
   }
   void Make(std::vector<TMidiPortName> destinations) {
     Out.reset();
@@ -33,7 +34,7 @@ struct MidiOutFixture : ::testing::Test {
     Ports = ports.get();
     Synth = synth.get();
     Out = std::make_unique<TMidiOut>(std::move(ports), std::move(synth), &Seq, &Window);
-    SetAudioNoticeHandler([this](const std::string& t) { Notices.push_back(t); });
+    AudioModule().ReportNoticesTo([this](const std::string& t) { Notices.push_back(t); });
   }
   std::vector<std::vector<uint8_t>> SynthBytes() const {
     std::vector<std::vector<uint8_t>> v;
@@ -128,11 +129,11 @@ TEST_F(MidiOutDevices, FailedOpenIsReportedAndLeavesOutputNotReady) {
   Make(Named(1));
   Ports->FailOpen = {"Port 0"};
   std::vector<std::string> errors;
-  SetAudioErrorHandler([&](const std::string& c, const std::string&) { errors.push_back(c); });
+  AudioModule().ReportErrorsTo([&](const std::string& c, const std::string&) { errors.push_back(c); });
   EXPECT_FALSE(Out->ChangeDevice(2));
   EXPECT_FALSE(Out->Ready());
   EXPECT_EQ(errors.size(), 1u);
-  SetAudioErrorHandler(nullptr);
+  AudioModule().ReportErrorsTo(nullptr);
   Out->SendNoteOn({0, 0, 100, 60});
   EXPECT_TRUE(Ports->Sent().empty());
 }
@@ -410,9 +411,9 @@ TEST_F(MidiOutQueue, NothingIsQueuedWithoutAFirstToneOrARange) {
 TEST_F(MidiOutQueue, NotReadyQueuesNothing) {
   Make(Named(1));
   Ports->FailOpen = {"Port 0"};
-  SetAudioErrorHandler([](const std::string&, const std::string&) {});
+  AudioModule().ReportErrorsTo([](const std::string&, const std::string&) {});
   Out->ChangeDevice(2);
-  SetAudioErrorHandler(nullptr);
+  AudioModule().ReportErrorsTo(nullptr);
   Out->QueueTones(Triad, 0, 2, Simul, false);
   Out->QueueNote(0, 60, 100, 5, 100, false, false);
   Out->QueueRhythmNote(100, 0, false, {9, 0, 110, 37}, 1);
@@ -467,7 +468,7 @@ TEST_F(MidiOutQueue, TestChordPlaysEachStepAsAChordAtTempo150) {
   random.Answers = {2, 7};  // progression 15, reference pitch 67
   SetRandomSource(&random);
   int gotProgression = 0, gotRef = 0;
-  SetTestChordVoicing([&](int k, int ref, std::vector<tNoteEx>& tones, std::vector<int>& start) {
+  const auto voicing = [&](int k, int ref, std::vector<tNoteEx>& tones, std::vector<int>& start) {
     gotProgression = k;
     gotRef = ref;
     tones.assign(5, tNoteEx{});
@@ -475,9 +476,8 @@ TEST_F(MidiOutQueue, TestChordPlaysEachStepAsAChordAtTempo150) {
     for (int i = 0; i < 5; ++i) tones[size_t(i)].Note.Tone = int8_t(pitches[i]);
     start = {0, 3, 5};
     return true;
-  });
-  PlayTestChord(*Out);
-  SetTestChordVoicing(nullptr);
+  };
+  PlayTestChord(*Out, voicing);
   SetRandomSource(nullptr);
   EXPECT_EQ(gotProgression, 15);
   EXPECT_EQ(gotRef, 67);

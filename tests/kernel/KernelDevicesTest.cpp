@@ -243,12 +243,12 @@ TEST_F(KernelDevices, ExerciseSoundPlaysThroughTheOutputWithItsVoice) {
 }
 
 TEST_F(KernelDevices, TheDevicesAreTheProgramsWhileTheyLive) {
-  EXPECT_EQ(::MidiOut, &dev->Out());
-  EXPECT_EQ(::MidiIn, &dev->In());
+  EXPECT_EQ(::MidiOut(), &dev->Out());
+  EXPECT_EQ(::MidiIn(), &dev->In());
   dev.reset();
   kernel->SetDevices(nullptr);
-  EXPECT_EQ(::MidiOut, nullptr);
-  EXPECT_EQ(::MidiIn, nullptr);
+  EXPECT_EQ(::MidiOut(), nullptr);
+  EXPECT_EQ(::MidiIn(), nullptr);
 }
 
 }  // namespace

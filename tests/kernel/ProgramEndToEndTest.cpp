@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "audio/AudioModule.h"
 #include "audio/Midi.h"
 #include "audio/WindowMessages.h"
 #include "data/Crc32.h"
@@ -25,6 +26,7 @@
 #include "exercises/ExTonesID.h"
 #include "kernel/ExerciseFactory.h"
 #include "kernel/HmtKernel_unit.h"
+#include "kernel/KernelModule.h"
 #include "kernel/platform/AudioDevices.h"
 #include "kernel/platform/HeadlessWindows.h"
 #include "kernel/platform/ProgramStart.h"
@@ -43,11 +45,10 @@ TEST(ProgramEndToEnd, FivePracticeAnswersAreStoredWhenClosingWithYes) {
 
   InitProgram();
   THeadlessWindows windows;
-  TProgramObjects program;
-  CreateKernel(program, &windows, nullptr);
-  tHmtKernel& kernel = *program.Kernel;
+  AudioModule().Init();
+  tHmtKernel& kernel = KernelModule().Init(&windows, nullptr);
   kernel.SystemUserName = hmtest::SystemUser("Tess Tester", "tess");
-  ASSERT_TRUE(StartKernel(program));
+  ASSERT_TRUE(KernelModule().Start());
   ASSERT_TRUE(CurrentUser);
   const int userId = CurrentUser->User.UserId;
   EXPECT_EQ(CurrentUser->User.UserName.Str(), "tess");
@@ -77,7 +78,8 @@ TEST(ProgramEndToEnd, FivePracticeAnswersAreStoredWhenClosingWithYes) {
 
   boxes.Script({IDYES});
   ASSERT_TRUE(kernel.CloseQuery());
-  ShutdownProgram(program);
+  KernelModule().Deinit();
+  AudioModule().Deinit();
 
   // One record of five questions with a valid CRC, by the record's table.
   QFile results(QString::fromStdString(DataFolder() + ResultFileNameOf(userId)));

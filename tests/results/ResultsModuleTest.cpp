@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "kernel/KernelModule.h"
 #include "kernel/KernelResults.h"
 #include "results/DelResult.h"
 #include "results/ResultsModule.h"
@@ -42,10 +43,10 @@ TEST(ResultsModule, InitHandsOneWindowToTheKernelAndDeinitTakesItBackWithTheDial
 
   // Another window (a window the module did not make) is left with the kernel.
   TUserResult other;
-  SetResultsWindow(&other);
+  KernelModule().AttachResultsWindow(&other);
   module.Deinit();
   EXPECT_EQ(ResultsWindow(), &other);
-  SetResultsWindow(nullptr);
+  KernelModule().DetachResultsWindow(&other);
   module.Columns = InitialResultColumns();
 }
 

@@ -19,6 +19,7 @@
 
 #include "data/DataAxs.h"
 #include "data/DataAxs_Users.h"
+#include "kernel/KernelModule.h"
 #include "kernel/KernelResults.h"
 #include "setup/ExSetupParent.h"
 #include "setup/ExSetupParentCommon.h"
@@ -83,7 +84,7 @@ class SetupResultsMode : public ::testing::Test {
  protected:
   void SetUp() override {
     ProgramSettingsRec = DefaultSettings();
-    SetResultsWindow(&results);
+    KernelModule().AttachResultsWindow(&results);
     controller.SetPage(pkRhythm, &rhythm);
     controller.LinkFormEvents();
     auto user = std::make_shared<TUserInfo>();
@@ -93,7 +94,7 @@ class SetupResultsMode : public ::testing::Test {
   }
   void TearDown() override {
     SetTutorWindowRunner(nullptr);
-    SetResultsWindow(nullptr);
+    KernelModule().DetachResultsWindow(ResultsWindow());
     SelectedUser.reset();
     CurrentUser.reset();
   }
@@ -227,7 +228,7 @@ TEST_F(SetupResultsMode, RefreshDeleteAndPrintReachTheResultsWindowForTheShownUs
 }
 
 TEST_F(SetupResultsMode, WithoutAResultsWindowNothingRuns) {
-  SetResultsWindow(nullptr);
+  KernelModule().DetachResultsWindow(ResultsWindow());
   bool ran = false;
   Run([&] { ran = true; });
   controller.ShowResults(1, false);

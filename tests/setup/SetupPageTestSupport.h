@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "audio/AudioTestSupport.h"
+#include "audio/AudioModule.h"
 #include "audio/Midi.h"
 #include "audio/platform/MidiPorts.h"
 #include "data/DataAxs_Records.h"
@@ -49,14 +50,12 @@ struct TRecordedMidiOut {
   bool Open() {
     auto synth = std::make_unique<TRecordingSynthPort>();
     Synth = synth.get();
-    Out = std::make_unique<TMidiOut>(std::make_unique<TRecordingMidiOutPort>(), std::move(synth), &Seq, &Window);
-    if (!Out->ChangeDevice(1)) return false;
-    MidiOut = Out.get();
-    return true;
+    Out = &AudioModule().OpenMidiOut(std::make_unique<TRecordingMidiOutPort>(), std::move(synth), &Seq, &Window);
+    return Out->ChangeDevice(1);
   }
   void Close() {
-    if (MidiOut == Out.get()) MidiOut = nullptr;
-    Out.reset();
+    if (Out && AudioModule().MidiOut() == Out) AudioModule().CloseMidiOut();
+    Out = nullptr;
   }
   std::vector<std::vector<int>> Heard() {
     Time.Drain(Timer, Seq);
@@ -76,7 +75,7 @@ struct TRecordedMidiOut {
   TSequencer Seq{Timer};
   TRecordingPoster Window;
   TRecordingSynthPort* Synth = nullptr;
-  std::unique_ptr<TMidiOut> Out;
+  TMidiOut* Out = nullptr;  // the audio module's while open
 };
 
 }  // namespace setuptest

@@ -11,6 +11,7 @@
 #include <memory>
 
 // Something that adds sound into the output: interleaved stereo floats.
+// TNullAudioRenderer (NullAudioRenderer.h) adds nothing.
 class IAudioRenderer {
  public:
   virtual ~IAudioRenderer() = default;
@@ -20,10 +21,7 @@ class IAudioRenderer {
   virtual void RenderAdd(float* out, int frames) = 0;
   // The same, knowing when the block's first frame is rendered on the
   // program clock (GetMicroseconds); a renderer with timed events uses it.
-  virtual void RenderAddAt(float* out, int frames, int64_t blockStartMicros) {
-    (void)blockStartMicros;
-    RenderAdd(out, frames);
-  }
+  virtual void RenderAddAt(float* out, int frames, int64_t blockStartMicros) = 0;
 };
 
 // The output latency of a stream: the driver's figure where it is one,

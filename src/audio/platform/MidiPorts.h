@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The MIDI port layer under TMidiOut and TMidiIn: lists the computer's MIDI
 // destinations and sources, opens one and moves bytes. The real one is RtMidi
-// (RtMidiPorts.h); tests use the recording and scripted ports below.
+// (RtMidiPorts.h); tests use the recording and scripted ports below. The
+// interfaces are pure: the port and the synthesizer where there is none, and
+// the base of ports without timing of their own, are in NullMidiPorts.h.
 #pragma once
 
 #include <algorithm>
@@ -33,15 +35,12 @@ class IMidiOutPort {
   // A port that delivers messages at their due time (SendAt) wants them
   // LeadMicros ahead, and can deliver one exactly from StartDelayMicros
   // after now; 0: it has no such timing and SendAt sends at once.
-  virtual int64_t LeadMicros() { return 0; }
-  virtual int64_t StartDelayMicros() { return 0; }
+  virtual int64_t LeadMicros() = 0;
+  virtual int64_t StartDelayMicros() = 0;
   // dueMicros on the program clock (GetMicroseconds).
-  virtual void SendAt(const uint8_t* bytes, size_t count, int64_t dueMicros) {
-    (void)dueMicros;
-    Send(bytes, count);
-  }
+  virtual void SendAt(const uint8_t* bytes, size_t count, int64_t dueMicros) = 0;
   // Drops the timed messages not yet delivered.
-  virtual void CancelTimed() {}
+  virtual void CancelTimed() = 0;
 };
 
 // Receives the bytes of one packet; called on the port's own thread.
@@ -67,20 +66,52 @@ class ISynthPort {
   // Begins starting the synthesizer and its output in the background, so
   // that Start finds them running; returns at once. Called when the
   // synthesizer is chosen (at start-up among others).
-  virtual void Prepare() {}
+  virtual void Prepare() = 0;
   virtual void Send(uint8_t status, uint8_t data1, uint8_t data2) = 0;
   // A synthesizer that sounds messages at their due time (SendAt) wants them
   // LeadMicros ahead, and can sound one exactly from StartDelayMicros after
   // now; 0: it has no such timing and SendAt sends at once.
-  virtual int64_t LeadMicros() { return 0; }
-  virtual int64_t StartDelayMicros() { return 0; }
+  virtual int64_t LeadMicros() = 0;
+  virtual int64_t StartDelayMicros() = 0;
   // dueMicros on the program clock (GetMicroseconds).
-  virtual void SendAt(uint8_t status, uint8_t data1, uint8_t data2, int64_t dueMicros) {
-    (void)dueMicros;
-    Send(status, data1, data2);
-  }
+  virtual void SendAt(uint8_t status, uint8_t data1, uint8_t data2, int64_t dueMicros) = 0;
   // Drops the timed messages not yet sounded.
-  virtual void CancelTimed() {}
+  virtual void CancelTimed() = 0;
+};
+
+// --- Null ports -------------------------------------------------------------
+
+// The MIDI output where the computer has none: it lists no destination, so
+// nothing opens and nothing is sent. It has no timing of its own (no lead,
+// no start delay): SendAt sends at once and there is nothing to cancel.
+// Ports without timing of their own build on it.
+class TNullMidiOutPort : public IMidiOutPort {
+ public:
+  std::vector<TMidiPortName> ListDestinations() override { return {}; }
+  bool Open(unsigned, std::string* error) override {
+    if (error) *error = "no such destination";
+    return false;
+  }
+  void Close() override {}
+  bool IsOpen() const override { return false; }
+  void Send(const uint8_t*, size_t) override {}
+  int64_t LeadMicros() override { return 0; }
+  int64_t StartDelayMicros() override { return 0; }
+  void SendAt(const uint8_t* bytes, size_t count, int64_t) override { Send(bytes, count); }
+  void CancelTimed() override {}
+};
+
+// The synthesizer that starts and sounds nothing, with no timing of its
+// own and nothing to prepare; synthesizers without timing build on it.
+class TNullSynthPort : public ISynthPort {
+ public:
+  bool Start() override { return true; }
+  void Prepare() override {}
+  void Send(uint8_t, uint8_t, uint8_t) override {}
+  int64_t LeadMicros() override { return 0; }
+  int64_t StartDelayMicros() override { return 0; }
+  void SendAt(uint8_t status, uint8_t data1, uint8_t data2, int64_t) override { Send(status, data1, data2); }
+  void CancelTimed() override {}
 };
 
 // For a port or synthesizer that times messages itself: moves the queued
@@ -155,7 +186,7 @@ class TRecordingMidiOutPort final : public IMidiOutPort {
   std::atomic<int> cancels_{0};
 };
 
-class TRecordingSynthPort final : public ISynthPort {
+class TRecordingSynthPort final : public TNullSynthPort {
  public:
   bool StartResult = true;
   bool Start() override;

@@ -112,7 +112,7 @@ bool OpenPort(T* midi, unsigned index, const char* portName, std::string* error,
   return midi->isPortOpen();
 }
 
-class TRtMidiOutPort final : public IMidiOutPort {
+class TRtMidiOutPort final : public TNullMidiOutPort {
  public:
   TRtMidiOutPort() : out_(MakeClient<RtMidiOut>("Harmonaut out", "output")) {}
   std::vector<TMidiPortName> ListDestinations() override { return ListPorts(out_.get()); }

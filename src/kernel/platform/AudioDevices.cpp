@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "audio/AUUtils.h"
+#include "audio/AudioModule.h"
 #include "audio/AudioAnalysis_Mic.h"
 #include "audio/Midi.h"
 #include "audio/platform/MicStream.h"
@@ -41,13 +42,11 @@ bool AudioSwitchedOff() {
 TAudioDevices::TAudioDevices(TAudioDeviceParts parts) : micEvents_(std::make_unique<TMicEventRing>()) {
   micStream_ = parts.Microphone ? std::move(parts.Microphone)
                                 : AudioSwitchedOff() ? std::make_unique<TNoMicStream>() : MakePortAudioMicStream();
-  out_ = std::make_unique<TMidiOut>(std::move(parts.MidiOutPorts), std::move(parts.Synth), parts.Sequencer,
-                                    parts.Window);
-  sound_ = std::make_unique<TProgramExerciseSound>(out_.get());
-  in_ = std::make_unique<TMidiIn>(parts.Window, std::move(parts.MidiInPorts));
+  TAudioModule& audio = AudioModule();
+  out_ = &audio.OpenMidiOut(std::move(parts.MidiOutPorts), std::move(parts.Synth), parts.Sequencer, parts.Window);
+  sound_ = std::make_unique<TProgramExerciseSound>(out_);
+  in_ = &audio.OpenMidiIn(parts.Window, std::move(parts.MidiInPorts));
   mic_ = std::make_unique<TMicInput>(*micStream_, *micEvents_);
-  ::MidiOut = out_.get();
-  ::MidiIn = in_.get();
 }
 
 TAudioDevices::~TAudioDevices() {
@@ -56,13 +55,12 @@ TAudioDevices::~TAudioDevices() {
   } catch (...) {
     // A destructor must not throw; the devices are going away either way.
   }
-  ::StopMidiInput();
-  if (::MidiIn == in_.get()) ::MidiIn = nullptr;
-  if (::MidiOut == out_.get()) ::MidiOut = nullptr;
+  TAudioModule& audio = AudioModule();
+  audio.StopMidiInput();
   mic_.reset();
-  in_.reset();
+  if (audio.MidiIn() == in_) audio.CloseMidiIn();
   sound_.reset();
-  out_.reset();
+  if (audio.MidiOut() == out_) audio.CloseMidiOut();
 }
 
 void TAudioDevices::OpenStoredDevices(const std::string& outputName, const std::string& inputName) {
@@ -79,13 +77,15 @@ void TAudioDevices::ApplySettings(const TFileSettingsV5& settings) {
   if (mic_->MicOpened()) mic_->SetMicSensitivity(clapLevel_, pitchLevel_, highResolution_);
 }
 
+TMidiIn* TAudioDevices::LiveIn() const { return AudioModule().MidiIn() == in_ ? in_ : nullptr; }
+
 // --- IKernelDevices
 
 void TAudioDevices::StoreMidiVolume(uint16_t volume) {
-  ::MidiVolumeByController = true;
+  AudioModule().MidiVolumeByController = true;
   out_->SetStoredVolume(volume);
 }
-bool TAudioDevices::MidiVolumeActive() const { return ::MidiVolumeByController; }
+bool TAudioDevices::MidiVolumeActive() const { return AudioModule().MidiVolumeByController; }
 uint16_t TAudioDevices::MidiVolume() const { return out_->Volume(); }
 void TAudioDevices::SetWaveVolume(uint16_t volume) { ::SetWaveVolume(volume); }
 uint16_t TAudioDevices::WaveVolume() const { return ::GetWaveVolume(); }
@@ -93,11 +93,12 @@ void TAudioDevices::AddMidiInNoneEntry() {
   // The language loader gives text 102 its brackets.
   QString none = LanguageText(102);
   if (none.isEmpty()) none = QStringLiteral("(none)");
-  in_->AddNoneEntry(none.toStdString());
+  if (TMidiIn* in = LiveIn()) in->AddNoneEntry(none.toStdString());
 }
 bool TAudioDevices::ChangeMidiInDevice(const std::string& name) {
   inputName_ = name;
-  return in_->ChangeDeviceByName(name);
+  TMidiIn* in = LiveIn();
+  return in && in->ChangeDeviceByName(name);
 }
 bool TAudioDevices::ChangeMidiOutDevice(const std::string& name) { return out_->ChangeDeviceByName(name); }
 void TAudioDevices::SendProgramChange(uint8_t program, uint8_t channel) { out_->SendProgramChange(program, channel); }
@@ -110,19 +111,15 @@ void TAudioDevices::SetMidiVolume(uint16_t volume) { out_->SetVolume(volume); }
 void TAudioDevices::SetPlayTempo(int tempo) { out_->Sequencer().SetPlayTempo(tempo); }
 void TAudioDevices::SetClapSoundKind(int kind) { ::SetClapSoundKind(uint8_t(kind)); }
 
-void TAudioDevices::StartMidiInput(int target) {
-  ::StartMidiInput(uint8_t(target), inputName_);
-}
+void TAudioDevices::StartMidiInput(int target) { AudioModule().StartMidiInput(uint8_t(target), inputName_); }
 
-void TAudioDevices::StopMidiInput() {
-  ::StopMidiInput();
-}
+void TAudioDevices::StopMidiInput() { AudioModule().StopMidiInput(); }
 
-int TAudioDevices::MidiInTarget() const { return ::MidiInTarget; }
-void TAudioDevices::AddHeldNote(uint8_t note) { ::AddHeldNote(note); }
-void TAudioDevices::RemoveHeldNote(uint8_t note) { ::RemoveHeldNote(note); }
+int TAudioDevices::MidiInTarget() const { return AudioModule().MidiInput().Target; }
+void TAudioDevices::AddHeldNote(uint8_t note) { AudioModule().MidiInput().AddHeldNote(note); }
+void TAudioDevices::RemoveHeldNote(uint8_t note) { AudioModule().MidiInput().RemoveHeldNote(note); }
 bool TAudioDevices::ControllerSwitchOn(uint8_t controller, uint8_t value) {
-  return ::ControllerSwitchOn(controller, value);
+  return AudioModule().MidiInput().ControllerSwitchOn(controller, value);
 }
 
 bool TAudioDevices::StartMicInput(int mode) { return mic_->StartMicInput(mode, clapLevel_, pitchLevel_, highResolution_); }

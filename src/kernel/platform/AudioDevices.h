@@ -7,7 +7,9 @@
 // Every part can be replaced (tests give recording ports and a scripted
 // microphone); the defaults are the real ones, which fall back to silence
 // by themselves where the computer has no device (HARMONAUT_AUDIO=null,
-// HARMONAUT_MIDI_API=none force that).
+// HARMONAUT_MIDI_API=none force that). The MIDI output and input are opened
+// in the audio module, which keeps them (MidiOut(), MidiIn()) and the
+// input's state; these devices close them again when they go.
 #pragma once
 
 #include <memory>
@@ -53,7 +55,7 @@ class TAudioDevices final : public IKernelDevices {
   void ApplySettings(const TFileSettingsV5& settings);
 
   TMidiOut& Out() { return *out_; }
-  TMidiIn& In() { return *in_; }
+  TMidiIn& In() { return *in_; }  // until the audio module closes it
   TMicInput& Mic() { return *mic_; }
   // Where the microphone's events wait for the main thread; its sink is
   // wired to the kernel's dispatch by whoever owns the kernel.
@@ -96,10 +98,14 @@ class TAudioDevices final : public IKernelDevices {
   void ResetCallDelay(int milliseconds) override;
 
  private:
+  // The input while the audio module keeps it open (the kernel's stop
+  // closes it before these devices go), else null.
+  TMidiIn* LiveIn() const;
+
   std::unique_ptr<TMicEventRing> micEvents_;
   std::unique_ptr<IMicStream> micStream_;
-  std::unique_ptr<TMidiOut> out_;
-  std::unique_ptr<TMidiIn> in_;
+  TMidiOut* out_ = nullptr;  // the audio module's
+  TMidiIn* in_ = nullptr;    // the audio module's
   std::unique_ptr<TProgramExerciseSound> sound_;
   std::unique_ptr<TMicInput> mic_;
   std::string inputName_;
