@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "data/NonCopyable.h"
+
 class QApplication;
 class THarmonautMain;
 class TMainWindows;
@@ -25,12 +27,10 @@ class TKernelTutorAdapter;
 struct TSetupWindows;
 class TSplashForm;
 
-class THarmonautProgram {
+class THarmonautProgram : private TNonCopyable {
  public:
   THarmonautProgram();
   ~THarmonautProgram();
-  THarmonautProgram(const THarmonautProgram&) = delete;
-  THarmonautProgram& operator=(const THarmonautProgram&) = delete;
 
   // Folders and settings store, kernel with devices and tutor, windows,
   // the kernel's start-up; then the main window is shown and the files

@@ -14,15 +14,15 @@
 #include <string>
 #include <vector>
 
+#include "data/NonCopyable.h"
+
 // The sound-file players' shared state: every player (the audio thread mixes
 // them), the cached and one-shot players, the volume and the reaper thread.
 // The audio module owns the program's; its stop calls Shutdown.
-class TSoundFiles {
+class TSoundFiles : private TNonCopyable {
  public:
   TSoundFiles();
   ~TSoundFiles();
-  TSoundFiles(const TSoundFiles&) = delete;
-  TSoundFiles& operator=(const TSoundFiles&) = delete;
 
   // Stops every player, frees the cached and one-shot ones, ends the reaper.
   void Shutdown();
@@ -34,12 +34,10 @@ class TSoundFiles {
   std::unique_ptr<TState> state_;
 };
 
-class TAudioFile {
+class TAudioFile : private TNonCopyable {
  public:
   explicit TAudioFile(const std::string& fileName);
   ~TAudioFile();
-  TAudioFile(const TAudioFile&) = delete;
-  TAudioFile& operator=(const TAudioFile&) = delete;
 
   // From the start, at the current sound-file volume; loads the file first
   // when needed. False (and not playing) when it can't be read.

@@ -35,6 +35,7 @@
 #include <string>
 
 #include "audio/AudioNotice.h"
+#include "data/NonCopyable.h"
 
 class IMessagePoster;
 class IMidiInPort;
@@ -50,12 +51,10 @@ class TSequencer;
 class TSoundFiles;
 class TTimerThread;
 
-class TAudioModule {
+class TAudioModule : private TNonCopyable {
  public:
   TAudioModule();
   ~TAudioModule();
-  TAudioModule(const TAudioModule&) = delete;
-  TAudioModule& operator=(const TAudioModule&) = delete;
 
   // The program's start: after an earlier Deinit, what that Deinit stopped
   // runs again (the output where it ran, the timer thread). Creates nothing.

@@ -12,6 +12,7 @@
 
 #include "data/DataAxs_Records.h"
 #include "data/HmTypes.h"
+#include "data/NonCopyable.h"
 
 #include <array>
 #include <atomic>
@@ -81,12 +82,10 @@ class IMidiSink {
 // a sink with a lead (the built-in synthesizer) its MIDI messages are handed
 // over that much ahead with their due times, while its call events are still
 // posted when they are due and playback still ends at the last step.
-class TSequencer {
+class TSequencer : private TNonCopyable {
  public:
   explicit TSequencer(TTimerQueue& timer);
   ~TSequencer();
-  TSequencer(const TSequencer&) = delete;
-  TSequencer& operator=(const TSequencer&) = delete;
 
   void SetSink(IMidiSink* sink);
   // Resets both tracks and stops playback; window receives LM_PLAYCALL.
@@ -208,7 +207,7 @@ struct TMidiOutSettings {
 // The MIDI values of a user's settings record.
 TMidiOutSettings MidiOutSettingsOf(const TFileSettingsV5& settings);
 
-class TMidiOut final : public IMidiSink {
+class TMidiOut final : public IMidiSink, private TNonCopyable {
  public:
   // Null ports mean the real ones (RtMidi, FluidSynth); a null sequencer the
   // program's. The object routes the sequencer's messages while it lives.
@@ -216,8 +215,6 @@ class TMidiOut final : public IMidiSink {
                     std::unique_ptr<ISynthPort> synth = nullptr, TSequencer* sequencer = nullptr,
                     IMessagePoster* window = nullptr);
   ~TMidiOut() override;
-  TMidiOut(const TMidiOut&) = delete;
-  TMidiOut& operator=(const TMidiOut&) = delete;
 
   // Device table: entry 1 is the built-in synthesizer, then up to 49
   // destinations of the computer.
@@ -315,13 +312,11 @@ void PlayTestChord();  // on MidiOut()
 // MIDI input
 // ---------------------------------------------------------------------------
 
-class TMidiIn final {
+class TMidiIn final : private TNonCopyable {
  public:
   // window receives LM_MIDIIN from the port thread; null = the main window.
   explicit TMidiIn(IMessagePoster* window = nullptr, std::unique_ptr<IMidiInPort> ports = nullptr);
   ~TMidiIn();
-  TMidiIn(const TMidiIn&) = delete;
-  TMidiIn& operator=(const TMidiIn&) = delete;
 
   void ListSources();
   // Appends the no-device entry (the language's text for "none").

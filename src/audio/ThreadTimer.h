@@ -11,6 +11,8 @@
 #include <memory>
 #include <mutex>
 
+#include "data/NonCopyable.h"
+
 using TTagTimerCallback = void (*)(void* context, int64_t param);
 
 struct TTimerEvent {
@@ -21,14 +23,12 @@ struct TTimerEvent {
   void* Context = nullptr;
 };
 
-class TTimerQueue {
+class TTimerQueue : private TNonCopyable {
  public:
   static constexpr int kCapacity = 16;
   static constexpr int64_t kNothingDue = INT64_MAX;
 
   TTimerQueue() = default;
-  TTimerQueue(const TTimerQueue&) = delete;
-  TTimerQueue& operator=(const TTimerQueue&) = delete;
   virtual ~TTimerQueue() = default;
 
   // Queues callback(context, param) to run delayMs from now; entries with equal

@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "data/NonCopyable.h"
+
 class QObject;
 
 enum : int {
@@ -44,12 +46,10 @@ class IMessagePoster {
 
 // Posts to a QObject (the main window) with QCoreApplication::postEvent.
 // Messages posted while no receiver is set are dropped.
-class TQtMessagePoster final : public IMessagePoster {
+class TQtMessagePoster final : public IMessagePoster, private TNonCopyable {
  public:
   TQtMessagePoster();
   ~TQtMessagePoster() override;
-  TQtMessagePoster(const TQtMessagePoster&) = delete;
-  TQtMessagePoster& operator=(const TQtMessagePoster&) = delete;
 
   void SetReceiver(QObject* receiver);
   void PostMessage(int msg, uint32_t wParam, int64_t lParam) override;

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "data/NonCopyable.h"
 #include "data/StoredString.h"
 
 // ---------------------------------------------------------------------------
@@ -128,12 +129,10 @@ void* MapFreshStorage(size_t& bytes);
 // One open data file. Writers are opened with the data-file rules (writing
 // denied to others, retries while another user holds the file, a missing
 // file is created); failures have been reported when an open returns false.
-class TDataFile {
+class TDataFile : private TNonCopyable {
  public:
   TDataFile() = default;
   ~TDataFile();
-  TDataFile(const TDataFile&) = delete;
-  TDataFile& operator=(const TDataFile&) = delete;
 
   bool OpenForWriting(const std::string& path, const std::string& context);
   bool OpenForReading(const std::string& path);

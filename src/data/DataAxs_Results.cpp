@@ -17,6 +17,7 @@
 
 #include "data/ExerciseTraits.h"
 #include "data/MacPlatform.h"
+#include "data/NonCopyable.h"
 
 std::unique_ptr<TResultEntries> ResultList;
 int ResultListOwner = -1;
@@ -182,7 +183,7 @@ bool KeepTornTail(const std::string& path, const std::vector<uint8_t>& bytes, si
 // virtual machines, which a cold load of a large file feels. Allocations
 // after the load (an item list assigned into a loaded result) come from
 // here too, from any thread.
-class TResultArena {
+class TResultArena : private TNonCopyable {
  public:
   explicit TResultArena(size_t expected) { AddBlock(std::max(expected, size_t(4096))); }
   ~TResultArena() {
@@ -196,8 +197,6 @@ class TResultArena {
     const uintptr_t to = reinterpret_cast<uintptr_t>(next_) + left_;
     if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
   }
-  TResultArena(const TResultArena&) = delete;
-  TResultArena& operator=(const TResultArena&) = delete;
 
   void* Allocate(size_t bytes, size_t align) {
     std::lock_guard<std::mutex> lock(mutex_);

@@ -17,6 +17,7 @@
 
 #include "data/HmTypes.h"
 #include "data/DataAxs_Records.h"
+#include "data/NonCopyable.h"
 
 class IExerciseScreen;
 class tClapRhythm;
@@ -114,13 +115,11 @@ extern int CurrentNoteValue;
 
 // ---------------------------------------------------------------------------
 
-class TExerciseBaseClass {
+class TExerciseBaseClass : private TNonCopyable {
  public:
   // Create: counters and flags cleared, no button enabled.
   TExerciseBaseClass();
   virtual ~TExerciseBaseClass();
-  TExerciseBaseClass(const TExerciseBaseClass&) = delete;
-  TExerciseBaseClass& operator=(const TExerciseBaseClass&) = delete;
 
   // Virtual operations, in slot order.
   virtual void AutoNewQuestion() = 0;

@@ -16,6 +16,7 @@
 #include <QImage>
 
 #include "data/HmTypes.h"
+#include "data/NonCopyable.h"
 
 class IWavePlayer;
 class QPainter;
@@ -185,15 +186,13 @@ inline constexpr int kMaxSetupSteps = 200;
 // 32-bit and a voice of 32nds (768 events) still fits in its 770 slots.
 inline constexpr int kMaxRhythmBars = 12;
 
-class tBasicRhythm {
+class tBasicRhythm : private TNonCopyable {
  public:
   // Takes the note and time-signature pictures from the picture registry;
   // a failure on the note pictures shows "error reading noteimages" and
   // construction goes on with the pictures read so far.
   tBasicRhythm();
   virtual ~tBasicRhythm() = default;
-  tBasicRhythm(const tBasicRhythm&) = delete;
-  tBasicRhythm& operator=(const tBasicRhythm&) = delete;
 
   // Makes signature s (1..14) current: BeatTicks, BarTicks, GroupTicks.
   // Outside 1..14 throws std::out_of_range.

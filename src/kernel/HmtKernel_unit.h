@@ -23,6 +23,7 @@
 #include "data/DataAxs_Records.h"
 #include "data/DataAxs_Results.h"
 #include "data/KernelServices.h"
+#include "data/NonCopyable.h"
 #include "exercises/ExerciseServices.h"
 #include "kernel/KernelTutor.h"
 #include "kernel/KernelWindows.h"
@@ -66,12 +67,10 @@ int AllowedNoteTools(int exNo, int noteTools, bool tied, int noteType);
 // chosen (0 = the arrow).
 int NoteCursorNumber(int exNo, int noteValue, bool tied, bool rest);
 
-class tHmtKernel final : public IKernelServices, public TSettingsExerciseKernel {
+class tHmtKernel final : public IKernelServices, public TSettingsExerciseKernel, private TNonCopyable {
  public:
   tHmtKernel();
   ~tHmtKernel() override;
-  tHmtKernel(const tHmtKernel&) = delete;
-  tHmtKernel& operator=(const tHmtKernel&) = delete;
 
   // Wiring (the caller keeps ownership; nullptr = the silent default).
   void SetWindows(IKernelWindows* windows);

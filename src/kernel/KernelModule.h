@@ -30,6 +30,7 @@
 #include <array>
 #include <memory>
 
+#include "data/NonCopyable.h"
 #include "kernel/ExerciseFactory.h"
 
 class IKernelDevices;
@@ -41,12 +42,10 @@ class tHmtKernel;
 class TAudioDevices;
 struct TAudioDeviceParts;
 
-class TKernelModule {
+class TKernelModule : private TNonCopyable {
  public:
   TKernelModule();
   ~TKernelModule();
-  TKernelModule(const TKernelModule&) = delete;
-  TKernelModule& operator=(const TKernelModule&) = delete;
 
   // Makes the program's kernel and its devices (a second call keeps the
   // first). The windows and the tutor may be null (the silent ones) and stay

@@ -22,6 +22,7 @@
 #include <functional>
 #include <memory>
 
+#include "data/NonCopyable.h"
 #include "kernel/KernelResults.h"
 
 class TDeleteDialog;
@@ -32,12 +33,10 @@ class TReports;
 class TUserProperties;
 class TUserResult;
 
-class TResultsModule {
+class TResultsModule : private TNonCopyable {
  public:
   TResultsModule();
   ~TResultsModule();
-  TResultsModule(const TResultsModule&) = delete;
-  TResultsModule& operator=(const TResultsModule&) = delete;
 
   // Makes the results window (a second call keeps the first one) and hands
   // it to the kernel.

@@ -12,6 +12,8 @@
 
 #include <memory>
 
+#include "data/NonCopyable.h"
+
 class QObject;
 class QString;
 class TMainKeyCommands;
@@ -21,14 +23,12 @@ class THarmonautMain;
 class tHmtMainCommon;
 struct tMainWindowHooks;
 
-class tMainControls {
+class tMainControls : private TNonCopyable {
  public:
   // Connects the menus, keys, clap areas and paint boxes and fills the
   // option and display hooks.
   tMainControls(THarmonautMain& main, tHmtMainCommon& common, tMainWindowHooks& hooks);
   ~tMainControls();
-  tMainControls(const tMainControls&) = delete;
-  tMainControls& operator=(const tMainControls&) = delete;
 
   TMainKeyCommands& Keys() const { return *keys_; }
   TResultDisplays& Displays() const { return *displays_; }

@@ -25,6 +25,7 @@
 #include "data/DialogLayout.h"
 #include "data/LanguageTexts.h"
 #include "data/MessageBox.h"
+#include "data/NonCopyable.h"
 #include "kernel/HmtKernel_unit.h"
 #include "kernel/LanguageBinding.h"
 #include "theory/NoteUtils.h"
@@ -36,11 +37,9 @@ namespace {
 TMicrophoneWizard* g_openWizard = nullptr;
 
 // The hourglass while the wizard is made and prepared.
-struct TWaitCursor {
+struct TWaitCursor : private TNonCopyable {
   TWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
   ~TWaitCursor() { QApplication::restoreOverrideCursor(); }
-  TWaitCursor(const TWaitCursor&) = delete;
-  TWaitCursor& operator=(const TWaitCursor&) = delete;
 };
 TMicWizardMaker g_maker;
 

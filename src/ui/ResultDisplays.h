@@ -21,6 +21,8 @@
 #include <memory>
 #include <vector>
 
+#include "data/NonCopyable.h"
+
 class QImage;
 class QPainter;
 class QWidget;
@@ -84,12 +86,10 @@ TResultsLayout LayoutResults(const TResultsLayoutInput& in, int windowHeight);
 
 // The common module's displays and tool windows, found by object name below
 // Root (the main window).
-class TResultDisplays {
+class TResultDisplays : private TNonCopyable {
  public:
   explicit TResultDisplays(QWidget* root) : root_(root) {}
   ~TResultDisplays();
-  TResultDisplays(const TResultDisplays&) = delete;
-  TResultDisplays& operator=(const TResultDisplays&) = delete;
 
   // The tool-window table (index 0..15), set by the kernel's wiring; empty
   // names are holes.

@@ -6,18 +6,17 @@
 #pragma once
 
 #include "audio/platform/AudioOutput.h"
+#include "data/NonCopyable.h"
 
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 
-class TFluidSynthEngine final : public IAudioRenderer {
+class TFluidSynthEngine final : public IAudioRenderer, private TNonCopyable {
  public:
   explicit TFluidSynthEngine(int sampleRate);
   ~TFluidSynthEngine() override;
-  TFluidSynthEngine(const TFluidSynthEngine&) = delete;
-  TFluidSynthEngine& operator=(const TFluidSynthEngine&) = delete;
 
   // preferred (a setting) if it exists, else HARMONAUT_SOUNDFONT, else the
   // system's default-GM.sf2, FluidR3_GM.sf2, TimGM6mb.sf2; empty when none.

@@ -6,6 +6,7 @@
 // message at the start of the next cycle, up to a period late).
 #include "audio/platform/MidiPorts.h"
 
+#include "data/NonCopyable.h"
 #include "data/Seams.h"
 
 #include <rtmidi/RtMidi.h>
@@ -144,7 +145,7 @@ class TRtMidiOutPort final : public TNullMidiOutPort {
 // message sent at once, or due already, goes out at the first frame of the
 // next cycle. The process callback holds the list's lock only to take the
 // due messages out, and allocates nothing.
-class TJackMidiOutPort final : public IMidiOutPort {
+class TJackMidiOutPort final : public IMidiOutPort, private TNonCopyable {
  public:
   TJackMidiOutPort() {
     if (!JackServerRuns()) return;
@@ -165,8 +166,6 @@ class TJackMidiOutPort final : public IMidiOutPort {
     Close();
     jack_client_close(client_);
   }
-  TJackMidiOutPort(const TJackMidiOutPort&) = delete;
-  TJackMidiOutPort& operator=(const TJackMidiOutPort&) = delete;
 
   std::vector<TMidiPortName> ListDestinations() override {
     std::vector<TMidiPortName> names;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "data/MessageBox.h"
+#include "data/NonCopyable.h"
 
 #include <deque>
 #include <vector>
@@ -16,12 +17,10 @@ struct TShownMessageBox {
   int Answer = 0;
 };
 
-class TScriptedMessageBoxes final : public IMessageBoxes {
+class TScriptedMessageBoxes final : public IMessageBoxes, private TNonCopyable {
  public:
   TScriptedMessageBoxes() : previous_(CurrentMessageBoxes()) { SetMessageBoxes(this); }
   ~TScriptedMessageBoxes() override { SetMessageBoxes(previous_ == this ? nullptr : previous_); }
-  TScriptedMessageBoxes(const TScriptedMessageBoxes&) = delete;
-  TScriptedMessageBoxes& operator=(const TScriptedMessageBoxes&) = delete;
 
   // Answers given in order; when the script runs out the box's default
   // answer (DefaultMessageBoxAnswer) is used.

@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 
+#include "data/NonCopyable.h"
 #include "exercises/ExerciseServices.h"
 #include "kernel/KernelWindows.h"
 
@@ -41,12 +42,10 @@ struct TAudioDeviceParts {
 
 class TProgramExerciseSound;
 
-class TAudioDevices final : public IKernelDevices {
+class TAudioDevices final : public IKernelDevices, private TNonCopyable {
  public:
   explicit TAudioDevices(TAudioDeviceParts parts = {});
   ~TAudioDevices() override;
-  TAudioDevices(const TAudioDevices&) = delete;
-  TAudioDevices& operator=(const TAudioDevices&) = delete;
 
   // Opens the stored devices: the output by name (empty = the built-in
   // synthesizer) and remembers the input's name for the first MIDI input.

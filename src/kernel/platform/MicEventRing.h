@@ -14,10 +14,11 @@
 #include <memory>
 
 #include "audio/AudioAnalysis.h"
+#include "data/NonCopyable.h"
 
 class QSocketNotifier;
 
-class TMicEventRing final : public IMicEvents {
+class TMicEventRing final : public IMicEvents, private TNonCopyable {
  public:
   static constexpr int kCapacity = 256;  // a power of two
 
@@ -29,8 +30,6 @@ class TMicEventRing final : public IMicEvents {
 
   TMicEventRing();
   ~TMicEventRing() override;
-  TMicEventRing(const TMicEventRing&) = delete;
-  TMicEventRing& operator=(const TMicEventRing&) = delete;
 
   void SetSink(TSink sink) { sink_ = std::move(sink); }
   void SetErrorSink(TErrorSink sink) { errorSink_ = std::move(sink); }
