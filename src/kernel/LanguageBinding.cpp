@@ -6,6 +6,7 @@
 #include "data/LanguageTexts.h"
 #include "data/MessageBox.h"
 #include "data/TextRoutines.h"
+#include "kernel/ControlIds.h"
 #include "kernel/KernelModule.h"
 #include "kernel/LanguageFile.h"
 #include "kernel/LanguageTables.h"
@@ -45,22 +46,24 @@ const char* const kStartDialogExerciseButtons[13] = {
     "SpeedButton11", "SpeedButton7", "SpeedButton14", "SpeedButton12", "SpeedButton6",
     "SpeedButton13", "SpeedButton3", "SpeedButton4"};
 
-const char* const kExerciseSelectionActions[13] = {
-    "",
-    "Action_Ex1_ChordID",
-    "Action_Ex2_IntvID",
-    "Action_Ex3_IntvComp",
-    "Action_Ex4_RhythmImit",
-    "Action_Ex5_RhythmRead",
-    "Action_Ex6_RhythmCorr",
-    "Action_Ex7_ChordINV",
-    "Action_Ex8_Scales",
-    "Action_Ex9_MelodyDict",
-    "Action_Ex10_ChordProg",
-    "Action_Ex11_RhythmNotate",
-    "Action_Ex12_IntvSing"};
+const char* const kExerciseSelectionActions[13] = {"",
+                                                   ControlName(tControlId::Action_Ex1_ChordID),
+                                                   ControlName(tControlId::Action_Ex2_IntvID),
+                                                   ControlName(tControlId::Action_Ex3_IntvComp),
+                                                   ControlName(tControlId::Action_Ex4_RhythmImit),
+                                                   ControlName(tControlId::Action_Ex5_RhythmRead),
+                                                   ControlName(tControlId::Action_Ex6_RhythmCorr),
+                                                   ControlName(tControlId::Action_Ex7_ChordINV),
+                                                   ControlName(tControlId::Action_Ex8_Scales),
+                                                   ControlName(tControlId::Action_Ex9_MelodyDict),
+                                                   ControlName(tControlId::Action_Ex10_ChordProg),
+                                                   ControlName(tControlId::Action_Ex11_RhythmNotate),
+                                                   ControlName(tControlId::Action_Ex12_IntvSing)};
 
 namespace {
+
+// A kernel control's object name, as the windows' lookups take it.
+QString ControlQName(tControlId id) { return QString::fromLatin1(ControlName(id)); }
 
 // Chord-type library items that give the chord symbols 2..18.
 constexpr int kChordSymbolItems[19] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 23, 25};
@@ -475,9 +478,11 @@ void TLanguageBinder::Assign(const tLanguageTarget& t, int number, const QString
     case tLangKind::DelayMenus: {
       SetLanguageText(number, text);
       const QString window = QString::fromLatin1(kLangMainWindow);
-      for (const char* heading : {"MenubSpin_AutoReplayDelay", "MenubSpin_AutoNewDelay"})
+      for (const char* heading :
+           {ControlName(tControlId::MenubSpin_AutoReplayDelay), ControlName(tControlId::MenubSpin_AutoNewDelay)})
         if (QObject* o = Control(window, QString::fromLatin1(heading))) SetCaption(o, text);
-      const std::pair<const char*, int> menus[] = {{"Menub_AutoNewQuestion", 5}, {"Menub_ReplayQuestion", 3}};
+      const std::pair<const char*, int> menus[] = {{ControlName(tControlId::Menub_AutoNewQuestion), 5},
+                                                   {ControlName(tControlId::Menub_ReplayQuestion), 3}};
       for (const auto& [name, first] : menus) {
         const QList<QAction*> items = MenuItems(Control(window, QString::fromLatin1(name)));
         for (int i = first; i < items.size(); ++i)
@@ -490,8 +495,10 @@ void TLanguageBinder::Assign(const tLanguageTarget& t, int number, const QString
       repeatCounts_[2] = FormatOrThrow(text, {2});
       repeatCounts_[3] = FormatOrThrow(text, {3});
       const QString window = QString::fromLatin1(kLangMainWindow);
-      if (QObject* o = Control(window, QStringLiteral("Menub_PlayQuestion2times"))) SetCaption(o, repeatCounts_[2]);
-      if (QObject* o = Control(window, QStringLiteral("Menub_PlayQuestion3times"))) SetCaption(o, repeatCounts_[3]);
+      if (QObject* o = Control(window, ControlQName(tControlId::Menub_PlayQuestion2times)))
+        SetCaption(o, repeatCounts_[2]);
+      if (QObject* o = Control(window, ControlQName(tControlId::Menub_PlayQuestion3times)))
+        SetCaption(o, repeatCounts_[3]);
       return;
     }
     case tLangKind::StartButtons:
@@ -541,12 +548,12 @@ void TLanguageBinder::Compose() {
   const QString main = QString::fromLatin1(kLangMainWindow);
   // 3. The guitar-tuning menu.
   {
-    const QList<QAction*> items = MenuItems(Control(main, QStringLiteral("Menub_GuitarTunings")));
+    const QList<QAction*> items = MenuItems(Control(main, ControlQName(tControlId::Menub_GuitarTunings)));
     for (int i = 0; i <= 12 && i < items.size(); ++i) items[i]->setText(StringTuningCaption(i));
   }
   // 4. The answer-time-limit menu.
   {
-    const QList<QAction*> items = MenuItems(Control(main, QStringLiteral("Menub_AnswerTimeLimit")));
+    const QList<QAction*> items = MenuItems(Control(main, ControlQName(tControlId::Menub_AnswerTimeLimit)));
     const QString format = LanguageText(4529);
     for (int i = 1; i < items.size(); ++i) {
       bool ok = false;
@@ -556,7 +563,7 @@ void TLanguageBinder::Compose() {
   }
   // 5. The add-interval menu.
   {
-    const QList<QAction*> items = MenuItems(Control(main, QStringLiteral("Menu_AddInterval")));
+    const QList<QAction*> items = MenuItems(Control(main, ControlQName(tControlId::Menu_AddInterval)));
     if (items.size() >= 18) {
       items[8]->setText(LanguageText(3171));
       for (int i = 2; i <= 9; ++i) {
