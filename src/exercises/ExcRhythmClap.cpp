@@ -136,19 +136,28 @@ void TRhythmImitation::LoadSettings() { LoadRhythmSettings(CurrentSetup().Ex4, *
 
 void TRhythmImitation::AttachScreen(IExerciseScreen& Screen) {
   tClapExercise::AttachScreen(Screen);
-  Screen.SetBarLights(ClapRhythm->NumBars + 2, BarLights);
+  Screen.SetBarLights(BarCellCaptions(), BarLights);
 }
 
 void TRhythmImitation::SetBarLights(int Value) {
   BarLights = uint8_t(std::max(0, Value));
-  if (OnScreen()) Screen()->SetBarLights(ClapRhythm->NumBars + 2, BarLights);
+  if (OnScreen()) Screen()->SetBarLights(BarCellCaptions(), BarLights);
 }
 
-std::string TRhythmImitation::BarCellCaption(int i) const {
+std::vector<std::string> TRhythmImitation::BarCellCaptions() const {
+  // The lead-in cell, one cell per bar, the end cell.
   const int cells = ClapRhythm->NumBars + 2;
-  if (i <= 1) return TextOr(LeadInCellText, txLeadInCell);
-  if (i >= cells) return TextOr(LastCellText, txLastCell);
-  return FormatText(TextOr(BarCellFormat, txBarCell), {i - 1});
+  std::vector<std::string> captions;
+  captions.reserve(size_t(cells));
+  for (int i = 1; i <= cells; ++i) {
+    if (i == 1)
+      captions.push_back(TextOr(LeadInCellText, txLeadInCell));
+    else if (i == cells)
+      captions.push_back(TextOr(LastCellText, txLastCell));
+    else
+      captions.push_back(FormatText(TextOr(BarCellFormat, txBarCell), {i - 1}));
+  }
+  return captions;
 }
 
 void TRhythmImitation::MakeNewRhythm() {

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "data/DataAxs_Records.h"
 #include "exercises/ExcRhythmCommon.h"
@@ -90,7 +91,8 @@ class TRhythmImitation : public tRhythmClapExercise {
   void SetBarLights(int Value);
   void MakeNewRhythm();
   // Caption of cell i (1..NumBars + 2) of the bar display.
-  std::string BarCellCaption(int i) const;
+  // The bar display's captions, cell by cell.
+  std::vector<std::string> BarCellCaptions() const;
 
   bool RhythmShown = false;
   uint8_t BarLights = 0;

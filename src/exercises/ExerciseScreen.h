@@ -10,6 +10,7 @@
 
 #include <span>
 #include <string>
+#include <vector>
 
 #include "exercises/ExerciseBase.h"
 #include "exercises/Rytme.h"
@@ -140,8 +141,8 @@ class IClapScreen {
   virtual void SetClapPadActive(bool Active) = 0;
   virtual void FocusClapPad() = 0;
   virtual bool ClapPadHasFocus() const = 0;
-  // Bar display: Cells cells, cell Lit (1..) lit.
-  virtual void SetBarLights(int Cells, int Lit) = 0;
+  // Bar display: one cell per caption, cell Lit (1..) lit.
+  virtual void SetBarLights(const std::vector<std::string>& Captions, int Lit) = 0;
   virtual void SetBarDisplayVisible(bool Visible) = 0;
   // The main window's metronome display repainted.
   virtual void RepaintMetronome() = 0;
@@ -236,7 +237,7 @@ class TNullExerciseScreen : public TNullExerciseScreenTimers<IExerciseScreen> {
   void SetClapPadActive(bool) override {}
   void FocusClapPad() override {}
   bool ClapPadHasFocus() const override { return false; }
-  void SetBarLights(int, int) override {}
+  void SetBarLights(const std::vector<std::string>&, int) override {}
   void SetBarDisplayVisible(bool) override {}
   void RepaintMetronome() override {}
   void ProcessMessages() override {}

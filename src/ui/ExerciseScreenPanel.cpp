@@ -224,15 +224,22 @@ void TExerciseScreenPanel::CreateControls() {
 
   PaintBox_Bars = Box(this, "PaintBox_Bars");
   PaintBox_Bars->OnPaint = [this](TPaintBox& b, QPainter& c) {
-    // One lamp per bar, the current one lit.
-    if (BarCells <= 0) return;
+    // One lamp per cell (lead-in, the bars, the end), the current one lit,
+    // each with its caption. Cells are whole multiples of 32 pixels wide
+    // from the left edge; the last one takes what is left over.
+    const int cells = int(BarCaptions.size());
+    if (cells <= 0) return;
     c.setRenderHint(QPainter::Antialiasing);
-    const int w = b.width() / BarCells;
-    for (int i = 0; i < BarCells; ++i) {
-      const QRectF r(i * w + 3.5, 6.5, std::max(w - 7, 2), b.height() - 13);
+    int w = b.width() / (cells * 32) * 32;
+    if (w <= 0) w = std::max(b.width() / cells, 1);
+    for (int i = 0; i < cells; ++i) {
+      const int right = i + 1 == cells ? b.width() : (i + 1) * w;
+      const QRectF r(i * w + 3.5, 6.5, std::max(right - i * w - 7, 2), b.height() - 13);
       c.setPen(QPen(QColor(0x70, 0x78, 0x80), 1));
       c.setBrush(i + 1 == BarLit ? QColor(0xf6, 0xc8, 0x30) : QColor(0xe8, 0xec, 0xf0));
       c.drawRoundedRect(r, 6, 6);
+      c.setPen(QColor(0x30, 0x30, 0x30));
+      c.drawText(r, Qt::AlignCenter, QString::fromStdString(BarCaptions[size_t(i)]));
     }
   };
 
@@ -1234,8 +1241,8 @@ void TExerciseScreenPanel::RepaintStaff(int Which) {
   if (Which == 2) PaintBox_Staff2->update();
 }
 
-void TExerciseScreenPanel::SetBarLights(int Cells, int Lit) {
-  BarCells = std::clamp(Cells, 0, 64);
+void TExerciseScreenPanel::SetBarLights(const std::vector<std::string>& Captions, int Lit) {
+  BarCaptions.assign(Captions.begin(), Captions.begin() + std::ptrdiff_t(std::min<size_t>(Captions.size(), 64)));
   BarLit = Lit;
   PaintBox_Bars->update();
 }

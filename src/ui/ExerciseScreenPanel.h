@@ -217,7 +217,8 @@ class TExerciseScreenPanel : public QWidget, public IExerciseScreen, public ICon
   int LastLayoutBottom() const { return LastBottom_; }
 
   // Bar lights of the rhythm exercises: cells shown and the lit one (1..).
-  int BarCells = 0, BarLit = 0;
+  std::vector<std::string> BarCaptions;
+  int BarLit = 0;
 
   // ---- IExerciseScreen
   void SetControlAction(int Index, bool Enabled, const std::string& Caption) override;
@@ -270,7 +271,7 @@ class TExerciseScreenPanel : public QWidget, public IExerciseScreen, public ICon
   // The panel draws no bar cursor of its own.
   void MarkRhythmBar(int, int) override {}
   void RepaintMetronome() override { Host_->RepaintMetronome(); }
-  void SetBarLights(int Cells, int Lit) override;
+  void SetBarLights(const std::vector<std::string>& Captions, int Lit) override;
   void SetBarDisplayVisible(bool Visible) override;
   void FocusClapPad() override;
   bool ClapPadHasFocus() const override;

@@ -373,7 +373,7 @@ class tLentScreen final : public IExerciseScreen {
   void SetClapPadActive(bool on) override { P().SetClapPadActive(on); }
   void FocusClapPad() override { P().FocusClapPad(); }
   bool ClapPadHasFocus() const override { return P().ClapPadHasFocus(); }
-  void SetBarLights(int cells, int lit) override { P().SetBarLights(cells, lit); }
+  void SetBarLights(const std::vector<std::string>& captions, int lit) override { P().SetBarLights(captions, lit); }
   void SetBarDisplayVisible(bool on) override { P().SetBarDisplayVisible(on); }
   void RepaintMetronome() override { P().RepaintMetronome(); }
   void ProcessMessages() override { P().ProcessMessages(); }

@@ -26,8 +26,9 @@ class Screen : public exercisetest::TestScreen {
   void RepaintStaff(int Which) override { ++StaffRepaints[Which & 3]; }
   void RepaintMetronome() override { ++MetronomeRepaints; }
   void MarkRhythmBar(int Which, int Bar) override { MarkedBar[Which & 3] = Bar; }
-  void SetBarLights(int Cells, int Lit) override {
-    BarCells = Cells;
+  void SetBarLights(const std::vector<std::string>& Captions, int Lit) override {
+    BarCells = int(Captions.size());
+    BarCaptions = Captions;
     BarLit = Lit;
   }
   void SetBarDisplayVisible(bool V) override { BarDisplayVisible = V; }
@@ -57,6 +58,7 @@ class Screen : public exercisetest::TestScreen {
   int MetronomeRepaints = 0;
   int MarkedBar[4] = {};
   int BarCells = 0, BarLit = -1;
+  std::vector<std::string> BarCaptions;
   bool BarDisplayVisible = true;
   bool ClapPadFocused = false;
   std::string CaptionA, CaptionB;

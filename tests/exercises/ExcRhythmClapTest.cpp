@@ -103,6 +103,25 @@ TEST(RhythmImitation, PracticeRunClappedAfterEachQuestion) {
   EXPECT_EQ(f.Ex.Questions, 3);
 }
 
+TEST(RhythmImitation, TheBarDisplayNamesItsCellsAndLightsTheBarThatPlays) {
+  ClapFixture<TRhythmImitation> f(2);
+  f.Kernel.Texts.insert({{821, "Count-in"}, {822, "Bar %d"}, {823, "End"}});
+  f.Start();
+  const std::vector<std::string> cells = {"Count-in", "Bar 1", "Bar 2", "End"};
+  EXPECT_EQ(f.Scr.BarCaptions, cells);
+  EXPECT_EQ(f.Scr.BarLit, 0);
+  const int64_t t0 = f.Clock.Now;
+  f.Ex.NewQuestion();
+  f.Seq.RunFor(1);
+  EXPECT_EQ(f.Scr.BarCaptions, cells);
+  std::vector<int> lit = {f.Scr.BarLit};
+  for (int64_t t = t0 + kBar / 2; t < t0 + 2 * kBar; t += kBar) {
+    f.Seq.RunTo(t);
+    lit.push_back(f.Scr.BarLit);
+  }
+  EXPECT_EQ(lit, (std::vector<int>{2, 2, 3})) << "the first bar, then the second, lit while they play";
+}
+
 TEST(RhythmImitation, WithPlayLimitTwoClapsCountOnlyFromTheSecondPlaying) {
   ClapFixture<TRhythmImitation> f(1);
   f.Start();
