@@ -19,6 +19,11 @@ constexpr double kStrayShare = 0.05;
 // share of its frequency): an ensemble's partials are wide, a string's
 // upper ones a little sharp; closer where many places lie near each other.
 constexpr double kPartialReach = 0.04, kCloseReach = 0.025;
+// A quarter of a semitone: first partials whose estimates of the
+// fundamental differ by more are an ensemble's, unresolved; the fundamental
+// is then fitted to the partials up to kFittedPartials.
+constexpr double kUnresolvedSpread = 0.0145;
+constexpr int kFittedPartials = 8;
 // Round half to even, as the original arithmetic did.
 int64_t RoundI(double x) { return static_cast<int64_t>(std::nearbyint(x)); }
 }  // namespace
@@ -880,16 +885,53 @@ double TPitchDetector::FundamentalFrequency(int peakBin) const {
   const double ref = PeakCentroid(bins[static_cast<size_t>(refNo)]) / refNo;
   strongest = partialPlaces(ref, bins);
   const double top = S(bins[static_cast<size_t>(strongest)]);
-  double sum = 0.0, weight = 0.0;
+  double sum = 0.0, weight = 0.0, lowest = 0.0, highest = 0.0;
   for (int h = 1; h <= 4; ++h) {
     const int k = bins[static_cast<size_t>(h)];
     if (k == 0 || S(k) < top / 8.0) continue;
     const double est = PeakCentroid(k) / h;
     if (std::abs(est - ref) > 0.5) continue;  // not this tone's harmonic
+    lowest = weight > 0.0 ? std::min(lowest, est) : est;
+    highest = std::max(highest, est);
     sum += est * S(k);
     weight += S(k);
   }
-  const double bin = weight > 0.0 ? sum / weight : ref;
+  double bin = weight > 0.0 ? sum / weight : ref;
+  // One voice's or instrument's first partials agree on the fundamental
+  // within a few cents (a string's inharmonicity is far smaller down
+  // there). An ensemble's do not: its voices' detuned partials lie within a
+  // bin of each other there, and their beating pulls the single peak they
+  // make off its place, by up to half a semitone. Where the estimates differ
+  // by more than a quarter of a semitone, the fundamental is fitted to the
+  // partials up to the eighth instead, each partial's place weighing by its
+  // number as well as its strength: the higher partials place it more
+  // finely. Twice, the first time over the first four partials only: the
+  // partials are looked for near multiples of the estimate (within 3 %, as
+  // wide as an ensemble's partials), which the first fit brings closer.
+  if (weight > 0.0 && highest - lowest > kUnresolvedSpread * bin) {
+    for (int most : {4, kFittedPartials}) {
+      std::array<int, kFittedPartials + 1> at{};
+      double loudest = 0.0;
+      for (int h = 1; h <= most; ++h) {
+        const double centre = h * bin;
+        const int lo = std::max(2, static_cast<int>(std::ceil(centre * 0.97)));
+        const int hi = static_cast<int>(std::floor(centre * 1.03));
+        if (hi >= lastBin_ - 2) break;
+        int& best = at[static_cast<size_t>(h)];
+        for (int k = lo; k <= hi; ++k)
+          if (isPeak(k) && (best == 0 || S(k) > S(best))) best = k;
+        if (best != 0) loudest = std::max(loudest, S(best));
+      }
+      double moment = 0.0, spread = 0.0;
+      for (int h = 1; h <= most; ++h) {
+        const int k = at[static_cast<size_t>(h)];
+        if (k == 0 || S(k) < loudest / 8.0) continue;
+        moment += S(k) * h * PeakCentroid(k);
+        spread += S(k) * h * h;
+      }
+      if (spread > 0.0) bin = moment / spread;
+    }
+  }
   return bin * kMicSampleRate / FrameSize();
 }
 

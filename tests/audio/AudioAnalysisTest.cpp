@@ -330,6 +330,30 @@ TEST(PitchDetection, ChoirSectionInLoudPinkNoise) {
   EXPECT_GE(allRight * 10, allFrames * 9) << allRight << " of " << allFrames;
 }
 
+// A choir section alone, on notes across the choir's range. Its voices'
+// first partials lie within a bin of each other, and their beating pulls
+// the single peak each makes off its place, the fundamental's by up to half
+// a semitone: the fundamental measured on the first four partials alone was
+// a semitone flat now and then (B2 named A#2). Every held frame is named at
+// its own note.
+TEST(PitchDetection, ChoirSectionAloneIsNamedAtItsOwnNote) {
+  const int length = 11025 * 3 / 2;
+  unsigned seed = 7;
+  for (int note = 43; note <= 79; note += 4, seed += 18) {
+    TPitchDetector p;
+    TRecordedMicEvents ev;
+    const int n = p.FrameSize();
+    auto x = micsignals::Ensemble(note, length, 6, seed);
+    for (double& v : x) v *= micsignals::DbToAmp(-24.0);
+    const auto pcm = micsignals::ToPcm(x);
+    for (int at = n; at + n <= length - 11025 / 10; at += n) {
+      int cents = 0;
+      double f = 0;
+      EXPECT_EQ(p.GetMidiTone(pcm.data() + at, cents, f, ev), note) << "frame at " << at;
+    }
+  }
+}
+
 // Talkers in a crowd: each voice a series of its own on a gliding pitch. A
 // frame holding clear partials of two series is no note, and a crowd's
 // babble is named on one frame in six at most (a talker alone on a vowel
