@@ -136,12 +136,16 @@ void TRhythmImitation::LoadSettings() { LoadRhythmSettings(CurrentSetup().Ex4, *
 
 void TRhythmImitation::AttachScreen(IExerciseScreen& Screen) {
   tClapExercise::AttachScreen(Screen);
-  Screen.SetBarLights(BarCellCaptions(), BarLights);
+  Screen.SetBarLights(BarCellCaptions(), BarLights, BarTimeSignature());
 }
 
 void TRhythmImitation::SetBarLights(int Value) {
   BarLights = uint8_t(std::max(0, Value));
-  if (OnScreen()) Screen()->SetBarLights(BarCellCaptions(), BarLights);
+  if (OnScreen()) Screen()->SetBarLights(BarCellCaptions(), BarLights, BarTimeSignature());
+}
+
+const QImage& TRhythmImitation::BarTimeSignature() const {
+  return ClapRhythm->TimeSigs[ClapRhythm->CurTimeSig].Picture;
 }
 
 std::vector<std::string> TRhythmImitation::BarCellCaptions() const {

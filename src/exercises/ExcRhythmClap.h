@@ -93,6 +93,8 @@ class TRhythmImitation : public tRhythmClapExercise {
   // Caption of cell i (1..NumBars + 2) of the bar display.
   // The bar display's captions, cell by cell.
   std::vector<std::string> BarCellCaptions() const;
+  // The current rhythm's time signature picture (null before the first rhythm).
+  const QImage& BarTimeSignature() const;
 
   bool RhythmShown = false;
   uint8_t BarLights = 0;

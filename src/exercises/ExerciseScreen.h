@@ -141,8 +141,9 @@ class IClapScreen {
   virtual void SetClapPadActive(bool Active) = 0;
   virtual void FocusClapPad() = 0;
   virtual bool ClapPadHasFocus() const = 0;
-  // Bar display: one cell per caption, cell Lit (1..) lit.
-  virtual void SetBarLights(const std::vector<std::string>& Captions, int Lit) = 0;
+  // Bar display: one cell per caption, cell Lit (1..) lit, the rhythm's
+  // time signature pictured in the first cell (none: a null image).
+  virtual void SetBarLights(const std::vector<std::string>& Captions, int Lit, const QImage& TimeSignature) = 0;
   virtual void SetBarDisplayVisible(bool Visible) = 0;
   // The main window's metronome display repainted.
   virtual void RepaintMetronome() = 0;
@@ -237,7 +238,7 @@ class TNullExerciseScreen : public TNullExerciseScreenTimers<IExerciseScreen> {
   void SetClapPadActive(bool) override {}
   void FocusClapPad() override {}
   bool ClapPadHasFocus() const override { return false; }
-  void SetBarLights(const std::vector<std::string>&, int) override {}
+  void SetBarLights(const std::vector<std::string>&, int, const QImage&) override {}
   void SetBarDisplayVisible(bool) override {}
   void RepaintMetronome() override {}
   void ProcessMessages() override {}

@@ -241,6 +241,15 @@ void TExerciseScreenPanel::CreateControls() {
       c.setPen(QColor(0x30, 0x30, 0x30));
       c.drawText(r, Qt::AlignCenter, QString::fromStdString(BarCaptions[size_t(i)]));
     }
+    // The time signature at the first cell's left, centred in its height
+    // and made smaller where it would touch the cell's edges.
+    if (!BarTimeSignature.isNull()) {
+      const int room = std::max(b.height() - 19, 1);
+      const QImage sig = BarTimeSignature.height() > room
+                             ? BarTimeSignature.scaledToHeight(room, Qt::SmoothTransformation)
+                             : BarTimeSignature;
+      c.drawImage(QPoint(12, (b.height() - sig.height()) / 2), sig);
+    }
   };
 
   auto makeStaff = [this](QScrollArea*& scroll, const char* scrollName, TPaintBox*& box, const char* boxName,
@@ -1241,7 +1250,9 @@ void TExerciseScreenPanel::RepaintStaff(int Which) {
   if (Which == 2) PaintBox_Staff2->update();
 }
 
-void TExerciseScreenPanel::SetBarLights(const std::vector<std::string>& Captions, int Lit) {
+void TExerciseScreenPanel::SetBarLights(const std::vector<std::string>& Captions, int Lit,
+                                        const QImage& TimeSignature) {
+  BarTimeSignature = TimeSignature;
   BarCaptions.assign(Captions.begin(), Captions.begin() + std::ptrdiff_t(std::min<size_t>(Captions.size(), 64)));
   BarLit = Lit;
   PaintBox_Bars->update();

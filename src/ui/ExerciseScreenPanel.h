@@ -218,6 +218,7 @@ class TExerciseScreenPanel : public QWidget, public IExerciseScreen, public ICon
 
   // Bar lights of the rhythm exercises: cells shown and the lit one (1..).
   std::vector<std::string> BarCaptions;
+  QImage BarTimeSignature;
   int BarLit = 0;
 
   // ---- IExerciseScreen
@@ -271,7 +272,7 @@ class TExerciseScreenPanel : public QWidget, public IExerciseScreen, public ICon
   // The panel draws no bar cursor of its own.
   void MarkRhythmBar(int, int) override {}
   void RepaintMetronome() override { Host_->RepaintMetronome(); }
-  void SetBarLights(const std::vector<std::string>& Captions, int Lit) override;
+  void SetBarLights(const std::vector<std::string>& Captions, int Lit, const QImage& TimeSignature) override;
   void SetBarDisplayVisible(bool Visible) override;
   void FocusClapPad() override;
   bool ClapPadHasFocus() const override;

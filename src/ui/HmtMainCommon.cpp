@@ -373,7 +373,9 @@ class tLentScreen final : public IExerciseScreen {
   void SetClapPadActive(bool on) override { P().SetClapPadActive(on); }
   void FocusClapPad() override { P().FocusClapPad(); }
   bool ClapPadHasFocus() const override { return P().ClapPadHasFocus(); }
-  void SetBarLights(const std::vector<std::string>& captions, int lit) override { P().SetBarLights(captions, lit); }
+  void SetBarLights(const std::vector<std::string>& captions, int lit, const QImage& timeSignature) override {
+    P().SetBarLights(captions, lit, timeSignature);
+  }
   void SetBarDisplayVisible(bool on) override { P().SetBarDisplayVisible(on); }
   void RepaintMetronome() override { P().RepaintMetronome(); }
   void ProcessMessages() override { P().ProcessMessages(); }

@@ -26,10 +26,11 @@ class Screen : public exercisetest::TestScreen {
   void RepaintStaff(int Which) override { ++StaffRepaints[Which & 3]; }
   void RepaintMetronome() override { ++MetronomeRepaints; }
   void MarkRhythmBar(int Which, int Bar) override { MarkedBar[Which & 3] = Bar; }
-  void SetBarLights(const std::vector<std::string>& Captions, int Lit) override {
+  void SetBarLights(const std::vector<std::string>& Captions, int Lit, const QImage& TimeSignature) override {
     BarCells = int(Captions.size());
     BarCaptions = Captions;
     BarLit = Lit;
+    BarTimeSignature = TimeSignature;
   }
   void SetBarDisplayVisible(bool V) override { BarDisplayVisible = V; }
   void FocusClapPad() override { ClapPadFocused = true; }
@@ -59,6 +60,7 @@ class Screen : public exercisetest::TestScreen {
   int MarkedBar[4] = {};
   int BarCells = 0, BarLit = -1;
   std::vector<std::string> BarCaptions;
+  QImage BarTimeSignature;
   bool BarDisplayVisible = true;
   bool ClapPadFocused = false;
   std::string CaptionA, CaptionB;

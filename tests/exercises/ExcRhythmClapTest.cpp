@@ -114,6 +114,9 @@ TEST(RhythmImitation, TheBarDisplayNamesItsCellsAndLightsTheBarThatPlays) {
   f.Ex.NewQuestion();
   f.Seq.RunFor(1);
   EXPECT_EQ(f.Scr.BarCaptions, cells);
+  // 4/4, the rhythm page's fourth time-signature glyph (the test pictures are
+  // as wide as the number their name ends in).
+  EXPECT_EQ(f.Scr.BarTimeSignature.width(), 14);
   std::vector<int> lit = {f.Scr.BarLit};
   for (int64_t t = t0 + kBar / 2; t < t0 + 2 * kBar; t += kBar) {
     f.Seq.RunTo(t);
