@@ -44,11 +44,9 @@ using namespace micsignals;
 
 namespace {
 
-// A clean tone of `frames` samples whose held part (after HeldStart) has an RMS of 1.
-// bendCents: the channel's pitch bend while the note sounds (the synthesizer
-// bends by up to two semitones).
-std::vector<double> RenderClean(TFluidSynthEngine& synth, int program, int note, int frames, double bendCents = 0.0) {
-  std::vector<double> x = RenderFiltered(synth, program, note, frames, bendCents);
+// x scaled so that its held part (after HeldStart, up to `frames`) has an
+// RMS of 1; silence stays silence.
+std::vector<double> HeldAtUnitRms(std::vector<double> x, int frames) {
   double power = 0;
   for (int i = HeldStart(); i < frames; ++i) power += x[size_t(i)] * x[size_t(i)];
   const double g = 1.0 / std::sqrt(std::max(power / (frames - HeldStart()), 1e-20));
@@ -56,14 +54,34 @@ std::vector<double> RenderClean(TFluidSynthEngine& synth, int program, int note,
   return x;
 }
 
+// The harmonic sum at f of x[from, to): the magnitudes of its first two
+// partials (the second at half weight) in a DFT, Hamming-windowed or not.
+double TwoPartialSum(const std::vector<double>& x, size_t from, size_t to, double f, bool hamming) {
+  const size_t n = to - from;
+  double mag = 0;
+  for (int h = 1; h <= 2 && h * f < kRate / 2; ++h) {
+    const std::complex<double> step = std::polar(1.0, -2 * M_PI * h * f / kRate);
+    std::complex<double> w = 1.0, acc = 0;
+    for (size_t i = 0; i < n; ++i, w *= step)
+      acc += hamming ? x[from + i] * (0.54 - 0.46 * std::cos(2 * M_PI * double(i) / double(n - 1))) * w
+                     : x[from + i] * w;
+    mag += std::abs(acc) / h;
+  }
+  return mag;
+}
+
+// A clean tone of `frames` samples whose held part (after HeldStart) has an RMS of 1.
+// bendCents: the channel's pitch bend while the note sounds (the synthesizer
+// bends by up to two semitones).
+std::vector<double> RenderClean(TFluidSynthEngine& synth, int program, int note, int frames, double bendCents = 0.0) {
+  std::vector<double> x = RenderFiltered(synth, program, note, frames, bendCents);
+  return HeldAtUnitRms(std::move(x), frames);
+}
+
 std::vector<double> Generated(TWave wave, int note, int frames) {
   const auto t = MakeTone(wave, MidiToHz(note), frames, 10000.0, 0.0);
   std::vector<double> x(t.begin(), t.end());
-  double p = 0;
-  for (int i = HeldStart(); i < frames; ++i) p += x[size_t(i)] * x[size_t(i)];
-  const double g = 1.0 / std::sqrt(p / (frames - HeldStart()));
-  for (double& v : x) v *= g;
-  return x;
+  return HeldAtUnitRms(std::move(x), frames);
 }
 
 // A tone whose even harmonics lead: a weak fundamental, the octave strongest,
@@ -74,28 +92,20 @@ std::vector<double> EvenRich(int note, int frames) {
   static const double amps[] = {0.25, 1.0, 0.3, 0.7, 0.15, 0.4, 0.1, 0.25};
   const double f0 = MidiToHz(note);
   std::vector<double> x(static_cast<size_t>(frames));
-  double p = 0;
   for (int i = 0; i < frames; ++i) {
     const double t = double(i) / kRate;
     double v = 0;
     for (int h = 1; h <= 8 && h * f0 < kRate / 2 - 200; ++h) v += amps[h - 1] * std::sin(2 * M_PI * h * f0 * t + h);
     x[size_t(i)] = v * std::min(1.0, t / 0.03);
-    if (i >= HeldStart()) p += x[size_t(i)] * x[size_t(i)];
   }
-  const double g = 1.0 / std::sqrt(p / (frames - HeldStart()));
-  for (double& v : x) v *= g;
-  return x;
+  return HeldAtUnitRms(std::move(x), frames);
 }
 
 std::vector<double> Sung(int note, int frames, unsigned seed) {
   // Breath noise 30 dB under the voice is part of a sung tone.
   const auto t = SungTone(note, frames, 10000.0, 25.0, 30.0, seed);
   std::vector<double> x(t.begin(), t.end());
-  double p = 0;
-  for (int i = HeldStart(); i < frames; ++i) p += x[size_t(i)] * x[size_t(i)];
-  const double g = 1.0 / std::sqrt(p / (frames - HeldStart()));
-  for (double& v : x) v *= g;
-  return x;
+  return HeldAtUnitRms(std::move(x), frames);
 }
 
 // The pitch a clean tone really has in the frame starting at `from`: the
@@ -108,14 +118,7 @@ double FrameTruth(const std::vector<double>& clean, int from, int note) {
   double best = nominal, bestMag = -1;
   for (double c = -50; c <= 50; c += 0.5) {
     const double f = nominal * std::pow(2.0, c / 1200.0);
-    double mag = 0;
-    for (int h = 1; h <= 2 && h * f < kRate / 2; ++h) {
-      const std::complex<double> step = std::polar(1.0, -2 * M_PI * h * f / kRate);
-      std::complex<double> w = 1.0, acc = 0;
-      for (int i = 0; i < n; ++i, w *= step)
-        acc += clean[size_t(from + i)] * (0.54 - 0.46 * std::cos(2 * M_PI * i / (n - 1))) * w;
-      mag += std::abs(acc) / h;
-    }
+    const double mag = TwoPartialSum(clean, size_t(from), size_t(from + n), f, true);
     if (mag > bestMag) {
       bestMag = mag;
       best = f;
@@ -216,13 +219,7 @@ double HeldPitchCents(const std::vector<double>& clean, int note) {
   double best = 0, bestMag = -1;
   for (double c = -100; c <= 100; c += 1) {
     const double f = nominal * std::pow(2.0, c / 1200.0);
-    double mag = 0;
-    for (int h = 1; h <= 2 && h * f < kRate / 2; ++h) {
-      const std::complex<double> step = std::polar(1.0, -2 * M_PI * h * f / kRate);
-      std::complex<double> w = 1.0, acc = 0;
-      for (size_t i = size_t(HeldStart()); i < clean.size(); ++i, w *= step) acc += clean[i] * w;
-      mag += std::abs(acc) / h;
-    }
+    const double mag = TwoPartialSum(clean, size_t(HeldStart()), clean.size(), f, false);
     if (mag > bestMag) bestMag = mag, best = c;
   }
   return best;
@@ -231,11 +228,7 @@ double HeldPitchCents(const std::vector<double>& clean, int note) {
 // A choir section on one note (Ensemble), of unit RMS over its held part.
 std::vector<double> EnsembleTone(int note, int frames, unsigned seed) {
   std::vector<double> x = Ensemble(note, frames, 6, seed);
-  double p = 0;
-  for (int i = HeldStart(); i < frames; ++i) p += x[size_t(i)] * x[size_t(i)];
-  const double g = 1.0 / std::sqrt(p / (frames - HeldStart()));
-  for (double& v : x) v *= g;
-  return x;
+  return HeldAtUnitRms(std::move(x), frames);
 }
 
 std::vector<double> CleanTone(TFluidSynthEngine* synth, const TFamily& fam, int note, int frames, unsigned seed) {
