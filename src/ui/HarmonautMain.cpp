@@ -293,7 +293,11 @@ void THarmonautMain::CreateToolBars() {
   QBoxLayout* correctCol = MakeBox(nullptr, results, QBoxLayout::TopToBottom);
   correctCol->setSpacing(2);
   correctCol->addWidget(MakeLabel("Label_CorrectTotal", "", correctCol->parentWidget()));
-  correctCol->addWidget(MakePaintBox("PaintBox_Progress", correctCol->parentWidget(), QSize(120, 15)));
+  // The bar keeps its own width at the left (set by the results layout): it
+  // does not hold the column, and the counter above it, to that width when
+  // the counter carries the score's longer text.
+  correctCol->addWidget(MakePaintBox("PaintBox_Progress", correctCol->parentWidget(), QSize(120, 15)), 0,
+                        Qt::AlignLeft);
   correctCol->addStretch(1);
   resRow->addWidget(correctCol->parentWidget());
   resRow->addWidget(MakeLabel("Label_Score", "", results));

@@ -4,6 +4,8 @@
 #include <QScreen>
 #include <QAction>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QAbstractButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -16,6 +18,7 @@
 
 #include "app/Program.h"
 #include "data/DataAxs.h"
+#include "data/LanguageTexts.h"
 #include "data/TextRoutines.h"
 #include "exercises/ExerciseServices.h"
 #include "data/platform/ScriptedMessageBoxes.h"
@@ -432,42 +435,62 @@ TEST_F(ExerciseScreenProgram, SwitchingTheClefRedrawsTheStaffForTheNewClef) {
 
 namespace {
 
+// The program with the delivered English texts: the bar's counter and score
+// have texts to show.
+class ExerciseScreenProgramInEnglish : public ExerciseScreenProgram {
+ protected:
+  ExerciseScreenProgramInEnglish() {
+    const QString folder = env_.Root + "/program";
+    QDir().mkpath(folder + "/Language");
+    QFile::copy(hmtest::SourceDir() + "/resources/Language/English.lan", folder + "/Language/English.lan");
+    qputenv("HARMONAUT_PROGRAM_DIR", folder.toLocal8Bit());  // put back by env_
+  }
+  void TearDown() override {
+    ExerciseScreenProgram::TearDown();
+    ClearLanguageTexts();
+  }
+};
+
 // The bottom bar's counter and score, also after the window got narrower
 // or wider: shown whole within the bar, or not at all.
-TEST_F(ExerciseScreenProgram, TheScoreStaysWholeWhenTheWindowNarrows) {
+TEST_F(ExerciseScreenProgramInEnglish, TheScoreStaysWholeWhenTheWindowNarrows) {
   QWidget* main = program.MainWindow();
   main->setMinimumSize(790, 500);
   main->setGeometry(0, 0, 800, 600);
   main->show();
   Pump();
   // As a user goes: an item exercise first (its score is short), then
-  // melodic dictation (its score names the questions and the last score).
+  // melodic dictation (its score names the questions and the last score),
+  // then chord progressions (more tool buttons beside the bar: the score has
+  // no room of its own and the counter's label carries it).
   program.Kernel()->SelectExercise(1);
   Pump();
   program.Kernel()->Exercise(1)->NewQuestion();
   Pump();
-  program.Kernel()->SelectExercise(9);
-  Pump();
-  TExerciseBaseClass* ex = program.Kernel()->Exercise(9);
-  ex->NewQuestion();
-  ex->CheckAnswer();
-  Pump();
-  auto* score = main->findChild<QLabel*>("Label_Score");
   auto* bar = main->findChild<QWidget*>(ControlName(tControlId::ToolWin_Results));
-  ASSERT_NE(score, nullptr);
   ASSERT_NE(bar, nullptr);
-  for (int width : {800, 1280, 800}) {
-    SCOPED_TRACE(width);
-    main->resize(width, 600);
+  for (int e : {int(ex9MeloDict), int(ex10ChordProg)}) {
+    program.Kernel()->SelectExercise(e);
     Pump();
-    for (const char* name : {"Label_Score", "Label_CorrectTotal"}) {
-      auto* l = main->findChild<QLabel*>(name);
-      ASSERT_NE(l, nullptr);
-      if (!l->isVisible() || l->text().isEmpty()) continue;
-      EXPECT_LE(QFontMetrics(l->font()).horizontalAdvance(l->text()), l->contentsRect().width())
-          << name << " " << l->text().toStdString();
-      const int textEnd = l->contentsRect().left() + QFontMetrics(l->font()).horizontalAdvance(l->text());
-      EXPECT_LE(l->mapTo(bar, QPoint(textEnd, 0)).x(), bar->width()) << name << " " << l->text().toStdString();
+    TExerciseBaseClass* ex = program.Kernel()->Exercise(e);
+    ex->NewQuestion();
+    ex->CheckAnswer();
+    Pump();
+    for (int width : {800, 1280, 800}) {
+      SCOPED_TRACE(testing::Message() << "exercise " << e << ", width " << width);
+      main->resize(width, 600);
+      Pump();
+      for (const char* name : {"Label_Score", "Label_CorrectTotal"}) {
+        auto* l = main->findChild<QLabel*>(name);
+        ASSERT_NE(l, nullptr);
+        if (!l->isVisible()) continue;
+        if (std::string(name) == "Label_CorrectTotal") EXPECT_FALSE(l->text().isEmpty());
+        if (l->text().isEmpty()) continue;
+        EXPECT_LE(QFontMetrics(l->font()).horizontalAdvance(l->text()), l->contentsRect().width())
+            << name << " " << l->text().toStdString();
+        const int textEnd = l->contentsRect().left() + QFontMetrics(l->font()).horizontalAdvance(l->text());
+        EXPECT_LE(l->mapTo(bar, QPoint(textEnd, 0)).x(), bar->width()) << name << " " << l->text().toStdString();
+      }
     }
   }
 }
