@@ -994,6 +994,58 @@ double TPitchDetector::PhaseFrequencyEstimate(int bin) {
   return total / 3.0;
 }
 
+namespace {
+// A harmonic sum that falls short of the threshold by no more than a fifth
+// is looked at again (SeriesSalience). No further: a talker alone in a
+// crowd for a moment stands out of the noise between its partials as well,
+// and its harmonic sum falls further short.
+constexpr double kNearThreshold = 0.8;
+// How far a partial of the series may lie from its place (a share of its
+// frequency: an ensemble's partials are wide) and how many bins each way of
+// it the window's main lobe spreads it further.
+constexpr double kSeriesReach = 0.03;
+constexpr int kMainLobeBins = 2;
+
+// The harmonic sum of the tone at `fundamental` (in bins) over the same sum
+// of the noise between its partials. The band median under a low note's
+// partials (FindNoiseFloor) lands on their skirts when they are wide (an
+// ensemble's detuned voices, a tone still swelling) and a partial and its
+// skirts fill much of a band; the bins within half a spacing of each partial
+// that lie outside every partial's main lobe are the noise the series
+// stands out of. Each partial counts with its strongest bin near its place.
+double SeriesSalience(const TPitchDetector& p, double fundamental) {
+  const auto& s = p.Spectrum();
+  auto S = [&](int k) { return s[static_cast<size_t>(k)]; };
+  const auto& weights = p.HarmonicWeights();
+  std::vector<double> between;
+  double sum = 0.0, under = 0.0;
+  for (int h = 1; h <= 4; ++h) {
+    const double at = h * fundamental, reach = std::max(1.0, kSeriesReach * at);
+    if (at + fundamental / 2.0 >= p.LastBin()) break;
+    double strongest = 0.0;
+    const int last = static_cast<int>(std::ceil(at + reach));
+    for (int k = std::max(1, static_cast<int>(std::floor(at - reach))); k <= last; ++k)
+      strongest = std::max(strongest, S(k));
+    between.clear();
+    for (int k = std::max(5, static_cast<int>(std::ceil(at - fundamental / 2.0)));
+         k <= static_cast<int>(std::floor(at + fundamental / 2.0)); ++k) {
+      const double m = std::max(1.0, std::round(k / fundamental));
+      if (std::abs(k - m * fundamental) > std::max(1.0, kSeriesReach * m * fundamental) + kMainLobeBins)
+        between.push_back(S(k));
+    }
+    double floor = p.FloorAt(static_cast<int>(std::lround(at)));
+    if (!between.empty()) {
+      auto mid = between.begin() + static_cast<std::ptrdiff_t>(between.size() / 2);
+      std::nth_element(between.begin(), mid, between.end());
+      floor = *mid;
+    }
+    sum += weights[static_cast<size_t>(h - 1)] * strongest;
+    under += weights[static_cast<size_t>(h - 1)] * floor;
+  }
+  return sum / std::max(under, 16.0 * p.SizeMult());
+}
+}  // namespace
+
 int TPitchDetector::GetMidiTone(const int16_t* frame, int& cents, double& frequency, IMicEvents& ev) {
   try {
     AnalyseFrame(frame);
@@ -1004,7 +1056,12 @@ int TPitchDetector::GetMidiTone(const int16_t* frame, int& cents, double& freque
     ev.PeakLevel(1, static_cast<int32_t>(RoundI(12.0 * std::log2(lv) - 130.0)));
     FindNoiseFloor();
     lastSalience_ = peak > 0.0 ? Salience(peak, peakBin) : 0.0;
-    if (!AboveThreshold(peak, peakBin)) return 0;
+    // A frame whose harmonic sum falls a little short of the threshold is
+    // still a held note when the tone, alone in the frame, stands out of the
+    // noise between its partials by the threshold (see the end).
+    const bool clear = AboveThreshold(peak, peakBin);
+    if (!clear && !(peak > 5000.0 * sizeMult_ /* not silence */ && lastSalience_ > kNearThreshold * pitchThreshold_))
+      return 0;
     double f = FundamentalFrequency(peakBin);
     int c = 0;
     int note = FreqToMidi(f, c);
@@ -1032,6 +1089,15 @@ int TPitchDetector::GetMidiTone(const int16_t* frame, int& cents, double& freque
         break;
       }
       if (note < kLowestMicNote) return 0;
+    }
+    // Short of the threshold: a wide-partialled low note (an ensemble, a
+    // tone swelling in), whose own skirts lift the band median under it.
+    // Judged on the noise between its partials, and only while no other
+    // source's clear peak is in the frame: a talker in a crowd, alone for a
+    // moment, stands out of the noise between its partials as well.
+    if (!clear) {
+      if (OtherSourcesShare(f, otherPeaks, kPartialReach) > 0.0) return 0;
+      if (!(SeriesSalience(*this, f * FrameSize() / kMicSampleRate) > pitchThreshold_)) return 0;
     }
     cents = c;
     frequency = f;

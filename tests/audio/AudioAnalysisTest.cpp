@@ -354,6 +354,63 @@ TEST(PitchDetection, ChoirSectionAloneIsNamedAtItsOwnNote) {
   }
 }
 
+// A choir section's low notes (G2 to E3) in pink noise 10 dB under it. A
+// low note's wide partials and their skirts fill much of a noise-floor band,
+// whose median then lies on them: the harmonic sum falls a little short of
+// the threshold, though the series stands well out of the noise between its
+// partials. Every frame but one in sixty is named at its own note (it was
+// nineteen in twenty), and none at another.
+TEST(PitchDetection, ChoirSectionLowNotesInPinkNoiseAreNamed) {
+  const int length = 11025 * 3 / 2;
+  int frames = 0, right = 0, wrong = 0;
+  for (int note = 43; note <= 52; ++note) {
+    TPitchDetector p;
+    TRecordedMicEvents ev;
+    const int n = p.FrameSize();
+    const auto choir = micsignals::Ensemble(note, length, 6, unsigned(note));
+    const auto noise = micsignals::PinkNoise(length, unsigned(300 + note));
+    std::vector<double> x(choir.size());
+    for (size_t i = 0; i < x.size(); ++i)
+      x[i] = micsignals::DbToAmp(-24.0) * (choir[i] + std::pow(10.0, -10.0 / 20.0) * noise[i]);
+    const auto pcm = micsignals::ToPcm(x);
+    for (int at = 11025 / 10; at + n <= length - 11025 / 10; at += n / 2) {
+      int cents = 0;
+      double f = 0;
+      const int got = p.GetMidiTone(pcm.data() + at, cents, f, ev);
+      ++frames;
+      right += got == note;
+      wrong += got != 0 && got != note;
+    }
+  }
+  EXPECT_GE(right * 60, frames * 59) << right << " of " << frames;
+  EXPECT_EQ(wrong, 0);
+}
+
+// A crowd of three talkers: now and then one of them is alone on a vowel, a
+// series of its own that stands out of the noise between its partials as a
+// choir's low note does, while its harmonic sum falls short of the
+// threshold. Such a frame is no more a note than before: twelve buffers in
+// forty-two at most are named (a look at the series alone named sixteen).
+TEST(PitchDetection, TalkerAloneForAMomentIsNoLowHeldNote) {
+  const int length = 11025 * 4;
+  TPitchDetector p;
+  TRecordedMicEvents ev;
+  const int n = p.FrameSize();
+  int frames = 0, notes = 0;
+  for (double db : {-30.0, -20.0}) {
+    auto x = micsignals::Babble(length, 3, unsigned(300.0 - db));
+    for (double& v : x) v *= micsignals::DbToAmp(db);
+    const auto pcm = micsignals::ToPcm(x);
+    for (int at = 0; at + n <= length; at += n) {
+      int cents = 0;
+      double f = 0;
+      ++frames;
+      notes += p.GetMidiTone(pcm.data() + at, cents, f, ev) != 0;
+    }
+  }
+  EXPECT_LE(notes * 42, frames * 12) << notes << " of " << frames << " buffers of babble named";
+}
+
 // Talkers in a crowd: each voice a series of its own on a gliding pitch. A
 // frame holding clear partials of two series is no note, and a crowd's
 // babble is named on one frame in six at most (a talker alone on a vowel
