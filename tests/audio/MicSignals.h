@@ -473,23 +473,32 @@ inline std::vector<double> Babble(int frames, int talkers, unsigned seed) {
         const double f0a = base * declination * std::pow(2.0, (u(rng) - 0.5) / 3.0);
         const double f0b = f0a * std::pow(2.0, (u(rng) - 0.6) / 4.0);
         declination *= 0.97;
-        for (int i = 0; i < length && at + i < frames; ++i) {
-          double v = 0;
+        const int end = std::min(length, frames - at);
+        // The vowel first (also where it runs past the end, to know its
+        // level), then the consonant before it, about 12 dB under the vowel
+        // as in speech (the noise's own level, before its rise or decay, a
+        // quarter of the vowel's RMS).
+        double vowelPower = 0;
+        for (int i = onset; i < length; ++i) {
+          const double tv = double(i - onset) / kRate, len = double(length - onset) / kRate;
+          const double f0 = f0a + (f0b - f0a) * tv / len;
+          phase = std::fmod(phase + 2 * M_PI * f0 / kRate, 2 * M_PI);
+          double s = 0;
+          for (int h = 1; h * f0 < kRate / 2 - 200; ++h)
+            s += detail::VowelGain(vowel, h * f0) / std::pow(double(h), 1.2) * std::sin(h * phase);
+          vowelPower += s * s;
+          if (i < end) x[size_t(at + i)] = s * std::min({1.0, tv / 0.03, (len - tv) / 0.05});
+        }
+        double noisePower = 0;
+        for (int i = 0; i < std::min(onset, end); ++i) {
           const double t = double(i) / kRate;
-          if (i < onset) {
-            // About 12 dB under the vowel, as in speech.
-            if (kind == 0) v = 0.6 * fricative(g(rng)) * std::min(1.0, t / 0.015);
-            else v = 0.6 * burst(g(rng)) * std::min(1.0, t / 0.001) * std::exp(-t / 0.008);
-          } else {
-            const double tv = double(i - onset) / kRate, len = double(length - onset) / kRate;
-            const double f0 = f0a + (f0b - f0a) * tv / len;
-            phase = std::fmod(phase + 2 * M_PI * f0 / kRate, 2 * M_PI);
-            double s = 0;
-            for (int h = 1; h * f0 < kRate / 2 - 200; ++h)
-              s += detail::VowelGain(vowel, h * f0) / std::pow(double(h), 1.2) * std::sin(h * phase);
-            v = s * std::min({1.0, tv / 0.03, (len - tv) / 0.05});
-          }
-          x[size_t(at + i)] = v;
+          const double n = kind == 0 ? fricative(g(rng)) : burst(g(rng));
+          noisePower += n * n;
+          x[size_t(at + i)] = n * (kind == 0 ? std::min(1.0, t / 0.015) : std::min(1.0, t / 0.001) * std::exp(-t / 0.008));
+        }
+        if (std::min(onset, end) > 0 && length > onset && noisePower > 0) {
+          const double gain = 0.25 * std::sqrt((vowelPower / (length - onset)) / (noisePower / std::min(onset, end)));
+          for (int i = 0; i < std::min(onset, end); ++i) x[size_t(at + i)] *= gain;
         }
         at += length;
       }
