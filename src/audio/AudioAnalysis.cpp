@@ -2,6 +2,7 @@
 #include "audio/AudioAnalysis.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <exception>
 #include <numbers>
@@ -509,6 +510,8 @@ int TPitchDetector::FreqToMidi(double f, int& cents) const {
 }
 
 void TPitchDetector::ClearToneFilter() {
+  crowdHistory_ = 0;
+  previousNote_ = 0;
   toneHistory_ = {};
   historyIndex_ = 0;
   lastTone_ = 0;
@@ -1046,7 +1049,31 @@ double SeriesSalience(const TPitchDetector& p, double fundamental) {
 }
 }  // namespace
 
+// A crowd around the microphone: talkers whose voices this detector found
+// as several sources at once (no note) on at least kCrowdEvidence of the
+// last kCrowdMemory buffers (3 s). Among talkers one of them is now and then
+// alone on a vowel for a buffer, a short tone in every way; there a note is
+// named only once two buffers in a row agree on it (186 ms later than in a
+// quiet room). A singer or a player alone, even on a line that glides from
+// note to note, is seldom heard as two sources, and never twice in 3 s.
+constexpr int kCrowdMemory = 16, kCrowdEvidence = 2;
+
 int TPitchDetector::GetMidiTone(const int16_t* frame, int& cents, double& frequency, IMicEvents& ev) {
+  severalSources_ = false;
+  int c = 0;
+  double f = 0.0;
+  const int note = FrameTone(frame, c, f, ev);
+  crowdHistory_ = ((crowdHistory_ << 1) | (severalSources_ ? 1u : 0u)) & ((1u << kCrowdMemory) - 1u);
+  const bool crowd = std::popcount(crowdHistory_) >= kCrowdEvidence;
+  const int previous = previousNote_;
+  previousNote_ = note;
+  if (note == 0 || (crowd && note != previous)) return 0;
+  cents = c;
+  frequency = f;
+  return note;
+}
+
+int TPitchDetector::FrameTone(const int16_t* frame, int& cents, double& frequency, IMicEvents& ev) {
   try {
     AnalyseFrame(frame);
     double peak = 0.0;
@@ -1088,7 +1115,10 @@ int TPitchDetector::GetMidiTone(const int16_t* frame, int& cents, double& freque
         note = FreqToMidi(f, c);
         break;
       }
-      if (note < kLowestMicNote) return 0;
+      if (note < kLowestMicNote) {
+        severalSources_ = true;
+        return 0;
+      }
     }
     // Short of the threshold: a wide-partialled low note (an ensemble, a
     // tone swelling in), whose own skirts lift the band median under it.

@@ -212,6 +212,8 @@ class TPitchDetector {
 
   // Detects the tone in FrameSize() samples; 0 when there is none (cents and
   // frequency are then left alone). Reports the level (PeakLevel source 1).
+  // Frames are taken one after another: among talkers (a crowd heard in the
+  // last seconds) a note is named once two frames in a row agree on it.
   int GetMidiTone(const int16_t* frame, int& cents, double& frequency, IMicEvents& ev);
 
   // Steps of the detection, on the spectrum of the last frame.
@@ -270,5 +272,13 @@ class TPitchDetector {
   int lastTone_ = 0;
   double storedPhase_ = 0.0;
   int humRemoved_ = 0;
+  // The crowd's trace (GetMidiTone): the last frame was several sources at
+  // once; which of the last buffers were (a bit each, the newest lowest);
+  // the note the last frame gave before the crowd's rule.
+  bool severalSources_ = false;
+  uint32_t crowdHistory_ = 0;
+  int previousNote_ = 0;
+  // One frame's tone, on its own.
+  int FrameTone(const int16_t* frame, int& cents, double& frequency, IMicEvents& ev);
   double LinePlace(int peak) const;
 };

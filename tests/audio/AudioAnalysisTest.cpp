@@ -413,6 +413,56 @@ TEST(PitchDetection, TalkerAloneForAMomentIsNoLowHeldNote) {
   EXPECT_LE(notes * 42, frames * 14) << notes << " of " << frames << " buffers of babble named";
 }
 
+// After a crowd has been heard for a while, a note is named once two
+// buffers in a row agree on it: a talker alone on a vowel for one buffer is
+// no note. A voice that then sings over the crowd is named from its second
+// buffer on; the same voice in a quiet room from its first.
+TEST(PitchDetection, InACrowdANoteIsNamedOnceTwoBuffersAgree) {
+  TPitchDetector p;
+  TRecordedMicEvents ev;
+  const int n = p.FrameSize(), before = 22, length = (before + 10) * n;
+  // The notes of every buffer, the detector cleared first (a new input).
+  auto notesOf = [&](const std::vector<double>& x) {
+    p.ClearToneFilter();
+    const auto pcm = micsignals::ToPcm(x);
+    std::vector<int> notes;
+    for (int at = 0; at + n <= int(pcm.size()); at += n) {
+      int cents = 0;
+      double f = 0;
+      notes.push_back(p.GetMidiTone(pcm.data() + at, cents, f, ev));
+    }
+    return notes;
+  };
+  // The voice from buffer `before` on, whole buffers only.
+  const auto voice = micsignals::SungTone(57, length - before * n, 4000.0, 25.0, 35.0, 3);
+  auto withVoice = [&](std::vector<double> x) {
+    for (size_t i = 0; i < voice.size(); ++i) x[size_t(before * n) + i] += voice[i];
+    return x;
+  };
+  auto firstNamed = [&](const std::vector<int>& notes) {
+    for (size_t k = size_t(before); k < notes.size(); ++k)
+      if (notes[k] == 57) return int(k) - before;
+    return -1;
+  };
+  const std::vector<double> quiet(size_t(length), 0.0);
+  EXPECT_EQ(firstNamed(notesOf(withVoice(quiet))), 0) << "in a quiet room, from the voice's first buffer";
+  int talkerNotes = 0;
+  for (unsigned seed : {1u, 2u, 3u}) {
+    SCOPED_TRACE(seed);
+    // The crowd at -20 dBFS, quieter when the voice sings (at -18 dBFS RMS):
+    // 20 dB under it.
+    auto crowd = micsignals::Babble(length, 6, seed);
+    for (size_t i = 0; i < crowd.size(); ++i) crowd[i] *= micsignals::DbToAmp(int(i) < before * n ? -20.0 : -38.0);
+    const auto notes = notesOf(withVoice(crowd));
+    talkerNotes += int(std::count_if(notes.begin(), notes.begin() + before, [](int t) { return t != 0; }));
+    EXPECT_EQ(firstNamed(notes), 1) << "over the crowd, from the voice's second buffer";
+    const int named = int(std::count(notes.begin() + before + 1, notes.end(), 57));
+    EXPECT_GE(named, 8) << "of the voice's 9 buffers after its first";
+  }
+  // A talker alone on a vowel for two buffers is still named (ten were before).
+  EXPECT_LE(talkerNotes, 5) << "buffers of the crowd alone named, of " << 3 * before;
+}
+
 // Talkers in a crowd: each voice a series of its own on a gliding pitch. A
 // frame holding clear partials of two series is no note, and a crowd's
 // babble is named on one frame in six at most (a talker alone on a vowel
