@@ -674,10 +674,12 @@ double TPitchDetector::Salience(double peak, int e) const {
   return peak / std::max(under, 16.0 * sizeMult_);
 }
 
+// Below this harmonic sum (at the normal resolution) a frame is silence
+// whatever the setting: about the harmonic sum of a tone at -66 dBFS.
+constexpr double kSilentHarmonicSum = 5000.0;
+
 bool TPitchDetector::AboveThreshold(double peak, int peakBin) const {
-  // Below this a frame is silence whatever the setting: about the harmonic
-  // sum of a tone at -66 dBFS.
-  if (!(peak > 5000.0 * sizeMult_)) return false;
+  if (!(peak > kSilentHarmonicSum * sizeMult_)) return false;
   return Salience(peak, peakBin) > pitchThreshold_;
 }
 
@@ -1054,8 +1056,9 @@ double SeriesSalience(const TPitchDetector& p, double fundamental) {
 // last kCrowdMemory buffers (3 s). Among talkers one of them is now and then
 // alone on a vowel for a buffer, a short tone in every way; there a note is
 // named only once two buffers in a row agree on it (186 ms later than in a
-// quiet room). A singer or a player alone, even on a line that glides from
-// note to note, is seldom heard as two sources, and never twice in 3 s.
+// quiet room). A singer or a player alone is hardly ever heard as two
+// sources twice within 3 s, even on a line that glides from note to note
+// (a sung line with glides and breaths: one buffer in 766 held back).
 constexpr int kCrowdMemory = 16, kCrowdEvidence = 2;
 
 int TPitchDetector::GetMidiTone(const int16_t* frame, int& cents, double& frequency, IMicEvents& ev) {
@@ -1087,7 +1090,7 @@ int TPitchDetector::FrameTone(const int16_t* frame, int& cents, double& frequenc
     // still a held note when the tone, alone in the frame, stands out of the
     // noise between its partials by the threshold (see the end).
     const bool clear = AboveThreshold(peak, peakBin);
-    if (!clear && !(peak > 5000.0 * sizeMult_ /* not silence */ && lastSalience_ > kNearThreshold * pitchThreshold_))
+    if (!clear && !(peak > kSilentHarmonicSum * sizeMult_ && lastSalience_ > kNearThreshold * pitchThreshold_))
       return 0;
     double f = FundamentalFrequency(peakBin);
     int c = 0;
