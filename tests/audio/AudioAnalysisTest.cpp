@@ -12,6 +12,21 @@
 
 namespace {
 
+// The note the detector names on each frame of `x` (PCM units), frames
+// taken `step` samples apart (0: one frame after another).
+std::vector<int> FrameNotes(TPitchDetector& p, const std::vector<double>& x, int step = 0) {
+  TRecordedMicEvents ev;
+  const auto pcm = micsignals::ToPcm(x);
+  const int n = p.FrameSize();
+  std::vector<int> notes;
+  for (int at = 0; at + n <= int(pcm.size()); at += step > 0 ? step : n) {
+    int cents = 0;
+    double f = 0;
+    notes.push_back(p.GetMidiTone(pcm.data() + at, cents, f, ev));
+  }
+  return notes;
+}
+
 TEST(AudioAnalysisFft, MatchesDirectDft) {
   for (int log2n : {3, 6, 11}) {
     TRadix2Fft fft(log2n);
@@ -396,18 +411,13 @@ TEST(PitchDetection, ChoirSectionLowNotesInPinkNoiseAreNamed) {
 TEST(PitchDetection, TalkerAloneForAMomentIsNoLowHeldNote) {
   const int length = 11025 * 4;
   TPitchDetector p;
-  TRecordedMicEvents ev;
-  const int n = p.FrameSize();
   int frames = 0, notes = 0;
   for (double db : {-30.0, -20.0}) {
     auto x = micsignals::Babble(length, 3, unsigned(300.0 - db));
     for (double& v : x) v *= micsignals::DbToAmp(db);
-    const auto pcm = micsignals::ToPcm(x);
-    for (int at = 0; at + n <= length; at += n) {
-      int cents = 0;
-      double f = 0;
+    for (int note : FrameNotes(p, x)) {
       ++frames;
-      notes += p.GetMidiTone(pcm.data() + at, cents, f, ev) != 0;
+      notes += note != 0;
     }
   }
   EXPECT_LE(notes * 42, frames * 14) << notes << " of " << frames << " buffers of babble named";
@@ -419,19 +429,11 @@ TEST(PitchDetection, TalkerAloneForAMomentIsNoLowHeldNote) {
 // buffer on; the same voice in a quiet room from its first.
 TEST(PitchDetection, InACrowdANoteIsNamedOnceTwoBuffersAgree) {
   TPitchDetector p;
-  TRecordedMicEvents ev;
   const int n = p.FrameSize(), before = 22, length = (before + 10) * n;
   // The notes of every buffer, the detector cleared first (a new input).
   auto notesOf = [&](const std::vector<double>& x) {
     p.ClearToneFilter();
-    const auto pcm = micsignals::ToPcm(x);
-    std::vector<int> notes;
-    for (int at = 0; at + n <= int(pcm.size()); at += n) {
-      int cents = 0;
-      double f = 0;
-      notes.push_back(p.GetMidiTone(pcm.data() + at, cents, f, ev));
-    }
-    return notes;
+    return FrameNotes(p, x);
   };
   // The voice from buffer `before` on, whole buffers only.
   const auto voice = micsignals::SungTone(57, length - before * n, 4000.0, 25.0, 35.0, 3);
@@ -472,18 +474,7 @@ TEST(PitchDetection, InACrowdANoteIsNamedOnceTwoBuffersAgree) {
 TEST(PitchDetection, TalkersInACrowdAreNoNote) {
   const int length = 11025 * 4;
   TPitchDetector p;
-  TRecordedMicEvents ev;
-  const int n = p.FrameSize();
-  auto notesOf = [&](const std::vector<double>& x) {
-    const auto pcm = micsignals::ToPcm(x);
-    std::vector<int> notes;
-    for (int at = 0; at + n <= length; at += n) {
-      int cents = 0;
-      double f = 0;
-      notes.push_back(p.GetMidiTone(pcm.data() + at, cents, f, ev));
-    }
-    return notes;
-  };
+  auto notesOf = [&](const std::vector<double>& x) { return FrameNotes(p, x); };
   // Two voices at about the same level, a little over a fourth apart (no
   // interval of a chord), each steady: the lower alone is named.
   for (double low : {45.2, 50.2, 55.2}) {
@@ -550,18 +541,7 @@ TEST(PitchDetection, HumIsNoNoteAndAVoiceOverItIsNamed) {
   for (bool highResolution : {false, true}) {
     TPitchDetector p;
     p.SetAnalysisSize(highResolution, kPitchRatios[kDefaultPitchLevel]);
-    const int frame = p.FrameSize();
-    TRecordedMicEvents ev;
-    auto notesOf = [&](const std::vector<double>& x) {
-      const auto pcm = micsignals::ToPcm(x);
-      std::vector<int> notes;
-      for (int at = 0; at + frame <= n; at += frame / 2) {
-        int cents = 0;
-        double f = 0;
-        notes.push_back(p.GetMidiTone(pcm.data() + at, cents, f, ev));
-      }
-      return notes;
-    };
+    auto notesOf = [&](const std::vector<double>& x) { return FrameNotes(p, x, p.FrameSize() / 2); };
     for (double mains : {50.0, 60.0}) {
       const auto hum = micsignals::Hum(mains, n, 3);
       for (double db : {-40.0, -20.0, -6.0}) {
