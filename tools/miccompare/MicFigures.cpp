@@ -185,6 +185,9 @@ TScore ScoreToneOver(const std::vector<double>& clean, int note, const std::map<
     if (rms[f] < loudest / 3.16) break;
     ++s.frames;
     const int d = frames[f].note;
+    if (std::getenv("MICFIGURES_DEBUG") && !background)
+      std::fprintf(stderr, "note %d lvl %.0f frame %zu rms %.2f truth %+.1f c heard %d\n", note, levelDb, f, rms[f] / loudest,
+                   1200.0 * std::log2(truth.at(frames[f].start) / MidiToHz(note)), d);
     if (d == note) {
       ++s.right;
       s.cents.push_back(std::abs(1200.0 * std::log2(frames[f].hz / truth.at(frames[f].start))));
@@ -396,6 +399,9 @@ void NoToneFigures() {
     const auto got = m.Feed(ToPcm(x));
     int notes = 0;
     for (auto& f : got) notes += f.note > 0;
+    if (std::getenv("MICFIGURES_DEBUG"))
+      for (size_t i = 0; i < got.size(); ++i)
+        if (got[i].note > 0) std::fprintf(stderr, "%s: buffer %zu note %d\n", name, i, got[i].note);
     std::printf("  %-28s %3d of %3zu\n", name, notes, got.size());
   };
   run("silence", std::vector<double>(size_t(frames), 0.0));
