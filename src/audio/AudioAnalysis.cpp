@@ -511,6 +511,7 @@ int TPitchDetector::FreqToMidi(double f, int& cents) const {
 
 void TPitchDetector::ClearToneFilter() {
   crowdHistory_ = 0;
+  warmUp_ = 0;
   previousNote_ = 0;
   toneHistory_ = {};
   historyIndex_ = 0;
@@ -1061,13 +1062,24 @@ double SeriesSalience(const TPitchDetector& p, double fundamental) {
 // (a sung line with glides and breaths: one buffer in 766 held back).
 constexpr int kCrowdMemory = 16, kCrowdEvidence = 2;
 
+// Until the microphone has heard kCrowdMemory buffers since it opened, the
+// detector does not know whether it is among talkers (a classroom), and
+// judges as among them. In the program the microphone is opened when the
+// user chooses it, and stays open from question to question; only a note
+// sung in its first 3 s comes one buffer later.
+void TPitchDetector::MicrophoneOpened() {
+  ClearToneFilter();
+  warmUp_ = kCrowdMemory;
+}
+
 int TPitchDetector::GetMidiTone(const int16_t* frame, int& cents, double& frequency, IMicEvents& ev) {
   severalSources_ = false;
   int c = 0;
   double f = 0.0;
   const int note = FrameTone(frame, c, f, ev);
   crowdHistory_ = ((crowdHistory_ << 1) | (severalSources_ ? 1u : 0u)) & ((1u << kCrowdMemory) - 1u);
-  const bool crowd = std::popcount(crowdHistory_) >= kCrowdEvidence;
+  const bool crowd = std::popcount(crowdHistory_) >= kCrowdEvidence || warmUp_ > 0;
+  if (warmUp_ > 0) --warmUp_;
   const int previous = previousNote_;
   previousNote_ = note;
   if (note == 0 || (crowd && note != previous)) return 0;

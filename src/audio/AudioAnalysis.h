@@ -206,14 +206,19 @@ class TPitchDetector {
   // Note (0 = none) and cents for a frequency against the concert pitch.
   int FreqToMidi(double f, int& cents) const;
 
-  // The tone stabiliser.
+  // A new input: forgets what was heard (the crowd's trace, the tone
+  // stabiliser). MicrophoneOpened also starts the warm-up of a microphone
+  // just opened (see GetMidiTone); a detector never opened judges every
+  // frame on its own.
+  void MicrophoneOpened();
   void ClearToneFilter();
   int FilterDetectedTone(int tone);
 
   // Detects the tone in FrameSize() samples; 0 when there is none (cents and
   // frequency are then left alone). Reports the level (PeakLevel source 1).
   // Frames are taken one after another: among talkers (a crowd heard in the
-  // last seconds) a note is named once two frames in a row agree on it.
+  // last seconds) and just after the microphone opened, a note is named
+  // once two frames in a row agree on it.
   int GetMidiTone(const int16_t* frame, int& cents, double& frequency, IMicEvents& ev);
 
   // Steps of the detection, on the spectrum of the last frame.
@@ -277,6 +282,7 @@ class TPitchDetector {
   // the note the last frame gave before the crowd's rule.
   bool severalSources_ = false;
   uint32_t crowdHistory_ = 0;
+  int warmUp_ = 0;  // buffers still judged as among talkers after the microphone opened
   int previousNote_ = 0;
   // One frame's tone, on its own.
   int FrameTone(const int16_t* frame, int& cents, double& frequency, IMicEvents& ev);

@@ -28,7 +28,7 @@ int TMicInput::OpenMicInput() {
   pitch_.SetHarmonicWeights(1.0, 0.75, 0.5, 0.3);
   if (harmonicsConfig_ >= 0) pitch_.SetHarmonicsConfig(harmonicsConfig_);
   pitch_.SetConcertPitch(concertPitch_);
-  pitch_.ClearToneFilter();
+  pitch_.MicrophoneOpened();
   std::string error;
   if (!wave_.InitWave(stream_, error)) {
     ReportError(error.empty() ? "InitWave OpenWInDevice" : error);

@@ -465,6 +465,29 @@ TEST(PitchDetection, InACrowdANoteIsNamedOnceTwoBuffersAgree) {
   EXPECT_LE(talkerNotes, 5) << "buffers of the crowd alone named, of " << 3 * before;
 }
 
+// A classroom's talkers heard from the moment the microphone opens, before
+// the detector has heard enough of them to know it is among talkers, and
+// on for 5 s: a talker alone on a vowel is hardly ever a note (25 buffers
+// of 390 were, most of them in the first second).
+TEST(PitchDetection, TalkersHeardAsTheMicrophoneOpensAreNoNote) {
+  int named = 0, buffers = 0;
+  std::string where;
+  for (int talkers : {3, 6, 12})
+    for (unsigned seed : {320u, 620u, 1220u, 7u, 8u}) {
+      auto crowd = micsignals::Babble(11025 * 5, talkers, seed);
+      for (double& v : crowd) v *= micsignals::DbToAmp(-20.0);
+      micsignals::TMicOnTestStream mic(12, kDefaultClapLevel, kDefaultPitchLevel);
+      for (const auto& frame : mic.Feed(micsignals::ToPcm(crowd))) {
+        ++buffers;
+        if (frame.note == 0) continue;
+        ++named;
+        where += " " + std::to_string(talkers) + " talkers, seed " + std::to_string(seed) + ": note " +
+                 std::to_string(frame.note) + " at sample " + std::to_string(frame.start) + ";";
+      }
+    }
+  EXPECT_LE(named, 2) << "of " << buffers << ":" << where;
+}
+
 // Talkers in a crowd: each voice a series of its own on a gliding pitch. A
 // frame holding clear partials of two series is no note, and a crowd's
 // babble is named on one frame in six at most (a talker alone on a vowel

@@ -151,17 +151,40 @@ TEST_F(TWaveFixture, ClosingStreamAsksToStop) {
   EXPECT_FALSE(mic->Wave().MicrophoneCallBack(s.data(), 128, 0));
 }
 
+// A tone sung the moment the microphone opens is named from its second
+// buffer (the first buffers after opening must agree, as among talkers);
+// a tone that starts once the microphone has heard the room, from its first.
 TEST_F(TWaveFixture, SungToneThroughRecordModeGivesItsNote) {
+  const auto tone = MakeTone(TWave::Sawtooth, MidiToHz(57.1), 2048 * 3, 10000.0, 20.0);
+  // Each record buffer analysed as it is announced, as the program does.
+  auto notesOf = [&](const std::vector<int16_t>& s) {
+    std::vector<int> notes;
+    for (size_t pos = 0; pos < s.size(); pos += 128) {
+      const size_t seen = ev.buffers.size();
+      stream.Feed(s.data() + pos, static_cast<int>(std::min<size_t>(128, s.size() - pos)));
+      for (size_t b = seen; b < ev.buffers.size(); ++b) {
+        int cents = 0;
+        double f = 0;
+        notes.push_back(mic->GetMidiTone(ev.buffers[b], cents, f));
+        if (notes.back() != 0) {
+          EXPECT_NEAR(cents, 10, 5);
+        }
+      }
+    }
+    return notes;
+  };
   ASSERT_TRUE(mic->StartMicInput(1, 2, 2, false));
-  const auto tone = MakeTone(TWave::Sawtooth, MidiToHz(57.1), 2048 * 3 + 1, 10000.0, 20.0);
-  FeedSamples(tone, 128);
-  ASSERT_EQ(ev.buffers.size(), 3u);
-  for (int b : ev.buffers) {
-    int cents = 0;
-    double f = 0;
-    EXPECT_EQ(mic->GetMidiTone(b, cents, f), 57);
-    EXPECT_NEAR(cents, 10, 5);
-  }
+  std::vector<int16_t> input(2048 * 16, 0);  // 3 s
+  input.insert(input.end(), tone.begin(), tone.end());
+  input.push_back(0);
+  std::vector<int> expected(16, 0);
+  expected.insert(expected.end(), {57, 57, 57});
+  EXPECT_EQ(notesOf(input), expected);
+  mic->CloseMicInput();
+  ASSERT_TRUE(mic->StartMicInput(1, 2, 2, false));
+  input.assign(tone.begin(), tone.end());
+  input.push_back(0);
+  EXPECT_EQ(notesOf(input), (std::vector<int>{0, 57, 57}));
 }
 
 // Claps: noise bursts over quieter background noise, found once each within 10 ms.

@@ -165,8 +165,10 @@ TEST_F(KernelDevices, SungToneReachesTheExerciseFromTheAudioThread) {
     for (size_t i = 0; i < tone.size(); i += 256) micStream->Feed(&tone[i], int(std::min<size_t>(256, tone.size() - i)));
   });
   audio.join();
-  ASSERT_TRUE(PumpUntil([&] { return !Fake(2).MicTones.empty(); }));
-  EXPECT_EQ(Fake(2).MicTones.front(), 69);
+  // Two record buffers; the microphone was just opened, so the note is
+  // named once both agree, on the second.
+  ASSERT_TRUE(PumpUntil([&] { return Fake(2).MicTones.size() == 2; }));
+  EXPECT_EQ(Fake(2).MicTones, (std::vector<int>{0, 69}));
   EXPECT_FALSE(windows.PitchMeter.empty());
 
   kernel->Devices().StopMicInput();

@@ -24,6 +24,9 @@
 // Cents are measured against each frame's own pitch (a tone with vibrato
 // moves); --whole-tone-truth measures against the tone's pitch over its
 // whole held part instead, as the first version of this tool did.
+// A tone starts when the microphone has heard its background alone for
+// 3 s, as in the program, where it is opened when the user chooses it;
+// --at-open starts every tone the moment the microphone opens.
 #include <algorithm>
 #include <cmath>
 #include <complex>
@@ -158,19 +161,31 @@ struct TFamily {
 int g_pitchLevel = 3, g_clapLevel = 2, g_model = -1, g_note = 0;
 std::string g_only;
 bool g_wholeToneTruth = false;
+// How long the microphone has been open when a tone starts (samples, whole
+// record buffers): in the program the user chooses the microphone, hears
+// the question and then answers; --at-open: the tone starts as it opens.
+int g_leadIn = 16 * kRecBufSamples;
 bool g_quick = false;
 
 // One tone through the microphone: the steady frames (record buffers wholly
 // after the attack, while the clean tone stays within 10 dB of its loudest
 // buffer) scored against the note and the tone's own pitch.
-// background: a sound of unit RMS added at bgDb dBFS (nullptr: none).
+// background: a sound of unit RMS added at bgDb dBFS (nullptr: none), of
+// g_leadIn + clean.size() samples: the microphone hears it alone for
+// g_leadIn samples before the tone starts.
 TScore ScoreToneOver(const std::vector<double>& clean, int note, const std::map<int, double>& truth, double levelDb,
                      const std::vector<double>* background, double bgDb) {
   const double amp = DbToAmp(levelDb), na = DbToAmp(bgDb);
-  std::vector<double> x(clean.size());
-  for (size_t i = 0; i < x.size(); ++i) x[i] = clean[i] * amp + (background ? (*background)[i] * na : 0.0);
+  const size_t lead = size_t(g_leadIn);
+  std::vector<double> x(lead + clean.size());
+  for (size_t i = 0; i < x.size(); ++i)
+    x[i] = (i >= lead ? clean[i - lead] * amp : 0.0) + (background ? (*background)[i] * na : 0.0);
   TMicOnTestStream m(12, g_clapLevel, g_pitchLevel, g_model);
-  const auto frames = m.Feed(ToPcm(x));
+  std::vector<TMicOnTestStream::TFrame> frames;
+  for (TMicOnTestStream::TFrame f : m.Feed(ToPcm(x))) {
+    f.start -= int(lead);
+    if (f.start >= 0) frames.push_back(f);
+  }
   double loudest = 0;
   std::vector<double> rms(frames.size());
   for (size_t f = 0; f < frames.size(); ++f) {
@@ -210,7 +225,7 @@ TScore ScoreToneOver(const std::vector<double>& clean, int note, const std::map<
 TScore ScoreTone(const std::vector<double>& clean, int note, const std::map<int, double>& truth, double levelDb,
                  int noise, double snrDb, unsigned seed) {
   if (noise == 0) return ScoreToneOver(clean, note, truth, levelDb, nullptr, 0.0);
-  const std::vector<double> n = PinkNoise(int(clean.size()), seed);
+  const std::vector<double> n = PinkNoise(g_leadIn + int(clean.size()), seed);
   return ScoreToneOver(clean, note, truth, levelDb, &n, levelDb - snrDb);
 }
 
@@ -378,7 +393,8 @@ void UnderFigures(TFluidSynthEngine* synth) {
       for (int k = 0; k < 3; ++k) {
         const TUnder& u = unders[k];
         ++seed;
-        const std::vector<double> bg = u.kind == 2 ? Babble(frames, 6, seed) : Hum(u.kind == 0 ? 50.0 : 60.0, frames, seed);
+        const int n = g_leadIn + frames;
+        const std::vector<double> bg = u.kind == 2 ? Babble(n, 6, seed) : Hum(u.kind == 0 ? 50.0 : 60.0, n, seed);
         sc[size_t(k)].Add(ScoreToneOver(clean, note, truth, u.voiceDb, &bg, u.backgroundDb));
       }
     }
@@ -424,7 +440,8 @@ void NoToneFigures() {
     }
   for (int talkers : {3, 6, 12})
     for (double db : {-30.0, -20.0}) {
-      auto x = Babble(frames, talkers, unsigned(talkers * 100 - db));
+      // Long enough to be heard well past the microphone's first seconds.
+      auto x = Babble(frames * 3, talkers, unsigned(talkers * 100 - db));
       for (double& v : x) v *= DbToAmp(db);
       char name[64];
       std::snprintf(name, sizeof name, "babble %d talkers %+.0f dBFS", talkers, db);
@@ -622,13 +639,17 @@ int main(int argc, char** argv) {
     else if (a == "--model" && i + 1 < argc) g_model = std::atoi(argv[++i]);
     else if (a == "--quick") g_quick = true;
     else if (a == "--whole-tone-truth") g_wholeToneTruth = true;
+    else if (a == "--at-open")
+      g_leadIn = 0;
     else if (a == "--only" && i + 1 < argc) g_only = argv[++i];
     else if (a == "--note" && i + 1 < argc) g_note = std::atoi(argv[++i]);
     else if (a == "--claps-only") pitch = false;
     else if (a == "--pitch-only") claps = false;
     else {
-      std::fprintf(stderr, "usage: micfigures [--pitch-level N] [--clap-level N] [--model M] [--quick] [--claps-only|--pitch-only]\n"
-                           "                  [--only FAMILY] [--note N] [--whole-tone-truth]\n");
+      std::fprintf(
+          stderr,
+          "usage: micfigures [--pitch-level N] [--clap-level N] [--model M] [--quick] [--claps-only|--pitch-only]\n"
+          "                  [--only FAMILY] [--note N] [--whole-tone-truth] [--at-open]\n");
       return 2;
     }
   }
