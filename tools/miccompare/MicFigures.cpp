@@ -104,9 +104,12 @@ std::vector<double> EvenRich(int note, int frames) {
   return HeldAtUnitRms(std::move(x), frames);
 }
 
+// The sung tones' vibrato, +- cents at 5.5 Hz (--vibrato: a singer's own).
+double g_vibrato = 25.0;
+
 std::vector<double> Sung(int note, int frames, unsigned seed) {
   // Breath noise 30 dB under the voice is part of a sung tone.
-  const auto t = SungTone(note, frames, 10000.0, 25.0, 30.0, seed);
+  const auto t = SungTone(note, frames, 10000.0, g_vibrato, 30.0, seed);
   std::vector<double> x(t.begin(), t.end());
   return HeldAtUnitRms(std::move(x), frames);
 }
@@ -639,8 +642,8 @@ int main(int argc, char** argv) {
     else if (a == "--model" && i + 1 < argc) g_model = std::atoi(argv[++i]);
     else if (a == "--quick") g_quick = true;
     else if (a == "--whole-tone-truth") g_wholeToneTruth = true;
-    else if (a == "--at-open")
-      g_leadIn = 0;
+    else if (a == "--at-open") g_leadIn = 0;
+    else if (a == "--vibrato" && i + 1 < argc) g_vibrato = std::atof(argv[++i]);
     else if (a == "--only" && i + 1 < argc) g_only = argv[++i];
     else if (a == "--note" && i + 1 < argc) g_note = std::atoi(argv[++i]);
     else if (a == "--claps-only") pitch = false;
@@ -649,7 +652,7 @@ int main(int argc, char** argv) {
       std::fprintf(
           stderr,
           "usage: micfigures [--pitch-level N] [--clap-level N] [--model M] [--quick] [--claps-only|--pitch-only]\n"
-          "                  [--only FAMILY] [--note N] [--whole-tone-truth] [--at-open]\n");
+          "                  [--only FAMILY] [--note N] [--whole-tone-truth] [--at-open] [--vibrato CENTS]\n");
       return 2;
     }
   }
