@@ -35,8 +35,8 @@ constexpr int kStretches = 8;
 // How far (RMS, in cents, each partial counting alike: the strongest one,
 // which weighs most in the common course, must not vouch for itself) the
 // partials' courses may lie from their common one: a few cents, or a share
-// of its swing (a wide vibrato's steepest parts blur within a stretch). How far the course travels against its
-// range when it turns back.
+// of its swing (a wide vibrato's steepest parts blur within a stretch).
+// How far the course travels against its range when it turns back.
 constexpr double kTogether = 12.0, kTogetherShare = 0.15, kTurnsBack = 1.2;
 // A vibrato this wide (peak to peak, in cents, as the stretches see it) or
 // wider takes the frame's pitch away from its centre by more than the
@@ -1019,9 +1019,9 @@ TPitchDetector::TVibrato TPitchDetector::Vibrato(double fundamental) const {
   if (partials == 0) return v;
   // The partials that take part: no weaker than a 64th of the strongest in
   // power, each weighing by its power and number (the higher ones place the
-  // fundamental more finely).
-  // Moving together takes two partials at least: one alone (a voice's
-  // fundamental at a multiple of a lower place) says nothing of a series.
+  // fundamental more finely). Moving together takes two of them at least:
+  // one alone (a voice's fundamental at a multiple of a lower place) says
+  // nothing of a series.
   double sum = 0.0, weight = 0.0;
   int taking = 0;
   std::array<double, kStretches> together{};

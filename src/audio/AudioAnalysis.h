@@ -253,8 +253,9 @@ class TPitchDetector {
   // band of the spectrum transformed back), the partials' courses in cents
   // compared with each other. A vibrato moves every partial together, the
   // h-th h times as far in hertz; its centre is the mean of the course over
-  // the frame. swing (peak to peak, in cents) is 0 when the partials do not
-  // move together or the course does not turn back (a glide).
+  // the frame. swing (peak to peak, in cents) is 0 when fewer than two
+  // partials take part, they do not move together or their course does not
+  // turn back (a glide).
   struct TVibrato {
     double centre = 0.0;  // the fundamental's centre, in bins
     double swing = 0.0;
