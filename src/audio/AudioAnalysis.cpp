@@ -32,12 +32,19 @@ constexpr double kWidestVibrato = 0.07;
 // frame, leaving out a sixteenth at each end (where the window has nearly
 // silenced the partial and the band's own ringing wraps round).
 constexpr int kStretches = 8;
+// Samples of a partial's band transformed back (TPitchDetector::Vibrato): a
+// band of up to half as many bins.
+constexpr int kBandSamples = 256;
 // How far (RMS, in cents, each partial counting alike: the strongest one,
 // which weighs most in the common course, must not vouch for itself) the
 // partials' courses may lie from their common one: a few cents, or a share
 // of its swing (a wide vibrato's steepest parts blur within a stretch).
-// How far the course travels against its range when it turns back.
-constexpr double kTogether = 12.0, kTogetherShare = 0.15, kTurnsBack = 1.2;
+constexpr double kTogether = 12.0, kTogetherShare = 0.15;
+// How far a vibrato's course travels back from its farthest points within
+// the frame, beyond its range (a glide travels its range and no further):
+// a few cents, or a share of its range (a slow vibrato seen for less than
+// a cycle may turn back only a little at each end).
+constexpr double kTurnsBack = 15.0, kTurnsBackShare = 0.1;
 // A vibrato this wide (peak to peak, in cents, as the stretches see it) or
 // wider takes the frame's pitch away from its centre by more than the
 // window's middle weighs it back: its centre is the tone's pitch.
@@ -493,8 +500,6 @@ void TPitchDetector::SetAnalysisSize(bool highResolution, double pitchThreshold)
   scratch_.reserve(spectrum_.size());
   floor_.assign(spectrum_.size(), 0.0);
   humFrame_.assign(static_cast<size_t>(n), 0.0);
-  bandRe_.assign(static_cast<size_t>(n), 0.0);
-  bandIm_.assign(static_cast<size_t>(n), 0.0);
   harmonicSum_.assign(static_cast<size_t>(3 * lastBin_ / 2 + 1), 0.0);
 }
 
@@ -971,35 +976,40 @@ double TPitchDetector::FundamentalFrequency(int peakBin) const {
 
 TPitchDetector::TVibrato TPitchDetector::Vibrato(double fundamental) const {
   TVibrato v;
-  const int n = FrameSize();
   if (!(fundamental > 4.0)) return v;
   // The window's main lobe and the vibrato's own side lines (its rate, about
   // a bin) reach beyond the widest pitch.
   const double lobe = 2.0 + sizeMult_;
+  // Each partial's band is moved down to 0 Hz and transformed back with
+  // kBandSamples points: the frame's every (FrameSize() / kBandSamples)-th
+  // sample of the partial alone, as an analytic signal turning at its
+  // offset from the band's middle bin (less than half a turn a sample).
+  const int m = kBandSamples;
   std::array<std::array<double, kStretches>, 5> course{};
   std::array<double, 5> power{}, mean{};
   int partials = 0;
   double strongest = 0.0;
-  const int from = n / 16, to = n - n / 16, stretch = (to - from) / kStretches;
+  const int from = m / 16, to = m - m / 16, stretch = (to - from) / kStretches;
   for (int h = 1; h <= 4; ++h) {
     const double at = h * fundamental, half = kWidestVibrato * at + lobe;
-    if (half > fundamental / 2.0 || at + half >= lastBin_) break;
+    if (half > fundamental / 2.0 || at + half >= lastBin_ || half >= m / 2 - 1) break;
+    const int middle = static_cast<int>(std::lround(at));
     const int lo = std::max(1, static_cast<int>(std::ceil(at - half)));
     const int hi = static_cast<int>(std::floor(at + half));
-    // The partial's band alone, back in time as an analytic signal (the
-    // inverse transform by the forward one, on the conjugate).
-    std::fill(bandRe_.begin(), bandRe_.end(), 0.0);
-    std::fill(bandIm_.begin(), bandIm_.end(), 0.0);
+    // The inverse transform by the forward one, on the conjugate.
+    bandRe_.fill(0.0);
+    bandIm_.fill(0.0);
     double p = 0.0;
     for (int k = lo; k <= hi; ++k) {
-      const auto r = static_cast<size_t>(fft_.BitReverse(k));
+      const auto r = static_cast<size_t>(bandFft_.BitReverse((k - middle + m) % m));
       bandRe_[r] = re_[static_cast<size_t>(k)];
       bandIm_[r] = -im_[static_cast<size_t>(k)];
       p += spectrum_[static_cast<size_t>(k)] * spectrum_[static_cast<size_t>(k)];
     }
-    fft_.Transform(bandRe_.data(), bandIm_.data());
+    bandFft_.Transform(bandRe_.data(), bandIm_.data());
     // The phase the partial turns through in each stretch (the signal's
-    // conjugate: its turns are counted backwards): its mean frequency there.
+    // conjugate: its turns are counted backwards), the middle bin's own
+    // turns added: its mean frequency there, in bins.
     double total = 0.0;
     for (int s = 0; s < kStretches; ++s) {
       double turn = 0.0;
@@ -1008,10 +1018,11 @@ TPitchDetector::TVibrato TPitchDetector::Vibrato(double fundamental) const {
         turn -= std::atan2(bandIm_[b] * bandRe_[a] - bandRe_[b] * bandIm_[a],
                            bandRe_[b] * bandRe_[a] + bandIm_[b] * bandIm_[a]);
       }
-      course[static_cast<size_t>(h)][static_cast<size_t>(s)] = turn * n / (2.0 * std::numbers::pi * stretch * h);
-      total += turn;
+      const double bins = middle + turn * m / (2.0 * std::numbers::pi * stretch);
+      course[static_cast<size_t>(h)][static_cast<size_t>(s)] = bins / h;
+      total += bins;
     }
-    mean[static_cast<size_t>(h)] = total * n / (2.0 * std::numbers::pi * stretch * kStretches * h);
+    mean[static_cast<size_t>(h)] = total / (kStretches * h);
     power[static_cast<size_t>(h)] = p;
     strongest = std::max(strongest, p);
     partials = h;
@@ -1054,7 +1065,7 @@ TPitchDetector::TVibrato TPitchDetector::Vibrato(double fundamental) const {
   // course by little against its swing. A vibrato turns back within the
   // frame (a glide goes one way).
   const double range = highest - lowest;
-  if (apart <= std::max(kTogether, kTogetherShare * range) && travel >= kTurnsBack * range) v.swing = range;
+  if (apart <= std::max(kTogether, kTogetherShare * range) && travel >= range + std::max(kTurnsBack, kTurnsBackShare * range)) v.swing = range;
   return v;
 }
 
@@ -1112,17 +1123,22 @@ double TPitchDetector::OtherSourcesShare(double frequency, int& peaks, double re
   // A vibrato spreads each partial over its swing (and the window's main
   // lobe and the vibrato's side lines a little beyond): the peaks within it
   // are the tone's own (high up, where the swings of neighbouring partials
-  // meet, every peak is).
-  const TVibrato vibrato = Vibrato(fundamental);
-  const double swing = std::exp2(kSwingReach * vibrato.swing / 1200.0) - 1.0;
+  // meet, every peak is). The swing is measured once a peak lies beyond the
+  // partials' own reach.
+  double swing = -1.0;
   double all = 0.0, other = 0.0;
   for (int k = 5; k < lastBin_; ++k) {
     if (!(S(k) >= S(k - 1) && S(k) > S(k + 1)) || S(k) < top / 10.0 || S(k) < 4.0 * FloorAt(k)) continue;
     const double power = S(k) * S(k);
     all += power;
     const double h = std::max(1.0, std::round(k / fundamental));
-    const double spread = vibrato.swing > 0.0 ? swing * k + 2.0 + sizeMult_ : 0.0;
-    if (std::abs(k - h * fundamental) > std::max({1.5 * sizeMult_, reach * k, spread})) {
+    const double off = std::abs(k - h * fundamental);
+    if (off <= std::max(1.5 * sizeMult_, reach * k)) continue;
+    if (swing < 0.0) {
+      const TVibrato v = Vibrato(fundamental);
+      swing = v.swing > 0.0 ? std::exp2(kSwingReach * v.swing / 1200.0) - 1.0 : 0.0;
+    }
+    if (!(swing > 0.0 && off <= swing * k + 2.0 + sizeMult_)) {
       other += power;
       ++peaks;
     }

@@ -282,7 +282,9 @@ class TPitchDetector {
   std::vector<double> window_, re_, im_, spectrum_, harmonicSum_, floor_;
   mutable std::vector<double> scratch_;  // noise-floor work space
   std::vector<double> humFrame_;         // the frame with a hum taken out
-  mutable std::vector<double> bandRe_, bandIm_;  // one partial's band, back in time (Vibrato)
+  // One partial's band, back in time (Vibrato).
+  TRadix2Fft bandFft_{8};
+  mutable std::array<double, 256> bandRe_{}, bandIm_{};
   int sizeMult_ = 1;
   int lastBin_ = 1023;
   double pitchThreshold_ = 8.0;

@@ -579,8 +579,8 @@ TEST(PitchDetection, WideVibratoIsNamedAtItsCentre) {
 
 // What Vibrato takes for one: partials that move together and turn back.
 // A held tone barely swings; a vibrato's centre is its note wherever the
-// frame falls; a glide of a whole tone across the frame, its partials moving
-// together one way, is no vibrato.
+// frame falls, at a singer's slow and fast rates; a glide of a whole tone
+// across the frame, its partials moving together one way, is no vibrato.
 TEST(PitchDetection, VibratoIsPartialsMovingTogetherAndTurningBack) {
   TPitchDetector p;
   const int n = p.FrameSize();
@@ -600,11 +600,10 @@ TEST(PitchDetection, VibratoIsPartialsMovingTogetherAndTurningBack) {
     }
     return x;
   };
-  auto vibrato = [](double width, double startPhase) {
-    return [=](int i) { return width * std::sin(2.0 * std::numbers::pi * 5.5 * i / 11025.0 + startPhase); };
+  auto vibrato = [](double width, double rate, double startPhase) {
+    return [=](int i) { return width * std::sin(2.0 * std::numbers::pi * rate * i / 11025.0 + startPhase); };
   };
   auto measure = [&](const std::vector<double>& x, double hz) {
-    TRecordedMicEvents ev;
     const auto pcm = micsignals::ToPcm(x);
     p.AnalyseFrame(pcm.data());
     return p.Vibrato(hz / binHz);
@@ -613,11 +612,14 @@ TEST(PitchDetection, VibratoIsPartialsMovingTogetherAndTurningBack) {
   const auto held = measure(tone(a4, [](int) { return 0.0; }, 1), a4);
   EXPECT_LT(held.swing, 10.0);
   EXPECT_NEAR(1200.0 * std::log2(held.centre * binHz / a4), 0.0, 1.0);
-  for (double startPhase : {0.0, 1.6, 3.1, 4.7}) {
-    const auto v = measure(tone(b3, vibrato(100.0, startPhase), 2), b3);
-    EXPECT_GE(v.swing, 100.0) << startPhase;
-    EXPECT_NEAR(1200.0 * std::log2(v.centre * binHz / b3), 0.0, 30.0) << startPhase;
-  }
+  // A slow vibrato (5 a second) is seen for less than a cycle, a fast one
+  // (7) for more.
+  for (double rate : {5.0, 5.5, 7.0})
+    for (double startPhase : {0.0, 1.6, 3.1, 4.7}) {
+      const auto v = measure(tone(b3, vibrato(100.0, rate, startPhase), 2), b3);
+      EXPECT_GE(v.swing, 100.0) << rate << " " << startPhase;
+      EXPECT_NEAR(1200.0 * std::log2(v.centre * binHz / b3), 0.0, 30.0) << rate << " " << startPhase;
+    }
   EXPECT_EQ(measure(tone(a4, [&](int i) { return -100.0 + 200.0 * i / n; }, 3), a4).swing, 0.0);
 }
 
