@@ -25,6 +25,34 @@ constexpr double kPartialReach = 0.04, kCloseReach = 0.025;
 // is then fitted to the partials up to kFittedPartials.
 constexpr double kUnresolvedSpread = 0.0145;
 constexpr int kFittedPartials = 8;
+// The widest vibrato looked for: a trained singer's, up to a semitone each
+// way and a little more (a share of the frequency).
+constexpr double kWidestVibrato = 0.07;
+// The course of each partial is followed over this many stretches of the
+// frame, leaving out a sixteenth at each end (where the window has nearly
+// silenced the partial and the band's own ringing wraps round).
+constexpr int kStretches = 8;
+// Samples of a partial's band transformed back (TPitchDetector::Vibrato): a
+// band of up to half as many bins.
+constexpr int kBandSamples = 256;
+// How far (RMS, in cents, each partial counting alike: the strongest one,
+// which weighs most in the common course, must not vouch for itself) the
+// partials' courses may lie from their common one: a few cents, or a share
+// of its swing (a wide vibrato's steepest parts blur within a stretch).
+constexpr double kTogether = 12.0, kTogetherShare = 0.15;
+// How far a vibrato's course travels back from its farthest points within
+// the frame, beyond its range (a glide travels its range and no further):
+// a few cents, or a share of its range (a slow vibrato seen for less than
+// a cycle may turn back only a little at each end).
+constexpr double kTurnsBack = 15.0, kTurnsBackShare = 0.1;
+// A vibrato this wide (peak to peak, in cents, as the stretches see it) or
+// wider takes the frame's pitch away from its centre by more than the
+// window's middle weighs it back: its centre is the tone's pitch.
+constexpr double kWideVibrato = 60.0;
+// The share of a vibrato's swing each way (as the stretches see it) its
+// partials' peaks may lie beyond: the stretches' means fall short of its
+// extremes.
+constexpr double kSwingReach = 0.65;
 // Round half to even, as the original arithmetic did.
 int64_t RoundI(double x) { return static_cast<int64_t>(std::nearbyint(x)); }
 }  // namespace
@@ -938,7 +966,146 @@ double TPitchDetector::FundamentalFrequency(int peakBin) const {
       if (spread > 0.0) bin = moment / spread;
     }
   }
+  // A wide vibrato (a trained singer's) spreads each partial over its swing,
+  // its strongest bins near the extremes, where the frame's partial peaks
+  // follow whichever extreme the window's middle falls on: the centre of
+  // the partials' course through the frame is the pitch heard.
+  if (const TVibrato v = Vibrato(bin); v.swing >= kWideVibrato) bin = v.centre;
   return bin * kMicSampleRate / FrameSize();
+}
+
+TPitchDetector::TVibrato TPitchDetector::Vibrato(double fundamental) const {
+  TVibrato v;
+  if (!(fundamental > 4.0)) return v;
+  // The window's main lobe and the vibrato's own side lines (its rate, about
+  // a bin) reach beyond the widest pitch.
+  const double lobe = 2.0 + sizeMult_;
+  // Each partial's band is moved down to 0 Hz and transformed back with
+  // kBandSamples points: the frame's every (FrameSize() / kBandSamples)-th
+  // sample of the partial alone, as an analytic signal turning at its
+  // offset from the band's middle bin (less than half a turn a sample).
+  const int m = kBandSamples;
+  std::array<std::array<double, kStretches>, 5> course{};
+  std::array<double, 5> power{}, mean{};
+  int partials = 0;
+  double strongest = 0.0;
+  const int from = m / 16, to = m - m / 16, stretch = (to - from) / kStretches;
+  for (int h = 1; h <= 4; ++h) {
+    const double at = h * fundamental, half = kWidestVibrato * at + lobe;
+    if (half > fundamental / 2.0 || at + half >= lastBin_ || half >= m / 2 - 1) break;
+    const int middle = static_cast<int>(std::lround(at));
+    const int lo = std::max(1, static_cast<int>(std::ceil(at - half)));
+    const int hi = static_cast<int>(std::floor(at + half));
+    // The inverse transform by the forward one, on the conjugate.
+    bandRe_.fill(0.0);
+    bandIm_.fill(0.0);
+    double p = 0.0;
+    for (int k = lo; k <= hi; ++k) {
+      const auto r = static_cast<size_t>(bandFft_.BitReverse((k - middle + m) % m));
+      bandRe_[r] = re_[static_cast<size_t>(k)];
+      bandIm_[r] = -im_[static_cast<size_t>(k)];
+      p += spectrum_[static_cast<size_t>(k)] * spectrum_[static_cast<size_t>(k)];
+    }
+    bandFft_.Transform(bandRe_.data(), bandIm_.data());
+    // The phase the partial turns through in each stretch (the signal's
+    // conjugate: its turns are counted backwards), the middle bin's own
+    // turns added: its mean frequency there, in bins.
+    double total = 0.0;
+    for (int s = 0; s < kStretches; ++s) {
+      double turn = 0.0;
+      for (int i = from + s * stretch; i < from + (s + 1) * stretch; ++i) {
+        const auto a = static_cast<size_t>(i), b = static_cast<size_t>(i + 1);
+        turn -= std::atan2(bandIm_[b] * bandRe_[a] - bandRe_[b] * bandIm_[a],
+                           bandRe_[b] * bandRe_[a] + bandIm_[b] * bandIm_[a]);
+      }
+      const double bins = middle + turn * m / (2.0 * std::numbers::pi * stretch);
+      course[static_cast<size_t>(h)][static_cast<size_t>(s)] = bins / h;
+      total += bins;
+    }
+    mean[static_cast<size_t>(h)] = total / (kStretches * h);
+    power[static_cast<size_t>(h)] = p;
+    strongest = std::max(strongest, p);
+    partials = h;
+  }
+  if (partials == 0) return v;
+  // The partials that take part: no weaker than a 64th of the strongest in
+  // power, each weighing by its power and number (the higher ones place the
+  // fundamental more finely). Moving together takes two of them at least:
+  // one alone (a voice's fundamental at a multiple of a lower place) says
+  // nothing of a series.
+  double sum = 0.0, weight = 0.0;
+  int taking = 0;
+  std::array<double, kStretches> together{};
+  for (int h = 1; h <= partials; ++h) {
+    const auto i = static_cast<size_t>(h);
+    if (power[i] < strongest / 64.0) continue;
+    ++taking;
+    const double w = power[i] * h;
+    sum += w * mean[i];
+    weight += w;
+    for (int s = 0; s < kStretches; ++s) together[static_cast<size_t>(s)] += w * course[i][static_cast<size_t>(s)];
+  }
+  v.centre = sum / weight;
+  if (taking < 2) return v;
+  double highest = -1e9, lowest = 1e9, travel = 0.0, apart = 0.0;
+  for (int s = 0; s < kStretches; ++s) {
+    const double c = 1200.0 * std::log2(together[static_cast<size_t>(s)] / weight / v.centre);
+    if (s > 0) travel += std::abs(c - 1200.0 * std::log2(together[static_cast<size_t>(s - 1)] / weight / v.centre));
+    highest = std::max(highest, c);
+    lowest = std::min(lowest, c);
+    for (int h = 1; h <= partials; ++h) {
+      const auto i = static_cast<size_t>(h);
+      if (power[i] < strongest / 64.0) continue;
+      const double d = 1200.0 * std::log2(course[i][static_cast<size_t>(s)] / v.centre) - c;
+      apart += d * d;
+    }
+  }
+  apart = std::sqrt(apart / (taking * kStretches));
+  // One source's partials move together: they lie apart from their common
+  // course by little against its swing. A vibrato turns back within the
+  // frame (a glide goes one way).
+  const double range = highest - lowest;
+  if (apart <= std::max(kTogether, kTogetherShare * range) && travel >= range + std::max(kTurnsBack, kTurnsBackShare * range)) v.swing = range;
+  return v;
+}
+
+bool TPitchDetector::VibratoAboveThreshold(double peak, int peakBin) const {
+  // A wide vibrato spreads each partial over its swing: its strongest bin
+  // is lower than a held partial's, and its skirts fill much of the band
+  // the noise floor is the median of (FindNoiseFloor), so that the harmonic
+  // sum stands out of that floor by less than the tone does. The tone is
+  // judged instead on its partials' strongest bins within their swing, over
+  // the noise between the swings, weighted as the harmonic sum weighs them;
+  // only when its partials move together as a vibrato's do.
+  if (!(peak > kSilentHarmonicSum * sizeMult_)) return false;
+  const double fundamental = FundamentalFrequency(peakBin) * FrameSize() / kMicSampleRate;
+  const TVibrato v = Vibrato(fundamental);
+  if (!(v.swing >= kWideVibrato)) return false;
+  auto S = [&](int k) { return spectrum_[static_cast<size_t>(k)]; };
+  const double swing = std::exp2(kSwingReach * v.swing / 1200.0) - 1.0, lobe = 2.0 + sizeMult_;
+  double sum = 0.0, under = 0.0;
+  for (int h = 1; h <= 4; ++h) {
+    const double at = h * v.centre, reach = swing * at + lobe;
+    if (at + v.centre / 2.0 >= lastBin_) break;
+    double strongest = 0.0;
+    for (int k = std::max(1, static_cast<int>(std::floor(at - reach))); k <= static_cast<int>(std::ceil(at + reach)); ++k)
+      strongest = std::max(strongest, S(k));
+    scratch_.clear();
+    for (int k = std::max(5, static_cast<int>(std::ceil(at - v.centre / 2.0)));
+         k <= static_cast<int>(std::floor(at + v.centre / 2.0)); ++k) {
+      const double m = std::max(1.0, std::round(k / v.centre));
+      if (std::abs(k - m * v.centre) > swing * m * v.centre + lobe) scratch_.push_back(S(k));
+    }
+    double floor = FloorAt(static_cast<int>(std::lround(at)));
+    if (!scratch_.empty()) {
+      auto mid = scratch_.begin() + static_cast<std::ptrdiff_t>(scratch_.size() / 2);
+      std::nth_element(scratch_.begin(), mid, scratch_.end());
+      floor = *mid;
+    }
+    sum += weights_[static_cast<size_t>(h - 1)] * strongest;
+    under += weights_[static_cast<size_t>(h - 1)] * floor;
+  }
+  return sum / std::max(under, 16.0 * sizeMult_) > pitchThreshold_;
 }
 
 double TPitchDetector::OtherSourcesShare(double frequency, int& peaks, double reach) const {
@@ -953,13 +1120,25 @@ double TPitchDetector::OtherSourcesShare(double frequency, int& peaks, double re
   if (!(fundamental > 1.0)) return 0.0;
   double top = 0.0;
   for (int k = 5; k < lastBin_; ++k) top = std::max(top, S(k));
+  // A vibrato spreads each partial over its swing (and the window's main
+  // lobe and the vibrato's side lines a little beyond): the peaks within it
+  // are the tone's own (high up, where the swings of neighbouring partials
+  // meet, every peak is). The swing is measured once a peak lies beyond the
+  // partials' own reach.
+  double swing = -1.0;
   double all = 0.0, other = 0.0;
   for (int k = 5; k < lastBin_; ++k) {
     if (!(S(k) >= S(k - 1) && S(k) > S(k + 1)) || S(k) < top / 10.0 || S(k) < 4.0 * FloorAt(k)) continue;
     const double power = S(k) * S(k);
     all += power;
     const double h = std::max(1.0, std::round(k / fundamental));
-    if (std::abs(k - h * fundamental) > std::max(1.5 * sizeMult_, reach * k)) {
+    const double off = std::abs(k - h * fundamental);
+    if (off <= std::max(1.5 * sizeMult_, reach * k)) continue;
+    if (swing < 0.0) {
+      const TVibrato v = Vibrato(fundamental);
+      swing = v.swing > 0.0 ? std::exp2(kSwingReach * v.swing / 1200.0) - 1.0 : 0.0;
+    }
+    if (!(swing > 0.0 && off <= swing * k + 2.0 + sizeMult_)) {
       other += power;
       ++peaks;
     }
@@ -1101,7 +1280,7 @@ int TPitchDetector::FrameTone(const int16_t* frame, int& cents, double& frequenc
     // A frame whose harmonic sum falls a little short of the threshold is
     // still a held note when the tone, alone in the frame, stands out of the
     // noise between its partials by the threshold (see the end).
-    const bool clear = AboveThreshold(peak, peakBin);
+    const bool clear = AboveThreshold(peak, peakBin) || VibratoAboveThreshold(peak, peakBin);
     if (!clear && !(peak > kSilentHarmonicSum * sizeMult_ && lastSalience_ > kNearThreshold * pitchThreshold_))
       return 0;
     double f = FundamentalFrequency(peakBin);

@@ -233,6 +233,9 @@ class TPitchDetector {
   // A tone is heard: the harmonic sum is above the least level any frame
   // needs (silence) and stands out of the noise floor by the threshold.
   bool AboveThreshold(double peak, int peakBin) const;
+  // The same for a tone with a wide vibrato (Vibrato), its partials judged
+  // over their swing against the noise between the swings.
+  bool VibratoAboveThreshold(double peak, int peakBin) const;
   // The salience of the last frame's strongest harmonic sum (0 on silence).
   double LastSalience() const { return lastSalience_; }
   double SpectrumLevel() const;
@@ -245,6 +248,19 @@ class TPitchDetector {
   // other sources heard with it (talkers in a crowd). A partial lies within
   // `reach` of its place (a share of its frequency).
   double OtherSourcesShare(double frequency, int& peaks, double reach) const;
+  // A vibrato on the tone at `fundamental` (in bins): each of its first
+  // partials followed through the frame (the phase of the partial alone, its
+  // band of the spectrum transformed back), the partials' courses in cents
+  // compared with each other. A vibrato moves every partial together, the
+  // h-th h times as far in hertz; its centre is the mean of the course over
+  // the frame. swing (peak to peak, in cents) is 0 when fewer than two
+  // partials take part, they do not move together or their course does not
+  // turn back (a glide).
+  struct TVibrato {
+    double centre = 0.0;  // the fundamental's centre, in bins
+    double swing = 0.0;
+  };
+  TVibrato Vibrato(double fundamental) const;
   bool FindSpectrumPeak(double& frequency) const;
   void ClearBelowLevel(double a, double b);
   double PhaseFrequencyEstimate(int bin);
@@ -266,6 +282,9 @@ class TPitchDetector {
   std::vector<double> window_, re_, im_, spectrum_, harmonicSum_, floor_;
   mutable std::vector<double> scratch_;  // noise-floor work space
   std::vector<double> humFrame_;         // the frame with a hum taken out
+  // One partial's band, back in time (Vibrato).
+  TRadix2Fft bandFft_{8};
+  mutable std::array<double, 256> bandRe_{}, bandIm_{};
   int sizeMult_ = 1;
   int lastBin_ = 1023;
   double pitchThreshold_ = 8.0;

@@ -555,6 +555,74 @@ TEST(PitchDetection, ReportedCentsFollowTheDetune) {
   }
 }
 
+// A trained singer's vibrato swings up to a semitone each way, 5.5 times a
+// second: within a frame each partial is spread over its swing, loudest
+// near the extremes, the h-th h times as wide. The note heard is the
+// vibrato's centre, on every frame wherever the vibrato is in it (frames
+// taken an eighth of a vibrato cycle further on each time), at both frame
+// sizes, from low to high voices.
+TEST(PitchDetection, WideVibratoIsNamedAtItsCentre) {
+  for (bool hr : {false, true}) {
+    TPitchDetector p;
+    p.SetAnalysisSize(hr, kPitchRatios[kDefaultPitchLevel]);
+    const int n = p.FrameSize(), step = n + 11025 / 44;  // 1/8 of a 5.5 Hz cycle further each frame
+    for (double vibrato : {50.0, 70.0, 100.0})
+      for (int note : {45, 52, 60, 67, 74}) {
+        const auto t = micsignals::SungTone(note, n + 12 * step, 8000.0, vibrato, 25.0, unsigned(note));
+        const auto notes = FrameNotes(p, std::vector<double>(t.begin(), t.end()), step);
+        // The first frame holds the tone's onset.
+        const auto right = std::count(notes.begin() + 1, notes.end(), note);
+        EXPECT_GE(right, long(notes.size()) - 2) << "note " << note << " vibrato +-" << vibrato << " hr " << hr;
+      }
+  }
+}
+
+// What Vibrato takes for one: partials that move together and turn back.
+// A held tone barely swings; a vibrato's centre is its note wherever the
+// frame falls, at a singer's slow and fast rates; a glide of a whole tone
+// across the frame, its partials moving together one way, is no vibrato.
+TEST(PitchDetection, VibratoIsPartialsMovingTogetherAndTurningBack) {
+  TPitchDetector p;
+  const int n = p.FrameSize();
+  const double binHz = 11025.0 / n;
+  // A harmonic tone (six partials, 1/h) whose pitch in cents from `hz` at
+  // sample i is cents(i).
+  auto tone = [&](double hz, auto cents, unsigned seed) {
+    std::vector<double> x(static_cast<size_t>(n));
+    double phase = 0.0;
+    std::mt19937 rng(seed);
+    std::normal_distribution<double> noise(0.0, 30.0);
+    for (int i = 0; i < n; ++i) {
+      phase += 2.0 * std::numbers::pi * hz * std::exp2(cents(i) / 1200.0) / 11025.0;
+      double v = 0.0;
+      for (int h = 1; h <= 6; ++h) v += 3000.0 / h * std::sin(h * phase);
+      x[static_cast<size_t>(i)] = v + noise(rng);
+    }
+    return x;
+  };
+  auto vibrato = [](double width, double rate, double startPhase) {
+    return [=](int i) { return width * std::sin(2.0 * std::numbers::pi * rate * i / 11025.0 + startPhase); };
+  };
+  auto measure = [&](const std::vector<double>& x, double hz) {
+    const auto pcm = micsignals::ToPcm(x);
+    p.AnalyseFrame(pcm.data());
+    return p.Vibrato(hz / binHz);
+  };
+  const double a4 = 440.0, b3 = MidiToHz(59);
+  const auto held = measure(tone(a4, [](int) { return 0.0; }, 1), a4);
+  EXPECT_LT(held.swing, 10.0);
+  EXPECT_NEAR(1200.0 * std::log2(held.centre * binHz / a4), 0.0, 1.0);
+  // A slow vibrato (5 a second) is seen for less than a cycle, a fast one
+  // (7) for more.
+  for (double rate : {5.0, 5.5, 7.0})
+    for (double startPhase : {0.0, 1.6, 3.1, 4.7}) {
+      const auto v = measure(tone(b3, vibrato(100.0, rate, startPhase), 2), b3);
+      EXPECT_GE(v.swing, 100.0) << rate << " " << startPhase;
+      EXPECT_NEAR(1200.0 * std::log2(v.centre * binHz / b3), 0.0, 30.0) << rate << " " << startPhase;
+    }
+  EXPECT_EQ(measure(tone(a4, [&](int i) { return -100.0 + 200.0 * i / n; }, 3), a4).swing, 0.0);
+}
+
 // Mains hum (50 or 60 Hz with its harmonics, steady) is no note, however
 // loud, at either frame size; nor is a tone below the lowest note the
 // exercises and the tuner use. A voice 10 dB under the hum is named as if
