@@ -1069,6 +1069,45 @@ TPitchDetector::TVibrato TPitchDetector::Vibrato(double fundamental) const {
   return v;
 }
 
+namespace {
+// The harmonic sum of the tone at `fundamental` (in bins) over the same sum
+// of the noise between its partials: each of the first four partials counts
+// with its strongest bin within reach(at) of its place `at`; the noise near
+// it is the median of the bins within half a spacing of it that lie further
+// than own(place) from every partial's place (the band's floor where none
+// do). `between` is work space.
+template <class Reach, class Own>
+double SalienceBetweenPartials(const TPitchDetector& p, double fundamental, Reach reach, Own own,
+                               std::vector<double>& between) {
+  const auto& s = p.Spectrum();
+  auto S = [&](int k) { return s[static_cast<size_t>(k)]; };
+  const auto& weights = p.HarmonicWeights();
+  double sum = 0.0, under = 0.0;
+  for (int h = 1; h <= 4; ++h) {
+    const double at = h * fundamental, r = reach(at);
+    if (at + fundamental / 2.0 >= p.LastBin()) break;
+    double strongest = 0.0;
+    const int last = static_cast<int>(std::ceil(at + r));
+    for (int k = std::max(1, static_cast<int>(std::floor(at - r))); k <= last; ++k) strongest = std::max(strongest, S(k));
+    between.clear();
+    for (int k = std::max(5, static_cast<int>(std::ceil(at - fundamental / 2.0)));
+         k <= static_cast<int>(std::floor(at + fundamental / 2.0)); ++k) {
+      const double m = std::max(1.0, std::round(k / fundamental));
+      if (std::abs(k - m * fundamental) > own(m * fundamental)) between.push_back(S(k));
+    }
+    double floor = p.FloorAt(static_cast<int>(std::lround(at)));
+    if (!between.empty()) {
+      auto mid = between.begin() + static_cast<std::ptrdiff_t>(between.size() / 2);
+      std::nth_element(between.begin(), mid, between.end());
+      floor = *mid;
+    }
+    sum += weights[static_cast<size_t>(h - 1)] * strongest;
+    under += weights[static_cast<size_t>(h - 1)] * floor;
+  }
+  return sum / std::max(under, 16.0 * p.SizeMult());
+}
+}  // namespace
+
 bool TPitchDetector::VibratoAboveThreshold(double peak, int peakBin) const {
   // A wide vibrato spreads each partial over its swing: its strongest bin
   // is lower than a held partial's, and its skirts fill much of the band
@@ -1081,31 +1120,9 @@ bool TPitchDetector::VibratoAboveThreshold(double peak, int peakBin) const {
   const double fundamental = FundamentalFrequency(peakBin) * FrameSize() / kMicSampleRate;
   const TVibrato v = Vibrato(fundamental);
   if (!(v.swing >= kWideVibrato)) return false;
-  auto S = [&](int k) { return spectrum_[static_cast<size_t>(k)]; };
   const double swing = std::exp2(kSwingReach * v.swing / 1200.0) - 1.0, lobe = 2.0 + sizeMult_;
-  double sum = 0.0, under = 0.0;
-  for (int h = 1; h <= 4; ++h) {
-    const double at = h * v.centre, reach = swing * at + lobe;
-    if (at + v.centre / 2.0 >= lastBin_) break;
-    double strongest = 0.0;
-    for (int k = std::max(1, static_cast<int>(std::floor(at - reach))); k <= static_cast<int>(std::ceil(at + reach)); ++k)
-      strongest = std::max(strongest, S(k));
-    scratch_.clear();
-    for (int k = std::max(5, static_cast<int>(std::ceil(at - v.centre / 2.0)));
-         k <= static_cast<int>(std::floor(at + v.centre / 2.0)); ++k) {
-      const double m = std::max(1.0, std::round(k / v.centre));
-      if (std::abs(k - m * v.centre) > swing * m * v.centre + lobe) scratch_.push_back(S(k));
-    }
-    double floor = FloorAt(static_cast<int>(std::lround(at)));
-    if (!scratch_.empty()) {
-      auto mid = scratch_.begin() + static_cast<std::ptrdiff_t>(scratch_.size() / 2);
-      std::nth_element(scratch_.begin(), mid, scratch_.end());
-      floor = *mid;
-    }
-    sum += weights_[static_cast<size_t>(h - 1)] * strongest;
-    under += weights_[static_cast<size_t>(h - 1)] * floor;
-  }
-  return sum / std::max(under, 16.0 * sizeMult_) > pitchThreshold_;
+  auto inSwing = [&](double at) { return swing * at + lobe; };
+  return SalienceBetweenPartials(*this, v.centre, inSwing, inSwing, scratch_) > pitchThreshold_;
 }
 
 double TPitchDetector::OtherSourcesShare(double frequency, int& peaks, double reach) const {
@@ -1199,35 +1216,10 @@ constexpr int kMainLobeBins = 2;
 // that lie outside every partial's main lobe are the noise the series
 // stands out of. Each partial counts with its strongest bin near its place.
 double SeriesSalience(const TPitchDetector& p, double fundamental) {
-  const auto& s = p.Spectrum();
-  auto S = [&](int k) { return s[static_cast<size_t>(k)]; };
-  const auto& weights = p.HarmonicWeights();
   std::vector<double> between;
-  double sum = 0.0, under = 0.0;
-  for (int h = 1; h <= 4; ++h) {
-    const double at = h * fundamental, reach = std::max(1.0, kSeriesReach * at);
-    if (at + fundamental / 2.0 >= p.LastBin()) break;
-    double strongest = 0.0;
-    const int last = static_cast<int>(std::ceil(at + reach));
-    for (int k = std::max(1, static_cast<int>(std::floor(at - reach))); k <= last; ++k)
-      strongest = std::max(strongest, S(k));
-    between.clear();
-    for (int k = std::max(5, static_cast<int>(std::ceil(at - fundamental / 2.0)));
-         k <= static_cast<int>(std::floor(at + fundamental / 2.0)); ++k) {
-      const double m = std::max(1.0, std::round(k / fundamental));
-      if (std::abs(k - m * fundamental) > std::max(1.0, kSeriesReach * m * fundamental) + kMainLobeBins)
-        between.push_back(S(k));
-    }
-    double floor = p.FloorAt(static_cast<int>(std::lround(at)));
-    if (!between.empty()) {
-      auto mid = between.begin() + static_cast<std::ptrdiff_t>(between.size() / 2);
-      std::nth_element(between.begin(), mid, between.end());
-      floor = *mid;
-    }
-    sum += weights[static_cast<size_t>(h - 1)] * strongest;
-    under += weights[static_cast<size_t>(h - 1)] * floor;
-  }
-  return sum / std::max(under, 16.0 * p.SizeMult());
+  return SalienceBetweenPartials(
+      p, fundamental, [](double at) { return std::max(1.0, kSeriesReach * at); },
+      [](double place) { return std::max(1.0, kSeriesReach * place) + kMainLobeBins; }, between);
 }
 }  // namespace
 
