@@ -1108,7 +1108,7 @@ double SalienceBetweenPartials(const TPitchDetector& p, double fundamental, Reac
 }
 }  // namespace
 
-bool TPitchDetector::VibratoAboveThreshold(double peak, int peakBin) const {
+bool TPitchDetector::VibratoAboveThreshold(double fundamental) const {
   // A wide vibrato spreads each partial over its swing: its strongest bin
   // is lower than a held partial's, and its skirts fill much of the band
   // the noise floor is the median of (FindNoiseFloor), so that the harmonic
@@ -1116,8 +1116,6 @@ bool TPitchDetector::VibratoAboveThreshold(double peak, int peakBin) const {
   // judged instead on its partials' strongest bins within their swing, over
   // the noise between the swings, weighted as the harmonic sum weighs them;
   // only when its partials move together as a vibrato's do.
-  if (!(peak > kSilentHarmonicSum * sizeMult_)) return false;
-  const double fundamental = FundamentalFrequency(peakBin) * FrameSize() / kMicSampleRate;
   const TVibrato v = Vibrato(fundamental);
   if (!(v.swing >= kWideVibrato)) return false;
   const double swing = std::exp2(kSwingReach * v.swing / 1200.0) - 1.0, lobe = 2.0 + sizeMult_;
@@ -1272,10 +1270,11 @@ int TPitchDetector::FrameTone(const int16_t* frame, int& cents, double& frequenc
     // A frame whose harmonic sum falls a little short of the threshold is
     // still a held note when the tone, alone in the frame, stands out of the
     // noise between its partials by the threshold (see the end).
-    const bool clear = AboveThreshold(peak, peakBin) || VibratoAboveThreshold(peak, peakBin);
-    if (!clear && !(peak > kSilentHarmonicSum * sizeMult_ && lastSalience_ > kNearThreshold * pitchThreshold_))
-      return 0;
+    const bool above = AboveThreshold(peak, peakBin);
+    if (!above && !(peak > kSilentHarmonicSum * sizeMult_)) return 0;
     double f = FundamentalFrequency(peakBin);
+    const bool clear = above || VibratoAboveThreshold(f * FrameSize() / kMicSampleRate);
+    if (!clear && !(lastSalience_ > kNearThreshold * pitchThreshold_)) return 0;
     int c = 0;
     int note = FreqToMidi(f, c);
     // Nothing below the lowest note an exercise or the tuner uses is a note.

@@ -233,9 +233,10 @@ class TPitchDetector {
   // A tone is heard: the harmonic sum is above the least level any frame
   // needs (silence) and stands out of the noise floor by the threshold.
   bool AboveThreshold(double peak, int peakBin) const;
-  // The same for a tone with a wide vibrato (Vibrato), its partials judged
-  // over their swing against the noise between the swings.
-  bool VibratoAboveThreshold(double peak, int peakBin) const;
+  // The same for a tone at `fundamental` (in bins) with a wide vibrato
+  // (Vibrato), its partials judged over their swing against the noise
+  // between the swings.
+  bool VibratoAboveThreshold(double fundamental) const;
   // The salience of the last frame's strongest harmonic sum (0 on silence).
   double LastSalience() const { return lastSalience_; }
   double SpectrumLevel() const;
