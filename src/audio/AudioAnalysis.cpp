@@ -1065,7 +1065,9 @@ TPitchDetector::TVibrato TPitchDetector::Vibrato(double fundamental) const {
   // course by little against its swing. A vibrato turns back within the
   // frame (a glide goes one way).
   const double range = highest - lowest;
-  if (apart <= std::max(kTogether, kTogetherShare * range) && travel >= range + std::max(kTurnsBack, kTurnsBackShare * range)) v.swing = range;
+  if (apart <= std::max(kTogether, kTogetherShare * range) &&
+      travel >= range + std::max(kTurnsBack, kTurnsBackShare * range))
+    v.swing = range;
   return v;
 }
 
@@ -1088,7 +1090,8 @@ double SalienceBetweenPartials(const TPitchDetector& p, double fundamental, Reac
     if (at + fundamental / 2.0 >= p.LastBin()) break;
     double strongest = 0.0;
     const int last = static_cast<int>(std::ceil(at + r));
-    for (int k = std::max(1, static_cast<int>(std::floor(at - r))); k <= last; ++k) strongest = std::max(strongest, S(k));
+    for (int k = std::max(1, static_cast<int>(std::floor(at - r))); k <= last; ++k)
+      strongest = std::max(strongest, S(k));
     between.clear();
     for (int k = std::max(5, static_cast<int>(std::ceil(at - fundamental / 2.0)));
          k <= static_cast<int>(std::floor(at + fundamental / 2.0)); ++k) {
