@@ -32,9 +32,6 @@ constexpr double kWidestVibrato = 0.07;
 // frame, leaving out a sixteenth at each end (where the window has nearly
 // silenced the partial and the band's own ringing wraps round).
 constexpr int kStretches = 8;
-// Samples of a partial's band transformed back (TPitchDetector::Vibrato): a
-// band of up to half as many bins.
-constexpr int kBandSamples = 256;
 // How far (RMS, in cents, each partial counting alike: the strongest one,
 // which weighs most in the common course, must not vouch for itself) the
 // partials' courses may lie from their common one: a few cents, or a share

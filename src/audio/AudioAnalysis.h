@@ -283,9 +283,11 @@ class TPitchDetector {
   std::vector<double> window_, re_, im_, spectrum_, harmonicSum_, floor_;
   mutable std::vector<double> scratch_;  // noise-floor work space
   std::vector<double> humFrame_;         // the frame with a hum taken out
-  // One partial's band, back in time (Vibrato).
-  TRadix2Fft bandFft_{8};
-  mutable std::array<double, 256> bandRe_{}, bandIm_{};
+  // One partial's band, back in time (Vibrato), in kBandSamples samples: a
+  // band of up to half as many bins.
+  static constexpr int kBandLog2 = 8, kBandSamples = 1 << kBandLog2;
+  TRadix2Fft bandFft_{kBandLog2};
+  mutable std::array<double, kBandSamples> bandRe_{}, bandIm_{};
   int sizeMult_ = 1;
   int lastBin_ = 1023;
   double pitchThreshold_ = 8.0;
