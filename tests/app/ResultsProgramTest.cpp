@@ -72,9 +72,11 @@ class ResultsProgram : public ::testing::Test {
     ex->ScoreSum = right;
     return ex;
   }
-  // A practice of exercise 1 with 4 of 5 right, stored as quitting stores it.
+  // A practice of exercise 1 with 4 of 5 right, begun kPracticeMinutes ago
+  // (yesterday, just after midnight), stored as quitting stores it.
+  static constexpr double kPracticeMinutes = 10.0;
   void StorePractice() {
-    TExerciseBaseClass* ex = Practise(1, 10.0, 5, 4);
+    TExerciseBaseClass* ex = Practise(1, kPracticeMinutes, 5, 4);
     ASSERT_EQ(program.Kernel()->StoreResults(1, false, false), 1);
     ex->ResetExercise(true);
   }
@@ -122,7 +124,8 @@ TEST_F(ResultsProgram, CtrlRListsTheStoredPracticeWithItsBarAndTheFiltersPeriods
     if (!d || d->objectName() != "DeleteDialog") return;
     deleteAnswer.stop();
     deleteShown = true;
-    d->findChild<TDateTimePicker*>("DateTimePicker1")->SetDate(std::trunc(NowDateTime()));
+    // The day the practice began: results before it go.
+    d->findChild<TDateTimePicker*>("DateTimePicker1")->SetDate(std::trunc(NowDateTime() - kPracticeMinutes / 1440));
     boxes.Script({IDYES});
     d->findChild<QPushButton*>("Button_Delete")->click();
     d->findChild<QPushButton*>("Button_Close")->click();
@@ -164,7 +167,7 @@ TEST_F(ResultsProgram, CtrlRListsTheStoredPracticeWithItsBarAndTheFiltersPeriods
     EXPECT_NE(r.Label3->text(), month);
     EXPECT_EQ(CurrentUser->Calculated.Items[1].ResultCount, 1);
 
-    // Deleting with today's date keeps today's result.
+    // Deleting with the practice's date keeps the practice.
     deleteAnswer.start();
     form.Action_DeleteListuserResults->trigger();
     EXPECT_TRUE(deleteShown);
@@ -180,7 +183,7 @@ TEST_F(ResultsProgram, CtrlRListsTheStoredPracticeWithItsBarAndTheFiltersPeriods
   Pump();
   EXPECT_TRUE(shown);
   EXPECT_EQ(modals.Seen, std::vector<QString>{"ExSetupParentForm"});
-  // The grid is back home, the file holds today's result only.
+  // The grid is back home, the file holds the practice only.
   EXPECT_EQ(Results().DrawGrid1->parentWidget(), &Results());
   ASSERT_TRUE(LoadResults(CurrentUser->User.UserId));
   EXPECT_EQ(ResultList->size(), 1u);
