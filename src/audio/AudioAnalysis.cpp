@@ -25,6 +25,10 @@ constexpr double kPartialReach = 0.04, kCloseReach = 0.025;
 // is then fitted to the partials up to kFittedPartials.
 constexpr double kUnresolvedSpread = 0.0145;
 constexpr int kFittedPartials = 8;
+// How far an ensemble's partial peak can lie from its place (a share of its
+// frequency), and the share of its peak that the bins three away from it
+// hold together beyond which a partial is wider than one steady sine.
+constexpr double kEnsembleReach = 0.025, kWidePartial = 0.15;
 // The widest vibrato looked for: a trained singer's, up to a semitone each
 // way and a little more (a share of the frequency).
 constexpr double kWidestVibrato = 0.07;
@@ -798,11 +802,30 @@ double TPitchDetector::FundamentalFrequency(int peakBin) const {
   // twelfth below it is not (a piano's body resonates down there). A pure or
   // harmonic tone at the winner has only noise at those places.
   auto isPeak = [&](int k) { return k > 1 && k < lastBin_ - 1 && S(k) >= S(k - 1) && S(k) >= S(k + 1); };
+  // An ensemble's partials are wide (its voices' detunings and vibratos: the
+  // bins three away from the peak, beyond the window's main lobe, still hold
+  // a good share of it), and its voices' beating pulls each partial's peak
+  // off its place by more than the 1 % that a string's partials need. Below
+  // such a winner, where no peak lies that near, the strongest one within
+  // kEnsembleReach is the lower tone's, and it is taken only with the lower
+  // tone's other partial (a talker's partial can lie that near as well).
+  auto wide = [&](int k) { return k > 3 && k < lastBin_ - 3 && S(k - 3) + S(k + 3) > kWidePartial * S(k); };
+  auto lowerPeak = [&](double at) {
+    int k = nearestPeak(at);
+    if (isPeak(k) || !wide(k1)) return k;
+    const double reach = kEnsembleReach * at;
+    const int hi = std::min(lastBin_ - 2, static_cast<int>(std::floor(at + reach)));
+    for (int i = std::max(2, static_cast<int>(std::ceil(at - reach))); i <= hi; ++i)
+      if (isPeak(i) && (!isPeak(k) || S(i) > S(k))) k = i;
+    return k;
+  };
   auto lowerTone = [&](int d) {
     if (k1 < 6 * d) return 0;
-    const int kl = nearestPeak(static_cast<double>(k1) / d);
+    const double below = static_cast<double>(k1) / d;
+    const int kl = lowerPeak(below);
     if (!isPeak(kl) || S(kl) < S(k1) / 256.0) return 0;
-    if (d == 2 && S(kl) >= S(k1) / 16.0 && S(kl) >= 6.0 * FloorAt(kl)) return kl;
+    const bool onPlace = kl == nearestPeak(below);
+    if (d == 2 && onPlace && S(kl) >= S(k1) / 16.0 && S(kl) >= 6.0 * FloorAt(kl)) return kl;
     if (S(kl) < 2.0 * FloorAt(kl)) return 0;
     // The clearer the lower tone's own peak, the less its other partial
     // needs to stand out of the noise.

@@ -369,6 +369,34 @@ TEST(PitchDetection, ChoirSectionAloneIsNamedAtItsOwnNote) {
   }
 }
 
+// A section on G4 or C#5, whose second partial (in the open vowel's first
+// resonance) leads by some 20 dB: the harmonic sum wins at it, and the
+// fundamental's peak, pulled off its place by the voices' beating, lies up
+// to 2 % from half the winner. Looked for within the 1 % a string's
+// partials need, it was missed on these buffers, which were named an octave
+// high. Every held buffer is named at its own note.
+TEST(PitchDetection, ChoirSectionWhoseFundamentalBeatsOffItsPlaceIsNotAnOctaveHigh) {
+  struct TCase {
+    int voices;
+    unsigned seed;
+    int note;
+  } cases[] = {{6, 1, 67}, {6, 2, 67}, {12, 13, 67}, {12, 19, 73}};
+  for (const TCase& c : cases) {
+    TPitchDetector p;
+    TRecordedMicEvents ev;
+    const int n = p.FrameSize();
+    auto x = micsignals::Ensemble(c.note, 6 * n, c.voices, c.seed * 1000 + unsigned(c.note));
+    for (double& v : x) v *= micsignals::DbToAmp(-24.0);
+    const auto pcm = micsignals::ToPcm(x);
+    for (int at = n; at + n <= 5 * n; at += n) {
+      int cents = 0;
+      double f = 0;
+      EXPECT_EQ(p.GetMidiTone(pcm.data() + at, cents, f, ev), c.note)
+          << c.voices << " voices, seed " << c.seed << ", buffer " << at / n;
+    }
+  }
+}
+
 // A choir section's low notes (G2 to E3) in pink noise 10 dB under it. A
 // low note's wide partials and their skirts fill much of a noise-floor band,
 // whose median then lies on them: the harmonic sum falls a little short of
