@@ -873,7 +873,7 @@ double TPitchDetector::FundamentalFrequency(int peakBin) const {
     const double lowest = concertPitch_ * std::pow(2.0, (kLowestMicNote - 69.5) / 12.0) * FrameSize() / kMicSampleRate;
     double least = 0.0;
     auto clear = [&](double at) {
-      const double reach = std::max(1.0, 0.025 * at);
+      const double reach = std::max(1.0, kEnsembleReach * at);
       const int lo = std::max(2, static_cast<int>(std::floor(at - reach)));
       const int hi = std::min(lastBin_ - 2, static_cast<int>(std::ceil(at + reach)));
       for (int k = lo; k <= hi; ++k)
