@@ -810,21 +810,21 @@ double TPitchDetector::FundamentalFrequency(int peakBin) const {
   // kEnsembleReach is the lower tone's, and it is taken only with the lower
   // tone's other partial (a talker's partial can lie that near as well).
   auto wide = [&](int k) { return k > 3 && k < lastBin_ - 3 && S(k - 3) + S(k + 3) > kWidePartial * S(k); };
-  auto lowerPeak = [&](double at) {
-    int k = nearestPeak(at);
-    if (isPeak(k) || !wide(k1)) return k;
+  auto strongestPeakNear = [&](double at) {  // 0: none
     const double reach = kEnsembleReach * at;
     const int hi = std::min(lastBin_ - 2, static_cast<int>(std::floor(at + reach)));
-    for (int i = std::max(2, static_cast<int>(std::ceil(at - reach))); i <= hi; ++i)
-      if (isPeak(i) && (!isPeak(k) || S(i) > S(k))) k = i;
-    return k;
+    int best = 0;
+    for (int k = std::max(2, static_cast<int>(std::ceil(at - reach))); k <= hi; ++k)
+      if (isPeak(k) && (best == 0 || S(k) > S(best))) best = k;
+    return best;
   };
   auto lowerTone = [&](int d) {
     if (k1 < 6 * d) return 0;
     const double below = static_cast<double>(k1) / d;
-    const int kl = lowerPeak(below);
+    int kl = nearestPeak(below);
+    const bool onPlace = isPeak(kl);
+    if (!onPlace && wide(k1)) kl = strongestPeakNear(below);
     if (!isPeak(kl) || S(kl) < S(k1) / 256.0) return 0;
-    const bool onPlace = kl == nearestPeak(below);
     if (d == 2 && onPlace && S(kl) >= S(k1) / 16.0 && S(kl) >= 6.0 * FloorAt(kl)) return kl;
     if (S(kl) < 2.0 * FloorAt(kl)) return 0;
     // The clearer the lower tone's own peak, the less its other partial
