@@ -29,6 +29,9 @@ constexpr int kFittedPartials = 8;
 // frequency), and the share of its peak that the bins three away from it
 // hold together beyond which a partial is wider than one steady sine.
 constexpr double kEnsembleReach = 0.025, kWidePartial = 0.15;
+// SeriesFit's coarse steps each way over kEnsembleReach (0.25 % each), and
+// the fine steps in each of them (0.05 %, under a cent).
+constexpr int kSeriesFitCoarse = 10, kSeriesFitFine = 5;
 // The widest vibrato looked for: a trained singer's, up to a semitone each
 // way and a little more (a share of the frequency).
 constexpr double kWidestVibrato = 0.07;
@@ -994,6 +997,41 @@ double TPitchDetector::FundamentalFrequency(int peakBin) const {
   return bin * kMicSampleRate / FrameSize();
 }
 
+double TPitchDetector::SeriesFit(double fundamental) const {
+  // The spectrum near x, smoothed over the window's main lobe (two bins
+  // each way, weighted by a smooth bump): a sine's peak then sums highest at
+  // its own place, between the bins, and an ensemble's wide partial at its
+  // middle.
+  auto at = [&](double x) {
+    const int k0 = static_cast<int>(std::floor(x));
+    if (k0 < 2 || k0 + 3 >= lastBin_) return 0.0;
+    double sum = 0.0;
+    for (int k = k0 - 1; k <= k0 + 2; ++k) {
+      const double d = (x - k) / 2.0, bump = 1.0 - d * d;
+      if (bump > 0.0) sum += spectrum_[static_cast<size_t>(k)] * bump * bump;
+    }
+    return sum;
+  };
+  auto series = [&](double f) { return at(f) + at(2.0 * f) + at(3.0 * f) + at(4.0 * f); };
+  // Over the whole reach in coarse steps, then finely around the best of
+  // them (the bump is as wide as the fourth partial moves in a coarse step).
+  double best = fundamental, bestSum = -1.0;
+  auto search = [&](double from, double step, int steps) {
+    for (int i = 0; i <= steps; ++i) {
+      const double f = from + step * i, sum = series(f);
+      if (sum > bestSum) {
+        bestSum = sum;
+        best = f;
+      }
+    }
+  };
+  const double coarse = fundamental * kEnsembleReach / kSeriesFitCoarse;
+  search(fundamental - kSeriesFitCoarse * coarse, coarse, 2 * kSeriesFitCoarse);
+  const double fine = coarse / kSeriesFitFine;
+  search(best - coarse, fine, 2 * kSeriesFitFine);
+  return best;
+}
+
 TPitchDetector::TVibrato TPitchDetector::Vibrato(double fundamental) const {
   TVibrato v;
   if (!(fundamental > 4.0)) return v;
@@ -1336,6 +1374,22 @@ int TPitchDetector::FrameTone(const int16_t* frame, int& cents, double& frequenc
     if (!clear) {
       if (OtherSourcesShare(f, otherPeaks, kPartialReach) > 0.0) return 0;
       if (!(SeriesSalience(*this, f * FrameSize() / kMicSampleRate) > pitchThreshold_)) return 0;
+    }
+    // An ensemble's beating can pull its first partials' peaks off their
+    // places, the fundamental's by up to half a semitone, and the estimate
+    // above with them (a split fundamental taken as the reference, the upper
+    // partials looked for near its multiples). The series as a whole still
+    // lies at the note sung: where it lies over a quarter of a semitone from
+    // the estimate, it names the note. Only here, once the octave is settled:
+    // fitted before, an estimate an octave high would move onto the octave's
+    // own partials and pass the other-sources test that brings it down. Not
+    // on a wide vibrato, whose partials' peaks lie at its extremes: the
+    // estimate is its centre, the note heard.
+    const double estimate = f * FrameSize() / kMicSampleRate, fitted = SeriesFit(estimate);
+    if (std::abs(fitted - estimate) > kUnresolvedSpread * estimate && Vibrato(estimate).swing < kWideVibrato) {
+      f = fitted * kMicSampleRate / FrameSize();
+      note = FreqToMidi(f, c);
+      if (note < kLowestMicNote) return 0;
     }
     cents = c;
     frequency = f;

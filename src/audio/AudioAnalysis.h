@@ -244,6 +244,10 @@ class TPitchDetector {
   double PeakCentroid(int bin) const;
   // The fundamental's frequency in Hz for a harmonic-sum peak at peakBin.
   double FundamentalFrequency(int peakBin) const;
+  // The place within a few per cent of `fundamental` (in bins) where the
+  // spectrum at the first four multiples sums highest: the series' own
+  // fundamental, however the peak of each partial lies.
+  double SeriesFit(double fundamental) const;
   // The share of the spectrum's clear peaks (their power) that are no
   // partial of a tone at `frequency` Hz, and how many they are: the sound of
   // other sources heard with it (talkers in a crowd). A partial lies within
