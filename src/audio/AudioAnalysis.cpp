@@ -1014,7 +1014,9 @@ double TPitchDetector::SeriesFit(double fundamental) const {
   };
   auto series = [&](double f) { return at(f) + at(2.0 * f) + at(3.0 * f) + at(4.0 * f); };
   // Over the whole reach in coarse steps, then finely around the best of
-  // them (the bump is as wide as the fourth partial moves in a coarse step).
+  // them. A coarse step moves the fourth partial by a hundredth of its place:
+  // no further than the bump reaches (two bins) up to C6 at the normal frame
+  // size; above, the series is the first partials' peaks, each found anyway.
   double best = fundamental, bestSum = -1.0;
   auto search = [&](double from, double step, int steps) {
     for (int i = 0; i <= steps; ++i) {
