@@ -1016,7 +1016,7 @@ double TPitchDetector::SeriesFit(double fundamental) const {
   // Over the whole reach in coarse steps, then finely around the best of
   // them. A coarse step moves the fourth partial by a hundredth of its place:
   // no further than the bump reaches (two bins) up to C6 at the normal frame
-  // size; above, the series is the first partials' peaks, each found anyway.
+  // size; above, it can pass over that partial, and the first three lead.
   double best = fundamental, bestSum = -1.0;
   auto search = [&](double from, double step, int steps) {
     for (int i = 0; i <= steps; ++i) {
