@@ -1258,11 +1258,14 @@ double TPitchDetector::PhaseFrequencyEstimate(int bin) {
 }
 
 namespace {
-// A harmonic sum that falls short of the threshold by no more than a fifth
-// is looked at again (SeriesSalience). No further: a talker alone in a
-// crowd for a moment stands out of the noise between its partials as well,
-// and its harmonic sum falls further short.
-constexpr double kNearThreshold = 0.8;
+// A harmonic sum that falls short of the threshold is looked at again
+// (SeriesSalience): among talkers, when it falls short by no more than a
+// fifth; no further, as a talker alone in a crowd for a moment stands out of
+// the noise between its partials as well, and its harmonic sum falls further
+// short. In a quiet room, when it reaches half the threshold: a low choir
+// section whose partials beat and split, or a tone still swelling in, spreads
+// its sum over its partials' wide skirts, and stands out between them.
+constexpr double kNearThreshold = 0.8, kNearThresholdQuiet = 0.5;
 // How far a partial of the series may lie from its place (a share of its
 // frequency: an ensemble's partials are wide) and how many bins each way of
 // it the window's main lobe spreads it further.
@@ -1306,6 +1309,7 @@ void TPitchDetector::MicrophoneOpened() {
 
 int TPitchDetector::GetMidiTone(const int16_t* frame, int& cents, double& frequency, IMicEvents& ev) {
   severalSources_ = false;
+  amongTalkers_ = std::popcount(crowdHistory_) >= kCrowdEvidence || warmUp_ > 0;
   int c = 0;
   double f = 0.0;
   const int note = FrameTone(frame, c, f, ev);
@@ -1337,7 +1341,7 @@ int TPitchDetector::FrameTone(const int16_t* frame, int& cents, double& frequenc
     if (!above && !(peak > kSilentHarmonicSum * sizeMult_)) return 0;
     double f = FundamentalFrequency(peakBin);
     const bool clear = above || VibratoAboveThreshold(f * FrameSize() / kMicSampleRate);
-    if (!clear && !(lastSalience_ > kNearThreshold * pitchThreshold_)) return 0;
+    if (!clear && !(lastSalience_ > (amongTalkers_ ? kNearThreshold : kNearThresholdQuiet) * pitchThreshold_)) return 0;
     int c = 0;
     int note = FreqToMidi(f, c);
     // Nothing below the lowest note an exercise or the tuner uses is a note.

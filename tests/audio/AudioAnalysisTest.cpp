@@ -406,6 +406,45 @@ TEST(PitchDetection, ChoirSectionWhosePartialsBeatOffTheirPlacesIsNamedAtItsNote
   }
 }
 
+// Low sections (E2, G2) whose voices' beating splits their upper partials:
+// the harmonic sum, spread over the partials' wide skirts, falls to between
+// half and four fifths of the threshold, while the series stands well out of
+// the noise between its partials. In a quiet room these buffers are the
+// note (they were no note); among talkers (the microphone's first seconds)
+// the same sum is too little to look at again.
+TEST(PitchDetection, LowChoirSectionWhoseSumFallsWellShortIsNamedInAQuietRoom) {
+  struct TCase {
+    int voices;
+    unsigned seed;
+    int note, buffer;
+  } cases[] = {{12, 1, 40, 3}, {12, 31, 43, 3}, {12, 40, 43, 1}, {12, 40, 43, 4}, {3, 20, 43, 2}, {3, 40, 43, 1}};
+  for (const TCase& c : cases) {
+    const std::string what =
+        std::to_string(c.voices) + " voices on " + std::to_string(c.note) + ", buffer " + std::to_string(c.buffer);
+    const int n = TPitchDetector().FrameSize();
+    auto x = micsignals::Ensemble(c.note, 6 * n, c.voices, c.seed * 1000 + unsigned(c.note));
+    for (double& v : x) v *= micsignals::DbToAmp(-24.0);
+    const auto pcm = micsignals::ToPcm(x);
+    for (const bool talkers : {false, true}) {
+      TPitchDetector p;
+      TRecordedMicEvents ev;
+      if (talkers) p.MicrophoneOpened();
+      for (int at = n; at <= c.buffer * n; at += n) {
+        int cents = 0;
+        double f = 0;
+        const int got = p.GetMidiTone(pcm.data() + at, cents, f, ev);
+        if (at / n < c.buffer) continue;
+        if (!talkers) {
+          EXPECT_EQ(got, c.note) << what;
+          EXPECT_LT(p.LastSalience(), 0.8 * 8.0) << what << ": no longer a sum short of the threshold";
+        } else {
+          EXPECT_EQ(got, 0) << what << " among talkers";
+        }
+      }
+    }
+  }
+}
+
 // A choir section's low notes (G2 to E3) in pink noise 10 dB under it. A
 // low note's wide partials and their skirts fill much of a noise-floor band,
 // whose median then lies on them: the harmonic sum falls a little short of
