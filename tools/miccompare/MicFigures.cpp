@@ -27,6 +27,10 @@
 // A tone starts when the microphone has heard its background alone for
 // 3 s, as in the program, where it is opened when the user chooses it;
 // --at-open starts every tone the moment the microphone opens.
+// MICFIGURES_DEBUG=1 prints every clean steady frame (level, pitch heard,
+// salience) and every wrong note; =2 the frames under noise as well.
+// MICFIGURES_DUMP=DIR writes each family's clean tones there (raw doubles
+// at 11025 Hz, FAMILY-NOTE.f64) to be looked at apart.
 #include <algorithm>
 #include <cmath>
 #include <complex>
@@ -203,9 +207,11 @@ TScore ScoreToneOver(const std::vector<double>& clean, int note, const std::map<
     if (rms[f] < loudest / 3.16) break;
     ++s.frames;
     const int d = frames[f].note;
-    if (std::getenv("MICFIGURES_DEBUG") && !background)
-      std::fprintf(stderr, "note %d lvl %.0f frame %zu rms %.2f truth %+.1f c heard %d\n", note, levelDb, f, rms[f] / loudest,
-                   1200.0 * std::log2(truth.at(frames[f].start) / MidiToHz(note)), d);
+    if (const char* dbg = std::getenv("MICFIGURES_DEBUG"); dbg && (!background || dbg[0] == '2'))
+      std::fprintf(stderr,
+                   "note %d lvl %.0f bg %.0f frame %zu rms %.2f truth %+.1f c heard %d (%.1f Hz, salience %.2f)\n",
+                   note, levelDb, background ? bgDb : -999.0, f, rms[f] / loudest,
+                   1200.0 * std::log2(truth.at(frames[f].start) / MidiToHz(note)), d, frames[f].hz, frames[f].salience);
     if (d == note) {
       ++s.right;
       s.cents.push_back(std::abs(1200.0 * std::log2(frames[f].hz / truth.at(frames[f].start))));
@@ -298,6 +304,13 @@ void PitchFigures(TFluidSynthEngine* synth) {
     for (int note = fam.lo; note <= fam.hi; note += step) {
       if (g_note && note != g_note) continue;
       const std::vector<double> clean = CleanTone(synth, fam, note, frames, seed);
+      if (const char* dump = std::getenv("MICFIGURES_DUMP")) {
+        const std::string path = std::string(dump) + "/" + fam.name + "-" + std::to_string(note) + ".f64";
+        if (FILE* out = std::fopen(path.c_str(), "wb")) {
+          std::fwrite(clean.data(), sizeof(double), clean.size(), out);
+          std::fclose(out);
+        }
+      }
       std::map<int, double> truth;
       double whole = 0.0;
       if (g_wholeToneTruth) {
