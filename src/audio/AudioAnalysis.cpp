@@ -1186,7 +1186,7 @@ bool TPitchDetector::VibratoAboveThreshold(double fundamental) const {
   return SalienceBetweenPartials(*this, v.centre, inSwing, inSwing, scratch_) > pitchThreshold_;
 }
 
-double TPitchDetector::OtherSourcesShare(double frequency, int& peaks, double reach) const {
+double TPitchDetector::OtherSourcesShare(double frequency, int& peaks, double reach, bool* fundamentalHeard) const {
   // The clear peaks: local maxima no weaker than a tenth of the strongest
   // and four times the noise floor near them (a noise's bins hardly ever
   // reach that). A partial of the tone lies within `reach` of a whole
@@ -1211,7 +1211,10 @@ double TPitchDetector::OtherSourcesShare(double frequency, int& peaks, double re
     all += power;
     const double h = std::max(1.0, std::round(k / fundamental));
     const double off = std::abs(k - h * fundamental);
-    if (off <= std::max(1.5 * sizeMult_, reach * k)) continue;
+    if (off <= std::max(1.5 * sizeMult_, reach * k)) {
+      if (h == 1.0 && fundamentalHeard) *fundamentalHeard = true;
+      continue;
+    }
     if (swing < 0.0) {
       const TVibrato v = Vibrato(fundamental);
       swing = v.swing > 0.0 ? std::exp2(kSwingReach * v.swing / 1200.0) - 1.0 : 0.0;
@@ -1350,19 +1353,26 @@ int TPitchDetector::FrameTone(const int16_t* frame, int& cents, double& frequenc
     // own gliding pitch. A frame in which other sources' clear peaks (two
     // at least: another series, not a stray line) hold more than an eighth
     // of the clear peaks' power is no held note, whichever voice leads it.
-    // Unless those peaks are the tone's own odd partials: a choir, whose
-    // fundamental is weak, can win at its octave or double octave, and the
-    // tone an octave or two below, every clear peak its partial but for one
-    // stray line (a twentieth of their power at most), is the one heard.
-    // Two octaves below, a partial's places lie a quarter of the winner
-    // apart, and two voices a little over a fourth apart (near 11:8) would
-    // fit them within 4 %: there the partials must lie closer to them.
+    // Unless those peaks are the tone's own other partials: a choir, whose
+    // fundamental is weak, can win at its octave or double octave, and a
+    // clarinet, some of whose upper partials are as strong as its
+    // fundamental, at its fifth or seventh partial. The tone that many times
+    // below, every clear peak its partial but for one stray line (a
+    // twentieth of their power at most), is the one heard. Below the octave,
+    // a partial's places lie a third of the winner apart or closer, and two
+    // voices a little over a fourth apart (near 11:8) would fit them within
+    // 4 %: there the partials must lie closer to them. There the fundamental
+    // itself must sound, too (only a choir's is weak, and it wins at the
+    // octave or double octave): two talkers a fifth apart are exactly the
+    // partials of a tone a twelfth under the upper one, which nobody sang.
     int otherPeaks = 0;
     if (OtherSourcesShare(f, otherPeaks, kPartialReach) > kOtherSourcesShare && otherPeaks >= 2) {
       note = 0;
-      for (int d : {2, 4}) {
+      for (int d : {2, 3, 4, 5, 6, 7, 8}) {
         const double reach = d == 2 ? kPartialReach : kCloseReach;
-        if (OtherSourcesShare(f / d, otherPeaks, reach) > kStrayShare || otherPeaks > 1) continue;
+        bool heard = false;
+        if (OtherSourcesShare(f / d, otherPeaks, reach, &heard) > kStrayShare || otherPeaks > 1) continue;
+        if (d != 2 && d != 4 && !heard) continue;
         f /= d;
         note = FreqToMidi(f, c);
         break;

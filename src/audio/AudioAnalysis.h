@@ -251,8 +251,9 @@ class TPitchDetector {
   // The share of the spectrum's clear peaks (their power) that are no
   // partial of a tone at `frequency` Hz, and how many they are: the sound of
   // other sources heard with it (talkers in a crowd). A partial lies within
-  // `reach` of its place (a share of its frequency).
-  double OtherSourcesShare(double frequency, int& peaks, double reach) const;
+  // `reach` of its place (a share of its frequency). `fundamentalHeard`:
+  // set when a clear peak is the tone's first partial.
+  double OtherSourcesShare(double frequency, int& peaks, double reach, bool* fundamentalHeard = nullptr) const;
   // A vibrato on the tone at `fundamental` (in bins): each of its first
   // partials followed through the frame (the phase of the partial alone, its
   // band of the spectrum transformed back), the partials' courses in cents

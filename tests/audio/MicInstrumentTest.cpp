@@ -85,3 +85,24 @@ TEST(PitchDetectionOnInstruments, ChoirLowNotesAreHeardAtTheirOwnOctave) {
   EXPECT_GE(own * 10, frames * 8) << own << " of " << frames;
   EXPECT_LE(high * 25, frames) << high << " of " << frames << " an octave or two high";
 }
+
+// The synthesizer's clarinet in its low and middle register (D3 to E5),
+// white noise 20 dB under it. Its odd partials lead and some upper ones
+// (the fifth on A#3, the seventh on D3) are as strong as the fundamental,
+// so that the harmonic sum wins there; every other clear peak is a partial
+// of the tone five or seven times lower, whose fundamental sounds. Such
+// notes were never named (four steady frames in five were).
+TEST(PitchDetectionOnInstruments, ClarinetIsHeardWhereAnUpperPartialWinsTheSum) {
+  const std::string sf = TFluidSynthEngine::FindSoundFont();
+  if (sf.empty()) GTEST_SKIP() << "no General MIDI SoundFont installed";
+  TFluidSynthEngine synth(kHiRate);
+  ASSERT_TRUE(synth.LoadNow(sf));
+  TPitchDetector p;
+  TSteadyFrames all;
+  unsigned seed = 31;
+  for (int note = 50; note <= 76; ++note) {
+    const auto sig = RenderTone(synth, 71, note, kRate * 8 / 10, 20.0, seed++);
+    all.Add(AnalyseSteadyFrames(p, sig, note, MeasuredPitch(sig, HeldStart(), note)));
+  }
+  EXPECT_GE(all.right * 100, all.frames * 99) << all.right << " of " << all.frames;
+}
