@@ -7,7 +7,8 @@
 // at 20 and 10 dB signal-to-noise; noise and silence alone; and claps from
 // -30 dBFS peak up, in silence, in noise, under a sung tone or a sung line,
 // under a steady organ-like tone and in babble; voices under a mains hum
-// and in babble; notes on hum and babble alone. Everything
+// and in babble; notes on hum and babble alone (babble of 2 to 12 talkers,
+// eight crowds of each, besides). Everything
 // goes through TMicInput as the program's microphone does (a test stream
 // instead of PortAudio): record buffers of 2048 samples for pitch, blocks of
 // 128 samples for claps. Shown apart (marked *, not in ALL): the built-in
@@ -463,6 +464,19 @@ void NoToneFigures() {
       std::snprintf(name, sizeof name, "babble %d talkers %+.0f dBFS", talkers, db);
       run(name, x);
     }
+  // Many more crowds, each a different set of talkers (the level matters
+  // little: each crowd stands far above the microphone's own noise).
+  for (int talkers : {2, 3, 4, 6, 12}) {
+    std::vector<double> all;
+    for (unsigned crowd = 1; crowd <= 8; ++crowd) {
+      auto x = Babble(frames * 3, talkers, crowd * 7919 + unsigned(talkers));
+      for (double& v : x) v *= DbToAmp(-24.0);
+      all.insert(all.end(), x.begin(), x.end());
+    }
+    char name[64];
+    std::snprintf(name, sizeof name, "babble %d talkers, 8 crowds", talkers);
+    run(name, all);
+  }
   for (double db : {-24.0, -12.0, -6.0}) {
     std::vector<double> on;
     auto claps = ClapTrack(4, 3, on);
