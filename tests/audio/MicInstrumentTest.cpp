@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -15,11 +16,20 @@
 
 using namespace micsignals;
 
-TEST(PitchDetectionOnInstruments, VoiceFluteAndPianoAcrossTheSingingRange) {
-  const std::string sf = TFluidSynthEngine::FindSoundFont();
-  if (sf.empty()) GTEST_SKIP() << "no General MIDI SoundFont installed";
-  TFluidSynthEngine synth(kHiRate);
-  ASSERT_TRUE(synth.LoadNow(sf));
+// The synthesizer with the General MIDI sound font, rendering at the
+// oversampled rate; the tests are skipped where no sound font is installed.
+class PitchDetectionOnInstruments : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const std::string sf = TFluidSynthEngine::FindSoundFont();
+    if (sf.empty()) GTEST_SKIP() << "no General MIDI SoundFont installed";
+    synth = std::make_unique<TFluidSynthEngine>(kHiRate);
+    ASSERT_TRUE(synth->LoadNow(sf));
+  }
+  std::unique_ptr<TFluidSynthEngine> synth;
+};
+
+TEST_F(PitchDetectionOnInstruments, VoiceFluteAndPianoAcrossTheSingingRange) {
   // The piano's upper strings lose their fundamental within half a second
   // while the octave rings on, and their partials are stretched: both must
   // still be heard at the fundamental.
@@ -32,7 +42,7 @@ TEST(PitchDetectionOnInstruments, VoiceFluteAndPianoAcrossTheSingingRange) {
       unsigned seed = 11;
       for (int note = 40; note <= 84; ++note) {
         // 0.8 s held; the first 0.15 s (the attack) is not a steady frame.
-        const auto sig = RenderTone(synth, ins.program, note, kRate * 8 / 10, 20.0, seed++);
+        const auto sig = RenderTone(*synth, ins.program, note, kRate * 8 / 10, 20.0, seed++);
         all.Add(AnalyseSteadyFrames(p, sig, note, MeasuredPitch(sig, HeldStart(), note)));
       }
       ASSERT_FALSE(all.errors.empty()) << ins.name;
@@ -57,18 +67,14 @@ TEST(PitchDetectionOnInstruments, VoiceFluteAndPianoAcrossTheSingingRange) {
 // 700 Hz. The harmonic sum can win an octave or two up; the tone is heard at
 // its own octave on four frames in five, one or two above it on one in
 // twenty-five at most (it was one in sixteen).
-TEST(PitchDetectionOnInstruments, ChoirLowNotesAreHeardAtTheirOwnOctave) {
-  const std::string sf = TFluidSynthEngine::FindSoundFont();
-  if (sf.empty()) GTEST_SKIP() << "no General MIDI SoundFont installed";
-  TFluidSynthEngine synth(kHiRate);
-  ASSERT_TRUE(synth.LoadNow(sf));
+TEST_F(PitchDetectionOnInstruments, ChoirLowNotesAreHeardAtTheirOwnOctave) {
   TPitchDetector p;
   TRecordedMicEvents ev;
   const int n = p.FrameSize();
   int frames = 0, high = 0, own = 0;
   unsigned seed = 21;
   for (int note = 43; note <= 52; ++note) {
-    const auto sig = RenderTone(synth, 52, note, kRate * 3 / 2, 10.0, seed++);
+    const auto sig = RenderTone(*synth, 52, note, kRate * 3 / 2, 10.0, seed++);
     for (int at = HeldStart(); at + n <= int(sig.size()); at += n / 2) {
       int cents = 0;
       double f = 0;
@@ -92,16 +98,12 @@ TEST(PitchDetectionOnInstruments, ChoirLowNotesAreHeardAtTheirOwnOctave) {
 // so that the harmonic sum wins there; every other clear peak is a partial
 // of the tone five or seven times lower, whose fundamental sounds. Such
 // notes were never named (four steady frames in five were).
-TEST(PitchDetectionOnInstruments, ClarinetIsHeardWhereAnUpperPartialWinsTheSum) {
-  const std::string sf = TFluidSynthEngine::FindSoundFont();
-  if (sf.empty()) GTEST_SKIP() << "no General MIDI SoundFont installed";
-  TFluidSynthEngine synth(kHiRate);
-  ASSERT_TRUE(synth.LoadNow(sf));
+TEST_F(PitchDetectionOnInstruments, ClarinetIsHeardWhereAnUpperPartialWinsTheSum) {
   TPitchDetector p;
   TSteadyFrames all;
   unsigned seed = 31;
   for (int note = 50; note <= 76; ++note) {
-    const auto sig = RenderTone(synth, 71, note, kRate * 8 / 10, 20.0, seed++);
+    const auto sig = RenderTone(*synth, 71, note, kRate * 8 / 10, 20.0, seed++);
     all.Add(AnalyseSteadyFrames(p, sig, note, MeasuredPitch(sig, HeldStart(), note)));
   }
   EXPECT_GE(all.right * 100, all.frames * 99) << all.right << " of " << all.frames;
