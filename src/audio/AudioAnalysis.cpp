@@ -1311,13 +1311,13 @@ void TPitchDetector::MicrophoneOpened() {
 }
 
 int TPitchDetector::GetMidiTone(const int16_t* frame, int& cents, double& frequency, IMicEvents& ev) {
+  auto amongTalkers = [this] { return std::popcount(crowdHistory_) >= kCrowdEvidence || warmUp_ > 0; };
   severalSources_ = false;
-  amongTalkers_ = std::popcount(crowdHistory_) >= kCrowdEvidence || warmUp_ > 0;
   int c = 0;
   double f = 0.0;
-  const int note = FrameTone(frame, c, f, ev);
+  const int note = FrameTone(frame, amongTalkers(), c, f, ev);
   crowdHistory_ = ((crowdHistory_ << 1) | (severalSources_ ? 1u : 0u)) & ((1u << kCrowdMemory) - 1u);
-  const bool crowd = std::popcount(crowdHistory_) >= kCrowdEvidence || warmUp_ > 0;
+  const bool crowd = amongTalkers();
   if (warmUp_ > 0) --warmUp_;
   const int previous = previousNote_;
   previousNote_ = note;
@@ -1327,7 +1327,7 @@ int TPitchDetector::GetMidiTone(const int16_t* frame, int& cents, double& freque
   return note;
 }
 
-int TPitchDetector::FrameTone(const int16_t* frame, int& cents, double& frequency, IMicEvents& ev) {
+int TPitchDetector::FrameTone(const int16_t* frame, bool amongTalkers, int& cents, double& frequency, IMicEvents& ev) {
   try {
     AnalyseFrame(frame);
     double peak = 0.0;
@@ -1344,7 +1344,7 @@ int TPitchDetector::FrameTone(const int16_t* frame, int& cents, double& frequenc
     if (!above && !(peak > kSilentHarmonicSum * sizeMult_)) return 0;
     double f = FundamentalFrequency(peakBin);
     const bool clear = above || VibratoAboveThreshold(f * FrameSize() / kMicSampleRate);
-    if (!clear && !(lastSalience_ > (amongTalkers_ ? kNearThreshold : kNearThresholdQuiet) * pitchThreshold_)) return 0;
+    if (!clear && !(lastSalience_ > (amongTalkers ? kNearThreshold : kNearThresholdQuiet) * pitchThreshold_)) return 0;
     int c = 0;
     int note = FreqToMidi(f, c);
     // Nothing below the lowest note an exercise or the tuner uses is a note.

@@ -311,8 +311,8 @@ class TPitchDetector {
   uint32_t crowdHistory_ = 0;
   int warmUp_ = 0;  // buffers still judged as among talkers after the microphone opened
   int previousNote_ = 0;
-  bool amongTalkers_ = true;  // judged as among talkers before this frame (for FrameTone)
-  // One frame's tone, on its own.
-  int FrameTone(const int16_t* frame, int& cents, double& frequency, IMicEvents& ev);
+  // One frame's tone, on its own; `amongTalkers`: as the crowd's trace
+  // judged before this frame.
+  int FrameTone(const int16_t* frame, bool amongTalkers, int& cents, double& frequency, IMicEvents& ev);
   double LinePlace(int peak) const;
 };
