@@ -545,6 +545,8 @@ void TPitchDetector::ClearToneFilter() {
   crowdHistory_ = 0;
   warmUp_ = 0;
   previousNote_ = 0;
+  noteBefore_ = 0;
+  previousFrequency_ = 0.0;
   toneHistory_ = {};
   historyIndex_ = 0;
   lastTone_ = 0;
@@ -1227,6 +1229,34 @@ double TPitchDetector::OtherSourcesShare(double frequency, int& peaks, double re
   return all > 0.0 ? other / all : 0.0;
 }
 
+int TPitchDetector::OneSourceDivisor(double frequency) const {
+  // Other sources' clear peaks (two at least: another series, not a stray
+  // line) holding more than an eighth of the clear peaks' power make the
+  // frame several sources, whichever voice leads it. Unless those peaks are
+  // the tone's own other partials: a choir, whose fundamental is weak, can
+  // win at its octave or double octave, and a clarinet, some of whose upper
+  // partials are as strong as its fundamental, at its fifth or seventh
+  // partial. The tone that many times below, every clear peak its partial
+  // but for one stray line (a twentieth of their power at most), is the one
+  // heard. Below the octave, a partial's places lie a third of the winner
+  // apart or closer, and two voices a little over a fourth apart (near 11:8)
+  // would fit them within 4 %: there the partials must lie closer to them.
+  // There the fundamental itself must sound, too (only a choir's is weak,
+  // and it wins at the octave or double octave): two talkers a fifth apart
+  // are exactly the partials of a tone a twelfth under the upper one, which
+  // nobody sang.
+  int otherPeaks = 0;
+  if (!(OtherSourcesShare(frequency, otherPeaks, kPartialReach) > kOtherSourcesShare && otherPeaks >= 2)) return 1;
+  for (int d : {2, 3, 4, 5, 6, 7, 8}) {
+    const double reach = d == 2 ? kPartialReach : kCloseReach;
+    bool heard = false;
+    if (OtherSourcesShare(frequency / d, otherPeaks, reach, &heard) > kStrayShare || otherPeaks > 1) continue;
+    if (d != 2 && d != 4 && !heard) continue;
+    return d;
+  }
+  return 0;
+}
+
 bool TPitchDetector::FindSpectrumPeak(double& frequency) const {
   int best = 5;
   for (int k = 6; k <= lastBin_; ++k)
@@ -1269,6 +1299,10 @@ namespace {
 // section whose partials beat and split, or a tone still swelling in, spreads
 // its sum over its partials' wide skirts, and stands out between them.
 constexpr double kNearThreshold = 0.8, kNearThresholdQuiet = 0.5;
+// A frame short of the threshold whose harmonic sum still reaches this
+// share of it is voiced enough to be a talker (a trace of a crowd when its
+// peaks are several sources).
+constexpr double kVoicedSalience = 0.3;
 // How far a partial of the series may lie from its place (a share of its
 // frequency: an ensemble's partials are wide) and how many bins each way of
 // it the window's main lobe spreads it further.
@@ -1291,14 +1325,18 @@ double SeriesSalience(const TPitchDetector& p, double fundamental) {
 }  // namespace
 
 // A crowd around the microphone: talkers whose voices this detector found
-// as several sources at once (no note) on at least kCrowdEvidence of the
-// last kCrowdMemory buffers (3 s). Among talkers one of them is now and then
-// alone on a vowel for a buffer, a short tone in every way; there a note is
-// named only once two buffers in a row agree on it (186 ms later than in a
-// quiet room). A singer or a player alone is hardly ever heard as two
-// sources twice within 3 s, even on a line that glides from note to note
-// (a sung line with glides and breaths: one buffer in 766 held back).
+// as several sources at once (no note, or voiced frames short of a note) on
+// at least kCrowdEvidence of the last kCrowdMemory buffers (3 s). Among
+// talkers one of them is now and then alone on a vowel for a buffer or two,
+// a short tone in every way; there a note is named only once three buffers
+// in a row agree on it (372 ms later than in a quiet room), or two whose
+// pitches lie within kSteadyCents of each other: a held note's does, from
+// one buffer to the next, far more often than a talker's voice, which glides
+// through each syllable. A singer or a player alone is hardly ever heard as
+// two sources twice within 3 s, even on a line that glides from note to
+// note (a sung line with glides and breaths: one buffer in 110 held back).
 constexpr int kCrowdMemory = 16, kCrowdEvidence = 2;
+constexpr double kSteadyCents = 8.0;
 
 // Until the microphone has heard kCrowdMemory buffers since it opened, the
 // detector does not know whether it is among talkers (a classroom), and
@@ -1311,17 +1349,23 @@ void TPitchDetector::MicrophoneOpened() {
 }
 
 int TPitchDetector::GetMidiTone(const int16_t* frame, int& cents, double& frequency, IMicEvents& ev) {
-  auto amongTalkers = [this] { return std::popcount(crowdHistory_) >= kCrowdEvidence || warmUp_ > 0; };
+  auto crowdHeard = [this] { return std::popcount(crowdHistory_) >= kCrowdEvidence; };
   severalSources_ = false;
   int c = 0;
   double f = 0.0;
-  const int note = FrameTone(frame, amongTalkers(), c, f, ev);
+  const int note = FrameTone(frame, crowdHeard() || warmUp_ > 0, c, f, ev);
   crowdHistory_ = ((crowdHistory_ << 1) | (severalSources_ ? 1u : 0u)) & ((1u << kCrowdMemory) - 1u);
-  const bool crowd = amongTalkers();
+  // Right after the microphone opened, as among talkers, but two buffers
+  // are enough: a note sung at once comes one buffer later, not two.
+  const bool heard = crowdHeard(), crowd = heard || warmUp_ > 0;
   if (warmUp_ > 0) --warmUp_;
-  const int previous = previousNote_;
+  const int previous = previousNote_, before = noteBefore_;
+  const double previousHz = previousFrequency_;
+  noteBefore_ = previous;
   previousNote_ = note;
+  previousFrequency_ = note != 0 ? f : 0.0;
   if (note == 0 || (crowd && note != previous)) return 0;
+  if (heard && note != before && !(std::abs(1200.0 * std::log2(f / previousHz)) <= kSteadyCents)) return 0;
   cents = c;
   frequency = f;
   return note;
@@ -1344,38 +1388,23 @@ int TPitchDetector::FrameTone(const int16_t* frame, bool amongTalkers, int& cent
     if (!above && !(peak > kSilentHarmonicSum * sizeMult_)) return 0;
     double f = FundamentalFrequency(peakBin);
     const bool clear = above || VibratoAboveThreshold(f * FrameSize() / kMicSampleRate);
-    if (!clear && !(lastSalience_ > (amongTalkers ? kNearThreshold : kNearThresholdQuiet) * pitchThreshold_)) return 0;
+    if (!clear && !(lastSalience_ > (amongTalkers ? kNearThreshold : kNearThresholdQuiet) * pitchThreshold_)) {
+      // No note, but still a trace of a crowd: talkers' gliding voices
+      // together seldom reach the threshold, yet their partials stand out.
+      if (lastSalience_ >= kVoicedSalience * pitchThreshold_ && OneSourceDivisor(f) == 0) severalSources_ = true;
+      return 0;
+    }
     int c = 0;
     int note = FreqToMidi(f, c);
     // Nothing below the lowest note an exercise or the tuner uses is a note.
     if (note < kLowestMicNote) return 0;
     // Talkers in a crowd: each voice a series of partials of its own, on its
-    // own gliding pitch. A frame in which other sources' clear peaks (two
-    // at least: another series, not a stray line) hold more than an eighth
-    // of the clear peaks' power is no held note, whichever voice leads it.
-    // Unless those peaks are the tone's own other partials: a choir, whose
-    // fundamental is weak, can win at its octave or double octave, and a
-    // clarinet, some of whose upper partials are as strong as its
-    // fundamental, at its fifth or seventh partial. The tone that many times
-    // below, every clear peak its partial but for one stray line (a
-    // twentieth of their power at most), is the one heard. Below the octave,
-    // a partial's places lie a third of the winner apart or closer, and two
-    // voices a little over a fourth apart (near 11:8) would fit them within
-    // 4 %: there the partials must lie closer to them. There the fundamental
-    // itself must sound, too (only a choir's is weak, and it wins at the
-    // octave or double octave): two talkers a fifth apart are exactly the
-    // partials of a tone a twelfth under the upper one, which nobody sang.
-    int otherPeaks = 0;
-    if (OtherSourcesShare(f, otherPeaks, kPartialReach) > kOtherSourcesShare && otherPeaks >= 2) {
+    // own gliding pitch (OneSourceDivisor).
+    if (const int divisor = OneSourceDivisor(f); divisor != 1) {
       note = 0;
-      for (int d : {2, 3, 4, 5, 6, 7, 8}) {
-        const double reach = d == 2 ? kPartialReach : kCloseReach;
-        bool heard = false;
-        if (OtherSourcesShare(f / d, otherPeaks, reach, &heard) > kStrayShare || otherPeaks > 1) continue;
-        if (d != 2 && d != 4 && !heard) continue;
-        f /= d;
+      if (divisor > 1) {
+        f /= divisor;
         note = FreqToMidi(f, c);
-        break;
       }
       if (note < kLowestMicNote) {
         severalSources_ = true;
@@ -1388,6 +1417,7 @@ int TPitchDetector::FrameTone(const int16_t* frame, bool amongTalkers, int& cent
     // source's clear peak is in the frame: a talker in a crowd, alone for a
     // moment, stands out of the noise between its partials as well.
     if (!clear) {
+      int otherPeaks = 0;
       if (OtherSourcesShare(f, otherPeaks, kPartialReach) > 0.0) return 0;
       if (!(SeriesSalience(*this, f * FrameSize() / kMicSampleRate) > pitchThreshold_)) return 0;
     }

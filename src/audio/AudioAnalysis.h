@@ -254,6 +254,12 @@ class TPitchDetector {
   // `reach` of its place (a share of its frequency). `fundamentalHeard`:
   // set when a clear peak is the tone's first partial.
   double OtherSourcesShare(double frequency, int& peaks, double reach, bool* fundamentalHeard = nullptr) const;
+  // Whether the frame's clear peaks are one tone's partials, for a tone
+  // found at `frequency` Hz: 1 when they are that tone's; d (2 to 8) when
+  // they are the partials of the tone d times lower (a choir or a clarinet
+  // whose upper partial won the harmonic sum); 0 when they are several
+  // sources.
+  int OneSourceDivisor(double frequency) const;
   // A vibrato on the tone at `fundamental` (in bins): each of its first
   // partials followed through the frame (the phase of the partial alone, its
   // band of the spectrum transformed back), the partials' courses in cents
@@ -306,11 +312,13 @@ class TPitchDetector {
   int humRemoved_ = 0;
   // The crowd's trace (GetMidiTone): the last frame was several sources at
   // once; which of the last buffers were (a bit each, the newest lowest);
-  // the note the last frame gave before the crowd's rule.
+  // the notes the last two frames gave before the crowd's rule, and the
+  // last one's pitch in Hz (0: no note).
   bool severalSources_ = false;
   uint32_t crowdHistory_ = 0;
   int warmUp_ = 0;  // buffers still judged as among talkers after the microphone opened
-  int previousNote_ = 0;
+  int previousNote_ = 0, noteBefore_ = 0;
+  double previousFrequency_ = 0.0;
   // One frame's tone, on its own; `amongTalkers`: as the crowd's trace
   // judged before this frame.
   int FrameTone(const int16_t* frame, bool amongTalkers, int& cents, double& frequency, IMicEvents& ev);

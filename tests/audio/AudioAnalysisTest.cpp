@@ -500,9 +500,12 @@ TEST(PitchDetection, TalkerAloneForAMomentIsNoLowHeldNote) {
 }
 
 // After a crowd has been heard for a while, a note is named once two
-// buffers in a row agree on it: a talker alone on a vowel for one buffer is
-// no note. A voice that then sings over the crowd is named from its second
-// buffer on; the same voice in a quiet room from its first.
+// buffers in a row agree on it, within a few cents (or three buffers on the
+// note): a talker alone on a vowel for one buffer is no note. A voice that
+// then sings over the crowd, steady, is named from its second buffer on;
+// the same voice in a quiet room from its first. A buffer heard an octave
+// low near the voice's end holds the next back too while the crowd is still
+// remembered.
 TEST(PitchDetection, InACrowdANoteIsNamedOnceTwoBuffersAgree) {
   TPitchDetector p;
   const int n = p.FrameSize(), before = 22, length = (before + 10) * n;
@@ -535,7 +538,7 @@ TEST(PitchDetection, InACrowdANoteIsNamedOnceTwoBuffersAgree) {
     talkerNotes += int(std::count_if(notes.begin(), notes.begin() + before, [](int t) { return t != 0; }));
     EXPECT_EQ(firstNamed(notes), 1) << "over the crowd, from the voice's second buffer";
     const int named = int(std::count(notes.begin() + before + 1, notes.end(), 57));
-    EXPECT_GE(named, 8) << "of the voice's 9 buffers after its first";
+    EXPECT_GE(named, 7) << "of the voice's 9 buffers after its first";
   }
   // A talker alone on a vowel for two buffers is still named (ten were before).
   EXPECT_LE(talkerNotes, 5) << "buffers of the crowd alone named, of " << 3 * before;
@@ -559,6 +562,32 @@ TEST(PitchDetection, TalkersHeardAsTheMicrophoneOpensAreNoNote) {
         ++named;
         where += " " + std::to_string(talkers) + " talkers, seed " + std::to_string(seed) + ": note " +
                  std::to_string(frame.note) + " at sample " + std::to_string(frame.start) + ";";
+      }
+    }
+  EXPECT_LE(named, 2) << "of " << buffers << ":" << where;
+}
+
+// Crowds of three and six talkers, each a different set, that start talking
+// after the microphone has been open a while, scored once they have been
+// heard for 3 s: a talker alone on a vowel two buffers in a row near one
+// note is no note either, unless the two agree within a few cents as a held
+// note's buffers do (8 buffers of 304 were).
+TEST(PitchDetection, TalkersOfManyCrowdsAreAlmostNeverANote) {
+  int named = 0, buffers = 0;
+  std::string where;
+  for (int talkers : {3, 6})
+    for (unsigned crowd = 1; crowd <= 4; ++crowd) {
+      auto x = micsignals::Babble(11025 * 10, talkers, crowd * 104729u + unsigned(talkers));
+      for (double& v : x) v *= micsignals::DbToAmp(-24.0);
+      micsignals::TMicOnTestStream mic(12, kDefaultClapLevel, kDefaultPitchLevel);
+      mic.Feed(std::vector<int16_t>(size_t(16 * kRecBufSamples), 0));
+      const auto frames = mic.Feed(micsignals::ToPcm(x));
+      for (size_t k = 16; k < frames.size(); ++k) {
+        ++buffers;
+        if (frames[k].note == 0) continue;
+        ++named;
+        where += " " + std::to_string(talkers) + " talkers, crowd " + std::to_string(crowd) + ": note " +
+                 std::to_string(frames[k].note) + " at buffer " + std::to_string(k) + ";";
       }
     }
   EXPECT_LE(named, 2) << "of " << buffers << ":" << where;
