@@ -20,6 +20,8 @@ constexpr double kStrayShare = 0.05;
 // share of its frequency): an ensemble's partials are wide, a string's
 // upper ones a little sharp; closer where many places lie near each other.
 constexpr double kPartialReach = 0.04, kCloseReach = 0.025;
+// Two layers of one sound lie under a semitone apart (cents).
+constexpr double kLayersApart = 100.0;
 // A quarter of a semitone: first partials whose estimates of the
 // fundamental differ by more are an ensemble's, unresolved; the fundamental
 // is then fitted to the partials up to kFittedPartials.
@@ -1208,7 +1210,7 @@ double TPitchDetector::OtherSourcesShare(double frequency, int& peaks, double re
   double swing = -1.0;
   double all = 0.0, other = 0.0;
   for (int k = 5; k < lastBin_; ++k) {
-    if (!(S(k) >= S(k - 1) && S(k) > S(k + 1)) || S(k) < top / 10.0 || S(k) < 4.0 * FloorAt(k)) continue;
+    if (!ClearPeak(k, top)) continue;
     const double power = S(k) * S(k);
     all += power;
     const double h = std::max(1.0, std::round(k / fundamental));
@@ -1229,7 +1231,13 @@ double TPitchDetector::OtherSourcesShare(double frequency, int& peaks, double re
   return all > 0.0 ? other / all : 0.0;
 }
 
-int TPitchDetector::OneSourceDivisor(double frequency) const {
+bool TPitchDetector::ClearPeak(int k, double top) const {
+  const double s = spectrum_[static_cast<size_t>(k)];
+  return s >= spectrum_[static_cast<size_t>(k - 1)] && s > spectrum_[static_cast<size_t>(k + 1)] && s >= top / 10.0 &&
+         s >= 4.0 * FloorAt(k);
+}
+
+bool TPitchDetector::OneSource(double& frequency) const {
   // Other sources' clear peaks (two at least: another series, not a stray
   // line) holding more than an eighth of the clear peaks' power make the
   // frame several sources, whichever voice leads it. Unless those peaks are
@@ -1246,15 +1254,60 @@ int TPitchDetector::OneSourceDivisor(double frequency) const {
   // are exactly the partials of a tone a twelfth under the upper one, which
   // nobody sang.
   int otherPeaks = 0;
-  if (!(OtherSourcesShare(frequency, otherPeaks, kPartialReach) > kOtherSourcesShare && otherPeaks >= 2)) return 1;
+  if (!(OtherSourcesShare(frequency, otherPeaks, kPartialReach) > kOtherSourcesShare && otherPeaks >= 2)) return true;
   for (int d : {2, 3, 4, 5, 6, 7, 8}) {
     const double reach = d == 2 ? kPartialReach : kCloseReach;
     bool heard = false;
     if (OtherSourcesShare(frequency / d, otherPeaks, reach, &heard) > kStrayShare || otherPeaks > 1) continue;
     if (d != 2 && d != 4 && !heard) continue;
-    return d;
+    frequency /= d;
+    return true;
   }
-  return 0;
+  // Two layers of one sound, at the tone or (a choir's weak fundamental) an
+  // octave under it.
+  for (int d : {1, 2}) {
+    if (const double layers = LayersPitch(frequency / d * FrameSize() / kMicSampleRate); layers > 0.0) {
+      frequency = layers;
+      return true;
+    }
+  }
+  return false;
+}
+
+double TPitchDetector::LayersPitch(double fundamental) const {
+  // The other layer is placed by the strongest clear peak that is no
+  // partial of the first (within the closer reach): its partial of the
+  // nearest number. Each layer weighs by the power of the clear peaks that
+  // are its partials alone; a peak both could be (the low partials, where
+  // the layers are not apart by a bin) weighs for neither.
+  if (!(fundamental > 1.0)) return 0.0;
+  double top = 0.0;
+  for (int k = 5; k < lastBin_; ++k) top = std::max(top, spectrum_[static_cast<size_t>(k)]);
+  auto partialOf = [&](double k, double f) {
+    return std::abs(k - std::max(1.0, std::round(k / f)) * f) <= std::max(1.5 * sizeMult_, kCloseReach * k);
+  };
+  int strongest = 0;
+  for (int k = 5; k < lastBin_; ++k)
+    if (ClearPeak(k, top) && !partialOf(k, fundamental) &&
+        (strongest == 0 || spectrum_[static_cast<size_t>(k)] > spectrum_[static_cast<size_t>(strongest)]))
+      strongest = k;
+  if (strongest == 0) return 0.0;
+  const double at = PeakCentroid(strongest);
+  const double other = at / std::max(1.0, std::round(at / fundamental));
+  if (!(std::abs(std::log2(other / fundamental)) <= kLayersApart / 1200.0)) return 0.0;
+  double first = 0.0, second = 0.0, neither = 0.0, all = 0.0;
+  for (int k = 5; k < lastBin_; ++k) {
+    if (!ClearPeak(k, top)) continue;
+    const double power = spectrum_[static_cast<size_t>(k)] * spectrum_[static_cast<size_t>(k)];
+    const bool a = partialOf(k, fundamental), b = partialOf(k, other);
+    all += power;
+    if (a && !b) first += power;
+    if (b && !a) second += power;
+    if (!a && !b) neither += power;
+  }
+  if (neither > kStrayShare * all || !(first > 0.0) || !(second > 0.0)) return 0.0;
+  const double mean = std::exp2((first * std::log2(fundamental) + second * std::log2(other)) / (first + second));
+  return mean * kMicSampleRate / FrameSize();
 }
 
 bool TPitchDetector::FindSpectrumPeak(double& frequency) const {
@@ -1391,7 +1444,8 @@ int TPitchDetector::FrameTone(const int16_t* frame, bool amongTalkers, int& cent
     if (!clear && !(lastSalience_ > (amongTalkers ? kNearThreshold : kNearThresholdQuiet) * pitchThreshold_)) {
       // No note, but still a trace of a crowd: talkers' gliding voices
       // together seldom reach the threshold, yet their partials stand out.
-      if (lastSalience_ >= kVoicedSalience * pitchThreshold_ && OneSourceDivisor(f) == 0) severalSources_ = true;
+      double heard = f;
+      if (lastSalience_ >= kVoicedSalience * pitchThreshold_ && !OneSource(heard)) severalSources_ = true;
       return 0;
     }
     int c = 0;
@@ -1399,13 +1453,17 @@ int TPitchDetector::FrameTone(const int16_t* frame, bool amongTalkers, int& cent
     // Nothing below the lowest note an exercise or the tuner uses is a note.
     if (note < kLowestMicNote) return 0;
     // Talkers in a crowd: each voice a series of partials of its own, on its
-    // own gliding pitch (OneSourceDivisor).
-    if (const int divisor = OneSourceDivisor(f); divisor != 1) {
-      note = 0;
-      if (divisor > 1) {
-        f /= divisor;
-        note = FreqToMidi(f, c);
-      }
+    // own gliding pitch (OneSource). The source may be heard elsewhere than
+    // the tone found (some times lower, or between two layers); below the
+    // lowest note it is no note, and the frame counts as several sources.
+    double source = f;
+    if (!OneSource(source)) {
+      severalSources_ = true;
+      return 0;
+    }
+    if (source != f) {
+      f = source;
+      note = FreqToMidi(f, c);
       if (note < kLowestMicNote) {
         severalSources_ = true;
         return 0;

@@ -254,12 +254,18 @@ class TPitchDetector {
   // `reach` of its place (a share of its frequency). `fundamentalHeard`:
   // set when a clear peak is the tone's first partial.
   double OtherSourcesShare(double frequency, int& peaks, double reach, bool* fundamentalHeard = nullptr) const;
-  // Whether the frame's clear peaks are one tone's partials, for a tone
-  // found at `frequency` Hz: 1 when they are that tone's; d (2 to 8) when
-  // they are the partials of the tone d times lower (a choir or a clarinet
-  // whose upper partial won the harmonic sum); 0 when they are several
-  // sources.
-  int OneSourceDivisor(double frequency) const;
+  // Whether the frame's clear peaks are one source's, for a tone found at
+  // `frequency` Hz; false when they are several sources. True, `frequency`
+  // unchanged, when they are that tone's partials; moved to the pitch the
+  // source is heard at when they are the partials of a tone some times
+  // lower (a choir or a clarinet whose upper partial won the harmonic sum),
+  // or of two layers of one sound a little apart (LayersPitch).
+  bool OneSource(double& frequency) const;
+  // Two layers of one sound under a semitone apart (a choir patch's two
+  // samples, a chorus), the one at `fundamental` (in bins): every clear peak
+  // a partial of one of them but for stray lines. Their pitch heard, in Hz
+  // (their partials' power-weighted mean); 0 when the peaks are no such pair.
+  double LayersPitch(double fundamental) const;
   // A vibrato on the tone at `fundamental` (in bins): each of its first
   // partials followed through the frame (the phase of the partial alone, its
   // band of the spectrum transformed back), the partials' courses in cents
@@ -323,4 +329,7 @@ class TPitchDetector {
   // judged before this frame.
   int FrameTone(const int16_t* frame, bool amongTalkers, int& cents, double& frequency, IMicEvents& ev);
   double LinePlace(int peak) const;
+  // A clear peak at bin k: a local maximum no weaker than a tenth of the
+  // strongest bin `top` and four times the noise floor near it.
+  bool ClearPeak(int k, double top) const;
 };

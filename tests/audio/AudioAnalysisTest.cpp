@@ -647,6 +647,33 @@ TEST(PitchDetection, TalkersInACrowdAreNoNote) {
   EXPECT_GE(right * 4, voiced * 3) << right << " of " << voiced;
 }
 
+// Two layers of one sound a little apart, as a choir patch's two samples
+// swell in some 65 cents apart, each with its partials clear of the
+// other's from the third or fourth up: one source, named at the note
+// between them. Two voices a whole tone apart are still two sources.
+TEST(PitchDetection, TwoLayersUnderASemitoneApartAreOneNote) {
+  const int length = 11025 * 2;
+  TPitchDetector p;
+  for (double note : {45.0, 52.0, 59.0, 64.0}) {
+    const auto a = micsignals::SungTone(note - 0.3, length, 3000.0, 0.0, 35.0, 1);
+    const auto b = micsignals::SungTone(note + 0.35, length, 2600.0, 0.0, 35.0, 2);
+    const auto c = micsignals::SungTone(note + 2.0, length, 2600.0, 0.0, 35.0, 2);
+    std::vector<double> layers(a.size()), voices(a.size());
+    for (size_t i = 0; i < a.size(); ++i) {
+      layers[i] = double(a[i]) + double(b[i]);
+      voices[i] = double(a[i]) + double(c[i]);
+    }
+    p.ClearToneFilter();
+    const auto named = FrameNotes(p, layers);
+    p.ClearToneFilter();
+    const auto apart = FrameNotes(p, voices);
+    for (size_t k = 1; k + 1 < named.size(); ++k) {
+      EXPECT_EQ(named[k], int(note)) << "layers around " << note << ", frame " << k;
+      EXPECT_EQ(apart[k], 0) << "voices on " << note - 0.3 << " and " << note + 2.0 << ", frame " << k;
+    }
+  }
+}
+
 TEST(PitchDetection, ReportedCentsFollowTheDetune) {
   TPitchDetector p;
   p.SetAnalysisSize(true, kPitchRatios[kDefaultPitchLevel]);
