@@ -1387,7 +1387,7 @@ double SeriesSalience(const TPitchDetector& p, double fundamental) {
 // one buffer to the next, far more often than a talker's voice, which glides
 // through each syllable. A singer or a player alone is hardly ever heard as
 // two sources twice within 3 s, even on a line that glides from note to
-// note (a sung line with glides and breaths: one buffer in 110 held back).
+// note (a sung line with glides and breaths: one buffer in 500 held back).
 constexpr int kCrowdMemory = 16, kCrowdEvidence = 2;
 constexpr double kSteadyCents = 8.0;
 
