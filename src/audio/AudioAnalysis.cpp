@@ -1383,7 +1383,7 @@ double SeriesSalience(const TPitchDetector& p, double fundamental) {
 // talkers one of them is now and then alone on a vowel for a buffer or two,
 // a short tone in every way; there a note is named only once three buffers
 // in a row agree on it (372 ms later than in a quiet room), or two whose
-// pitches lie within kSteadyCents of each other: a held note's does, from
+// pitches lie within kSteadyCents of each other: a held note's two do, from
 // one buffer to the next, far more often than a talker's voice, which glides
 // through each syllable. A singer or a player alone is hardly ever heard as
 // two sources twice within 3 s, even on a line that glides from note to
