@@ -1190,6 +1190,12 @@ bool TPitchDetector::VibratoAboveThreshold(double fundamental) const {
   return SalienceBetweenPartials(*this, v.centre, inSwing, inSwing, scratch_) > pitchThreshold_;
 }
 
+inline bool TPitchDetector::ClearPeak(int k, double top) const {
+  const double s = spectrum_[static_cast<size_t>(k)];
+  return s >= spectrum_[static_cast<size_t>(k - 1)] && s > spectrum_[static_cast<size_t>(k + 1)] && s >= top / 10.0 &&
+         s >= 4.0 * FloorAt(k);
+}
+
 double TPitchDetector::OtherSourcesShare(double frequency, int& peaks, double reach, bool* fundamentalHeard) const {
   // The clear peaks: local maxima no weaker than a tenth of the strongest
   // and four times the noise floor near them (a noise's bins hardly ever
@@ -1229,12 +1235,6 @@ double TPitchDetector::OtherSourcesShare(double frequency, int& peaks, double re
     }
   }
   return all > 0.0 ? other / all : 0.0;
-}
-
-bool TPitchDetector::ClearPeak(int k, double top) const {
-  const double s = spectrum_[static_cast<size_t>(k)];
-  return s >= spectrum_[static_cast<size_t>(k - 1)] && s > spectrum_[static_cast<size_t>(k + 1)] && s >= top / 10.0 &&
-         s >= 4.0 * FloorAt(k);
 }
 
 bool TPitchDetector::OneSource(double& frequency) const {
