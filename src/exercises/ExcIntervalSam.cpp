@@ -373,6 +373,11 @@ void TIntervalSam::SetFrame(bool IsA, tFrameState State) {
 void TIntervalSam::ResetExercise(bool ClearResults) {
   TExerciseBaseClass::ResetExercise(ClearResults);
   ResetControlButtons(3, true, txIntvReset);
+  // The last question's interval names and marks go with it: a new session
+  // (a lesson after free practice, or the other way round) starts on A and B.
+  SetAB("&A", "&B", 36);
+  SetFrame(true, fsHide);
+  SetFrame(false, fsHide);
   Answered = true;
   HighestTone = LowestTone = 60;
   CountA = CountB = 0;
@@ -387,7 +392,7 @@ void TIntervalSam::AttachScreen(IExerciseScreen& Screen) {
     const tSoundVoice p = kernel.PianoVoice();
     ExSound().SendProgramChange(p.Program, p.Channel);
   }
-  Screen.SetABButtons(CaptionA, CaptionB, Answered ? 14 : 36);
+  Screen.SetABButtons(CaptionA, CaptionB, ButtonFontSize);
   Screen.SetABFrame(true, FrameA);
   Screen.SetABFrame(false, FrameB);
   ShowTones();

@@ -263,3 +263,34 @@ TEST(IntervalComparison, StaffFrameHoldsTheIntervalsHeads) {
   EXPECT_EQ(sharp.right(), plain.right());
   EXPECT_TRUE(TIntervalSam::StaffToneFrame(t, 0, 10).isEmpty());
 }
+
+TEST(IntervalComparison, ANewSessionStartsOnAAndBWithoutTheLastAnswersMarks) {
+  IntervalFixture f;
+  f.Select({4, 6, 8, 13}, 48, 72);
+  f.Ask();
+  f.Screen.ABTarget->ABButtonClick(f.SizeA() > f.SizeB() ? 2 : 1);  // wrong: both buttons marked
+  ASSERT_NE(f.Screen.CaptionA, "&A");
+  ASSERT_NE(f.Screen.FrameA, fsHide);
+  // The kernel resets the exercise when a lesson or free practice begins.
+  f.Ex.ResetExercise(true);
+  EXPECT_EQ(f.Screen.CaptionA, "&A");
+  EXPECT_EQ(f.Screen.CaptionB, "&B");
+  EXPECT_EQ(f.Screen.ABFontSize, 36);
+  EXPECT_EQ(f.Screen.FrameA, fsHide);
+  EXPECT_EQ(f.Screen.FrameB, fsHide);
+  EXPECT_TRUE(f.Screen.Shown.empty());
+  // A screen attached afterwards (the window shown again) shows the same.
+  f.Screen.CaptionA = "?";
+  f.Screen.ABFontSize = 0;
+  f.Screen.Attach(f.Ex);
+  EXPECT_EQ(f.Screen.CaptionA, "&A");
+  EXPECT_EQ(f.Screen.ABFontSize, 36);
+  // After an answer it shows the intervals' names at their small size.
+  f.Ask();
+  f.Screen.ABTarget->ABButtonClick(1);
+  const std::string named = f.Screen.CaptionA;
+  f.Screen.CaptionA = "?";
+  f.Screen.Attach(f.Ex);
+  EXPECT_EQ(f.Screen.CaptionA, named);
+  EXPECT_EQ(f.Screen.ABFontSize, 14);
+}
