@@ -386,11 +386,13 @@ void WhiteNote(QPainter& p, double x, double y, double s, int flags = 0) {
   for (int i = 0; i < flags; ++i) p.fillRect(QRectF(x + 2.3 * s, y - 9 * s + 2.5 * i, 3.5 * s, 1.5), Qt::white);
 }
 
-QImage ToolPicture(const QString& action) {
-  QImage img(24, 24, QImage::Format_ARGB32);
+// Drawn on a 24-pixel grid, scaled to size.
+QImage ToolPicture(const QString& action, int size = 24) {
+  QImage img(size, size, QImage::Format_ARGB32);
   img.fill(Qt::transparent);
   QPainter p(&img);
   p.setRenderHint(QPainter::Antialiasing);
+  p.scale(size / 24.0, size / 24.0);
   const int ex = action.startsWith("Action_Ex") && action.at(9).isDigit() ? action.mid(9, 2).remove('_').toInt() : 0;
   if (ex > 0) {
     Tile(p, 24, FamilyColour(ex));
@@ -634,6 +636,13 @@ int NoteToolImageIndex(const QString& actionName) {
   for (int i = 0; i < int(std::size(kNotePictures)); ++i)
     if (actionName == QLatin1String(kNotePictures[i])) return i;
   return -1;
+}
+
+QImage ExercisePicture(int exercise, int size) {
+  const QString prefix = QStringLiteral("Action_Ex%1_").arg(exercise);
+  for (const char* name : kToolPictures)
+    if (QLatin1String(name).startsWith(prefix)) return ToolPicture(QString::fromLatin1(name), size);
+  return {};
 }
 
 void FillImageLists(tImageList& il24, tImageList& il18, tImageList& il16, tImageList& il18Disabled) {

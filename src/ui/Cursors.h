@@ -77,6 +77,9 @@ enum : int {
   kImage18Speed = 35,  // ImageList18x18Disabled: the tempo picture
 };
 void FillImageLists(tImageList& il24, tImageList& il18, tImageList& il16, tImageList& il18Disabled);
+// An exercise's picture (1..12) drawn at size pixels, as its tool button
+// shows it at 24 (a null image for another number).
+QImage ExercisePicture(int exercise, int size);
 // The ImageList24x24 index of an action's picture (-1 none).
 int ActionImageIndex(const QString& actionName);
 int NoteToolImageIndex(const QString& actionName);

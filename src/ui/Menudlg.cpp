@@ -28,6 +28,7 @@
 #include "kernel/HmtKernel_unit.h"
 #include "kernel/KernelWindows.h"
 #include "theory/PaintBox.h"
+#include "theory/PictureRegistry.h"
 #include "ui/AMCbRb.h"
 #include "ui/Cursors.h"
 #include "ui/HmtMainCommon.h"
@@ -46,6 +47,16 @@ QImage CustomModePicture() {
     if (index >= 0 && index < common->ImageList24x24().Count()) return common->ImageList24x24().Item(index);
   }
   return SkinFallback::ListItem("ImageList24x24", 18, QSize(24, 24));
+}
+
+// The hovered exercise's picture on the information board: the skin's, else
+// the picture of the exercise's button, drawn at the board's size.
+QImage ExerciseBoardPicture(int exercise) {
+  const QSize size(48, 48);
+  if (Pictures::Exists(QStringLiteral("MenudlgPngImages")))
+    return SkinFallback::ListItem("MenudlgPngImages", exercise - 1, size);
+  const QImage drawn = ExercisePicture(exercise, size.width());
+  return drawn.isNull() ? SkinFallback::ListItem("MenudlgPngImages", exercise - 1, size) : drawn;
 }
 
 constexpr int kHelpContext = 10019;
@@ -463,8 +474,7 @@ void TMenuDialog::PaintBox_InfoBoardPaint(QPainter& canvas) {
         if (h > 0) p.drawImage(QPoint(0, InfoScrollY), text, QRect(0, top, text.width(), h));
       }
     } else if (HoverItem <= 12) {
-      p.drawImage(20, HoverItem == 7 ? 6 : 10,
-                  SkinFallback::ListItem("MenudlgPngImages", HoverItem - 1, QSize(48, 48)));
+      p.drawImage(20, HoverItem == 7 ? 6 : 10, ExerciseBoardPicture(HoverItem));
       p.setFont(BoardFont(true));
       p.drawText(80, 34, ExerciseName(Controls, HoverItem));
       hoverLines(84);

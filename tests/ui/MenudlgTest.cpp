@@ -19,6 +19,7 @@
 #include "support/TestEnv.h"
 #include "theory/PaintBox.h"
 #include "ui/AMCbRb.h"
+#include "ui/Cursors.h"
 #include "ui/Menudlg.h"
 
 namespace {
@@ -384,6 +385,31 @@ TEST_F(MenuDialogTest, HoverStopsTheScrollerAndTheBoxResumesIt) {
   EXPECT_TRUE(dlg.HoverLines.isEmpty());
   dlg.SpeedButton5MouseMove(0);
   EXPECT_TRUE(dlg.Timer_PageScroller->isActive());
+}
+
+TEST_F(MenuDialogTest, TheHoveredExerciseShowsItsOwnPictureOnTheBoard) {
+  dlg.ShowAtStart();
+  for (int exercise : {1, 8, 11}) {
+    dlg.SpeedButton5MouseMove(exercise);
+    const QImage board = dlg.PaintBox_InfoBoard->grab().toImage();
+    const QImage picture = ExercisePicture(exercise, 48);
+    ASSERT_EQ(picture.size(), QSize(48, 48));
+    // Every opaque pixel of the picture stands on the board where it is drawn.
+    int opaque = 0, same = 0;
+    for (int y = 0; y < 48; ++y)
+      for (int x = 0; x < 48; ++x) {
+        const QRgb want = picture.pixel(x, y);
+        if (qAlpha(want) != 255) continue;
+        ++opaque;
+        const QRgb got = board.pixel(20 + x, 10 + y);
+        const int off = std::abs(qRed(got) - qRed(want)) + std::abs(qGreen(got) - qGreen(want)) +
+                        std::abs(qBlue(got) - qBlue(want));
+        if (off < 8) ++same;
+      }
+    EXPECT_GT(opaque, 48 * 48 / 2) << exercise;
+    EXPECT_EQ(same, opaque) << exercise;
+  }
+  EXPECT_TRUE(ExercisePicture(13, 48).isNull());
 }
 
 TEST_F(MenuDialogTest, IntroSoundOnlyWhenSwitchedOnAndPresent) {
