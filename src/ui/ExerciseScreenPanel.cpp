@@ -722,7 +722,9 @@ void TExerciseScreenPanel::SetAnswerInputMode(int choice) {
   ApplyScreenFlags(e, ex->WinState.AnswerButtonsShown);
   // An instrument shown just now has nothing drawn yet.
   DrawInstruments();
-  if (ex->ExState == esActive && ScreenTooSmall && !GrowWindowToFit()) Host_->ShowTip(8);
+  // The window grows to what the exercise now shows, also while a lesson's
+  // introduction still holds it back; the tip only for a running exercise.
+  if (ScreenTooSmall && !GrowWindowToFit() && ex->ExState == esActive) Host_->ShowTip(8);
 }
 
 bool TExerciseScreenPanel::GrowWindowToFit() {

@@ -357,6 +357,35 @@ TEST_F(ExerciseScreenProgram, AWindowTooShortForTheExerciseGrowsWithinItsScreen)
   EXPECT_TRUE(room.contains(main->frameGeometry())) << main->height();
 }
 
+// The same in a lesson, whose exercise waits behind the lesson's introduction.
+TEST(ExerciseScreenLesson, AWindowTooShortForALessonGrowsWithinItsScreen) {
+  hmtest::TProgramEnvironment env{"screen-lesson-", hmtest::TProgramEnvironment::kBuiltProgramFolder};
+  TScriptedMessageBoxes boxes;
+  hmtest::TModalAnswerer modals;
+  bool introduced = false;
+  modals.On("TutorLessonIntro", [&](QDialog& d) {
+    introduced = true;
+    d.accept();
+  });
+  THarmonautProgram program;
+  ASSERT_TRUE(program.Start());
+  QWidget* main = program.MainWindow();
+  const QRect room = main->screen()->availableGeometry();
+  main->setMinimumSize(600, 300);
+  main->setGeometry(room.left(), room.top(), 790, 360);
+  main->show();
+  Pump();
+  ProgramSettingsRec.TutorModeOn = 1;
+  program.Windows()->Windows()->Execute(kExerciseActionIds[3]);
+  ASSERT_TRUE(hmtest::PumpUntil([&] { return introduced; }, 5000));
+  Pump();
+  EXPECT_EQ(program.Kernel()->CurrentExercise(), 3);
+  EXPECT_TRUE(program.Kernel()->TutorMode());
+  EXPECT_GT(main->height(), 360) << "grown";
+  EXPECT_TRUE(room.contains(main->frameGeometry())) << main->height();
+  program.Shutdown();
+}
+
 // The start dialog on the smallest window: Begin stays within reach.
 TEST_F(ExerciseScreenProgram, BeginStaysWithinReachOnTheSmallestWindow) {
   QWidget* main = program.MainWindow();
@@ -484,7 +513,9 @@ TEST_F(ExerciseScreenProgramInEnglish, TheScoreStaysWholeWhenTheWindowNarrows) {
         auto* l = main->findChild<QLabel*>(name);
         ASSERT_NE(l, nullptr);
         if (!l->isVisible()) continue;
-        if (std::string(name) == "Label_CorrectTotal") EXPECT_FALSE(l->text().isEmpty());
+        if (std::string(name) == "Label_CorrectTotal") {
+          EXPECT_FALSE(l->text().isEmpty());
+        }
         if (l->text().isEmpty()) continue;
         EXPECT_LE(QFontMetrics(l->font()).horizontalAdvance(l->text()), l->contentsRect().width())
             << name << " " << l->text().toStdString();
