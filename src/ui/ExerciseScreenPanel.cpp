@@ -736,13 +736,15 @@ bool TExerciseScreenPanel::GrowWindowToFit() {
   if (missing <= 0) return true;
   const QRect room = shown->availableGeometry();
   const int frameExtra = top->frameGeometry().height() - top->height();
-  const int height = std::min(top->height() + missing, room.height() - frameExtra);
-  if (height <= top->height()) return false;  // the screen has no more room: the tip tells what to do
+  const int before = top->height();
+  const int height = std::min(before + missing, room.height() - frameExtra);
+  if (height <= before) return false;  // the screen has no more room: the tip tells what to do
   top->resize(top->width(), height);
   // The taller window stays on its screen.
   const int bottom = top->y() + height + frameExtra;
   if (bottom > room.bottom() + 1) top->move(top->x(), std::max(room.top(), room.bottom() + 1 - height - frameExtra));
-  return height == top->height() + missing || height >= top->height() + missing;
+  // Whether it now shows everything (grown only as far as the screen allows, it does not).
+  return height >= before + missing;
 }
 
 void TExerciseScreenPanel::resizeEvent(QResizeEvent* e) {

@@ -30,6 +30,7 @@
 #include "ui/HarmonautMain.h"
 #include "ui/HmtMainCommon.h"
 #include "ui/MainWindows.h"
+#include "ui/Tips.h"
 #include "support/ProgramTestSupport.h"
 #include "support/TestEnv.h"
 
@@ -341,8 +342,24 @@ INSTANTIATE_TEST_SUITE_P(Sizes, SmallScreens,
                          ::testing::Values(QSize(1280, 900), QSize(1024, 768), QSize(800, 600), QSize(790, 500)));
 
 // A window too short for interval comparison grows to show it, as far as
-// its screen allows, and stays on the screen.
+// its screen allows, and stays on the screen; grown, it needs no tip that
+// it is too small.
 TEST_F(ExerciseScreenProgram, AWindowTooShortForTheExerciseGrowsWithinItsScreen) {
+  // The tips shown, counted instead of waiting for a click.
+  int tips = 0;
+  struct TTipScope {
+    QString Text = TipTexts[8];
+    ~TTipScope() {
+      TipTexts[8] = Text;
+      TipDialogRunner = nullptr;
+    }
+  } scope;
+  TipTexts[8] = "The window is too small to show everything.";
+  TipDialogRunner = [&tips](TTipform&) {
+    ++tips;
+    return 1;
+  };
+  ProgramSettingsRec.TipFlags |= 1u << 8;
   QWidget* main = program.MainWindow();
   const QRect room = main->screen()->availableGeometry();
   main->setMinimumSize(600, 300);
@@ -355,6 +372,18 @@ TEST_F(ExerciseScreenProgram, AWindowTooShortForTheExerciseGrowsWithinItsScreen)
   ASSERT_EQ(program.Kernel()->CurrentExercise(), 3);
   EXPECT_GT(main->height(), 360) << "grown";
   EXPECT_TRUE(room.contains(main->frameGeometry())) << main->height();
+  // While a question runs, the window made short again and an answer input
+  // switched on: it grows again, and having grown it shows no tip.
+  program.Kernel()->Exercise(3)->NewQuestion();
+  Pump();
+  main->resize(790, 360);
+  Pump();
+  QAction* fretboard = program.Windows()->Common()->Action(ControlName(tControlId::Action_AnswerInput_Guitar));
+  ASSERT_NE(fretboard, nullptr);
+  fretboard->trigger();
+  Pump();
+  EXPECT_GT(main->height(), 360) << "grown again";
+  EXPECT_EQ(tips, 0);
 }
 
 // The same in a lesson, whose exercise waits behind the lesson's introduction.
