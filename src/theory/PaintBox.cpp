@@ -11,6 +11,10 @@ TPaintBox::TPaintBox(QWidget* parent) : QWidget(parent) {
 }
 
 void TPaintBox::SetPicture(const QImage& picture) {
+  // The same picture again (an instrument drawn anew on the screen's refresh
+  // while nothing changed): nothing to paint. A null picture always repaints,
+  // as the box's own painter may have changed with it.
+  if (!picture.isNull() && picture == Picture_) return;
   Picture_ = picture;
   update();
 }
