@@ -52,11 +52,9 @@ QImage CustomModePicture() {
 // The hovered exercise's picture on the information board: the skin's, else
 // the picture of the exercise's button, drawn at the board's size.
 QImage ExerciseBoardPicture(int exercise) {
-  const QSize size(48, 48);
   if (Pictures::Exists(QStringLiteral("MenudlgPngImages")))
-    return SkinFallback::ListItem("MenudlgPngImages", exercise - 1, size);
-  const QImage drawn = ExercisePicture(exercise, size.width());
-  return drawn.isNull() ? SkinFallback::ListItem("MenudlgPngImages", exercise - 1, size) : drawn;
+    return SkinFallback::ListItem("MenudlgPngImages", exercise - 1, QSize(48, 48));
+  return ExercisePicture(exercise, 48);
 }
 
 constexpr int kHelpContext = 10019;
