@@ -6,6 +6,7 @@
 
 #include "app/TutorActions.h"
 #include "data/DataAxs.h"
+#include "data/DataAxs_Class.h"
 #include "data/DataAxs_SetupFiles.h"
 #include "data/LanguageTexts.h"
 #include "data/MacPlatform_Services.h"
@@ -131,8 +132,10 @@ void TakeSetupWindowResult(tHmtKernel& kernel) {
   if (!controller) return;
   const tExerciseSetupV5 old = kernel.ExerciseSetup;
   const bool libraryChanged = controller->StoreResult(kernel.ToneData, kernel.ExerciseSetup);
-  // Items made in the window reach the custom-items file at the next save.
-  if (libraryChanged) kernel.CustomItemsModified = true;
+  // Items made in the window are written at once: a set-up saved next names
+  // them by their places, and a program ended by a logout or a kill must not
+  // lose them. A failed write is tried again when the settings are saved.
+  if (libraryChanged) kernel.CustomItemsModified = !(kernel.RightCustomItems && SaveCustomItems(kernel.ToneData));
   const bool setupChanged = tHmtKernel::SetupsDiffer(old, kernel.ExerciseSetup);
   if (setupChanged) {
     if (!kernel.SetupModified) {

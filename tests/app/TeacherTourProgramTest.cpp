@@ -28,6 +28,7 @@
 
 #include "app/Program.h"
 #include "data/DataAxs.h"
+#include "data/DataAxs_Class.h"
 #include "data/DataFolders.h"
 #include "data/platform/ScriptedMessageBoxes.h"
 #include "kernel/HmtKernel_unit.h"
@@ -157,6 +158,16 @@ TEST_F(TeacherTour, CustomItemsSavedAndOpenedOnAnotherDataRoot) {
   ASSERT_GE(scale, 32);
   ASSERT_GE(progression, 36);
   tHmtKernel& k = *program.Kernel();
+  // The new items are on disk as soon as the window closes, before any quit
+  // (a program ended by a logout or a kill keeps them).
+  {
+    TToneDataV5 stored = DefaultItemLibrary();
+    ASSERT_TRUE(LoadCustomItems(stored));
+    EXPECT_EQ(stored.ChordTypes.Names[chord - 1].Str(), "add9");
+    EXPECT_EQ(stored.Scales.Names[scale - 1].Str(), "Hungarian minor");
+    EXPECT_GT(stored.Counts(lpProgressions)[progression - 1], 0);
+    EXPECT_FALSE(k.CustomItemsModified);
+  }
   EXPECT_EQ(k.ExerciseSetup.Ex1.Items[chord - 1], 1) << chord << " " << scale << " " << progression << " "
                                                       << int(k.ExerciseSetup.Ex8.Items[scale - 1]) << " "
                                                       << int(k.ExerciseSetup.Ex10.Items[progression - 1]);
