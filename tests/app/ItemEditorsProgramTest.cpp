@@ -227,7 +227,7 @@ TEST_F(ItemEditorsProgram, AChordTypeMadeWithNewIsAskedUnderItsNameAndKept) {
   });
   ASSERT_EQ(slot, 28);
   tHmtKernel& k = *program.Kernel();
-  EXPECT_TRUE(k.CustomItemsModified);
+  EXPECT_FALSE(k.CustomItemsModified) << "written when the window closed";
   const TToneDataPartV5& types = k.ToneData.ChordTypes;
   ASSERT_EQ(types.Count[slot - 1], 5);
   EXPECT_EQ(types.Names[slot - 1].Str(), "My 9");

@@ -152,7 +152,7 @@ TEST_F(ItemSetupProgram, AProgressionMadeInTheEditorIsAskedAndKeptAfterANewStart
   });
   ASSERT_GT(slot, 0);
   tHmtKernel& k = *program.Kernel();
-  EXPECT_TRUE(k.CustomItemsModified);
+  EXPECT_FALSE(k.CustomItemsModified) << "written when the window closed";
   ASSERT_EQ(k.ToneData.Progressions.Count[slot - 1], 3);
   EXPECT_EQ(ProgressionText(k.ToneData.Progressions.Defs[slot - 1], 3).toStdString(), "I - IV - V 7");
 
