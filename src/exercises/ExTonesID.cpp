@@ -737,7 +737,10 @@ void tExTonesID::ResetExercise(bool ClearResults) {
   ResetControlButtons(3, true, txReset);
   RootBase = 60;
   HighestTone = LowestTone = 60;
+  // The last question's key goes with it: the staff shows C major again.
   StaffKey = 0;
+  StaffMode = 0;
+  if (OnScreen()) Screen()->SetStaffKey(ChordMode != 0, StaffMode, ShownStaffKey());
   CurrentPlayStyle = ptSimul;
   Reversed = false;
   ToneCount = 0;

@@ -210,6 +210,23 @@ TEST(ToneEngineKeys, ChordProgressionWithMinorTonicMovesKeyThreeFifthsDown) {
   EXPECT_EQ(f.Ex.StaffKey, -2);
 }
 
+// A new session (a lesson after free practice, a set-up file opened) starts
+// on a clean staff, not in the last question's key.
+TEST(ToneEngineKeys, AResetPutsTheStaffBackInCMajor) {
+  Loaded<tExChordProgID> f;
+  SelectItems(f.Setup.Ex10, {2}, {1}, 48, 72, crRootOfKey);  // V - i: a minor key, two flats
+  f.Setup.Ex10.RootsNkeys.ChooseRootTone = 1;
+  f.Load();
+  f.Attach();
+  ASSERT_TRUE(f.Ex.BuildQuestion());
+  ASSERT_EQ(f.Screen.StaffKey, -2);
+  ASSERT_EQ(f.Screen.StaffMode, 1);
+  f.Ex.ResetExercise(true);
+  EXPECT_EQ(f.Screen.StaffKey, 0);
+  EXPECT_EQ(f.Screen.StaffMode, 0);
+  EXPECT_EQ(f.Ex.StaffKey, 0);
+}
+
 TEST(ToneEngineItems, IntervalSingingItem30IsItem6AskedDownwards) {
   Loaded<tExIntervalSing> f;
   SelectItems(f.Setup.Ex12, {30}, {0}, 48, 72, crAllTones);
