@@ -125,11 +125,17 @@ TEST_F(RytmeNotation, EvaluateNotation) {
   EXPECT_EQ(text, "perfect");
   for (int i = 1; i <= 4; ++i) EXPECT_EQ(r.Events[i].Verdict, hcCorrect);
 
-  // An extra answer note inside a question note counts against the right ones.
+  // An extra answer note inside a question note counts against the right
+  // ones, in the score and in the text that states it.
   Question({{2}, {2}});
   Answer({{3}, {3}, {2}});
   EXPECT_EQ(r.EvaluateNotation(text), 50);
-  EXPECT_EQ(text, "2 of 2");
+  EXPECT_EQ(text, "1 of 2");
+  // Both halves answered as four quarters: the two that start with them are
+  // right, the two inside them extra: nothing right in all.
+  Answer({{3}, {3}, {3}, {3}});
+  EXPECT_EQ(r.EvaluateNotation(text), 0);
+  EXPECT_EQ(text, "0 of 2");
 
   // A rest where the question has a note.
   Question({{3}, {3}, {2}});
