@@ -203,6 +203,7 @@ uint8_t tNotationRhythm::EvaluateNotation(std::string& ResultText) {
   const int percent = N > 0 ? counted * 100 / N : 0;
   if (percent == 100) ResultText = ExKernel().LanguageText(811);
   else if (percent >= 95) ResultText = ExKernel().LanguageText(812);
-  else ResultText = FormatText(ExKernel().LanguageText(814), {counted, N});
+  else
+    ResultText = FormatText(ExKernel().LanguageText(814), {counted, N});
   return static_cast<uint8_t>(std::clamp(percent, 0, 100));
 }
