@@ -341,6 +341,17 @@ TEST_P(SmallScreens, EveryAnswerInputAndTheWholeStaffStayReachable) {
 INSTANTIATE_TEST_SUITE_P(Sizes, SmallScreens,
                          ::testing::Values(QSize(1280, 900), QSize(1024, 768), QSize(800, 600), QSize(790, 500)));
 
+// Shows the main window 360 pixels high at the top of its screen (too short
+// for interval comparison with the piano); the screen's room.
+QRect ShowShortAtTheTop(QWidget* main) {
+  const QRect room = main->screen()->availableGeometry();
+  main->setMinimumSize(600, 300);
+  main->setGeometry(room.left(), room.top(), 790, 360);
+  main->show();
+  Pump();
+  return room;
+}
+
 // A window too short for interval comparison grows to show it, as far as
 // its screen allows, and stays on the screen; grown, it needs no tip that
 // it is too small.
@@ -361,11 +372,7 @@ TEST_F(ExerciseScreenProgram, AWindowTooShortForTheExerciseGrowsWithinItsScreen)
   };
   ProgramSettingsRec.TipFlags |= 1u << 8;
   QWidget* main = program.MainWindow();
-  const QRect room = main->screen()->availableGeometry();
-  main->setMinimumSize(600, 300);
-  main->setGeometry(room.left(), room.top(), 790, 360);
-  main->show();
-  Pump();
+  const QRect room = ShowShortAtTheTop(main);
   ProgramSettingsRec.TutorModeOn = 0;
   program.Kernel()->SelectExercise(3);
   Pump();
@@ -399,11 +406,7 @@ TEST(ExerciseScreenLesson, AWindowTooShortForALessonGrowsWithinItsScreen) {
   THarmonautProgram program;
   ASSERT_TRUE(program.Start());
   QWidget* main = program.MainWindow();
-  const QRect room = main->screen()->availableGeometry();
-  main->setMinimumSize(600, 300);
-  main->setGeometry(room.left(), room.top(), 790, 360);
-  main->show();
-  Pump();
+  const QRect room = ShowShortAtTheTop(main);
   ProgramSettingsRec.TutorModeOn = 1;
   program.Windows()->Windows()->Execute(kExerciseActionIds[3]);
   ASSERT_TRUE(hmtest::PumpUntil([&] { return introduced; }, 5000));
