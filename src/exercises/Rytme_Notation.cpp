@@ -201,9 +201,12 @@ uint8_t tNotationRhythm::EvaluateNotation(std::string& ResultText) {
   // two right notes buried among extras are not "2 of 2" under a red mark.
   const int counted = std::max(right - extra, 0);
   const int percent = N > 0 ? counted * 100 / N : 0;
-  if (percent == 100) ResultText = ExKernel().LanguageText(811);
-  else if (percent >= 95) ResultText = ExKernel().LanguageText(812);
-  else
+  if (percent == 100) {
+    ResultText = ExKernel().LanguageText(811);
+  } else if (percent >= 95) {
+    ResultText = ExKernel().LanguageText(812);
+  } else {
     ResultText = FormatText(ExKernel().LanguageText(814), {counted, N});
+  }
   return static_cast<uint8_t>(std::clamp(percent, 0, 100));
 }
