@@ -2,7 +2,7 @@
 #include "exercises/ExcIntervalSam.h"
 
 #include <algorithm>
-#include <exception>
+#include <cstdlib>
 
 #include <QFontMetrics>
 #include <QPainter>
@@ -96,21 +96,28 @@ bool TIntervalSam::CanAsk() const {
 void TIntervalSam::BuildTones(int item, int root, std::array<tNoteEx, 12>& out, uint8_t& count) const {
   const TSessionData& d = Items[size_t(item)];
   count = d.Count;
-  const int rootLetter = SharpSpelling[size_t(FloorMod(root, 12))].Letter;
-  for (int i = 0; i < count; ++i) {
-    tNoteEx t = ItemToneOnRoot(d.Tones[size_t(i)], root);
-    t.Step = int8_t(rootLetter % 7 + t.Letter);
-    try {
-      t.Note.Spelling = int8_t(SpellInKey(t, 0, 0, true));
-    } catch (const std::exception&) {
-      // A tone the table cannot spell keeps its plain spelling.
+  // Every tone goes on the letter its interval number gives above the
+  // root's letter, so the written interval is the one named. The root is
+  // written sharp (or plain); when that would need a double accidental, it
+  // is written flat instead: B flat - D, not A sharp - C double sharp.
+  auto spellOn = [&](int rootLetter) {
+    bool single = true;
+    for (int i = 0; i < count; ++i) {
+      tNoteEx t = ItemToneOnRoot(d.Tones[size_t(i)], root);
+      t.Step = int8_t(rootLetter + t.Letter);
+      t.Note.Spelling = int8_t(SpellInKey(t, 0, 0, false));
+      single = single && std::abs(t.Note.Spelling) <= 1;
+      t.NoteValue = nvWhole;
+      t.Mark = qrCorrect;
+      t.Weight = 3;
+      t.EndMark = i == count - 1 ? 2 : 0;
+      out[size_t(i)] = t;
     }
-    t.NoteValue = nvWhole;
-    t.Mark = qrCorrect;
-    t.Weight = 3;
-    t.EndMark = i == count - 1 ? 2 : 0;
-    out[size_t(i)] = t;
-  }
+    return single;
+  };
+  const int pc = FloorMod(root, 12);
+  if (!spellOn(SharpSpelling[size_t(pc)].Letter) && IsBlackKey(pc) && !spellOn(FlatSpelling[size_t(pc)].Letter))
+    spellOn(SharpSpelling[size_t(pc)].Letter);  // double either way: the sharp root stays
 }
 
 void TIntervalSam::AssignIntervalStrings(std::array<tNoteEx, 12>& Tones, int Count) const {

@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Interval comparison: which of two played intervals is the larger one.
+#include <cstdlib>
+
 #include <gtest/gtest.h>
 
 #include "ExbaseTestSupport.h"
 #include "exercises/ExcIntervalSam.h"
+#include "theory/NoteUtils.h"
 #include "theory/ScreenGuitar.h"
 
 using namespace tonetest;
@@ -293,4 +296,37 @@ TEST(IntervalComparison, ANewSessionStartsOnAAndBWithoutTheLastAnswersMarks) {
   f.Screen.Attach(f.Ex);
   EXPECT_EQ(f.Screen.CaptionA, named);
   EXPECT_EQ(f.Screen.ABFontSize, 14);
+}
+
+// Every interval of the library, on every root, is written as the interval
+// it is named: the upper tone on the letter its number gives, with at most
+// one accidental on either tone (a root that would need a double accidental
+// above it is written the other way: B flat - D, not A sharp - C double
+// sharp).
+TEST(IntervalComparison, EveryIntervalIsWrittenAsTheIntervalItIsNamed) {
+  // Diatonic steps of the library's intervals by their size in semitones
+  // within an octave: the seconds, thirds and sixths, sevenths minor and
+  // major, the fourth and fifth perfect, and six semitones a diminished fifth.
+  constexpr int kSteps[12] = {0, 1, 1, 2, 2, 3, 4, 4, 5, 5, 6, 6};
+  // The diatonic position of a written tone: its letter and octave.
+  auto diatonic = [](const tNoteEx& t) {
+    const int natural = t.Note.Tone + t.Note.Spelling;
+    const int letter = FlatSpelling[size_t(FloorMod(natural, 12))].Letter;
+    return (natural - FloorMod(natural, 12)) / 12 * 7 + letter;
+  };
+  for (int item = 2; item <= 37; ++item) {
+    for (int root = 48; root < 60; ++root) {
+      SCOPED_TRACE(testing::Message() << "item " << item << " on root " << root);
+      IntervalFixture f;
+      f.Select({1, item}, root, root);
+      f.Ask();
+      const std::array<tNoteEx, 12>& b = f.Ex.TonesB;
+      const tNoteEx* t = f.Ex.ItemA == 2 ? f.Ex.TonesA.data() : b.data();
+      const int semitones = t[1].Note.Tone - t[0].Note.Tone;
+      ASSERT_EQ(semitones, item - 1);
+      EXPECT_EQ(diatonic(t[1]) - diatonic(t[0]), semitones / 12 * 7 + kSteps[semitones % 12])
+          << ToneName(t[0].Note).toStdString() << "-" << ToneName(t[1].Note).toStdString();
+      for (int i = 0; i < 2; ++i) EXPECT_LE(std::abs(t[i].Note.Spelling), 1) << ToneName(t[i].Note).toStdString();
+    }
+  }
 }
