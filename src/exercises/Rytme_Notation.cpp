@@ -197,16 +197,17 @@ uint8_t tNotationRhythm::EvaluateNotation(std::string& ResultText) {
     }
   }
   const int N = LastIndex[0] - merged;
-  // Extra notes count against the right ones, in the score and in its text:
-  // two right notes buried among extras are not "2 of 2" under a red mark.
-  const int counted = std::max(right - extra, 0);
-  const int percent = N > 0 ? counted * 100 / N : 0;
+  // Extra notes count against the right ones in the score; the text states
+  // the right notes as marked under the question and the extra ones apart.
+  const int percent = N > 0 ? std::max(right - extra, 0) * 100 / N : 0;
   if (percent == 100) {
     ResultText = ExKernel().LanguageText(811);
   } else if (percent >= 95) {
     ResultText = ExKernel().LanguageText(812);
+  } else if (extra == 0) {
+    ResultText = FormatText(ExKernel().LanguageText(814), {right, N});
   } else {
-    ResultText = FormatText(ExKernel().LanguageText(814), {counted, N});
+    ResultText = FormatText(ExKernel().LanguageText(815), {right, N, extra});
   }
   return static_cast<uint8_t>(std::clamp(percent, 0, 100));
 }

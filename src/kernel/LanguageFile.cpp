@@ -94,7 +94,7 @@ QString LanguageFormatArgs(int number) {
   switch (number) {
     case 220: case 222: case 224: case 243: case 244: case 814: case 1235: case 1810: case 4304: case 4306:
       return QStringLiteral("dd");
-    case 238: return QStringLiteral("ddd");
+    case 238: case 815: return QStringLiteral("ddd");
     case 235: case 455: case 456: case 4020: case 6018: return QStringLiteral("ss");
     case 234: case 269: case 838: case 840: case 3001: case 3003: case 3190: case 3192: case 3194: case 3196:
     case 4028: case 4032: case 4112: case 4359: case 4522: case 5002: case 5011: case 5033: case 5035:

@@ -228,6 +228,7 @@ const char* const kLanguageTableText = R"TABLE(
 812 V
 813 V
 814 V
+815 V
 816 V
 817 V
 820 V

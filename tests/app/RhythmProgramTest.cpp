@@ -5,7 +5,9 @@
 // leaves nothing of the old one on the staff.
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QImage>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -13,6 +15,7 @@
 
 #include "app/Program.h"
 #include "data/DataAxs.h"
+#include "data/LanguageTexts.h"
 #include "data/platform/ScriptedMessageBoxes.h"
 #include "exercises/ExcRhythmClap.h"
 #include "exercises/ExcRhythmStaff.h"
@@ -210,6 +213,65 @@ TEST_F(RhythmProgram, DictationWritesANoteWhereTheStaffIsClickedAndTheRightButto
   // What the staff shows is the answer as written now.
   const tInkDiff d = CompareInk(box->Render(), r.RenderVoice(1, box->width()));
   EXPECT_LT(d.Mismatch, d.Expected / 50 + 5);
+}
+
+
+class RhythmProgramInEnglish : public RhythmProgram {
+ protected:
+  RhythmProgramInEnglish() {
+    const QString folder = env_.Root + "/program";
+    QDir().mkpath(folder + "/Language");
+    QFile::copy(hmtest::SourceDir() + "/resources/Language/English.lan", folder + "/Language/English.lan");
+    qputenv("HARMONAUT_PROGRAM_DIR", folder.toLocal8Bit());  // put back by env_
+  }
+  void TearDown() override {
+    RhythmProgram::TearDown();
+    ClearLanguageTexts();
+  }
+};
+
+// The result text under a checked dictation states the right notes as the
+// marks under the question show them, and the extra notes apart.
+TEST_F(RhythmProgramInEnglish, DictationResultTextStatesTheMarkedNotesAndTheExtraOnes) {
+  auto* ex = dynamic_cast<TRhythmNotate*>(Enter(11));
+  ASSERT_NE(ex, nullptr);
+  auto* info = Panel()->findChild<QLabel*>("Label_Info");
+  ASSERT_NE(info, nullptr);
+  // The answer: the question written again, its first note (or not) split
+  // in two halves, and its last note (or not) written as a rest.
+  auto check = [&](bool split, bool lastAsRest) {
+    Ask(ex);
+    ex->StopPlaying(true, false);
+    tNotationRhythm& r = *ex->NotationRhythm;
+    const int n = r.LastIndex[0];
+    r.LastIndex[1] = kVoiceEvents;
+    for (int q = 1; q <= n; ++q) {
+      const tQuestRhythm& e = r.Events[size_t(q)];
+      if (e.IsRest) return false;  // the default set-up writes no rests
+      tQuestRhythm a{};
+      a.NoteType = ntNormal;
+      a.IsRest = lastAsRest && q == n;
+      const bool halves = split && q == 1;
+      a.Value = uint8_t(e.Value + (halves ? 1 : 0));
+      a.Ticks = NoteTicks(ntNormal, a.Value);
+      r.InsertEvent(0, a, auNoUndo);
+      if (halves) r.InsertEvent(0, a, auNoUndo);
+    }
+    r.Relayout();
+    ex->CheckAnswer();
+    Pump();
+    int marked = 0;
+    for (int q = 1; q <= n; ++q) marked += r.Events[size_t(q)].Verdict == hcCorrect;
+    EXPECT_EQ(marked, lastAsRest ? n - 1 : n);
+    const QString expected = split ? QString("Right notes: %1 of %2. Extra notes: 1.").arg(marked).arg(n)
+                                   : QString("Right notes: %1 of %2.").arg(marked).arg(n);
+    EXPECT_EQ(info->text(), expected);
+    return true;
+  };
+  ASSERT_TRUE(check(true, false));
+  Shot("dictation-extra-note");
+  ASSERT_TRUE(check(false, true));
+  ASSERT_TRUE(check(true, true));
 }
 
 }  // namespace

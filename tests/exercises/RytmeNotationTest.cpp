@@ -15,6 +15,7 @@ class RytmeNotation : public rytmetest::RytmeTest {
   RytmeNotation() {
     kernel.Texts[811] = "perfect";
     kernel.Texts[814] = "%d of %d";
+    kernel.Texts[815] = "%d of %d, %d extra";
   }
   tQuestRhythm Make(const Ev& e) {
     return rytmetest::MakeEvent({.value = e.value, .type = e.type, .rest = e.rest, .filler = e.filler});
@@ -126,16 +127,24 @@ TEST_F(RytmeNotation, EvaluateNotation) {
   for (int i = 1; i <= 4; ++i) EXPECT_EQ(r.Events[i].Verdict, hcCorrect);
 
   // An extra answer note inside a question note counts against the right
-  // ones, in the score and in the text that states it.
+  // ones in the score; the text states the right notes as marked and the
+  // extra ones apart.
   Question({{2}, {2}});
   Answer({{3}, {3}, {2}});
   EXPECT_EQ(r.EvaluateNotation(text), 50);
-  EXPECT_EQ(text, "1 of 2");
-  // Both halves answered as four quarters: the two that start with them are
-  // right, the two inside them extra: nothing right in all.
+  EXPECT_EQ(text, "2 of 2, 1 extra");
+  EXPECT_EQ(r.Events[1].Verdict, hcCorrect);
+  EXPECT_EQ(r.Events[2].Verdict, hcCorrect);
+  // Both halves answered as four quarters: both marked right, two extra:
+  // nothing right in all.
   Answer({{3}, {3}, {3}, {3}});
   EXPECT_EQ(r.EvaluateNotation(text), 0);
-  EXPECT_EQ(text, "0 of 2");
+  EXPECT_EQ(text, "2 of 2, 2 extra");
+  // Eight quarters, all found, with two eighths among them: 8 - 2 of 8.
+  Question({{3}, {3}, {3}, {3}, {3}, {3}, {3}, {3}});
+  Answer({{4}, {4}, {3}, {3}, {3}, {4}, {4}, {3}, {3}, {3}});
+  EXPECT_EQ(r.EvaluateNotation(text), 75);
+  EXPECT_EQ(text, "8 of 8, 2 extra");
 
   // A rest where the question has a note.
   Question({{3}, {3}, {2}});
@@ -143,6 +152,8 @@ TEST_F(RytmeNotation, EvaluateNotation) {
   r.EvaluateLength = true;
   EXPECT_EQ(r.EvaluateNotation(text), 66);
   EXPECT_EQ(r.Events[2].Verdict, hcWrong);
+  // Without extra notes the text names none.
+  EXPECT_EQ(text, "2 of 3");
 }
 
 }  // namespace
