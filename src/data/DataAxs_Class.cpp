@@ -155,9 +155,30 @@ const TCustomPart* PartOfKind(int kind) {
   return nullptr;
 }
 
-void RememberCounts(const TToneDataV5& lib) {
-  auto& l = const_cast<TToneDataV5&>(lib);
-  for (const auto& p : kCustomParts) std::memcpy(StoredItemCounts[p.StoredSlot], l.Counts(p.Part), kLibraryItems);
+// Item Index of a part as its record is written (texts in UTF-8).
+tFileChordV5 ItemRecord(const TCustomPart& part, TToneDataV5& lib, int index) {
+  const int i = index - 1;
+  tFileChordV5 rec;
+  rec.Kind = part.Kind;
+  rec.ToneCount = lib.Counts(part.Part)[i];
+  rec.Index = uint16_t(index);
+  rec.Definition = lib.Defs(part.Part)[i];
+  if (const tString51* names = lib.Names(part.Part)) rec.Name = names[i];
+  return rec;
+}
+
+// Each custom item as this program last loaded or saved it: a save writes
+// only the items the program changed since, so that it never puts its old
+// copy of an item over what another program has saved meanwhile.
+tFileChordV5 g_storedItems[5][kLibraryItems];
+
+void RememberItems(const TToneDataV5& library) {
+  auto& lib = const_cast<TToneDataV5&>(library);
+  for (const auto& p : kCustomParts) {
+    std::memcpy(StoredItemCounts[p.StoredSlot], lib.Counts(p.Part), kLibraryItems);
+    for (int index = p.FirstIndex; index <= kLibraryItems; ++index)
+      g_storedItems[p.StoredSlot][index - 1] = ItemRecord(p, lib, index);
+  }
 }
 }  // namespace
 
@@ -179,7 +200,7 @@ bool LoadCustomItems(TToneDataV5& library) {
     library.Defs(part->Part)[i] = rec.Definition;
     if (part->LoadsName) library.Names(part->Part)[i] = rec.Name;
   }
-  RememberCounts(library);
+  RememberItems(library);
   return ok;
 }
 
@@ -199,19 +220,20 @@ bool SaveCustomItems(const TToneDataV5& library) {
       if (bytes[pos] == kind && (bytes[pos + 2] | bytes[pos + 3] << 8) == index) at = int64_t(pos);
     return at;
   };
+  // Only this program's own changes go onto what the file holds now (it
+  // is held, so nobody writes in between): an item another program saved
+  // since this one loaded stays as that program saved it.
   const bool convert = !DataTextsAreUtf8();
+  std::vector<std::pair<const TCustomPart*, tFileChordV5>> written;
   for (const auto& part : kCustomParts) {
     if (!part.Saved) continue;
-    const uint8_t* counts = lib.Counts(part.Part);
     for (int index = part.FirstIndex; index <= kLibraryItems; ++index) {
-      const int i = index - 1;
-      if (counts[i] == 0 && StoredItemCounts[part.StoredSlot][i] == 0) continue;
-      tFileChordV5 rec;
-      rec.Kind = part.Kind;
-      rec.ToneCount = counts[i];
-      rec.Index = uint16_t(index);
-      rec.Definition = lib.Defs(part.Part)[i];
-      if (const tString51* names = lib.Names(part.Part)) rec.Name = names[i];
+      const tFileChordV5 item = ItemRecord(part, lib, index);
+      const tFileChordV5& was = g_storedItems[part.StoredSlot][index - 1];
+      if (item.ToneCount == 0 && was.ToneCount == 0) continue;
+      if (std::memcmp(&item, &was, kItemRecordSize) == 0) continue;
+      written.emplace_back(&part, item);
+      tFileChordV5 rec = item;
       if (convert) CustomItemToLegacy(rec);
       const int64_t at = findRecord(part.Kind, index);
       const auto* raw = reinterpret_cast<const uint8_t*>(&rec);
@@ -219,11 +241,16 @@ bool SaveCustomItems(const TToneDataV5& library) {
       else bytes.insert(bytes.end(), raw, raw + kItemRecordSize);
     }
   }
+  if (written.empty()) return true;
   std::string error;
   const std::string path = CustomItemsFilePath();
   if (!ReplaceFileContents(path, path + ".tmp", bytes, error)) {
     ReportDataError(DataLanguageText(5031, "Could not write the data file"), error);
     return false;
+  }
+  for (const auto& [part, item] : written) {
+    g_storedItems[part->StoredSlot][item.Index - 1] = item;
+    StoredItemCounts[part->StoredSlot][item.Index - 1] = item.ToneCount;
   }
   return true;
 }

@@ -70,8 +70,10 @@ extern uint8_t StoredItemCounts[5][kLibraryItems];
 // Merges the custom items of "Chord.da5" into Library (items from each
 // part's first custom item on; records of built-in items are ignored).
 bool LoadCustomItems(TToneDataV5& library);
-// Writes the custom items of Library: chord types, inversions, scales and
-// progressions (intervals are not written). An item emptied since loading is
-// written with tone count 0. Each item has one record; the file is replaced
-// as a whole only after the new one is safely written.
+// Writes the custom items of Library that this program changed since it
+// last loaded or saved them (chord types, inversions, scales and
+// progressions; intervals are not written) onto what the file holds now,
+// while holding it: items another program saved meanwhile stay. An item
+// emptied is written with tone count 0. Each item has one record; the file
+// is replaced as a whole only after the new one is safely written.
 bool SaveCustomItems(const TToneDataV5& library);

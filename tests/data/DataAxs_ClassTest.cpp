@@ -124,8 +124,9 @@ TEST(DataAxsClass, DeletedCustomScaleIsOverwrittenWithCountZero) {
   lib->Scales.Names[40].Assign("Bright");
   lib->ChordTypes.Count[29] = 3;
   ASSERT_TRUE(SaveCustomItems(*lib));
-  const size_t progressions = size_t(std::count_if(lib->Progressions.Count, lib->Progressions.Count + 120,
-                                                   [](uint8_t c) { return c != 0; }));
+  // Only the two items changed are written (the built-in progressions were
+  // not changed).
+  const size_t progressions = 0;
   EXPECT_EQ(ReadBytes(CustomItemsFilePath()).size(), (2 + progressions) * 106);
 
   auto again = Library();
@@ -140,4 +141,63 @@ TEST(DataAxsClass, DeletedCustomScaleIsOverwrittenWithCountZero) {
   ASSERT_TRUE(LoadCustomItems(*third));
   EXPECT_EQ(third->Scales.Count[40], 0);
   EXPECT_EQ(third->ChordTypes.Count[29], 3);
+}
+
+namespace {
+// A chord type of three tones named Name.
+void SetChordType(TToneDataV5& lib, int item, const std::string& name, int third) {
+  lib.ChordTypes.Count[item - 1] = 3;
+  lib.ChordTypes.Defs[item - 1][1].Tone = int8_t(60 + third);
+  lib.ChordTypes.Names[item - 1].Assign(name);
+}
+
+// The last record of chord type Item in the custom-items file, read from
+// its bytes (loading would make this program's own view of the file new).
+tFileChordV5 StoredChordType(int item) {
+  const auto b = ReadBytes(CustomItemsFilePath());
+  tFileChordV5 found;
+  for (size_t at = 0; at + 106 <= b.size(); at += 106)
+    if (b[at] == 1 && (b[at + 2] | b[at + 3] << 8) == item) std::memcpy(&found, b.data() + at, 106);
+  return found;
+}
+}  // namespace
+
+// Two programs with the set-up window open: A loads, B loads, B changes
+// item 29 and saves, A changes item 28 and saves. Both changes stay.
+TEST(DataAxsClass, ASaveKeepsWhatAnotherProgramSavedSinceItLoaded) {
+  FreshDataStore("customtwo");
+  {
+    auto lib = Library();
+    ASSERT_TRUE(LoadCustomItems(*lib));
+    SetChordType(*lib, 28, "teacher 28", 4);
+    SetChordType(*lib, 29, "teacher 29", 4);
+    ASSERT_TRUE(SaveCustomItems(*lib));
+  }
+  auto a = Library();
+  ASSERT_TRUE(LoadCustomItems(*a));
+  const pid_t b = ::fork();
+  if (b == 0) {
+    TScriptedMessageBoxes boxes;
+    auto lib = Library();
+    const bool ok = LoadCustomItems(*lib) && (SetChordType(*lib, 29, "B's 29", 3), SaveCustomItems(*lib));
+    ::_exit(ok ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(b, &status, 0), b);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  SetChordType(*a, 28, "A's 28", 3);
+  ASSERT_TRUE(SaveCustomItems(*a));
+
+  EXPECT_EQ(StoredChordType(28).Name.Str(), "A's 28");
+  EXPECT_EQ(StoredChordType(29).Name.Str(), "B's 29") << "A's save put back its old copy of B's item";
+  EXPECT_EQ(StoredChordType(29).Definition[1].Tone, 63);
+  // A later save of A with nothing changed leaves the file alone; A
+  // deleting B's item after all is written.
+  const auto before = ReadBytes(CustomItemsFilePath());
+  ASSERT_TRUE(SaveCustomItems(*a));
+  EXPECT_EQ(ReadBytes(CustomItemsFilePath()), before);
+  a->ChordTypes.Count[28] = 0;
+  ASSERT_TRUE(SaveCustomItems(*a));
+  EXPECT_EQ(StoredChordType(29).ToneCount, 0);
+  EXPECT_EQ(StoredChordType(28).Name.Str(), "A's 28");
 }
