@@ -257,34 +257,53 @@ bool OpenCommonData() {
   const std::string path = CommonFilePath();
   FinishInterruptedUpdate(path);
   int32_t fork = MacFileOpen(path, fmOpenRead);
-  if (fork < 1 && LastFileError == feNotFound) fork = MacFileCreate(path);
+  // A missing file is made empty, as a new store has it. Another program
+  // starting at the same moment may be making it too, or may have filled it
+  // already: it is never emptied and never waited for here.
+  if (fork < 1 && LastFileError == feNotFound && MacFileCreateIfMissing(path)) fork = MacFileOpen(path, fmOpenRead);
   if (fork < 1) {
     ShowErrorBox("Error: could not open Common.dat", "Harmonaut will not work correct");
     return false;
   }
-  const int64_t size = MacForkSize(fork);
+  int64_t size = MacForkSize(fork);
   TFileCommonV5 rec{};
-  const bool complete = MacFileSeek(fork, 0, 0) == 0 && MacFileRead(fork, &rec, kCommonSize) == kCommonSize;
+  bool complete = MacFileSeek(fork, 0, 0) == 0 && MacFileRead(fork, &rec, kCommonSize) == kCommonSize;
   MacFileClose(fork);
 
   // Counters never go back behind an id that is already in use.
-  const TFileCommonV5 before = complete ? rec : DefaultCommonData();
-  TFileCommonV5 repaired = before;
-  if (complete && !CountersValid(rec)) {
-    const TFileCommonV5& d = DefaultCommonData();
-    if (!repaired.NextUserId) repaired.NextUserId = d.NextUserId;
-    if (!repaired.NextOtherId) repaired.NextOtherId = d.NextOtherId;
+  TFileCommonV5 before, repaired;
+  bool flagDamaged = false, countersMoved = false, damaged = false;
+  const auto judge = [&] {
+    before = complete ? rec : DefaultCommonData();
+    repaired = before;
+    if (complete && !CountersValid(rec)) {
+      const TFileCommonV5& d = DefaultCommonData();
+      if (!repaired.NextUserId) repaired.NextUserId = d.NextUserId;
+      if (!repaired.NextOtherId) repaired.NextOtherId = d.NextOtherId;
+    }
+    // A Boolean that is neither 0 nor 1 is damage: read as the true it stands for.
+    flagDamaged = complete && rec.Utf8Texts > 1;
+    if (flagDamaged) repaired.Utf8Texts = 1;
+    RaiseCounters(repaired, ScanUsedIds());
+    countersMoved = repaired.NextUserId != before.NextUserId || repaired.NextOtherId != before.NextOtherId;
+    // A new store starts with an empty file; anything else short is damage.
+    damaged = (!complete && size > 0) || (complete && !CountersValid(rec)) || flagDamaged;
+  };
+  judge();
+  if (!complete || damaged || countersMoved) {
+    // Another program starting at the same moment may be writing the first
+    // record, or may have drawn an id and saved its user between that read
+    // and the look at the files: judged once more while holding the file,
+    // where nobody draws an id.
+    TDataFile file;
+    if (file.OpenForWriting(path, LanguageTextOr(5040, "Could not update the data files").toStdString())) {
+      size = file.Size();
+      complete = ReadRecordAt(file, 0, &rec, kCommonSize);
+      judge();
+    }
   }
-  // A Boolean that is neither 0 nor 1 is damage: read as the true it stands for.
-  const bool flagDamaged = complete && rec.Utf8Texts > 1;
-  if (flagDamaged) repaired.Utf8Texts = 1;
-  RaiseCounters(repaired, ScanUsedIds());
   CommonData = repaired;
 
-  const bool countersMoved =
-      repaired.NextUserId != before.NextUserId || repaired.NextOtherId != before.NextOtherId;
-  // A new store starts with an empty file; anything else short is damage.
-  const bool damaged = (!complete && size > 0) || (complete && !CountersValid(rec)) || flagDamaged;
   if (damaged || countersMoved) {
     std::string text = "The id counters were recovered from the data files: next user id " +
                        std::to_string(repaired.NextUserId) + ", next class id " +

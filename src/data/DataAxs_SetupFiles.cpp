@@ -185,8 +185,11 @@ bool SaveExerciseFile(const std::string& FileName, const tExerciseSetupV5& Setup
   // Written whole beside the file, flushed, then renamed over it: a failure
   // or a kill leaves the old set-up or the new one.
   // False on any failure; the callers report it in their own words.
+  // The temporary file is this program's own: two programs saving one
+  // set-up at the same moment (a shared lesson in the common folder) both
+  // succeed, and the later one's set-up is the file's.
   std::string error;
-  if (!ReplaceFileContents(path, path + ".tmp", bytes, error)) return false;
+  if (!ReplaceFileContents(path, path + "." + std::to_string(::getpid()) + ".tmp", bytes, error)) return false;
   GiveUsualMode(path);
   return true;
 }

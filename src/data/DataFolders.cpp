@@ -145,10 +145,10 @@ void EnsureDataFiles() {
 }
 
 bool CreateEmptyFile(const std::string& name) {
-  const int32_t fork = MacFileCreate(name);
-  if (fork == kNoFork) return false;
-  MacFileClose(fork);
-  return true;
+  // Two programs starting at once on a new data root both create the
+  // files: whichever comes second finds the file there, which is success,
+  // and never empties what the first has written into it meanwhile.
+  return MacFileCreateIfMissing(name);
 }
 
 bool CreateDataFiles(const std::string& root) {
@@ -166,7 +166,6 @@ bool CreateDataFiles(const std::string& root) {
           data + kClassFileName, data + kSettingFileName, results + kUsersMirrorFileName}) {
       // A file that is there already keeps its records: a lost users file
       // must not take the mirror, the settings or the id counters with it.
-      if (EntryExists(file)) continue;
       if (!CreateEmptyFile(file)) {
         ShowErrorBox("Unable to create Userdata files", "");
         return false;
@@ -231,9 +230,13 @@ int32_t OpenDataFileWithRetry(const std::string& fileName, const QString& contex
       case feNotFound: {
         // Only a file that is really missing is created (never emptied).
         const bool exists = EntryExists(fileName);
-        fork = exists ? kNoFork : MacFileCreate(fileName);
-        if (fork >= 1) return fork;
-        if (LastFileError == feBusy) return busy();  // created meanwhile by another program, which holds it
+        if (!exists && MacFileCreateIfMissing(fileName)) {
+          // Made now, by us or by another program at the same moment, which
+          // may hold it already.
+          fork = MacFileOpen(fileName, fmOpenReadWriteDenyWrite);
+          if (fork >= 1) return fork;
+          if (LastFileError == feBusy) return busy();
+        }
         // Said as what happened: missing folder, no space, I/O error, ...
         const int16_t now = OpenResultNow(fileName, !exists);
         if (now == noErr || now == fBsyErr) {
@@ -263,13 +266,13 @@ int32_t OpenDataFileForReading(const std::string& fileName) {
     const QString name = QString::fromStdString(fileName);
     switch (LastFileError) {
       case feNotFound:
-        fork = EntryExists(fileName) ? kNoFork : MacFileCreate(fileName);
-        if (fork < 1) {
-          ShowErrorBox(FileErrorMessage(LastFileError), "Unable to create:\r\n" + name);
-          return fork;
+        // Created empty when missing (never emptied: another program may
+        // have made it a moment ago); readers hold it without denying writers.
+        if (!MacFileCreateIfMissing(fileName)) {
+          ShowErrorBox(FileErrorMessage(LastFileError == feNone ? feNotFound : LastFileError),
+                       "Unable to create:\r\n" + name);
+          return kNoFork;
         }
-        // Created empty; readers hold it without denying writers.
-        MacFileClose(fork);
         return MacFileOpen(fileName, fmOpenRead);
       case feBusy:
         return RetryBusy(fileName, fmOpenRead, LanguageText(5032), name);

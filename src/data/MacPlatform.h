@@ -50,6 +50,11 @@ int32_t MacFileOpen(const std::string& path, uint32_t mode);
 // holds it), mode 0666, opened as fmOpenReadWriteDenyWrite. -1 without a box
 // when it cannot be created.
 int32_t MacFileCreate(const std::string& path);
+// Creates the file empty with mode 0666 when it is missing, and never
+// empties or waits for one that is there: another program may have made it,
+// and filled it, a moment ago. True when a file is there afterwards (never
+// through a link in the shared tree). No box.
+bool MacFileCreateIfMissing(const std::string& path);
 // Reads count bytes at the fork's mark; the count, or 0 on any error
 // (also when only part was read before the end of the file: LastFileError 38).
 int32_t MacFileRead(int32_t fork, void* buffer, int32_t count);

@@ -268,6 +268,26 @@ int32_t MacFileCreate(const std::string& path) {
   return fd;
 }
 
+bool MacFileCreateIfMissing(const std::string& path) {
+  CurrentFileName = path;
+  int flags = O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NONBLOCK;
+  if (InSharedTree(path)) flags |= O_NOFOLLOW;
+  const int fd = ::open(path.c_str(), flags, 0666);
+  if (fd < 0) {
+    const int err = errno;
+    struct stat st;
+    // Made meanwhile by another program: it stays as that program left it.
+    const bool there = err == EEXIST && ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    LastFileError = there ? feNone : feNotFound;
+    return there;
+  }
+  struct stat st;
+  if (::fstat(fd, &st) == 0 && (st.st_mode & 07777) != 0666) ::fchmod(fd, 0666);
+  ::close(fd);
+  LastFileError = feNone;
+  return true;
+}
+
 int16_t OpenResultNow(const std::string& path, bool create) {
   int16_t code = noErr;
   const int fd = OpenRegular(path, create ? O_RDWR | O_CREAT : O_RDWR, TLockKind::Exclusive, code);
