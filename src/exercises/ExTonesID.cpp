@@ -197,6 +197,7 @@ void tExTonesID::NewQuestion() {
 }
 
 bool tExTonesID::BuildQuestion() {
+  KeyHeldBack_ = KeyNameHeldBack_ = false;
   if (KeyCount > 0) {
     switch (KeyCycle) {
       case ksRandom: KeyIndex = Random(KeyCount) + 1; break;
@@ -261,7 +262,8 @@ bool tExTonesID::BuildQuestion() {
     StepChord[ToneCount] = ToneCount;
     StepCursor = 0;
   }
-  if (OnScreen()) Screen()->SetStaffKey(ChordMode != 0, StaffMode, ShownStaffKey());
+  HoldBackTellingKey();
+  ShowStaffKey();
   return true;
 }
 
@@ -309,6 +311,71 @@ std::vector<int> tExTonesID::CollectRootCandidates(tChordRootOptions Rule) const
   return out;
 }
 
+int tExTonesID::ItemMode(int ItemNo) const {
+  const TSessionRec& rec = ItemRecs[size_t(std::clamp(ItemNo, 0, kLibraryItems))];
+  if (rec.Variants.empty()) return 0;
+  const tChordItem& def = rec.Variants[0];
+  if (IsChordProg()) {
+    // A vote of the steps: minor chords on the steps of a minor key (and
+    // major ones off them) make the key minor.
+    int vote = 10;
+    auto minorType = [](int t) { return t == 1 || t == 2 || t == 7 || t == 9 || t == 10 || t == 12 || t == 16; };
+    for (int j = 0; j < def.Count; ++j) {
+      const int r = FloorMod(def.Tones[size_t(j)].Tone, 12);
+      const bool mi = minorType(def.Tones[size_t(j)].ChordType);
+      if (r == 2 || r == 4 || r == 9) vote += mi ? 1 : -1;
+      if (r == 0 || r == 3) vote += mi ? -1 : 1;
+    }
+    if (def.Count > 0) {
+      const tBasicNote& last = def.Tones[size_t(def.Count - 1)];
+      if (FloorMod(last.Tone, 12) == 0) vote += minorType(last.ChordType) ? -1 : 1;
+    }
+    return vote < 10 ? 1 : 0;
+  }
+  // A chord with a minor third above its first tone is asked in minor.
+  if (ExNo == ex1ChordID && def.Count >= 3) {
+    const int first = def.Tones[0].Tone;
+    return def.Tones[1].Tone - first == 3 || def.Tones[2].Tone - first == 3 ? 1 : 0;
+  }
+  return 0;
+}
+
+int tExTonesID::RootToneKeyShift(int ItemNo) const {
+  const TSessionRec& rec = ItemRecs[size_t(std::clamp(ItemNo, 0, kLibraryItems))];
+  if (IsChordProg() || rec.Variants.empty()) return ItemMode(ItemNo);
+  return FloorMod(3 * ItemMode(ItemNo) - rec.Variants[0].Tones[0].Tone, 12);
+}
+
+void tExTonesID::HoldBackTellingKey() {
+  bool modesDiffer = false, shiftsDiffer = false;
+  for (int n = 2; n <= ItemCount; ++n) {
+    const int first = ButtonItem[1], other = ButtonItem[size_t(n)];
+    modesDiffer = modesDiffer || ItemMode(first) != ItemMode(other);
+    shiftsDiffer = shiftsDiffer || RootToneKeyShift(first) != RootToneKeyShift(other);
+  }
+  bool whole = false;
+  switch (ExNo) {
+    // The key signature is that of the scale's parent key: with the first
+    // tone (or the key's tonic played before) it names the scale.
+    case ex8ScaleID: whole = true; break;
+    // With the root tone drawn from the entries the signature follows the
+    // item. Roots placed by the key (its tonic, its main steps, chords
+    // within the key) make the key and a given tone tell the chord or its
+    // inversion.
+    case ex1ChordID:
+      whole = (ChooseRootTone && shiftsDiffer) ||
+              (GivenTone >= 0 && RootPosition != crAllTones && RootPosition != crScaleTones);
+      break;
+    case ex7ChordInv: whole = (ChooseRootTone && shiftsDiffer) || (GivenTone >= 0 && RootPosition != crAllTones); break;
+    case ex10ChordProg: whole = ChooseRootTone && shiftsDiffer; break;
+    default: break;
+  }
+  KeyHeldBack_ = KeyHeldBack_ || whole;
+  // The name says the mode, which is the chord's quality or the
+  // progression's, wherever the items differ in it.
+  KeyNameHeldBack_ = KeyNameHeldBack_ || whole || modesDiffer;
+}
+
 void tExTonesID::ChooseQuestionItem() {
   PrevItem = Item;
   Item = uint8_t(DrawPoolItem());
@@ -333,32 +400,14 @@ void tExTonesID::ChooseQuestionItem() {
   ToneCount = v.Count;
   // Mode.
   const tChordItem& def = rec.Variants[0];
+  StaffMode = uint8_t(ItemMode(Item));
   if (IsChordProg()) {
-    int vote = 10;
-    auto minorType = [](int t) { return t == 1 || t == 2 || t == 7 || t == 9 || t == 10 || t == 12 || t == 16; };
-    for (int j = 0; j < def.Count; ++j) {
-      const int r = FloorMod(def.Tones[size_t(j)].Tone, 12);
-      const bool mi = minorType(def.Tones[size_t(j)].ChordType);
-      if (r == 2 || r == 4 || r == 9) vote += mi ? 1 : -1;
-      if (r == 0 || r == 3) vote += mi ? -1 : 1;
-    }
-    if (def.Count > 0) {
-      const tBasicNote& last = def.Tones[size_t(def.Count - 1)];
-      if (FloorMod(last.Tone, 12) == 0) vote += minorType(last.ChordType) ? -1 : 1;
-    }
-    StaffMode = vote < 10 ? 1 : 0;
     if (StaffMode == 1 && ChooseRootTone) {
       StaffKey -= 3;
       if (StaffKey < -6) StaffKey += 12;
     }
-  } else {
-    StaffMode = 0;
-    if (ExNo == ex1ChordID && def.Count >= 3) {
-      const int first = def.Tones[0].Tone;
-      StaffMode = (def.Tones[1].Tone - first == 3 || def.Tones[2].Tone - first == 3) ? 1 : 0;
-    }
-    if (ChooseRootTone)
-      StaffKey = MajorKeyOfClass(KeyTonicClass(StaffKey, 0) + 24 + 3 * StaffMode - def.Tones[0].Tone);
+  } else if (ChooseRootTone) {
+    StaffKey = MajorKeyOfClass(KeyTonicClass(StaffKey, 0) + 24 + 3 * StaffMode - def.Tones[0].Tone);
   }
   // Reference tone.
   RefIndex = 0;
@@ -505,7 +554,10 @@ void tExTonesID::SetShowFirstTone(bool Show) {
     if (GivenTone >= 0) return;
     GivenTone = IsDownStyle(CurrentPlayStyle) || Reversed ? ToneCount - 1 : 0;
     GivenToneState = Settings.GreyGivenTone ? psGrayedVisible : psInserted;
-    tNoteEx t = QuestionTones[size_t(GivenTone)];
+    // What of the key would tell the item beside the given tone goes first.
+    HoldBackTellingKey();
+    ShowStaffKey();
+    tNoteEx t = GivenToneAsShown();
     t.Mark = qrPreselected;
     InsertAnswerTone(0, t, auNoUndo);
   } else {
@@ -740,7 +792,8 @@ void tExTonesID::ResetExercise(bool ClearResults) {
   // The last question's key goes with it: the staff shows C major again.
   StaffKey = 0;
   StaffMode = 0;
-  if (OnScreen()) Screen()->SetStaffKey(ChordMode != 0, StaffMode, ShownStaffKey());
+  KeyHeldBack_ = KeyNameHeldBack_ = false;
+  ShowStaffKey();
   CurrentPlayStyle = ptSimul;
   Reversed = false;
   ToneCount = 0;

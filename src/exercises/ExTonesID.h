@@ -286,11 +286,20 @@ class tExTonesID : public tInstrumentExercise {
     const QColor& Color;
   };
   bool KeyRelativeNaming() const;
-  // Scale identification on a root of the key's scale: the key signature is
-  // that of the mode's parent key, so with the first tone it names the
-  // scale. It is kept back (C, absolute tone names) until the answer.
-  bool KeyNamesTheAnswer() const { return ExNo == ex8ScaleID && ChooseRootTone && !Answered; }
-  int32_t ShownStaffKey() const override { return KeyNamesTheAnswer() ? 0 : StaffKey; }
+  // A key that would tell the question's item is kept back until the
+  // answer brings it: the whole key (the staff shows C without a name, tone
+  // names are absolute), or only its name where just the mode would tell.
+  int32_t ShownStaffKey() const override { return KeyHeldBack_ && !Answered ? 0 : StaffKey; }
+  bool KeyNameShown() const override { return Answered || !(KeyHeldBack_ || KeyNameHeldBack_); }
+  // Decides what of the question's key is kept back (never less than so far
+  // in this question: what was kept back has not been seen).
+  void HoldBackTellingKey();
+  // The mode of the key an item is asked in (0 major, 1 minor).
+  int ItemMode(int ItemNo) const;
+  // With the root tone drawn from the key entries: how an item moves the
+  // key signature away from the major key of its root tone (items with the
+  // same value get the same signature on the same root tone).
+  int RootToneKeyShift(int ItemNo) const;
   template <class Args>
   void FillInstrumentArgs(Args& a) const;
   void DrawStaffLabels(TSheet& Sheet, QPainter& P, const std::vector<tStaffLabel>& Labels) const;
@@ -311,7 +320,11 @@ class tExTonesID : public tInstrumentExercise {
   void SoundPending(const tBasicNote& Note, tInputInstrument Source);
   void ReleasePendingSound();
   tBasicNote DefaultSpelled(int Pitch) const;
+  // A copy of the given question tone as the answer shows it.
+  tNoteEx GivenToneAsShown() const;
   bool BuildFailed_ = false;
+  bool KeyHeldBack_ = false;
+  bool KeyNameHeldBack_ = false;
   bool UndoRefusedGroup_ = false;  // a group longer than the undo list is not kept
   tBasicNote PendingStep_{};
   int SoundingPending_ = 0;

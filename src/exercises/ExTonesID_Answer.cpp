@@ -14,8 +14,16 @@ tBasicNote tExTonesID::DefaultSpelled(int Pitch) const {
   tBasicNote n{};
   n.Tone = int8_t(std::clamp(Pitch, 0, 127));
   const int pc = FloorMod(Pitch, 12);
-  if (IsBlackKey(pc)) n.Spelling = StaffKey > 0 ? -1 : 1;
+  // By the key the staff shows: a key kept back is not told by the spelling.
+  if (IsBlackKey(pc)) n.Spelling = ShownStaffKey() > 0 ? -1 : 1;
   return n;
+}
+
+tNoteEx tExTonesID::GivenToneAsShown() const {
+  tNoteEx t = QuestionTones[size_t(std::clamp<int>(GivenTone, 0, int(QuestionTones.size()) - 1))];
+  // Spelled in a key that is kept back, the tone would tell that key.
+  if (KeyHeldBack_ && !Answered) t.Note.Spelling = DefaultSpelled(t.Note.Tone).Spelling;
+  return t;
 }
 
 // ---------------------------------------------------------------------------
@@ -117,8 +125,7 @@ void tExTonesID::EnterTone(tNoteEx Tone, bool Remove, tAllowUndo UndoMode, int P
     RemoveAnswerTone(index, UndoMode);
     if (AnswerCount == 0 && GivenTone >= 0 && GivenToneState == psGrayedInvisible) {
       GivenToneState = psGrayedVisible;
-      tNoteEx g = QuestionTones[size_t(GivenTone)];
-      InsertAnswerTone(0, g, auNoUndo);
+      InsertAnswerTone(0, GivenToneAsShown(), auNoUndo);
     }
   } else {
     if (GivenTone >= 0 && GivenToneState == psGrayedVisible && AnswerCount > 0) {
@@ -236,7 +243,7 @@ void tExTonesID::Undo() {
   if (IsChordProg()) VoiceAnswerSteps();
   if (!IsChordProg() && AnswerCount == 0 && GivenTone >= 0 && GivenToneState == psGrayedInvisible) {
     GivenToneState = psGrayedVisible;
-    InsertAnswerTone(0, QuestionTones[size_t(GivenTone)], auNoUndo);
+    InsertAnswerTone(0, GivenToneAsShown(), auNoUndo);
   }
   UndoEnabled = UndoCount > 0;
   if (OnScreen()) Screen()->SetUndoEnabled(UndoEnabled);

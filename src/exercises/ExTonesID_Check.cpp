@@ -133,7 +133,7 @@ void tExTonesID::EvaluateAnswer(int Choice, int Right, int Second) {
   if (Answered) return;
   Answered = true;
   // A key signature kept back until now comes with the answer.
-  if (OnScreen()) Screen()->SetStaffKey(ChordMode != 0, StaffMode, ShownStaffKey());
+  ShowStaffKey();
   // The right answer follows the answer for display.
   if (!IsChordProg()) {
     const int room = int(AnswerTones.size()) - AnswerCount;
@@ -405,7 +405,7 @@ void tExTonesID::AnswerButtonClick(int ButtonNo, bool Play) {
 }
 
 std::string tExTonesID::SelectedToneNames() {
-  const bool useKey = Settings.ShowKeySignature || PlayTonic;
+  const bool useKey = KeyRelativeNaming();
   std::string line;
   try {
     for (int i = 0; i < AnswerCount; ++i) {

@@ -38,7 +38,7 @@ int tExTonesID::DisplayedToneCount() const {
 }
 
 bool tExTonesID::KeyRelativeNaming() const {
-  return (Settings.ShowKeySignature || PlayTonic) && !KeyNamesTheAnswer();
+  return (Settings.ShowKeySignature || PlayTonic) && !(KeyHeldBack_ && !Answered);
 }
 
 void tExTonesID::DrawInstruments() {

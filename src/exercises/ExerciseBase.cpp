@@ -354,8 +354,12 @@ void TExerciseBaseClass::NextNoteValueTool() {
 // ---------------------------------------------------------------------------
 
 void tInstrumentExercise::AttachScreen(IExerciseScreen& Screen) {
-  Screen.SetStaffKey(ChordMode != 0, StaffMode, ShownStaffKey());
+  Screen.SetStaffKey(ChordMode != 0, StaffMode, ShownStaffKey(), KeyNameShown());
   TExerciseBaseClass::AttachScreen(Screen);
+}
+
+void tInstrumentExercise::ShowStaffKey() {
+  if (OnScreen()) Screen()->SetStaffKey(ChordMode != 0, StaffMode, ShownStaffKey(), KeyNameShown());
 }
 
 int tInstrumentExercise::ChooseClef() {

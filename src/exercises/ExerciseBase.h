@@ -252,9 +252,12 @@ class tInstrumentExercise : public TExerciseBaseClass {
   uint8_t ChordMode = 0;
   uint8_t StaffMode = 0;
   int32_t StaffKey = 0;
-  // The key signature the staff shows now (StaffKey, unless the exercise
-  // keeps it back while it would name the answer).
+  // The key the staff shows now: the signature StaffKey and its name,
+  // unless the exercise keeps them back while they would tell the answer.
   virtual int32_t ShownStaffKey() const { return StaffKey; }
+  virtual bool KeyNameShown() const { return true; }
+  // Hands the key as shown now to the screen's staff.
+  void ShowStaffKey();
 };
 
 class tClapExercise : public TExerciseBaseClass {

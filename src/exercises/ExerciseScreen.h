@@ -114,7 +114,9 @@ class IExerciseInstruments {
   virtual tBasicStaff* Staff(int Which) const = 0;
   virtual void SetStaffVisible(int Which, bool Visible) = 0;
   virtual void SetStaffClef(int Clef) = 0;
-  virtual void SetStaffKey(bool ChordLayout, int Mode, int Key) = 0;
+  // The key the answer staff shows: signature Key (fifths) in Mode, its
+  // name under the staff only when NameShown.
+  virtual void SetStaffKey(bool ChordLayout, int Mode, int Key, bool NameShown) = 0;
   virtual void ScrollStaff(int Position) = 0;
   // Staff 1 or 2 repainted.
   virtual void RepaintStaff(int Which) = 0;
@@ -224,7 +226,7 @@ class TNullExerciseScreen : public TNullExerciseScreenTimers<IExerciseScreen> {
   tBasicStaff* Staff(int) const override { return nullptr; }
   void SetStaffVisible(int, bool) override {}
   void SetStaffClef(int) override {}
-  void SetStaffKey(bool, int, int) override {}
+  void SetStaffKey(bool, int, int, bool) override {}
   void ScrollStaff(int) override {}
   void RepaintStaff(int) override {}
   void MarkRhythmBar(int, int) override {}

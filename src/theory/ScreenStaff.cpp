@@ -120,7 +120,7 @@ int TSheet::DrawStaves(QPainter& canvas, int y0, int right) {
       }
       x += 8;
     }
-    if (ShowKeyName && KeyFifths >= -12 && KeyFifths <= 12) {
+    if (ShowKeyName && !KeyNameHeldBack && KeyFifths >= -12 && KeyFifths <= 12) {
       const int mode = KeyMode == 1 ? 1 : 0;
       const int pc = KeyTonic(mode, KeyFifths);
       const int spelling = KeyFifths < 0 ? FlatSpelling[pc].Count : -SharpSpelling[pc].Count;

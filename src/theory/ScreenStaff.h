@@ -59,6 +59,8 @@ class TSheet : public tBasicStaff {
   bool ShowKeySignature = false;
   bool ChordLayout = false;  // tones of a chord share one x; chords between bar lines
   bool ShowKeyName = false;
+  // The exercise keeps the key name back for now (it would tell the answer).
+  bool KeyNameHeldBack = false;
   int32_t KeyFifths = 0;  // -6..6 for drawing
   tClefType Clef = ctDoubleG;
   tClefType ActiveStaff = ctDoubleG;  // staff under the mouse

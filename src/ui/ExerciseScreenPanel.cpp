@@ -1209,10 +1209,11 @@ void TExerciseScreenPanel::SetStaffClef(int Clef) {
   LayoutAnswerArea();
 }
 
-void TExerciseScreenPanel::SetStaffKey(bool ChordLayout, int Mode, int Key) {
+void TExerciseScreenPanel::SetStaffKey(bool ChordLayout, int Mode, int Key, bool NameShown) {
   Sheet1.ChordLayout = ChordLayout;
   Sheet1.KeyMode = uint8_t(Mode);
   Sheet1.KeyFifths = std::clamp(Key, -7, 7);
+  Sheet1.KeyNameHeldBack = !NameShown;
 }
 
 int TExerciseScreenPanel::FretboardLowestPitch() const { return GuitarBoard.Lowest; }

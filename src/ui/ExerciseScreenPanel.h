@@ -256,7 +256,7 @@ class TExerciseScreenPanel : public QWidget, public IExerciseScreen, public ICon
   void EnableAutoRepeatTimer() override;
   tBasicStaff* Staff(int Which) const override;
   void SetStaffClef(int Clef) override;
-  void SetStaffKey(bool ChordLayout, int Mode, int Key) override;
+  void SetStaffKey(bool ChordLayout, int Mode, int Key, bool NameShown) override;
   int FretboardLowestPitch() const override;
   tPiano* Piano() const override;
   tGuitar* Fretboard() const override;

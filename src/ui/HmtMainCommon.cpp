@@ -350,7 +350,9 @@ class tLentScreen final : public IExerciseScreen {
   tBasicStaff* Staff(int w) const override { return P().Staff(w); }
   void SetStaffVisible(int w, bool v) override { P().SetStaffVisible(w, v); }
   void SetStaffClef(int clef) override { P().SetStaffClef(clef); }
-  void SetStaffKey(bool chord, int mode, int key) override { P().SetStaffKey(chord, mode, key); }
+  void SetStaffKey(bool chord, int mode, int key, bool nameShown) override {
+    P().SetStaffKey(chord, mode, key, nameShown);
+  }
   void ScrollStaff(int pos) override { P().ScrollStaff(pos); }
   void RepaintStaff(int which) override { P().RepaintStaff(which); }
   void MarkRhythmBar(int which, int bar) override { P().MarkRhythmBar(which, bar); }

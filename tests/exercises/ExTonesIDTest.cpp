@@ -170,34 +170,163 @@ TEST(ToneEngineKeys, ChooseRootToneMovesTheKeySignatureToTheRoot) {
   EXPECT_EQ(FloorMod(f.Ex.QuestionTones[0].Note.Tone, 12), 2);
 }
 
-// With the root drawn from the key, a scale's key signature is that of its
-// parent key: with the first tone it names the scale. The staff keeps it
-// back (C) until the answer, which brings it; tone names stay absolute till then.
+// A scale's key signature is that of its parent key: with the first tone it
+// names the scale, whether the root tone is drawn from the entries or the
+// scale is put on the drawn key. The staff keeps the key back (C, no name,
+// tone names not relative to the key) until the answer, which brings it.
 TEST(ToneEngineKeys, TheScalesKeySignatureComesWithTheAnswerNotBefore) {
-  Loaded<tExScaleID> f;
-  SelectItems(f.Setup.Ex8, {2}, {2}, 48, 84, crRootOfKey);  // D as root: the scale's parent key is C
-  f.Setup.Ex8.RootsNkeys.Keys[6] = 0;
-  f.Setup.Ex8.RootsNkeys.Keys[6 + 3] = 1;  // A major (3 sharps) as the only key
-  f.Setup.Ex8.RootsNkeys.Keys[6 + 2] = 0;
-  f.Setup.Ex8.RootsNkeys.ChooseRootTone = 1;
-  f.Ex.Settings.ShowKeySignature = true;
-  f.Load();
-  f.Attach();
-  ASSERT_TRUE(f.Ex.BuildQuestion());
-  ASSERT_NE(f.Ex.StaffKey, 0) << "a key signature that would tell";
-  EXPECT_EQ(f.Screen.StaffKey, 0) << "nothing that names the scale before the answer";
-  SetAnswer(f.Ex, {62});
-  f.Ex.CheckAnswer();
-  EXPECT_EQ(f.Screen.StaffKey, f.Ex.StaffKey) << "the key signature comes with the answer";
+  const uint8_t naming = ToneNamingSetting;
+  ToneNamingSetting = 2;  // movable do: a label relative to the key would tell it
+  for (bool rootTones : {true, false}) {
+    SCOPED_TRACE(rootTones ? "root tone A" : "key A major");
+    Loaded<tExScaleID> f;
+    SelectItems(f.Setup.Ex8, {2}, {3}, 48, 84, crRootOfKey);  // scale 2 begins on D: its parent key is C
+    f.Setup.Ex8.RootsNkeys.ChooseRootTone = rootTones ? 1 : 0;
+    f.Ex.Settings.ShowKeySignature = true;
+    f.Ex.ShowFirstTone = true;
+    f.Load();
+    f.Attach();
+    ASSERT_TRUE(f.Ex.BuildQuestion());
+    ASSERT_EQ(f.Ex.StaffKey, rootTones ? 1 : 3) << "G major (A is its second step) or A major";
+    EXPECT_EQ(f.Screen.StaffKey, 0) << "nothing that names the scale before the answer";
+    EXPECT_FALSE(f.Screen.KeyNameShown);
+    ASSERT_EQ(f.Ex.AnswerCount, 1);
+    const tBasicNote given = f.Ex.AnswerTones[0].Note;
+    ASSERT_NE(ToneLabel(f.Ex.StaffKey, true, given), ToneLabel(0, false, given));
+    EXPECT_NE(f.Ex.SelectedToneNames().find(ToneLabel(0, false, given).toStdString()), std::string::npos);
+    f.Ex.CheckAnswer();
+    EXPECT_EQ(f.Screen.StaffKey, f.Ex.StaffKey) << "the key signature comes with the answer";
+    EXPECT_TRUE(f.Screen.KeyNameShown);
+  }
+  ToneNamingSetting = naming;
+}
 
-  // Without the root drawn from the key, the key signature shows as before.
-  Loaded<tExScaleID> g;
-  SelectItems(g.Setup.Ex8, {2}, {3}, 48, 84, crAllTones);
-  g.Load();
-  g.Attach();
-  ASSERT_TRUE(g.Ex.BuildQuestion());
-  EXPECT_EQ(g.Screen.StaffKey, g.Ex.StaffKey);
-  EXPECT_EQ(g.Ex.StaffKey, 3);
+namespace {
+
+// What the staff shows of the key before and after the answer, over a few
+// questions of one set-up (key entry or root tone D, which gives every
+// item a key signature other than C).
+struct KeyShownCase {
+  const char* What;
+  std::vector<int> Items;
+  tChordRootOptions Rule;
+  bool RootTones;        // the root tone drawn from the entries
+  bool Given;            // the first tone given
+  bool SignatureBefore;  // else C until the answer
+  bool NameBefore;
+};
+
+template <class E>
+void ExpectKeyShown(const KeyShownCase& c, tChordExSetupV5 tExerciseSetupV5::*Options) {
+  SCOPED_TRACE(c.What);
+  Loaded<E> f;
+  tChordExSetupV5& o = f.Setup.*Options;
+  for (auto& i : o.Items) i = 0;
+  for (int i : c.Items) o.Items[size_t(i - 1)] = 1;
+  for (auto& k : o.RootsNkeys.Keys) k = 0;
+  o.RootsNkeys.Keys[6 + 2] = 1;
+  o.RangeAndRoot = 0x10;
+  o.RootsNkeys.LowestTone = 48;
+  o.RootsNkeys.HighestTone = 72;
+  o.RootsNkeys.RootPosition = c.Rule;
+  o.RootsNkeys.ChooseRootTone = c.RootTones ? 1 : 0;
+  o.PlayStyle[0] = 1;
+  o.PlayStyle[1] = o.PlayStyle[2] = 0;
+  f.Ex.ShowFirstTone = c.Given;
+  SeededRandom r(5);
+  RandomScope rs(&r);
+  f.Load();
+  f.Ex.SetupAnswerButtons();
+  f.Attach();
+  for (int q = 0; q < 6; ++q) {
+    f.Ex.NewQuestion();
+    ASSERT_GT(f.Ex.ToneCount, 0);
+    ASSERT_NE(f.Ex.StaffKey, 0);
+    EXPECT_EQ(f.Ex.GivenTone >= 0, c.Given && f.Ex.ExNo != ex10ChordProg);
+    EXPECT_EQ(f.Screen.StaffKey, c.SignatureBefore ? f.Ex.StaffKey : 0) << "question " << q;
+    EXPECT_EQ(f.Screen.KeyNameShown, c.NameBefore) << "question " << q;
+    f.Ex.CheckAnswer();
+    EXPECT_EQ(f.Screen.StaffKey, f.Ex.StaffKey) << "the answer brings the key";
+    EXPECT_EQ(f.Screen.StaffMode, f.Ex.StaffMode);
+    EXPECT_TRUE(f.Screen.KeyNameShown);
+  }
+}
+
+}  // namespace
+
+// Chord identification asks a chord with a minor third over its first tone
+// in minor, the others in major: the key name says the chord's quality.
+// With the root tone drawn from the entries the key signature follows the
+// quality too; with roots placed by the key (its tonic, its main steps) a
+// given first tone and the key tell the quality.
+TEST(ToneEngineKeys, ChordIdentificationShowsNoKeyThatTellsTheChord) {
+  const KeyShownCase cases[] = {
+      {"major and minor chords on the key's main steps", {1, 2}, crStep145, false, false, true, false},
+      {"major and augmented chords: both in major", {1, 4}, crStep145, false, false, true, true},
+      {"root tones, major and minor", {1, 2}, crRootOfKey, true, false, false, false},
+      {"root tones, major and augmented", {1, 4}, crRootOfKey, true, false, true, true},
+      {"first tone given, roots on the key's main steps", {1, 2}, crStep145, false, true, false, false},
+      {"first tone given, roots on the key's tonic", {1, 4}, crRootOfKey, false, true, false, false},
+      {"first tone given, roots on any scale tone", {1, 2}, crScaleTones, false, true, true, false},
+      {"first tone given, any root", {1, 2}, crAllTones, false, true, true, false},
+  };
+  for (const KeyShownCase& c : cases) ExpectKeyShown<tExChordID>(c, &tExerciseSetupV5::Ex1);
+}
+
+// A given tone spelled in a key kept back would tell that key: on the root
+// tone D flat a major chord is in D flat major, a minor one in C sharp
+// minor. The given tone is spelled alike for both until the answer.
+TEST(ToneEngineKeys, AGivenToneIsNotSpelledInAKeyKeptBack) {
+  Loaded<tExChordID> f;
+  SelectItems(f.Setup.Ex1, {1, 2}, {-5}, 48, 72, crRootOfKey);
+  f.Setup.Ex1.RootsNkeys.ChooseRootTone = 1;
+  f.Setup.Ex1.PlayStyle[0] = 1;
+  f.Setup.Ex1.PlayStyle[1] = f.Setup.Ex1.PlayStyle[2] = 0;
+  f.Ex.ShowFirstTone = true;
+  SeededRandom r(9);
+  RandomScope rs(&r);
+  f.Load();
+  f.Ex.SetupAnswerButtons();
+  f.Attach();
+  std::map<int, int> inKey, shown;  // spellings by item
+  for (int q = 0; q < 10; ++q) {
+    f.Ex.NewQuestion();
+    ASSERT_EQ(f.Ex.GivenTone, 0);
+    ASSERT_EQ(FloorMod(f.Ex.QuestionTones[0].Note.Tone, 12), 1);
+    inKey[f.Ex.Item] = f.Ex.QuestionTones[0].Note.Spelling;
+    shown[f.Ex.Item] = f.Ex.AnswerTones[0].Note.Spelling;
+    f.Ex.CheckAnswer();
+  }
+  ASSERT_EQ(inKey.size(), 2u);
+  ASSERT_NE(inKey[1], inKey[2]) << "D flat in D flat major, C sharp in C sharp minor";
+  EXPECT_EQ(shown[1], shown[2]);
+}
+
+// Chord inversions: on the key's tonic the key names the chord's root, and
+// with the bass given that is the inversion; with the root tone drawn from
+// the entries (the bass) the signature is the root's key.
+TEST(ToneEngineKeys, ChordInversionsShowNoKeyThatTellsTheInversion) {
+  const KeyShownCase cases[] = {
+      {"first tone (the bass) given, roots on the tonic", {1, 2, 3}, crRootOfKey, false, true, false, false},
+      {"first tone given, any root", {1, 2, 3}, crAllTones, false, true, true, true},
+      {"root tones", {1, 2, 3}, crRootOfKey, true, false, false, false},
+      {"root tones, root positions only", {1, 4}, crRootOfKey, true, false, true, true},
+      {"keys, nothing given", {1, 2, 3}, crRootOfKey, false, false, true, true},
+  };
+  for (const KeyShownCase& c : cases) ExpectKeyShown<tExChordInvID>(c, &tExerciseSetupV5::Ex7);
+}
+
+// Chord progressions are asked in the mode of their steps: where the chosen
+// progressions differ in it, the key name tells them apart (and with the
+// root tone drawn from the entries, the signature does).
+TEST(ToneEngineKeys, ChordProgressionsShowNoKeyNameThatTellsTheProgression) {
+  const KeyShownCase cases[] = {
+      {"V - I and V - i", {1, 2}, crRootOfKey, false, false, true, false},
+      {"V - I and V7 - I: both major", {1, 3}, crRootOfKey, false, false, true, true},
+      {"root tones, V - I and V - i", {1, 2}, crRootOfKey, true, false, false, false},
+      {"root tones, V - i and V7 - i: both minor", {2, 4}, crRootOfKey, true, false, true, true},
+  };
+  for (const KeyShownCase& c : cases) ExpectKeyShown<tExChordProgID>(c, &tExerciseSetupV5::Ex10);
 }
 
 TEST(ToneEngineKeys, ChordProgressionWithMinorTonicMovesKeyThreeFifthsDown) {

@@ -221,10 +221,11 @@ class TestScreen : public TNullExerciseScreen {
   void EnableAutoRepeatTimer() override { AutoRepeatEnabled = true; }
 
   void SetStaffClef(int c) override { Clef = c; }
-  void SetStaffKey(bool chord, int mode, int key) override {
+  void SetStaffKey(bool chord, int mode, int key, bool nameShown) override {
     ChordLayout = chord;
     StaffMode = mode;
     StaffKey = key;
+    KeyNameShown = nameShown;
   }
   int FretboardLowestPitch() const override { return FretLowest; }
   tBasicStaff* Staff(int which) const override { return which == 1 ? Staff1 : nullptr; }
@@ -265,6 +266,7 @@ class TestScreen : public TNullExerciseScreen {
   int Clef = -1;
   bool ChordLayout = false;
   int StaffMode = -1, StaffKey = -99;
+  bool KeyNameShown = true;
   int FretLowest = 40;
   tBasicStaff* Staff1 = nullptr;
   tGuitar* Guitar = nullptr;

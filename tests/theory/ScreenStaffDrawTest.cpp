@@ -499,6 +499,28 @@ TEST(StaffDraw, PendingToneFromElsewhereStandsOnTheStaffOfItsPitch) {
   }
 }
 
+// A key name the exercise keeps back is not written; the key signature is.
+TEST(StaffDraw, AKeyNameHeldBackIsNotWritten) {
+  auto draw = [](bool showName, bool heldBack) {
+    TStaffFixture f(600, 260);
+    f.Sheet.ShowKeySignature = true;
+    f.Sheet.ShowKeyName = showName;
+    f.Sheet.KeyNameHeldBack = heldBack;
+    f.Sheet.KeyFifths = 2;
+    f.Sheet.KeyMode = 1;
+    std::vector<tNoteEx> none;
+    DrawList(f, none);
+    return f.Shown();
+  };
+  const QImage plain = draw(false, false);
+  ASSERT_NE(draw(true, false), plain) << "the name is written when not held back";
+  EXPECT_EQ(draw(true, true), plain);
+  TStaffFixture bare(600, 260);
+  std::vector<tNoteEx> none;
+  DrawList(bare, none);
+  EXPECT_NE(bare.Shown(), plain) << "the key signature stays";
+}
+
 // The key name between the staves stays clear of the G clef's tail at both
 // spacings, and on a grand staff clear of the lower staff too.
 TEST(StaffDraw, KeyNameKeepsClearOfTheClef) {
