@@ -552,7 +552,9 @@ void tExTonesID::SetShowFirstTone(bool Show) {
   if (!OnScreen() || Answered || ToneCount == 0) return;
   if (Show) {
     if (GivenTone >= 0) return;
-    GivenTone = IsDownStyle(CurrentPlayStyle) || Reversed ? ToneCount - 1 : 0;
+    // The first tone played: the top one of a chord played downwards; a
+    // descending scale is stored in the order it is played.
+    GivenTone = IsDownStyle(CurrentPlayStyle) ? ToneCount - 1 : 0;
     GivenToneState = Settings.GreyGivenTone ? psGrayedVisible : psInserted;
     // What of the key would tell the item beside the given tone goes first.
     HoldBackTellingKey();

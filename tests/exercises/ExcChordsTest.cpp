@@ -7,6 +7,7 @@
 
 #include "ExTonesIDTestSupport.h"
 #include "exercises/ExcChords.h"
+#include "exercises/ExcMelody.h"
 #include "theory/NoteUtils.h"
 
 using namespace tonetest;
@@ -211,5 +212,58 @@ TEST(ToneExercisePractice, GivenFirstToneStandsInEveryQuestionsAnswer) {
       }
     r.Ex.CheckAnswer();
     r.ExpectRight(q, q);
+  }
+}
+
+namespace {
+
+// The given tone of the question just asked is the first tone it played.
+template <class E>
+void ExpectFirstPlayedGiven(Practice<E>& r, const char* what) {
+  SCOPED_TRACE(what);
+  r.Ex.ShowFirstTone = true;
+  r.Start();
+  for (int q = 0; q < 4; ++q) {
+    r.Ask();
+    ASSERT_FALSE(r.Sound.AllQueued.empty());
+    const ToneEvent& played = r.Sound.AllQueued.back();
+    const bool down = played.Style == ptArpDown || played.Style == ptArpDownKling;
+    const int first = down ? played.Pitches.back() : played.Pitches.front();
+    ASSERT_GE(r.Ex.GivenTone, 0);
+    ASSERT_GE(r.Ex.AnswerCount, 1);
+    EXPECT_EQ(int(r.Ex.AnswerTones[0].Note.Tone), first) << "question " << q;
+  }
+}
+
+}  // namespace
+
+// A scale played downwards is given by its top tone, a chord played
+// downwards by its top tone, a melody by its first tone.
+TEST(ToneExercisePractice, TheGivenToneIsTheFirstTonePlayed) {
+  {
+    Practice<tExScaleID> r(31);
+    SelectItems(r.Setup.Ex8, {1, 2, 6}, {0, 2}, 48, 72, crRootOfKey);
+    r.Setup.Ex8.PlayStyle[0] = r.Setup.Ex8.PlayStyle[1] = 0;
+    r.Setup.Ex8.PlayStyle[2] = 1;
+    ExpectFirstPlayedGiven(r, "scales downwards");
+    EXPECT_TRUE(r.Ex.Reversed);
+  }
+  {
+    Practice<tExScaleID> r(32);
+    SelectItems(r.Setup.Ex8, {1, 2, 6}, {0, 2}, 48, 72, crRootOfKey);
+    r.Setup.Ex8.PlayStyle[0] = r.Setup.Ex8.PlayStyle[2] = 0;
+    r.Setup.Ex8.PlayStyle[1] = 1;
+    ExpectFirstPlayedGiven(r, "scales upwards");
+  }
+  {
+    Practice<tExChordID> r(33);
+    SelectItems(r.Setup.Ex1, {1, 2}, {0}, 48, 72, crAllTones);
+    r.Setup.Ex1.PlayStyle[0] = r.Setup.Ex1.PlayStyle[1] = 0;
+    r.Setup.Ex1.PlayStyle[2] = 1;
+    ExpectFirstPlayedGiven(r, "chords downwards");
+  }
+  {
+    Practice<tExMelodicDict> r(34);
+    ExpectFirstPlayedGiven(r, "melodies");
   }
 }
