@@ -356,6 +356,9 @@ void TExerciseScreenPanel::CreateControlButtons() {
     action->setEnabled(false);
     ControlButtons[size_t(i)] = b;
   }
+  // Tab goes on from the control buttons to the A and B buttons.
+  setTabOrder(ControlButtons[4], ButtonA);
+  setTabOrder(ButtonA, ButtonB);
 }
 
 void TExerciseScreenPanel::SetControlActions(const std::array<QAction*, 5>& actions) {
@@ -1288,6 +1291,7 @@ void TExerciseScreenPanel::SetABButtons(const std::string& CaptionA, const std::
 
 void TExerciseScreenPanel::SetABFrame(bool IsA, tFrameState State) {
   TScreenShape* s = IsA ? ShapeA : ShapeB;
+  s->Tag = State;  // the button flash blinks A's frame when it marks A right, else B's
   switch (State) {
     case fsCorrect: s->FillBgr = 0x7CD37C; break;
     case fsWrong: s->FillBgr = 0x8585D6; break;

@@ -530,6 +530,18 @@ void THarmonautMain::keyReleaseEvent(QKeyEvent* e) {
 // Key preview: the window's key handlers see the keys of its controls first
 // (the control with the focus, which receives the key before its parents).
 bool THarmonautMain::eventFilter(QObject* watched, QEvent* e) {
+  // Before a key becomes a shortcut the widget with the focus (or the
+  // window) is asked whether it takes the key itself: a key the handlers
+  // claim is then pressed on it and comes through the preview below.
+  if (e->type() == QEvent::ShortcutOverride && watched->isWidgetType() &&
+      static_cast<QWidget*>(watched)->window() == this && OnClaimsKey) {
+    bool claimed = false;
+    tHmtMainCommon::Guarded([&] { claimed = OnClaimsKey(static_cast<QKeyEvent*>(e)); });
+    if (claimed) {
+      e->accept();
+      return true;
+    }
+  }
   if ((e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease) && watched->isWidgetType() &&
       watched != this) {
     auto* w = static_cast<QWidget*>(watched);

@@ -80,6 +80,9 @@ class THarmonautMain final : public QMainWindow {
   // Run-time handlers of the window's events (KeyPreview: the key handlers
   // see every key of the window first; true = the key was used).
   std::function<bool(QKeyEvent*)> OnKeyDown, OnKeyUp;
+  // A key OnKeyDown takes before the window's shortcuts and menu
+  // accelerators see it (true = the key goes to OnKeyDown instead).
+  std::function<bool(const QKeyEvent*)> OnClaimsKey;
   std::function<void()> OnResize;
 
   // Images of the window built at creation: the disabled look of the tool

@@ -148,6 +148,7 @@ tMainControls::tMainControls(THarmonautMain& main, tHmtMainCommon& common, tMain
   // Keys: the main window previews every key.
   main.OnKeyDown = [k = keys_.get()](QKeyEvent* e) { return k->KeyPress(*e); };
   main.OnKeyUp = [k = keys_.get()](QKeyEvent* e) { return k->KeyRelease(*e); };
+  main.OnClaimsKey = [k = keys_.get()](const QKeyEvent* e) { return k->ClaimsKey(*e); };
 
   // Clap areas of the exercise screen and the clickable labels.
   clapFilter_ = std::make_unique<tClapAreaFilter>(*keys_, common);
@@ -212,6 +213,7 @@ tMainControls::~tMainControls() {
   if (common_.Displays == displays_.get()) common_.Displays = nullptr;
   main_.OnKeyDown = nullptr;
   main_.OnKeyUp = nullptr;
+  main_.OnClaimsKey = nullptr;
 }
 
 bool tMainControls::ToolWindowChanged(const QString& name) {

@@ -1,9 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/MainKeyCommands.h"
 
+#include <QAbstractButton>
+#include <QAbstractSpinBox>
 #include <QAction>
+#include <QApplication>
+#include <QComboBox>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QWidget>
 
 #include "data/DataAxs.h"
@@ -63,7 +71,28 @@ int TMainKeyCommands::VirtualKey(const QKeyEvent& e) {
   }
 }
 
+QAbstractButton* TMainKeyCommands::ABButtonOfKey(const QKeyEvent& e) const {
+  const char* name = e.key() == Qt::Key_A ? "ButtonA" : e.key() == Qt::Key_B ? "ButtonB" : nullptr;
+  const Qt::KeyboardModifiers held = e.modifiers() & ~Qt::KeypadModifier;
+  if (!name || (held != Qt::NoModifier && held != Qt::AltModifier)) return nullptr;
+  if (held == Qt::NoModifier) {
+    QWidget* focus = QApplication::focusWidget();
+    const auto* combo = qobject_cast<QComboBox*>(focus);
+    if (qobject_cast<QLineEdit*>(focus) || qobject_cast<QAbstractSpinBox*>(focus) || qobject_cast<QTextEdit*>(focus) ||
+        qobject_cast<QPlainTextEdit*>(focus) || qobject_cast<QMenuBar*>(focus) || (combo && combo->isEditable()))
+      return nullptr;
+  }
+  auto* button = qobject_cast<QAbstractButton*>(Find(name));
+  return button && button->isVisible() && button->isEnabled() ? button : nullptr;
+}
+
+bool TMainKeyCommands::ClaimsKey(const QKeyEvent& e) const { return ABButtonOfKey(e) != nullptr; }
+
 bool TMainKeyCommands::KeyPress(QKeyEvent& e) {
+  if (QAbstractButton* button = ABButtonOfKey(e)) {
+    if (!e.isAutoRepeat()) button->click();
+    return true;
+  }
   const int key = VirtualKey(e);
   if (key == 0 || (key == vkControl && e.isAutoRepeat())) return false;
   return MainFormKeyDown(key, e.modifiers());

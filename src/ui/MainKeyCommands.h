@@ -4,8 +4,9 @@
 // screen hands its mouse presses: a bare Ctrl press or a mouse press claps
 // in the two clapping exercises (4 and 5), Escape drops a pending input tone
 // or goes back to the start dialog, Ctrl+F3 switches the automatic next
-// question, other keys go to the tone exercises, and three hidden commands
-// serve the custom mode (switched on from the about window).
+// question, A and B (also with Alt) press the A and B buttons of interval
+// comparison, other keys go to the tone exercises, and three hidden
+// commands serve the custom mode (switched on from the about window).
 #pragma once
 
 #include <Qt>
@@ -14,6 +15,7 @@
 
 #include "kernel/ControlIds.h"
 
+class QAbstractButton;
 class QKeyEvent;
 class QObject;
 class QWidget;
@@ -49,6 +51,9 @@ class TMainKeyCommands {
   static int VirtualKey(const QKeyEvent& e);
   bool KeyPress(QKeyEvent& e);
   bool KeyRelease(QKeyEvent& e);
+  // True for a key the commands take before any shortcut or menu
+  // accelerator of the window would (Alt+A is also the Answer Input menu's).
+  bool ClaimsKey(const QKeyEvent& e) const;
 
   static constexpr int kPresetSizes[4][2] = {{640, 480}, {800, 574}, {1024, 742}, {1280, 998}};
 
@@ -57,6 +62,10 @@ class TMainKeyCommands {
   // reported as a warning.
   void ExecuteAction(tControlId id);
   QWidget* Find(const char* name) const;
+  // The A or B button of interval comparison that the key presses: A or B,
+  // bare or with Alt, while the button shows and takes clicks; a bare letter
+  // typed into a text field or the menu bar presses none.
+  QAbstractButton* ABButtonOfKey(const QKeyEvent& e) const;
   QWidget* main_;
   TOptionMenus* menus_;
   std::vector<QObject*> roots_;

@@ -3,6 +3,7 @@
 // chosen in the menu show.
 #include <QScreen>
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -10,6 +11,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QImage>
+#include <QKeySequence>
 #include <QLabel>
 #include <QTest>
 #include <QTimer>
@@ -262,6 +264,100 @@ TEST_F(ExerciseScreenProgram, IntervalComparisonLabelsItsAAndBButtons) {
   EXPECT_TRUE(a->isVisible());
   EXPECT_EQ(a->text(), "&A");
   EXPECT_EQ(b->text(), "&B");
+}
+
+// Interval comparison from the keyboard: Tab goes from the control buttons
+// to A and B, and the keys A and B (also with Alt, the buttons' own
+// mnemonics, which the Answer Input menu's must not take) give the answer.
+class IntervalComparisonKeys : public ExerciseScreenProgram {
+ protected:
+  void SetUp() override {
+    ExerciseScreenProgram::SetUp();
+    main = program.MainWindow();
+    main->show();
+    QApplication::setActiveWindow(main);
+    program.Kernel()->SelectExercise(3);
+    Pump();
+    ex = dynamic_cast<TIntervalSam*>(program.Kernel()->Exercise(3));
+    ASSERT_NE(ex, nullptr);
+  }
+  // A new question, played to its end.
+  void AskAndListen() {
+    QTest::keyClick(main, Qt::Key_F3);
+    ASSERT_FALSE(ex->Answered);
+    QWidget* stop = PanelChild("ControlButton4");
+    ASSERT_TRUE(hmtest::PumpUntil([&] { return !stop->isEnabled(); }));
+  }
+  QWidget* main = nullptr;
+  TIntervalSam* ex = nullptr;
+};
+
+TEST_F(IntervalComparisonKeys, TabGoesFromTheControlButtonsToAAndB) {
+  AskAndListen();
+  QWidget* playSecond = PanelChild("ControlButton3");
+  QWidget* a = PanelChild("ButtonA");
+  QWidget* b = PanelChild("ButtonB");
+  ASSERT_FALSE(PanelChild("ControlButton4")->isEnabled());  // Stop, nothing plays
+  playSecond->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  EXPECT_EQ(QApplication::focusWidget(), a);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  EXPECT_EQ(QApplication::focusWidget(), b);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+  EXPECT_EQ(QApplication::focusWidget(), a);
+  // Space on A answers A.
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+  Pump();
+  EXPECT_TRUE(ex->Answered);
+  EXPECT_EQ(ex->LastCorrect, ex->RightAnswer == 1);
+}
+
+TEST_F(IntervalComparisonKeys, TheKeysAAndBAnswer) {
+  const struct {
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    int answer;
+  } cases[] = {{Qt::Key_A, Qt::NoModifier, 1},
+               {Qt::Key_B, Qt::NoModifier, 2},
+               {Qt::Key_A, Qt::AltModifier, 1},
+               {Qt::Key_B, Qt::AltModifier, 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << QKeySequence(c.key | c.modifiers).toString().toStdString());
+    AskAndListen();
+    const int questions = ex->Questions;
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : main, c.key, c.modifiers);
+    Pump();
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << "a menu opened";
+    ASSERT_TRUE(ex->Answered);
+    EXPECT_EQ(ex->Questions, questions + 1);
+    EXPECT_EQ(ex->LastCorrect, ex->RightAnswer == c.answer);
+    // Once answered, the key plays its interval again and answers nothing.
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : main, c.key, c.modifiers);
+    Pump();
+    EXPECT_EQ(ex->Questions, questions + 1);
+    if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+  }
+}
+
+// After a right answer the other interval's frame goes with the question:
+// the flash of the right one leaves no yellow frame of the playing behind.
+TEST_F(IntervalComparisonKeys, ARightAnswerLeavesOnlyTheRightFrame) {
+  for (int q = 0; q < 20; ++q) {
+    SCOPED_TRACE(q);
+    AskAndListen();
+    const int sizeA = ex->TonesA[1].Note.Tone - ex->TonesA[0].Note.Tone;
+    const int sizeB = ex->TonesB[1].Note.Tone - ex->TonesB[0].Note.Tone;
+    const bool aRight = sizeA > sizeB;
+    // Heard to its end, B's frame was the last one lit (yellow).
+    qobject_cast<QAbstractButton*>(PanelChild(aRight ? "ButtonA" : "ButtonB"))->click();
+    Pump();
+    ASSERT_TRUE(ex->LastCorrect);
+    QTimer* flash = Timer(ControlName(tControlId::Timer_ButtonFlash));
+    ASSERT_TRUE(hmtest::PumpUntil([&] { return !flash->isActive(); }));
+    EXPECT_TRUE(PanelChild(aRight ? "ShapeA" : "ShapeB")->isVisible());
+    EXPECT_FALSE(PanelChild(aRight ? "ShapeB" : "ShapeA")->isVisible());
+    if (aRight && q > 0) break;  // both cases seen
+  }
 }
 
 }  // namespace
