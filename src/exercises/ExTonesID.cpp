@@ -232,6 +232,9 @@ bool tExTonesID::BuildQuestion() {
       LowestTone = std::min<int32_t>(LowestTone, QuestionTones[size_t(i)].Note.Tone);
     }
   }
+  // Piano and fretboard show the question's range before any tone of it is
+  // placed on them (the given first tone among them).
+  if (OnScreen()) Screen()->KeepPianoRangeAround(HighestTone, LowestTone);
   ChooseClef();
 
   if (!IsChordProg()) {

@@ -129,6 +129,9 @@ class IExerciseInstruments {
   virtual tPiano* Piano() const = 0;
   virtual tGuitar* Fretboard() const = 0;
   virtual int FretboardLowestPitch() const = 0;
+  // The piano and the fretboard move their shown range in whole octaves so
+  // that High..Low (a new question's tones) lies on them.
+  virtual void KeepPianoRangeAround(int High, int Low) = 0;
   // The tones staff, piano and fretboard show (interval comparison).
   virtual void ShowInstrumentTones(std::span<const tNoteEx> Tones, int Highest, int Lowest) = 0;
 };
@@ -234,6 +237,7 @@ class TNullExerciseScreen : public TNullExerciseScreenTimers<IExerciseScreen> {
   tPiano* Piano() const override { return nullptr; }
   tGuitar* Fretboard() const override { return nullptr; }
   int FretboardLowestPitch() const override { return 40; }
+  void KeepPianoRangeAround(int, int) override {}
   void ShowInstrumentTones(std::span<const tNoteEx>, int, int) override {}
 
   void HookClapArea(tClapExercise*) override {}

@@ -483,6 +483,22 @@ void TExerciseScreenPanel::InstrumentMouseUp(QMouseEvent& e) {
   RefreshExerciseView();
 }
 
+// The tones go on the strings of the board as it is now: its tuning and its
+// octave shift may have changed since the exercise placed them. Each group
+// (up to a tone that ends it) is placed as one chord.
+void TExerciseScreenPanel::PlaceOnStrings(const tGuitar& Board, std::vector<tNoteEx>& Tones, int Count) {
+  std::vector<tBasicNote> chord;
+  int first = 0;
+  for (int i = 0; i < Count; ++i) {
+    if (Tones[size_t(i)].EndMark != 2 && i + 1 < Count) continue;
+    chord.clear();
+    for (int j = first; j <= i; ++j) chord.push_back(Tones[size_t(j)].Note);
+    Board.AssignChordStrings(chord.data(), int(chord.size()));
+    for (int j = first; j <= i; ++j) Tones[size_t(j)].Note.StringNo = chord[size_t(j - first)].StringNo;
+    first = i + 1;
+  }
+}
+
 void TExerciseScreenPanel::DrawInstruments() {
   if (ClapShown()) {
     PaintBox_Staff->update();
@@ -505,6 +521,7 @@ void TExerciseScreenPanel::DrawInstruments() {
       p->Draw(a);
     }
     if (tGuitar* g = Fretboard()) {
+      PlaceOnStrings(*g, tones, count);
       tGuitar::DrawArgs a;
       a.Notes = tones.data();
       a.Count = count;
@@ -1220,6 +1237,10 @@ void TExerciseScreenPanel::SetStaffKey(bool ChordLayout, int Mode, int Key, bool
 }
 
 int TExerciseScreenPanel::FretboardLowestPitch() const { return GuitarBoard.Lowest; }
+
+void TExerciseScreenPanel::KeepPianoRangeAround(int High, int Low) {
+  if (High > 0 && Low > 0) FitInstrumentRanges(High, Low);
+}
 
 bool TExerciseScreenPanel::ClapShown() const { return ClapTarget_ && ClapTarget_->Screen() != nullptr; }
 

@@ -258,6 +258,7 @@ class TExerciseScreenPanel : public QWidget, public IExerciseScreen, public ICon
   void SetStaffClef(int Clef) override;
   void SetStaffKey(bool ChordLayout, int Mode, int Key, bool NameShown) override;
   int FretboardLowestPitch() const override;
+  void KeepPianoRangeAround(int High, int Low) override;
   tPiano* Piano() const override;
   tGuitar* Fretboard() const override;
   void HookClapArea(tClapExercise* Exercise) override;
@@ -317,6 +318,7 @@ class TExerciseScreenPanel : public QWidget, public IExerciseScreen, public ICon
 
   IABButtonsTarget* ABTarget_ = nullptr;
   std::vector<tNoteEx> ShownTones_;  // tones an exercise without answer tones shows
+  static void PlaceOnStrings(const tGuitar& Board, std::vector<tNoteEx>& Tones, int Count);
   IExerciseScreenHost* Host_ = nullptr;
   std::unique_ptr<IExerciseScreenHost> OwnHost_;
   TExerciseBaseClass* Bound_ = nullptr;

@@ -360,6 +360,7 @@ class tLentScreen final : public IExerciseScreen {
   tPiano* Piano() const override { return P().Piano(); }
   tGuitar* Fretboard() const override { return P().Fretboard(); }
   int FretboardLowestPitch() const override { return P().FretboardLowestPitch(); }
+  void KeepPianoRangeAround(int high, int low) override { P().KeepPianoRangeAround(high, low); }
   void ShowInstrumentTones(std::span<const tNoteEx> tones, int highest, int lowest) override {
     P().ShowInstrumentTones(tones, highest, lowest);
   }
