@@ -2,6 +2,7 @@
 #include "theory/ScrGuitarTuner.h"
 
 #include "data/DialogLayout.h"
+#include "data/LanguageTexts.h"
 #include "data/MessageBox.h"
 #include "theory/NoteUtils.h"
 #include "theory/ToneAudition.h"
@@ -13,6 +14,7 @@
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalBlocker>
@@ -20,18 +22,11 @@
 #include <QToolButton>
 #include <QtDebug>
 
-QString CustomTunerCaption = "xCustom strings";
-QString CustomTunerStringsLabel = "xStrings";
-QString CustomTunerOctaveCaption = "xTranscribe one octave higher on the staff";
-QString CustomTunerPlayHint = "xPlay";
-QString CustomTunerOkCaption = "OK";
-QString CustomTunerCancelCaption = "Cancel";
-
 namespace {
 
 IToneAudition* g_audition = nullptr;
-TGuitarCustomTuner* g_form = nullptr;
-bool g_created = false;
+// The window once created; it goes with the window that owns it.
+QPointer<TGuitarCustomTuner> g_form;
 std::function<int(TGuitarCustomTuner&)> g_runHook;
 
 // Name with octave number in sharp spelling (60 = "C3").
@@ -55,7 +50,6 @@ void SetToneAudition(IToneAudition* Audition) { g_audition = Audition; }
 TGuitarCustomTuner::TGuitarCustomTuner(QWidget* parent) : QDialog(parent) {
   setObjectName("GuitarCustomTuner");
   setFixedSize(320, 198);
-  setWindowTitle(CustomTunerCaption);
   setModal(true);
 
   UpDown_Strings = new QSpinBox(this);
@@ -64,7 +58,7 @@ TGuitarCustomTuner::TGuitarCustomTuner(QWidget* parent) : QDialog(parent) {
   UpDown_Strings->setRange(CustomStringsMin, CustomStringsMax);
   UpDown_Strings->setValue(6);
 
-  Label1 = new QLabel(CustomTunerStringsLabel, this);
+  Label1 = new QLabel(this);
   Label1->setObjectName("Label1");
   Label1->setGeometry(76, 14, 200, 17);
 
@@ -72,10 +66,9 @@ TGuitarCustomTuner::TGuitarCustomTuner(QWidget* parent) : QDialog(parent) {
   SpeedButton1->setObjectName("SpeedButton1");
   SpeedButton1->setGeometry(280, 12, 23, 22);
   SpeedButton1->setText(QString::fromUtf8("\u25B6"));
-  SpeedButton1->setToolTip(CustomTunerPlayHint);
   SpeedButton1->setCursor(Qt::PointingHandCursor);
 
-  CheckBox1 = new QCheckBox(CustomTunerOctaveCaption, this);
+  CheckBox1 = new QCheckBox(this);
   CheckBox1->setObjectName("CheckBox1");
   CheckBox1->setGeometry(12, 36, 292, 17);
 
@@ -107,11 +100,11 @@ TGuitarCustomTuner::TGuitarCustomTuner(QWidget* parent) : QDialog(parent) {
     });
   }
 
-  Button_Ok = new QPushButton(CustomTunerOkCaption, this);
+  Button_Ok = new QPushButton(this);
   Button_Ok->setObjectName("Button_Ok");
   Button_Ok->setGeometry(120, 166, 85, 21);
   Button_Ok->setDefault(true);
-  Button_Cancel = new QPushButton(CustomTunerCancelCaption, this);
+  Button_Cancel = new QPushButton(this);
   Button_Cancel->setObjectName("Button_Cancel");
   Button_Cancel->setGeometry(212, 166, 85, 21);
   SwapButtonPositions(Button_Ok, Button_Cancel);  // the platform's button order
@@ -121,6 +114,16 @@ TGuitarCustomTuner::TGuitarCustomTuner(QWidget* parent) : QDialog(parent) {
     if (!Refreshing_) UpDown_StringsClick();
   });
   connect(SpeedButton1, &QToolButton::clicked, this, [this] { SpeedButton1Click(); });
+  ApplyLanguageTexts();
+}
+
+void TGuitarCustomTuner::ApplyLanguageTexts() {
+  setWindowTitle(LanguageTextOr(5700, "Custom Strings"));
+  Label1->setText(LanguageTextOr(5702, "Strings"));
+  CheckBox1->setText(LanguageTextOr(5704, "Write one octave higher on the staff"));
+  SpeedButton1->setToolTip(LanguageTextOr(137, "Play"));
+  Button_Ok->setText(LanguageTextOr(90, "OK"));
+  Button_Cancel->setText(LanguageTextOr(93, "Cancel"));
 }
 
 int TGuitarCustomTuner::StringCount() const { return UpDown_Strings->value(); }
@@ -229,11 +232,10 @@ void SetCustomTunerRunHook(std::function<int(TGuitarCustomTuner&)> Hook) { g_run
 TGuitarCustomTuner* CustomTunerForm() { return g_form; }
 
 bool ShowCustomTuningEditor(tStringTones& Tones, bool& OctaveUp) {
-  if (!g_created) {
+  if (!g_form) {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     try {
       g_form = new TGuitarCustomTuner(QApplication::activeWindow());
-      g_created = true;
     } catch (const std::exception& ex) {
       QApplication::restoreOverrideCursor();
       ShowErrorBox(QStringLiteral("Error initializing Custom string tuner form"), QString::fromLocal8Bit(ex.what()));
@@ -242,9 +244,7 @@ bool ShowCustomTuningEditor(tStringTones& Tones, bool& OctaveUp) {
     QApplication::restoreOverrideCursor();
   }
   TGuitarCustomTuner& form = *g_form;
-  form.setWindowTitle(CustomTunerCaption);
-  form.Label1->setText(CustomTunerStringsLabel);
-  form.CheckBox1->setText(CustomTunerOctaveCaption);
+  form.ApplyLanguageTexts();
   form.Load(Tones, OctaveUp);
   const int result = g_runHook ? g_runHook(form) : form.exec();
   if (result != QDialog::Accepted) return false;

@@ -18,14 +18,6 @@ class QPushButton;
 class QSpinBox;
 class QToolButton;
 
-// Language texts of the window (5700, 5702, 5704) and the shared button texts.
-extern QString CustomTunerCaption;
-extern QString CustomTunerStringsLabel;
-extern QString CustomTunerOctaveCaption;
-extern QString CustomTunerPlayHint;
-extern QString CustomTunerOkCaption;
-extern QString CustomTunerCancelCaption;
-
 inline constexpr int TunerLowestPitch = 24;
 inline constexpr int TunerHighestPitch = 84;
 
@@ -56,6 +48,9 @@ class TGuitarCustomTuner : public QDialog {
   void Result(tStringTones& Tones, bool& OctaveUp) const;
 
   int StringCount() const;
+  // The captions, the strings label, the octave box and the play button's
+  // hint from the language texts loaded now.
+  void ApplyLanguageTexts();
 
   // Handlers (public so the owner and tests can drive them).
   void UpDown_StringsClick();

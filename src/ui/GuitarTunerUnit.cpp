@@ -9,6 +9,7 @@
 #include <exception>
 
 #include "data/DataAxs.h"
+#include "data/LanguageTexts.h"
 #include "data/MessageBox.h"
 #include "theory/NoteUtils.h"
 #include "theory/PictureRegistry.h"
@@ -24,7 +25,7 @@ bool g_open = false;
 
 TGuitarTuner::TGuitarTuner(QWidget* parent) : QDialog(parent) {
   setObjectName("GuitarTuner");
-  setWindowTitle("Guitar and bass tuner");
+  setWindowTitle(LanguageTextOr(38, "Guitar Tuner"));
   setFixedSize(kWidth, kHeight);
   setToolTip("Click to close");
 }
@@ -133,6 +134,7 @@ void ShowGuitarTuner(IMicControl& mic, QWidget* parent) {
       return;
     }
   }
+  g_tuner->setWindowTitle(LanguageTextOr(38, "Guitar Tuner"));
   const TWaveV5& w = ProgramSettingsRec.Wave;
   // The tuner listens three steps more sensitively than the user's setting.
   mic.SetMicSensitivity(w.ClapLevel, std::max(0, int(w.PitchLevel) - 3), w.HighResolution != 0);

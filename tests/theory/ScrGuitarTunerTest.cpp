@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "theory/ScrGuitarTuner.h"
 #include "theory/ToneAudition.h"
+#include "data/LanguageTexts.h"
 
 #include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -147,4 +150,29 @@ TEST_F(CustomTuner, DamagedStoredTuningOpensWithinLimits) {
   EXPECT_TRUE(IsValidCustomTuning(tones));
   EXPECT_EQ(tones[0], 3);
   EXPECT_EQ(tones[1], 84);
+}
+
+// The window's texts are the language file's, taken at every opening: a
+// language loaded after the first opening reaches it too.
+TEST_F(CustomTuner, TextsComeFromTheLanguageLoadedNow) {
+  struct Text {
+    int number;
+    const char* text;
+  };
+  const std::vector<Text> texts = {{5700, "Eigene Saiten"}, {5702, "Saiten"},    {5704, "Eine Oktave höher notieren"},
+                                   {137, "Spielen"},        {90, "Gut"},          {93, "Abbrechen"}};
+  tStringTones tones = kStandardOctaveUp;
+  bool octave = true;
+  Run(tones, octave, [](TGuitarCustomTuner&) { return int(QDialog::Rejected); });
+  for (const Text& t : texts) SetLanguageText(t.number, QString::fromUtf8(t.text));
+  QStringList shown;
+  Run(tones, octave, [&](TGuitarCustomTuner& f) {
+    shown << f.windowTitle() << f.Label1->text() << f.CheckBox1->text() << f.SpeedButton1->toolTip()
+          << f.Button_Ok->text() << f.Button_Cancel->text();
+    return int(QDialog::Rejected);
+  });
+  ClearLanguageTexts();
+  QStringList expected;
+  for (const Text& t : texts) expected << QString::fromUtf8(t.text);
+  EXPECT_EQ(shown, expected);
 }
