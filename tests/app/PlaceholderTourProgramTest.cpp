@@ -332,8 +332,9 @@ TEST(PlaceholderTour, NoWindowOfTheProgramShowsAFormPlaceholder) {
   if (QAction* tuner = main.findChild<QAction*>("Menub_ShowGuitarTuner"))
     tour.Run([&] { program.Windows()->Common()->RunBoundClick("Menub_ShowGuitarTuner", tuner); });
   // Its title is the language file's, not a text of its own.
-  if (const QWidget* tuner = main.findChild<QWidget*>("GuitarTuner"))
-    EXPECT_EQ(tuner->windowTitle().toStdString(), LanguageText(38).toStdString());
+  const QWidget* tuner = main.findChild<QWidget*>("GuitarTuner");
+  ASSERT_NE(tuner, nullptr);
+  EXPECT_EQ(tuner->windowTitle().toStdString(), LanguageText(38).toStdString());
   for (const TShownMessageBox& b : boxes.Shown) {
     tour.Sweep.Check("message box title", b.Title);
     tour.Sweep.Check("message box caption", b.Caption);
