@@ -49,7 +49,8 @@ set(_text "# Written by HmGtestSuites.cmake from ${EXE} --gtest_list_tests\n")
 set(_count 0)
 macro(_hm_entry _name _filter _labels _skip _off)
   string(APPEND _text "add_test([==[${_name}]==]${_launch} [==[${EXE}]==] [==[--gtest_filter=${_filter}]==])\n"
-    "set_tests_properties([==[${_name}]==] PROPERTIES ENVIRONMENT [==[${_env}]==] TIMEOUT ${TIMEOUT} LABELS [==[${_labels}]==]")
+    "set_tests_properties([==[${_name}]==] PROPERTIES ENVIRONMENT [==[${_env}]==] TIMEOUT ${TIMEOUT} LABELS [==[${_labels}]==]"
+    " FIXTURES_REQUIRED SourceTree")
   if(${_skip})
     string(APPEND _text " SKIP_REGULAR_EXPRESSION [==[\\[  SKIPPED \\]]==]")
   endif()

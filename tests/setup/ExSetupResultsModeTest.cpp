@@ -19,6 +19,7 @@
 
 #include "data/DataAxs.h"
 #include "data/DataAxs_Users.h"
+#include "data/DataFolders.h"
 #include "kernel/KernelModule.h"
 #include "kernel/KernelResults.h"
 #include "setup/ExSetupParent.h"
@@ -83,6 +84,9 @@ class TRecordingResults final : public IResultsWindow {
 class SetupResultsMode : public ::testing::Test {
  protected:
   void SetUp() override {
+    // The shown user's class and results files are read from the test's own
+    // data folders.
+    InitDataPaths();
     ProgramSettingsRec = DefaultSettings();
     KernelModule().AttachResultsWindow(&results);
     controller.SetPage(pkRhythm, &rhythm);

@@ -1,14 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Shared main of every test program: a QApplication on the offscreen
 // platform and temporary HOME, HARMONAUT_SHARED and HARMONAUT_PROGRAM_DIR,
-// so no test touches the user's real data.
+// so no test touches the user's real data. The tests run in an empty working
+// folder of their own: a file written to a relative path lands there, not in
+// whatever folder the program was started from, and fails the run.
 #include "TestEnv.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 
@@ -43,7 +47,8 @@ int main(int argc, char** argv) {
   auto root = std::make_unique<QTemporaryDir>(QDir::tempPath() + "/hmtest-XXXXXX");
   g_root = root.get();
   const QString r = root->path();
-  for (const char* sub : {"/home", "/shared", "/program", "/xdg-data"}) QDir().mkpath(r + sub);
+  for (const char* sub : {"/home", "/shared", "/program", "/xdg-data", "/cwd"}) QDir().mkpath(r + sub);
+  QDir::setCurrent(r + "/cwd");
   setenv("HOME", QString(r + "/home").toLocal8Bit().constData(), 1);
   setenv("HARMONAUT_SHARED", QString(r + "/shared").toLocal8Bit().constData(), 1);
   setenv("HARMONAUT_PROGRAM_DIR", QString(r + "/program").toLocal8Bit().constData(), 1);
@@ -51,7 +56,14 @@ int main(int argc, char** argv) {
 
   QApplication app(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
-  const int rc = RUN_ALL_TESTS();
+  int rc = RUN_ALL_TESTS();
+  // Every file a test writes has a folder of the test's choosing: one that
+  // came through a relative path (a data root left unset, say) is a fault.
+  QDirIterator left(r + "/cwd", QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+  while (left.hasNext()) {
+    std::fprintf(stderr, "A test wrote to a relative path: %s\n", qPrintable(QDir(r + "/cwd").relativeFilePath(left.next())));
+    rc = 1;
+  }
   g_root = nullptr;
   return rc;
 }
