@@ -17,6 +17,9 @@ int LocaleFirstWeekday = 1;
 namespace {
 constexpr double kAbsoluteToUnix = 978307200.0;
 const QDate kDayZero(1899, 12, 30);
+// 0001-01-01 00:00 and 10000-01-01 00:00 as day counts.
+constexpr double kFirstDay = -693594.0;
+constexpr double kPastLastDay = 2958466.0;
 
 std::optional<QLocale>& TestLocale() {
   static std::optional<QLocale> locale;
@@ -110,6 +113,10 @@ TDateTime EncodeDateTime(int year, int month, int day, int hour, int minute, int
 
 void DecodeDateTime(TDateTime value, int& year, int& month, int& day, int& hour, int& minute,
                     int& second, int& millisecond) {
+  // A day count outside the years 1 to 9999 (or no number at all) comes only
+  // from a damaged file: it reads as the day zero rather than reaching the
+  // conversions below, which it would overflow.
+  if (!(value > kFirstDay && value < kPastLastDay)) value = 0;
   double whole = std::trunc(value);
   long long ms = std::llround(std::fabs(value - whole) * 86400000.0);
   if (ms >= 86400000) {

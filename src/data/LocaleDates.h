@@ -52,7 +52,9 @@ TDateTime LocaleStrToTime(const QString& text);
 TDateTime CFAbsoluteTimeToDateTime(double absoluteTime);
 double DateTimeToCFAbsoluteTime(TDateTime value);
 
-// Conversions of the day count (local time); milliseconds are kept.
+// Conversions of the day count (local time); milliseconds are kept. A day
+// count outside the years 1 to 9999, infinite or not a number, decodes as the
+// day zero (1899-12-30 00:00).
 TDateTime EncodeDateTime(int year, int month, int day, int hour = 0, int minute = 0,
                          int second = 0, int millisecond = 0);
 void DecodeDateTime(TDateTime value, int& year, int& month, int& day, int& hour, int& minute,

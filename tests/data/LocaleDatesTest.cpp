@@ -5,6 +5,9 @@
 #include <QLocale>
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <vector>
+
 namespace {
 class LocaleDates : public ::testing::Test {
  protected:
@@ -32,6 +35,26 @@ TEST_F(LocaleDates, DayCountConvention) {
     EXPECT_NEAR(EncodeDateTime(c.y, c.mo, c.d, c.h, c.mi, c.s, c.ms), c.value, 1e-9) << c.value;
     EXPECT_NEAR(DateTimeFromQDateTime(QDateTimeFromDateTime(c.value)), c.value, 1e-9);
   }
+}
+
+// Dates read from damaged files: every day count decodes to a real date, and
+// one outside the years 1 to 9999 reads as the day zero.
+TEST_F(LocaleDates, DamagedDayCountsDecodeAsTheDayZero) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  for (const double value : {nan, -nan, inf, -inf, 1e300, -1e300, 9.3e18, -9.3e18, 2958466.0, -693594.0, -693594.5}) {
+    int y, mo, d, h, mi, s, ms;
+    DecodeDateTime(value, y, mo, d, h, mi, s, ms);
+    EXPECT_EQ(std::vector<int>({y, mo, d, h, mi, s, ms}), std::vector<int>({1899, 12, 30, 0, 0, 0, 0})) << value;
+    EXPECT_EQ(LocaleDateToStr(value), LocaleDateToStr(0)) << value;
+    EXPECT_EQ(LocaleDateTimeToStr(value), LocaleDateTimeToStr(0)) << value;
+  }
+  // The first and the last day that are kept.
+  int y, mo, d, h, mi, s, ms;
+  DecodeDateTime(-693593.5, y, mo, d, h, mi, s, ms);
+  EXPECT_EQ(std::vector<int>({y, mo, d, h}), std::vector<int>({1, 1, 1, 12}));
+  DecodeDateTime(2958465.5, y, mo, d, h, mi, s, ms);
+  EXPECT_EQ(std::vector<int>({y, mo, d, h}), std::vector<int>({9999, 12, 31, 12}));
 }
 
 TEST_F(LocaleDates, AbsoluteTimeRoundTripsInWholeSeconds) {

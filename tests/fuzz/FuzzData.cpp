@@ -17,6 +17,7 @@
 #include "data/DataAxs_SetupFiles.h"
 #include "data/DataAxs_StoreValues.h"
 #include "data/DataAxs_Users.h"
+#include "data/LocaleDates.h"
 #include "data/SharedRegistry.h"
 
 namespace hmfuzz {
@@ -66,6 +67,14 @@ void DataFiles(const uint8_t* data, size_t size) {
       const std::string path = DataFolderPath() + ResultFileNameOf(1);
       Put(path, data, size);
       if (LoadResults(1)) {
+        // Each result's date and time in words, as the results grid, the
+        // report and the CSV export show them.
+        for (const auto& e : *ResultList) {
+          const TFileResultHeadV5& h = e.Object->Head;
+          (void)LocaleDateToStr(h.Date);
+          (void)LocaleTimeToStr(h.Date);
+          (void)LocaleDateTimeToStr(h.Date);
+        }
         FilterResults(1, true, false, -1);
         SaveResults(1);
       }
