@@ -37,6 +37,9 @@ struct tPauseData {
   int32_t MicMode = 0;
   int32_t MidiTarget = 0;
   int32_t Exercise = 0;
+  // The practice's time away began with this pause (a window over it does
+  // not count towards the practice's length).
+  bool AwayFromPractice = false;
 };
 
 // Routing targets besides the exercises.

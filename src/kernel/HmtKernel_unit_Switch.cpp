@@ -386,9 +386,24 @@ void tHmtKernel::PauseExercise(bool pause, tPauseData& data) {
     data.Exercise = currentExercise;
     data.TimingWasRunning = ex->AnswerStart > 0;
     if (data.TimingWasRunning) ex->StopAnswerTiming();
+    // The time spent in the window that pauses the exercise is left out of
+    // the practice's length, as the time spent in other exercises is.
+    data.AwayFromPractice = ex->FirstStartTime >= 1.0 && ex->AwayStart <= 0;
+    if (data.AwayFromPractice) ex->AwayStart = ExerciseNow();
     ex->ExState = esSelectedNotActive;
     d.StopPlayback();
     return;
+  }
+  if (data.AwayFromPractice) {
+    data.AwayFromPractice = false;
+    // Back on the exercise it paused (still on the screen, its practice not
+    // stored or cleared meanwhile): the time away is counted out.
+    TExerciseBaseClass* ex = Exercise(data.Exercise);
+    if (ex && data.Exercise == currentExercise && ex->AwayStart > 0) {
+      const double d = ExerciseNow() - ex->AwayStart;
+      if (d > 0 && d < 1) ex->AwayTime += d;
+      ex->AwayStart = 0;
+    }
   }
   if (data.AutoNewWasOn) w.StartTimer(tControlId::Timer_AutoNewQuestion);
   const tExPermissions p = CurrentPermissions();

@@ -2,6 +2,8 @@
 // Exercise switching, controlled settings, pause and resume, limit labels, tempo.
 #include "KernelTestSupport.h"
 
+#include "data/Seams.h"
+
 using namespace kerneltest;
 
 namespace {
@@ -208,6 +210,40 @@ TEST_F(KernelSwitch, PauseAndResume) {
   EXPECT_EQ(devices.MidiInTarget(), 0);  // MIDI input neither allowed nor forced
   EXPECT_GT(Fake(1).AnswerStart, 0);
   EXPECT_EQ(Fake(1).ExState, esActive);
+}
+
+// 21 s of answers, a minute in a window over the exercise (the results,
+// the settings), 9 s more: the practice lasted 30 s. A window opened while
+// another exercise holds the screen leaves the waiting practice alone.
+TEST_F(KernelSwitch, TimeInAWindowOverTheExerciseIsLeftOutOfThePractice) {
+  TManualClock clock;
+  clock.Now = GetMilliseconds();  // the exercises' dates run on from here
+  SetClock(&clock);
+  kernel->SelectExercise(1);
+  Fake(1).StartAnswerTiming();
+  clock.Advance(21000);
+  tPauseData data;
+  kernel->PauseExercise(true, data);
+  clock.Advance(60000);
+  EXPECT_NEAR(Fake(1).PracticeLength() * 86400, 21, 0.01);  // stored while the window is open
+  kernel->PauseExercise(false, data);
+  clock.Advance(9000);
+  EXPECT_NEAR(Fake(1).PracticeLength() * 86400, 30, 0.01);
+  // Twice in a row, through the kernel's own pause record.
+  kernel->PauseExercise(true);
+  clock.Advance(5000);
+  kernel->PauseExercise(false);
+  EXPECT_NEAR(Fake(1).PracticeLength() * 86400, 30, 0.01);
+
+  kernel->SelectExercise(2);
+  clock.Advance(40000);
+  kernel->PauseExercise(true, data);
+  clock.Advance(40000);
+  kernel->PauseExercise(false, data);
+  clock.Advance(1000);
+  EXPECT_NEAR(Fake(1).PracticeLength() * 86400, 30, 0.01);
+  EXPECT_GT(Fake(1).AwayStart, 0);  // still away, until it is on the screen again
+  SetClock(nullptr);
 }
 
 TEST_F(KernelSwitch, LimitLabels) {
