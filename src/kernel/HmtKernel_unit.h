@@ -129,6 +129,10 @@ class tHmtKernel final : public IKernelServices, public TSettingsExerciseKernel,
 
   // --- results
   bool ExercisesWithAnswers(uint16_t mask, int32_t minCount, uint16_t& found) const;
+  // The note that goes with the question whether to store the practices
+  // (language text 98) when that question clears them: empty unless an
+  // exercise holds answers but fewer than minCount, which are not stored.
+  std::string ShortPracticeNote(int32_t minCount) const;
   // Stores the results of the exercises in mask; returns the mask of those
   // that were stored (or previewed). A failed store is reported once.
   uint16_t StoreResults(uint16_t mask, bool tutor, bool previewOnly);

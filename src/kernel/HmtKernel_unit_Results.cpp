@@ -13,6 +13,7 @@
 #include "data/DataAxs_HighScore.h"
 #include "data/DataAxs_SetupFiles.h"
 #include "data/DataAxs_Users.h"
+#include "data/LanguageTexts.h"
 #include "data/ExerciseTraits.h"
 #include "data/Seams.h"
 #include "data/MessageBox.h"
@@ -42,6 +43,13 @@ bool tHmtKernel::ExercisesWithAnswers(uint16_t mask, int32_t minCount, uint16_t&
   for (int n = 1; n <= 12; ++n)
     if (((mask >> (n - 1)) & 1) && Ex[n] && Ex[n]->Questions >= minCount) found |= uint16_t(1u << (n - 1));
   return found != 0;
+}
+
+std::string tHmtKernel::ShortPracticeNote(int32_t minCount) const {
+  for (int n = 1; n <= 12; ++n)
+    if (Ex[n] && Ex[n]->Questions > 0 && Ex[n]->Questions < minCount)
+      return FormatText(::LanguageText(5940).toStdString(), {minCount});
+  return std::string();
 }
 
 int tHmtKernel::LessonOfUser(int exNo) const {

@@ -111,7 +111,8 @@ bool tHmtKernel::LoadExerciseSetup(const std::string& fileName, bool silent) {
     const bool tutor = tutorMode;
     uint16_t found = 0;
     if (ExercisesWithAnswers(0x0FFF, MinAnswersForResult(tutor), found) &&
-        ShowMessageBox(Text(5008), Text(98), std::string(), MB_YESNO_QUESTION) == IDYES) {
+        ShowMessageBox(Text(5008), Text(98), ShortPracticeNote(MinAnswersForResult(tutor)), MB_YESNO_QUESTION) ==
+            IDYES) {
       // Results that could not be stored stay in their exercises, and the
       // set-up that would clear them is not loaded.
       if (StoreResults(found, false, false) != found) return false;

@@ -246,8 +246,9 @@ bool tHmtKernel::CloseQuery() {
     const bool tutor = tutorMode;
     uint16_t found = 0;
     if (ExercisesWithAnswers(0x0FFF, MinAnswersForResult(tutor), found)) {
-      const int answer =
-          tutor ? IDYES : ShowMessageBox(StartText(5008), StartText(98), std::string(), MB_YESNOCANCEL_QUESTION);
+      const int answer = tutor ? IDYES
+                               : ShowMessageBox(StartText(5008), StartText(98),
+                                                ShortPracticeNote(MinAnswersForResult(tutor)), MB_YESNOCANCEL_QUESTION);
       if (answer == IDCANCEL) return false;
       if (answer == IDYES) {
         const uint16_t stored = StoreResults(found, tutor, false);

@@ -186,6 +186,28 @@ TEST_F(KernelStart, CloseQueryAsksOnlyFromFiveFreePracticeAnswers) {
   EXPECT_EQ(ResultList->front().Object->Head.Counts[0].Asked, 5);
 }
 
+// A practice too short to be stored goes when the program closes: the
+// question says so whenever it asks, and only then.
+TEST_F(KernelStart, CloseQuerySaysThatShortPracticesAreNotStored) {
+  ASSERT_TRUE(kernel->InitKernel());
+  SetLanguageText(5940, "Fewer than %d answers: not saved.");
+  Fake(2).Answer(6, 5);
+  boxes.Script({IDCANCEL});
+  EXPECT_FALSE(kernel->CloseQuery());
+  ASSERT_EQ(boxes.Shown.size(), 1u);
+  EXPECT_EQ(boxes.Shown[0].Message, "");  // nothing falls short
+
+  Fake(4).Answer(3, 2);
+  boxes.Script({IDYES});
+  EXPECT_TRUE(kernel->CloseQuery());
+  ASSERT_EQ(boxes.Shown.size(), 2u);
+  EXPECT_EQ(boxes.Shown[1].Message, "Fewer than 5 answers: not saved.");
+  ASSERT_TRUE(LoadResults(CurrentUser->User.UserId));
+  ASSERT_EQ(ResultList->size(), 1u);
+  EXPECT_EQ(ResultList->front().Object->Head.ExerciseId, 2);
+  SetLanguageText(5940, QString());
+}
+
 TEST_F(KernelStart, CloseQueryInTutorModeStoresOneAnswerSilently) {
   ASSERT_TRUE(kernel->InitKernel());
   kernel->tutorMode = true;

@@ -52,9 +52,12 @@ TEST(LanguageTables, GroupSizesAreThoseOfTheNumberTables) {
   // control this dialog has. Six more start-up entries: the messages of
   // mailing, importing and counting; ten of the data stores (5920-5929);
   // one for a missing microphone (5900); one for the extra notes of a
-  // dictated rhythm (815).
+  // dictated rhythm (815); the notes on what the program did with the
+  // user's data (5940 on).
   constexpr size_t kPackageMessages = 6;
-  EXPECT_EQ(LanguageTableNumbers(kLanguageStartup).size(), 721u + 12 + 11 + 12 + 17 + kPackageMessages + 10 + 1 + 1);
+  constexpr size_t kDataNotes = 1;
+  EXPECT_EQ(LanguageTableNumbers(kLanguageStartup).size(),
+            721u + 12 + 11 + 12 + 17 + kPackageMessages + 10 + 1 + 1 + kDataNotes);
   EXPECT_EQ(LanguageTableNumbers(kLanguageSettings).size(), 53u + 39);
   EXPECT_EQ(LanguageTableNumbers(kLanguageMicWizard).size(), 30u + 39);
 }
