@@ -291,7 +291,9 @@ void tExTonesID::InstrumentMouseUp(bool RightButton) {
 }
 
 void tExTonesID::StaffKeyAreaClick() {
-  if (Settings.ShowKeySignature || PlayTonic) PlayTones(4);
+  // The tonic of a key kept back would tell it (in minor it is another tone);
+  // a tonic the question is introduced with anyway may be heard again.
+  if ((Settings.ShowKeySignature && KeyNameShown()) || PlayTonic) PlayTones(4);
 }
 
 void tExTonesID::InsertStaffTone(int Step) {

@@ -302,6 +302,34 @@ TEST(ToneEngineKeys, AGivenToneIsNotSpelledInAKeyKeptBack) {
   EXPECT_EQ(shown[1], shown[2]);
 }
 
+// A click on the key plays its tonic, which in a minor key is another tone:
+// while the key would tell the chord it plays nothing, unless the question
+// is introduced with the tonic anyway.
+TEST(ToneEngineKeys, TheKeyAreaPlaysNoTonicOfAKeyKeptBack) {
+  for (bool tonicFirst : {false, true}) {
+    SCOPED_TRACE(tonicFirst ? "tonic played first" : "no tonic first");
+    Loaded<tExChordID> f;
+    SelectItems(f.Setup.Ex1, {1, 2}, {0}, 48, 72, crStep145);
+    f.Setup.Ex1.TonicOptions = tonicFirst ? 0x11 : 0;
+    f.Ex.Settings.ShowKeySignature = true;
+    SeededRandom r(4);
+    RandomScope rs(&r);
+    f.Load();
+    f.Ex.SetupAnswerButtons();
+    f.Attach();
+    f.Ex.NewQuestion();
+    ASSERT_FALSE(f.Screen.KeyNameShown);
+    f.Sound.Events.clear();
+    f.Ex.StaffKeyAreaClick();
+    EXPECT_EQ(f.Sound.Track1Chords().empty(), !tonicFirst);
+    f.Ex.CheckAnswer();
+    f.Sound.Events.clear();
+    f.Ex.StaffKeyAreaClick();
+    ASSERT_FALSE(f.Sound.Track1Chords().empty()) << "the answer brings the key and its tonic";
+    EXPECT_EQ(FloorMod(f.Sound.Track1Chords()[0][0], 12), KeyTonicClass(0, f.Ex.StaffMode));
+  }
+}
+
 // Chord inversions: on the key's tonic the key names the chord's root, and
 // with the bass given that is the inversion; with the root tone drawn from
 // the entries (the bass) the signature is the root's key.
