@@ -521,7 +521,10 @@ bool TMenuDialog::eventFilter(QObject* watched, QEvent* event) {
     if (t == QEvent::MouseButtonRelease) ShowHelpContext(kHelpContext);
     return false;
   }
-  if (t == QEvent::Enter || t == QEvent::MouseMove || t == QEvent::HoverMove || t == QEvent::FocusIn) {
+  // The focus passing on from a resting exercise button is no choice of
+  // the user's: the board stays with the resting button.
+  const bool passing = t == QEvent::FocusIn && Resting_ && watched != Resting_;
+  if (!passing && (t == QEvent::Enter || t == QEvent::MouseMove || t == QEvent::HoverMove || t == QEvent::FocusIn)) {
     const QVariant tag = watched->property("Tag");
     if (tag.isValid()) SpeedButton5MouseMove(tag.toInt());
   }
@@ -763,9 +766,16 @@ void TMenuDialog::Speed1Click(QToolButton* sender) {
     const int n = sender->property("Tag").toInt();
     PressExercise(n);
     // The button rests for a moment so that a double click is not taken
-    // as two clicks.
+    // as two clicks. The focus that leaves it meanwhile comes back, and the
+    // board keeps describing it.
+    const bool focused = sender->hasFocus();
+    Resting_ = sender;
     sender->setEnabled(false);
-    QTimer::singleShot(0, sender, [sender] { sender->setEnabled(true); });
+    QTimer::singleShot(0, sender, [this, sender, focused] {
+      sender->setEnabled(true);
+      if (focused) sender->setFocus(Qt::OtherFocusReason);
+      Resting_ = nullptr;
+    });
   }
   Button_Begin->setEnabled(PressedExercise() > 0);
 }

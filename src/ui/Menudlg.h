@@ -156,6 +156,8 @@ class TMenuDialog : public QWidget {
   QFont BoardFont(bool bold) const;
   void UpdateHeadingWidths();
   QFont boardFont_;
+  // The exercise button resting after a click (nullptr: none).
+  QToolButton* Resting_ = nullptr;
 };
 
 // The single instance (created by the program's start-up, nullptr before).

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 #include <set>
@@ -236,6 +237,34 @@ TEST_F(MenuDialogTest, ExerciseGridWorksFromTheKeyboard) {
   key(at(5), Qt::Key_Return);
   ASSERT_EQ(begun.size(), 1u);
   EXPECT_EQ(begun[0].first, at(5)->property("Tag").toInt());
+}
+
+// A click on an exercise keeps the focus and the board on that exercise
+// while the mouse rests on it (the button rests a moment against a double
+// click), and Enter then begins the clicked exercise.
+TEST_F(MenuDialogTest, AClickedExerciseKeepsTheFocusTheBoardAndEnter) {
+  ProgramSettingsRec.LastExercise = 0;
+  dlg.RefreshTrainingModes();
+  dlg.SelectTrainingMode();
+  dlg.show();
+  dlg.activateWindow();
+  QApplication::setActiveWindow(&dlg);
+  QCoreApplication::processEvents();
+  for (int n : {1, 6, 12}) {
+    SCOPED_TRACE(n);
+    QToolButton* b = dlg.ExerciseButtons[size_t(n)];
+    ASSERT_TRUE(b->isEnabled());
+    QTest::mouseMove(b, b->rect().center());
+    QTest::mouseClick(b, Qt::LeftButton, Qt::NoModifier, b->rect().center());
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    EXPECT_EQ(dlg.PressedExercise(), n);
+    EXPECT_EQ(dlg.focusWidget(), b);
+    EXPECT_EQ(dlg.HoverItem, n);
+    QWidget* focused = dlg.focusWidget() ? dlg.focusWidget() : b;
+    QTest::keyClick(focused, Qt::Key_Return);
+    ASSERT_FALSE(begun.empty());
+    EXPECT_EQ(begun.back().first, n);
+  }
 }
 
 // Begin with the keyboard focus looks different from Begin without it.
