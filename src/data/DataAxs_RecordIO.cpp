@@ -140,36 +140,41 @@ bool RemoveJournal(const std::string& path) {
   return SyncFolderOf(journal);
 }
 
+// Reads the journal of Path: true for a complete one (Offset and Bytes set),
+// false for none, an incomplete one or one that is not ours.
+bool ReadCompleteJournal(const std::string& path, int64_t& offset, std::vector<uint8_t>& data) {
+  const std::string journal = JournalPathOf(path);
+  struct stat st {};
+  if (::lstat(journal.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  if (st.st_size < int64_t(kJournalHead) || st.st_size > int64_t(kJournalHead) + (1 << 24)) return false;
+  const int32_t jf = MacFileOpen(journal, fmOpenRead);
+  if (jf < 1) return false;
+  std::vector<uint8_t> bytes(size_t(st.st_size));
+  const bool read = MacFileRead(jf, bytes.data(), int32_t(bytes.size())) == int32_t(bytes.size());
+  MacFileClose(jf);
+  if (!read || std::memcmp(bytes.data(), kJournalMagic, 4) != 0) return false;
+  uint32_t count = 0, crc = 0;
+  std::memcpy(&offset, bytes.data() + 4, 8);
+  std::memcpy(&count, bytes.data() + 12, 4);
+  std::memcpy(&crc, bytes.data() + 16, 4);
+  if (!(offset >= 0 && offset <= INT32_MAX && kJournalHead + count == bytes.size() &&
+        JournalCrc(offset, bytes.data() + kJournalHead, count) == crc))
+    return false;
+  data.assign(bytes.begin() + long(kJournalHead), bytes.end());
+  return true;
+}
+
 // Applies a complete journal of the file open as Fork and removes it; an
 // incomplete one is only removed. False when the file could not be repaired.
 bool ReplayJournal(int32_t fork, const std::string& path) {
-  const std::string journal = JournalPathOf(path);
   struct stat st {};
-  if (::lstat(journal.c_str(), &st) != 0) return true;
+  if (::lstat(JournalPathOf(path).c_str(), &st) != 0) return true;
   if (!S_ISREG(st.st_mode)) return true;  // not ours: leave it alone
-  std::vector<uint8_t> bytes;
-  bool complete = false;
   int64_t offset = 0;
-  uint32_t count = 0;
-  if (st.st_size >= int64_t(kJournalHead) && st.st_size <= int64_t(kJournalHead) + (1 << 24)) {
-    const int32_t jf = MacFileOpen(journal, fmOpenRead);
-    if (jf >= 1) {
-      bytes.resize(size_t(st.st_size));
-      const bool read = MacFileRead(jf, bytes.data(), int32_t(bytes.size())) == int32_t(bytes.size());
-      MacFileClose(jf);
-      if (read && std::memcmp(bytes.data(), kJournalMagic, 4) == 0) {
-        uint32_t crc = 0;
-        std::memcpy(&offset, bytes.data() + 4, 8);
-        std::memcpy(&count, bytes.data() + 12, 4);
-        std::memcpy(&crc, bytes.data() + 16, 4);
-        complete = offset >= 0 && offset <= INT32_MAX && kJournalHead + count == bytes.size() &&
-                   JournalCrc(offset, bytes.data() + kJournalHead, count) == crc;
-      }
-    }
-  }
-  if (complete) {
-    const uint8_t* p = bytes.data() + kJournalHead;
-    if (MacFileSeek(fork, int32_t(offset), 0) != 0 || !WriteFork(fork, p, count) || !MacForkFlush(fork))
+  std::vector<uint8_t> data;
+  if (ReadCompleteJournal(path, offset, data)) {
+    if (MacFileSeek(fork, int32_t(offset), 0) != 0 || !WriteFork(fork, data.data(), data.size()) ||
+        !MacForkFlush(fork))
       return false;  // kept for the next try
   }
   return RemoveJournal(path);
@@ -303,6 +308,17 @@ bool TDataFile::WriteAt(int64_t offset, const void* buffer, size_t count) {
       ReportDataError(context_, MacErrorText(MacResultOfErrno(errno)) + "\r\n" + JournalPathOf(path_));
       return false;
     }
+  }
+  return true;
+}
+
+bool TDataFile::ReadAllAsNextOpenSees(std::vector<uint8_t>& bytes) const {
+  if (!ReadAll(bytes)) return false;
+  int64_t offset = 0;
+  std::vector<uint8_t> data;
+  if (ReadCompleteJournal(path_, offset, data)) {
+    if (bytes.size() < size_t(offset) + data.size()) bytes.resize(size_t(offset) + data.size());
+    std::copy(data.begin(), data.end(), bytes.begin() + long(offset));
   }
   return true;
 }

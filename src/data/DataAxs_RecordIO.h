@@ -148,6 +148,10 @@ class TDataFile : private TNonCopyable {
   bool WriteAt(int64_t offset, const void* buffer, size_t count);
   bool Truncate(int64_t size);
   bool Sync();
+  // Reads the whole file as the next open will find it: with a write of
+  // ours that failed after its bytes were down (its journal stayed) in
+  // place. False on a read error.
+  bool ReadAllAsNextOpenSees(std::vector<uint8_t>& bytes) const;
   void Close();
 
  private:

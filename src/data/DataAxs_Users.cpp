@@ -8,6 +8,7 @@
 #include <sched.h>
 #include <cstring>
 #include <exception>
+#include <set>
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -250,12 +251,92 @@ std::string UserSortName(const std::string& fullName) {
 }
 
 // ---------------------------------------------------------------------------
+// A users file cut short
+
+namespace {
+// Everything of a record but its id and its check value.
+std::string UserContent(const TFileUserV5& rec) {
+  return std::string(reinterpret_cast<const char*>(&rec) + 2, kUserCrcBytes - 2);
+}
+
+// The users of the mirror that a cut users file lost: whole mirror records
+// whose id no record of the users file has, and that the users file does
+// not hold as a deleted record (freed, all else the same): a deleted user
+// stays deleted.
+std::vector<TFileUserV5> UsersCutFrom(const std::vector<uint8_t>& users, const std::vector<uint8_t>& mirror) {
+  std::set<int> ids;
+  std::set<std::string> deleted;
+  ForEachUserRecord(users, [&](const TFileUserV5& rec, size_t) {
+    if (rec.UserId != 0) ids.insert(rec.UserId);
+    else deleted.insert(UserContent(rec));
+    return true;
+  });
+  std::vector<TFileUserV5> lost;
+  ForEachUserRecord(mirror, [&](const TFileUserV5& rec, size_t) {
+    if (rec.UserId == 0 || !UserRecordValid(rec) || ids.count(rec.UserId) || deleted.count(UserContent(rec)))
+      return true;
+    ids.insert(rec.UserId);
+    lost.push_back(rec);
+    return true;
+  });
+  return lost;
+}
+
+bool ReadUsersImage(const std::string& path, std::vector<uint8_t>& bytes) {
+  if (!DataFileExists(path)) return false;
+  TDataFile file;
+  return file.OpenForReading(path) && file.ReadAll(bytes);
+}
+}  // namespace
+
+bool RestoreCutUsers() {
+  std::vector<uint8_t> users, mirror;
+  if (!ReadUsersImage(UsersFilePath(), users) || !ReadUsersImage(UsersMirrorPath(), mirror)) return false;
+  if (UsersCutFrom(users, mirror).empty()) return false;
+  // Again while holding both files: a user saved meanwhile by another
+  // program is in both.
+  const std::string context = DataLanguageText(5036, "Could not change the users file");
+  TDataFile file, mirrorFile;
+  if (!file.OpenForWriting(UsersFilePath(), context) || !file.ReadAll(users)) return false;
+  if (!mirrorFile.OpenForWriting(UsersMirrorPath(), context) || !mirrorFile.ReadAll(mirror)) return false;
+  const std::vector<TFileUserV5> lost = UsersCutFrom(users, mirror);
+  if (lost.empty()) return false;
+  // An incomplete record at the end (a write cut short) is kept beside the
+  // file before the restored records go over it.
+  const size_t whole = users.size() - users.size() % kUserSize;
+  const std::string tornCopy = UsersFilePath() + ".torn";
+  if (whole < users.size()) {
+    TDataFile copy;
+    if (!copy.OpenForWriting(tornCopy, context)) return false;
+    const int64_t at = copy.Size();
+    if (at < 0 || !copy.WriteAt(at, users.data() + whole, users.size() - whole) || !copy.Sync()) return false;
+  }
+  std::vector<uint8_t> records(lost.size() * kUserSize);
+  std::memcpy(records.data(), lost.data(), records.size());
+  if (!file.WriteAt(int64_t(whole), records.data(), records.size()) || !file.Truncate(int64_t(whole + records.size())) ||
+      !file.Sync())
+    return false;
+  std::string names;
+  for (TFileUserV5 rec : lost) {
+    if (!DataTextsAreUtf8()) UserRecordToUtf8(rec);
+    names += "\r\n" + UserDisplayName(rec.FullName.Str()) + " (" + rec.UserName.Str() + ")";
+  }
+  std::string text = DataLanguageText(5971, "These users were restored from its copy:") + names;
+  if (whole < users.size())
+    text += "\r\n" + DataLanguageText(5972, "The incomplete bytes at its end are kept in this file:") + "\r\n" + tornCopy;
+  ReportDataError(DataLanguageText(5970, "The users file was cut short and has been repaired"), text);
+  return true;
+}
+
+// ---------------------------------------------------------------------------
 // Lists
 
 void LoadUserList() {
   if (!UserList) UserList = std::make_unique<TUserEntries>();
   const int selectedId = SelectedUser ? SelectedUser->User.UserId : -1;
   const int currentId = CurrentUser ? CurrentUser->User.UserId : -1;
+  // Users a cut users file lost come back from the mirror first.
+  RestoreCutUsers();
 
   TDataFile file;
   if (!file.OpenForReading(UsersFilePath())) return;
@@ -361,11 +442,18 @@ bool SearchUser(int userId, const std::string& upperName, TFileUserV5& out, int6
   });
   if (found) return true;
 
+  // A user the users file holds as deleted is not found through the mirror
+  // either (a deletion that could free only the users file's record).
+  std::set<std::string> deleted;
+  ForEachUserRecord(bytes, [&](const TFileUserV5& rec, size_t) {
+    if (rec.UserId == 0) deleted.insert(UserContent(rec));
+    return true;
+  });
   TDataFile mirror;
   std::vector<uint8_t> mbytes;
   if (DataFileExists(UsersMirrorPath()) && mirror.OpenForReading(UsersMirrorPath()) && mirror.ReadAll(mbytes)) {
     ForEachUserRecord(mbytes, [&](const TFileUserV5& rec, size_t) {
-      if (!UserRecordValid(rec) || !matches(rec)) return true;
+      if (!UserRecordValid(rec) || !matches(rec) || deleted.count(UserContent(rec))) return true;
       out = rec;
       found = fromMirror = true;
       return false;
@@ -390,7 +478,10 @@ bool FindUser(int userId, const std::string& name, bool makeCurrent, TFileUserV5
   TFileUserV5 rec;
   int64_t damaged;
   bool fromMirror;
-  const bool ok = SearchUser(userId, upperName, rec, damaged, fromMirror);
+  bool ok = SearchUser(userId, upperName, rec, damaged, fromMirror);
+  // Found only in the mirror and not damaged in the users file: the users
+  // file may have been cut short; it gets the users it lost back.
+  if (ok && fromMirror && damaged < 0 && RestoreCutUsers()) ok = SearchUser(userId, upperName, rec, damaged, fromMirror);
   TFileUserV5 stored = rec;
   if (ok) {
     if (!DataTextsAreUtf8()) UserRecordToUtf8(rec);
@@ -512,45 +603,71 @@ struct TUserRecordsOf {
     });
     return true;
   }
-  // Frees every record; on a failure puts back those already freed.
-  bool Free() {
-    for (size_t i = 0; i < Records.size(); ++i) {
-      TFileUserV5 freed = Records[i].second;
-      freed.UserId = 0;
-      freed.Crc = UserRecordCrc(freed);
-      if (!File.WriteAt(Records[i].first, &freed, kUserSize)) {
-        Restore(i);
-        return false;
-      }
-    }
-    if (File.Sync()) return true;
-    Restore(Records.size());
-    return false;
+  static TFileUserV5 Freed(TFileUserV5 rec) {
+    rec.UserId = 0;
+    rec.Crc = UserRecordCrc(rec);
+    return rec;
   }
-  // Writes back the first Count records as they were read.
-  void Restore(size_t count) {
-    for (size_t i = 0; i < count; ++i) File.WriteAt(Records[i].first, &Records[i].second, kUserSize);
+  // Writes every record freed, or as it was read, and flushes the file;
+  // false when a write or the flush failed.
+  bool WriteAll(bool freed) {
+    bool ok = true;
+    for (const auto& [at, rec] : Records) {
+      const TFileUserV5 out = freed ? Freed(rec) : rec;
+      ok = File.WriteAt(at, &out, kUserSize) && ok;
+    }
+    return File.Sync() && ok;
+  }
+  // What the file holds as the next open finds it: 1 every record of the
+  // user as read, 0 every one freed, -1 neither; 2 when it has none.
+  int Holds() const {
+    if (Records.empty()) return 2;
+    std::vector<uint8_t> bytes;
+    if (!File.ReadAllAsNextOpenSees(bytes)) return -1;
+    size_t there = 0, freed = 0;
+    for (const auto& [at, rec] : Records) {
+      if (size_t(at) + kUserSize > bytes.size()) return -1;
+      if (std::memcmp(bytes.data() + at, &rec, kUserSize) == 0) ++there;
+      else if (const TFileUserV5 f = Freed(rec); std::memcmp(bytes.data() + at, &f, kUserSize) == 0) ++freed;
+    }
+    return there == Records.size() ? 1 : freed == Records.size() ? 0 : -1;
   }
 };
+
 }  // namespace
 
 bool DeleteUser(int userId) {
   if (userId <= 0) return false;
   const std::string context = DataLanguageText(5034, "Could not delete the user");
-  // Both users files are held before anything changes, and the user's
-  // records go from the mirror first: a failure on the way leaves the user
-  // whole (its records put back) or, once both are freed, gone from both.
-  // Only then go the settings record and the results, which a user who
-  // stayed still needs.
-  TUserRecordsOf main, mirror;
-  if (!main.Open(UsersFilePath(), context, userId) || !mirror.Open(UsersMirrorPath(), context, userId)) return false;
-  if (!mirror.Free()) return false;
-  if (!main.Free()) {
-    mirror.Restore(mirror.Records.size());
+  std::string name = std::to_string(userId);
+  if (UserList)
+    for (const auto& e : *UserList)
+      if (e.Object->User.UserId == userId) name = UserDisplayName(e.Object->User.FullName.Str());
+  const auto stillThere = [&] {
+    ReportDataError(context, FormatDataText(DataLanguageText(5973, "%s was not deleted and is still there."), name));
     return false;
+  };
+  // Both users files are held before anything changes, and the user's
+  // records go from the mirror first. A failure on the way puts both back.
+  // The users file decides what the user is afterwards (a user freed there
+  // is never found through the mirror either), as the next open will find
+  // it; the mirror is brought in line with it, and that is what is said.
+  TUserRecordsOf main, mirror;
+  if (!main.Open(UsersFilePath(), context, userId) || !mirror.Open(UsersMirrorPath(), context, userId))
+    return stillThere();
+  const bool failed = !(mirror.WriteAll(true) && main.WriteAll(true));
+  if (failed) {
+    main.WriteAll(false);
+    mirror.WriteAll(false);
+    if (main.Holds() < 0) main.WriteAll(false);
   }
+  const int inMain = main.Holds();
+  const bool gone = inMain == 0 || (inMain == 2 && mirror.Holds() != 1);
+  if (mirror.Holds() != (gone ? 0 : 1)) mirror.WriteAll(gone);
   main.File.Close();
   mirror.File.Close();
+  if (!gone) return stillThere();
+
   if (UserList) {
     auto& list = *UserList;
     list.erase(std::remove_if(list.begin(), list.end(),
@@ -559,10 +676,18 @@ bool DeleteUser(int userId) {
     if (SelectedUser && SelectedUser->User.UserId == userId)
       SelectedUser = list.empty() ? nullptr : list.front().Object;
   }
-  // The user is gone; what is left of it is said (by the steps) and told.
+  // The user is gone; its settings record and results follow. What could
+  // not be removed is said by the steps, and told as left of a user that is
+  // gone.
   const bool settings = DeleteSettingsRecord(uint16_t(userId));
   const bool results = DeleteResultsFile(userId);
-  return settings && results;
+  if (!settings || !results)
+    ReportDataError(context, FormatDataText(DataLanguageText(5974, "%s was deleted, but not all of the user's data "
+                                                                   "could be removed."),
+                                            name));
+  else if (failed)  // a write that failed had its bytes down: the user is gone all the same
+    ReportDataError(context, FormatDataText(DataLanguageText(5975, "%s was deleted all the same."), name));
+  return settings && results && !failed;
 }
 
 int CountAdministrators() {

@@ -128,6 +128,11 @@ bool ReloadUser(TFileUserV5& rec);
 bool SaveUser(const TFileUserV5& rec, bool alsoMirror);
 bool SaveUserToMirror(const TFileUserV5& storedRec);
 bool RemoveClassFromUsers(int classId);
+// Gives a users file that was cut short (a kill or a full disk during a
+// write) back the users it lost, from the mirror, and says so once; a
+// user deleted stays deleted. True when users were restored. LoadUserList
+// and FindUser call it.
+bool RestoreCutUsers();
 bool DeleteUser(int userId);
 int CountAdministrators();
 

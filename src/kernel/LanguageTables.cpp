@@ -904,6 +904,12 @@ const char* const kLanguageTableText = R"TABLE(
 5928 V
 5929 V
 5940 V
+5970 V
+5971 V
+5972 V
+5973 V
+5974 V
+5975 V
 6000 V
 6001 V
 6002 V

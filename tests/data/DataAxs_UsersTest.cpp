@@ -214,6 +214,76 @@ TEST(DataAxsUsers, DeletedUserIsNeverFoundAgain) {
   }
 }
 
+// A users file cut short (a kill or a full disk during an older program's
+// write) gets the users it lost back from the mirror, said once; through the
+// list and through a look-up by name.
+TEST(DataAxsUsers, UsersFileCutShortIsRepairedFromTheMirrorOnce) {
+  struct Case {
+    const char* name;
+    size_t keep;       // bytes of the users file left
+    bool byName;       // the first look is FindUser, else LoadUserList
+  };
+  const std::vector<Case> cases = {
+      {"cut inside the third record", 2 * 1256 + 700, false},
+      {"cut one byte short", 3 * 1256 - 1, false},
+      {"cut at a record's end", 2 * 1256, false},
+      {"cut inside the second record, found by name", 1256 + 10, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FreshDataStore("cut-users");
+    ASSERT_TRUE(SaveUser(User(7, "olle", "Olle_Berg"), true));
+    ASSERT_TRUE(SaveUser(User(8, "per", "Per_Ek"), true));
+    ASSERT_TRUE(SaveUser(User(9, "stina", "Stina_Ahl"), true));
+    auto users = ReadBytes(UsersFilePath());
+    ASSERT_EQ(users.size(), 3 * 1256u);
+    const std::vector<uint8_t> whole = users;
+    users.resize(c.keep);
+    WriteBytes(UsersFilePath(), users);
+
+    TScriptedMessageBoxes boxes;
+    if (c.byName) {
+      EXPECT_TRUE(FindUser(0, "PER", false));
+    } else {
+      LoadUserList();
+      ASSERT_EQ(UserList->size(), 3u) << "a user the mirror holds whole is missing from the list";
+    }
+    ASSERT_EQ(boxes.Shown.size(), 1u);
+    EXPECT_EQ(boxes.Shown[0].Caption, "The users file was cut short and has been repaired");
+    EXPECT_NE(boxes.Shown[0].Message.indexOf("Stina Ahl"), -1);
+    // The file is whole again, the incomplete bytes kept beside it.
+    EXPECT_EQ(ReadBytes(UsersFilePath()), whole);
+    const bool partial = c.keep % 1256 != 0;
+    EXPECT_EQ(DataFileExists(UsersFilePath() + ".torn"), partial);
+    if (partial) {
+      EXPECT_EQ(ReadBytes(UsersFilePath() + ".torn").size(), c.keep % 1256);
+    }
+    // Said once: the next look finds nothing to repair.
+    UserList.reset();
+    LoadUserList();
+    EXPECT_EQ(UserList->size(), 3u);
+    EXPECT_TRUE(FindUser(9, "", false));
+    EXPECT_EQ(boxes.Shown.size(), 1u);
+  }
+}
+
+// A user deleted stays deleted: its freed record is no cut.
+TEST(DataAxsUsers, ADeletedUserIsNotBroughtBackFromTheMirror) {
+  FreshDataStore("cut-deleted");
+  ASSERT_TRUE(SaveUser(User(7, "olle", "Olle_Berg"), true));
+  ASSERT_TRUE(SaveUser(User(8, "per", "Per_Ek"), true));
+  // Freed in the users file only, as an older program left a deletion.
+  auto users = ReadBytes(UsersFilePath());
+  Put16(users, 1256, 0);
+  Put32(users, 1256 + 1252, ZCrc(users.data() + 1256, 1252));
+  WriteBytes(UsersFilePath(), users);
+  TScriptedMessageBoxes boxes;
+  LoadUserList();
+  EXPECT_EQ(UserList->size(), 1u);
+  EXPECT_TRUE(boxes.Shown.empty());
+  EXPECT_EQ(ReadBytes(UsersFilePath()), users);
+}
+
 TEST(DataAxsUsers, ListIsSortedSkipsDamagedRecordsAndKeepsSelection) {
   FreshDataStore("list");
   ASSERT_TRUE(SaveUser(User(1, "a", "Anna_Berg"), true));
@@ -639,10 +709,12 @@ TEST(DataAxsUsers, ADeletionThatFailsAtAnyStepLeavesTheUserWholeOrGone) {
     bool holdUsersFile;   // another program holds the users file; its busy box is cancelled
     bool gone;            // the user is gone afterwards
   };
+  // A users file whose writes all fail still had the freeing write's bytes
+  // down (its journal), which the next open puts in place: that user is gone.
   const std::vector<Case> cases = {
       {"users file busy", "", true, false},
       {"mirror cannot be written", "Users.re5", false, false},
-      {"users file cannot be written", "Users.da5", false, false},
+      {"users file cannot be written", "Users.da5", false, true},
       {"settings record cannot be freed", "Setting.da5", false, true},
   };
   for (const Case& c : cases) {
@@ -679,12 +751,20 @@ TEST(DataAxsUsers, ADeletionThatFailsAtAnyStepLeavesTheUserWholeOrGone) {
     UserList.reset();
     EXPECT_EQ(FindUser(7, "", false), !c.gone);
     EXPECT_EQ(FindUser(0, "olle", false), !c.gone);
-    // The mirror agrees with the users file.
+    // The mirror agrees with the users file, as the next open reads it
+    // (unless it could not be written at all).
     TFileUserV5 inMirror;
-    const auto mirror = ReadBytes(UsersMirrorPath());
+    std::vector<uint8_t> mirror;
+    TDataFile mirrorFile;
+    ASSERT_TRUE(mirrorFile.OpenForReading(UsersMirrorPath()) && mirrorFile.ReadAll(mirror));
     ASSERT_GE(mirror.size(), 1256u);
     std::memcpy(&inMirror, mirror.data(), sizeof inMirror);
-    EXPECT_EQ(inMirror.UserId, c.gone ? 0 : 7);
+    if (c.failing != "Users.re5") {
+      EXPECT_EQ(inMirror.UserId, c.gone ? 0 : 7);
+    }
+    // Said as what happened.
+    const QString said = boxes.Shown.back().Message;
+    EXPECT_NE(said.indexOf(c.gone ? "was deleted" : "is still there"), -1) << said.toStdString();
     if (!c.gone) {
       EXPECT_TRUE(DataFileExists(ResultsFolderPath() + "Res007.da5"));
       ProgramSettingsRec = DefaultSettings();
@@ -695,3 +775,80 @@ TEST(DataAxsUsers, ADeletionThatFailsAtAnyStepLeavesTheUserWholeOrGone) {
   }
 }
 }  // namespace
+
+namespace {
+// A store with users 7 and 8, a result and a settings record of user 7.
+void StoreWithTwoUsers() {
+  FreshDataStore("delete-sweep");
+  ASSERT_TRUE(SaveUser(User(7, "olle", "Olle_Berg"), true));
+  ASSERT_TRUE(SaveUser(User(8, "per", "Per_Ek"), true));
+  ASSERT_TRUE(AppendResult(Result(7, 1, 45000, 1, 1), {}));
+  ProgramSettingsRec = DefaultSettings();
+  ASSERT_TRUE(SaveSettings(7));
+  LoadUserList();
+}
+
+bool InList(int id) {
+  return UserList && std::any_of(UserList->begin(), UserList->end(),
+                                 [&](const TUserEntry& e) { return e.Object->User.UserId == id; });
+}
+}  // namespace
+
+// A deletion that fails at any one file call leaves the user wholly there
+// (both records, found by id and by name, in the list) or wholly gone (in
+// neither file, nor in the list), and what it says is what happened.
+TEST(DataAxsUsers, ADeletionFailingAtAnyFileCallLeavesTheUserWholeOrGoneAndSaysWhich) {
+  StoreWithTwoUsers();
+  int calls = 0;
+  SetFileFaultHook([&](TFileCall, const std::string&) {
+    ++calls;
+    return TFileFault::Go;
+  });
+  {
+    TScriptedMessageBoxes boxes;
+    ASSERT_TRUE(DeleteUser(7));
+  }
+  SetFileFaultHook(nullptr);
+  ASSERT_GT(calls, 4);
+  int there = 0, gone = 0;
+  for (int failing = 0; failing < calls; ++failing) {
+    SCOPED_TRACE("file call " + std::to_string(failing + 1) + " of " + std::to_string(calls) + " fails");
+    StoreWithTwoUsers();
+    TScriptedMessageBoxes boxes;
+    int call = 0;
+    SetFileFaultHook([&](TFileCall, const std::string&) { return call++ == failing ? TFileFault::Fail : TFileFault::Go; });
+    const bool deleted = DeleteUser(7);
+    SetFileFaultHook(nullptr);
+    const bool listed = InList(7);
+    // As the next start sees it.
+    UserList.reset();
+    CurrentUser.reset();
+    SelectedUser.reset();
+    const bool byId = FindUser(7, "", false), byName = FindUser(0, "olle", false);
+    LoadUserList();
+    const bool listedAfter = InList(7);
+    EXPECT_EQ(byId, byName);
+    EXPECT_EQ(byId, listedAfter);
+    EXPECT_EQ(listed, listedAfter) << "the list in memory does not show what the files hold";
+    EXPECT_TRUE(InList(8));
+    if (deleted) {
+      EXPECT_FALSE(byId);
+      EXPECT_TRUE(boxes.Shown.empty());
+      continue;
+    }
+    // Not wholly done: said, and said as what happened.
+    ASSERT_FALSE(boxes.Shown.empty());
+    const QString said = boxes.Shown.back().Caption + "\n" + boxes.Shown.back().Message;
+    if (byId) {
+      ++there;
+      EXPECT_NE(said.indexOf("is still there"), -1) << said.toStdString();
+      EXPECT_TRUE(DataFileExists(ResultsFolderPath() + "Res007.da5"));
+    } else {
+      ++gone;
+      EXPECT_NE(said.indexOf("was deleted"), -1) << said.toStdString();
+    }
+  }
+  RecordProperty("failing_calls", calls);
+  RecordProperty("user_still_there", there);
+  RecordProperty("user_gone", gone);
+}
