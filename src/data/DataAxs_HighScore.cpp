@@ -298,9 +298,45 @@ bool RebuildHighscoreHeader(const std::string& tutorFile, const std::string& nam
 }
 }  // namespace
 
+namespace {
+// The high scores set aside when the tutor's lessons changed come back
+// when the tutor's lessons are as they were again (a tutor whose lesson
+// table was damaged and then put back whole): the first file set aside
+// with a sound header of this layout takes the free place again, said
+// once. True when one came back.
+bool TakeBackSetAsideHighscores(const std::string& name, const tFirstLessonIndexes& firstLessons) {
+  for (int n = 1; n <= 999; ++n) {
+    const std::string aside = name + ".old" + (n == 1 ? std::string() : std::to_string(n));
+    if (!DataFileExists(aside)) continue;
+    std::vector<uint8_t> bytes;
+    {
+      TDataFile file;
+      if (!file.OpenForReading(aside) || !file.ReadAll(bytes)) continue;
+    }
+    if (bytes.size() < kHeaderSize) continue;
+    tFileHighScoreHeader header;
+    std::memcpy(&header, bytes.data(), kHeaderSize);
+    if (HighscoreHeaderCrc(header) != header.Crc) continue;
+    tFirstLessonIndexes stored;
+    std::memcpy(stored.data(), header.FirstLessons, sizeof header.FirstLessons);  // the field is packed
+    if (!SameLessonLayout(stored, firstLessons)) continue;
+    // Never over a file another program has just made in the free place.
+    if (DataFileExists(name)) return false;
+    if (!CheckedRename(aside, name)) return DataFileExists(name);  // taken back by another program meanwhile
+    SyncFolderOf(name);
+    ReportDataError(DataLanguageText(5976, "The high scores of this tutor were taken back"),
+                    DataLanguageText(5977, "The tutor's lessons are as they were when these high scores were set "
+                                           "aside. The file kept aside is in its place again:") +
+                        "\r\n" + aside + "\r\n" + name);
+    return true;
+  }
+  return false;
+}
+}  // namespace
+
 bool ReadHighscoreHeader(const std::string& tutorFile, const tFirstLessonIndexes& firstLessons) {
   const std::string name = HighscoreFileName(tutorFile);
-  if (!DataFileExists(name)) return false;
+  if (!DataFileExists(name)) return TakeBackSetAsideHighscores(name, firstLessons);
   std::vector<uint8_t> bytes;
   {
     TDataFile file;
@@ -316,7 +352,8 @@ bool ReadHighscoreHeader(const std::string& tutorFile, const tFirstLessonIndexes
   std::memcpy(stored.data(), header.FirstLessons, sizeof header.FirstLessons);  // the field is packed
   if (SameLessonLayout(stored, firstLessons)) return true;
   // The tutor's lessons really changed: the old points fit them no more, but
-  // they are the pupils' work. The file is kept aside under a new name.
+  // they are the pupils' work. The file is kept aside under a new name; the
+  // scores of these lessons may have been kept aside before.
   SetHighscoreFileAside(name);
-  return false;
+  return !DataFileExists(name) && TakeBackSetAsideHighscores(name, firstLessons);
 }

@@ -90,7 +90,9 @@ bool LoadHighscoreList(const std::string& fileName, std::string& title);
 // True when the tutor's high-score file exists with a sound header for these
 // first-lesson indexes (slots 1 to 13 compared). A file of another lesson
 // layout is renamed to "<file>.old" (or .old2, ...; reported once) and never
-// deleted. A header whose own CRC fails is rebuilt from the tutor and every
+// deleted; when the file is missing, or was just set aside, a file set
+// aside before with a sound header of these indexes is taken back into its
+// place (reported once, result true). A header whose own CRC fails is rebuilt from the tutor and every
 // entry whose own CRC holds is kept (reported, result true). Callers hand in
 // indexes of a tutor that has been checked whole.
 bool ReadHighscoreHeader(const std::string& tutorFile, const tFirstLessonIndexes& firstLessons);

@@ -910,6 +910,8 @@ const char* const kLanguageTableText = R"TABLE(
 5973 V
 5974 V
 5975 V
+5976 V
+5977 V
 6000 V
 6001 V
 6002 V

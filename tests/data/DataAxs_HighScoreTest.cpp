@@ -225,6 +225,56 @@ TEST(DataAxsHighScore, ChangedLessonLayoutSetsTheFileAsideOnceAndNeverDeletesIt)
   EXPECT_TRUE(DataFileExists(HiS() + ".old2"));
 }
 
+// One flipped bit in the tutor's lesson index set every user's scores
+// aside; the good tutor put back takes them back, said once. Scores saved
+// meanwhile under the damaged tutor's layout go aside in their turn.
+TEST(DataAxsHighScore, ScoresSetAsideComeBackWhenTheTutorsLessonsAreAsTheyWere) {
+  struct Case {
+    const char* name;
+    bool scoredMeanwhile;  // a score was saved under the damaged tutor
+  };
+  for (const Case& c : {Case{"nothing saved meanwhile", false}, Case{"a score saved meanwhile", true}}) {
+    SCOPED_TRACE(c.name);
+    FreshDataStore("hisback");
+    TTutorFixture tutor;
+    ASSERT_TRUE(SaveHighscore(Tutor(), Student(1, "A_A"), 1, 10, 1));
+    ASSERT_TRUE(SaveHighscore(Tutor(), Student(2, "B_B"), 4, 15, 2));
+    const auto scores = ReadBytes(HiS());
+    tFirstLessonIndexes flipped = Layout();
+    flipped[1] ^= 0x01;  // 4 becomes 5: still a rising table
+    TScriptedMessageBoxes boxes;
+    EXPECT_FALSE(ReadHighscoreHeader(Tutor(), flipped));
+    ASSERT_TRUE(DataFileExists(HiS() + ".old"));
+    std::vector<uint8_t> meanwhile;
+    if (c.scoredMeanwhile) {
+      SetTutorHeaderReader([&](const std::string&, std::string& title, tFirstLessonIndexes& first) {
+        title = "Ear basics";
+        first = flipped;
+        return true;
+      });
+      ASSERT_TRUE(SaveHighscore(Tutor(), Student(1, "A_A"), 1, 3, 1));
+      meanwhile = ReadBytes(HiS());
+    }
+    const size_t before = boxes.Shown.size();
+
+    // The good tutor again.
+    EXPECT_TRUE(ReadHighscoreHeader(Tutor(), Layout()));
+    EXPECT_EQ(ReadBytes(HiS()), scores);
+    EXPECT_FALSE(DataFileExists(HiS() + ".old"));
+    if (c.scoredMeanwhile) {
+      EXPECT_EQ(ReadBytes(HiS() + ".old2"), meanwhile);
+    }
+    ASSERT_GT(boxes.Shown.size(), before);
+    EXPECT_EQ(boxes.Shown.back().Caption, "The high scores of this tutor were taken back");
+    ASSERT_TRUE(LoadsWithEntries(2));
+    EXPECT_EQ((*HighscoreList)[1]->Item.Totals[4], 15u);
+    // Said once.
+    const size_t said = boxes.Shown.size();
+    EXPECT_TRUE(ReadHighscoreHeader(Tutor(), Layout()));
+    EXPECT_EQ(boxes.Shown.size(), said);
+  }
+}
+
 TEST(DataAxsHighScore, AHeaderWithoutEntriesThatFailsItsCheckIsLeftForTheNextScore) {
   FreshDataStore("hisbare");
   TTutorFixture tutor;
