@@ -524,6 +524,7 @@ bool TMenuDialog::eventFilter(QObject* watched, QEvent* event) {
   // The focus passing on from a resting exercise button is no choice of
   // the user's: the board stays with the resting button.
   const bool passing = t == QEvent::FocusIn && Resting_ && watched != Resting_;
+  if (t == QEvent::FocusIn || t == QEvent::FocusOut) qWarning("DBG focus %d %s resting=%d", int(t), qPrintable(watched->objectName()), Resting_ != nullptr);
   if (!passing && (t == QEvent::Enter || t == QEvent::MouseMove || t == QEvent::HoverMove || t == QEvent::FocusIn)) {
     const QVariant tag = watched->property("Tag");
     if (tag.isValid()) SpeedButton5MouseMove(tag.toInt());
@@ -766,14 +767,14 @@ void TMenuDialog::Speed1Click(QToolButton* sender) {
     const int n = sender->property("Tag").toInt();
     PressExercise(n);
     // The button rests for a moment so that a double click is not taken
-    // as two clicks. The focus that leaves it meanwhile comes back, and the
-    // board keeps describing it.
-    const bool focused = sender->hasFocus();
+    // as two clicks. The focus goes to it as to any clicked button, also
+    // when it passed on meanwhile (or came with the window's activation),
+    // and the board keeps describing it.
     Resting_ = sender;
     sender->setEnabled(false);
-    QTimer::singleShot(0, sender, [this, sender, focused] {
+    QTimer::singleShot(0, sender, [this, sender] {
       sender->setEnabled(true);
-      if (focused) sender->setFocus(Qt::OtherFocusReason);
+      sender->setFocus(Qt::MouseFocusReason);
       Resting_ = nullptr;
     });
   }

@@ -250,12 +250,19 @@ TEST_F(MenuDialogTest, AClickedExerciseKeepsTheFocusTheBoardAndEnter) {
   dlg.activateWindow();
   QApplication::setActiveWindow(&dlg);
   QCoreApplication::processEvents();
+  // The last click comes while the window is not active: it becomes
+  // active with the click, as the first click after the start.
   for (int n : {1, 6, 12}) {
     SCOPED_TRACE(n);
     QToolButton* b = dlg.ExerciseButtons[size_t(n)];
     ASSERT_TRUE(b->isEnabled());
+    if (n == 12) {
+      dlg.focusWidget()->clearFocus();
+      QApplication::setActiveWindow(nullptr);
+    }
     QTest::mouseMove(b, b->rect().center());
     QTest::mouseClick(b, Qt::LeftButton, Qt::NoModifier, b->rect().center());
+    if (n == 12) QApplication::setActiveWindow(&dlg);
     for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
     EXPECT_EQ(dlg.PressedExercise(), n);
     EXPECT_EQ(dlg.focusWidget(), b);
