@@ -15,6 +15,8 @@
 #include <QLabel>
 #include <QTest>
 #include <QTimer>
+#include <QToolBar>
+#include <QMainWindow>
 
 #include <gtest/gtest.h>
 
@@ -652,6 +654,59 @@ TEST_F(ExerciseScreenProgramInEnglish, TheScoreStaysWholeWhenTheWindowNarrows) {
       }
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Showing and hiding the piano and the fretboard (the answer-input buttons
+// of the bottom tool bar) changes no question: in every exercise, before a
+// question, with one asked and after its answer, none is asked or played
+// and the automatic new question is neither armed nor stopped by it.
+TEST_F(ExerciseScreenProgram, SwitchingAnAnswerInputChangesNoQuestion) {
+  QMainWindow* main = program.MainWindow();
+  main->resize(800, 600);
+  main->show();
+  tHmtMainCommon& common = *program.Windows()->Common();
+  auto* bar = main->findChild<QToolBar*>("ToolWin_AnswerInputButtons");
+  ASSERT_NE(bar, nullptr);
+  QTimer* autoNew = Timer("AutoNewQuestTimer");
+  ASSERT_NE(autoNew, nullptr);
+  int clicks = 0;
+  for (int n = 1; n <= 12; ++n) {
+    program.Kernel()->SelectExercise(n);
+    Pump();
+    TExerciseBaseClass& ex = *program.Kernel()->Exercise(n);
+    for (const char* state : {"before a question", "asked", "answered"}) {
+      SCOPED_TRACE(std::to_string(n) + " " + state);
+      if (state[0] == 'a' && state[1] == 's') {
+        ex.NewQuestion();
+        Pump();
+      } else if (state[0] == 'a') {
+        ex.CheckAnswer();
+        Pump();
+      }
+      ex.QuestionStart = -1;  // a new question stamps its start
+      const int plays = ex.PlayCount;
+      const bool armed = autoNew->isActive();
+      for (const char* name : {"Action_AnswerInput_Piano", "Action_AnswerInput_Guitar", "Action_AnswerInput_Piano",
+                               "Action_AnswerInput_Guitar"}) {
+        QAction* a = common.Action(name);
+        ASSERT_NE(a, nullptr);
+        QWidget* button = bar->widgetForAction(a);
+        if (!a->isEnabled() || !button || !button->isVisible()) continue;
+        QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, button->rect().center());
+        Pump();
+        ++clicks;
+        EXPECT_EQ(ex.QuestionStart, -1) << name;
+        EXPECT_EQ(ex.PlayCount, plays) << name;
+        EXPECT_EQ(autoNew->isActive(), armed) << name;
+      }
+    }
+  }
+  // The instrument exercises offer both buttons in all three states.
+  EXPECT_GE(clicks, 4 * 3 * 7);
 }
 
 }  // namespace
