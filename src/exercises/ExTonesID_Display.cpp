@@ -55,6 +55,8 @@ template <class Args>
 void tExTonesID::FillInstrumentArgs(Args& a) const {
   a.Notes = const_cast<tNoteEx*>(AnswerTones.data());
   a.NumeralRoot = IsChordProg() ? RootBase : 0;
+  // The numerals stand on the tonic: they would tell a mode kept back.
+  a.NumeralsShown = KeyNameShown();
   a.ShowNumbers = ExNo == ex9MeloDict || IsChordProg();
   a.KeyFollows = KeyRelativeNaming();
   a.Key = StaffKey;
@@ -241,7 +243,8 @@ void tExTonesID::DrawStepTexts(QPainter& P, const std::vector<int>& Xs, const st
     P.setPen(c);
     QString lines[2];
     try {
-      lines[0] = StepSymbolInKey(s, tonicPc);
+      // A numeral counts from the tonic, which tells a mode kept back.
+      if (KeyNameShown()) lines[0] = StepSymbolInKey(s, tonicPc);
       lines[1] = ToneLabel(StaffKey, KeyRelativeNaming(), s.Note);
       if (s.Note.ChordType < 120) lines[1] += ChordSymbols(ChordSuffixIndex(s.Note.ChordType));
     } catch (const std::exception&) {

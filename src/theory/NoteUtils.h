@@ -114,10 +114,12 @@ QString SolfegeName(int keyFifths, const tBasicNote& note);
 QString ToneLabel(int keyFifths, bool useKey, const tBasicNote& note);
 
 // How the piano and the fretboard label what they show: the numerals of the
-// scale on NumeralRoot (none when 0), the marks by their order number
-// (ShowNumbers) or by tone name (ToneLabel in Key when KeyFollows).
+// scale on NumeralRoot (none when 0, not written unless NumeralsShown), the
+// marks by their order number (ShowNumbers) or by tone name (ToneLabel in
+// Key when KeyFollows).
 struct tInstrumentLabels {
   int NumeralRoot = 0;
+  bool NumeralsShown = true;
   bool ShowNumbers = false;
   bool KeyFollows = false;
   int Key = 0;

@@ -128,7 +128,7 @@ void tGuitar::Draw(const DrawArgs& a) {
     }
 
     // 8. Numerals on the two lowest strings.
-    if (a.NumeralRoot > 0) {
+    if (a.NumeralRoot > 0 && a.NumeralsShown) {
       p.setFont(InstrumentFont(14));
       QFontMetrics fm(p.font());
       for (int i = 0; i < 7; ++i) {

@@ -111,9 +111,8 @@ void tPiano::Draw(const DrawArgs& a) {
     p.setCompositionMode(QPainter::CompositionMode_SourceOver);
 
     // 7. Numerals.
-    bool serif = false;
-    if (a.NumeralRoot > 0) {
-      serif = true;
+    const bool serif = a.NumeralRoot > 0;
+    if (a.NumeralRoot > 0 && a.NumeralsShown) {
       for (int i = 0; i < 7; ++i) {
         const int step = a.NumeralStep(i);
         const QString text = QString::fromLatin1(StepNumerals[step]);

@@ -10,6 +10,7 @@
 #include "ExTonesIDTestSupport.h"
 #include "exercises/ExcChords.h"
 #include "theory/PaintBox.h"
+#include "theory/ScreenPiano.h"
 #include "theory/ScreenStaff.h"
 
 using namespace tonetest;
@@ -160,4 +161,69 @@ TEST(ToneDisplay, ProgressionStepTextsStandUnderTheStaffInATallSheet) {
   ASSERT_GE(bottom, 0) << "no step texts drawn";
   EXPECT_GT(top, staffBottom) << "the texts keep off the staff's lines";
   EXPECT_LT(bottom, staffBottom + 8 * s) << "the texts stand under the staff, not at the sheet's foot";
+}
+
+// V - I and V - i (the default set-up) differ only in their mode. The
+// piano's numerals stand on the tonic in the mode's scale and an entered
+// step's numeral counts from the tonic: before the answer either would
+// tell which is asked. They come with the answer (the steps' root names
+// stay); where the progressions share their mode they show as before.
+TEST(ToneDisplay, ProgressionNumeralsComeWithTheAnswerWhereTheModeWouldTell) {
+  for (bool modesDiffer : {true, false}) {
+    SCOPED_TRACE(modesDiffer ? "V - I and V - i" : "V - I and V7 - I");
+    OnStaff<tExChordProgID> f;
+    if (!modesDiffer) f.Setup.Ex10.Items[1] = 0, f.Setup.Ex10.Items[2] = 1;
+    tPiano piano;
+    piano.AreaWidth = 1200;
+    piano.AreaHeight = 220;
+    piano.Layout();
+    piano.Draw(tPiano::DrawArgs{});
+    const QImage plain = tPiano::Buffer().copy();
+    f.Screen.PianoBoard = &piano;
+    f.Ex.LoadSettings();
+    f.Ex.Settings.ProgressionDisplay = 6;  // steps as boxes
+    f.Screen.Attach(f.Ex);
+    f.Ex.NewQuestion();
+    ASSERT_EQ(f.Ex.ToneCount, 2);
+    EXPECT_EQ(tPiano::Buffer() == plain, modesDiffer) << "numerals on the piano before the answer";
+    // The first step entered as asked: its texts stand in a box from
+    // y = (260 - 80) / 2, centred 16 pixels right of the step cursor's tip
+    // (the olive triangle furthest left).
+    f.Ex.SetStepChord(false, 0, iiPiano, true, false, f.Ex.QuestionTones[0].Note);
+    ASSERT_EQ(f.Ex.StepCursor, 0);
+    const int boxTop = 90;
+    auto near = [](QColor p, QColor c) {
+      return std::abs(p.red() - c.red()) + std::abs(p.green() - c.green()) + std::abs(p.blue() - c.blue()) < 24;
+    };
+    int cursorLeft = -1;
+    {
+      const QImage shown = f.Shown();
+      for (int x = 0; x < shown.width() && cursorLeft < 0; ++x)
+        for (int y = 0; y < shown.height(); ++y)
+          if (near(shown.pixelColor(x, y), kOlive)) {
+            cursorLeft = x;
+            break;
+          }
+    }
+    ASSERT_GE(cursorLeft, 0);
+    auto topmost = [&](std::initializer_list<QColor> colours) {
+      const QImage shown = f.Shown();
+      for (int y = 0; y < shown.height(); ++y)
+        for (int x = cursorLeft + 13; x < cursorLeft + 45; ++x)
+          for (const QColor& c : colours)
+            if (near(shown.pixelColor(x, y), c)) return y;
+      return -1;
+    };
+    const int before = topmost({kOlive});
+    ASSERT_GE(before, boxTop) << "the entered step's texts";
+    if (modesDiffer)
+      EXPECT_GT(before, boxTop + 8) << "only the root's name, no numeral";
+    else
+      EXPECT_LE(before, boxTop + 8) << "the numeral on the first line";
+    f.Ex.CheckAnswer();
+    EXPECT_NE(tPiano::Buffer(), plain) << "the answer brings the numerals";
+    const int after = topmost({kRed, kGreen});
+    ASSERT_GE(after, boxTop);
+    EXPECT_LE(after, boxTop + 8) << "the answer brings the steps' numerals";
+  }
 }

@@ -230,6 +230,7 @@ class TestScreen : public TNullExerciseScreen {
   int FretboardLowestPitch() const override { return FretLowest; }
   tBasicStaff* Staff(int which) const override { return which == 1 ? Staff1 : nullptr; }
   tGuitar* Fretboard() const override { return Guitar; }
+  tPiano* Piano() const override { return PianoBoard; }
   void HookClapArea(tClapExercise* e) override { ClapTarget = e; }
   void SetClapPadActive(bool a) override { ClapPadActive = a; }
   void StopClapAnimationTimer() override { ClapTimerOn = false; }
@@ -270,6 +271,7 @@ class TestScreen : public TNullExerciseScreen {
   int FretLowest = 40;
   tBasicStaff* Staff1 = nullptr;
   tGuitar* Guitar = nullptr;
+  tPiano* PianoBoard = nullptr;
   tClapExercise* ClapTarget = nullptr;
   bool ClapPadActive = true;
   bool ClapTimerOn = true;

@@ -521,3 +521,37 @@ TEST_F(PianoDrawing, NumberedMarksStopAtNine) {
   EXPECT_FALSE(hasText(77));  // 11
   EXPECT_TRUE(hasText(79));   // a new mark run starts again at 1
 }
+
+// Numerals on the tonic that the exercise keeps back are not written on
+// either instrument; the board and the keys stay as they are.
+TEST_F(PianoDrawing, NumeralsKeptBackAreNotWritten) {
+  tPiano p = Piano();
+  auto draw = [&](int root, bool shown) {
+    tPiano::DrawArgs a;
+    a.NumeralRoot = root;
+    a.NumeralsShown = shown;
+    p.Draw(a);
+    return tPiano::Buffer().copy();
+  };
+  const QImage plain = draw(0, true);
+  ASSERT_NE(draw(60, true), plain);
+  EXPECT_EQ(draw(60, false), plain);
+}
+
+TEST_F(FretboardDrawing, NumeralsKeptBackAreNotWritten) {
+  SelectStringTuning(0);
+  tGuitar g = Guitar(700, 160);
+  auto numeralInk = [&](bool shown) {
+    tGuitar::DrawArgs a;
+    a.NumeralRoot = 48;
+    a.NumeralsShown = shown;
+    g.Draw(a);
+    const QImage& img = tGuitar::Buffer();
+    int n = 0;
+    for (int y = 0; y < img.height(); ++y)
+      for (int x = 0; x < img.width(); ++x) n += At(img, x, y) == Rgb(TColorQ(0x1D5A9E));
+    return n;
+  };
+  ASSERT_GT(numeralInk(true), 20);
+  EXPECT_EQ(numeralInk(false), 0);
+}
