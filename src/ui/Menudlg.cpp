@@ -524,7 +524,6 @@ bool TMenuDialog::eventFilter(QObject* watched, QEvent* event) {
   // The focus passing on from a resting exercise button is no choice of
   // the user's: the board stays with the resting button.
   const bool passing = t == QEvent::FocusIn && Resting_ && watched != Resting_;
-  if (t == QEvent::FocusIn || t == QEvent::FocusOut) qWarning("DBG focus %d %s resting=%d", int(t), qPrintable(watched->objectName()), Resting_ != nullptr);
   if (!passing && (t == QEvent::Enter || t == QEvent::MouseMove || t == QEvent::HoverMove || t == QEvent::FocusIn)) {
     const QVariant tag = watched->property("Tag");
     if (tag.isValid()) SpeedButton5MouseMove(tag.toInt());
