@@ -335,6 +335,12 @@ TEST(PlaceholderTour, NoWindowOfTheProgramShowsAFormPlaceholder) {
   const QWidget* tuner = main.findChild<QWidget*>("GuitarTuner");
   ASSERT_NE(tuner, nullptr);
   EXPECT_EQ(tuner->windowTitle().toStdString(), LanguageText(38).toStdString());
+  // Every window the program and its windows created, shown or not: what
+  // they hold is what they show when they open.
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (qobject_cast<QMenu*>(w) || w->inherits("QTipLabel")) continue;
+    tour.Sweep.Window(w);
+  }
   for (const TShownMessageBox& b : boxes.Shown) {
     tour.Sweep.Check("message box title", b.Title);
     tour.Sweep.Check("message box caption", b.Caption);
