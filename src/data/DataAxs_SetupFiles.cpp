@@ -17,7 +17,9 @@
 #include <vector>
 
 #include "data/DataAxs.h"
+#include "data/DataAxs_Class.h"
 #include "data/DataAxs_Convert.h"
+#include "data/ExerciseTraits.h"
 #include "data/DataFolders.h"
 #include "data/LanguageTexts.h"
 #include "data/MacPlatform.h"
@@ -165,6 +167,124 @@ bool LoadExerciseFile(const std::string& FileName, tExerciseSetupV5& Setup, bool
   const bool valid = Setup.Version == kV5;
   if (!valid && !Silent) ShowMessageBox(QString(), LanguageText(5015), QString(), MB_OK);
   return valid;
+}
+
+namespace {
+constexpr char kItemsMark[8] = {'H', 'm', 'I', 't', 'e', 'm', 's', '1'};
+constexpr size_t kItemsHead = 16;
+constexpr size_t kItemRecord = 106;
+
+// The custom-items file's kind of a library part.
+uint8_t KindOfPart(tLibraryPart part) {
+  static constexpr uint8_t kKinds[] = {1, 7, 2, 8, 10};
+  return kKinds[part];
+}
+
+bool PartOfKind(int kind, tLibraryPart& part) {
+  for (int p = lpChordTypes; p <= lpProgressions; ++p)
+    if (KindOfPart(tLibraryPart(p)) == kind) {
+      part = tLibraryPart(p);
+      return true;
+    }
+  return false;
+}
+
+// The set-up file's bytes as they are now; empty when it cannot be read.
+std::vector<uint8_t> SetupFileBytes(const std::string& path) {
+  std::vector<uint8_t> data;
+  int32_t size = -1;
+  if (!ReadFile(path, data, size) || size != int32_t(data.size())) data.clear();
+  return data;
+}
+}  // namespace
+
+std::string SetupItemsFileName(const std::string& FileName) {
+  const std::string path = ExpandCommonPath(FileName);
+  return path.empty() ? path : path + ".items";
+}
+
+std::vector<tFileChordV5> SetupCustomItems(const tExerciseSetupV5& Setup, const TToneDataV5& Library) {
+  auto& lib = const_cast<TToneDataV5&>(Library);
+  bool asked[5][kLibraryItems] = {};
+  for (int n = 1; n <= 12; ++n) {
+    tLibraryPart part;
+    if (!ExerciseLibraryPart(n, part)) continue;
+    if (const tChordExSetupV5* c = Setup.ChordSetup(n)) {
+      const int first = ExTraits(n).FirstCustomItem;
+      if (first < 1) continue;
+      for (int i = first; i <= kLibraryItems; ++i)
+        if (c->Items[i - 1]) asked[part][i - 1] = true;
+    } else if (n == ex9MeloDict && Setup.Ex9.ScaleNo < 50) {
+      const int item = Setup.Ex9.ScaleNo + 1;
+      if (item >= ExTraits(ex8ScaleID).FirstCustomItem) asked[lpScales][item - 1] = true;
+    }
+  }
+  std::vector<tFileChordV5> items;
+  for (int p = lpChordTypes; p <= lpProgressions; ++p) {
+    const auto part = tLibraryPart(p);
+    for (int i = 1; i <= kLibraryItems; ++i) {
+      if (!asked[p][i - 1] || lib.Counts(part)[i - 1] == 0) continue;
+      tFileChordV5 rec;
+      rec.Kind = KindOfPart(part);
+      rec.ToneCount = lib.Counts(part)[i - 1];
+      rec.Index = uint16_t(i);
+      rec.Definition = lib.Defs(part)[i - 1];
+      if (const tString51* names = lib.Names(part)) rec.Name = names[i - 1];
+      items.push_back(rec);
+    }
+  }
+  return items;
+}
+
+bool SaveSetupItems(const std::string& FileName, const tExerciseSetupV5& Setup, const TToneDataV5& Library) {
+  const std::string path = SetupItemsFileName(FileName);
+  if (path.empty()) return false;
+  const std::vector<tFileChordV5> items = SetupCustomItems(Setup, Library);
+  if (items.empty()) return RemoveDataFile(path);
+  const std::vector<uint8_t> setupBytes = SetupFileBytes(ExpandCommonPath(FileName));
+  if (setupBytes.empty()) return false;
+  std::vector<uint8_t> bytes(kItemsHead + items.size() * kItemRecord);
+  const uint32_t count = uint32_t(items.size()), crc = RecordCrc32(setupBytes.data(), setupBytes.size());
+  std::memcpy(bytes.data(), kItemsMark, 8);
+  std::memcpy(bytes.data() + 8, &count, 4);
+  std::memcpy(bytes.data() + 12, &crc, 4);
+  std::memcpy(bytes.data() + kItemsHead, items.data(), items.size() * kItemRecord);
+  std::string error;
+  if (!ReplaceFileContents(path, path + "." + std::to_string(::getpid()) + ".tmp", bytes, error)) return false;
+  GiveUsualMode(path);
+  return true;
+}
+
+bool LoadSetupItems(const std::string& FileName, std::vector<tFileChordV5>& Items) {
+  Items.clear();
+  const std::string path = SetupItemsFileName(FileName);
+  if (path.empty() || !DataFileExists(path)) return false;
+  const int32_t size = MacFileSize(path);
+  if (size < int32_t(kItemsHead) || size > int32_t(kItemsHead + 5 * kLibraryItems * kItemRecord)) return false;
+  std::vector<uint8_t> bytes(static_cast<size_t>(size));
+  const int32_t fork = MacFileOpen(path, fmOpenRead);
+  if (fork == kNoFork) return false;
+  const bool read = MacFileRead(fork, bytes.data(), size) == size;
+  MacFileClose(fork);
+  uint32_t count = 0, crc = 0;
+  if (!read || std::memcmp(bytes.data(), kItemsMark, 8) != 0) return false;
+  std::memcpy(&count, bytes.data() + 8, 4);
+  std::memcpy(&crc, bytes.data() + 12, 4);
+  if (kItemsHead + size_t(count) * kItemRecord != bytes.size()) return false;
+  // Only the items of the set-up file as it is: a set-up saved again by a
+  // program that wrote no items file has other bytes.
+  const std::vector<uint8_t> setupBytes = SetupFileBytes(ExpandCommonPath(FileName));
+  if (setupBytes.empty() || RecordCrc32(setupBytes.data(), setupBytes.size()) != crc) return false;
+  for (uint32_t n = 0; n < count; ++n) {
+    tFileChordV5 rec;
+    std::memcpy(&rec, bytes.data() + kItemsHead + n * kItemRecord, kItemRecord);
+    tLibraryPart part;
+    if (!PartOfKind(rec.Kind, part) || rec.Index < 1 || rec.Index > kLibraryItems || rec.ToneCount == 0 ||
+        rec.ToneCount > rec.Definition.size())
+      continue;
+    Items.push_back(rec);
+  }
+  return true;
 }
 
 bool SaveExerciseFile(const std::string& FileName, const tExerciseSetupV5& Setup, bool AsVersion4) {

@@ -5,8 +5,11 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "data/DataAxs_Records.h"
+
+struct tFileChordV5;
 
 inline constexpr int kSetupV5Size = 1579;
 
@@ -22,6 +25,23 @@ bool LoadExerciseFile(const std::string& FileName, tExerciseSetupV5& Setup, bool
 // written: the file then holds exactly the record, and a failed save leaves
 // the old file whole. False when nothing could be written.
 bool SaveExerciseFile(const std::string& FileName, const tExerciseSetupV5& Setup, bool AsVersion4);
+
+// The custom items a set-up asks travel with it in a small file of our own
+// beside it (the set-up file keeps its layout): "<set-up file>.items", an
+// eight-byte mark "HmItems1", the number of items (LongWord), the CRC-32 of
+// the set-up file's bytes it belongs to (LongWord), then one custom-item
+// record per item (its texts in UTF-8).
+std::string SetupItemsFileName(const std::string& FileName);
+// The custom items (from each part's first custom item on) that Setup asks
+// of Library, one record each.
+std::vector<tFileChordV5> SetupCustomItems(const tExerciseSetupV5& Setup, const TToneDataV5& Library);
+// Writes the items Setup asks beside the set-up file just saved (its bytes
+// as saved), or removes an old items file when it asks none. False when the
+// file could not be written.
+bool SaveSetupItems(const std::string& FileName, const tExerciseSetupV5& Setup, const TToneDataV5& Library);
+// Reads the items saved beside a set-up file. False when there is none, or
+// it is damaged, or it belongs to other bytes than the set-up file's now.
+bool LoadSetupItems(const std::string& FileName, std::vector<tFileChordV5>& Items);
 
 // "$$COMMON$$" and one separator at the start of Name stand for the common
 // folder. The expansion never leaves that folder ("..", an absolute rest):

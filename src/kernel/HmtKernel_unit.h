@@ -29,6 +29,7 @@
 #include "kernel/KernelWindows.h"
 
 class TExerciseBaseClass;
+struct tFileChordV5;
 
 // What PauseExercise(true) stopped; the caller keeps it until the resume.
 struct tPauseData {
@@ -178,6 +179,24 @@ class tHmtKernel final : public IKernelServices, public TSettingsExerciseKernel,
   void ApplySetupToExercises(uint16_t mask, int32_t questionCount);
   // The documents folder's "CustomAutosave.hmt".
   static std::string AutosaveFileName();
+  // What became of a custom item that a loaded set-up's items file holds
+  // other than this computer's library holds it under that number.
+  enum class tSetupItemFate { BroughtIn, BroughtInAs, LeftOut };
+  struct tSetupItemNote {
+    int Exercise;       // the first exercise of the set-up that asks it
+    int Item;           // its number in the set-up file
+    std::string Name;
+    tSetupItemFate Fate;
+    int Target;         // its number here
+  };
+  // Matches the custom items of a loaded set-up against the library: an item
+  // the library holds the same under its number stays; one whose place is
+  // empty is brought in there; one the library holds under another number
+  // is asked as that (nothing to say); else it is brought in at a free place
+  // of its part and asked there, or, with no free place, left out. Setup's
+  // items are renumbered to match. Returns what was brought in or left out.
+  static std::vector<tSetupItemNote> TakeInSetupItems(tExerciseSetupV5& setup, TToneDataV5& library,
+                                                      const std::vector<tFileChordV5>& items);
   // The custom items a set-up asks for that the library does not hold (an
   // empty slot): pairs of exercise (1..12) and item number, in exercise
   // order. The set-up file keeps only item numbers, so a set-up opened on

@@ -2,10 +2,14 @@
 // Exercise set-up files as the kernel handles them: which file the current
 // set-up came from, whether it changed, the question before a changed set-up
 // is lost, loading and saving, and handing a new set-up to the exercises.
+#include <algorithm>
 #include <cstring>
+#include <map>
+#include <memory>
 #include <exception>
 #include <filesystem>
 
+#include "data/DataAxs_Class.h"
 #include "data/DataAxs_Results.h"
 #include "data/DataAxs_SetupFiles.h"
 #include "data/DataAxs_Users.h"
@@ -47,7 +51,142 @@ void ReportMissingCustomItems(const std::vector<std::pair<int, int>>& missing) {
   ShowMessageBox(QString(), LanguageText(5880), list, MB_OK);
 }
 
+// Tells what became of the custom items of a loaded set-up that this
+// computer's library held otherwise under their numbers.
+void ReportSetupItemNotes(const std::vector<tHmtKernel::tSetupItemNote>& notes) {
+  if (notes.empty()) return;
+  QString list;
+  for (const auto& n : notes) {
+    if (!list.isEmpty()) list += QLatin1Char('\n');
+    list += LanguageBinder().ExerciseName(n.Exercise) + QStringLiteral(": ") + LanguageText(5881) + QLatin1Char(' ') +
+            QString::number(n.Item);
+    if (!n.Name.empty()) list += QStringLiteral(" \u201C") + QString::fromStdString(n.Name) + QStringLiteral("\u201D");
+    list += QLatin1Char(' ');
+    switch (n.Fate) {
+      case tHmtKernel::tSetupItemFate::BroughtIn: list += LanguageText(5979); break;
+      case tHmtKernel::tSetupItemFate::BroughtInAs:
+        list += LanguageText(5980) + QLatin1Char(' ') + QString::number(n.Target);
+        break;
+      case tHmtKernel::tSetupItemFate::LeftOut: list += LanguageText(5981); break;
+    }
+  }
+  ShowMessageBox(QString(), LanguageText(5978), list, MB_OK);
+}
+
+// Two items are the same when they sound and are spelled the same (the
+// fretboard strings and the name may differ).
+bool SameItem(const tFileChordV5& a, uint8_t count, const tBasicChord& def) {
+  if (a.ToneCount != count) return false;
+  for (int t = 0; t < count && t < int(def.size()); ++t) {
+    const tBasicNote &x = a.Definition[size_t(t)], &y = def[size_t(t)];
+    if (x.Tone != y.Tone || x.Spelling != y.Spelling || x.ChordType != y.ChordType) return false;
+  }
+  return true;
+}
+
+tLibraryPart PartOfKind(int kind) {
+  switch (kind) {
+    case 1: return lpChordTypes;
+    case 7: return lpInversions;
+    case 2: return lpIntervals;
+    case 8: return lpScales;
+    default: return lpProgressions;
+  }
+}
+
 }  // namespace
+
+std::vector<tHmtKernel::tSetupItemNote> tHmtKernel::TakeInSetupItems(tExerciseSetupV5& setup, TToneDataV5& library,
+                                                                   const std::vector<tFileChordV5>& items) {
+  std::vector<tSetupItemNote> notes;
+  // The exercises asking each part's items, and the first that asks an item.
+  auto asks = [&](int n, int item) {
+    if (const tChordExSetupV5* c = setup.ChordSetup(n)) return c->Items[item - 1] != 0;
+    return n == ex9MeloDict && setup.Ex9.ScaleNo < 50 && setup.Ex9.ScaleNo + 1 == item;
+  };
+  for (int p = lpChordTypes; p <= lpProgressions; ++p) {
+    const auto part = tLibraryPart(p);
+    std::vector<const tFileChordV5*> mine;
+    for (const auto& r : items)
+      if (PartOfKind(r.Kind) == part) mine.push_back(&r);
+    if (mine.empty()) continue;
+    std::vector<int> users;  // exercises of this part
+    for (int n = 1; n <= 12; ++n) {
+      tLibraryPart q;
+      if (ExerciseLibraryPart(n, q) && q == part) users.push_back(n);
+    }
+    uint8_t* counts = library.Counts(part);
+    tBasicChord* defs = library.Defs(part);
+    tString51* names = library.Names(part);
+    const auto place = [&](const tFileChordV5& r, int at) {
+      counts[at - 1] = r.ToneCount;
+      defs[at - 1] = r.Definition;
+      if (names) names[at - 1] = r.Name;
+    };
+    const auto firstAsking = [&](int item) {
+      for (int n : users)
+        if (asks(n, item)) return n;
+      return users.front();
+    };
+    std::map<int, int> target;  // item number in the file -> here (0: left out)
+    std::vector<const tFileChordV5*> elsewhere;
+    for (const tFileChordV5* r : mine) {
+      const int i = r->Index;
+      if (SameItem(*r, counts[i - 1], defs[i - 1])) {
+        target[i] = i;
+      } else if (counts[i - 1] == 0) {
+        place(*r, i);
+        target[i] = i;
+        notes.push_back({firstAsking(i), i, r->Name.Str(), tSetupItemFate::BroughtIn, i});
+      } else {
+        elsewhere.push_back(r);
+      }
+    }
+    int first = 1;
+    for (int n : users) first = std::max(first, int(ExTraits(n).FirstCustomItem));
+    for (const tFileChordV5* r : elsewhere) {
+      const int i = r->Index;
+      int found = 0;
+      for (int j = first; j <= kLibraryItems && !found; ++j)
+        if (SameItem(*r, counts[j - 1], defs[j - 1])) found = j;
+      if (found) {  // asked under its number here, without a word
+        target[i] = found;
+        continue;
+      }
+      // A free place that the set-up's own items do not claim.
+      for (int j = first; j <= kLibraryItems && !found; ++j)
+        if (counts[j - 1] == 0 && !target.count(j) &&
+            std::none_of(mine.begin(), mine.end(), [&](const tFileChordV5* m) { return m->Index == j; }))
+          found = j;
+      // A melody scale is numbered 1..50 in the set-up.
+      if (found > 50 && part == lpScales && asks(ex9MeloDict, i) &&
+          std::none_of(users.begin(), users.end(), [&](int n) { return n != ex9MeloDict && asks(n, i); }))
+        found = 0;
+      if (found) place(*r, found);
+      target[i] = found;
+      notes.push_back({firstAsking(i), i, r->Name.Str(), found ? tSetupItemFate::BroughtInAs : tSetupItemFate::LeftOut,
+                       found});
+    }
+    // The set-up asks each item under its number here.
+    for (int n : users) {
+      if (tChordExSetupV5* c = setup.ChordSetup(n)) {
+        uint8_t was[kLibraryItems];
+        std::copy(std::begin(c->Items), std::end(c->Items), was);
+        for (const auto& [from, to] : target) c->Items[from - 1] = 0;
+        for (const auto& [from, to] : target)
+          if (to > 0 && was[from - 1]) c->Items[to - 1] = 1;
+        // An exercise left without items asks the first one, as the set-up
+        // window does.
+        if (std::none_of(std::begin(c->Items), std::end(c->Items), [](uint8_t b) { return b != 0; }))
+          c->Items[0] = 1;
+      } else if (n == ex9MeloDict && setup.Ex9.ScaleNo < 50) {
+        const auto t = target.find(setup.Ex9.ScaleNo + 1);
+        if (t != target.end()) setup.Ex9.ScaleNo = uint8_t(t->second > 0 && t->second <= 50 ? t->second - 1 : 0);
+      }
+    }
+  }
+  return notes;
+}
 
 std::vector<std::pair<int, int>> tHmtKernel::MissingCustomItems(const tExerciseSetupV5& setup,
                                                                 const TToneDataV5& library) {
@@ -107,6 +246,18 @@ bool tHmtKernel::LoadExerciseSetup(const std::string& fileName, bool silent) {
   // The data store reports a missing or unreadable file unless silent.
   const bool loaded = LoadExerciseFile(fileName, loadedSetup, silent);
 
+  // The set-up's own custom items, where they travelled with it: matched
+  // against a copy of the library, which is taken only with the set-up.
+  std::vector<tSetupItemNote> itemNotes;
+  std::unique_ptr<TToneDataV5> library;
+  if (loaded) {
+    std::vector<tFileChordV5> items;
+    if (LoadSetupItems(fileName, items)) {
+      library = std::make_unique<TToneDataV5>(ToneData);
+      itemNotes = TakeInSetupItems(loadedSetup, *library, items);
+    }
+  }
+
   if (loaded) {
     const bool tutor = tutorMode;
     uint16_t found = 0;
@@ -120,6 +271,11 @@ bool tHmtKernel::LoadExerciseSetup(const std::string& fileName, bool silent) {
     ExerciseSetup = loadedSetup;
     SetupFileName = fileName;
     SetupReloaded = true;
+    if (library && std::memcmp(library.get(), &ToneData, sizeof ToneData) != 0) {
+      ToneData = *library;
+      // Items brought in are kept (a tutor's library stays the tutor's).
+      if (!tutorMode) CustomItemsModified = !(RightCustomItems && SaveCustomItems(ToneData));
+    }
   } else if (silent) {
     // assign(1, ' ') rather than = " ": GCC 12 gives a false
     // -Wstringop-overflow for std::string's operator=(const char*) here.
@@ -140,7 +296,10 @@ bool tHmtKernel::LoadExerciseSetup(const std::string& fileName, bool silent) {
   SetupModified = false;
   // Also after a silent load: a set-up chosen in the start dialog is loaded
   // silently when its exercise begins.
-  if (loaded) ReportMissingCustomItems(MissingCustomItems(ExerciseSetup, ToneData));
+  if (loaded) {
+    ReportSetupItemNotes(itemNotes);
+    ReportMissingCustomItems(MissingCustomItems(ExerciseSetup, ToneData));
+  }
   return loaded;
 }
 
@@ -149,6 +308,10 @@ bool tHmtKernel::SaveExerciseSetup(const std::string& fileName, bool version4) {
     ShowErrorBox("Error saving Exercise setup", std::string());
     return false;
   }
+  // The custom items it asks go beside it, so that another computer asks
+  // these and not its own items of the same numbers.
+  if (!SaveSetupItems(fileName, ExerciseSetup, ToneData))
+    ShowErrorBox(Text(5982), SetupItemsFileName(fileName));
   if (version4) Prompts().ShowTip(1, false, false);
   SetupFileName = fileName;
   SetupModified = false;

@@ -912,6 +912,11 @@ const char* const kLanguageTableText = R"TABLE(
 5975 V
 5976 V
 5977 V
+5978 V
+5979 V
+5980 V
+5981 V
+5982 V
 6000 V
 6001 V
 6002 V

@@ -9,10 +9,13 @@
 
 #include <cstring>
 #include <sys/stat.h>
+#include <memory>
 #include <vector>
+#include <zlib.h>
 
 #include "support/TestEnv.h"
 #include "data/DataAxs.h"
+#include "data/DataAxs_Class.h"
 #include "data/DataAxs_Convert.h"
 #include "data/DataAxs_SetupFiles.h"
 #include "data/DataFolders.h"
@@ -375,6 +378,81 @@ TEST_F(SetupFiles, Version4RhythmPartsCarryTheTwoProgramOptions) {
     }
   }
   ProgramSettingsRec = kept;
+}
+
+// The custom items a set-up asks lie beside it: "HmItems1", their number,
+// the CRC-32 of the set-up file's bytes, then 106-byte item records.
+TEST_F(SetupFiles, CustomItemsBesideTheSetupFromTheirLayout) {
+  // Chord progressions are all custom items: none asked here.
+  tExerciseSetupV5 plain = DefaultExerciseSetup();
+  std::memset(plain.Ex10.Items, 0, sizeof plain.Ex10.Items);
+  tExerciseSetupV5 teacher = plain;
+  teacher.Ex1.Items[27] = 1;  // chord type 28
+  const std::string path = Dir("items") + "/Lesson.hmt";
+  ASSERT_TRUE(SaveExerciseFile(path, teacher, false));
+  Bytes setupBytes(1579);
+  std::memcpy(setupBytes.data(), &teacher, 1579);
+  const uint32_t crc = uint32_t(crc32(0L, setupBytes.data(), 1579));
+
+  Bytes b(16 + 106, 0);
+  std::memcpy(b.data(), "HmItems1", 8);
+  b[8] = 1;
+  for (int i = 0; i < 4; ++i) b[12 + i] = uint8_t(crc >> (8 * i));
+  uint8_t* r = b.data() + 16;
+  r[0] = 1;    // chord types
+  r[1] = 3;    // three tones
+  r[2] = 28;   // item 28
+  const int8_t tones[3] = {60, 64, 68};
+  for (int t = 0; t < 3; ++t) r[6 + 4 * t] = uint8_t(tones[t]);
+  r[54] = 12;
+  std::memcpy(r + 55, "Teacher's 28", 12);
+  const std::string items = path + ".items";
+  ASSERT_EQ(SetupItemsFileName(path), items);
+
+  // Our writer writes exactly this for a library holding that chord.
+  auto lib = std::make_unique<TToneDataV5>(DefaultItemLibrary());
+  lib->ChordTypes.Count[27] = 3;
+  lib->ChordTypes.Defs[27] = tBasicChord{};
+  for (int t = 0; t < 3; ++t) lib->ChordTypes.Defs[27][size_t(t)].Tone = tones[t];
+  lib->ChordTypes.Names[27].Assign("Teacher's 28");
+  ASSERT_TRUE(SaveSetupItems(path, teacher, *lib));
+  QFile f(QString::fromStdString(items));
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const QByteArray written = f.readAll();
+  f.close();
+  EXPECT_EQ(Bytes(written.begin(), written.end()), b);
+
+  std::vector<tFileChordV5> read;
+  ASSERT_TRUE(LoadSetupItems(path, read));
+  ASSERT_EQ(read.size(), 1u);
+  EXPECT_EQ(read[0].Index, 28);
+  EXPECT_EQ(read[0].Name.Str(), "Teacher's 28");
+  EXPECT_EQ(read[0].Definition[2].Tone, 68);
+
+  // Damaged or foreign items files are not used.
+  struct Case {
+    const char* name;
+    size_t at;
+    uint8_t value;
+  };
+  for (const Case& c : {Case{"another mark", 0, 'h'}, Case{"a count that does not fit", 8, 2},
+                        Case{"the check value of other set-up bytes", 12, uint8_t(~b[12])}}) {
+    SCOPED_TRACE(c.name);
+    Bytes bad = b;
+    bad[c.at] = c.value;
+    QFile out(QString::fromStdString(items));
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    out.write(reinterpret_cast<const char*>(bad.data()), qint64(bad.size()));
+    out.close();
+    EXPECT_FALSE(LoadSetupItems(path, read));
+    EXPECT_TRUE(read.empty());
+  }
+
+  // A set-up that asks no custom item leaves no items file behind.
+  ASSERT_TRUE(SaveExerciseFile(path, plain, false));
+  ASSERT_TRUE(SaveSetupItems(path, plain, *lib));
+  EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(items)));
+  EXPECT_FALSE(LoadSetupItems(path, read));
 }
 
 TEST(SetupFileNames, CommonMarkExpandsOnlyAsAPrefixInsideTheFolder) {

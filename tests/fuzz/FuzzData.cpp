@@ -6,6 +6,8 @@
 #include <QString>
 
 #include <algorithm>
+#include <cstring>
+#include <vector>
 #include <exception>
 #include <memory>
 #include <string>
@@ -162,6 +164,19 @@ void SetupFile(const uint8_t* data, size_t size) {
   Put(path, data, size);
   auto setup = std::make_unique<tExerciseSetupV5>();
   LoadExerciseFile(path, *setup, true);
+  // The same bytes as the custom items beside a sound set-up, their check
+  // value made to fit so that the records are read.
+  const std::string sound = Root() + "/items.hmt";
+  const tExerciseSetupV5 defaults = DefaultExerciseSetup();
+  Put(sound, reinterpret_cast<const uint8_t*>(&defaults), sizeof defaults);
+  std::string items(reinterpret_cast<const char*>(data), size);
+  if (items.size() >= 16) {
+    const uint32_t crc = RecordCrc32(&defaults, sizeof defaults);
+    std::memcpy(items.data() + 12, &crc, 4);
+  }
+  Put(SetupItemsFileName(sound), reinterpret_cast<const uint8_t*>(items.data()), items.size());
+  std::vector<tFileChordV5> read;
+  LoadSetupItems(sound, read);
 }
 
 void ItemLibrary(const uint8_t* data, size_t size) {

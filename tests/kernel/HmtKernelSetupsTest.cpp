@@ -6,7 +6,9 @@
 #include <QFileInfo>
 
 #include "KernelTestSupport.h"
+#include "data/DataAxs_Class.h"
 #include "data/DataAxs_SetupFiles.h"
+#include "kernel/LanguageBinding.h"
 
 using namespace kerneltest;
 
@@ -289,5 +291,121 @@ TEST_F(KernelSetupsCustomItems, LoadingSaysOnceWhichWereLeftOutAndKeepsThem) {
   kernel->ToneData.Scales.Count[33] = 7;
   kernel->ToneData.Progressions.Count[35] = 3;
   EXPECT_TRUE(kernel->LoadExerciseSetup(file, false));
+  EXPECT_TRUE(boxes.Shown.empty());
+}
+
+// A set-up's custom items travel with it: opened on another computer whose
+// items of the same numbers differ, the set-up asks the teacher's items,
+// brought in where this library has no such item, and says so.
+namespace {
+// The data folders and the delivered English texts.
+void StoreAndTexts() {
+  EnsureDataFiles();
+  ASSERT_TRUE(LanguageBinder().LoadLanguageFile(QString::fromStdString(LanguageFolder) + "English.lan", kLanguageStartup));
+}
+
+void Chord(TToneDataV5& lib, int item, const char* name, int third, int fifth) {
+  lib.ChordTypes.Count[item - 1] = 3;
+  lib.ChordTypes.Defs[item - 1] = tBasicChord{};
+  lib.ChordTypes.Defs[item - 1][0].Tone = 60;
+  lib.ChordTypes.Defs[item - 1][1].Tone = int8_t(60 + third);
+  lib.ChordTypes.Defs[item - 1][2].Tone = int8_t(60 + fifth);
+  lib.ChordTypes.Names[item - 1].Assign(name);
+}
+}  // namespace
+
+TEST_F(KernelSetupsCustomItems, TheTeachersItemsAreAskedOnAnotherComputerAndTheStudentsAreNot) {
+  StoreAndTexts();
+  // The teacher's computer: chord types 28 and 29 and scale 33 of its own.
+  kernel->ToneData = DefaultItemLibrary();
+  Chord(kernel->ToneData, 28, "Teacher's 28", 4, 8);
+  Chord(kernel->ToneData, 29, "Teacher's 29", 3, 6);
+  kernel->ToneData.Scales.Count[32] = 3;
+  kernel->ToneData.Scales.Defs[32][1].Tone = 62;
+  kernel->ToneData.Scales.Names[32].Assign("Teacher's scale");
+  kernel->ExerciseSetup = DefaultExerciseSetup();
+  kernel->ExerciseSetup.Ex1.Items[27] = kernel->ExerciseSetup.Ex1.Items[28] = 1;
+  kernel->ExerciseSetup.Ex8.Items[32] = 1;
+  const std::string file = DocumentsFolder + "Lesson.hmt";
+  ASSERT_TRUE(kernel->SaveExerciseSetup(file, false));
+  // The set-up file is the plain record; the items lie beside it.
+  EXPECT_EQ(QFileInfo(QString::fromStdString(file)).size(), kSetupV5Size);
+  ASSERT_TRUE(QFileInfo::exists(QString::fromStdString(file + ".items")));
+
+  // A student's computer: its own chord type 28, no 29, the same scale 33
+  // under another name, a custom store it may write.
+  kernel->ToneData = DefaultItemLibrary();
+  Chord(kernel->ToneData, 28, "Student's 28", 5, 7);
+  kernel->ToneData.Scales.Count[32] = 3;
+  kernel->ToneData.Scales.Defs[32][1].Tone = 62;
+  kernel->ToneData.Scales.Names[32].Assign("Whole step");
+  kernel->RightCustomItems = true;
+  boxes.Shown.clear();
+  ASSERT_TRUE(kernel->LoadExerciseSetup(file, false));
+
+  // 29 comes in at its own number; the teacher's 28 at the first free place
+  // (30); the student's 28 is not asked; scale 33 is the same and stays.
+  const auto& lib = kernel->ToneData;
+  EXPECT_EQ(lib.ChordTypes.Names[28].Str(), "Teacher's 29");
+  EXPECT_EQ(lib.ChordTypes.Names[29].Str(), "Teacher's 28");
+  EXPECT_EQ(lib.ChordTypes.Defs[29][2].Tone, 68);
+  EXPECT_EQ(lib.ChordTypes.Names[27].Str(), "Student's 28");
+  const auto& ex1 = kernel->ExerciseSetup.Ex1.Items;
+  EXPECT_EQ(ex1[27], 0) << "the student's own chord 28 is asked for the teacher's";
+  EXPECT_EQ(ex1[28], 1);
+  EXPECT_EQ(ex1[29], 1);
+  EXPECT_EQ(kernel->ExerciseSetup.Ex8.Items[32], 1);
+  ASSERT_EQ(boxes.Shown.size(), 1u) << boxes.Shown.back().Caption.toStdString();
+  const QString said = boxes.Shown[0].Message;
+  EXPECT_EQ(said.count('\n'), 1) << said.toStdString();
+  EXPECT_TRUE(said.contains("28")) << said.toStdString();
+  EXPECT_TRUE(said.contains("Teacher's 28")) << said.toStdString();
+  EXPECT_TRUE(said.contains("as item 30")) << said.toStdString();
+  EXPECT_TRUE(said.contains("Teacher's 29")) << said.toStdString();
+  // The items brought in are kept in this computer's custom items.
+  auto stored = std::make_unique<TToneDataV5>(DefaultItemLibrary());
+  ASSERT_TRUE(LoadCustomItems(*stored));
+  EXPECT_EQ(stored->ChordTypes.Names[29].Str(), "Teacher's 28");
+  EXPECT_EQ(stored->ChordTypes.Names[28].Str(), "Teacher's 29");
+
+  // Opened again: the items are there now, nothing more is said.
+  boxes.Shown.clear();
+  kernel->SetupFileName.clear();
+  ASSERT_TRUE(kernel->LoadExerciseSetup(file, false));
+  EXPECT_TRUE(boxes.Shown.empty());
+  EXPECT_EQ(kernel->ExerciseSetup.Ex1.Items[29], 1);
+}
+
+TEST_F(KernelSetupsCustomItems, AnItemWithoutAFreePlaceIsLeftOutAndNamed) {
+  StoreAndTexts();
+  kernel->ToneData = DefaultItemLibrary();
+  Chord(kernel->ToneData, 28, "Teacher's 28", 4, 6);
+  kernel->ExerciseSetup = DefaultExerciseSetup();
+  kernel->ExerciseSetup.Ex1.Items[27] = 1;
+  const std::string file = DocumentsFolder + "Full.hmt";
+  ASSERT_TRUE(kernel->SaveExerciseSetup(file, false));
+
+  // Every custom chord type of this computer is taken by another chord
+  // (none with a fifth of 6 semitones).
+  kernel->ToneData = DefaultItemLibrary();
+  for (int i = 28; i <= 120; ++i) Chord(kernel->ToneData, i, "mine", 1 + i % 5, 7 + i % 3);
+  const TToneDataV5 before = kernel->ToneData;
+  boxes.Shown.clear();
+  ASSERT_TRUE(kernel->LoadExerciseSetup(file, false));
+  EXPECT_EQ(std::memcmp(&before, &kernel->ToneData, sizeof before), 0);
+  EXPECT_EQ(kernel->ExerciseSetup.Ex1.Items[27], 0);
+  ASSERT_EQ(boxes.Shown.size(), 1u);
+  EXPECT_TRUE(boxes.Shown[0].Message.contains("Teacher's 28"));
+  EXPECT_TRUE(boxes.Shown[0].Message.contains("left out"));
+
+  // Items of a set-up file saved again elsewhere without them are not used.
+  tExerciseSetupV5 again = DefaultExerciseSetup();
+  again.Ex1.Items[27] = 1;
+  again.Ex1.Items[0] = 0;
+  ASSERT_TRUE(SaveExerciseFile(file, again, false));
+  boxes.Shown.clear();
+  kernel->SetupFileName.clear();
+  ASSERT_TRUE(kernel->LoadExerciseSetup(file, false));
+  EXPECT_EQ(kernel->ExerciseSetup.Ex1.Items[27], 1);
   EXPECT_TRUE(boxes.Shown.empty());
 }
