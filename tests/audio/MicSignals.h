@@ -623,3 +623,173 @@ inline std::vector<double> Ensemble(double note, int frames, int voices, unsigne
 }
 
 }  // namespace micsignals
+
+// ---------------------------------------------------------------------------
+// Rooms, loudspeakers, chords and the metronome's click (the clap detector's
+// test signals).
+
+namespace micsignals {
+
+namespace detail {
+// In-place radix-2 FFT of a power-of-two length (inverse: conjugate twiddles,
+// no scaling).
+inline void Fft(std::vector<std::complex<double>>& a, bool inverse) {
+  const size_t n = a.size();
+  for (size_t i = 1, j = 0; i < n; ++i) {
+    size_t bit = n >> 1;
+    for (; j & bit; bit >>= 1) j ^= bit;
+    j ^= bit;
+    if (i < j) std::swap(a[i], a[j]);
+  }
+  for (size_t len = 2; len <= n; len <<= 1) {
+    const double ang = 2 * M_PI / double(len) * (inverse ? 1 : -1);
+    for (size_t i = 0; i < n; i += len)
+      for (size_t k = 0; k < len / 2; ++k) {
+        const std::complex<double> w = std::polar(1.0, ang * double(k));
+        const std::complex<double> u = a[i + k], v = a[i + k + len / 2] * w;
+        a[i + k] = u + v;
+        a[i + k + len / 2] = u - v;
+      }
+  }
+}
+}  // namespace detail
+
+// x convolved with h, as long as x.
+inline std::vector<double> Convolve(const std::vector<double>& x, const std::vector<double>& h) {
+  size_t n = 1;
+  while (n < x.size() + h.size()) n <<= 1;
+  std::vector<std::complex<double>> a(n), b(n);
+  for (size_t i = 0; i < x.size(); ++i) a[i] = x[i];
+  for (size_t i = 0; i < h.size(); ++i) b[i] = h[i];
+  detail::Fft(a, false);
+  detail::Fft(b, false);
+  for (size_t i = 0; i < n; ++i) a[i] *= b[i];
+  detail::Fft(a, true);
+  std::vector<double> y(x.size());
+  for (size_t i = 0; i < y.size(); ++i) y[i] = a[i].real() / double(n);
+  return y;
+}
+
+// A room's impulse response: the direct sound, a few early reflections and
+// a diffuse tail (noise dying away by 60 dB in rt60 seconds, duller as it
+// dies), the reflections and tail together drrDb under the direct sound's
+// energy (negative: over it, far from the source in a live room).
+inline std::vector<double> RoomResponse(double rt60, double drrDb, unsigned seed) {
+  std::mt19937 rng(seed);
+  std::normal_distribution<double> g(0.0, 1.0);
+  std::uniform_real_distribution<double> u(0.0, 1.0);
+  const int length = int(rt60 * 1.2 * kRate);
+  std::vector<double> h(size_t(length), 0.0);
+  const int start = kRate * 3 / 1000;
+  double low = 0;
+  for (int i = start; i < length; ++i) {
+    const double t = double(i) / kRate;
+    // A one-pole low pass closing as the tail dies (high frequencies die first).
+    const double a = std::min(0.8, 0.6 * t / rt60);
+    low = (1 - a) * g(rng) + a * low;
+    h[size_t(i)] = low * std::exp(-6.91 * t / rt60);
+  }
+  for (int r = 0; r < 5; ++r) {
+    const int at = start + int(u(rng) * 0.015 * kRate);
+    h[size_t(at)] += (u(rng) < 0.5 ? -1 : 1) * (2.0 + 3.0 * u(rng)) * std::exp(-6.91 * at / kRate / rt60);
+  }
+  double tail = 0;
+  for (double v : h) tail += v * v;
+  const double gain = std::sqrt(std::pow(10.0, -drrDb / 10.0) / tail);
+  for (double& v : h) v *= gain;
+  h[0] = 1.0;
+  return h;
+}
+
+// What a small loudspeaker (a laptop's, a monitor's) makes of a sound:
+// nothing much below 400 Hz (two second-order high passes) and a resonance
+// near 2.5 kHz (+6 dB).
+inline std::vector<double> ThroughSmallSpeaker(const std::vector<double>& x) {
+  struct TBiquad {
+    double b0, b1, b2, a1, a2, x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+    double operator()(double v) {
+      const double y = b0 * v + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
+      x2 = x1, x1 = v, y2 = y1, y1 = y;
+      return y;
+    }
+  };
+  auto highPass = [](double f, double q) {
+    const double w = 2 * M_PI * f / kRate, al = std::sin(w) / (2 * q), c = std::cos(w), a0 = 1 + al;
+    return TBiquad{(1 + c) / 2 / a0, -(1 + c) / a0, (1 + c) / 2 / a0, -2 * c / a0, (1 - al) / a0};
+  };
+  auto peak = [](double f, double q, double db) {
+    const double A = std::pow(10.0, db / 40.0), w = 2 * M_PI * f / kRate, al = std::sin(w) / (2 * q);
+    const double c = std::cos(w), a0 = 1 + al / A;
+    return TBiquad{(1 + al * A) / a0, -2 * c / a0, (1 - al * A) / a0, -2 * c / a0, (1 - al / A) / a0};
+  };
+  TBiquad h1 = highPass(400, 0.7), h2 = highPass(400, 0.7), p = peak(2500, 1.5, 6.0);
+  std::vector<double> y(x.size());
+  for (size_t i = 0; i < x.size(); ++i) y[i] = p(h2(h1(x[i])));
+  return y;
+}
+
+// The metronome's click as the synthesizer sounds it (a side stick): a
+// crack of noise for a millisecond, then the wood's few resonances ringing
+// for 10 to 40 ms. Peak 1.
+inline std::vector<double> StickClick(unsigned seed) {
+  std::mt19937 rng(seed);
+  std::normal_distribution<double> g(0.0, 1.0);
+  struct TMode {
+    double f, decay, amp;
+  } modes[] = {{420, 0.040, 1.0}, {1180, 0.022, 0.8}, {2050, 0.015, 0.6}, {3350, 0.010, 0.5}, {4300, 0.008, 0.3}};
+  std::vector<double> c(size_t(kRate / 10), 0.0);
+  double peak = 0;
+  for (size_t i = 0; i < c.size(); ++i) {
+    const double t = double(i) / kRate;
+    double v = 1.2 * std::exp(-t / 0.0012) * g(rng);
+    for (const TMode& m : modes) v += m.amp * std::exp(-t / m.decay) * std::sin(2 * M_PI * m.f * t);
+    c[i] = v * std::min(1.0, t / 0.0003);
+    peak = std::max(peak, std::abs(c[i]));
+  }
+  for (double& v : c) v /= peak;
+  return c;
+}
+
+// A piano-like chord: each note's partials (stretched a little, as a
+// string's are) struck at once and dying away over seconds, the upper ones
+// sooner, with the hammer's thump; unit RMS over its first half second.
+inline std::vector<double> PianoChord(const std::vector<double>& notes, int frames, unsigned seed) {
+  std::mt19937 rng(seed);
+  std::normal_distribution<double> g(0.0, 1.0);
+  std::uniform_real_distribution<double> u(0.0, 2 * M_PI);
+  std::vector<double> x(size_t(frames), 0.0);
+  for (double note : notes) {
+    const double f0 = MidiToHz(note);
+    for (int h = 1; h <= 16; ++h) {
+      const double f = h * f0 * std::sqrt(1 + 0.0004 * h * h);
+      if (f > kRate / 2 - 200) break;
+      const double amp = 1.0 / h, decay = 2.5 / std::sqrt(double(h)), ph = u(rng);
+      for (int i = 0; i < frames; ++i) {
+        const double t = double(i) / kRate;
+        x[size_t(i)] += amp * std::exp(-t / decay) * std::min(1.0, t / 0.002) * std::sin(2 * M_PI * f * t + ph);
+      }
+    }
+  }
+  double power = 0;
+  for (int i = 0; i < std::min(frames, kRate / 2); ++i) power += x[size_t(i)] * x[size_t(i)];
+  const double rms = std::sqrt(power / std::min(frames, kRate / 2));
+  for (int i = 0; i < std::min(frames, kRate / 50); ++i)
+    x[size_t(i)] += 0.3 * rms * std::exp(-double(i) / kRate / 0.004) * g(rng);
+  for (double& v : x) v /= rms;
+  return x;
+}
+
+// A chord that swells in over 60 ms and is held (strings, an organ, a choir):
+// organ-like notes together; unit RMS.
+inline std::vector<double> HeldChord(const std::vector<double>& notes, int frames) {
+  std::vector<double> x(size_t(frames), 0.0);
+  for (double note : notes) {
+    const auto t = OrganTone(note, frames);
+    for (size_t i = 0; i < x.size(); ++i) x[i] += t[i];
+  }
+  for (int i = 0; i < frames; ++i) x[size_t(i)] *= std::min(1.0, double(i) / (0.06 * kRate));
+  detail::ToUnitRms(x);
+  return x;
+}
+
+}  // namespace micsignals

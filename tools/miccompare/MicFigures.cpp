@@ -8,8 +8,11 @@
 // -30 dBFS peak up, in silence, in noise, under a sung tone or a sung line,
 // under a steady organ-like tone and in babble; voices under a mains hum
 // and in babble; notes on hum and babble alone (babble of 2 to 12 talkers,
-// eight crowds of each, besides). Everything
-// goes through TMicInput as the program's microphone does (a test stream
+// eight crowds of each, besides). Claps as students clap them: close
+// together, accented, in a reverberant room, after a chord or a sung note
+// rises, and with the program's own metronome sounding through a small
+// loudspeaker (the detector is told when each click is due, as the
+// sequencer tells it). Everything goes through TMicInput as the program's microphone does (a test stream
 // instead of PortAudio): record buffers of 2048 samples for pitch, blocks of
 // 128 samples for claps. Shown apart (marked *, not in ALL): the built-in
 // synthesizer's clarinet, the sound of the odd-harmonics model, a
@@ -19,6 +22,7 @@
 // note).
 //
 //   micfigures [--pitch-level N] [--clap-level N] [--model M] [--quick]
+//              [--claps-only | --pitch-only | --student-claps]
 //
 // Levels default to a fresh user's (pitch 3, clap 2); --model picks the
 // harmonics model as the microphone assistant does (default: none picked).
@@ -38,6 +42,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
 #include <random>
@@ -658,10 +663,367 @@ void ClapFigures() {
               goal.err.empty() ? 0.0 : goal.err.back(), goal.claps);
 }
 
+
+// ---------------------------------------------------------------------------
+// Claps as students clap them: close together, accented, in a live room,
+// after a chord, and with the program's own metronome sounding through a
+// loudspeaker.
+
+// Tells the clap detector that a metronome click is due (a detector that
+// can't be told is measured as it is).
+template <class D>
+auto TellClick(D& d, int64_t dueMs, int velocity, int) -> decltype(d.ClickDue(dueMs, velocity), void()) {
+  d.ClickDue(dueMs, velocity);
+}
+template <class D>
+void TellClick(D&, int64_t, int, long) {}
+
+struct TPlaced {
+  int at;             // sample
+  double db;          // level against the run's peak
+  bool apart = false;  // counted apart as well (the soft claps of accents)
+};
+
+struct TClick {
+  int due, at;  // samples: when the program plays it, when it reaches the microphone
+  int velocity;
+};
+
+// The reported claps of x heard through the program's microphone in rhythm
+// mode; each click is told to the detector when the sequencer would hand it
+// over (20 ms before it is due).
+std::vector<int32_t> Listen(const std::vector<double>& x, const std::vector<TClick>& clicks = {}) {
+  TMicOnTestStream m(5, g_clapLevel, g_pitchLevel, g_model);
+  const std::vector<int16_t> pcm = ToPcm(x);
+  size_t next = 0;
+  for (size_t i = 0; i + 128 <= pcm.size(); i += 128) {
+    while (next < clicks.size() && clicks[next].due <= int(i) + 128 + kRate / 50) {
+      TellClick(m.mic.Claps(), std::llround(clicks[next].due * 1000.0 / kRate), clicks[next].velocity, 0);
+      ++next;
+    }
+    m.fed += 128;
+    m.stream.Feed(pcm.data() + i, 128);
+  }
+  return m.ev.claps;
+}
+
+// Reported claps against the claps placed: a clap is found when a report lies
+// within 10 ms of its onset; apart: the same for the claps marked apart.
+TClapScore ScorePlaced(const std::vector<int32_t>& reported, const std::vector<TPlaced>& claps, TClapScore* apart,
+                       const char* what) {
+  TClapScore s;
+  s.claps = int(claps.size());
+  s.reported = int(reported.size());
+  std::vector<bool> used(reported.size(), false);
+  for (const TPlaced& c : claps) {
+    const double t = c.at * 1000.0 / kRate;
+    int hits = 0;
+    double e = 0;
+    for (size_t k = 0; k < reported.size(); ++k)
+      if (std::abs(reported[k] - t) <= 10.0) ++hits, e = std::abs(reported[k] - t), used[k] = true;
+    if (hits >= 1) ++s.found, s.err.push_back(e);
+    if (apart && c.apart) {
+      ++apart->claps;
+      if (hits >= 1) ++apart->found, apart->err.push_back(e);
+    }
+    if (hits == 0 && std::getenv("MICFIGURES_DEBUG"))
+      std::fprintf(stderr, "%s: missed clap at %.0f ms (%+.0f dB)\n", what, t, c.db);
+  }
+  s.matched = int(std::count(used.begin(), used.end(), true));
+  if (std::getenv("MICFIGURES_DEBUG"))
+    for (size_t k = 0; k < reported.size(); ++k)
+      if (!used[k]) std::fprintf(stderr, "%s: extra clap at %d ms\n", what, reported[k]);
+  return s;
+}
+
+// The claps' sound at peakDb (each clap at its own level against it); the
+// RMS of their first 10 ms, on average, goes to clapRms.
+std::vector<double> PlacedClaps(const std::vector<TPlaced>& claps, int total, double peakDb, std::mt19937& rng,
+                                double& clapRms) {
+  std::vector<double> x(size_t(total), 0.0);
+  double power = 0;
+  for (const TPlaced& c : claps) {
+    const auto shape = ClapShape(rng);
+    const double amp = DbToAmp(peakDb + c.db);
+    for (size_t i = 0; i < shape.size() && size_t(c.at) + i < x.size(); ++i) x[size_t(c.at) + i] += amp * shape[i];
+    for (size_t i = 0; i < size_t(kRate / 100); ++i) power += amp * shape[i] * amp * shape[i];
+  }
+  clapRms = std::sqrt(power / std::max<double>(1.0, double(claps.size()) * (kRate / 100)));
+  return x;
+}
+
+void AddQuietRoom(std::vector<double>& x, unsigned seed) {
+  const auto n = WhiteNoise(int(x.size()), seed);
+  for (size_t i = 0; i < x.size(); ++i) x[i] += n[i] * DbToAmp(-70);
+}
+
+// Groups of 2 to 8 claps minMs to maxMs apart, the groups 300 to 700 ms
+// apart, each clap within 1.5 dB of the run's level.
+std::vector<TPlaced> CloseClaps(int total, int minMs, int maxMs, std::mt19937& rng) {
+  std::uniform_int_distribution<int> gap(minMs * kRate / 1000, maxMs * kRate / 1000), pause(kRate * 3 / 10, kRate * 7 / 10),
+      size(2, 8);
+  std::uniform_real_distribution<double> level(-1.5, 1.5);
+  std::vector<TPlaced> claps;
+  for (int at = kRate * 7 / 10; at + kRate / 5 < total; at += pause(rng))
+    for (int n = size(rng), k = 0; k < n && at + kRate / 5 < total; ++k, at += gap(rng)) claps.push_back({at, level(rng)});
+  return claps;
+}
+
+// Accents: a loud clap, then one or two claps underDb to underDb + 1 under
+// it, each minMs to maxMs after the one before; 300 to 600 ms to the next.
+std::vector<TPlaced> AccentedClaps(int total, double underDb, int minMs, int maxMs, std::mt19937& rng) {
+  std::uniform_int_distribution<int> gap(minMs * kRate / 1000, maxMs * kRate / 1000), pause(kRate * 3 / 10, kRate * 6 / 10),
+      softs(1, 2);
+  std::uniform_real_distribution<double> u(0.0, 1.0);
+  std::vector<TPlaced> claps;
+  for (int at = kRate * 7 / 10; at + kRate < total; at += pause(rng)) {
+    claps.push_back({at, 0.0});
+    for (int k = 0, n = softs(rng); k < n; ++k) {
+      at += gap(rng);
+      claps.push_back({at, -underDb - u(rng), true});
+    }
+  }
+  return claps;
+}
+
+// Claps 120 to 700 ms apart, within 3 dB of the run's level.
+std::vector<TPlaced> SpreadClaps(int total, std::mt19937& rng) {
+  std::uniform_int_distribution<int> gap(kRate * 12 / 100, kRate * 7 / 10);
+  std::uniform_real_distribution<double> level(-3.0, 3.0);
+  std::vector<TPlaced> claps;
+  for (int at = kRate * 7 / 10; at + kRate / 5 < total; at += gap(rng)) claps.push_back({at, level(rng)});
+  return claps;
+}
+
+struct TRow {
+  const char* name;
+  bool goal;
+  std::function<TClapScore(double peakDb, unsigned seed, TClapScore* apart)> run;
+};
+
+// Rows of recall / precision per peak level, as ClapFigures shows them; the
+// goal rows summed at the end, and the claps marked apart beside them.
+void RowFigures(const char* title, const std::vector<TRow>& rows, const char* apartName = nullptr) {
+  std::printf("\n%s, clap level %d: recall %% / precision %% (timing median / max ms)\n", title, g_clapLevel);
+  std::printf("%-34s", "peak");
+  for (double db : {-30.0, -24.0, -18.0, -12.0, -6.0}) std::printf(" | %+4.0f dBFS               ", db);
+  std::printf("| all\n");
+  TClapScore goal, goalApart;
+  for (const TRow& row : rows) {
+    std::printf("%-34s", row.name);
+    TClapScore all, apart;
+    unsigned seed = 41;
+    for (double db : {-30.0, -24.0, -18.0, -12.0, -6.0}) {
+      TClapScore s;
+      for (int rep = 0; rep < (g_quick ? 1 : 3); ++rep) s.Add(row.run(db, seed++, &apart));
+      all.Add(s);
+      std::sort(s.err.begin(), s.err.end());
+      std::printf(" | %5.1f / %5.1f (%3.1f/%4.1f)", 100.0 * s.found / std::max(1, s.claps),
+                  100.0 * s.matched / std::max(1, s.reported), s.err.empty() ? 0.0 : s.err[s.err.size() / 2],
+                  s.err.empty() ? 0.0 : s.err.back());
+    }
+    if (row.goal) goal.Add(all), goalApart.Add(apart);
+    std::sort(all.err.begin(), all.err.end());
+    std::printf(" | %5.1f / %5.1f (%3.1f/%4.1f) n%d", 100.0 * all.found / std::max(1, all.claps),
+                100.0 * all.matched / std::max(1, all.reported), all.err.empty() ? 0.0 : all.err[all.err.size() / 2],
+                all.err.empty() ? 0.0 : all.err.back(), all.claps);
+    if (apartName && apart.claps) std::printf(", %s %.1f %% of %d", apartName, 100.0 * apart.found / apart.claps, apart.claps);
+    std::printf("\n");
+  }
+  std::sort(goal.err.begin(), goal.err.end());
+  std::printf("%-34s recall %.1f %%, precision %.1f %%, timing median %.1f ms, max %.1f ms (n%d)", "goal rows",
+              100.0 * goal.found / std::max(1, goal.claps), 100.0 * goal.matched / std::max(1, goal.reported),
+              goal.err.empty() ? 0.0 : goal.err[goal.err.size() / 2], goal.err.empty() ? 0.0 : goal.err.back(),
+              goal.claps);
+  if (apartName && goalApart.claps)
+    std::printf("; %s %.1f %% of %d", apartName, 100.0 * goalApart.found / goalApart.claps, goalApart.claps);
+  std::printf("\n");
+}
+
+// A scene of placed claps over a quiet room, pink noise snr dB under the
+// claps' first 10 ms or a sung line snr dB under their peak; in a room of
+// the given reverberation (rt60 0: none) when its claps sound.
+TClapScore PlacedRun(const std::vector<TPlaced>& claps, int total, double peakDb, int background, double snr,
+                     double rt60, double drr, unsigned seed, TClapScore* apart, const char* what) {
+  std::mt19937 rng(seed);
+  double clapRms = 0;
+  std::vector<double> x = PlacedClaps(claps, total, peakDb, rng, clapRms);
+  if (rt60 > 0) x = Convolve(x, RoomResponse(rt60, drr, seed + 7));
+  AddQuietRoom(x, seed + 1);
+  if (background == 1) {
+    const auto n = PinkNoise(total, seed + 2);
+    for (size_t i = 0; i < x.size(); ++i) x[i] += n[i] * clapRms / std::pow(10.0, snr / 20.0);
+  } else if (background == 3) {
+    const auto t = SungLine(total - kRate / 5, 45 + int(seed * 7 % 20), 57 + int(seed * 7 % 20), seed);
+    for (size_t i = 0; i < t.size(); ++i) x[i + size_t(kRate / 5)] += t[i] * DbToAmp(peakDb) / std::pow(10.0, snr / 20.0);
+  }
+  return ScorePlaced(Listen(x), claps, apart, what);
+}
+
+void CloseClapFigures() {
+  const int total = kRate * 12;
+  auto close = [total](int minMs, int maxMs, int background, double snr, const char* what) {
+    return [=](double db, unsigned seed, TClapScore* apart) {
+      std::mt19937 rng(seed * 13);
+      return PlacedRun(CloseClaps(total, minMs, maxMs, rng), total, db, background, snr, 0, 0, seed, apart, what);
+    };
+  };
+  RowFigures("Close claps (groups of 2 to 8, each within 1.5 dB)",
+             {{"100-170 ms apart, quiet room", true, close(100, 170, 0, 0, "close quiet")},
+              {"100-170 ms apart, pink noise 20 dB", true, close(100, 170, 1, 20, "close pink")},
+              {"100-170 ms apart, sung line 12 dB", true, close(100, 170, 3, 12, "close sung")},
+              {"80-100 ms apart, quiet room", false, close(80, 100, 0, 0, "close 80")}});
+  auto accents = [total](double under, int minMs, int maxMs, int background, double snr, const char* what) {
+    return [=](double db, unsigned seed, TClapScore* apart) {
+      std::mt19937 rng(seed * 17);
+      return PlacedRun(AccentedClaps(total, under, minMs, maxMs, rng), total, db, background, snr, 0, 0, seed, apart,
+                       what);
+    };
+  };
+  RowFigures("Accented claps (a loud clap, then one or two soft ones)",
+             {{"10-11 dB under, 150-200 ms, quiet", true, accents(10, 150, 200, 0, 0, "accents 10")},
+              {"10-11 dB under, 150-200 ms, pink 20", true, accents(10, 150, 200, 1, 20, "accents pink")},
+              {"7-8 dB under, 200 ms, quiet", true, accents(7, 195, 205, 0, 0, "accents 7")}},
+             "soft claps");
+  auto room = [total](double rt60, double drr, const char* what) {
+    return [=](double db, unsigned seed, TClapScore* apart) {
+      std::mt19937 rng(seed * 19);
+      return PlacedRun(SpreadClaps(total, rng), total, db, 0, 0, rt60, drr, seed, apart, what);
+    };
+  };
+  auto roomClose = [total](double rt60, double drr, const char* what) {
+    return [=](double db, unsigned seed, TClapScore* apart) {
+      std::mt19937 rng(seed * 23);
+      return PlacedRun(CloseClaps(total, 100, 170, rng), total, db, 0, 0, rt60, drr, seed, apart, what);
+    };
+  };
+  auto roomAccents = [total](double rt60, double drr, const char* what) {
+    return [=](double db, unsigned seed, TClapScore* apart) {
+      std::mt19937 rng(seed * 29);
+      return PlacedRun(AccentedClaps(total, 10, 150, 200, rng), total, db, 0, 0, rt60, drr, seed, apart, what);
+    };
+  };
+  RowFigures("Claps in a reverberant room (reverb energy against the direct sound's)",
+             {{"RT60 0.5 s, reverb as loud", true, room(0.5, 0, "room 0.5")},
+              {"RT60 0.75 s, reverb as loud", true, room(0.75, 0, "room 0.75")},
+              {"RT60 1 s, reverb as loud", true, room(1.0, 0, "room 1")},
+              {"RT60 1 s, reverb 6 dB louder", true, room(1.0, -6, "room 1 far")},
+              {"RT60 1 s, close claps", true, roomClose(1.0, 0, "room 1 close")},
+              {"RT60 1 s, accents", false, roomAccents(1.0, 0, "room 1 accents")}},
+             "soft claps");
+}
+
+// Chords (or a sung note) starting every 2.2 s, rmsDb under the claps'
+// peak; two claps after each, the first 100 to 500 ms after it starts, the
+// second 150 to 450 ms later.
+void ChordFigures() {
+  const int total = kRate * 13;
+  auto chords = [total](int kind, double under, const char* what) {
+    return [=](double db, unsigned seed, TClapScore* apart) {
+      std::mt19937 rng(seed * 31);
+      std::uniform_int_distribution<int> first(kRate / 10, kRate / 2), second(kRate * 15 / 100, kRate * 45 / 100),
+          root(45, 62);
+      std::uniform_real_distribution<double> level(-2.0, 2.0);
+      std::vector<TPlaced> claps;
+      std::vector<double> bed(size_t(total), 0.0);
+      const int every = kRate * 22 / 10;
+      for (int start = kRate / 2; start + every <= total; start += every) {
+        const double r = root(rng);
+        const std::vector<double> notes = {r, r + 4 - (seed & 1), r + 7, r + 12};
+        std::vector<double> t = kind == 0   ? PianoChord(notes, every, seed + unsigned(start))
+                                : kind == 1 ? HeldChord(notes, every)
+                                            : Sung(int(r), every, seed + unsigned(start));
+        for (int i = 0; i < every; ++i)  // each dies away in its last 50 ms
+          bed[size_t(start + i)] += t[size_t(i)] * DbToAmp(db - under) * std::min(1.0, double(every - i) / (0.05 * kRate));
+        const int a = start + first(rng), b = a + second(rng);
+        claps.push_back({a, level(rng)});
+        if (b - start <= kRate * 95 / 100) claps.push_back({b, level(rng)});
+      }
+      double clapRms = 0;
+      std::vector<double> x = PlacedClaps(claps, total, db, rng, clapRms);
+      AddQuietRoom(x, seed + 1);
+      for (size_t i = 0; i < x.size(); ++i) x[i] += bed[i];
+      return ScorePlaced(Listen(x), claps, apart, what);
+    };
+  };
+  RowFigures("Claps after a chord or a sung note rises (its RMS under the claps' peak)",
+             {{"piano chord 12 dB under", true, chords(0, 12, "piano 12")},
+              {"piano chord 6 dB under", true, chords(0, 6, "piano 6")},
+              {"held chord swelling, 12 dB under", true, chords(1, 12, "held 12")},
+              {"held chord swelling, 6 dB under", true, chords(1, 6, "held 6")},
+              {"sung note rising, 12 dB under", true, chords(2, 12, "sung 12")}});
+}
+
+// The metronome through a small loudspeaker into the room: 4/4 at 60 to 140
+// bpm, the first click of a bar louder (velocity 110, the others 90); each
+// click reaches the microphone 20 to 120 ms after it is due (the output's
+// latency and the way through the air), within 1.5 ms; the downbeat's peak
+// clickDb against the claps' peak. One waiting bar, then four bars in which
+// the claps fall (clapping: false, none): on the beat (within 25 ms of the
+// click as the microphone hears it), on the half beat, or both.
+TClapScore MetronomeRun(double peakDb, double clickDb, bool clapping, unsigned seed, const char* what) {
+  std::mt19937 rng(seed);
+  std::uniform_real_distribution<double> u(0.0, 1.0);
+  std::normal_distribution<double> human(-8.0, 12.0);
+  const double bpm = 60 + 80 * u(rng), beat = 60.0 / bpm * kRate, delay = (0.02 + 0.1 * u(rng)) * kRate;
+  const int bars = 5, first = kRate / 2;
+  const int total = first + int(bars * 4 * beat) + kRate;
+  std::vector<TClick> clicks;
+  std::vector<double> speaker(size_t(total), 0.0);
+  for (int k = 0; k < bars * 4; ++k) {
+    const int due = first + int(k * beat);
+    const int at = due + int(delay + (u(rng) - 0.5) * 0.003 * kRate);
+    const int velocity = k % 4 == 0 ? 110 : 90;
+    clicks.push_back({due, at, velocity});
+    const auto c = StickClick(unsigned(k % 4 == 0));
+    const double amp = DbToAmp(peakDb + clickDb) * (velocity == 110 ? 1.0 : 0.67);
+    for (size_t i = 0; i < c.size() && size_t(at) + i < speaker.size(); ++i) speaker[size_t(at) + i] += amp * c[i];
+  }
+  speaker = Convolve(ThroughSmallSpeaker(speaker), RoomResponse(0.4, 3, seed + 3));
+  std::vector<TPlaced> claps;
+  if (clapping) {
+    for (int k = 4; k < bars * 4; ++k) {
+      const double r = u(rng);
+      const int on = clicks[size_t(k)].at + int(human(rng) * kRate / 1000);
+      const int half = clicks[size_t(k)].at + int(beat / 2 + human(rng) * kRate / 1000);
+      if (r < 0.5) claps.push_back({on, 3 * (u(rng) - 0.5) * 2});
+      else if (r < 0.75) claps.push_back({on, 3 * (u(rng) - 0.5) * 2}), claps.push_back({half, 3 * (u(rng) - 0.5) * 2});
+      else if (r < 0.9) claps.push_back({half, 3 * (u(rng) - 0.5) * 2});
+    }
+  }
+  double clapRms = 0;
+  std::vector<double> x = PlacedClaps(claps, total, peakDb, rng, clapRms);
+  AddQuietRoom(x, seed + 1);
+  for (size_t i = 0; i < x.size(); ++i) x[i] += speaker[i];
+  return ScorePlaced(Listen(x, clicks), claps, nullptr, what);
+}
+
+void MetronomeFigures() {
+  auto metronome = [](double clickDb, bool clapping, const char* what) {
+    return [=](double db, unsigned seed, TClapScore*) { return MetronomeRun(db, clickDb, clapping, seed, what); };
+  };
+  std::printf("\nThe program's metronome through a loudspeaker, no clapping: claps reported (of clicks)\n");
+  for (double clickDb : {-6.0, 0.0, 6.0}) {
+    int reported = 0, clicks = 0;
+    unsigned seed = 51;
+    for (double db : {-30.0, -24.0, -18.0, -12.0, -6.0})
+      for (int rep = 0; rep < (g_quick ? 1 : 3); ++rep) {
+        const TClapScore s = MetronomeRun(db, clickDb, false, seed++, "metronome alone");
+        reported += s.reported;
+        clicks += 20;
+      }
+    std::printf("  clicks %+3.0f dB against a clap's peak: %d claps on %d clicks\n", clickDb, reported, clicks);
+  }
+  RowFigures("Claps on and between the metronome's clicks (its downbeat's peak against the claps')",
+             {{"clicks 6 dB under the claps", true, metronome(-6, true, "metronome -6")},
+              {"clicks at the claps' level", true, metronome(0, true, "metronome 0")},
+              {"clicks 6 dB over the claps", false, metronome(6, true, "metronome +6")}});
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  bool pitch = true, claps = true;
+  bool pitch = true, claps = true, studentOnly = false;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--pitch-level" && i + 1 < argc) g_pitchLevel = std::atoi(argv[++i]);
@@ -675,10 +1037,12 @@ int main(int argc, char** argv) {
     else if (a == "--note" && i + 1 < argc) g_note = std::atoi(argv[++i]);
     else if (a == "--claps-only") pitch = false;
     else if (a == "--pitch-only") claps = false;
+    else if (a == "--student-claps") pitch = false, studentOnly = true;
     else {
       std::fprintf(
           stderr,
-          "usage: micfigures [--pitch-level N] [--clap-level N] [--model M] [--quick] [--claps-only|--pitch-only]\n"
+          "usage: micfigures [--pitch-level N] [--clap-level N] [--model M] [--quick]\n"
+          "                  [--claps-only|--pitch-only|--student-claps]\n"
           "                  [--only FAMILY] [--note N] [--whole-tone-truth] [--at-open] [--vibrato CENTS]\n");
       return 2;
     }
@@ -697,8 +1061,13 @@ int main(int argc, char** argv) {
     NoToneFigures();
   }
   if (claps) {
-    NoClapFigures();
-    ClapFigures();
+    if (!studentOnly) {
+      NoClapFigures();
+      ClapFigures();
+    }
+    CloseClapFigures();
+    ChordFigures();
+    MetronomeFigures();
   }
   return 0;
 }
