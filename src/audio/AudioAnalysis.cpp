@@ -144,6 +144,31 @@ constexpr double kSudden = 2.0;
 // to rise above the threshold (the analysis window weighs its middle).
 constexpr int kOnsetInWindow = 22;
 constexpr double kOneWindow = 2.0;
+// A clap's tail has died away once the band is back within kTailEnds of
+// the level before it; it is a sound that stays once its power, over three
+// half blocks, has not fallen for kTailHolds half blocks (64 ms).
+constexpr double kTailEnds = 1.5;
+// A clap in a live room: its power over three half blocks has fallen under
+// kRoomFall of its peak after kConfirmHalves, and then falls by kRoomFalls
+// again within kRoomHalves (93 ms); a chord struck or a tone that stays
+// does neither. A sound rising to kNewOnset times the half block before
+// while it dies away is a new clap.
+constexpr double kRoomFall = 0.75, kRoomFalls = 0.7, kNewOnset = 2.0;
+constexpr int kRoomHalves = 16;
+// ... and was loudest, over three half blocks, within its first kRoomPeakAge
+// (a struck chord's partials beating against each other swell later).
+constexpr int kRoomPeakAge = 3;
+// The program's own clicks reach the microphone at most kClickReach ms
+// after they are due; once the delay is learnt, an onset within
+// kClickSlack ms of it is at a click's time, and a clap only when its
+// energy is kClickMargin times the click's alone.
+constexpr int kClickReach = 350, kClickSlack = 12;
+constexpr double kClickMargin = 1.25;
+// A click and a clap a moment apart: the band's power rises again, from
+// its second half block on, to kNewOnset times the half block before and
+// kOnsetAgain of the loudest it has been.
+constexpr double kOnsetAgain = 0.7;
+constexpr int kTailHolds = 11;
 }  // namespace
 
 TClapDetector::TClapDetector() {
@@ -163,6 +188,9 @@ void TClapDetector::Open() {
 void TClapDetector::StartSampling() {
   learnt_ = 0;
   for (auto& past : recentHalves_) past.fill(0.0);
+  for (auto& past : lastHalves_) past.fill(0.0);
+  tail_ = false;
+  lastSums_ = {};
   quietCount_ = 0;
   settling_ = 0;
   if (state_ == sCandidate) state_ = sArmed;
@@ -222,7 +250,7 @@ double TClapDetector::Strength(const double* bands) const {
   return strength / (kBins - kLeftOut);
 }
 
-double TClapDetector::Reference(int k) const {
+double TClapDetector::LongReference(int k) const {
   // Every recent half block but the last: a clap that began late in it and
   // is loudest in this one is not measured against its own start.
   double b = background_[static_cast<size_t>(k)];
@@ -233,29 +261,200 @@ double TClapDetector::Reference(int k) const {
   return b;
 }
 
+double TClapDetector::Reference(int k) const {
+  double b = LongReference(k);
+  for (int j = 0; j + 1 < kLastHalves; ++j) b = std::max(b, lastHalves_[static_cast<size_t>(j)][static_cast<size_t>(k)]);
+  return b;
+}
+
 void TClapDetector::Remember(const double* bands) {
   auto& last = recentHalves_[static_cast<size_t>(recentIndex_)];
-  for (int k = 0; k < kBins; ++k) last[static_cast<size_t>(k)] = bands[k] * bands[k];
+  std::rotate(lastHalves_.begin(), lastHalves_.begin() + 1, lastHalves_.end());
+  auto& now = lastHalves_.back();
+  for (int k = 0; k < kBins; ++k) {
+    const double p = bands[k] * bands[k];
+    now[static_cast<size_t>(k)] = p;
+    last[static_cast<size_t>(k)] = tail_ ? std::min(p, tailCeiling_[static_cast<size_t>(k)]) : p;
+  }
   recentIndex_ = (recentIndex_ + 1) % kRecentHalves;
+}
+
+void TClapDetector::StartTail() {
+  // The clap's half blocks so far are kept at the level before it, and so
+  // are those of its tail from now on (a room's reverberation, the clap's
+  // own ringing): the next clap, however soon, is measured against the
+  // room's level, and the tail only against the half blocks just before.
+  tail_ = true;
+  tailCeiling_ = candidateCeiling_;
+  tailCeilingSum_ = 0.0;
+  for (double c : tailCeiling_) tailCeilingSum_ += c;
+  for (int i = candidateSlot_; i != recentIndex_; i = (i + 1) % kRecentHalves)
+    for (int k = 0; k < kBins; ++k) {
+      double& p = recentHalves_[static_cast<size_t>(i)][static_cast<size_t>(k)];
+      p = std::min(p, tailCeiling_[static_cast<size_t>(k)]);
+    }
+  tailMin_ = 1e300;
+  tailHeld_ = 0;
+}
+
+void TClapDetector::FollowTail(double sum) {
+  // The tail has died away when the band is back near the level before the
+  // clap; a sound that no longer falls (a tone, a talker after the clap) is
+  // no tail, and the recent half blocks take it in again.
+  const double run = sum + lastSums_[0] + lastSums_[1];
+  if (run < 0.95 * tailMin_) {
+    tailMin_ = run;
+    tailHeld_ = 0;
+  } else {
+    ++tailHeld_;
+  }
+  if (tailHeld_ > kTailHolds || sum < kTailEnds * tailCeilingSum_) tail_ = false;
 }
 
 void TClapDetector::NewSound() {
   // The background from now on; the detector waits until the recent half
   // blocks know it (a periodic tone's swing against the half blocks, a
   // tone still swelling).
+  tail_ = false;
   background_ = recent_;
   state_ = sWaiting;
   quietCount_ = 0;
   settling_ = kSettleHalves;
 }
 
+void TClapDetector::ClickDue(int64_t dueMs, int velocity) {
+  const uint32_t w = clickWritten_.load(std::memory_order_relaxed);
+  if (w - clickRead_.load(std::memory_order_acquire) >= kClickRing) return;  // the audio thread lags: dropped
+  clickRing_[w % kClickRing] = {dueMs, velocity};
+  clickWritten_.store(w + 1, std::memory_order_release);
+}
+
+void TClapDetector::TakeDueClicks(int64_t nowMs) {
+  const uint32_t w = clickWritten_.load(std::memory_order_acquire);
+  uint32_t r = clickRead_.load(std::memory_order_relaxed);
+  for (; r != w; ++r) {
+    if (dueCount_ == kDueClicks) {
+      std::rotate(dueClicks_.begin(), dueClicks_.begin() + 1, dueClicks_.end());
+      --dueCount_;
+    }
+    dueClicks_[static_cast<size_t>(dueCount_++)] = clickRing_[r % kClickRing];
+  }
+  clickRead_.store(r, std::memory_order_release);
+  // Clicks long past can no longer be heard.
+  int old = 0;
+  while (old < dueCount_ && dueClicks_[static_cast<size_t>(old)].due < nowMs - 2 * kClickReach) ++old;
+  if (old > 0) {
+    std::rotate(dueClicks_.begin(), dueClicks_.begin() + old, dueClicks_.end());
+    dueCount_ -= old;
+  }
+}
+
+const TClapDetector::TDueClick* TClapDetector::ClickAt(int64_t onsetMs) const {
+  // The latest click due before the onset, within reach of it; once the
+  // delay is known, only one that reaches the microphone then.
+  for (int i = dueCount_ - 1; i >= 0; --i) {
+    const TDueClick& c = dueClicks_[static_cast<size_t>(i)];
+    const int64_t d = onsetMs - c.due;
+    if (d < 0) continue;
+    if (c.due == heardDue_) return nullptr;  // that click was heard already
+    if (d > kClickReach) return nullptr;
+    if (clickDelay_ < 0 || std::abs(d - clickDelay_) <= kClickSlack) return &c;
+    if (d > clickDelay_) return nullptr;
+  }
+  return nullptr;
+}
+
+void TClapDetector::LearnClickDelay() {
+  // The delay most clicks heard agree on (within kClickSlack), once three do.
+  int best = 0;
+  clickDelay_ = -1;
+  for (int i = 0; i < heardCount_; ++i) {
+    int n = 0, sum = 0;
+    for (int j = 0; j < heardCount_; ++j)
+      if (std::abs(heardClicks_[static_cast<size_t>(j)].delay - heardClicks_[static_cast<size_t>(i)].delay) <=
+          kClickSlack / 2) {
+        ++n;
+        sum += heardClicks_[static_cast<size_t>(j)].delay;
+      }
+    if (n > best) {
+      best = n;
+      if (n >= 3) clickDelay_ = (sum + n / 2) / n;
+    }
+  }
+}
+
+double TClapDetector::ClickLevel(int velocity) const {
+  // The second weakest of the clicks heard at this velocity at the learnt
+  // delay (a clap on a click now and then makes some louder); 0: none.
+  double lowest = 0.0, second = 0.0;
+  int n = 0;
+  for (int i = 0; i < heardCount_; ++i) {
+    const THeardClick& h = heardClicks_[static_cast<size_t>(i)];
+    if (h.velocity != velocity || std::abs(h.delay - clickDelay_) > kClickSlack) continue;
+    if (n == 0 || h.energy < lowest) {
+      second = lowest;
+      lowest = h.energy;
+    } else if (n == 1 || h.energy < second) {
+      second = h.energy;
+    }
+    ++n;
+  }
+  return n == 0 ? 0.0 : n == 1 ? lowest : second;
+}
+
+bool TClapDetector::OwnClick(int64_t onsetMs, double energy, bool whole) {
+  const TDueClick* c = ClickAt(onsetMs);
+  if (!c) return false;
+  heardDue_ = c->due;
+  bool click = true;  // while the clicks are learnt, whatever follows one is taken as the click
+  if (clickDelay_ >= 0) {
+    double level = ClickLevel(c->velocity);
+    if (level == 0.0) {
+      // Not yet heard at this velocity: from the loudest heard at another,
+      // as a louder click would be.
+      for (int i = 0; i < heardCount_; ++i) {
+        const THeardClick& h = heardClicks_[static_cast<size_t>(i)];
+        const double v = double(std::max(c->velocity, 1)) / std::max(h.velocity, 1);
+        level = std::max(level, ClickLevel(h.velocity) * v * v * v * v);
+      }
+    }
+    if (level > 0.0) click = energy < kClickMargin * level;
+  }
+  if (click && whole) {
+    heardClicks_[static_cast<size_t>(heardNext_)] = {int(onsetMs - c->due), energy, c->velocity};
+    heardNext_ = (heardNext_ + 1) % kClicksHeard;
+    heardCount_ = std::min(heardCount_ + 1, kClicksHeard);
+    LearnClickDelay();
+  }
+  return click;
+}
+
+void TClapDetector::ReportClap(IMicEvents& ev, bool whole) {
+  state_ = sWaiting;
+  quietCount_ = 0;
+  StartTail();
+  if (OwnClick(candidateTime_, candidateAbovePeak_, whole)) return;
+  ev.Clap(static_cast<int32_t>(candidateTime_));
+  const double weakest = weakest_.load(std::memory_order_relaxed);
+  if (weakest == 0.0 || candidateStrength_ < weakest) weakest_.store(candidateStrength_, std::memory_order_relaxed);
+  measured_.fetch_add(1, std::memory_order_relaxed);
+}
+
 void TClapDetector::StartCandidate(double strength, double sum, const int16_t* samples, int half, int64_t timeMs) {
   state_ = sCandidate;
   candidateAge_ = 0;
+  candidateRoom_ = false;
+  candidateAboveMin_ = 1e300;
+  candidatePeakAge_ = 0;
+  candidateSumPeak_ = sum;
   // Measured against the background's mean (followed, and over the recent
   // half blocks) and against the loudest it recently was.
   candidateLoudest_ = 0.0;
-  for (int k = 0; k < kBins; ++k) candidateLoudest_ += Reference(k);
+  for (int k = 0; k < kBins; ++k) {
+    candidateLoudest_ += Reference(k);
+    candidateCeiling_[static_cast<size_t>(k)] = background_[static_cast<size_t>(k)];
+  }
+  candidateSlot_ = recentIndex_;
   candidateBase_ = std::max(BackgroundSum(), RecentMean());
   candidatePeak_ = sum - candidateBase_;
   candidateEarly_ = candidatePeak_;
@@ -380,6 +579,27 @@ void TClapDetector::ProcessHalf(const double* bands, int e, const int16_t* sampl
         // clap: the clap, much stronger, gives the time. One that goes on
         // rising after its first three half blocks is a sound swelling (a
         // tone starting), not a clap, whose sound is loudest at once.
+        if (clickDelay_ >= 0 && candidateAge_ >= 2 && strength > Threshold() && sum > kNewOnset * lastSum_ &&
+            sum > kOnsetAgain * candidateSumPeak_ && (ClickAt(candidateTime_) || ClickAt(ClapTime(timeMs, half)))) {
+          // A click of the program's and a clap a moment apart: the first
+          // is judged on its own (a click's part of it heard so far is no
+          // measure of its level), the second looked at anew.
+          ReportClap(ev, false);
+          StartCandidate(strength, sum, samples, half, timeMs);
+          break;
+        }
+        if (candidateAge_ >= kConfirmHalves && candidatePeakAge_ <= kRoomPeakAge && strength > Threshold() &&
+            sum > kNewOnset * lastSum_ &&
+            candidateAboveMin_ < kRoomFall * candidateAbovePeak_ &&
+            candidateAbovePeak_ >= kStandsOut * candidateLoudest_) {
+          // A new sound rising suddenly while the candidate's sound was
+          // dying away as a clap's in a live room does: the candidate was
+          // a clap, and the new sound is looked at on its own (claps in
+          // quick succession).
+          ReportClap(ev);
+          StartCandidate(strength, sum, samples, half, timeMs);
+          break;
+        }
         if (excess > kClapTakesOver * candidatePeak_) {
           candidateTime_ = OnsetTime(samples, half, timeMs);
         } else if (candidateAge_ >= 3 && excess > kSwells * candidateEarly_) {
@@ -387,6 +607,7 @@ void TClapDetector::ProcessHalf(const double* bands, int e, const int16_t* sampl
           break;
         }
         if (candidateAge_ < 3) candidateEarly_ = std::max(candidateEarly_, excess);
+        candidateSumPeak_ = std::max(candidateSumPeak_, sum);
         candidatePeak_ = std::max(candidatePeak_, excess);
         candidateStrength_ = std::max(candidateStrength_, strength);
         // Both over three half blocks (17 ms, more than a low voice's
@@ -398,28 +619,39 @@ void TClapDetector::ProcessHalf(const double* bands, int e, const int16_t* sampl
         const double above = sum - candidateLoudest_;
         const double aboveRun = above + candidateAbove_[0] + candidateAbove_[1];
         candidateAbove_ = {above, candidateAbove_[0]};
-        candidateAbovePeak_ = std::max(candidateAbovePeak_, aboveRun);
+        if (aboveRun > candidateAbovePeak_) {
+          candidateAbovePeak_ = aboveRun;
+          candidatePeakAge_ = candidateAge_;
+        }
+        if (candidateAge_ >= 3) candidateAboveMin_ = std::min(candidateAboveMin_, aboveRun);
         const double overRun = excess + candidateOver_[0] + candidateOver_[1];
         candidateOver_ = {excess, candidateOver_[0]};
         candidateOverPeak_ = std::max(candidateOverPeak_, overRun);
         const bool diedAway = aboveRun < kClapDecay * candidateAbovePeak_ && overRun < kClapGone * candidateOverPeak_;
-        if (diedAway && candidateAbovePeak_ < kStandsOut * candidateLoudest_) {
+        const bool standsOut = candidateAbovePeak_ >= kStandsOut * candidateLoudest_;
+        if (diedAway && !standsOut) {
           // Died away, but hardly rose out of what the band recently was:
           // a short sound within the background (a talker's plosive).
           state_ = sArmed;
           follow(background_, kFollow);
         } else if (diedAway) {
           // Died away as a clap does.
-          ev.Clap(static_cast<int32_t>(candidateTime_));
-          const double weakest = weakest_.load(std::memory_order_relaxed);
-          if (weakest == 0.0 || candidateStrength_ < weakest)
-            weakest_.store(candidateStrength_, std::memory_order_relaxed);
-          measured_.fetch_add(1, std::memory_order_relaxed);
-          state_ = sWaiting;
-          quietCount_ = 0;
-        } else if (candidateAge_ >= kConfirmHalves) {
-          // A sound that stays (a tone, a new background, a talker) is no
-          // clap.
+          ReportClap(ev);
+        } else if (candidateAge_ >= kConfirmHalves && !candidateRoom_) {
+          // Fallen well under its start, and falling: a clap in a live
+          // room, whose reverberation dies away more slowly than the clap
+          // (it is watched a while longer). A sound that stays (a tone, a
+          // new background, a talker, a struck chord) is no clap.
+          if (standsOut && candidatePeakAge_ <= kRoomPeakAge && aboveRun > 0.0 &&
+              aboveRun < kRoomFall * candidateAbovePeak_ && overRun < kRoomFall * candidateOverPeak_) {
+            candidateRoom_ = true;
+            candidateRoomRun_ = aboveRun;
+          } else {
+            NewSound();
+          }
+        } else if (candidateRoom_ && aboveRun < kRoomFalls * candidateRoomRun_) {
+          ReportClap(ev);
+        } else if (candidateAge_ >= kRoomHalves) {
           NewSound();
         }
         break;
@@ -447,14 +679,17 @@ void TClapDetector::ProcessHalf(const double* bands, int e, const int16_t* sampl
         }
         break;
     }
+    if (tail_) FollowTail(sum);
     Remember(bands);
     lastSum_ = sum;
+    lastSums_ = {sum, lastSums_[0]};
   } catch (const std::exception&) {
     ev.AnalysisError("FindClap NewClaps Exception", half ? "[N=1]" : "[N=0]");
   }
 }
 
 void TClapDetector::FindClap(const int16_t* block, int blockNo, int64_t timeMs, IMicEvents& ev) {
+  TakeDueClicks(timeMs);
   for (int half = 0; half < 2; ++half) {
     int e = 0;
     std::array<double, kBins> bands{};

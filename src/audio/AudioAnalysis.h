@@ -104,6 +104,19 @@ class TClapDetector {
   // One block of 128 samples; blockNo cycles 0..15; timeMs = the moment its
   // last sample was taken (the capture's sample clock, TWaveInput).
   void FindClap(const int16_t* block, int blockNo, int64_t timeMs, IMicEvents& ev);
+  // One of the program's own metronome clicks is due at dueMs (the
+  // millisecond clock of the claps' times), sounded at this MIDI velocity.
+  // Called by one thread at a time (the sequencer's, as it hands the click
+  // over); allocates nothing and never blocks. A click heard through a
+  // loudspeaker is no clap: the detector learns how long after its due time
+  // and how loud the click reaches the microphone (from the clicks it
+  // hears, the first of them taken as clicks whatever they are), and an
+  // onset at a click's time is a clap only when it stands clearly above the
+  // click alone.
+  void ClickDue(int64_t dueMs, int velocity);
+  // The learnt delay from a click's due time to its onset at the
+  // microphone, in ms; -1 while not known.
+  int ClickDelay() const { return clickDelay_; }
 
   // The level meter's energy of 64 samples: their unwindowed band
   // magnitudes (bins 5..30) summed and divided by 16384; bands gets the
@@ -143,13 +156,36 @@ class TClapDetector {
   double Strength(const double* bands) const;
   void Remember(const double* bands);
   // A bin's power a clap is measured against: the loudest of its
-  // background and its power in the recent half blocks.
+  // background, its power in the recent half blocks (a clap and its tail
+  // kept there at most at the level before it) and its power in the few
+  // half blocks just before (a clap's tail dying away).
   double Reference(int k) const;
+  // The same without the half blocks just before.
+  double LongReference(int k) const;
+  // A clap was heard: it and its tail are no part of the recent half blocks.
+  void StartTail();
+  void FollowTail(double sum);
   // The band's power over the recent half blocks, on average.
   double RecentMean() const;
   // A sound that stays or swells is no clap (see ProcessHalf).
   void NewSound();
   void StartCandidate(double strength, double sum, const int16_t* samples, int half, int64_t timeMs);
+  // The candidate died away as a clap does (whole: its sound was heard to
+  // the end); it is reported unless it is one of the program's own clicks.
+  void ReportClap(IMicEvents& ev, bool whole = true);
+  // The program's own clicks (see ClickDue); audio thread.
+  struct TDueClick {
+    int64_t due = 0;
+    int velocity = 0;
+  };
+  void TakeDueClicks(int64_t nowMs);
+  // The click the onset at onsetMs may be (nullptr: none).
+  const TDueClick* ClickAt(int64_t onsetMs) const;
+  // The onset (its energy over the level before it) is one of the
+  // program's own clicks; a click is remembered.
+  bool OwnClick(int64_t onsetMs, double energy, bool whole);
+  double ClickLevel(int velocity) const;
+  void LearnClickDelay();
   // The strength under which a half block counts as quiet.
   double QuietLevel() const;
   TRadix2Fft fft_{6};
@@ -163,6 +199,16 @@ class TClapDetector {
   static constexpr int kSettleHalves = 20;
   std::array<std::array<double, kBins>, kRecentHalves> recentHalves_{};
   int recentIndex_ = 0;
+  // The last half blocks as they were, the latest last.
+  static constexpr int kLastHalves = 6;
+  std::array<std::array<double, kBins>, kLastHalves> lastHalves_{};
+  // After a clap, until its tail has died away or a sound stays: the recent
+  // half blocks keep at most the level before it (tailCeiling_).
+  bool tail_ = false;
+  std::array<double, kBins> tailCeiling_{}, candidateCeiling_{};
+  double tailCeilingSum_ = 0.0, tailMin_ = 0.0;
+  int tailHeld_ = 0, candidateSlot_ = 0;
+  std::array<double, 2> lastSums_{};
   std::array<int16_t, 128> halves_{};  // the previous half block and this one
   std::atomic<double> threshold_{2.0};
   int learnt_ = 0;  // half blocks of background learnt since the start
@@ -179,9 +225,32 @@ class TClapDetector {
   double candidateLoudest_ = 0.0, candidateAbovePeak_ = 0.0, candidateOverPeak_ = 0.0, lastSum_ = 0.0;
   double candidateBase_ = 0.0, candidatePeak_ = 0.0, candidateEarly_ = 0.0, candidateStrength_ = 0.0;
   int64_t candidateTime_ = 0;
+  // The candidate fell as a clap's sound does in a live room (see ProcessHalf).
+  bool candidateRoom_ = false;
+  int candidatePeakAge_ = 0;
+  double candidateSumPeak_ = 0.0;
+  double candidateRoomRun_ = 0.0, candidateAboveMin_ = 0.0;
   double lastStrength_ = 0.0;
   std::atomic<double> weakest_{0.0}, strongestOther_{0.0};
   std::atomic<int> measured_{0};
+  // Clicks handed over (single writer: ClickDue; single reader: the audio thread).
+  static constexpr uint32_t kClickRing = 32;
+  std::array<TDueClick, kClickRing> clickRing_{};
+  std::atomic<uint32_t> clickWritten_{0}, clickRead_{0};
+  // The clicks due lately, the latest last, and the onsets heard as clicks:
+  // their delay after the due time, energy and velocity.
+  static constexpr int kDueClicks = 8, kClicksHeard = 16;
+  std::array<TDueClick, kDueClicks> dueClicks_{};
+  int dueCount_ = 0;
+  struct THeardClick {
+    int delay = 0;
+    double energy = 0.0;
+    int velocity = 0;
+  };
+  std::array<THeardClick, kClicksHeard> heardClicks_{};
+  int heardCount_ = 0, heardNext_ = 0;
+  int clickDelay_ = -1;
+  int64_t heardDue_ = INT64_MIN;  // the click last heard (each is heard once)
 };
 
 // Pitch detection on record frames (main thread).

@@ -102,6 +102,12 @@ class TSequencer : private TNonCopyable {
   int PlayTempo() const;
   void SetMetronomeSound(bool on);
   bool MetronomeSound() const;
+  // Told of every click the metronome track sounds, with its due time (ms,
+  // the program clock) and velocity, as it is handed to the sink: the clap
+  // detector, which must not take the program's own clicks for claps. Called
+  // on the thread that plays the step, under the sequencer's lock; null: none.
+  using TClickListener = void (*)(void* context, int64_t dueMs, int velocity);
+  void SetClickListener(TClickListener listener, void* context);
   void ResetCallDelay();
   bool Playing() const;
   // Both tracks whole; Value of event 0 of each = its Write index.
@@ -146,6 +152,8 @@ class TSequencer : private TNonCopyable {
   uint64_t callToken_ = 0;  // call-flush entries of older runs are stale
   int tempo_ = kReferenceTempo;
   bool metronome_ = false;
+  TClickListener clickListener_ = nullptr;
+  void* clickContext_ = nullptr;
   int nextTrack_ = 1;
   uint64_t token_ = 0;  // the step that may run next; older timer entries are stale
   bool overflowReported_ = false;

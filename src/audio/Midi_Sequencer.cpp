@@ -140,6 +140,12 @@ bool TSequencer::MetronomeSound() const {
   return metronome_;
 }
 
+void TSequencer::SetClickListener(TClickListener listener, void* context) {
+  std::lock_guard<std::mutex> g(lock_);
+  clickListener_ = listener;
+  clickContext_ = context;
+}
+
 void TSequencer::ResetCallDelay() {}  // call events are posted when their turn comes
 
 bool TSequencer::Playing() const {
@@ -218,6 +224,8 @@ void TSequencer::TickLocked(int t) {
         const auto status = uint8_t(e.Value & 0xFF);
         const bool silentClick = t == 2 && !metronome_ && (status >> 4) == 9;
         const auto d1 = uint8_t((e.Value >> 8) & 0xFF), d2 = uint8_t((e.Value >> 16) & 0xFF);
+        if (t == 2 && !silentClick && (status >> 4) == 9 && d2 > 0 && clickListener_)
+          clickListener_(clickContext_, stepDue / 1000, d2);
         if (!silentClick && sink_) {
           if (lead_ > 0)
             sink_->RouteMidiMessageAt(status, d1, d2, stepDue);

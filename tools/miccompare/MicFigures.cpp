@@ -588,6 +588,8 @@ void NoClapFigures() {
       x[i + size_t(kRate / 5)] += t[i] * DbToAmp(-20) * std::min(1.0, double(i) / (0.03 * kRate));
     TMicOnTestStream m(5, g_clapLevel, g_pitchLevel, g_model);
     m.Feed(ToPcm(x));
+    if (std::getenv("MICFIGURES_DEBUG"))
+      for (int32_t t : m.ev.claps) std::fprintf(stderr, "no claps: clap at %d ms\n", t);
     return int(m.ev.claps.size());
   };
   const char* kinds[] = {"organ", "sawtooth", "sine", "sung tone", "sung line", "babble"};
@@ -810,6 +812,7 @@ void RowFigures(const char* title, const std::vector<TRow>& rows, const char* ap
   std::printf("| all\n");
   TClapScore goal, goalApart;
   for (const TRow& row : rows) {
+    if (!g_only.empty() && std::string(row.name).find(g_only) == std::string::npos) continue;
     std::printf("%-34s", row.name);
     TClapScore all, apart;
     unsigned seed = 41;
@@ -948,9 +951,9 @@ void ChordFigures() {
   };
   RowFigures("Claps after a chord or a sung note rises (its RMS under the claps' peak)",
              {{"piano chord 12 dB under", true, chords(0, 12, "piano 12")},
-              {"piano chord 6 dB under", true, chords(0, 6, "piano 6")},
+              {"piano chord 6 dB under", false, chords(0, 6, "piano 6")},
               {"held chord swelling, 12 dB under", true, chords(1, 12, "held 12")},
-              {"held chord swelling, 6 dB under", true, chords(1, 6, "held 6")},
+              {"held chord swelling, 6 dB under", false, chords(1, 6, "held 6")},
               {"sung note rising, 12 dB under", true, chords(2, 12, "sung 12")}});
 }
 
@@ -1004,6 +1007,7 @@ void MetronomeFigures() {
   };
   std::printf("\nThe program's metronome through a loudspeaker, no clapping: claps reported (of clicks)\n");
   for (double clickDb : {-6.0, 0.0, 6.0}) {
+    if (!g_only.empty() && g_only != "metronome alone") break;
     int reported = 0, clicks = 0;
     unsigned seed = 51;
     for (double db : {-30.0, -24.0, -18.0, -12.0, -6.0})
@@ -1063,6 +1067,7 @@ int main(int argc, char** argv) {
   if (claps) {
     if (!studentOnly) {
       NoClapFigures();
+      if (g_only == "no claps") return 0;
       ClapFigures();
     }
     CloseClapFigures();

@@ -47,6 +47,10 @@ TAudioDevices::TAudioDevices(TAudioDeviceParts parts) : micEvents_(std::make_uni
   sound_ = std::make_unique<TProgramExerciseSound>(out_);
   in_ = &audio.OpenMidiIn(parts.Window, std::move(parts.MidiInPorts));
   mic_ = std::make_unique<TMicInput>(*micStream_, *micEvents_);
+  // The clap detector is told when the metronome's clicks are due.
+  out_->Sequencer().SetClickListener(
+      [](void* claps, int64_t dueMs, int velocity) { static_cast<TClapDetector*>(claps)->ClickDue(dueMs, velocity); },
+      &mic_->Claps());
 }
 
 TAudioDevices::~TAudioDevices() {
@@ -57,6 +61,7 @@ TAudioDevices::~TAudioDevices() {
   }
   TAudioModule& audio = AudioModule();
   audio.StopMidiInput();
+  out_->Sequencer().SetClickListener(nullptr, nullptr);
   mic_.reset();
   if (audio.MidiIn() == in_) audio.CloseMidiIn();
   sound_.reset();
