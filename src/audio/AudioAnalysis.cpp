@@ -429,11 +429,11 @@ bool TClapDetector::OwnClick(int64_t onsetMs, double energy, bool whole) {
   return click;
 }
 
-void TClapDetector::ReportClap(IMicEvents& ev, bool whole) {
+void TClapDetector::ReportClap(IMicEvents& ev, bool whole, bool mayBeClick) {
   state_ = sWaiting;
   quietCount_ = 0;
   StartTail();
-  if (OwnClick(candidateTime_, candidateAbovePeak_, whole)) return;
+  if (mayBeClick && OwnClick(candidateTime_, candidateAbovePeak_, whole)) return;
   ev.Clap(static_cast<int32_t>(candidateTime_));
   const double weakest = weakest_.load(std::memory_order_relaxed);
   if (weakest == 0.0 || candidateStrength_ < weakest) weakest_.store(candidateStrength_, std::memory_order_relaxed);
@@ -584,7 +584,12 @@ void TClapDetector::ProcessHalf(const double* bands, int e, const int16_t* sampl
           // A click of the program's and a clap a moment apart: the first
           // is judged on its own (a click's part of it heard so far is no
           // measure of its level), the second looked at anew.
-          ReportClap(ev, false);
+          // Of two onsets near a click's time, the one nearer it is the click.
+          const TDueClick* c = ClickAt(candidateTime_);
+          const int64_t now = ClapTime(timeMs, half);
+          const bool clickNext = c && ClickAt(now) == c &&
+                                 std::abs(now - c->due - clickDelay_) < std::abs(candidateTime_ - c->due - clickDelay_);
+          ReportClap(ev, false, !clickNext);
           StartCandidate(strength, sum, samples, half, timeMs);
           break;
         }

@@ -171,8 +171,9 @@ class TClapDetector {
   void NewSound();
   void StartCandidate(double strength, double sum, const int16_t* samples, int half, int64_t timeMs);
   // The candidate died away as a clap does (whole: its sound was heard to
-  // the end); it is reported unless it is one of the program's own clicks.
-  void ReportClap(IMicEvents& ev, bool whole = true);
+  // the end); it is reported unless it may be one of the program's own
+  // clicks and is.
+  void ReportClap(IMicEvents& ev, bool whole = true, bool mayBeClick = true);
   // The program's own clicks (see ClickDue); audio thread.
   struct TDueClick {
     int64_t due = 0;

@@ -1088,3 +1088,127 @@ TEST_F(TClapFixture, ClapsUnderAToneBeatingSlowlyAgainstTheHalfBlocksAreFound) {
   }
 }
 
+
+// Claps as students clap them, one right after another (sixteenths at 150
+// bpm are 100 ms apart) and soft claps right after loud ones (an accented
+// rhythm): each is found once, at its onset, whatever came just before.
+TEST_F(TClapFixture, ClapsCloseTogetherAndSoftAfterLoudAreEachFound) {
+  struct TCase {
+    const char* what;
+    int gapMs;
+    double softDb;  // every second clap this much under the others
+  } cases[] = {{"100 ms apart", 100, 0.0},
+               {"130 ms apart", 130, 0.0},
+               {"170 ms apart", 170, 0.0},
+               {"10 dB under, 150 ms after a loud one", 150, -10.0},
+               {"10 dB under, 200 ms after a loud one", 200, -10.0}};
+  for (const TCase& c : cases) {
+    auto x = Room(11025 * 3, 20.0, 40);
+    std::vector<double> onsets;
+    for (int k = 0; k < 8; ++k) {
+      const int at = 3000 + k * c.gapMs * 11025 / 1000 + (k % 3) * 17;
+      const double peak = 12000.0 * (k % 2 ? std::pow(10.0, c.softDb / 20.0) : 1.0);
+      onsets.push_back(AddClap(x, at, peak, 50 + unsigned(k)));
+    }
+    FeedAfresh(x);
+    ASSERT_EQ(ev.claps.size(), onsets.size()) << c.what;
+    for (size_t k = 0; k < onsets.size(); ++k) EXPECT_NEAR(ev.claps[k], onsets[k], 3.0) << c.what << ", clap " << k;
+  }
+}
+
+// Claps in a live room: each clap's reverberation dies away over up to a
+// second (reverb as loud as the clap itself, or 6 dB louder far from the
+// microphone). Every clap is found once, on time, and no tail is a clap.
+TEST_F(TClapFixture, ClapsInAReverberantRoomAreEachFound) {
+  for (const auto& [rt60, drr] : {std::pair{0.5, 0.0}, std::pair{1.0, 0.0}, std::pair{1.0, -6.0}}) {
+    {
+      std::vector<double> claps(size_t(11025 * 4), 0.0), onsets;
+      int at = 7000;
+      for (int gapMs : {300, 450, 130, 600, 200, 350, 160}) {
+        onsets.push_back(AddClap(claps, at, 12000.0, unsigned(at)));
+        at += gapMs * 11025 / 1000;
+      }
+      auto x = micsignals::Convolve(claps, micsignals::RoomResponse(rt60, drr, 60));
+      const auto room = Room(int(x.size()), 20.0, 61);
+      for (size_t i = 0; i < x.size(); ++i) x[i] += room[i];
+      FeedAfresh(x);
+      ASSERT_EQ(ev.claps.size(), onsets.size()) << "RT60 " << rt60 << " s, reverb " << -drr << " dB over the clap";
+      for (size_t k = 0; k < onsets.size(); ++k)
+        EXPECT_NEAR(ev.claps[k], onsets[k], 6.0) << "RT60 " << rt60 << ", reverb " << -drr << " dB, clap " << k;
+    }
+  }
+}
+
+// Claps after a chord is struck or a sung note rises, 12 dB under the
+// claps' peak: the chord or note is no clap, and claps from 100 ms after its
+// start on are each found.
+TEST_F(TClapFixture, ClapsAfterAChordOrASungNoteRisesAreFound) {
+  const int n = 11025 * 2, start = 3000;
+  const std::vector<double> chord = {52, 56, 59, 64};
+  const auto sung = micsignals::SungTone(55, n - start, 1000.0, 25.0, 30.0, 63);
+  struct TCase {
+    const char* what;
+    std::vector<double> sound;
+    double gain;  // to an RMS of 3000
+  } cases[] = {{"piano chord", micsignals::PianoChord(chord, n - start, 62), 3000.0},
+               {"sung note", std::vector<double>(sung.begin(), sung.end()), 3.0}};
+  for (const TCase& c : cases) {
+    auto x = Room(n, 10.0, 64);
+    for (size_t i = 0; i < c.sound.size(); ++i) x[i + start] += c.sound[i] * c.gain;
+    std::vector<double> onsets;
+    for (int afterMs : {100, 350, 700, 950})
+      onsets.push_back(AddClap(x, start + afterMs * 11025 / 1000, 12000.0, unsigned(afterMs)));
+    FeedAfresh(x);
+    ASSERT_EQ(ev.claps.size(), onsets.size()) << c.what;
+    for (size_t k = 0; k < onsets.size(); ++k) EXPECT_NEAR(ev.claps[k], onsets[k], 3.0) << c.what << ", clap " << k;
+  }
+}
+
+// The program's own metronome through a small loudspeaker into the room,
+// its clicks a little under the claps' level and reaching the microphone
+// 60 ms after they are due (the detector is told when each is due, as the
+// sequencer tells it): with nobody clapping, no click is a clap, the first
+// ones included; claps on the clicks and between them are found (a clap on
+// a click at the click's onset).
+TEST_F(TClapFixture, TheMetronomesClicksThroughALoudspeakerAreNoClaps) {
+  const int beat = 11025 / 2, delay = 11025 * 60 / 1000, first = 4000, clicks = 12;
+  std::vector<double> speaker(size_t(first + clicks * beat + 11025), 0.0);
+  for (int k = 0; k < clicks; ++k) {
+    const auto click = micsignals::StickClick(unsigned(k % 4 == 0));
+    const double amp = k % 4 == 0 ? 8000.0 : 5500.0;  // the bar's first click louder
+    for (size_t i = 0; i < click.size(); ++i) speaker[size_t(first + k * beat + delay) + i] += amp * click[i];
+  }
+  speaker = micsignals::Convolve(micsignals::ThroughSmallSpeaker(speaker), micsignals::RoomResponse(0.4, 3.0, 65));
+  auto feed = [&](const std::vector<double>& x) {
+    fed = 0;
+    SetUp();
+    ev.claps.clear();
+    std::vector<int16_t> s(x.size());
+    for (size_t i = 0; i < x.size(); ++i) s[i] = int16_t(std::clamp(std::lround(x[i]), -32768L, 32767L));
+    int told = 0;
+    for (size_t i = 0; i + 128 <= s.size(); i += 128) {
+      // Handed over as the sequencer does, a moment before each is due.
+      for (; told < clicks && first + told * beat <= int(i) + 128 + 220; ++told)
+        d.ClickDue(std::llround((first + told * beat) * 1000.0 / 11025), told % 4 == 0 ? 110 : 90);
+      fed += 128;
+      d.FindClap(s.data() + i, int((fed / 128 - 1) % 16), std::llround(fed * 1000.0 / 11025), ev);
+    }
+  };
+  auto x = Room(int(speaker.size()), 20.0, 66);
+  for (size_t i = 0; i < x.size(); ++i) x[i] += speaker[i];
+  feed(x);
+  EXPECT_TRUE(ev.claps.empty()) << ev.claps.size() << " clicks taken for claps";
+  // From the fifth click on: claps on some clicks (a little early or late,
+  // as people clap) and between them.
+  std::vector<double> onsets;
+  const int offsets[] = {0, 8, -10, 4, -6};
+  for (int k = 4, j = 0; k < clicks; ++k) {
+    const int on = first + k * beat + delay;
+    if (k % 2 == 0) onsets.push_back(AddClap(x, on + offsets[j++ % 5] * 11025 / 1000, 12000.0, unsigned(k)));
+    if (k % 3 != 0) onsets.push_back(AddClap(x, on + beat / 2, 12000.0, unsigned(k + 100)));
+  }
+  std::sort(onsets.begin(), onsets.end());
+  feed(x);
+  ASSERT_EQ(ev.claps.size(), onsets.size()) ;
+  for (size_t k = 0; k < onsets.size(); ++k) EXPECT_NEAR(ev.claps[k], onsets[k], 10.0) << "clap " << k;
+}

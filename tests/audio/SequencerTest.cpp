@@ -115,6 +115,35 @@ TEST_F(SequencerTest, SilentMetronomeSkipsOnlyTrackTwoNoteOns) {
   EXPECT_EQ(Window.Posted().size(), 1u);
 }
 
+// The clap detector hears of every click the metronome track sounds, when it
+// is due and at its velocity; not of a silent metronome's, nor of track 1's notes.
+TEST_F(SequencerTest, TheMetronomesClicksAreToldWithTheirDueTimes) {
+  std::vector<std::pair<int64_t, int>> told;
+  Seq.SetClickListener(
+      [](void* to, int64_t dueMs, int velocity) {
+        static_cast<std::vector<std::pair<int64_t, int>>*>(to)->emplace_back(dueMs, velocity);
+      },
+      &told);
+  Seq.SetPlayTempo(90);
+  for (const bool sounding : {true, false}) {
+    SCOPED_TRACE(sounding);
+    told.clear();
+    Seq.ClearPlayBuffer();
+    Seq.SetMetronomeSound(sounding);
+    QueueNote(2, 500, 37);
+    QueueNote(2, 500, 37);
+    QueueNote(1, 700, 60);
+    const int64_t start = Time.Clock.Now;
+    Seq.StartPlayBuffer();
+    Time.Drain(Timer, Seq);
+    if (sounding)
+      EXPECT_EQ(told, (std::vector<std::pair<int64_t, int>>{{start, 100}, {start + 500, 100}}));
+    else
+      EXPECT_TRUE(told.empty());
+  }
+  Seq.SetClickListener(nullptr, nullptr);
+}
+
 TEST_F(SequencerTest, StartWhilePlayingDoesNothingAndEmptyStartEndsAtOnce) {
   QueueNote(1, 100);
   Seq.StartPlayBuffer();
