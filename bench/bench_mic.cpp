@@ -89,6 +89,26 @@ void BM_ClapPerBlock(benchmark::State& state) {
 }
 BENCHMARK(BM_ClapPerBlock);
 
+// The same with the metronome sounding: a click due every 40 blocks (464 ms).
+void BM_ClapPerBlockWithClicks(benchmark::State& state) {
+  TClapDetector d;
+  d.Open();
+  d.StartSampling();
+  TNullEvents ev;
+  const auto block = Tone(128);
+  int b = 0;
+  int64_t t = 0;
+  for (auto _ : state) {
+    if (b % 40 == 0) d.ClickDue(t + 20, 100);
+    d.FindClap(block.data(), b & 15, t, ev);
+    ++b;
+    t += 12;
+  }
+  state.counters["x_realtime"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * 128 / 11025, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_ClapPerBlockWithClicks);
+
 }  // namespace
 
 BENCHMARK_MAIN();

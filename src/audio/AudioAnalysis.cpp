@@ -148,6 +148,7 @@ constexpr double kOneWindow = 2.0;
 // the level before it; it is a sound that stays once its power, over three
 // half blocks, has not fallen for kTailHolds half blocks (64 ms).
 constexpr double kTailEnds = 1.5;
+constexpr int kTailHolds = 11;
 // A clap in a live room: its power over three half blocks has fallen under
 // kRoomFall of its peak after kConfirmHalves, and then falls by kRoomFalls
 // again within kRoomHalves (93 ms); a chord struck or a tone that stays
@@ -168,7 +169,6 @@ constexpr double kClickMargin = 1.25;
 // its second half block on, to kNewOnset times the half block before and
 // kOnsetAgain of the loudest it has been.
 constexpr double kOnsetAgain = 0.7;
-constexpr int kTailHolds = 11;
 }  // namespace
 
 TClapDetector::TClapDetector() {

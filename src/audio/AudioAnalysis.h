@@ -70,8 +70,13 @@ class TRadix2Fft {
 // transform, 861 to 5168 Hz, its power averaged with that of the window
 // halfway between it and the one before) is compared bin by bin with the
 // loudest of the background it follows (a room's noise, a fan, a held tone
-// or drone) and the bin's power in the 39 half blocks before the last one
-// (226 ms). A periodic sound's power in one window rises and falls with
+// or drone), the bin's power in the 39 half blocks before the last one
+// (226 ms) and its power in the five before the last one (29 ms). A clap and
+// its tail are kept in the 39 at most at the background's level: the next
+// clap, however soon after and however soft, is measured against the room,
+// and the tail (its ringing, a live room's reverberation) only against the
+// half blocks just before it, which it never rises above as it dies away. A
+// periodic sound's power in one window rises and falls with
 // where its period falls in it (a tone near 172 Hz by 25 dB, with a beat of
 // 100 ms to seconds); the two windows' average swings by a few dB, and its
 // loudest recent half blocks hold that. Only a sound louder than the
@@ -80,7 +85,11 @@ class TRadix2Fft {
 // when its power, summed over three half blocks (more than a low voice's
 // period), dies away within 8 half blocks (46 ms), as a clap's does, both
 // above the loudest the band recently was and over the background's mean,
-// having stood out of that loudest; it is then reported at its onset. A
+// having stood out of that loudest; it is then reported at its onset. In a
+// live room a clap's sound dies away more slowly: a candidate that was
+// loudest in its first three half blocks, has fallen under three quarters
+// of that after eight and falls on by 30 % within sixteen (93 ms) is a clap
+// too; a struck chord or a tone does neither. A
 // candidate under the background in the very next half block is a click (a
 // voice's pulse); one that stays is a new sound (a tone or a talker
 // starting): the background takes it over and nothing is reported. After a
@@ -114,9 +123,6 @@ class TClapDetector {
   // onset at a click's time is a clap only when it stands clearly above the
   // click alone.
   void ClickDue(int64_t dueMs, int velocity);
-  // The learnt delay from a click's due time to its onset at the
-  // microphone, in ms; -1 while not known.
-  int ClickDelay() const { return clickDelay_; }
 
   // The level meter's energy of 64 samples: their unwindowed band
   // magnitudes (bins 5..30) summed and divided by 16384; bands gets the
