@@ -1141,7 +1141,7 @@ TEST_F(TClapFixture, ClapsInAReverberantRoomAreEachFound) {
 
 // Claps after a chord is struck or a sung note rises, 12 dB under the
 // claps' peak: the chord or note is no clap, and claps from 100 ms after its
-// start on are each found.
+// start on, 150 ms or more apart, are each found.
 TEST_F(TClapFixture, ClapsAfterAChordOrASungNoteRisesAreFound) {
   const int n = 11025 * 2, start = 3000;
   const std::vector<double> chord = {52, 56, 59, 64};
@@ -1156,7 +1156,7 @@ TEST_F(TClapFixture, ClapsAfterAChordOrASungNoteRisesAreFound) {
     auto x = Room(n, 10.0, 64);
     for (size_t i = 0; i < c.sound.size(); ++i) x[i + start] += c.sound[i] * c.gain;
     std::vector<double> onsets;
-    for (int afterMs : {100, 350, 700, 950})
+    for (int afterMs : {100, 250, 400, 750, 950})
       onsets.push_back(AddClap(x, start + afterMs * 11025 / 1000, 12000.0, unsigned(afterMs)));
     FeedAfresh(x);
     ASSERT_EQ(ev.claps.size(), onsets.size()) << c.what;
