@@ -185,6 +185,9 @@ std::vector<tHmtKernel::tSetupItemNote> tHmtKernel::TakeInSetupItems(tExerciseSe
       }
     }
   }
+  std::stable_sort(notes.begin(), notes.end(), [](const tSetupItemNote& a, const tSetupItemNote& b) {
+    return std::pair(a.Exercise, a.Item) < std::pair(b.Exercise, b.Item);
+  });
   return notes;
 }
 

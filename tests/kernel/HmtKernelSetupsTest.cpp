@@ -362,6 +362,7 @@ TEST_F(KernelSetupsCustomItems, TheTeachersItemsAreAskedOnAnotherComputerAndTheS
   EXPECT_TRUE(said.contains("Teacher's 28")) << said.toStdString();
   EXPECT_TRUE(said.contains("as item 30")) << said.toStdString();
   EXPECT_TRUE(said.contains("Teacher's 29")) << said.toStdString();
+  EXPECT_LT(said.indexOf("28"), said.indexOf("29")) << "listed by item number";
   // The items brought in are kept in this computer's custom items.
   auto stored = std::make_unique<TToneDataV5>(DefaultItemLibrary());
   ASSERT_TRUE(LoadCustomItems(*stored));
