@@ -251,7 +251,22 @@ void SetHighscoreFileAside(const std::string& name) {
 // from the tutor, and every entry whose own CRC holds under that layout is
 // kept. The file holds the scores of every user of the computer.
 bool RebuildHighscoreHeader(const std::string& tutorFile, const std::string& name,
-                            const tFirstLessonIndexes& firstLessons, const std::vector<uint8_t>& bytes) {
+                            const tFirstLessonIndexes& firstLessons) {
+  // Held while it is replaced, and read again here: a score another
+  // program saves meanwhile waits for the new file instead of being lost
+  // with the old one.
+  TDataFile held;
+  std::vector<uint8_t> bytes;
+  if (!held.OpenForWriting(name, "Error saving highscore (1)") || !held.ReadAll(bytes)) return false;
+  if (bytes.size() >= kHeaderSize) {
+    tFileHighScoreHeader now;
+    std::memcpy(&now, bytes.data(), kHeaderSize);
+    if (HighscoreHeaderCrc(now) == now.Crc) {  // repaired by another program meanwhile
+      tFirstLessonIndexes stored;
+      std::memcpy(stored.data(), now.FirstLessons, sizeof now.FirstLessons);  // the field is packed
+      return SameLessonLayout(stored, firstLessons);
+    }
+  }
   tFileHighScoreHeader header;
   std::string title;
   tFirstLessonIndexes readFirst{};
@@ -347,7 +362,7 @@ bool ReadHighscoreHeader(const std::string& tutorFile, const tFirstLessonIndexes
   if (bytes.size() <= kHeaderSize) return false;
   tFileHighScoreHeader header;
   std::memcpy(&header, bytes.data(), kHeaderSize);
-  if (HighscoreHeaderCrc(header) != header.Crc) return RebuildHighscoreHeader(tutorFile, name, firstLessons, bytes);
+  if (HighscoreHeaderCrc(header) != header.Crc) return RebuildHighscoreHeader(tutorFile, name, firstLessons);
   tFirstLessonIndexes stored;
   std::memcpy(stored.data(), header.FirstLessons, sizeof header.FirstLessons);  // the field is packed
   if (SameLessonLayout(stored, firstLessons)) return true;

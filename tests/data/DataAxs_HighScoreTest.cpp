@@ -4,6 +4,7 @@
 #include <cstddef>
 
 #include "DataAxsStoreFixture.h"
+#include "ForkHolder.h"
 
 using namespace hmdata;
 
@@ -357,4 +358,30 @@ TEST(DataAxsHighScore, AnIncompleteEntryAtTheEndIsCutWithACopyAndNewEntriesAreSt
   ASSERT_TRUE(LoadsWithEntries(3));
   EXPECT_EQ((*HighscoreList)[1]->Item.Totals[0], 14u);
   EXPECT_EQ((*HighscoreList)[2]->Item.Totals[4], 12u);
+}
+
+// A damaged header is rebuilt only while holding the file: another program
+// saving a score into it at that moment is never written into a file that
+// is then replaced.
+TEST(DataAxsHighScore, AHeaderIsNotRebuiltUnderAnotherProgramHoldingTheFile) {
+  FreshDataStore("hisheld");
+  TTutorFixture tutor;
+  ASSERT_TRUE(SaveHighscore(Tutor(), Student(1, "A_A"), 1, 10, 1));
+  auto b = ReadBytes(HiS());
+  b[60] ^= 0x04;  // the header's CRC fails
+  WriteBytes(HiS(), b);
+  {
+    TForkHolder other(HiS());
+    ASSERT_TRUE(other.Held());
+    SetDataFileRetryPause([](int) {});
+    TScriptedMessageBoxes boxes;
+    boxes.Script({IDCANCEL});
+    ReadHighscoreHeader(Tutor(), Layout());
+    SetDataFileRetryPause(nullptr);
+    EXPECT_EQ(ReadBytes(HiS()), b) << "the file was replaced while another program held it";
+  }
+  // Once free it is repaired.
+  TScriptedMessageBoxes boxes;
+  EXPECT_TRUE(ReadHighscoreHeader(Tutor(), Layout()));
+  ASSERT_TRUE(LoadsWithEntries(1));
 }
