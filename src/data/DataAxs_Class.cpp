@@ -244,9 +244,15 @@ bool SaveCustomItems(const TToneDataV5& library) {
   if (written.empty()) return true;
   std::string error;
   const std::string path = CustomItemsFilePath();
-  if (!ReplaceFileContents(path, path + ".tmp", bytes, error)) {
-    ReportDataError(DataLanguageText(5031, "Could not write the data file"), error);
-    return false;
+  bool replaced = false;
+  if (!ReplaceFileContents(path, path + ".tmp", bytes, error, &replaced)) {
+    if (!replaced) {
+      ReportDataError(DataLanguageText(5031, "Could not write the data file"), error);
+      return false;
+    }
+    // In place; only the folder's flush after the rename failed.
+    ReportDataError(DataLanguageText(5941, "The change was saved, but the disk did not confirm it"),
+                    DataLanguageText(5944, "It may be lost if the computer stops now.") + "\r\n" + error);
   }
   for (const auto& [part, item] : written) {
     g_storedItems[part->StoredSlot][item.Index - 1] = item;

@@ -133,6 +133,11 @@ bool WriteJournal(const std::string& path, int64_t offset, const uint8_t* bytes,
   return true;
 }
 
+// Removes the journal without waiting for the disk; true when it is gone.
+bool UnlinkJournal(const std::string& path) {
+  return ::unlink(JournalPathOf(path).c_str()) == 0 || errno == ENOENT;
+}
+
 bool RemoveJournal(const std::string& path) {
   const std::string journal = JournalPathOf(path);
   if (::unlink(journal.c_str()) != 0) return errno == ENOENT;
@@ -288,27 +293,52 @@ bool TDataFile::WriteAt(int64_t offset, const void* buffer, size_t count) {
     }
   }
   const size_t allowed = AllowedBytes(path_, count);
-  const bool written = WriteFork(fork_, p, allowed);
-  if (!written || allowed < count) {
-    if (allowed < count) ReportDataError(context_, MacErrorText(dskFulErr) + "\r\n" + path_);
-    const bool restored = MacFileSeek(fork_, int32_t(offset), 0) == 0 && WriteFork(fork_, old.data(), old.size()) &&
-                          MacForkSetSize(fork_, end) && (!inPlace || MacForkFlush(fork_));
-    // Only once the old bytes are back for sure does the journal go; else
-    // it stays, and the next open (or write) puts the new bytes in whole.
-    if (inPlace && restored) RemoveJournal(path_);
+  const bool written = WriteFork(fork_, p, allowed) && allowed == count;
+  const std::string failure = MacErrorText(allowed < count ? dskFulErr : ioErr) + "\r\n" + path_;
+  if (!inPlace) {
+    if (written) return true;
+    // An append that did not go through whole is cut off again.
+    if (MacForkSetSize(fork_, end)) MacForkFlush(fork_);
+    if (allowed < count) ReportDataError(context_, failure);
     return false;
   }
-  if (inPlace) {
-    // The journal goes only once the file holds the new bytes for sure.
-    if (!MacForkFlush(fork_)) {
-      ReportDataError(context_, MacErrorText(ioErr) + "\r\n" + path_);
+  const bool flushed = written && MacForkFlush(fork_);
+  if (!flushed) {
+    // The update is taken back: the old bytes go back in place, and once
+    // they are on the disk the journal goes (unlinked, it can no longer put
+    // the new bytes in at the next open).
+    const bool restored = MacFileSeek(fork_, int32_t(offset), 0) == 0 && WriteFork(fork_, old.data(), old.size()) &&
+                          MacForkSetSize(fork_, end) && MacForkFlush(fork_);
+    if (restored && UnlinkJournal(path_)) {
+      ReportDataError(context_, failure);
       return false;
     }
-    if (!RemoveJournal(path_)) {
-      ReportDataError(context_, MacErrorText(MacResultOfErrno(errno)) + "\r\n" + JournalPathOf(path_));
-      return false;
-    }
+    // Taking it back failed too: the journal holds the whole update and
+    // finishes it at the next open of the file, which is said in place of a
+    // failure (the change is not lost).
+    ReportDataError(DataLanguageText(5942, "The change will be completed the next time the file is opened"),
+                    DataLanguageText(5943, "It could not be written whole now; it was kept beside the file:") +
+                        "\r\n" + JournalPathOf(path_));
+    return false;
   }
+  // The file holds the new bytes for sure. A journal that cannot be removed
+  // only repeats them, and is finished (to the same bytes) at the next open.
+  RemoveJournal(path_);
+  return true;
+}
+
+bool TDataFile::WriteRecord(int64_t offset, const void* buffer, size_t count) {
+  const int64_t end = Size();
+  if (!WriteAt(offset, buffer, count)) return false;
+  if (offset < end) return true;  // in place: the update was flushed
+  if (MacForkFlush(fork_)) return true;
+  // An appended record the disk did not confirm is taken off again.
+  if (MacForkSetSize(fork_, end) && MacForkFlush(fork_)) {
+    ReportDataError(context_, MacErrorText(ioErr) + "\r\n" + path_);
+    return false;
+  }
+  ReportDataError(DataLanguageText(5941, "The change was saved, but the disk did not confirm it"),
+                  DataLanguageText(5944, "It may be lost if the computer stops now.") + "\r\n" + path_);
   return true;
 }
 

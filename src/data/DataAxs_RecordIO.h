@@ -144,8 +144,16 @@ class TDataFile : private TNonCopyable {
   bool ReadAll(std::vector<uint8_t>& bytes) const;
   // Reads Count bytes at Offset; false unless all of them came.
   bool ReadAt(int64_t offset, void* buffer, size_t count) const;
-  // Writes all Count bytes at Offset; false (and reported) when not all went.
+  // Writes all Count bytes at Offset. Bytes that replace stored ones are
+  // journaled and flushed: true when the file holds them; false (and
+  // reported) when the update was taken back, or, where even that failed,
+  // when its journal finishes it at the next open of the file (which is
+  // said instead). An append that fails is cut off again (false); a
+  // successful one is not flushed yet.
   bool WriteAt(int64_t offset, const void* buffer, size_t count);
+  // WriteAt, with an append flushed as well: false (and reported) only when
+  // the file holds what it held before.
+  bool WriteRecord(int64_t offset, const void* buffer, size_t count);
   bool Truncate(int64_t size);
   bool Sync();
   // Reads the whole file as the next open will find it: with a write of

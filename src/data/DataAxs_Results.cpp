@@ -371,7 +371,8 @@ bool AppendResult(TFileResultHeadV5 head, std::vector<tChordResultNameItem> item
     if (end < old.size()) {
       if (!KeepTornTail(path, old, end) || !file.Truncate(int64_t(end))) return false;
       if (FirstReportOf(path, end, old.size()))
-        ReportDataError(ResultsWriteContext(), TornTailText(path, old.size() - end));
+        ReportDataError(DataLanguageText(5945, "The results file ended in an incomplete result and was mended"),
+                        TornTailText(path, old.size() - end));
     }
   }
   g_lastAppend = {};
@@ -379,15 +380,17 @@ bool AppendResult(TFileResultHeadV5 head, std::vector<tChordResultNameItem> item
   if (!written || !file.Sync()) {
     // Not stored: nothing of it may stay behind.
     if (!file.Truncate(int64_t(end))) {
-      if (written)
-        ReportDataError(ResultsWriteContext(),
+      if (written) {
+        // It stays, whole: stored, as the next start finds it.
+        ReportDataError(DataLanguageText(5941, "The change was saved, but the disk did not confirm it"),
                         path + "\r\n" +
                             DataLanguageText(5928, "The result is in the file whole, but the disk did not confirm "
                                                    "it; it may be lost if the computer stops now."));
-      else
-        ReportDataError(ResultsWriteContext(), path +
-                                                   "\r\nA result that could not be stored is still partly in the file; "
-                                                   "it will be cut before the next result is stored.");
+        return true;
+      }
+      ReportDataError(ResultsWriteContext(), path +
+                                                 "\r\nA result that could not be stored is still partly in the file; "
+                                                 "it will be cut before the next result is stored.");
     }
     return false;
   }
@@ -557,9 +560,15 @@ bool SaveResults(int userId) {
   });
   if (sound < current.size() && !KeepTornTail(path, current, sound)) return false;
   std::string error;
-  if (!ReplaceFileContents(path, path.substr(0, path.size() - 4) + ".tmp", bytes, error)) {
-    ReportDataError(ResultsWriteContext(), error);
-    return false;
+  bool replaced = false;
+  if (!ReplaceFileContents(path, path.substr(0, path.size() - 4) + ".tmp", bytes, error, &replaced)) {
+    if (!replaced) {
+      ReportDataError(ResultsWriteContext(), error);
+      return false;
+    }
+    // In place; only the folder's flush after the rename failed.
+    ReportDataError(DataLanguageText(5941, "The change was saved, but the disk did not confirm it"),
+                    DataLanguageText(5944, "It may be lost if the computer stops now.") + "\r\n" + error);
   }
   return true;
 }
@@ -646,7 +655,6 @@ bool DeleteResultsBefore(int userId, int& deleted, double date) {
     ReportDataError(DataLanguageText(5927, "The results were deleted, but the disk did not confirm it"),
                     error + "\r\n" +
                         DataLanguageText(5929, "The deleted results may come back if the computer stops now."));
-    return false;
   }
   deleted = removed;
   return true;

@@ -155,13 +155,17 @@ bool AppendResult(TFileResultHeadV5 head, std::vector<tChordResultNameItem> item
 // Returns false when the file could not be opened.
 bool LoadResults(int userId);
 // Rewrites a user's results file with ResultList; the file ends up holding
-// exactly what was written. The old file stays as it was on any failure.
+// exactly what was written. The old file stays as it was on any failure
+// (false); a new file in place that the disk did not confirm is saved (true,
+// and said).
 bool SaveResults(int userId);
 // Fills FilteredResults with the entries of ResultList of one exercise.
 void FilterResults(int exerciseId, bool bestOnly, bool tutorOnly, double from);
 // Removes the results dated on Date's day or earlier (and those with UserId 0).
 // The new file is written completely and flushed before it replaces the old
 // one; on any failure the old file is untouched and the result is false.
+// Once the new file is in place the results are deleted (true), also when
+// the disk did not confirm it (which is said).
 bool DeleteResultsBefore(int userId, int& deleted, double date);
 // Adds results to a user's results file under one write lock, the way
 // DeleteResultsBefore rewrites it: a result whose ResultSortKey is already in

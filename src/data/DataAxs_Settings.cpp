@@ -77,7 +77,7 @@ bool ReadRecordAt(const TDataFile& file, int64_t offset, void* rec, int32_t size
 // Writes a record in place (journaled: a kill leaves the old record or the
 // new, never a mix) or appends it, and flushes it either way.
 bool WriteRecordAt(TDataFile& file, int64_t offset, const void* rec, int32_t size) {
-  return file.WriteAt(offset, rec, size_t(size)) && file.Sync();
+  return file.WriteRecord(offset, rec, size_t(size));
 }
 
 // Offset of the user's settings record in an open file, or -1. With

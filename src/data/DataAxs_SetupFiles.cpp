@@ -304,12 +304,19 @@ bool SaveExerciseFile(const std::string& FileName, const tExerciseSetupV5& Setup
   }
   // Written whole beside the file, flushed, then renamed over it: a failure
   // or a kill leaves the old set-up or the new one.
-  // False on any failure; the callers report it in their own words.
+  // False when the old set-up stays; the callers report it in their own
+  // words. A set-up in place whose folder the disk did not confirm is saved,
+  // and that is said here.
   // The temporary file is this program's own: two programs saving one
   // set-up at the same moment (a shared lesson in the common folder) both
   // succeed, and the later one's set-up is the file's.
   std::string error;
-  if (!ReplaceFileContents(path, path + "." + std::to_string(::getpid()) + ".tmp", bytes, error)) return false;
+  bool replaced = false;
+  if (!ReplaceFileContents(path, path + "." + std::to_string(::getpid()) + ".tmp", bytes, error, &replaced)) {
+    if (!replaced) return false;
+    ReportDataError(DataLanguageText(5941, "The change was saved, but the disk did not confirm it"),
+                    DataLanguageText(5944, "It may be lost if the computer stops now.") + "\r\n" + error);
+  }
   GiveUsualMode(path);
   return true;
 }

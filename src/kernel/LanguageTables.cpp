@@ -904,6 +904,11 @@ const char* const kLanguageTableText = R"TABLE(
 5928 V
 5929 V
 5940 V
+5941 V
+5942 V
+5943 V
+5944 V
+5945 V
 5970 V
 5971 V
 5972 V
