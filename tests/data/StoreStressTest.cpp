@@ -3,12 +3,15 @@
 // its writes at random bytes. A workload
 // is a script of steps drawn from a seed; step v writes version v of one of
 // the store's records (a settings record, the common record, a user, a
-// high-score entry, a results entry, a set-up file). A child runs it and
-// tells the parent each step that returned true; the fault hook kills it at
-// a chosen file call (a write killed there has put half its bytes down), or
-// a write stops at a chosen byte and the child dies at the next file call.
-// Afterwards every record must hold the version of its last acknowledged
-// step, or of a step the kill interrupted, and be whole.
+// high-score entry, a results entry, a set-up file) or, in the stores that
+// delete, deletes one (a user, a settings record, a custom item, a user's
+// older results). A child runs it and tells the parent each step that
+// returned true; the fault hook kills it at a chosen file call (a write
+// killed there has put half its bytes down), or a write stops at a chosen
+// byte and the child dies at the next file call. Afterwards every record
+// must hold the version of its last acknowledged step (or be gone after an
+// acknowledged deletion), or what a step the kill interrupted left, and be
+// whole; a results file must hold every acknowledged result not deleted.
 //
 // HARMONAUT_KILL_TRIALS sets the trials per store (short by default, `make
 // stress` runs 1,000); HARMONAUT_STRESS_SEED repeats the workloads of a
@@ -35,15 +38,28 @@ using namespace hmdata;
 namespace {
 
 constexpr int kTorn = -1;       // a record that mixes versions or fails its check
+constexpr int kGone = -2;       // no record (deleted)
 constexpr int kSteps = 12;      // steps of a workload
 constexpr int kWorkloads = 6;   // workloads per store, each killed at every call first
+
+// One step of a workload: the record it writes, or deletes.
+struct TStep {
+  int Key = 0;
+  bool Delete = false;
+};
+using TWorkload = std::vector<TStep>;  // steps 1..kSteps (entry 0 unused)
 
 struct TStressStore {
   const char* Name;
   int Keys;
   std::function<void()> Prepare;                    // fresh store, version 0 of every record
   std::function<bool(int key, int version)> Write;  // one step
-  std::function<int(int key)> Stored;               // version held now, or kTorn
+  std::function<int(int key)> Stored;               // version held now, kGone or kTorn
+  // A deletion step (v is its step); empty for a store that deletes nothing.
+  std::function<bool(int key, int version)> Delete = nullptr;
+  // Where a record holds many versions (a results file), the check of all
+  // of them after a kill: empty when it holds what it must.
+  std::function<std::string(int key, const TWorkload& steps, const std::set<int>& acked)> Verify = nullptr;
 };
 
 // A Prepare that makes a fresh store `name` and writes version 0 of each of
@@ -56,17 +72,22 @@ std::function<void()> FreshAtVersionZero(const char* name, int keys, std::functi
   };
 }
 
-// The record each step of a workload writes.
-std::vector<int> WorkloadKeys(uint32_t seed, int keys) {
+// The record each step of a workload writes; about one step in four
+// deletes, in a store that deletes.
+TWorkload WorkloadSteps(uint32_t seed, int keys, bool deletes) {
   std::mt19937 random(seed);
-  std::vector<int> k(kSteps + 1, 0);
-  for (int v = 1; v <= kSteps; ++v) k[size_t(v)] = int(random() % unsigned(keys));
+  TWorkload k(kSteps + 1);
+  for (int v = 1; v <= kSteps; ++v) {
+    k[size_t(v)].Key = int(random() % unsigned(keys));
+    k[size_t(v)].Delete = deletes && random() % 4 == 0;
+  }
   return k;
 }
 
-void RunWorkload(const TStressStore& store, const std::vector<int>& keys, int ackFd) {
+void RunWorkload(const TStressStore& store, const TWorkload& steps, int ackFd) {
   for (int v = 1; v <= kSteps; ++v) {
-    if (!store.Write(keys[size_t(v)], v)) continue;
+    const TStep& step = steps[size_t(v)];
+    if (!(step.Delete ? store.Delete(step.Key, v) : store.Write(step.Key, v))) continue;
     const int32_t a = v;
     if (ackFd >= 0) (void)!::write(ackFd, &a, sizeof a);
   }
@@ -78,7 +99,7 @@ struct TCallCount {
   int Calls = 0, Writes = 0;
 };
 
-TCallCount CountCalls(const TStressStore& store, const std::vector<int>& keys) {
+TCallCount CountCalls(const TStressStore& store, const TWorkload& keys) {
   store.Prepare();
   TScriptedMessageBoxes boxes;
   TCallCount n;
@@ -104,7 +125,7 @@ struct TKillPoint {
 };
 
 // Runs the workload in a child killed at the point; the acknowledged steps.
-std::set<int> RunKilled(const TStressStore& store, const std::vector<int>& keys, TKillPoint at, bool* killed) {
+std::set<int> RunKilled(const TStressStore& store, const TWorkload& keys, TKillPoint at, bool* killed) {
   return RunKillTrial(
       [&](int fd) {
         int seen = 0, writes = 0;
@@ -128,17 +149,21 @@ std::set<int> RunKilled(const TStressStore& store, const std::vector<int>& keys,
 }
 
 // The versions a record may hold after a kill: that of its last
-// acknowledged step (0 without one), or of a later step on it that had begun.
-std::set<int> Allowed(const std::vector<int>& keys, const std::set<int>& acked, int key) {
+// acknowledged step (0 without one; kGone after a deletion), or what a later
+// step on it that had begun left.
+std::set<int> Allowed(const TWorkload& steps, const std::set<int>& acked, int key) {
+  const auto state = [&](int v) { return v > 0 && steps[size_t(v)].Delete ? kGone : v; };
   const int reached = acked.empty() ? 0 : *acked.rbegin();
   int last = 0;
   for (int v : acked)
-    if (keys[size_t(v)] == key) last = v;
-  std::set<int> allowed{last};
+    if (steps[size_t(v)].Key == key) last = v;
+  std::set<int> allowed{state(last)};
   for (int v = last + 1; v <= std::min(reached + 1, kSteps); ++v)
-    if (keys[size_t(v)] == key && !acked.count(v)) allowed.insert(v);
+    if (steps[size_t(v)].Key == key && !acked.count(v)) allowed.insert(state(v));
   return allowed;
 }
+
+std::string VersionText(int v) { return v == kTorn ? "torn" : v == kGone ? "gone" : std::to_string(v); }
 
 int StressTrials() {
   const char* n = std::getenv("HARMONAUT_KILL_TRIALS");
@@ -155,10 +180,12 @@ void StressStore(const TStressStore& store) {
   const uint32_t base = BaseSeed();
   std::cout << "[ stress   ] " << store.Name << ": seed " << base << " (HARMONAUT_STRESS_SEED)\n";
   SCOPED_TRACE(std::string(store.Name) + ", HARMONAUT_STRESS_SEED=" + std::to_string(base));
-  std::vector<std::vector<int>> workloads;
+  std::vector<TWorkload> workloads;
   std::vector<TCallCount> counts;
+  int deletions = 0;
   for (int w = 0; w < kWorkloads; ++w) {
-    workloads.push_back(WorkloadKeys(base + uint32_t(w), store.Keys));
+    workloads.push_back(WorkloadSteps(base + uint32_t(w), store.Keys, store.Delete != nullptr));
+    for (const TStep& step : workloads.back()) deletions += step.Delete;
     counts.push_back(CountCalls(store, workloads.back()));
     ASSERT_GE(counts.back().Calls, kSteps) << "workload " << w;
     ASSERT_GE(counts.back().Writes, 1) << "workload " << w;
@@ -182,7 +209,7 @@ void StressStore(const TStressStore& store) {
     SCOPED_TRACE("workload " + std::to_string(w) +
                  (at.Cut < 0 ? ", kill at file call " + std::to_string(at.Nth)
                              : ", kill " + std::to_string(at.Cut) + " per mille into write " + std::to_string(at.Nth)));
-    const std::vector<int>& keys = workloads[size_t(w)];
+    const TWorkload& keys = workloads[size_t(w)];
     ++done;
     store.Prepare();
     bool killed = false;
@@ -191,11 +218,17 @@ void StressStore(const TStressStore& store) {
 
     TScriptedMessageBoxes boxes;
     for (int key = 0; key < store.Keys; ++key) {
+      if (store.Verify) {
+        const std::string wrong = store.Verify(key, keys, acked);
+        EXPECT_TRUE(wrong.empty()) << "record " << key << ": " << wrong;
+        continue;
+      }
       const std::set<int> allowed = Allowed(keys, acked, key);
       const int stored = store.Stored(key);
-      EXPECT_TRUE(allowed.count(stored)) << "record " << key << " holds version " << stored
-                                         << (stored == kTorn ? " (torn)" : "") << ", last acknowledged "
-                                         << *allowed.begin();
+      std::string may;
+      for (int v : allowed) may += " " + VersionText(v);
+      EXPECT_TRUE(allowed.count(stored)) << "record " << key << " holds " << VersionText(stored) << ", may hold"
+                                         << may;
     }
     // And the store takes further writes, which read back whole.
     for (int key = 0; key < store.Keys; ++key) {
@@ -205,7 +238,11 @@ void StressStore(const TStressStore& store) {
     if (::testing::Test::HasFailure()) break;  // one failing trial tells it all, with its seed
   }
   EXPECT_GT(kills, done / 2);
-  std::cout << "[ stress   ] " << store.Name << ": " << done << " trials, " << kills << " kills\n";
+  if (store.Delete) {
+    EXPECT_GT(deletions, 0) << "the workloads hold no deletion";
+  }
+  std::cout << "[ stress   ] " << store.Name << ": " << done << " trials, " << kills << " kills, " << deletions
+            << " deletions in " << kWorkloads << " workloads\n";
   ::testing::Test::RecordProperty(std::string(store.Name) + "_kill_trials", done);
 }
 
@@ -242,16 +279,27 @@ TStressStore StressedSettings() {
             return SaveSettings(uint16_t(key + 1));
           },
           [](int key) {
-            if (!LoadSettings(uint16_t(key + 1)) || ProgramSettingsRec.UserId != key + 1) return kTorn;
-            const auto* bytes = reinterpret_cast<const uint8_t*>(&ProgramSettingsRec);
-            std::set<int> seen;
-            for (size_t at : kVersionSpots) {
-              int v = 0;
-              std::memcpy(&v, bytes + at, 4);
-              seen.insert(v);
+            // The file as the next start reads it (an update cut short
+            // finished first): the user's one record, whole, or none.
+            FinishInterruptedUpdate(SettingsFilePath());
+            const auto bytes = ReadBytes(SettingsFilePath());
+            int found = kGone;
+            for (size_t at = 0; at + sizeof(TFileSettingsV5) <= bytes.size(); at += sizeof(TFileSettingsV5)) {
+              uint16_t id = 0;
+              std::memcpy(&id, bytes.data() + at, 2);
+              if (id != key + 1) continue;
+              if (found != kGone) return kTorn;  // twice
+              std::set<int> seen;
+              for (size_t spot : kVersionSpots) {
+                int v = 0;
+                std::memcpy(&v, bytes.data() + at + spot, 4);
+                seen.insert(v);
+              }
+              found = seen.size() == 1 ? *seen.begin() : kTorn;
             }
-            return seen.size() == 1 ? *seen.begin() : kTorn;
-          }};
+            return found;
+          },
+          [](int key, int) { return DeleteSettingsRecord(uint16_t(key + 1)); }};
 }
 
 // The common record carries its version in its spare word and as a text
@@ -290,6 +338,24 @@ TFileUserV5 StressUser(int key, int version) {
   return u;
 }
 
+// The version of a user's record in a users file (or its mirror) as the
+// next start reads it: whole and once, or none.
+int StoredUserVersion(const std::string& path, int key) {
+  FinishInterruptedUpdate(path);
+  const auto bytes = ReadBytes(path);
+  int found = kGone;
+  for (size_t at = 0; at + sizeof(TFileUserV5) <= bytes.size(); at += sizeof(TFileUserV5)) {
+    TFileUserV5 u;
+    std::memcpy(&u, bytes.data() + at, sizeof u);
+    if (u.UserId != key + 1) continue;
+    if (!UserRecordValid(u) || found != kGone) return kTorn;
+    const std::string name = u.FullName.Str();
+    if (name.rfind("version ", 0) != 0) return kTorn;
+    found = std::atoi(name.c_str() + 8);
+  }
+  return found;
+}
+
 TStressStore StressedUsers() {
   return {"users", 3,
           [] {
@@ -298,14 +364,8 @@ TStressStore StressedUsers() {
             for (int k = 0; k < 3; ++k) ASSERT_TRUE(SaveUser(StressUser(k, 0), true));
           },
           [](int key, int version) { return SaveUser(StressUser(key, version), true); },
-          [](int key) {
-            UserList.reset();
-            TFileUserV5 u;
-            if (!FindUser(key + 1, std::string(), false, &u)) return kTorn;
-            const std::string name = u.FullName.Str();
-            if (name.rfind("version ", 0) != 0) return kTorn;
-            return std::atoi(name.c_str() + 8);
-          }};
+          [](int key) { return StoredUserVersion(UsersFilePath(), key); },
+          [](int key, int) { return DeleteUser(key + 1); }};
 }
 
 // The mirror of the users file: it holds each user's last acknowledged
@@ -313,22 +373,7 @@ TStressStore StressedUsers() {
 TStressStore StressedUsersMirror() {
   TStressStore s = StressedUsers();
   s.Name = "users mirror";
-  s.Stored = [](int key) {
-    // Read as the program reads it: an update cut short is finished first.
-    FinishInterruptedUpdate(UsersMirrorPath());
-    const auto bytes = ReadBytes(UsersMirrorPath());
-    int found = kTorn;
-    for (size_t at = 0; at + sizeof(TFileUserV5) <= bytes.size(); at += sizeof(TFileUserV5)) {
-      TFileUserV5 u;
-      std::memcpy(&u, bytes.data() + at, sizeof u);
-      if (u.UserId != key + 1) continue;
-      if (!UserRecordValid(u) || found != kTorn) return kTorn;
-      const std::string name = u.FullName.Str();
-      if (name.rfind("version ", 0) != 0) return kTorn;
-      found = std::atoi(name.c_str() + 8);
-    }
-    return found;
-  };
+  s.Stored = [](int key) { return StoredUserVersion(UsersMirrorPath(), key); };
   return s;
 }
 
@@ -348,8 +393,18 @@ TStressStore StressedCustomItems() {
             TToneDataV5 lib = DefaultItemLibrary();
             LoadCustomItems(lib);
             const std::string name = lib.ChordTypes.Names[27 + key].Str();
+            if (lib.ChordTypes.Count[27 + key] == 0 && name.empty()) return kGone;
             if (name.rfind("version ", 0) != 0 || lib.ChordTypes.Count[27 + key] != 3) return kTorn;
             return std::atoi(name.c_str() + 8);
+          },
+          // Deleted as the item editor deletes: no tones, no name.
+          [](int key, int) {
+            TToneDataV5 lib = DefaultItemLibrary();
+            LoadCustomItems(lib);
+            lib.ChordTypes.Count[27 + key] = 0;
+            lib.ChordTypes.Defs[27 + key] = {};
+            lib.ChordTypes.Names[27 + key].Assign("");
+            return SaveCustomItems(lib);
           }};
 }
 
@@ -414,8 +469,45 @@ TFileResultHeadV5 StressResult(int day) {
   return h;
 }
 
-// Results are appended, one file per user (key): the latest day a user's
-// file holds is its version, and every result in it passes its check.
+// Results are appended, one file per user (key), step v storing day v; a
+// deletion step v deletes the user's results of day v and before. A file
+// must hold every acknowledged result that no acknowledged deletion took,
+// none that one took, nothing the script never wrote, each once and whole.
+std::string VerifyResults(int key, const TWorkload& steps, const std::set<int>& acked) {
+  ResultList.reset();
+  if (!LoadResults(5 + key)) return "the results file cannot be read";
+  std::multiset<int> days;
+  for (const auto& e : *ResultList) {
+    if (!ResultCrcValid(e.Object->Head, e.Object->Items)) return "a result fails its check";
+    days.insert(int(e.Object->Head.Date) - 45000);
+  }
+  const int reached = acked.empty() ? 0 : *acked.rbegin();
+  const int interrupted = reached + 1 <= kSteps && steps[size_t(reached + 1)].Key == key ? reached + 1 : 0;
+  int deletedTo = 0;  // the last acknowledged deletion of this user
+  for (int v : acked)
+    if (steps[size_t(v)].Key == key && steps[size_t(v)].Delete) deletedTo = v;
+  const bool deleting = interrupted && steps[size_t(interrupted)].Delete;
+  for (int v = 1; v <= kSteps; ++v) {
+    const TStep& step = steps[size_t(v)];
+    if (step.Key != key || step.Delete) continue;
+    const size_t held = days.count(v);
+    if (held > 1) return "the result of day " + std::to_string(v) + " is there " + std::to_string(held) + " times";
+    if (v <= deletedTo) {
+      if (held) return "the result of day " + std::to_string(v) + " came back after its deletion";
+    } else if (acked.count(v)) {
+      // Only the deletion the kill interrupted may have taken it.
+      if (!held && !(deleting && v < interrupted))
+        return "the acknowledged result of day " + std::to_string(v) + " is lost";
+    } else if (held && v != interrupted) {
+      return "the result of day " + std::to_string(v) + " was never acknowledged";
+    }
+  }
+  for (int d : days)
+    if (d < 1 || d > kSteps || steps[size_t(d)].Key != key || steps[size_t(d)].Delete)
+      return "a result the script never wrote (day " + std::to_string(d) + ")";
+  return std::string();
+}
+
 TStressStore StressedResults() {
   return {"results", 2,
           [] { FreshDataStore("stress-results"); },
@@ -434,7 +526,12 @@ TStressStore StressedResults() {
               if (!ResultCrcValid(e.Object->Head, e.Object->Items) || !days.insert(day).second) return kTorn;
             }
             return days.empty() ? 0 : *days.rbegin();
-          }};
+          },
+          [](int key, int version) {
+            int deleted = 0;
+            return DeleteResultsBefore(5 + key, deleted, 45000 + version);
+          },
+          VerifyResults};
 }
 
 // A set-up file carries its version as the selection of items 1 to 7 of
