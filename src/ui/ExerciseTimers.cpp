@@ -5,6 +5,7 @@
 #include "ui/ExerciseScreenPanel.h"
 
 #include <QAbstractScrollArea>
+#include <QApplication>
 #include <QScrollBar>
 #include <QWidget>
 
@@ -100,6 +101,11 @@ void tExerciseTimers::AutoNewQuestTimerTimer() {
     AutoNewQuestTimer->stop();
     return;
   }
+  // A box or window of the program stands over the exercise (a tip that
+  // showing an instrument brought up, the results): a question asked now
+  // would play behind it, as if the click had asked it. The timer keeps
+  // running and asks once the window is gone.
+  if (QApplication::activeModalWidget()) return;
   if (TExerciseBaseClass* ex = k.Exercise(n)) ex->AutoNewQuestion();
 }
 

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <QLabel>
 #include <QAbstractScrollArea>
+#include <QApplication>
+#include <QDialog>
 #include <QScrollArea>
 #include <QScrollBar>
 
@@ -183,6 +185,25 @@ TEST_F(MainFixture, AutoNewQuestionStopsOnceTheLessonHasEnded) {
   Current(0);
   Timers().Tick(t);
   EXPECT_EQ(Ex(3).AutoNews, 1);
+}
+
+TEST_F(MainFixture, AutoNewQuestionWaitsWhileABoxStandsOverTheExercise) {
+  // A tip brought up by showing an instrument is modal: the question the
+  // timer would ask meanwhile played behind it, as if the click asked it.
+  Current(3);
+  tHmTimer* t = Timers().AutoNewQuestTimer;
+  t->start();
+  QDialog box;
+  box.setWindowModality(Qt::ApplicationModal);
+  box.show();
+  ASSERT_EQ(QApplication::activeModalWidget(), &box);
+  Timers().Tick(t);
+  EXPECT_EQ(Ex(3).AutoNews, 0);
+  EXPECT_TRUE(t->isActive());
+  box.hide();
+  Timers().Tick(t);
+  EXPECT_EQ(Ex(3).AutoNews, 1);
+  t->stop();
 }
 
 TEST_F(MainFixture, AttachedExerciseListensAgainOnItsTimer) {
