@@ -183,6 +183,10 @@ TClapDetector::TClapDetector() {
 void TClapDetector::Open() {
   state_ = sArmed;
   levelSum_ = 0;
+  // The clicks are learnt again (another output, another room).
+  dueCount_ = heardCount_ = heardNext_ = 0;
+  clickDelay_ = -1;
+  heardDue_ = INT64_MIN;
 }
 
 void TClapDetector::StartSampling() {

@@ -106,7 +106,7 @@ class TClapDetector {
   TClapDetector();
   void SetThreshold(double ratio) { threshold_.store(ratio, std::memory_order_relaxed); }
   double Threshold() const { return threshold_.load(std::memory_order_relaxed); }
-  // When the input is opened: armed, level sum 0.
+  // When the input is opened: armed, level sum 0, the program's clicks not yet known.
   void Open();
   // At every start of sampling: the background is learnt again, quiet count 0.
   void StartSampling();
