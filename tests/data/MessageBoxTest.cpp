@@ -7,6 +7,9 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMessageBox>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -155,4 +158,40 @@ TEST(MessageBoxes, ALongQuestionIsShownWhole) {
     EXPECT_EQ(seen, caption);
     EXPECT_TRUE(whole) << caption.toStdString() << diag.toStdString();
   }
+}
+
+// A message of many lines (the items a set-up asks for and the library
+// lacks) scrolls inside the box: the box and its button stay on the screen,
+// and the last line can be scrolled to.
+TEST(MessageBoxes, AMessageTallerThanTheScreenScrollsInsideTheBox) {
+  TQtMessageBoxes qt;
+  QStringList lines;
+  for (int i = 1; i <= 120; ++i) lines << QString("Chord identification: item %1 (Custom chord %1)").arg(i);
+  const QString list = lines.join('\n');
+  bool onScreen = false, scrolls = false, lastReached = false;
+  QString diag;
+  QTimer::singleShot(0, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box) return;
+    const QRect screen = box->screen()->availableGeometry();
+    QAbstractButton* ok = box->button(QMessageBox::Ok);
+    const QRect okOnScreen(ok->mapToGlobal(QPoint(0, 0)), ok->size());
+    onScreen = box->frameGeometry().height() <= screen.height() && screen.contains(okOnScreen);
+    diag = QString("box %1 high, screen %2").arg(box->frameGeometry().height()).arg(screen.height());
+    if (auto* area = box->findChild<QScrollArea*>()) {
+      QScrollBar* bar = area->verticalScrollBar();
+      scrolls = bar->maximum() > 0;
+      bar->setValue(bar->maximum());
+      auto* label = box->findChild<QLabel*>("qt_msgbox_informativelabel");
+      lastReached = label && label->text() == list &&
+                    label->mapTo(area->viewport(), QPoint(0, label->height())).y() <= area->viewport()->height();
+    }
+    if (const QString shots = qEnvironmentVariable("HARMONAUT_TEST_SHOTS"); !shots.isEmpty())
+      box->grab().save(shots + "/long-message.png");
+    ok->click();
+  });
+  EXPECT_EQ(qt.MessageBox("title", "This set-up asks for custom items", list, MB_OK), IDOK);
+  EXPECT_TRUE(onScreen) << diag.toStdString();
+  EXPECT_TRUE(scrolls);
+  EXPECT_TRUE(lastReached);
 }

@@ -2,8 +2,12 @@
 #include "data/platform/QtMessageBoxes.h"
 
 #include <QApplication>
+#include <QGridLayout>
 #include <QLabel>
 #include <QMessageBox>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include <algorithm>
 #include <string_view>
@@ -26,6 +30,35 @@ void WidenTexts(QMessageBox& box) {
     if (widest > kMaxTextWidth && std::string_view(name) == "qt_msgbox_label") continue;
     label->setMinimumWidth(std::min(widest + 2, kMaxTextWidth));
   }
+}
+
+// A message longer than the screen has room for (a long list of items)
+// scrolls inside the box, which keeps its buttons on the screen.
+void ScrollLongMessage(QMessageBox& box) {
+  auto* label = box.findChild<QLabel*>("qt_msgbox_informativelabel");
+  auto* grid = qobject_cast<QGridLayout*>(box.layout());
+  if (!label || label->text().isEmpty() || !grid) return;
+  const QScreen* screen = box.screen() ? box.screen() : QGuiApplication::primaryScreen();
+  if (!screen) return;
+  // Room left by the frame, the main text and the buttons.
+  const int room = screen->availableGeometry().height() * 3 / 5;
+  const int width = std::max(label->minimumWidth(), label->sizeHint().width());
+  const int needed = label->wordWrap() ? label->heightForWidth(width) : label->sizeHint().height();
+  if (needed <= room) return;
+  const int index = grid->indexOf(label);
+  if (index < 0) return;
+  int row = 0, column = 0, rows = 0, columns = 0;
+  grid->getItemPosition(index, &row, &column, &rows, &columns);
+  grid->removeWidget(label);
+  auto* area = new QScrollArea(&box);
+  area->setObjectName("HmMessageScroll");
+  area->setFrameShape(QFrame::NoFrame);
+  area->setWidgetResizable(true);
+  area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  area->setWidget(label);
+  area->setFixedHeight(room);
+  area->setMinimumWidth(width + area->verticalScrollBar()->sizeHint().width() + 4);
+  grid->addWidget(area, row, column, rows, columns);
 }
 }  // namespace
 
@@ -60,6 +93,7 @@ int TQtMessageBoxes::MessageBox(const QString& title, const QString& caption,
   if ((flags & MB_DEFBUTTON2) && (buttons & QMessageBox::No)) box.setDefaultButton(QMessageBox::No);
   box.setIcon(icon);
   WidenTexts(box);
+  ScrollLongMessage(box);
 
   // Each box remembers the cursor that was current and restores exactly it.
   QApplication::setOverrideCursor(Qt::ArrowCursor);
