@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <set>
 
 #include "data/DataAxs_Users.h"
 
@@ -189,11 +190,17 @@ bool LoadCustomItems(TToneDataV5& library) {
   file.Close();
   const bool convert = !DataTextsAreUtf8();
   tFileChordV5 rec;
+  // Damage (a record with more tones than it holds, an incomplete record
+  // at the end) is left out and said once per run of the program.
+  int damaged = bytes.size() % kItemRecordSize ? 1 : 0;
   for (size_t pos = 0; pos + kItemRecordSize <= bytes.size(); pos += kItemRecordSize) {
     std::memcpy(&rec, bytes.data() + pos, kItemRecordSize);
     const TCustomPart* part = PartOfKind(rec.Kind);
     if (!part || rec.Index < part->FirstIndex || rec.Index > kLibraryItems) continue;
-    if (rec.ToneCount > rec.Definition.size()) continue;  // a damaged record
+    if (rec.ToneCount > rec.Definition.size()) {
+      ++damaged;
+      continue;
+    }
     if (convert) CustomItemToUtf8(rec);
     const int i = rec.Index - 1;
     library.Counts(part->Part)[i] = rec.ToneCount;
@@ -201,6 +208,11 @@ bool LoadCustomItems(TToneDataV5& library) {
     if (part->LoadsName) library.Names(part->Part)[i] = rec.Name;
   }
   RememberItems(library);
+  static std::set<std::string> told;
+  if (damaged > 0 && told.insert(CustomItemsFilePath()).second)
+    ReportDataError(FormatDataText(DataLanguageText(5946, "The custom items file %s was damaged"), CustomItemsFilePath()),
+                    FormatDataText(DataLanguageText(5947, "Damaged records left out: %s. Every whole item is kept."),
+                                   std::to_string(damaged)));
   return ok;
 }
 

@@ -909,6 +909,8 @@ const char* const kLanguageTableText = R"TABLE(
 5943 V
 5944 V
 5945 V
+5946 V
+5947 V
 5970 V
 5971 V
 5972 V

@@ -116,6 +116,27 @@ TEST(DataAxsClass, CustomItemsLoadOnlyFromTheFirstCustomItemOn) {
   EXPECT_EQ(StoredItemCounts[3][31], 4);  // scales
 }
 
+// A damaged custom items file is named once, with what was done; every
+// whole item still loads.
+TEST(DataAxsClass, DamagedCustomItemsAreLeftOutAndSaidOnce) {
+  FreshDataStore("customdamaged");
+  std::vector<uint8_t> b(3 * 106, 0);
+  b[0] = 1, b[1] = 3, Put16(b, 2, 28);          // chord type 28, whole
+  b[106] = 8, b[107] = 40, Put16(b, 108, 33);   // scale 33 with 40 tones: damaged
+  b.resize(b.size() - 50);                      // the third record cut short
+  WriteBytes(CustomItemsFilePath(), b);
+  TScriptedMessageBoxes boxes;
+  auto lib = Library();
+  LoadCustomItems(*lib);
+  EXPECT_EQ(lib->ChordTypes.Count[27], 3);
+  EXPECT_EQ(lib->Scales.Count[32], Library()->Scales.Count[32]);
+  ASSERT_EQ(boxes.Shown.size(), 1u);
+  EXPECT_TRUE(boxes.Shown[0].Caption.contains(QString::fromStdString(CustomItemsFilePath())));
+  EXPECT_TRUE(boxes.Shown[0].Message.contains("2")) << boxes.Shown[0].Message.toStdString();
+  LoadCustomItems(*lib);
+  EXPECT_EQ(boxes.Shown.size(), 1u);
+}
+
 TEST(DataAxsClass, DeletedCustomScaleIsOverwrittenWithCountZero) {
   FreshDataStore("customsave");
   auto lib = Library();
