@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <set>
 
 #include "data/DataAxs_Users.h"
 
@@ -53,6 +52,11 @@ void LoadClassList() {
   if (!ClassList) ClassList = std::make_unique<TClassEntries>();
   std::vector<uint8_t> bytes;
   if (!ReadClassFile(bytes)) return;
+  // A record cut short at the end (a write that did not end) is left out;
+  // the next class saved goes over it.
+  if (bytes.size() % kClassSize)
+    ReportDamagedFileOnce(ClassFilePath(), FormatDataText(DataLanguageText(5948, "The class file %s was damaged"), ClassFilePath()),
+                          DataLanguageText(5949, "Its incomplete last record was left out. Every whole class is kept."));
   std::vector<std::shared_ptr<TClassInfo>> spare;
   for (auto& e : *ClassList) spare.push_back(e.Object);
   TClassEntries loaded;
@@ -208,9 +212,8 @@ bool LoadCustomItems(TToneDataV5& library) {
     if (part->LoadsName) library.Names(part->Part)[i] = rec.Name;
   }
   RememberItems(library);
-  static std::set<std::string> told;
-  if (damaged > 0 && told.insert(CustomItemsFilePath()).second)
-    ReportDataError(FormatDataText(DataLanguageText(5946, "The custom items file %s was damaged"), CustomItemsFilePath()),
+  if (damaged > 0)
+    ReportDamagedFileOnce(CustomItemsFilePath(), FormatDataText(DataLanguageText(5946, "The custom items file %s was damaged"), CustomItemsFilePath()),
                     FormatDataText(DataLanguageText(5947, "Damaged records left out: %s. Every whole item is kept."),
                                    std::to_string(damaged)));
   return ok;

@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -432,3 +433,8 @@ std::string FormatDataText(std::string_view format, std::string_view arg) {
 }
 
 void ReportDataError(const std::string& caption, const std::string& message) { ShowErrorBox(caption, message); }
+
+void ReportDamagedFileOnce(const std::string& path, const std::string& caption, const std::string& message) {
+  static std::set<std::string> told;
+  if (told.insert(path).second) ReportDataError(caption, message);
+}

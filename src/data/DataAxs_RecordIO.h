@@ -100,6 +100,9 @@ std::string DataLanguageText(int number, std::string_view fallback);
 std::string FormatDataText(std::string_view format, std::string_view arg);
 // Shows an error box (caption, message) through the program's message boxes.
 void ReportDataError(const std::string& caption, const std::string& message);
+// Shows the error box of a damaged file that was mended, left out in part or
+// replaced by defaults, once per file per run of the program.
+void ReportDamagedFileOnce(const std::string& path, const std::string& caption, const std::string& message);
 
 // ---------------------------------------------------------------------------
 // Files

@@ -911,6 +911,10 @@ const char* const kLanguageTableText = R"TABLE(
 5945 V
 5946 V
 5947 V
+5948 V
+5949 V
+5950 V
+5951 V
 5970 V
 5971 V
 5972 V
