@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "data/DataAxs_Class.h"
+#include "data/DataAxs_RecordIO.h"
 #include "data/DataAxs_Results.h"
 #include "data/DataAxs_SetupFiles.h"
 #include "data/DataAxs_Users.h"
@@ -280,6 +281,13 @@ bool tHmtKernel::LoadExerciseSetup(const std::string& fileName, bool silent) {
       if (!tutorMode) CustomItemsModified = !(RightCustomItems && SaveCustomItems(ToneData));
     }
   } else if (silent) {
+    // A set-up file that is there but could not be taken (cut short,
+    // damaged, of another kind) is named once; a missing one is no news.
+    const std::string path = ExpandCommonPath(fileName);
+    std::error_code error;
+    if (!path.empty() && std::filesystem::is_regular_file(path, error))
+      ReportDamagedFileOnce(path, FormatDataText(DataLanguageText(5952, "The set-up file %s could not be read"), path),
+                            DataLanguageText(5953, "The default set-up is in use. The file itself was not changed."));
     // assign(1, ' ') rather than = " ": GCC 12 gives a false
     // -Wstringop-overflow for std::string's operator=(const char*) here.
     SetupFileName.assign(1, ' ');

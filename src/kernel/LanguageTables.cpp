@@ -915,6 +915,8 @@ const char* const kLanguageTableText = R"TABLE(
 5949 V
 5950 V
 5951 V
+5952 V
+5953 V
 5970 V
 5971 V
 5972 V

@@ -191,6 +191,42 @@ TEST_F(KernelSetups, FailedLoads) {
   EXPECT_EQ(Fake(5).Questions, 0);
 }
 
+// The last set-up taken at start (silently) that is there but damaged is
+// named once, and the built-in set-up is in use; the file is not touched.
+TEST_F(KernelSetups, DamagedSetupAtStartIsNamedOnceAndLeftAsItIs) {
+  std::vector<uint8_t> whole(sizeof(tExerciseSetupV5));
+  const tExerciseSetupV5 setup = DefaultExerciseSetup();
+  std::memcpy(whole.data(), &setup, whole.size());
+  struct {
+    const char* Name;
+    std::vector<uint8_t> Bytes;
+  } const cases[] = {
+      {"Cut.hmt", std::vector<uint8_t>(whole.begin(), whole.begin() + 900)},
+      {"Empty.hmt", {}},
+      {"Other.hmt", std::vector<uint8_t>(400, 'x')},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string path = DocumentsFolder + c.Name;
+    {
+      QFile f(QString::fromStdString(path));
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+      f.write(reinterpret_cast<const char*>(c.Bytes.data()), qint64(c.Bytes.size()));
+    }
+    kernel->ExerciseSetup.Ex1.Items[0] = 7;
+    boxes.Shown.clear();
+    EXPECT_FALSE(kernel->LoadExerciseSetup(path, true));
+    ASSERT_EQ(boxes.Shown.size(), 1u);
+    EXPECT_TRUE(boxes.Shown[0].Caption.contains(QString::fromStdString(path)));
+    EXPECT_FALSE(tHmtKernel::SetupsDiffer(kernel->ExerciseSetup, DefaultExerciseSetup()));
+    EXPECT_FALSE(kernel->LoadExerciseSetup(path, true));
+    EXPECT_EQ(boxes.Shown.size(), 1u) << "said once per run";
+    QFile f(QString::fromStdString(path));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.size(), qint64(c.Bytes.size()));
+  }
+}
+
 TEST_F(KernelSetups, Saving) {
   // Version 4: the tip after a successful save, none after a failed one.
   const std::string file = DocumentsFolder + "Old.hmt";
