@@ -167,8 +167,9 @@ bool LoadSettings(uint16_t userId) {
     if (file.Size() % kSettingsSize)
       ReportDamagedFileOnce(SettingsFilePath(),
                             FormatDataText(DataLanguageText(5950, "The settings file %s was damaged"), SettingsFilePath()),
-                            DataLanguageText(5951, "Its incomplete last record was left out; the settings it held are "
-                                                   "back at their defaults. Every whole record is kept."));
+                            DataLanguageText(5951, "Its incomplete last record was left out: the settings it held are "
+                                                   "lost, and the user they belonged to starts from the usual "
+                                                   "settings. Every whole record is kept."));
     int64_t at = FindSettingsRecord(file, userId);
     if (at < 0 && userId != 1) at = FindSettingsRecord(file, 1);
     found = at >= 0 && ReadRecordAt(file, at, &rec, kSettingsSize);
