@@ -546,16 +546,33 @@ bool SaveUser(const TFileUserV5& rec, bool alsoMirror) {
   const TFileUserV5 stored = StoredForm(rec);
   if (!WriteUserAt(file, at, stored)) return false;
   file.Close();
-  // A mirror that could not be written is a failure too (reported there).
-  return !alsoMirror || SaveUserToMirror(stored);
+  // The users file holds the record now, and it is what every later read
+  // finds: the user is saved. The mirror is a copy for repairs only (read
+  // for a user the users file lacks or holds damaged); one that could not be
+  // written now is brought up to date by the user's next save, and says so.
+  if (alsoMirror) SaveUserToMirror(stored);
+  return true;
 }
 
 bool SaveUserToMirror(const TFileUserV5& storedRec) {
+  // Written only after the users file took the record: a failure here is
+  // told as a saved user whose copy is behind, never as a user not saved.
+  TFileUserV5 rec = storedRec;
+  if (!DataTextsAreUtf8()) UserRecordToUtf8(rec);
+  const std::string context =
+      FormatDataText(DataLanguageText(5954, "%s was saved, but its copy kept for repairs could not be updated"),
+                     UserDisplayName(rec.FullName.Str()));
   TDataFile file;
   int64_t at = -1;
   auto same = [&storedRec](const TFileUserV5& r) { return r.UserId == storedRec.UserId && UserRecordValid(r); };
-  if (!FindRecordToWrite(file, UsersMirrorPath(), SaveUserContext(storedRec), same, at)) return false;
-  return WriteUserAt(file, at, storedRec);
+  if (!FindRecordToWrite(file, UsersMirrorPath(), context, same, at)) return false;
+  const int64_t size = file.Size();
+  if (WriteUserAt(file, at, storedRec)) return true;
+  // A record added at the end that did not go through is cut off again, and
+  // only the file layer's error was shown: say what it means for the user.
+  if (at < 0 && size >= 0 && size % int64_t(kUserSize) == 0)
+    ReportDataError(context, MacErrorText(ioErr) + "\r\n" + UsersMirrorPath());
+  return false;
 }
 
 bool RemoveClassFromUsers(int classId) {

@@ -125,7 +125,12 @@ void FillUserList(TUserEntries& list, int accessFilter, int classFilter);
 // Found (optional) receives the record.
 bool FindUser(int userId, const std::string& name, bool makeCurrent, TFileUserV5* found = nullptr);
 bool ReloadUser(TFileUserV5& rec);
+// Writes the record into the users file and, with AlsoMirror, into its
+// mirror. True when the users file holds it: a mirror that could not be
+// written is reported as a saved user whose copy is behind.
 bool SaveUser(const TFileUserV5& rec, bool alsoMirror);
+// Writes a record in its stored form into the mirror; false (and reported)
+// when it could not be written now.
 bool SaveUserToMirror(const TFileUserV5& storedRec);
 bool RemoveClassFromUsers(int classId);
 // Gives a users file that was cut short (a kill or a full disk during a

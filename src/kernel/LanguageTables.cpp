@@ -917,6 +917,7 @@ const char* const kLanguageTableText = R"TABLE(
 5951 V
 5952 V
 5953 V
+5954 V
 5970 V
 5971 V
 5972 V

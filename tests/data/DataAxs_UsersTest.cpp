@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <cstring>
+#include <optional>
+#include <set>
 #include <stdexcept>
 
 #include <QCoreApplication>
@@ -851,4 +854,60 @@ TEST(DataAxsUsers, ADeletionFailingAtAnyFileCallLeavesTheUserWholeOrGoneAndSaysW
   RecordProperty("failing_calls", calls);
   RecordProperty("user_still_there", there);
   RecordProperty("user_gone", gone);
+}
+
+// A save whose users file took the record but whose mirror could not be
+// written is a saved user, said as such: the next start finds the change,
+// the mirror keeps its older copy, and the user's next save brings it up.
+TEST(DataAxsUsers, AMirrorThatCouldNotBeWrittenLeavesTheUserSavedAndSaysSo) {
+  struct TCase {
+    const char* Name;
+    TFileUserV5 Saved;
+    std::optional<std::string> MirrorBefore;  // the full name the mirror held, if any
+  };
+  const TCase cases[] = {{"new user", User(3, "cy", "Cy_New"), std::nullopt},
+                         {"changed user", User(2, "carl", "Carl_Changed"), "Carl_Dahl"}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    FreshDataStore("mirror-fails");
+    ASSERT_TRUE(SaveUser(User(1, "ann", "Anna_Berg"), true));
+    ASSERT_TRUE(SaveUser(User(2, "carl", "Carl_Dahl"), true));
+    const auto mirror = ReadBytes(UsersMirrorPath());
+    TScriptedMessageBoxes boxes;
+    int mirrorWrites = 0;
+    SetFileFaultHook([&](TFileCall call, const std::string& path) {
+      return call == TFileCall::Write && path == UsersMirrorPath() && ++mirrorWrites == 1 ? TFileFault::Fail
+                                                                                         : TFileFault::Go;
+    });
+    const bool saved = SaveUser(c.Saved, true);
+    SetFileFaultHook(nullptr);
+    EXPECT_TRUE(saved);
+    ASSERT_FALSE(boxes.Shown.empty());
+    for (const auto& b : boxes.Shown) EXPECT_FALSE(b.Caption.contains("Could not")) << b.Caption.toStdString();
+    EXPECT_EQ(boxes.Shown.back().Caption.toStdString(),
+              UserDisplayName(c.Saved.FullName.Str()) + " was saved, but its copy kept for repairs could not be updated");
+    EXPECT_EQ(ReadBytes(UsersMirrorPath()), mirror);
+
+    // As the next start finds it.
+    UserList.reset();
+    TFileUserV5 found;
+    ASSERT_TRUE(FindUser(c.Saved.UserId, "", false, &found));
+    EXPECT_EQ(found.FullName.Str(), c.Saved.FullName.Str());
+    LoadUserList();
+    EXPECT_TRUE(InList(c.Saved.UserId));
+
+    // The next save of the user writes the mirror too.
+    ASSERT_TRUE(SaveUser(c.Saved, true));
+    std::set<std::string> names;
+    const auto now = ReadBytes(UsersMirrorPath());
+    for (size_t at = 0; at + 1256 <= now.size(); at += 1256) {
+      TFileUserV5 r;
+      std::memcpy(&r, now.data() + at, 1256);
+      if (r.UserId == c.Saved.UserId && UserRecordValid(r)) names.insert(r.FullName.Str());
+    }
+    EXPECT_EQ(names, std::set<std::string>{c.Saved.FullName.Str()});
+    if (c.MirrorBefore) {
+      EXPECT_EQ(now.size(), mirror.size());
+    }
+  }
 }

@@ -190,7 +190,7 @@ struct TStoreTrial {
   std::function<::testing::AssertionResult(TFileCall failed)> Intact;
   bool CallerReports = false;  // the step returns false and its callers tell the user
   // Read afresh, as the next start reads it: whether the step's change is stored.
-  std::function<bool()> Changed = nullptr;
+  std::function<bool()> Changed;
 };
 
 bool HasDate(int user, double date) {
@@ -213,6 +213,18 @@ TFileUserV5 Person(int id, const std::string& login) {
   u.UserName.Assign(login);
   u.FullName.Assign(login + " Full");
   return u;
+}
+
+// Whether the user is found, as the next start finds it, with that full name.
+bool UserIs(int id, const std::string& fullName) {
+  TFileUserV5 u;
+  return FindUser(id, std::string(), false, &u) && u.FullName.Str() == fullName;
+}
+
+::testing::AssertionResult UsersKept(std::initializer_list<std::pair<int, const char*>> users) {
+  for (const auto& [id, name] : users)
+    if (!UserIs(id, name)) return ::testing::AssertionFailure() << "user " << id << " lost";
+  return ::testing::AssertionSuccess();
 }
 
 std::vector<TStoreTrial> Trials() {
@@ -246,25 +258,27 @@ std::vector<TStoreTrial> Trials() {
          return DeleteResultsBefore(3, deleted, 45000);
        },
        [](TFileCall) { return HasDates(3, {45001, 45002}); }, false, [] { return !HasDate(3, 45000); }},
-      {"users file",
+      {"users file, new user",
        [] {
          FreshDataStore("fault-users");
          SaveUser(Person(1, "ada"), true);
          SaveUser(Person(2, "bo"), true);
        },
        [] { return SaveUser(Person(3, "cy"), true); },
-       [](TFileCall) -> ::testing::AssertionResult {
-         for (auto [id, name] : {std::pair{1, "ada Full"}, std::pair{2, "bo Full"}}) {
-           TFileUserV5 u;
-           if (!FindUser(id, std::string(), false, &u) || u.FullName.Str() != name)
-             return ::testing::AssertionFailure() << "user " << id << " lost";
-         }
-         return ::testing::AssertionSuccess();
+       [](TFileCall) { return UsersKept({{1, "ada Full"}, {2, "bo Full"}}); }, false,
+       [] { return UserIs(3, "cy Full"); }},
+      {"users file, changed user",
+       [] {
+         FreshDataStore("fault-users-change");
+         SaveUser(Person(1, "ada"), true);
+         SaveUser(Person(2, "bo"), true);
        },
-       false,
-       // Not asked: a user saved to the users file whose mirror failed is
-       // told as not saved, and is there at the next start.
-       nullptr},
+       [] {
+         TFileUserV5 u = Person(2, "bo");
+         u.FullName.Assign("bo Changed");
+         return SaveUser(u, true);
+       },
+       [](TFileCall) { return UsersKept({{1, "ada Full"}}); }, false, [] { return UserIs(2, "bo Changed"); }},
       {"class file",
        [] {
          FreshDataStore("fault-class");
@@ -416,9 +430,11 @@ TEST(StoreFaults, EveryFaultOfEveryStoreIsReportedAndLosesNothingStoredBefore) {
           hit = fault.Hit;
         }
         if (!hit) break;  // every call of this kind has had its failure
-        const bool changed = trial.Changed ? trial.Changed() : ok;
+        const bool changed = trial.Changed();
         if (ok) {
           EXPECT_TRUE(changed) << "a step told as done is not stored";
+          for (const auto& b : boxes.Shown)
+            EXPECT_FALSE(b.Caption.contains("Could not")) << "a step told as done: " << b.Caption.toStdString();
         } else {
           EXPECT_FALSE(changed) << "a step told as failed is stored at the next start";
           if (!trial.CallerReports) {

@@ -57,7 +57,7 @@ TEST(LanguageTables, GroupSizesAreThoseOfTheNumberTables) {
   // three of a cut users file, three of a deletion of a user that failed,
   // two of high scores taken back, five of a set-up's custom items.
   constexpr size_t kPackageMessages = 6;
-  constexpr size_t kDataNotes = 14;
+  constexpr size_t kDataNotes = 15;
   constexpr size_t kStoreRepairs = 3 + 3 + 2 + 5;
   EXPECT_EQ(LanguageTableNumbers(kLanguageStartup).size(),
             721u + 12 + 11 + 12 + 17 + kPackageMessages + 10 + 1 + 1 + kDataNotes + kStoreRepairs);
