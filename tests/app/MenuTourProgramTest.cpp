@@ -27,6 +27,7 @@
 #include "ui/MailComposer.h"
 #include "ui/MainWindows.h"
 #include "support/ProgramTestSupport.h"
+#include "NoDesktop.h"
 
 namespace {
 
@@ -46,23 +47,6 @@ class MenuTourProgram : public ::testing::Test {
     return ex && ex->ExState == esActive;
   }
 
-  // The help items open pages: recorded, never a real browser.
-  class TNoBrowser final : public IDesktopLauncher {
-   public:
-    TNoBrowser() { SetDesktopLauncher(this); }
-    ~TNoBrowser() override { SetDesktopLauncher(nullptr); }
-    bool OpenUrl(const QUrl&) override { return true; }
-    bool StartDetached(const QString&, const QStringList&) override { return false; }
-  };
-
-  // Mail (the export by e-mail) is recorded, never handed to the desktop.
-  class TNoMail final : public IMailLauncher {
-   public:
-    TNoMail() { SetMailLauncher(this); }
-    ~TNoMail() override { SetMailLauncher(nullptr); }
-    int Run(const QString&, const QStringList&) override { return 0; }
-    bool OpenUrl(const QUrl&) override { return false; }
-  };
 
   hmtest::TProgramEnvironment env_{"menutour-"};
   TNoBrowser noBrowser_;

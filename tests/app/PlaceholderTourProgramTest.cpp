@@ -51,6 +51,7 @@
 #include "ui/MainWindows.h"
 #include "ui/hlSkinButton.h"
 #include "support/ProgramTestSupport.h"
+#include "NoDesktop.h"
 
 namespace {
 
@@ -250,22 +251,6 @@ class TWindowTour {
       Pump();
     }
   }
-};
-
-// Links and mail go nowhere.
-class TNoBrowser final : public IDesktopLauncher {
- public:
-  TNoBrowser() { SetDesktopLauncher(this); }
-  ~TNoBrowser() override { SetDesktopLauncher(nullptr); }
-  bool OpenUrl(const QUrl&) override { return true; }
-  bool StartDetached(const QString&, const QStringList&) override { return false; }
-};
-class TNoMail final : public IMailLauncher {
- public:
-  TNoMail() { SetMailLauncher(this); }
-  ~TNoMail() override { SetMailLauncher(nullptr); }
-  int Run(const QString&, const QStringList&) override { return 0; }
-  bool OpenUrl(const QUrl&) override { return false; }
 };
 
 std::string Listed(const std::set<std::string>& faults) {
