@@ -8,7 +8,7 @@
 #include <numbers>
 #include <vector>
 
-#include "audio/AudioAnalysis.h"
+#include "audio/AudioAnalysis_Clap.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "audio/AudioAnalysis.h"
+#include "audio/AudioAnalysis_Clap.h"
 
 class IMicStream;
 

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "audio/AudioAnalysis.h"
+#include "audio/AudioAnalysis_Clap.h"
 
 #include <gtest/gtest.h>
 

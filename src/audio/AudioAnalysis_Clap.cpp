@@ -1,0 +1,691 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "audio/AudioAnalysis_Clap.h"
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+#include <numbers>
+
+namespace {
+// Round half to even, as the original arithmetic did.
+int64_t RoundEven(double x) { return static_cast<int64_t>(std::nearbyint(x)); }
+
+// A bin's background power is never taken below this (a digitally silent input).
+constexpr double kQuietestBin = 40.0 * 40.0;
+// A bin counts at most this many times its background towards a clap, and
+// the kLeftOut bins that rose most don't count.
+constexpr double kBinRatioCap = 10.0;
+constexpr int kLeftOut = 4;
+// How fast the background follows the input while no clap is under way
+// (per half block of 5.8 ms), while the detector waits after a clap, and
+// the recent level a sound that stays is taken over from.
+constexpr double kFollow = 0.1, kFollowWaiting = 0.02, kRecent = 0.3;
+// Half blocks after a start that only learn the background (46 ms).
+constexpr int kLearnHalves = 8;
+// A candidate is a clap once its power, summed over three half blocks, has
+// fallen back to the loudest the band recently was, to kClapDecay of its
+// peak above that, and its excess over the background's mean to kClapGone
+// of its peak. Both are measured on the band's power, which a clap under a
+// louder held tone raises by its own power, not its amplitude.
+constexpr double kClapDecay = 0.35 * 0.35, kClapGone = 0.5;
+constexpr double kClapTakesOver = 5.0, kSwells = 1.5;
+// A clap stands out of the loudest the band recently was: its power over
+// its three loudest half blocks is at least kStandsOut of that (a talker's
+// plosive in babble, as short as a clap, hardly does).
+constexpr double kStandsOut = 0.3;
+// While the recent half blocks don't yet know the background's loudest, a
+// candidate starts only on a sudden rise: to kSudden times the threshold
+// and the half block before.
+constexpr double kSudden = 2.0;
+// Where in a window of 64 samples a clap lies when that window is the first
+// to rise above the threshold (the analysis window weighs its middle).
+constexpr int kOnsetInWindow = 22;
+constexpr double kOneWindow = 2.0;
+// A clap's tail has died away once the band is back within kTailEnds of
+// the level before it; it is a sound that stays once its power, over three
+// half blocks, has not fallen for kTailHolds half blocks (64 ms).
+constexpr double kTailEnds = 1.5;
+constexpr int kTailHolds = 11;
+// A clap in a live room: its power over three half blocks has fallen under
+// kRoomFall of its peak after kConfirmHalves, and then falls by kRoomFalls
+// again within kRoomHalves (93 ms); a chord struck or a tone that stays
+// does neither. A sound rising to kNewOnset times the half block before
+// while it dies away is a new clap.
+constexpr double kRoomFall = 0.75, kRoomFalls = 0.7, kNewOnset = 2.0;
+constexpr int kRoomHalves = 16;
+// ... and was loudest, over three half blocks, within its first kRoomPeakAge
+// (a struck chord's partials beating against each other swell later).
+constexpr int kRoomPeakAge = 3;
+// The program's own clicks reach the microphone at most kClickReach ms
+// after they are due; once the delay is learnt, an onset within
+// kClickSlack ms of it is at a click's time, and a clap only when its
+// energy is kClickMargin times the click's alone.
+constexpr int kClickReach = 350, kClickSlack = 12;
+constexpr double kClickMargin = 1.25;
+// A click and a clap a moment apart: the band's power rises again, from
+// its second half block on, to kNewOnset times the half block before and
+// kOnsetAgain of the loudest it has been.
+constexpr double kOnsetAgain = 0.7;
+}  // namespace
+
+TClapDetector::TClapDetector() {
+  // Hann, scaled to keep a noise's power: a held tone's partials leak into
+  // the band's other bins no more than the window's side lobes let them,
+  // however their phases fall in the half block.
+  for (int n = 0; n < 64; ++n)
+    window_[static_cast<size_t>(n)] =
+        std::sqrt(8.0 / 3.0) * (0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * (n + 0.5) / 64.0));
+}
+
+void TClapDetector::Open() {
+  state_ = sArmed;
+  levelSum_ = 0;
+  // The clicks are learnt again (another output, another room).
+  dueCount_ = heardCount_ = heardNext_ = 0;
+  clickDelay_ = -1;
+  heardDue_ = INT64_MIN;
+}
+
+void TClapDetector::StartSampling() {
+  learnt_ = 0;
+  for (auto& past : recentHalves_) past.fill(0.0);
+  for (auto& past : lastHalves_) past.fill(0.0);
+  tail_ = false;
+  lastSums_ = {};
+  quietCount_ = 0;
+  settling_ = 0;
+  if (state_ == sCandidate) state_ = sArmed;
+  halves_.fill(0);
+}
+
+void TClapDetector::ResetMeasure() {
+  weakest_.store(0.0, std::memory_order_relaxed);
+  strongestOther_.store(0.0, std::memory_order_relaxed);
+  measured_.store(0, std::memory_order_relaxed);
+}
+
+double TClapDetector::BackgroundSum() const {
+  double sum = 0.0;
+  for (double b : background_) sum += b;
+  return sum;
+}
+
+int TClapDetector::HalfBlockEnergy(const int16_t* samples, double* bands) {
+  for (int n = 0; n < 64; ++n) {
+    re_[static_cast<size_t>(fft_.BitReverse(n))] = samples[n];
+    im_[static_cast<size_t>(n)] = 0.0;
+  }
+  fft_.Transform(re_.data(), im_.data());
+  fft_.Magnitudes(re_.data(), im_.data(), spectrum_.data());
+  double sum = 0.0;
+  for (int k = 5; k <= 30; ++k) sum += spectrum_[static_cast<size_t>(k)];
+  BandSpectrum(samples, bands);
+  return static_cast<int>(RoundEven(sum) >> 14);
+}
+
+void TClapDetector::BandSpectrum(const int16_t* samples, double* bands) {
+  for (int n = 0; n < 64; ++n) {
+    re_[static_cast<size_t>(fft_.BitReverse(n))] = samples[n] * window_[static_cast<size_t>(n)];
+    im_[static_cast<size_t>(n)] = 0.0;
+  }
+  fft_.Transform(re_.data(), im_.data());
+  fft_.Magnitudes(re_.data(), im_.data(), spectrum_.data());
+  for (int k = 5; k <= 30; ++k) bands[k - 5] = spectrum_[static_cast<size_t>(k)];
+}
+
+double TClapDetector::Strength(const double* bands) const {
+  // A clap raises every bin; a held tone's partial moving into a bin (its
+  // vibrato) raises one or two. The bins that rose most are left out, and
+  // no bin counts for more than kBinRatioCap.
+  // Each bin is measured against the loudest of its background and its
+  // power in the recent half blocks (Reference): a voice's pulses and a
+  // periodic tone's swing against the half blocks do not count, nor does a
+  // vibrato within its range; a clap raises them all. Its neighbours are
+  // not taken in: between a tone's partials a clap stands out most.
+  std::array<double, kBins> ratio{};
+  for (int k = 0; k < kBins; ++k)
+    ratio[static_cast<size_t>(k)] = std::min(bands[k] * bands[k] / Reference(k), kBinRatioCap);
+  std::nth_element(ratio.begin(), ratio.end() - kLeftOut, ratio.end());
+  double strength = 0.0;
+  for (auto it = ratio.begin(); it != ratio.end() - kLeftOut; ++it) strength += *it;
+  return strength / (kBins - kLeftOut);
+}
+
+double TClapDetector::LongReference(int k) const {
+  // Every recent half block but the last: a clap that began late in it and
+  // is loudest in this one is not measured against its own start.
+  double b = background_[static_cast<size_t>(k)];
+  for (int j = 1; j < kRecentHalves; ++j) {
+    const int i = (recentIndex_ + kRecentHalves - 1 - j) % kRecentHalves;
+    b = std::max(b, recentHalves_[static_cast<size_t>(i)][static_cast<size_t>(k)]);
+  }
+  return b;
+}
+
+double TClapDetector::Reference(int k) const {
+  double b = LongReference(k);
+  for (int j = 0; j + 1 < kLastHalves; ++j) b = std::max(b, lastHalves_[static_cast<size_t>(j)][static_cast<size_t>(k)]);
+  return b;
+}
+
+void TClapDetector::Remember(const double* bands) {
+  auto& last = recentHalves_[static_cast<size_t>(recentIndex_)];
+  std::rotate(lastHalves_.begin(), lastHalves_.begin() + 1, lastHalves_.end());
+  auto& now = lastHalves_.back();
+  for (int k = 0; k < kBins; ++k) {
+    const double p = bands[k] * bands[k];
+    now[static_cast<size_t>(k)] = p;
+    last[static_cast<size_t>(k)] = tail_ ? std::min(p, tailCeiling_[static_cast<size_t>(k)]) : p;
+  }
+  recentIndex_ = (recentIndex_ + 1) % kRecentHalves;
+}
+
+void TClapDetector::StartTail() {
+  // The clap's half blocks so far are kept at the level before it, and so
+  // are those of its tail from now on (a room's reverberation, the clap's
+  // own ringing): the next clap, however soon, is measured against the
+  // room's level, and the tail only against the half blocks just before.
+  tail_ = true;
+  tailCeiling_ = candidateCeiling_;
+  tailCeilingSum_ = 0.0;
+  for (double c : tailCeiling_) tailCeilingSum_ += c;
+  for (int i = candidateSlot_; i != recentIndex_; i = (i + 1) % kRecentHalves)
+    for (int k = 0; k < kBins; ++k) {
+      double& p = recentHalves_[static_cast<size_t>(i)][static_cast<size_t>(k)];
+      p = std::min(p, tailCeiling_[static_cast<size_t>(k)]);
+    }
+  tailMin_ = 1e300;
+  tailHeld_ = 0;
+}
+
+void TClapDetector::FollowTail(double sum) {
+  // The tail has died away when the band is back near the level before the
+  // clap; a sound that no longer falls (a tone, a talker after the clap) is
+  // no tail, and the recent half blocks take it in again.
+  const double run = sum + lastSums_[0] + lastSums_[1];
+  if (run < 0.95 * tailMin_) {
+    tailMin_ = run;
+    tailHeld_ = 0;
+  } else {
+    ++tailHeld_;
+  }
+  if (tailHeld_ > kTailHolds || sum < kTailEnds * tailCeilingSum_) tail_ = false;
+}
+
+void TClapDetector::NewSound() {
+  // The background from now on; the detector waits until the recent half
+  // blocks know it (a periodic tone's swing against the half blocks, a
+  // tone still swelling).
+  tail_ = false;
+  background_ = recent_;
+  state_ = sWaiting;
+  quietCount_ = 0;
+  settling_ = kSettleHalves;
+}
+
+void TClapDetector::ClickDue(int64_t dueMs, int velocity) {
+  const uint32_t w = clickWritten_.load(std::memory_order_relaxed);
+  if (w - clickRead_.load(std::memory_order_acquire) >= kClickRing) return;  // the audio thread lags: dropped
+  clickRing_[w % kClickRing] = {dueMs, velocity};
+  clickWritten_.store(w + 1, std::memory_order_release);
+}
+
+void TClapDetector::TakeDueClicks(int64_t nowMs) {
+  const uint32_t w = clickWritten_.load(std::memory_order_acquire);
+  uint32_t r = clickRead_.load(std::memory_order_relaxed);
+  for (; r != w; ++r) {
+    if (dueCount_ == kDueClicks) {
+      std::rotate(dueClicks_.begin(), dueClicks_.begin() + 1, dueClicks_.end());
+      --dueCount_;
+    }
+    dueClicks_[static_cast<size_t>(dueCount_++)] = clickRing_[r % kClickRing];
+  }
+  clickRead_.store(r, std::memory_order_release);
+  // Clicks long past can no longer be heard.
+  int old = 0;
+  while (old < dueCount_ && dueClicks_[static_cast<size_t>(old)].due < nowMs - 2 * kClickReach) ++old;
+  if (old > 0) {
+    std::rotate(dueClicks_.begin(), dueClicks_.begin() + old, dueClicks_.end());
+    dueCount_ -= old;
+  }
+}
+
+const TClapDetector::TDueClick* TClapDetector::ClickAt(int64_t onsetMs) const {
+  // The latest click due before the onset, within reach of it; once the
+  // delay is known, only one that reaches the microphone then.
+  for (int i = dueCount_ - 1; i >= 0; --i) {
+    const TDueClick& c = dueClicks_[static_cast<size_t>(i)];
+    const int64_t d = onsetMs - c.due;
+    if (d < 0) continue;
+    if (c.due == heardDue_) return nullptr;  // that click was heard already
+    if (d > kClickReach) return nullptr;
+    if (clickDelay_ < 0 || std::abs(d - clickDelay_) <= kClickSlack) return &c;
+    if (d > clickDelay_) return nullptr;
+  }
+  return nullptr;
+}
+
+void TClapDetector::LearnClickDelay() {
+  // The delay most clicks heard agree on (within kClickSlack), once three do.
+  int best = 0;
+  clickDelay_ = -1;
+  for (int i = 0; i < heardCount_; ++i) {
+    int n = 0, sum = 0;
+    for (int j = 0; j < heardCount_; ++j)
+      if (std::abs(heardClicks_[static_cast<size_t>(j)].delay - heardClicks_[static_cast<size_t>(i)].delay) <=
+          kClickSlack / 2) {
+        ++n;
+        sum += heardClicks_[static_cast<size_t>(j)].delay;
+      }
+    if (n > best) {
+      best = n;
+      if (n >= 3) clickDelay_ = (sum + n / 2) / n;
+    }
+  }
+}
+
+double TClapDetector::ClickLevel(int velocity) const {
+  // The second weakest of the clicks heard at this velocity at the learnt
+  // delay (a clap on a click now and then makes some louder); 0: none.
+  double lowest = 0.0, second = 0.0;
+  int n = 0;
+  for (int i = 0; i < heardCount_; ++i) {
+    const THeardClick& h = heardClicks_[static_cast<size_t>(i)];
+    if (h.velocity != velocity || std::abs(h.delay - clickDelay_) > kClickSlack) continue;
+    if (n == 0 || h.energy < lowest) {
+      second = lowest;
+      lowest = h.energy;
+    } else if (n == 1 || h.energy < second) {
+      second = h.energy;
+    }
+    ++n;
+  }
+  return n == 0 ? 0.0 : n == 1 ? lowest : second;
+}
+
+bool TClapDetector::OwnClick(int64_t onsetMs, double energy, bool whole) {
+  const TDueClick* c = ClickAt(onsetMs);
+  if (!c) return false;
+  heardDue_ = c->due;
+  bool click = true;  // while the clicks are learnt, whatever follows one is taken as the click
+  if (clickDelay_ >= 0) {
+    double level = ClickLevel(c->velocity);
+    if (level == 0.0) {
+      // Not yet heard at this velocity: from the loudest heard at another,
+      // as a louder click would be.
+      for (int i = 0; i < heardCount_; ++i) {
+        const THeardClick& h = heardClicks_[static_cast<size_t>(i)];
+        const double v = double(std::max(c->velocity, 1)) / std::max(h.velocity, 1);
+        level = std::max(level, ClickLevel(h.velocity) * v * v * v * v);
+      }
+    }
+    if (level > 0.0) click = energy < kClickMargin * level;
+  }
+  if (click && whole) {
+    heardClicks_[static_cast<size_t>(heardNext_)] = {int(onsetMs - c->due), energy, c->velocity};
+    heardNext_ = (heardNext_ + 1) % kClicksHeard;
+    heardCount_ = std::min(heardCount_ + 1, kClicksHeard);
+    LearnClickDelay();
+  }
+  return click;
+}
+
+void TClapDetector::ReportClap(IMicEvents& ev, bool whole, bool mayBeClick) {
+  state_ = sWaiting;
+  quietCount_ = 0;
+  StartTail();
+  if (mayBeClick && OwnClick(candidateTime_, candidateAbovePeak_, whole)) return;
+  ev.Clap(static_cast<int32_t>(candidateTime_));
+  const double weakest = weakest_.load(std::memory_order_relaxed);
+  if (weakest == 0.0 || candidateStrength_ < weakest) weakest_.store(candidateStrength_, std::memory_order_relaxed);
+  measured_.fetch_add(1, std::memory_order_relaxed);
+}
+
+void TClapDetector::StartCandidate(double strength, double sum, const int16_t* samples, int half, int64_t timeMs) {
+  state_ = sCandidate;
+  candidateAge_ = 0;
+  candidateRoom_ = false;
+  candidateAboveMin_ = 1e300;
+  candidatePeakAge_ = 0;
+  candidateSumPeak_ = sum;
+  // Measured against the background's mean (followed, and over the recent
+  // half blocks) and against the loudest it recently was.
+  candidateLoudest_ = 0.0;
+  for (int k = 0; k < kBins; ++k) {
+    candidateLoudest_ += Reference(k);
+    candidateCeiling_[static_cast<size_t>(k)] = background_[static_cast<size_t>(k)];
+  }
+  candidateSlot_ = recentIndex_;
+  candidateBase_ = std::max(BackgroundSum(), RecentMean());
+  candidatePeak_ = sum - candidateBase_;
+  candidateEarly_ = candidatePeak_;
+  candidateAbove_ = {sum - candidateLoudest_, lastSum_ - candidateLoudest_};
+  candidateAbovePeak_ = candidateAbove_[0] + std::max(0.0, candidateAbove_[1]);
+  candidateOver_ = {candidatePeak_, std::max(0.0, lastSum_ - candidateBase_)};
+  candidateOverPeak_ = candidateOver_[0] + candidateOver_[1];
+  candidateStrength_ = strength;
+  candidateTime_ = OnsetTime(samples, half, timeMs);
+}
+
+double TClapDetector::QuietLevel() const { return 1.0 + (Threshold() - 1.0) / 2.0; }
+
+double TClapDetector::RecentMean() const {
+  double sum = 0.0;
+  for (const auto& past : recentHalves_)
+    for (double p : past) sum += p;
+  return sum / kRecentHalves;
+}
+
+int64_t TClapDetector::SampleTime(int64_t timeMs, int index) {
+  return timeMs - RoundEven((127 - index) * 1000.0 / kMicSampleRate);
+}
+
+int64_t TClapDetector::ClapTime(int64_t timeMs, int half) const {
+  // The middle of the half block lies (96 - 64 * half) samples before the
+  // block's last sample.
+  const double before = (96.0 - 64.0 * half) * 1000.0 / kMicSampleRate;
+  return timeMs - RoundEven(before);
+}
+
+int64_t TClapDetector::OnsetTime(const int16_t* samples, int half, int64_t timeMs) {
+  // The half block rose above the threshold and the one before did not: the
+  // clap began in between. Windows of 64 samples stepping by 16 from the
+  // one before show where: the first to rise above the threshold holds the
+  // onset in its last quarter.
+  // One window of a periodic sound holds up to twice the power of the two
+  // windows' average the references are made of: a window must rise twice
+  // as far.
+  std::array<double, kBins> bands{};
+  const double threshold = kOneWindow * Threshold();
+  for (int start = 16; start < 64; start += 16) {
+    BandSpectrum(samples + start, bands.data());
+    if (Strength(bands.data()) > threshold) return SampleTime(timeMs, start + kOnsetInWindow - 64 + 64 * half);
+  }
+  return SampleTime(timeMs, 64 + kOnsetInWindow - 64 + 64 * half);
+}
+
+void TClapDetector::Follow(std::array<double, kBins>& level, const double* bands, double rate) {
+  for (int k = 0; k < kBins; ++k) {
+    double& b = level[static_cast<size_t>(k)];
+    b = std::max(b + rate * (bands[k] * bands[k] - b), kQuietestBin);
+  }
+}
+
+void TClapDetector::ReportLevel(int energy, int blockNo, int half, IMicEvents& ev) {
+  // The level meter: the band's energy summed over eight blocks (93 ms), on
+  // a scale of twelfths of an octave.
+  levelSum_ += energy;
+  if (blockNo % 8 == 0 && half == 0) {
+    try {
+      levelSum_ = std::max(levelSum_, 26);
+      ev.PeakLevel(0, static_cast<int32_t>(RoundEven(12.0 * std::log2(levelSum_) - 55.0)));
+      levelSum_ = 0;
+    } catch (const std::exception&) {
+      ev.AnalysisError("FindClap Peak Exception", half ? "[N=1]" : "[N=0]");
+    }
+  }
+}
+
+bool TClapDetector::LearnBackground(const THalf& h) {
+  // After a start the background is learnt first: the mean of the first
+  // half blocks. Nothing is judged meanwhile: there is nothing yet to judge
+  // a sound against.
+  if (learnt_ >= kLearnHalves) return false;
+  ++learnt_;
+  if (learnt_ == 1) background_.fill(0.0);
+  Follow(background_, h.bands, 1.0 / learnt_);
+  recent_ = background_;
+  Remember(h.bands);
+  lastSum_ = h.sum;
+  lastStrength_ = 1.0;
+  // A sound that began while the background was learnt (a tone starting
+  // with the microphone) is not yet known to the recent half blocks: the
+  // detector settles as after a new sound.
+  if (learnt_ == kLearnHalves) settling_ = kSettleHalves;
+  return true;
+}
+
+void TClapDetector::RestartSettling() {
+  state_ = sWaiting;
+  quietCount_ = 0;
+  settling_ = kSettleHalves;
+}
+
+void TClapDetector::WhileArmed(const THalf& h) {
+  if (settling_ > 0) --settling_;
+  const double threshold = Threshold();
+  if (h.strength > threshold && settling_ > 0 && !h.sudden) {
+    // Still settling: a sound rising meanwhile (a tone starting, louder
+    // every beat against the half blocks until it holds steady) starts the
+    // wait again.
+    RestartSettling();
+  } else if (h.strength > threshold) {
+    StartCandidate(h.strength, h.sum, h.samples, h.half, h.timeMs);
+  } else {
+    Follow(background_, h.bands, kFollow);
+    if (h.strength > strongestOther_.load(std::memory_order_relaxed))
+      strongestOther_.store(h.strength, std::memory_order_relaxed);
+  }
+}
+
+bool TClapDetector::GoneAtOnce(double excess) const {
+  // Gone under the background in the very next half block: a click (a low
+  // voice's pulse), not a clap, whose sound lasts.
+  return candidateAge_ == 1 && excess < 0.0;
+}
+
+bool TClapDetector::ClickThenClap(const THalf& h) const {
+  // The band's power rises again, suddenly and nearly to the loudest it has
+  // been, while one of the program's clicks is due at the candidate's onset
+  // or now: a click and a clap a moment apart. Only once the clicks' delay
+  // is known (before, whatever follows a click is the click).
+  return clickDelay_ >= 0 && candidateAge_ >= 2 && h.strength > Threshold() && h.sum > kNewOnset * lastSum_ &&
+         h.sum > kOnsetAgain * candidateSumPeak_ &&
+         (ClickAt(candidateTime_) || ClickAt(ClapTime(h.timeMs, h.half)));
+}
+
+void TClapDetector::SplitClickAndClap(const THalf& h, IMicEvents& ev) {
+  // The first onset is judged on its own (a click's part of it heard so far
+  // is no measure of its level), the second looked at anew. Of two onsets
+  // near a click's time, the one nearer it is the click.
+  const TDueClick* c = ClickAt(candidateTime_);
+  const int64_t now = ClapTime(h.timeMs, h.half);
+  const bool clickNext =
+      c && ClickAt(now) == c && std::abs(now - c->due - clickDelay_) < std::abs(candidateTime_ - c->due - clickDelay_);
+  ReportClap(ev, false, !clickNext);
+  StartCandidate(h.strength, h.sum, h.samples, h.half, h.timeMs);
+}
+
+bool TClapDetector::NewClapWhileRinging(const THalf& h) const {
+  // A new sound rising suddenly while the candidate's sound was dying away
+  // as a clap's does in a live room: the candidate was a clap, and the new
+  // sound is looked at on its own (claps in quick succession).
+  return candidateAge_ >= kConfirmHalves && candidatePeakAge_ <= kRoomPeakAge && h.strength > Threshold() &&
+         h.sum > kNewOnset * lastSum_ && candidateAboveMin_ < kRoomFall * candidateAbovePeak_ &&
+         candidateAbovePeak_ >= kStandsOut * candidateLoudest_;
+}
+
+bool TClapDetector::Swells(double excess) const {
+  // Still rising after its first three half blocks: a sound swelling (a
+  // tone starting), not a clap, whose sound is loudest at once.
+  return candidateAge_ >= 3 && excess > kSwells * candidateEarly_;
+}
+
+void TClapDetector::FollowCandidate(const THalf& h, double excess, double& aboveRun, double& overRun) {
+  if (candidateAge_ < 3) candidateEarly_ = std::max(candidateEarly_, excess);
+  candidateSumPeak_ = std::max(candidateSumPeak_, h.sum);
+  candidatePeak_ = std::max(candidatePeak_, excess);
+  candidateStrength_ = std::max(candidateStrength_, h.strength);
+  // Both over three half blocks (17 ms, more than a low voice's period): a
+  // voice's pulses, loud in one half block and nearly gone in the next, keep
+  // them up; a clap's die away. Above the loudest recent half blocks, a
+  // periodic tone swinging up again after a clap does not count; over the
+  // mean, a talker's syllable, which falls back under a louder one before
+  // it, still does.
+  const double above = h.sum - candidateLoudest_;
+  aboveRun = above + candidateAbove_[0] + candidateAbove_[1];
+  candidateAbove_ = {above, candidateAbove_[0]};
+  if (aboveRun > candidateAbovePeak_) {
+    candidateAbovePeak_ = aboveRun;
+    candidatePeakAge_ = candidateAge_;
+  }
+  if (candidateAge_ >= 3) candidateAboveMin_ = std::min(candidateAboveMin_, aboveRun);
+  overRun = excess + candidateOver_[0] + candidateOver_[1];
+  candidateOver_ = {excess, candidateOver_[0]};
+  candidateOverPeak_ = std::max(candidateOverPeak_, overRun);
+}
+
+bool TClapDetector::DiedAway(double aboveRun, double overRun) const {
+  // Fallen back both towards the loudest the band recently was and towards
+  // the background's mean, as a clap's sound does within a few half blocks.
+  return aboveRun < kClapDecay * candidateAbovePeak_ && overRun < kClapGone * candidateOverPeak_;
+}
+
+bool TClapDetector::StandsOut() const {
+  // Risen well out of what the band recently was: a talker's plosive in
+  // babble, as short as a clap, hardly does.
+  return candidateAbovePeak_ >= kStandsOut * candidateLoudest_;
+}
+
+bool TClapDetector::RingsAsInALiveRoom(double aboveRun, double overRun) const {
+  // Loudest at once, and after kConfirmHalves fallen well under its start
+  // and still falling: a clap in a live room, whose reverberation dies away
+  // more slowly than the clap (it is watched a while longer). A sound that
+  // stays (a tone, a new background, a talker, a struck chord) is no clap.
+  return StandsOut() && candidatePeakAge_ <= kRoomPeakAge && aboveRun > 0.0 &&
+         aboveRun < kRoomFall * candidateAbovePeak_ && overRun < kRoomFall * candidateOverPeak_;
+}
+
+void TClapDetector::WhileCandidate(const THalf& h, IMicEvents& ev) {
+  ++candidateAge_;
+  const double excess = h.sum - candidateBase_;
+  if (GoneAtOnce(excess)) {
+    state_ = sArmed;
+    Follow(background_, h.bands, kFollow);
+    return;
+  }
+  if (ClickThenClap(h)) {
+    SplitClickAndClap(h, ev);
+    return;
+  }
+  if (NewClapWhileRinging(h)) {
+    ReportClap(ev);
+    StartCandidate(h.strength, h.sum, h.samples, h.half, h.timeMs);
+    return;
+  }
+  if (excess > kClapTakesOver * candidatePeak_) {
+    // A candidate started by a waver of the background just before a clap:
+    // the clap, much stronger, gives the time.
+    candidateTime_ = OnsetTime(h.samples, h.half, h.timeMs);
+  } else if (Swells(excess)) {
+    NewSound();
+    return;
+  }
+  double aboveRun = 0.0, overRun = 0.0;
+  FollowCandidate(h, excess, aboveRun, overRun);
+  const bool diedAway = DiedAway(aboveRun, overRun);
+  if (diedAway && !StandsOut()) {
+    // A short sound within the background (a talker's plosive).
+    state_ = sArmed;
+    Follow(background_, h.bands, kFollow);
+  } else if (diedAway) {
+    ReportClap(ev);
+  } else if (candidateAge_ >= kConfirmHalves && !candidateRoom_) {
+    if (RingsAsInALiveRoom(aboveRun, overRun)) {
+      candidateRoom_ = true;
+      candidateRoomRun_ = aboveRun;
+    } else {
+      NewSound();
+    }
+  } else if (candidateRoom_ && aboveRun < kRoomFalls * candidateRoomRun_) {
+    // Fallen on within kRoomHalves, as a live room's reverberation does.
+    ReportClap(ev);
+  } else if (candidateAge_ >= kRoomHalves) {
+    NewSound();
+  }
+}
+
+void TClapDetector::WhileWaiting(const THalf& h) {
+  // Re-armed after five quiet half blocks in a row (after a new sound still
+  // settling, see WhileArmed); the background goes on following the input
+  // meanwhile, so that a steady sound (a held tone, a drone, a fan) lets it
+  // re-arm.
+  Follow(background_, h.bands, kFollowWaiting);
+  if (h.strength < QuietLevel())
+    ++quietCount_;
+  else
+    quietCount_ = 0;
+  if (settling_ > 0) --settling_;
+  // A sound rising meanwhile starts the settling again.
+  if (h.strength > Threshold()) settling_ = std::max(settling_, kSettleHalves);
+  if (quietCount_ > 4) {
+    state_ = sArmed;
+  } else if (h.sudden) {
+    // A clap soon after a new sound (a tone that just rose, its vibrato not
+    // yet known to the recent half blocks): its sudden rise is looked at
+    // meanwhile.
+    StartCandidate(h.strength, h.sum, h.samples, h.half, h.timeMs);
+  }
+}
+
+void TClapDetector::ProcessHalf(const double* bands, int e, const int16_t* samples, int blockNo, int half,
+                                int64_t timeMs, IMicEvents& ev) {
+  ReportLevel(e, blockNo, half, ev);
+  try {
+    THalf h;
+    h.bands = bands;
+    h.samples = samples;
+    h.half = half;
+    h.timeMs = timeMs;
+    for (int k = 0; k < kBins; ++k) h.sum += bands[k] * bands[k];
+    if (LearnBackground(h)) return;
+    h.strength = Strength(bands);
+    Follow(recent_, bands, kRecent);
+    // Well above the threshold and the half block before: a clap's onset,
+    // not a tone swelling or swinging up against the half blocks.
+    h.sudden = h.strength > kSudden * std::max(Threshold(), lastStrength_);
+    lastStrength_ = h.strength;
+    switch (state_) {
+      case sArmed: WhileArmed(h); break;
+      case sCandidate: WhileCandidate(h, ev); break;
+      case sWaiting: WhileWaiting(h); break;
+    }
+    if (tail_) FollowTail(h.sum);
+    Remember(bands);
+    lastSum_ = h.sum;
+    lastSums_ = {h.sum, lastSums_[0]};
+  } catch (const std::exception&) {
+    ev.AnalysisError("FindClap NewClaps Exception", half ? "[N=1]" : "[N=0]");
+  }
+}
+
+void TClapDetector::FindClap(const int16_t* block, int blockNo, int64_t timeMs, IMicEvents& ev) {
+  TakeDueClicks(timeMs);
+  for (int half = 0; half < 2; ++half) {
+    int e = 0;
+    std::array<double, kBins> bands{};
+    try {
+      e = HalfBlockEnergy(block + 64 * half, bands.data());
+    } catch (const std::exception&) {
+      ev.AnalysisError("FindClap FFT Exception", half ? "[N=1]" : "[N=0]");
+    }
+    std::copy_n(halves_.begin() + 64, 64, halves_.begin());
+    std::copy_n(block + 64 * half, 64, halves_.begin() + 64);
+    try {
+      // The half block's power and that of the window halfway between it
+      // and the one before, on average: a periodic sound's pulse falls near
+      // the middle of one of them, so its power no longer swings by tens of
+      // dB with where its period falls in the half block (a tone near 172 Hz,
+      // the half blocks' own rate, swings slowly, over longer than the
+      // recent half blocks hold).
+      std::array<double, kBins> between{};
+      BandSpectrum(halves_.data() + 32, between.data());
+      for (size_t k = 0; k < bands.size(); ++k)
+        bands[k] = std::sqrt(0.5 * (bands[k] * bands[k] + between[k] * between[k]));
+    } catch (const std::exception&) {
+      ev.AnalysisError("FindClap FFT Exception", half ? "[N=1]" : "[N=0]");
+    }
+    ProcessHalf(bands.data(), e, halves_.data(), blockNo, half, timeMs, ev);
+  }
+}
+

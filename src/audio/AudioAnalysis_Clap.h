@@ -1,0 +1,237 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Clap detection (audio thread, rhythm mode): claps found in the
+// microphone's blocks, the program's own metronome clicks told apart.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <climits>
+#include <cstdint>
+
+#include "audio/AudioAnalysis.h"
+
+// Clap detection on 128-sample blocks. Runs on the audio thread; allocates nothing.
+//
+// Each half block's spectrum (bins 5..30 of a Hann-windowed 64-point
+// transform, 861 to 5168 Hz, its power averaged with that of the window
+// halfway between it and the one before) is compared bin by bin with the
+// loudest of the background it follows (a room's noise, a fan, a held tone
+// or drone), the bin's power in the 39 half blocks before the last one
+// (226 ms) and its power in the five before the last one (29 ms). A clap and
+// its tail are kept in the 39 at most at the background's level: the next
+// clap, however soon after and however soft, is measured against the room,
+// and the tail (its ringing, a live room's reverberation) only against the
+// half blocks just before it, which it never rises above as it dies away. A
+// periodic sound's power in one window rises and falls with
+// where its period falls in it (a tone near 172 Hz by 25 dB, with a beat of
+// 100 ms to seconds); the two windows' average swings by a few dB, and its
+// loudest recent half blocks hold that. Only a sound louder than the
+// background has lately been starts a candidate (the bins' power
+// Threshold() times the reference on average). The candidate is a clap
+// when its power, summed over three half blocks (more than a low voice's
+// period), dies away within 8 half blocks (46 ms), as a clap's does, both
+// above the loudest the band recently was and over the background's mean,
+// having stood out of that loudest; it is then reported at its onset. In a
+// live room a clap's sound dies away more slowly: a candidate that was
+// loudest in its first three half blocks, has fallen under three quarters
+// of that after eight and falls on by 30 % within sixteen (93 ms) is a clap
+// too; a struck chord or a tone does neither. A
+// candidate under the background in the very next half block is a click (a
+// voice's pulse); one that stays is a new sound (a tone or a talker
+// starting): the background takes it over and nothing is reported. After a
+// clap the detector waits for five quiet half blocks. After a new sound
+// (and after the background is first learnt) it settles for 20 half blocks
+// (116 ms) since the last that rose above the threshold, so that the recent
+// half blocks hold the new sound's loudest: meanwhile only a sudden rise
+// (twice the threshold and the half block before) starts a candidate, any
+// other rise starts the settling again.
+class TClapDetector {
+ public:
+  static constexpr int kBins = 26;       // bins 5..30
+  static constexpr int kConfirmHalves = 8;
+  TClapDetector();
+  void SetThreshold(double ratio) { threshold_.store(ratio, std::memory_order_relaxed); }
+  double Threshold() const { return threshold_.load(std::memory_order_relaxed); }
+  // When the input is opened: armed, level sum 0, the program's clicks not yet known.
+  void Open();
+  // At every start of sampling: the background is learnt again, quiet count 0.
+  void StartSampling();
+  // One block of 128 samples; blockNo cycles 0..15; timeMs = the moment its
+  // last sample was taken (the capture's sample clock, TWaveInput).
+  void FindClap(const int16_t* block, int blockNo, int64_t timeMs, IMicEvents& ev);
+  // One of the program's own metronome clicks is due at dueMs (the
+  // millisecond clock of the claps' times), sounded at this MIDI velocity.
+  // Called by one thread at a time (the sequencer's, as it hands the click
+  // over); allocates nothing and never blocks. A click heard through a
+  // loudspeaker is no clap: the detector learns how long after its due time
+  // and how loud the click reaches the microphone (from the clicks it
+  // hears, the first of them taken as clicks whatever they are), and an
+  // onset at a click's time is a clap only when it stands clearly above the
+  // click alone.
+  void ClickDue(int64_t dueMs, int velocity);
+
+  // The level meter's energy of 64 samples: their unwindowed band
+  // magnitudes (bins 5..30) summed and divided by 16384; bands gets the
+  // detector's own (BandSpectrum).
+  int HalfBlockEnergy(const int16_t* samples, double* bands);
+  // The band magnitudes of 64 samples under the analysis window.
+  void BandSpectrum(const int16_t* samples, double* bands);
+  // The steps on one half block. samples: its 64 samples, preceded by the 64
+  // before them (the onset is looked for in both).
+  void ProcessHalf(const double* bands, int energy, const int16_t* samples, int blockNo, int half, int64_t timeMs,
+                   IMicEvents& ev);
+  // Time of sample `index` (0..127) of a block whose last sample is at timeMs;
+  // negative indexes lie in the block before.
+  static int64_t SampleTime(int64_t timeMs, int index);
+  // Time reported for a clap in half `half` of a block ending at timeMs when
+  // its onset can't be found in the samples (the half block's middle).
+  int64_t ClapTime(int64_t timeMs, int half) const;
+
+  bool Armed() const { return state_ == sArmed; }
+  bool Confirming() const { return state_ == sCandidate; }
+  int QuietCount() const { return quietCount_; }
+  // The background's power over the band.
+  double BackgroundSum() const;
+  // Onset strength of the last half block (its bins' mean power ratio to the background).
+  double LastStrength() const { return lastStrength_; }
+  // The weakest and strongest clap since ResetMeasure, in onset strength,
+  // and how many (for the microphone assistant; read from the main thread).
+  void ResetMeasure();
+  double WeakestClap() const { return weakest_.load(std::memory_order_relaxed); }
+  double StrongestNonClap() const { return strongestOther_.load(std::memory_order_relaxed); }
+  int MeasuredClaps() const { return measured_.load(std::memory_order_relaxed); }
+
+ private:
+  enum TState { sArmed, sCandidate, sWaiting };
+  int64_t OnsetTime(const int16_t* samples, int half, int64_t timeMs);
+  // The bins' mean power ratio to the background (and the last half blocks).
+  double Strength(const double* bands) const;
+  void Remember(const double* bands);
+  // A bin's power a clap is measured against: the loudest of its
+  // background, its power in the recent half blocks (a clap and its tail
+  // kept there at most at the level before it) and its power in the few
+  // half blocks just before (a clap's tail dying away).
+  double Reference(int k) const;
+  // The same without the half blocks just before.
+  double LongReference(int k) const;
+  // A clap was heard: it and its tail are no part of the recent half blocks.
+  void StartTail();
+  void FollowTail(double sum);
+  // The band's power over the recent half blocks, on average.
+  double RecentMean() const;
+  // A sound that stays or swells is no clap (see ProcessHalf).
+  void NewSound();
+  void StartCandidate(double strength, double sum, const int16_t* samples, int half, int64_t timeMs);
+  // The candidate died away as a clap does (whole: its sound was heard to
+  // the end); it is reported unless it may be one of the program's own
+  // clicks and is.
+  void ReportClap(IMicEvents& ev, bool whole = true, bool mayBeClick = true);
+  // The program's own clicks (see ClickDue); audio thread.
+  struct TDueClick {
+    int64_t due = 0;
+    int velocity = 0;
+  };
+  void TakeDueClicks(int64_t nowMs);
+  // The click the onset at onsetMs may be (nullptr: none).
+  const TDueClick* ClickAt(int64_t onsetMs) const;
+  // The onset (its energy over the level before it) is one of the
+  // program's own clicks; a click is remembered.
+  bool OwnClick(int64_t onsetMs, double energy, bool whole);
+  double ClickLevel(int velocity) const;
+  void LearnClickDelay();
+  // The strength under which a half block counts as quiet.
+  double QuietLevel() const;
+  // One half block as ProcessHalf's steps see it: its band magnitudes,
+  // their power summed, its onset strength, whether it rose suddenly.
+  struct THalf {
+    const double* bands = nullptr;
+    double sum = 0.0, strength = 0.0;
+    bool sudden = false;
+    const int16_t* samples = nullptr;
+    int half = 0;
+    int64_t timeMs = 0;
+  };
+  // A band level follows the half block's power at this rate.
+  static void Follow(std::array<double, kBins>& level, const double* bands, double rate);
+  void ReportLevel(int energy, int blockNo, int half, IMicEvents& ev);
+  // True while the background is still being learnt after a start.
+  bool LearnBackground(const THalf& h);
+  void RestartSettling();
+  // The steps in each state.
+  void WhileArmed(const THalf& h);
+  void WhileCandidate(const THalf& h, IMicEvents& ev);
+  void WhileWaiting(const THalf& h);
+  // The candidate's rules (each says why where it is defined).
+  bool GoneAtOnce(double excess) const;
+  bool ClickThenClap(const THalf& h) const;
+  void SplitClickAndClap(const THalf& h, IMicEvents& ev);
+  bool NewClapWhileRinging(const THalf& h) const;
+  bool Swells(double excess) const;
+  void FollowCandidate(const THalf& h, double excess, double& aboveRun, double& overRun);
+  bool DiedAway(double aboveRun, double overRun) const;
+  bool StandsOut() const;
+  bool RingsAsInALiveRoom(double aboveRun, double overRun) const;
+  TRadix2Fft fft_{6};
+  std::array<double, 64> re_{}, im_{}, window_{};
+  std::array<double, 33> spectrum_{};
+  std::array<double, kBins> background_{}, recent_{};  // band powers
+  static constexpr int kRecentHalves = 40;
+  // The last 40 half blocks (232 ms: longer than the beat of a periodic
+  // sound against the half blocks, see above); Reference leaves out the
+  // last of them.
+  static constexpr int kSettleHalves = 20;
+  std::array<std::array<double, kBins>, kRecentHalves> recentHalves_{};
+  int recentIndex_ = 0;
+  // The last half blocks as they were, the latest last.
+  static constexpr int kLastHalves = 6;
+  std::array<std::array<double, kBins>, kLastHalves> lastHalves_{};
+  // After a clap, until its tail has died away or a sound stays: the recent
+  // half blocks keep at most the level before it (tailCeiling_).
+  bool tail_ = false;
+  std::array<double, kBins> tailCeiling_{}, candidateCeiling_{};
+  double tailCeilingSum_ = 0.0, tailMin_ = 0.0;
+  int tailHeld_ = 0, candidateSlot_ = 0;
+  std::array<double, 2> lastSums_{};
+  std::array<int16_t, 128> halves_{};  // the previous half block and this one
+  std::atomic<double> threshold_{2.0};
+  int learnt_ = 0;  // half blocks of background learnt since the start
+  TState state_ = sArmed;
+  int quietCount_ = 0;
+  int settling_ = 0;  // half blocks a new sound still needs to settle
+  int levelSum_ = 0;
+  int candidateAge_ = 0;
+  // The candidate's power above the loudest recent half blocks and over
+  // the background's mean, in the last half block and the one before it,
+  // and the largest of each summed over three half blocks; the band's power
+  // in the last half block.
+  std::array<double, 2> candidateAbove_{}, candidateOver_{};
+  double candidateLoudest_ = 0.0, candidateAbovePeak_ = 0.0, candidateOverPeak_ = 0.0, lastSum_ = 0.0;
+  double candidateBase_ = 0.0, candidatePeak_ = 0.0, candidateEarly_ = 0.0, candidateStrength_ = 0.0;
+  int64_t candidateTime_ = 0;
+  // The candidate fell as a clap's sound does in a live room (see ProcessHalf).
+  bool candidateRoom_ = false;
+  int candidatePeakAge_ = 0;
+  double candidateSumPeak_ = 0.0;
+  double candidateRoomRun_ = 0.0, candidateAboveMin_ = 0.0;
+  double lastStrength_ = 0.0;
+  std::atomic<double> weakest_{0.0}, strongestOther_{0.0};
+  std::atomic<int> measured_{0};
+  // Clicks handed over (single writer: ClickDue; single reader: the audio thread).
+  static constexpr uint32_t kClickRing = 32;
+  std::array<TDueClick, kClickRing> clickRing_{};
+  std::atomic<uint32_t> clickWritten_{0}, clickRead_{0};
+  // The clicks due lately, the latest last, and the onsets heard as clicks:
+  // their delay after the due time, energy and velocity.
+  static constexpr int kDueClicks = 8, kClicksHeard = 16;
+  std::array<TDueClick, kDueClicks> dueClicks_{};
+  int dueCount_ = 0;
+  struct THeardClick {
+    int delay = 0;
+    double energy = 0.0;
+    int velocity = 0;
+  };
+  std::array<THeardClick, kClicksHeard> heardClicks_{};
+  int heardCount_ = 0, heardNext_ = 0;
+  int clickDelay_ = -1;
+  int64_t heardDue_ = INT64_MIN;  // the click last heard (each is heard once)
+};
