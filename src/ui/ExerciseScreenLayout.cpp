@@ -55,14 +55,21 @@ tHeightShares DistributeInstrumentHeights(const tHeightRequest& r) {
   out.Guitar = g;
 
   const int left = R - p - g;
+  // The staffs share what the instruments leave, each at least 90 pixels.
   if (r.Staff1 && r.Staff2) {
-    out.Staff1 = std::max(left / 2 + s1, std::max(r.StaffMinimum, 90));
+    out.Staff1 = std::max(left / 2 + s1, 90);
     out.Staff2 = std::max(left / 2 + s2, 90);
   } else if (r.Staff1) {
-    out.Staff1 = std::max(s1 + left, std::max(r.StaffMinimum, 90));
+    out.Staff1 = std::max(s1 + left, 90);
   } else if (r.Staff2) {
     out.Staff2 = std::max(s2 + left, 90);
   }
+  // The first staff keeps the height of its whole view (it then scrolls
+  // with the client area) only where the window cannot show everything
+  // anyway; where the rest fits, the window's height counts first and the
+  // staff scrolls inside its own box.
+  const bool fits = out.Staff1 + out.Staff2 + p + g <= r.Rest;
+  if (r.Staff1 && !fits) out.Staff1 = std::max(out.Staff1, r.StaffMinimum);
   return out;
 }
 

@@ -45,7 +45,9 @@ struct tHeightRequest {
   bool Piano = false, Guitar = false;
   int Strings = 6;         // of the current tuning
   int GuitarBottomEdge = 10;
-  int StaffMinimum = 90;   // the first staff's share never goes below this
+  // The height of the first staff's whole view: its share where the
+  // window cannot show everything anyway (never below 90).
+  int StaffMinimum = 90;
 };
 struct tHeightShares {
   int Staff1 = 0, Staff2 = 0, Piano = 0, Guitar = 0;  // shares before the 4-pixel gap

@@ -367,8 +367,9 @@ TEST_F(IntervalComparisonKeys, ARightAnswerLeavesOnlyTheRightFrame) {
 namespace {
 
 // Every window size the program accepts, with every answer input on: the
-// answer buttons, the instruments and the whole staff stay on the screen
-// or within reach of the client area's scroll bar, none over another.
+// answer buttons and the instruments stay on the screen, none over another;
+// where the window cannot show them all, the whole staff stays in its box
+// and the client area's scroll bar reaches the rest.
 class SmallScreens : public ExerciseScreenProgram, public ::testing::WithParamInterface<QSize> {};
 
 TEST_P(SmallScreens, EveryAnswerInputAndTheWholeStaffStayReachable) {
@@ -423,6 +424,14 @@ TEST_P(SmallScreens, EveryAnswerInputAndTheWholeStaffStayReachable) {
     if (n == 1) {
       EXPECT_GT(buttons, 0);
     }
+    auto* client = main->findChild<QAbstractScrollArea*>("ScrollBox_Client");
+    ASSERT_NE(client, nullptr);
+    if (!panel->ScreenTooSmall) {
+      // Everything fits the window: nothing to scroll (the staff scrolls
+      // in its own box where it is short).
+      EXPECT_EQ(client->verticalScrollBar()->maximum(), 0);
+      continue;
+    }
     // The whole staff in its box: lines, the G clef above them, nothing to scroll.
     const TSheet& sheet = panel->Sheet1;
     const int lines = sheet.StaffTop + (sheet.IsGrandStaff() ? 8 * sheet.LineSpacing + sheet.StaffGap : 4 * sheet.LineSpacing);
@@ -430,8 +439,6 @@ TEST_P(SmallScreens, EveryAnswerInputAndTheWholeStaffStayReachable) {
     EXPECT_GE(sheet.StaffTop, sheet.ClefRoomAbove(sheet.LineSpacing));
     EXPECT_LE(sheet.PaintBox->height(), staff.height());
     // What the window cannot show, the client area scrolls to.
-    auto* client = main->findChild<QAbstractScrollArea*>("ScrollBox_Client");
-    ASSERT_NE(client, nullptr);
     EXPECT_GE(client->verticalScrollBar()->maximum() + client->viewport()->height(), panel->height());
   }
 }

@@ -59,6 +59,11 @@ TEST(InstrumentHeights, SharesFromTheExamples) {
       {"nor below the height of the whole staff", {50, true, false, true, true, true, 6, 10, 180}, {180, 0, 149, 124}},
       {"a minimum below 90 is 90", {50, true, false, false, true, false, 6, 10, 40}, {90, 0, 149, 0}},
       {"room above the minimum is kept", {300 + 400, true, false, true, false, false, 6, 10, 180}, {700, 0, 0, 0}},
+      // Where everything fits the window with a shorter staff, the window
+      // comes first: the staff takes what is left and scrolls in its box.
+      {"the whole staff gives way to a window that shows the rest", {400, true, false, true, true, false, 6, 10, 300},
+       {251, 0, 149, 0}},
+      {"also beside the fretboard", {430, true, false, false, false, true, 6, 10, 320}, {257, 0, 0, 173}},
   };
   for (const Case& c : cases) {
     const tHeightShares h = DistributeInstrumentHeights(c.r);
