@@ -6,6 +6,7 @@
 #include <QFontMetrics>
 #include <QPainter>
 #include <QScrollArea>
+#include <climits>
 #include <cstdlib>
 
 #include "data/TextRoutines.h"
@@ -111,12 +112,22 @@ int TSheet::DrawStaves(QPainter& canvas, int y0, int right) {
     }
     // Signatures of more than six accidentals cannot be drawn.
     const int n = std::min(6, std::abs(KeyFifths));
+    const QImage& glyph = KeyFifths < 0 ? flat : sharp;
+    // The first row of the glyph's ink: where the lower staff's signature
+    // begins (the key name stays above it).
+    int inkTop = 0;
+    while (inkTop < glyph.height() && [&] {
+      for (int c = 0; c < glyph.width(); ++c)
+        if (qAlpha(glyph.pixel(c, inkTop)) > 0) return false;
+      return true;
+    }())
+      ++inkTop;
+    int lowerSignatureTop = INT_MAX;
     for (int k = 1; k <= n; ++k) {
       for (int b = 0; b < baseCount; ++b) {
-        if (KeyFifths < 0)
-          canvas.drawImage(x, bases[b] + KeySigFlatOffsets[k] + 2, flat);
-        else
-          canvas.drawImage(x, bases[b] + KeySigSharpOffsets[k] + 1, sharp);
+        const int top = KeyFifths < 0 ? bases[b] + KeySigFlatOffsets[k] + 2 : bases[b] + KeySigSharpOffsets[k] + 1;
+        canvas.drawImage(x, top, glyph);
+        if (b == 1) lowerSignatureTop = std::min(lowerSignatureTop, top + inkTop);
       }
       x += 8;
     }
@@ -137,14 +148,20 @@ int TSheet::DrawStaves(QPainter& canvas, int y0, int right) {
       int left = 38;
       // Clear of the G clef's tail (the picture reaches 26 pixels under the
       // third line): below it where the gap between the staves has the
-      // room, else right of it.
+      // room, else right of it. On a grand staff the name ends above the
+      // lower staff and its key signature.
       if (IsGrandStaff() || Clef == ctSingleG) {
         const int clefBottom = y0 + 3 * s + 26;
-        if (top <= clefBottom) {
-          if (!IsGrandStaff() || clefBottom + 1 + fm.height() <= y0 + 4 * s + g)
-            top = clefBottom + 1;
-          else
-            left = 18 + Pictures::Get("Image12").width() + 3;
+        const int gapTop = y0 + 4 * s + 1;
+        const int gapBottom = std::min(y0 + 4 * s + g, lowerSignatureTop) - 1;  // last free row
+        if (!IsGrandStaff()) {
+          top = std::max(top, clefBottom + 1);
+        } else if (clefBottom + 1 + fm.height() <= gapBottom) {
+          top = std::max(top, clefBottom + 1);
+          top = std::min(top, gapBottom + 1 - fm.height());
+        } else {
+          left = 18 + Pictures::Get("Image12").width() + 3;
+          top = gapTop + std::max(0, (gapBottom + 1 - gapTop - fm.height()) / 2);
         }
       }
       canvas.drawText(QRect(left, top, 1000, fm.height()), Qt::AlignLeft | Qt::AlignTop, text);

@@ -521,6 +521,47 @@ TEST(StaffDraw, AKeyNameHeldBackIsNotWritten) {
   EXPECT_NE(bare.Shown(), plain) << "the key signature stays";
 }
 
+// The key name never touches a key signature: on a single G staff and on a
+// grand staff, at both spacings, for every signature of one to six sharps
+// or flats and both modes. The staff's own pictures are drawn; what the name
+// adds must lie apart from every pixel the signature adds.
+TEST(StaffDraw, KeyNameKeepsClearOfTheKeySignature) {
+  auto draw = [](tClefType clef, int spacing, int fifths, int mode, bool signature, bool name) {
+    TStaffFixture f(600, 260);
+    f.Sheet.Clef = clef;
+    f.Sheet.ApplySpacing(spacing);
+    f.Sheet.ShowKeySignature = signature;
+    f.Sheet.ShowKeyName = name;
+    f.Sheet.KeyFifths = signature ? fifths : 0;
+    f.Sheet.KeyMode = mode;
+    std::vector<tNoteEx> none;
+    DrawList(f, none);
+    return f.Shown();
+  };
+  for (tClefType clef : {ctDoubleG, ctSingleG})
+    for (int spacing : {10, 8})
+      for (int fifths : {-6, -5, -4, -3, -2, -1, 1, 2, 3, 4, 5, 6})
+        for (int mode : {0, 1}) {
+          SCOPED_TRACE(testing::Message() << "clef " << int(clef) << ", spacing " << spacing << ", " << fifths
+                                          << " fifths, mode " << mode);
+          const QImage bare = draw(clef, spacing, fifths, mode, false, false);
+          const QImage signature = draw(clef, spacing, fifths, mode, true, false);
+          const QImage named = draw(clef, spacing, fifths, mode, true, true);
+          QRect nameBox;
+          for (int y = 0; y < named.height(); ++y)
+            for (int x = 0; x < named.width(); ++x)
+              if (named.pixel(x, y) != signature.pixel(x, y)) nameBox |= QRect(x, y, 1, 1);
+          ASSERT_FALSE(nameBox.isEmpty()) << "the key name is written";
+          int touched = 0;
+          const QRect near = nameBox.adjusted(-1, -1, 1, 1);
+          for (int y = near.top(); y <= near.bottom(); ++y)
+            for (int x = near.left(); x <= near.right(); ++x)
+              if (signature.pixel(x, y) != bare.pixel(x, y)) ++touched;
+          EXPECT_EQ(touched, 0) << "the name at " << nameBox.x() << "," << nameBox.y() << " " << nameBox.width()
+                                << "x" << nameBox.height() << " touches the key signature";
+        }
+}
+
 // The key name between the staves stays clear of the G clef's tail at both
 // spacings, and on a grand staff clear of the lower staff too.
 TEST(StaffDraw, KeyNameKeepsClearOfTheClef) {
