@@ -383,6 +383,7 @@ void TMenuDialog::ShowAtStart() {
     return QFontMetrics(BoardFont(line <= 1)).boundingRect(InfoLines[line] + QStringLiteral("XygHq")).height();
   };
   InfoLineHeight = std::max({height(3), height(2), 1});
+  ClickedExercise_ = 0;
   PageScrollerTag = 1;
   Timer_PageScroller->start();
   if (InfoStopLine == 0 || InfoStopLine > InfoLines.size() - 1) {
@@ -566,6 +567,10 @@ bool TMenuDialog::ExerciseGridKey(QToolButton* from, int key) {
 }
 
 void TMenuDialog::SpeedButton5MouseMove(int item) {
+  // Away from the buttons (over the board or the box around it) the board
+  // goes on describing the exercise clicked last, while it is the chosen one;
+  // the welcome text only comes back before any click.
+  if (item == 0 && ClickedExercise_ > 0 && ClickedExercise_ == PressedExercise()) item = ClickedExercise_;
   if (item == HoverItem) return;
   HoverItem = item;
   if (item > 0) {
@@ -765,6 +770,7 @@ void TMenuDialog::Speed1Click(QToolButton* sender) {
   if (sender) {
     const int n = sender->property("Tag").toInt();
     PressExercise(n);
+    ClickedExercise_ = n;
     // The button rests for a moment so that a double click is not taken
     // as two clicks. The focus goes to it as to any clicked button, also
     // when it passed on meanwhile (or came with the window's activation),

@@ -158,6 +158,8 @@ class TMenuDialog : public QWidget {
   QFont boardFont_;
   // The exercise button resting after a click (nullptr: none).
   QToolButton* Resting_ = nullptr;
+  // The exercise the user clicked last since the dialog came up (0 none).
+  int ClickedExercise_ = 0;
 };
 
 // The single instance (created by the program's start-up, nullptr before).

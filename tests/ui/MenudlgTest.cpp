@@ -274,6 +274,45 @@ TEST_F(MenuDialogTest, AClickedExerciseKeepsTheFocusTheBoardAndEnter) {
   }
 }
 
+// Once an exercise is clicked, the mouse on its way over the board (or the
+// box around it) leaves that exercise's description on the board; before
+// any click the board goes back to the welcome text.
+TEST_F(MenuDialogTest, TheBoardKeepsTheClickedExerciseWhenTheMouseMovesOverIt) {
+  dlg.RefreshTrainingModes();
+  dlg.SelectTrainingMode();
+  dlg.ShowAtStart();
+  dlg.resize(900, 650);
+  dlg.show();
+  QCoreApplication::processEvents();
+  auto moveOver = [](QWidget* w) {
+    QTest::mouseMove(w, w->rect().center());
+    QMouseEvent move(QEvent::MouseMove, QPointF(w->rect().center()), w->mapToGlobal(QPointF(w->rect().center())),
+                     Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(w, &move);
+    QCoreApplication::processEvents();
+  };
+  moveOver(dlg.PaintBox_InfoBoard);
+  EXPECT_EQ(dlg.HoverItem, 0) << "no exercise clicked yet: the welcome text";
+
+  QToolButton* b = dlg.ExerciseButtons[6];
+  moveOver(b);
+  QTest::mouseClick(b, Qt::LeftButton, Qt::NoModifier, b->rect().center());
+  for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+  ASSERT_EQ(dlg.PressedExercise(), 6);
+  for (QWidget* away : {static_cast<QWidget*>(dlg.PaintBox_InfoBoard), static_cast<QWidget*>(dlg.PaintBox_Backgroundbox)}) {
+    SCOPED_TRACE(away->objectName().toStdString());
+    moveOver(away);
+    EXPECT_EQ(dlg.HoverItem, 6);
+    EXPECT_FALSE(dlg.HoverLines.isEmpty());
+    EXPECT_FALSE(dlg.Timer_PageScroller->isActive());
+  }
+  // Another exercise under the mouse is described while it is there.
+  moveOver(dlg.ExerciseButtons[2]);
+  EXPECT_EQ(dlg.HoverItem, 2);
+  moveOver(dlg.PaintBox_InfoBoard);
+  EXPECT_EQ(dlg.HoverItem, 6);
+}
+
 // Begin with the keyboard focus looks different from Begin without it.
 TEST_F(MenuDialogTest, BeginShowsTheKeyboardFocus) {
   dlg.ExerciseButtons[2]->click();
