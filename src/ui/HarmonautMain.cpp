@@ -30,6 +30,7 @@
 #include <algorithm>
 #include <QGuiApplication>
 #include <QScreen>
+#include <string_view>
 #include <tuple>
 
 #include "audio/WindowMessages.h"
@@ -79,26 +80,18 @@ QLabel* MakeLabel(const char* name, const QString& text, QWidget* parent) {
   return l;
 }
 
-// A one-line label that gives way to its neighbours when room is short: its
-// text is then drawn in a smaller size of its font instead of pushing tool
-// buttons out of sight.
-class TFitLabel final : public QLabel {
+// The metronome's beat display: 120 pixels wide where the window has the
+// room, narrower (down to 64) beside a long exercise name in a narrow window.
+class TMetronomeBox final : public TPaintBox {
  public:
-  TFitLabel(const QString& text, QWidget* parent) : QLabel(text, parent) {
-    setSizePolicy(QSizePolicy::Preferred, sizePolicy().verticalPolicy());
+  explicit TMetronomeBox(QWidget* parent) : TPaintBox(parent) {
+    setObjectName("PaintBox_Metronome");
+    setFixedHeight(30);
+    setMinimumWidth(64);
+    setMaximumWidth(120);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
   }
-  QSize minimumSizeHint() const override { return {std::min(40, sizeHint().width()), QLabel::minimumSizeHint().height()}; }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QFont f = font();
-    while (f.pointSize() > 7 && QFontMetrics(f).horizontalAdvance(text()) > contentsRect().width())
-      f.setPointSize(f.pointSize() - 1);
-    QPainter p(this);
-    p.setFont(f);
-    p.setPen(palette().color(QPalette::WindowText));
-    p.drawText(contentsRect(), int(alignment()) | Qt::AlignVCenter | Qt::TextSingleLine, text());
-  }
+  QSize sizeHint() const override { return {120, 30}; }
 };
 
 // A container (named when Name is given) whose children line up in a row
@@ -257,10 +250,12 @@ void THarmonautMain::CreateToolBars() {
   MakeLabel("Label_DebugWindowSize", "", labels)->hide();
   row->addWidget(labels, 1);
   // The pitch meter and the metronome, hidden until an exercise wants them.
-  for (const auto& [window, box, size] : {std::tuple{"ToolWin_Pitchtuner", "PaintBox_PitchMeter", QSize(72, 50)},
-                                          std::tuple{"ToolWin_Metronome", "PaintBox_Metronome", QSize(120, 30)}}) {
+  for (const char* window : {"ToolWin_Pitchtuner", "ToolWin_Metronome"}) {
     QBoxLayout* l = MakeBox(window, mainTools, QBoxLayout::LeftToRight, QMargins(4, 2, 4, 2));
-    l->addWidget(MakePaintBox(box, l->parentWidget(), size));
+    if (window == std::string_view("ToolWin_Pitchtuner"))
+      l->addWidget(MakePaintBox("PaintBox_PitchMeter", l->parentWidget(), QSize(72, 50)));
+    else
+      l->addWidget(new TMetronomeBox(l->parentWidget()));
     l->parentWidget()->hide();
     row->addWidget(l->parentWidget());
   }

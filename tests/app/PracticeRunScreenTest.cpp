@@ -38,6 +38,7 @@
 #include "ui/MainWindows.h"
 #include "ui/Menudlg.h"
 #include "ui/Cursors.h"
+#include "ui/ShortenedLabel.h"
 #include "theory/PaintBox.h"
 #include "theory/PictureRegistry.h"
 #include "support/TestEnv.h"
@@ -361,6 +362,29 @@ TEST_F(PracticeRunScreen, ToolBarsAndTheLevelBarFitTheWindowInEveryExercise) {
     QLabel* name = Main().findChild<QLabel*>(ControlName(tControlId::Label_ExerciseName));
     EXPECT_TRUE(name->isVisible());
     EXPECT_GE(name->width(), 100) << e;
+  }
+}
+
+// In a window of a small screen the exercise's name beside the tool bar is
+// written whole in every exercise (on two lines where one is too short),
+// also beside the metronome of the rhythm exercises.
+TEST_F(PracticeRunScreen, TheExerciseNameIsWrittenWholeInASmallWindow) {
+  ASSERT_NO_FATAL_FAILURE(StartInFreePractice());
+  auto* name = Main().findChild<TFitLabel*>(ControlName(tControlId::Label_ExerciseName));
+  ASSERT_NE(name, nullptr);
+  for (const QSize size : {QSize(790, 500), QSize(800, 600)}) {
+    Main().setMinimumSize(std::min(Main().minimumWidth(), size.width()), std::min(Main().minimumHeight(), size.height()));
+    Main().resize(size);
+    for (int e : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}) {
+      SCOPED_TRACE(testing::Message() << size.width() << "x" << size.height() << ", exercise " << e);
+      ASSERT_NO_FATAL_FAILURE(Choose(e));
+      Pump();
+      ASSERT_TRUE(name->isVisible());
+      ASSERT_FALSE(name->text().isEmpty());
+      const TFitLabel::tFit fit = name->Fitted();
+      EXPECT_TRUE(fit.Whole) << name->text().toStdString() << " in " << name->width() << "x" << name->height();
+      EXPECT_GE(fit.Font.pointSize(), 7);
+    }
   }
 }
 
