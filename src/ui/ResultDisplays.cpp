@@ -184,7 +184,12 @@ void TResultDisplays::SetBoxTag(QWidget* box, int tag) {
 QWidget* TResultDisplays::Find(const QString& name) const {
   if (!root_ || name.isEmpty()) return nullptr;
   if (root_->objectName() == name) return root_;
-  return root_->findChild<QWidget*>(name);
+  // Only the window's own controls: a dialog it owns (the tuning editor, a
+  // tip) may have controls of the same names.
+  const QWidget* own = root_->window();
+  for (QWidget* w : root_->findChildren<QWidget*>(name))
+    if (w->window() == own) return w;
+  return nullptr;
 }
 
 namespace {

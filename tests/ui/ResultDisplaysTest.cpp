@@ -1,4 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include <QDialog>
+#include <QFrame>
+
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -219,6 +222,31 @@ TEST(ResultDisplays, ToolWindowVisibilityAndDocks) {
   d.SetToolWindowVisible(3, true);
   d.SetToolWindowVisible(16, true);
   EXPECT_TRUE(top->isHidden());
+}
+
+// A dialog the main window owns may name its controls as the main window's
+// are named (the tuning editor's column separators Bevel1..Bevel8): laying
+// out the results window leaves them where they are.
+TEST(ResultDisplays, ControlsOfAnOwnedDialogAreNotTheWindowsOwn) {
+  QWidget root;
+  auto* results = new QWidget(&root);
+  results->setObjectName(ControlName(tControlId::ToolWin_Results));
+  results->resize(600, 40);
+  QDialog editor(&root);
+  std::vector<QFrame*> bevels;
+  for (int k = 1; k <= 8; ++k) {
+    auto* b = new QFrame(&editor);
+    b->setObjectName(QString("Bevel%1").arg(k));
+    b->setGeometry(36 * k - 1, 6, 2, 86);
+    bevels.push_back(b);
+  }
+  TResultDisplays d(&root);
+  d.UpdateResultsWindow();
+  for (int k = 1; k <= 8; ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_EQ(bevels[size_t(k - 1)]->geometry(), QRect(36 * k - 1, 6, 2, 86));
+    EXPECT_FALSE(bevels[size_t(k - 1)]->isHidden());
+  }
 }
 
 TEST(ResultDisplays, DisplaysKeepTheirValuesInTheTag) {
