@@ -160,6 +160,9 @@ uint8_t tNotationRhythm::EvaluateNotation(std::string& ResultText) {
   int q = 1, a = kFirstAnswer;
   int32_t qpos = 0, apos = 0;
   int right = 0, extra = 0, merged = 0;
+  // The extra events the user wrote: the grey rests that complete a bar are
+  // the program's, so they count in the score but are not named as notes.
+  int extraWritten = 0;
   while (q <= lastQ) {
     int32_t qlen = Len(Events[q]);
     int k = q;
@@ -192,22 +195,24 @@ uint8_t tNotationRhythm::EvaluateNotation(std::string& ResultText) {
       a = aNext;
       while (a <= lastA && (apos < qpos || Events[a].TiedToPrevious)) {
         ++extra;
+        if (!Events[a].IsFiller) ++extraWritten;
         apos += Len(Events[a++]);
       }
     }
   }
   const int N = LastIndex[0] - merged;
   // Extra notes count against the right ones in the score; the text states
-  // the right notes as marked under the question and the extra ones apart.
+  // the right notes as marked under the question and the extra notes the
+  // user wrote apart.
   const int percent = N > 0 ? std::max(right - extra, 0) * 100 / N : 0;
   if (percent == 100) {
     ResultText = ExKernel().LanguageText(811);
   } else if (percent >= 95) {
     ResultText = ExKernel().LanguageText(812);
-  } else if (extra == 0) {
+  } else if (extraWritten == 0) {
     ResultText = FormatText(ExKernel().LanguageText(814), {right, N});
   } else {
-    ResultText = FormatText(ExKernel().LanguageText(815), {right, N, extra});
+    ResultText = FormatText(ExKernel().LanguageText(815), {right, N, extraWritten});
   }
   return static_cast<uint8_t>(std::clamp(percent, 0, 100));
 }

@@ -3,6 +3,9 @@
 // (writing a played rhythm down).
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <random>
+
 #include "ExbaseTestSupport.h"
 #include "exercises/ExcRhythmStaff.h"
 #include "theory/ScreenInstrument.h"
@@ -381,6 +384,124 @@ TEST(RhythmDictation, PracticeRunWritesThePlayedRhythm) {
   EXPECT_EQ(f.Ex.Questions, 2);
   EXPECT_EQ(f.Ex.ScoreSum, 100);
   EXPECT_EQ(f.Scr.Info, "0 of 4 right");
+}
+
+// The grey rests that complete a bar are the program's: the text counts as
+// extra only what the user wrote; the score still counts every extra event.
+TEST(RhythmDictation, TextCountsOnlyTheExtraNotesTheUserWrote) {
+  StaffFixture<TRhythmNotate> f;
+  OnlyValues(f.Setup.Ex11, 4, nvHalf, 1);
+  f.Kernel.Texts[815] = "%d of %d right, %d extra";
+  f.Start();
+  f.Ex.NewQuestion();
+  f.Sound.Drain(f.Ex);
+  // Two halves answered as a quarter and an eighth; the bar's end is an
+  // eighth rest and a half rest of the program's.
+  {
+    NoteTool quarter(nvQuarter, ntNormal);
+    f.Ex.InsertNote(771, 1, 771);
+  }
+  {
+    NoteTool eighth(nvEighth, ntNormal);
+    f.Ex.InsertNote(772, 1, 771);
+  }
+  ASSERT_EQ(Answer(*f.Ex.NotationRhythm),
+            (std::vector<Row>{{3, ntNormal, false, false}, {4, ntNormal, false, false}, {4, ntNormal, true, true},
+                              {2, ntNormal, true, true}}));
+  f.Ex.CheckAnswer();
+  EXPECT_EQ(f.Scr.Info, "1 of 2 right, 1 extra");
+  // The eighth and the eighth rest both fall inside the first half.
+  EXPECT_EQ(f.Ex.LastScore, 0);
+}
+
+// Random answers written with the exercise's own note entry: the text's
+// extra notes are the events the user wrote that start inside a question
+// note after the one compared with it (a note or rest takes the rests that
+// follow it along), its right notes those marked right.
+TEST(RhythmDictation, TextCountsAgreeWithRandomAnswers) {
+  StaffFixture<TRhythmNotate> f;
+  f.Kernel.Texts[812] = "Nearly";
+  f.Kernel.Texts[815] = "%d of %d right, %d extra";
+  f.Start();
+  tNotationRhythm& r = *f.Ex.NotationRhythm;
+  std::mt19937 rng(11);
+  auto pick = [&](int n) { return int(rng() % uint32_t(n)); };
+  int texts = 0, withExtra = 0, wrong = 0;
+  std::string first;
+  for (int round = 0; round < 2000; ++round) {
+    f.Ex.NewQuestion();
+    f.Sound.Drain(f.Ex);
+    for (int edits = 1 + pick(10); edits > 0; --edits) {
+      if (pick(8) == 0) {
+        f.Ex.EraseNote(kFirstAnswer + pick(r.LastIndex[1] - kFirstAnswer + 1));
+        continue;
+      }
+      const tNoteType type = pick(4) == 0 ? ntDotted : pick(5) == 0 ? ntTriplet : ntNormal;
+      NoteTool tool(nvHalf + pick(type == ntDotted ? 3 : 4), type, pick(4) == 0);
+      // A place in a bar as a click finds it: before the bar's grey rests.
+      const int bar = 1 + pick(std::max<int>(r.NumBars, 1));
+      int barStart = kFirstAnswer;
+      while (barStart <= r.LastIndex[1] && r.Events[size_t(barStart)].BarNo < bar) ++barStart;
+      int barEnd = barStart;
+      while (barEnd <= r.LastIndex[1] && r.Events[size_t(barEnd)].BarNo == bar) ++barEnd;
+      int at = barStart + pick(barEnd - barStart + 1);
+      while (at > barStart && r.Events[size_t(at - 1)].IsFiller && r.Events[size_t(at - 1)].NoteType != ntTriplet) --at;
+      f.Ex.InsertNote(at, bar, barStart);
+    }
+    f.Ex.CheckAnswer();
+
+    // The question in groups (ties and rests join the note before them).
+    std::vector<std::pair<int32_t, int32_t>> groups;
+    int32_t pos = 0;
+    const int lastQ = r.LastIndex[0];
+    for (int q = 1; q <= lastQ;) {
+      int32_t len = NoteTicks(r.Events[size_t(q)].NoteType, r.Events[size_t(q)].Value);
+      int k = q;
+      while (k < lastQ && (r.Events[size_t(k + 1)].TiedToPrevious || r.Events[size_t(k + 1)].IsRest))
+        ++k, len += NoteTicks(r.Events[size_t(k)].NoteType, r.Events[size_t(k)].Value);
+      groups.emplace_back(pos, pos + len);
+      pos += len;
+      q = k + 1;
+    }
+    int right = 0;
+    for (int q = 1; q <= lastQ; ++q) right += r.Events[size_t(q)].Verdict == hcCorrect;
+    // The answer's onsets; per question group, the first event starting in
+    // it is compared, every later one the user wrote is extra.
+    const int lastA = r.LastIndex[1];
+    std::vector<int32_t> onset(size_t(lastA + 1), 0);
+    for (int i = kFirstAnswer, t = 0; i <= lastA; ++i) {
+      onset[size_t(i)] = t;
+      t += NoteTicks(r.Events[size_t(i)].NoteType, r.Events[size_t(i)].Value);
+    }
+    std::vector<bool> taken(size_t(lastA + 1), false);
+    int extra = 0;
+    for (const auto& [start, end] : groups) {
+      bool compared = false;
+      for (int i = kFirstAnswer; i <= lastA; ++i) {
+        if (taken[size_t(i)] || onset[size_t(i)] < start || onset[size_t(i)] >= end) continue;
+        if (!compared) {
+          compared = true;
+          for (int m = i; m < lastA && (r.Events[size_t(m + 1)].TiedToPrevious || r.Events[size_t(m + 1)].IsRest); ++m)
+            taken[size_t(m + 1)] = true;
+        } else if (!r.Events[size_t(i)].IsFiller) {
+          ++extra;
+        }
+      }
+    }
+    int n = 0, textRight = -1, textN = -1, textExtra = 0;
+    if (std::sscanf(f.Scr.Info.c_str(), "%d of %d right, %d extra%n", &textRight, &textN, &textExtra, &n) == 3 ||
+        std::sscanf(f.Scr.Info.c_str(), "%d of %d right%n", &textRight, &textN, &n) == 2) {
+      ++texts;
+      withExtra += extra > 0;
+      const bool agrees = n == int(f.Scr.Info.size()) && textRight == right && textExtra == extra;
+      if (!agrees && wrong++ == 0)
+        first = "\"" + f.Scr.Info + "\" with " + std::to_string(right) + " right and " + std::to_string(extra) +
+                " extra written";
+    }
+  }
+  EXPECT_GT(texts, 1000);
+  EXPECT_GT(withExtra, 250);
+  EXPECT_EQ(wrong, 0) << "of " << texts << " texts; the first: " << first;
 }
 
 TEST(RhythmDictation, HeldSoundFollowsTheRestsOption) {
