@@ -73,9 +73,11 @@ int TMainKeyCommands::VirtualKey(const QKeyEvent& e) {
 
 QAbstractButton* TMainKeyCommands::ABButtonOfKey(const QKeyEvent& e) const {
   const char* name = e.key() == Qt::Key_A ? "ButtonA" : e.key() == Qt::Key_B ? "ButtonB" : nullptr;
+  // A and B answer as typed, capital (Shift) or small, and with Alt as
+  // the buttons' own mnemonics.
   const Qt::KeyboardModifiers held = e.modifiers() & ~Qt::KeypadModifier;
-  if (!name || (held != Qt::NoModifier && held != Qt::AltModifier)) return nullptr;
-  if (held == Qt::NoModifier) {
+  if (!name || (held != Qt::NoModifier && held != Qt::ShiftModifier && held != Qt::AltModifier)) return nullptr;
+  if (held != Qt::AltModifier) {
     QWidget* focus = QApplication::focusWidget();
     const auto* combo = qobject_cast<QComboBox*>(focus);
     if (qobject_cast<QLineEdit*>(focus) || qobject_cast<QAbstractSpinBox*>(focus) || qobject_cast<QTextEdit*>(focus) ||

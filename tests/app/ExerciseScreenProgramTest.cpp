@@ -322,7 +322,9 @@ TEST_F(IntervalComparisonKeys, TheKeysAAndBAnswer) {
   } cases[] = {{Qt::Key_A, Qt::NoModifier, 1},
                {Qt::Key_B, Qt::NoModifier, 2},
                {Qt::Key_A, Qt::AltModifier, 1},
-               {Qt::Key_B, Qt::AltModifier, 2}};
+               {Qt::Key_B, Qt::AltModifier, 2},
+               {Qt::Key_A, Qt::ShiftModifier, 1},
+               {Qt::Key_B, Qt::ShiftModifier, 2}};
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << QKeySequence(c.key | c.modifiers).toString().toStdString());
     AskAndListen();
