@@ -31,6 +31,7 @@
 
 #include <map>
 #include <mutex>
+#include <set>
 #include <stdexcept>
 
 const char* const kLangMainWindow = "THarmonautMain";
@@ -607,6 +608,24 @@ void TLanguageBinder::Compose() {
     SetChordSymbol(i, QString::fromStdString(Library->ChordTypes.Names[kChordSymbolItems[i]].Str()));
 }
 
+void TLanguageBinder::ApplyEnglishFallback(const QString& fileName, const TLanguageFile& file, uint8_t groups) {
+  const QString englishName = EnglishLanguageFileBeside(fileName);
+  if (englishName.isEmpty()) return;
+  QFile english(englishName);
+  if (!english.open(QIODevice::ReadOnly)) return;
+  std::set<int> present;
+  for (const TLanguageLine& line : file.Lines) present.insert(line.Number);
+  // The English file is ours: a line of it that does not fit is left out
+  // quietly, the language the user chose is the one whose faults are shown.
+  for (const TLanguageLine& line : ParseLanguageFile(english.readAll()).Lines) {
+    if (present.count(line.Number)) continue;
+    try {
+      Apply(line.Number, line.Text, groups);
+    } catch (const std::exception&) {
+    }
+  }
+}
+
 bool TLanguageBinder::LoadLanguageFile(const QString& fileName, uint8_t groups) {
   QFile file(fileName);
   if (fileName.isEmpty() || !file.open(QIODevice::ReadOnly)) {
@@ -624,6 +643,7 @@ bool TLanguageBinder::LoadLanguageFile(const QString& fileName, uint8_t groups) 
   for (const TLanguageFault& f : parsed.Faults) ShowErrorBox(LanguageFaultCaption(f), f.Message);
   int lastNumber = -1;
   QString error = readError ? file.errorString() : QString();
+  if (error.isEmpty()) ApplyEnglishFallback(fileName, parsed, groups);
   if (error.isEmpty()) {
     for (const TLanguageLine& line : parsed.Lines) {
       lastNumber = line.Number;

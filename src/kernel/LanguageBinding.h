@@ -20,6 +20,7 @@
 #include <vector>
 
 class QObject;
+struct TLanguageFile;
 struct TToneDataV5;
 
 // Groups of the loader (bits of its Groups argument).
@@ -115,6 +116,10 @@ class TLanguageBinder {
   // otherwise, also when reading stopped at an error (after an error box).
   bool LoadLanguageFile(const QString& fileName, uint8_t groups);
 
+  // Before a language other than English is read: the English text of every
+  // number that file lacks, so that no text stays empty or stays that of the
+  // language shown before.
+  void ApplyEnglishFallback(const QString& fileName, const TLanguageFile& file, uint8_t groups);
   // Assigns text to the targets of number in the selected groups whose
   // condition holds. Throws std::runtime_error when a format text does not
   // fit its values.

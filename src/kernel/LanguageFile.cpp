@@ -6,7 +6,9 @@
 #include "data/TextRoutines.h"
 #include "theory/NoteUtils.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 namespace {
 
@@ -88,6 +90,14 @@ QString LanguageFilePath(const QString& languageFolder, const QString& name) {
   QString folder = languageFolder;
   if (!folder.isEmpty() && !folder.endsWith(QLatin1Char('/'))) folder += QLatin1Char('/');
   return folder + name + QStringLiteral(".lan");
+}
+
+QString EnglishLanguageFileBeside(const QString& fileName) {
+  const QFileInfo chosen(fileName);
+  const QFileInfo english(chosen.dir(), QStringLiteral("English.lan"));
+  if (!english.isFile() || !chosen.isFile()) return QString();
+  if (english.canonicalFilePath() == chosen.canonicalFilePath()) return QString();
+  return english.filePath();
 }
 
 QString LanguageFormatArgs(int number) {

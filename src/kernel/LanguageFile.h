@@ -52,6 +52,11 @@ bool IsPlainLanguageName(const QString& name);
 // empty text when name is not a plain language name.
 QString LanguageFilePath(const QString& languageFolder, const QString& name);
 
+// The English file in the folder of the language file at fileName: the texts
+// every other language falls back on. Empty when fileName is itself the
+// English file or no English file lies beside it.
+QString EnglishLanguageFileBeside(const QString& fileName);
+
 // Argument kinds a format text takes: 'd' an integer, 's' a text. Empty for
 // texts that are not formats.
 QString LanguageFormatArgs(int number);

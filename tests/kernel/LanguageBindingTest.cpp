@@ -262,6 +262,49 @@ TEST_F(LanguageBind, MissingFileShowsTheBoxAndChangesNothing) {
   EXPECT_EQ(results->text(), "xResults");
 }
 
+// A language file that lacks a number shows the English text of it, also
+// after a language that had its own text for the number was shown.
+TEST_F(LanguageBind, NumbersALanguageLacksTakeTheEnglishText) {
+  auto file = [&](const char* name, const QByteArray& content) {
+    QFile f(dir.filePath(name));
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(content);
+    return f.fileName();
+  };
+  file("English.lan", "21=Results\n5=File\n815=Right notes: %d of %d. Extra notes: %d.\n5982=Not read\n");
+  const QString german = file("Deutsch.lan", "21=Ergebnisse\n815=Richtig: %d von %d. Dazu: %d.\n");
+  const QString danish = file("Dansk.lan", "21=Resultater\n5=Fil\n");
+  ASSERT_TRUE(LanguageBinder().LoadLanguageFile(german, kLanguageStartup));
+  EXPECT_EQ(results->text().toStdString(), "Ergebnisse...");
+  EXPECT_EQ(LanguageText(815).toStdString(), "Richtig: %d von %d. Dazu: %d.");
+  EXPECT_EQ(LanguageText(5).toStdString(), "File");
+  EXPECT_EQ(LanguageText(5982).toStdString(), "Not read");
+  ASSERT_TRUE(LanguageBinder().LoadLanguageFile(danish, kLanguageStartup));
+  EXPECT_EQ(results->text().toStdString(), "Resultater...");
+  EXPECT_EQ(LanguageText(5).toStdString(), "Fil");
+  EXPECT_EQ(LanguageText(815).toStdString(), "Right notes: %d of %d. Extra notes: %d.");
+  EXPECT_TRUE(boxes.Shown.empty());
+
+  // The shipped English file beside a language without the newest texts.
+  QFile shipped(hmtest::SourceDir() + "/resources/Language/English.lan");
+  ASSERT_TRUE(shipped.open(QIODevice::ReadOnly));
+  const QByteArray englishText = shipped.readAll();
+  file("English.lan", englishText);
+  const std::set<int> newest = {815, 5940, 5978, 5979, 5980, 5981, 5982};
+  QByteArray older;
+  std::map<int, QString> expected;
+  for (const TLanguageLine& line : ParseLanguageFile(englishText).Lines) {
+    if (newest.count(line.Number))
+      expected[line.Number] = line.Text;
+    else
+      older += QByteArray::number(line.Number) + "=" + line.Text.toUtf8() + "\n";
+  }
+  ASSERT_EQ(expected.size(), newest.size());
+  ASSERT_TRUE(LanguageBinder().LoadLanguageFile(file("Older.lan", older), kLanguageStartup));
+  for (const auto& [n, text] : expected) EXPECT_EQ(LanguageText(n).toStdString(), text.toStdString()) << n;
+  EXPECT_TRUE(boxes.Shown.empty());
+}
+
 TEST_F(LanguageBind, DialogGroupsOnlyWhileTheirWindowIsPrepared) {
   auto settings = std::make_unique<QWidget>();
   auto* volume = new QLabel("x", settings.get());
