@@ -65,6 +65,19 @@ TEST(LanguageTables, GroupSizesAreThoseOfTheNumberTables) {
   EXPECT_EQ(LanguageTableNumbers(kLanguageMicWizard).size(), 30u + 39);
 }
 
+// The language page of the docs states the sizes the tables have.
+TEST(LanguageTables, DocsStateTheTableSizes) {
+  QFile page(hmtest::SourceDir() + "/docs/language.md");
+  ASSERT_TRUE(page.open(QIODevice::ReadOnly));
+  const QString text = QString::fromUtf8(page.readAll()).simplified();
+  const QRegularExpressionMatch m =
+      QRegularExpression(R"(the sizes of the design \((\d+), (\d+) and (\d+) numbers\))").match(text);
+  ASSERT_TRUE(m.hasMatch()) << "docs/language.md names no table sizes";
+  EXPECT_EQ(m.captured(1).toULongLong(), LanguageTableNumbers(kLanguageStartup).size());
+  EXPECT_EQ(m.captured(2).toULongLong(), LanguageTableNumbers(kLanguageSettings).size());
+  EXPECT_EQ(m.captured(3).toULongLong(), LanguageTableNumbers(kLanguageMicWizard).size());
+}
+
 TEST(LanguageTables, TellingRows) {
   auto kinds = [](int n) {
     std::vector<std::pair<tLangKind, int>> out;
