@@ -13,8 +13,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <mutex>
 #include <set>
 
 #include <fcntl.h>
@@ -100,7 +103,11 @@ TDataFile::~TDataFile() { Close(); }
 
 namespace {
 constexpr char kJournalMagic[4] = {'H', 'M', 'J', '1'};
+// A journal that also sets the file's length afterwards (a whole file
+// rewritten in place): the length follows the head.
+constexpr char kCutJournalMagic[4] = {'H', 'M', 'J', '2'};
 constexpr size_t kJournalHead = 4 + 8 + 4 + 4;  // magic, offset, count, CRC
+constexpr int64_t kLargestJournal = int64_t(1) << 30;
 
 std::string JournalPathOf(const std::string& path) { return path + ".journal"; }
 
@@ -111,62 +118,124 @@ uint32_t JournalCrc(int64_t offset, const uint8_t* bytes, uint32_t count) {
   return ChainedRecordCrc32(head, sizeof head, bytes, count);
 }
 
-// Writes and flushes the journal of one update; false with errno set.
-bool WriteJournal(const std::string& path, int64_t offset, const uint8_t* bytes, size_t count) {
-  const std::string journal = JournalPathOf(path);
-  const int32_t fork = MacFileCreate(journal);
-  if (fork < 1) return false;
-  std::vector<uint8_t> out(kJournalHead + count);
-  const auto n = uint32_t(count);
-  const uint32_t crc = JournalCrc(offset, bytes, n);
-  std::memcpy(out.data(), kJournalMagic, 4);
-  std::memcpy(out.data() + 4, &offset, 8);
-  std::memcpy(out.data() + 12, &n, 4);
-  std::memcpy(out.data() + 16, &crc, 4);
-  if (count) std::memcpy(out.data() + kJournalHead, bytes, count);
-  const size_t allowed = AllowedBytes(journal, out.size());
-  const bool ok = WriteFork(fork, out.data(), allowed) && allowed == out.size() && MacForkFlush(fork);
-  MacFileClose(fork);
-  if (!ok || !SyncFolderOf(journal)) {
-    ::unlink(journal.c_str());
-    return false;
-  }
-  return true;
+// The files this program holds open for writing, by path: a whole file
+// rewritten in place goes through the writer that holds it.
+std::mutex g_heldMutex;
+std::map<std::string, TDataFile*>& HeldWriters() {
+  static std::map<std::string, TDataFile*> held;
+  return held;
+}
+
+TDataFile* HeldWriterOf(const std::string& path) {
+  std::lock_guard lock(g_heldMutex);
+  const auto it = HeldWriters().find(path);
+  return it == HeldWriters().end() ? nullptr : it->second;
+}
+
+// A journal is there when it holds anything: an empty one is none. (In a
+// sticky shared folder a journal another account made cannot be removed
+// by this one; it is emptied instead.)
+bool JournalPresent(const std::string& path) {
+  struct stat st {};
+  return ::lstat(JournalPathOf(path).c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0;
+}
+
+// Empties the journal in place, flushed when Durable; true when it is empty.
+bool EmptyJournal(const std::string& journal, bool durable) {
+  const int fd = ::open(journal.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  if (fd < 0) return errno == ENOENT;
+  const TFileFault fault = FileFaultFor(TFileCall::Truncate, journal);
+  if (fault == TFileFault::Kill) ::raise(SIGKILL);
+  bool ok = fault == TFileFault::Go && ::ftruncate(fd, 0) == 0;
+  if (ok && durable && ::fsync(fd) != 0 && errno != EINVAL && errno != EROFS) ok = false;
+  ::close(fd);
+  return ok;
+}
+
+// Removes a journal or temporary file; where the folder does not let this
+// account remove it (another account's, in a sticky folder), empties it.
+// True when nothing of it is left.
+bool DropSideFile(const std::string& journal, bool durable) {
+  if (::unlink(journal.c_str()) == 0) return !durable || SyncFolderOf(journal);
+  if (errno == ENOENT) return true;
+  return EmptyJournal(journal, durable);
 }
 
 // Removes the journal without waiting for the disk; true when it is gone.
-bool UnlinkJournal(const std::string& path) {
-  return ::unlink(JournalPathOf(path).c_str()) == 0 || errno == ENOENT;
-}
+bool UnlinkJournal(const std::string& path) { return DropSideFile(JournalPathOf(path), false); }
 
 bool RemoveJournal(const std::string& path) {
-  const std::string journal = JournalPathOf(path);
-  if (::unlink(journal.c_str()) != 0) return errno == ENOENT;
   // Durably gone: a journal that came back after a later update would undo it.
-  return SyncFolderOf(journal);
+  return DropSideFile(JournalPathOf(path), true);
 }
 
-// Reads the journal of Path: true for a complete one (Offset and Bytes set),
-// false for none, an incomplete one or one that is not ours.
-bool ReadCompleteJournal(const std::string& path, int64_t& offset, std::vector<uint8_t>& data) {
+// Reads the journal of Path: true for a complete one (Offset and Bytes set;
+// CutAt the file's length afterwards, or -1 to leave it), false for none,
+// an incomplete one or one that is not ours.
+bool ReadCompleteJournal(const std::string& path, int64_t& offset, std::vector<uint8_t>& data, int64_t* cutAt = nullptr) {
   const std::string journal = JournalPathOf(path);
   struct stat st {};
   if (::lstat(journal.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-  if (st.st_size < int64_t(kJournalHead) || st.st_size > int64_t(kJournalHead) + (1 << 24)) return false;
+  if (st.st_size < int64_t(kJournalHead) || st.st_size > int64_t(kJournalHead) + 8 + kLargestJournal) return false;
   const int32_t jf = MacFileOpen(journal, fmOpenRead);
   if (jf < 1) return false;
   std::vector<uint8_t> bytes(size_t(st.st_size));
   const bool read = MacFileRead(jf, bytes.data(), int32_t(bytes.size())) == int32_t(bytes.size());
   MacFileClose(jf);
-  if (!read || std::memcmp(bytes.data(), kJournalMagic, 4) != 0) return false;
+  if (!read) return false;
+  const bool cut = std::memcmp(bytes.data(), kCutJournalMagic, 4) == 0;
+  if (!cut && std::memcmp(bytes.data(), kJournalMagic, 4) != 0) return false;
+  const size_t head = kJournalHead + (cut ? 8 : 0);
+  if (bytes.size() < head) return false;
   uint32_t count = 0, crc = 0;
+  int64_t length = -1;
   std::memcpy(&offset, bytes.data() + 4, 8);
   std::memcpy(&count, bytes.data() + 12, 4);
   std::memcpy(&crc, bytes.data() + 16, 4);
-  if (!(offset >= 0 && offset <= INT32_MAX && kJournalHead + count == bytes.size() &&
-        JournalCrc(offset, bytes.data() + kJournalHead, count) == crc))
+  if (cut) std::memcpy(&length, bytes.data() + kJournalHead, 8);
+  // The length is covered by the CRC as the first bytes of the data.
+  if (!(offset >= 0 && offset <= INT32_MAX && head + count == bytes.size() &&
+        JournalCrc(offset, bytes.data() + kJournalHead, count + uint32_t(head - kJournalHead)) == crc))
     return false;
-  data.assign(bytes.begin() + long(kJournalHead), bytes.end());
+  if (cut && !(length >= 0 && length <= INT32_MAX)) return false;
+  if (cutAt) *cutAt = length;
+  data.assign(bytes.begin() + long(head), bytes.end());
+  return true;
+}
+
+// Writes and flushes the journal of one update (CutAt: the file's length
+// afterwards, -1 to leave it); false with errno set. Left (when given) is
+// set when a failed journal could not be taken away again and stands
+// complete: the next open of the file completes the update.
+bool WriteJournal(const std::string& path, int64_t offset, const uint8_t* bytes, size_t count, int64_t cutAt = -1,
+                  bool* left = nullptr) {
+  if (left) *left = false;
+  const std::string journal = JournalPathOf(path);
+  const int32_t fork = MacFileCreate(journal);
+  if (fork < 1) return false;
+  const size_t head = kJournalHead + (cutAt >= 0 ? 8 : 0);
+  std::vector<uint8_t> out(head + count);
+  const auto n = uint32_t(count);
+  std::memcpy(out.data(), cutAt >= 0 ? kCutJournalMagic : kJournalMagic, 4);
+  std::memcpy(out.data() + 4, &offset, 8);
+  std::memcpy(out.data() + 12, &n, 4);
+  if (cutAt >= 0) std::memcpy(out.data() + kJournalHead, &cutAt, 8);
+  if (count) std::memcpy(out.data() + head, bytes, count);
+  const uint32_t crc = JournalCrc(offset, out.data() + kJournalHead, n + uint32_t(head - kJournalHead));
+  std::memcpy(out.data() + 16, &crc, 4);
+  const size_t allowed = AllowedBytes(journal, out.size());
+  const bool ok = WriteFork(fork, out.data(), allowed) && allowed == out.size() && MacForkFlush(fork);
+  MacFileClose(fork);
+  if (!ok || !SyncFolderOf(journal)) {
+    const int err = errno ? errno : EIO;
+    if (!DropSideFile(journal, false) && left) {
+      int64_t at = 0;
+      std::vector<uint8_t> kept;
+      *left = ReadCompleteJournal(path, at, kept);
+    }
+    errno = err;
+    return false;
+  }
   return true;
 }
 
@@ -176,11 +245,16 @@ bool ReplayJournal(int32_t fork, const std::string& path) {
   struct stat st {};
   if (::lstat(JournalPathOf(path).c_str(), &st) != 0) return true;
   if (!S_ISREG(st.st_mode)) return true;  // not ours: leave it alone
-  int64_t offset = 0;
+  if (st.st_size == 0) {
+    // None: one emptied by another account, or cut at its start by a kill.
+    ::unlink(JournalPathOf(path).c_str());
+    return true;
+  }
+  int64_t offset = 0, cutAt = -1;
   std::vector<uint8_t> data;
-  if (ReadCompleteJournal(path, offset, data)) {
+  if (ReadCompleteJournal(path, offset, data, &cutAt)) {
     if (MacFileSeek(fork, int32_t(offset), 0) != 0 || !WriteFork(fork, data.data(), data.size()) ||
-        !MacForkFlush(fork))
+        (cutAt >= 0 && !MacForkSetSize(fork, cutAt)) || !MacForkFlush(fork))
       return false;  // kept for the next try
   }
   return RemoveJournal(path);
@@ -196,6 +270,10 @@ bool TDataFile::OpenForWriting(const std::string& path, const std::string& conte
   if (fork_ != kNoFork && !ReplayJournal(fork_, path_)) {
     ReportDataError(context_, MacErrorText(ioErr) + "\r\n" + JournalPathOf(path_));
     Close();
+  }
+  if (fork_ != kNoFork) {
+    std::lock_guard lock(g_heldMutex);
+    HeldWriters()[path_] = this;
   }
   return fork_ != kNoFork;
 }
@@ -264,7 +342,7 @@ bool TDataFile::WriteAt(int64_t offset, const void* buffer, size_t count) {
   if (fork_ == kNoFork || offset > INT32_MAX) return false;
   // A journal left by an earlier write of ours that could not be undone is
   // finished before a new one takes its place.
-  if (DataFileExists(JournalPathOf(path_)) && !ReplayJournal(fork_, path_)) {
+  if (JournalPresent(path_) && !ReplayJournal(fork_, path_)) {
     ReportDataError(context_, MacErrorText(ioErr) + "\r\n" + JournalPathOf(path_));
     return false;
   }
@@ -284,8 +362,12 @@ bool TDataFile::WriteAt(int64_t offset, const void* buffer, size_t count) {
   // Stored bytes replaced: journaled, so that a kill leaves old or new.
   const bool inPlace = !old.empty();
   if (inPlace) {
-    if (!WriteJournal(path_, offset, p, count)) {
-      ReportDataError(context_, MacErrorText(MacResultOfErrno(errno ? errno : EIO)) + "\r\n" + JournalPathOf(path_));
+    bool left = false;
+    if (!WriteJournal(path_, offset, p, count, -1, &left)) {
+      if (left)
+        ReportJournalKept(path_);
+      else
+        ReportDataError(context_, MacErrorText(MacResultOfErrno(errno ? errno : EIO)) + "\r\n" + JournalPathOf(path_));
       return false;
     }
     if (MacFileSeek(fork_, int32_t(offset), 0) != 0) {
@@ -317,9 +399,7 @@ bool TDataFile::WriteAt(int64_t offset, const void* buffer, size_t count) {
     // Taking it back failed too: the journal holds the whole update and
     // finishes it at the next open of the file, which is said in place of a
     // failure (the change is not lost).
-    ReportDataError(DataLanguageText(5942, "The change will be completed the next time the file is opened"),
-                    DataLanguageText(5943, "It could not be written whole now; it was kept beside the file:") +
-                        "\r\n" + JournalPathOf(path_));
+    ReportJournalKept(path_);
     return false;
   }
   // The file holds the new bytes for sure. A journal that cannot be removed
@@ -345,11 +425,12 @@ bool TDataFile::WriteRecord(int64_t offset, const void* buffer, size_t count) {
 
 bool TDataFile::ReadAllAsNextOpenSees(std::vector<uint8_t>& bytes) const {
   if (!ReadAll(bytes)) return false;
-  int64_t offset = 0;
+  int64_t offset = 0, cutAt = -1;
   std::vector<uint8_t> data;
-  if (ReadCompleteJournal(path_, offset, data)) {
+  if (ReadCompleteJournal(path_, offset, data, &cutAt)) {
     if (bytes.size() < size_t(offset) + data.size()) bytes.resize(size_t(offset) + data.size());
     std::copy(data.begin(), data.end(), bytes.begin() + long(offset));
+    if (cutAt >= 0) bytes.resize(size_t(cutAt));
   }
   return true;
 }
@@ -361,7 +442,61 @@ bool TDataFile::Sync() { return fork_ != kNoFork && MacForkFlush(fork_); }
 void TDataFile::Close() {
   if (fork_ != kNoFork) MacFileClose(fork_);
   fork_ = kNoFork;
+  std::lock_guard lock(g_heldMutex);
+  const auto it = HeldWriters().find(path_);
+  if (it != HeldWriters().end() && it->second == this) HeldWriters().erase(it);
 }
+
+bool TDataFile::RewriteInPlace(const std::vector<uint8_t>& bytes, std::string& error, bool* replaced) {
+  if (replaced) *replaced = false;
+  if (fork_ == kNoFork || bytes.size() > size_t(INT32_MAX)) {
+    error = MacErrorText(paramErr) + "\r\n" + path_;
+    return false;
+  }
+  if (JournalPresent(path_) && !ReplayJournal(fork_, path_)) {
+    error = MacErrorText(ioErr) + "\r\n" + JournalPathOf(path_);
+    return false;
+  }
+  bool left = false;
+  if (!WriteJournal(path_, 0, bytes.data(), bytes.size(), int64_t(bytes.size()), &left)) {
+    error = MacErrorText(MacResultOfErrno(errno ? errno : EIO)) + "\r\n" + JournalPathOf(path_);
+    if (!left) return false;
+  } else {
+    const size_t allowed = AllowedBytes(path_, bytes.size());
+    left = !(MacFileSeek(fork_, 0, 0) == 0 && WriteFork(fork_, bytes.data(), allowed) && allowed == bytes.size() &&
+             MacForkSetSize(fork_, int64_t(bytes.size())) && MacForkFlush(fork_));
+    if (!left) {
+      if (replaced) *replaced = true;
+      // The file holds the new bytes for sure; a journal that cannot be
+      // removed only repeats them.
+      RemoveJournal(path_);
+      return true;
+    }
+    error = MacErrorText(allowed < bytes.size() ? dskFulErr : ioErr) + "\r\n" + path_;
+  }
+  // The complete journal finishes the rewrite at the next open of the file:
+  // as good as done, but not confirmed.
+  if (replaced) *replaced = true;
+  error = DataLanguageText(5942, "The change will be completed the next time the file is opened") + "\r\n" +
+          JournalPathOf(path_);
+  return false;
+}
+
+namespace {
+// Rewrites Target in place through the writer of this program that holds
+// it, or one opened here for the purpose.
+bool RewriteHeldFile(const std::string& target, const std::vector<uint8_t>& bytes, std::string& error,
+                     bool* replaced) {
+  if (TDataFile* held = HeldWriterOf(target); held && held->IsOpen()) return held->RewriteInPlace(bytes, error, replaced);
+  TDataFile file;
+  if (!file.OpenForWriting(target, DataLanguageText(5031, "Could not write the data file"))) {
+    if (replaced) *replaced = false;
+    error = FileErrorMessage(LastFileError).toStdString() + "\r\n" + target;
+    return false;
+  }
+  return file.RewriteInPlace(bytes, error, replaced);
+}
+}  // namespace
 
 bool ReplaceFileContents(const std::string& target, const std::string& tempPath, const std::vector<uint8_t>& bytes,
                          std::string& error, bool* replaced) {
@@ -383,12 +518,20 @@ bool ReplaceFileContents(const std::string& target, const std::string& tempPath,
   }
   MacFileClose(fork);
   if (ok && !CheckedRename(tempPath, target)) {
+    const int err = errno;
+    if (err == EPERM || err == EACCES) {
+      // The folder does not let this account replace the file (another
+      // account's, in the sticky shared folder): it is rewritten in place
+      // under its lock, journaled, as records are updated.
+      DropSideFile(tempPath, false);
+      return RewriteHeldFile(target, bytes, error, replaced);
+    }
     ok = false;
-    error = MacErrorText(MacResultOfErrno(errno)) + "\r\n" + target;
+    error = MacErrorText(MacResultOfErrno(err)) + "\r\n" + target;
   }
   if (!ok) {
     if (error.empty()) error = MacErrorText(ioErr) + "\r\n" + tempPath;
-    ::unlink(tempPath.c_str());
+    DropSideFile(tempPath, false);
     return false;
   }
   if (replaced) *replaced = true;
@@ -433,6 +576,12 @@ std::string FormatDataText(std::string_view format, std::string_view arg) {
 }
 
 void ReportDataError(const std::string& caption, const std::string& message) { ShowErrorBox(caption, message); }
+
+void ReportJournalKept(const std::string& path) {
+  ReportDataError(DataLanguageText(5942, "The change will be completed the next time the file is opened"),
+                  DataLanguageText(5943, "It could not be written whole now; it was kept beside the file:") + "\r\n" +
+                      JournalPathOf(path));
+}
 
 void ReportDamagedFileOnce(const std::string& path, const std::string& caption, const std::string& message) {
   static std::set<std::string> told;

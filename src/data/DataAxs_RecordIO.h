@@ -102,6 +102,9 @@ std::string FormatDataText(std::string_view format, std::string_view arg);
 void ReportDataError(const std::string& caption, const std::string& message);
 // Shows the error box of a damaged file that was mended, left out in part or
 // replaced by defaults, once per file per run of the program.
+// Says that a change could not be written whole now and that its journal
+// beside Path completes it the next time the file is opened.
+void ReportJournalKept(const std::string& path);
 void ReportDamagedFileOnce(const std::string& path, const std::string& caption, const std::string& message);
 
 // ---------------------------------------------------------------------------
@@ -163,6 +166,12 @@ class TDataFile : private TNonCopyable {
   // ours that failed after its bytes were down (its journal stayed) in
   // place. False on a read error.
   bool ReadAllAsNextOpenSees(std::vector<uint8_t>& bytes) const;
+  // Replaces the whole contents in place (the file keeps its owner and
+  // name): journaled like WriteAt, so a kill leaves the old contents or the
+  // new. Replaced tells whether the file holds the new bytes or its journal
+  // completes them at the next open (then false is returned, and Error
+  // says so); otherwise the file is as it was and Error says what failed.
+  bool RewriteInPlace(const std::vector<uint8_t>& bytes, std::string& error, bool* replaced = nullptr);
   void Close();
 
  private:
@@ -173,10 +182,14 @@ class TDataFile : private TNonCopyable {
 
 // Replaces the file Target by Bytes without ever leaving a half-written
 // Target: the bytes go to TempPath, are flushed to the disk, and only then is
-// TempPath renamed over Target. On any failure TempPath is removed, Target is
-// untouched, Error says what failed and the result is false. Replaced (when
-// given) tells whether Target holds the new bytes: true also when only the
-// flush of the folder after the rename failed.
+// TempPath renamed over Target. Where the folder does not let this account
+// replace Target (another account's file in the sticky shared folder),
+// Target is rewritten in place instead (TDataFile::RewriteInPlace, through
+// this program's writer holding it when there is one). On any failure
+// TempPath is removed, Target is untouched, Error says what failed and the
+// result is false. Replaced (when given) tells whether Target holds the new
+// bytes: true also when only the flush of the folder after the rename
+// failed, or when a journal completes them at the next open.
 bool ReplaceFileContents(const std::string& target, const std::string& tempPath, const std::vector<uint8_t>& bytes,
                          std::string& error, bool* replaced = nullptr);
 

@@ -785,7 +785,7 @@ bool ReadResultHeads(const std::string& path, bool convert, const std::function<
   // A write cut short leaves a journal that the store's own open replays
   // first: the file is left to that.
   struct stat st{};
-  if (::stat((path + ".journal").c_str(), &st) == 0) return false;
+  if (::stat((path + ".journal").c_str(), &st) == 0 && st.st_size > 0) return false;
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return errno == ENOENT;  // no results yet
   if (::fstat(fd, &st) != 0) {

@@ -40,7 +40,7 @@ std::set<std::string>& SaidStoreErrors() {
 
 void ReportUnreadableStore(const std::exception& e) {
   if (!SaidStoreErrors().insert(e.what()).second) return;
-  ShowErrorBox(std::string("Error reading from registry"),
+  ShowErrorBox(RegistryErrorTitle(e),
                std::string(e.what()) + "\r\n" +
                    DataLanguageText(5926, "The settings of every user stay as they were stored."));
 }

@@ -136,10 +136,36 @@ int16_t OpenResultOfErrno(int err) {
   return MacResultOfErrno(err);
 }
 
+// Opens (with O_CREAT: makes when missing) a file. A file that is there is
+// opened without O_CREAT: in a sticky shared folder the system may refuse
+// O_CREAT on a file another account owns (fs.protected_regular) although
+// the file itself lets every account write it. A file this call makes gets
+// mode 0666 whatever the umask, so every account may change it from the
+// start.
+int OpenOrMake(const std::string& path, int flags) {
+  if ((flags & O_CREAT) == 0) return ::open(path.c_str(), flags);
+  const auto make = [&] {
+    const int made = ::open(path.c_str(), flags | O_EXCL, 0666);
+    struct stat st;
+    if (made >= 0 && ::fstat(made, &st) == 0 && (st.st_mode & 07777) != 0666) ::fchmod(made, 0666);
+    return made;
+  };
+  if (flags & O_EXCL) return make();
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    const int fd = ::open(path.c_str(), flags & ~O_CREAT);
+    if (fd >= 0 || errno != ENOENT) return fd;
+    const int made = make();
+    if (made >= 0 || errno != EEXIST) return made;
+    // Made meanwhile by another program: open that one.
+  }
+  errno = EEXIST;
+  return -1;
+}
+
 // Opens a regular file; fd >= 1 or -1 with the result code in code.
 int OpenRegular(const std::string& path, int flags, TLockKind lock, int16_t& code) {
   if (InSharedTree(path)) flags |= O_NOFOLLOW;
-  int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0666);
+  int fd = OpenOrMake(path, flags | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0 && (flags & O_ACCMODE) == O_RDWR && errno == EACCES && lock == TLockKind::Exclusive) {
     // The best access available: read only, still denying writers.
     fd = ::open(path.c_str(), (flags & ~O_ACCMODE & ~O_CREAT) | O_RDONLY | O_CLOEXEC | O_NONBLOCK);
@@ -183,13 +209,17 @@ int OpenRegular(const std::string& path, int flags, TLockKind lock, int16_t& cod
   return fd;
 }
 
-// Sets the mode without following a link; skips when it is set already, so
-// a file another user owns with the right mode is no failure.
+// Sets the mode without following a link; skips when it is set already.
+// An object another account owns is left alone when every account may
+// already write it (and, for a folder, search it): only its owner could
+// change its mode, and nothing is missing.
 int16_t SetModeNoFollow(const std::string& path, mode_t mode) {
   struct stat st;
   if (::lstat(path.c_str(), &st) != 0) return MacResultOfErrno(errno);
   if (S_ISLNK(st.st_mode)) return permErr;
   if ((st.st_mode & 07777) == mode) return noErr;
+  const mode_t open = S_ISDIR(st.st_mode) ? mode_t(S_IWOTH | S_IXOTH) : mode_t(S_IWOTH);
+  if (st.st_uid != ::geteuid() && (st.st_mode & open) == open) return noErr;
   if (::fchmodat(AT_FDCWD, path.c_str(), mode, AT_SYMLINK_NOFOLLOW) != 0)
     return MacResultOfErrno(errno);
   return noErr;
@@ -261,8 +291,10 @@ int32_t MacFileCreate(const std::string& path) {
     LastFileError = feNotFound;
     return kNoFork;
   }
+  // A file of this account's left with a narrower mode is opened up; one
+  // of another account's is never touched (only its owner could).
   struct stat st;
-  if (::fstat(fd, &st) == 0 && (st.st_mode & 07777) != 0666) ::fchmod(fd, 0666);
+  if (::fstat(fd, &st) == 0 && st.st_uid == ::geteuid() && (st.st_mode & 07777) != 0666) ::fchmod(fd, 0666);
   AddFork(fd, path);
   LastFileError = feNone;
   return fd;
@@ -272,7 +304,7 @@ bool MacFileCreateIfMissing(const std::string& path) {
   CurrentFileName = path;
   int flags = O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NONBLOCK;
   if (InSharedTree(path)) flags |= O_NOFOLLOW;
-  const int fd = ::open(path.c_str(), flags, 0666);
+  const int fd = OpenOrMake(path, flags);
   if (fd < 0) {
     const int err = errno;
     struct stat st;
@@ -281,8 +313,6 @@ bool MacFileCreateIfMissing(const std::string& path) {
     LastFileError = there ? feNone : feNotFound;
     return there;
   }
-  struct stat st;
-  if (::fstat(fd, &st) == 0 && (st.st_mode & 07777) != 0666) ::fchmod(fd, 0666);
   ::close(fd);
   LastFileError = feNone;
   return true;
@@ -564,7 +594,7 @@ bool SetExistingMode(const std::string& path, mode_t mode) {
   if (::lstat(path.c_str(), &st) != 0) return false;
   const int16_t code = SetModeNoFollow(path, mode);
   if (code != noErr) {
-    ShowCallError("FSSetCatalogInfo", CurrentFileName, code);
+    ShowCallError("FSSetCatalogInfo", path, code);
     return false;
   }
   return true;

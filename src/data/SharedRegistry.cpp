@@ -120,38 +120,47 @@ QString TIniFile::Load() const {
 }
 
 // Writes the whole text: first into a fresh file beside the store that
-// then replaces it, so a failed write never leaves half a store. Where the
-// folder does not let this user replace another user's file (the sticky
-// shared folder), the store is rewritten in place.
+// then replaces it, so a failed write never leaves half a store. The store
+// is every account's: it is made 0666 from the start. Where the folder does
+// not let this account replace another account's file (the sticky shared
+// folder), the store is rewritten in place: the new text first, then the
+// file cut to its length, so a failure part way leaves every value whole
+// (at worst some old lines repeated after the new ones).
 void TIniFile::Save(const QString& text) {
   const QByteArray bytes = text.toUtf8();
+  const auto failed = [&](const std::string& what, int err) {
+    return TIniFileError("Unable to write " + fileName_ + ": " + what + ErrnoText(err), TIniFileError::TAction::Writing);
+  };
   struct stat old {};
   const bool existed = ::lstat(fileName_.c_str(), &old) == 0;
   if (existed && !S_ISREG(old.st_mode))
-    throw TIniFileError("Unable to write " + fileName_ + ": not a plain file");
+    throw TIniFileError("Unable to write " + fileName_ + ": not a plain file", TIniFileError::TAction::Writing);
 
   const std::string temp = fileName_ + ".new" + std::to_string(::getpid());
   ::unlink(temp.c_str());
   int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
   if (fd >= 0) {
-    ::fchmod(fd, existed ? (old.st_mode & 0777) : 0644);
+    ::fchmod(fd, 0666);
     const bool ok = WriteAll(fd, bytes) && ::fsync(fd) == 0;
     ::close(fd);
     if (ok && CheckedRename(temp, fileName_)) {
       // The rename made durable too; a folder that cannot be flushed is a
       // failure to report.
-      if (!SyncFolderOf(fileName_)) throw TIniFileError("Unable to flush the folder of " + fileName_ + ": " + ErrnoText(errno));
+      if (!SyncFolderOf(fileName_)) throw failed("the folder could not be flushed: ", errno);
       return;
     }
     ::unlink(temp.c_str());
   }
 
-  fd = ::open(fileName_.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | OpenFlags(fileName_), 0644);
-  if (fd < 0) throw TIniFileError("Unable to write " + fileName_ + ": " + ErrnoText(errno));
-  const bool ok = ::ftruncate(fd, 0) == 0 && WriteAll(fd, bytes) && ::fsync(fd) == 0;
+  // In place: the file is there (a missing one was made above unless the
+  // folder refuses new files, and then this fails too).
+  fd = ::open(fileName_.c_str(), O_WRONLY | O_CLOEXEC | OpenFlags(fileName_));
+  if (fd < 0 && errno == ENOENT) fd = ::open(fileName_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+  if (fd < 0) throw failed("", errno);
+  const bool ok = WriteAll(fd, bytes) && ::ftruncate(fd, bytes.size()) == 0 && ::fsync(fd) == 0;
   const int err = errno;
   ::close(fd);
-  if (!ok) throw TIniFileError("Unable to write " + fileName_ + ": " + ErrnoText(err));
+  if (!ok) throw failed("", err);
 }
 
 bool TIniFile::ValueExists(const QString& section, const QString& name) const {
@@ -205,6 +214,11 @@ void TIniFile::EraseSection(const QString& section) {
   if (range.first < 0) return;
   lines.erase(lines.begin() + (range.first - 1), lines.begin() + range.second);
   Save(lines.isEmpty() ? QString() : lines.join('\n') + '\n');
+}
+
+std::string RegistryErrorTitle(const std::exception& e) {
+  const auto* store = dynamic_cast<const TIniFileError*>(&e);
+  return store && store->Writing() ? "Error writing to registry" : "Error reading from registry";
 }
 
 TIniFile& RequireSettingsStore() {

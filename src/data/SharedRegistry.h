@@ -17,8 +17,18 @@
 // Raised when the store file cannot be read or written.
 class TIniFileError : public std::runtime_error {
  public:
-  using std::runtime_error::runtime_error;
+  enum class TAction { Reading, Writing };
+  explicit TIniFileError(const std::string& what, TAction action = TAction::Reading)
+      : std::runtime_error(what), action_(action) {}
+  bool Writing() const { return action_ == TAction::Writing; }
+
+ private:
+  TAction action_;
 };
+
+// The title of the box that reports a failure of the store: "Error writing
+// to registry" for a failed write, else "Error reading from registry".
+std::string RegistryErrorTitle(const std::exception& e);
 
 class TIniFile {
  public:

@@ -63,7 +63,7 @@ tHmtKernel& TKernelModule::Init(IKernelWindows* windows, IKernelTutor* tutor, bo
   try {
     k.firstStart = k.firstStartWizard = ReadFirstTimeFlag();
   } catch (const std::exception& e) {
-    ShowErrorBox("Error reading from registry", e.what());
+    ShowErrorBox(RegistryErrorTitle(e), e.what());
   }
 
   impl_->Devices = std::make_unique<TAudioDevices>(std::move(parts));
@@ -80,7 +80,7 @@ tHmtKernel& TKernelModule::Init(IKernelWindows* windows, IKernelTutor* tutor, bo
   try {
     ReadMidiValues(output, input, delay);
   } catch (const std::exception& e) {
-    ShowErrorBox("Error reading from registry", e.what());
+    ShowErrorBox(RegistryErrorTitle(e), e.what());
   }
   OutputDeviceName = output;
   InputDeviceName = input;

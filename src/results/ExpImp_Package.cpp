@@ -605,7 +605,7 @@ std::string ReadExportPath() {
         RequireSettingsStore().ReadString(QString::fromLatin1(kProgramStoreSection), kExportPathKey, QString());
     return value.isEmpty() ? DefaultExportPath() : value.toStdString();
   } catch (const std::exception& e) {
-    ShowErrorBox(std::string("Error reading from registry"), std::string(e.what()));
+    ShowErrorBox(RegistryErrorTitle(e), std::string(e.what()));
     return DefaultExportPath();
   }
 }
@@ -615,6 +615,6 @@ void WriteExportPath(const std::string& folder) {
     RequireSettingsStore().WriteString(QString::fromLatin1(kProgramStoreSection), kExportPathKey,
                                        IniSafeValue(QString::fromStdString(folder)));
   } catch (const std::exception& e) {
-    ShowErrorBox(std::string("Error reading from registry"), std::string(e.what()));
+    ShowErrorBox(RegistryErrorTitle(e), std::string(e.what()));
   }
 }

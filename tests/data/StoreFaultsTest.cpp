@@ -691,6 +691,66 @@ TEST(StoreFaults, RecordsUpdatedInPlaceAreOldOrNewAfterAKillAnywhere) {
   EXPECT_GT(kills, calls / 2);
 }
 
+namespace {
+// A whole file rewritten in place (where the folder does not let this
+// account replace another account's file): version V is V repeated, of a
+// length that grows and shrinks from version to version.
+std::vector<uint8_t> WholeVersion(int v) { return std::vector<uint8_t>(size_t(3000 + (v % 3) * 1700), uint8_t(v)); }
+
+void RunRewriteScript(int ackFd) {
+  TDataFile file;
+  if (!file.OpenForWriting(PlaceFile(), "places")) return;
+  for (int v = 2; v < 8; ++v) {
+    std::string error;
+    if (file.RewriteInPlace(WholeVersion(v), error)) {
+      const int32_t a = v;
+      (void)!::write(ackFd, &a, sizeof a);
+    }
+  }
+}
+
+// The version the file holds as the next open finds it, -1 for a mix.
+int WholeVersionStored() {
+  TDataFile file;
+  std::vector<uint8_t> bytes;
+  if (!file.OpenForReading(PlaceFile()) || !file.ReadAll(bytes) || bytes.empty()) return -1;
+  const int v = bytes[0];
+  return bytes == WholeVersion(v) ? v : -1;
+}
+}  // namespace
+
+TEST(StoreFaults, AFileRewrittenInPlaceIsOldOrNewAfterAKillAnywhere) {
+  const auto fresh = [] {
+    FreshDataStore("rewrite");
+    WriteBytes(PlaceFile(), WholeVersion(1));
+  };
+  fresh();
+  const int calls = CountFileCalls(RunRewriteScript);
+  ASSERT_GE(calls, 12);
+  int kills = 0;
+  for (int nth = 1; nth <= calls; ++nth) {
+    SCOPED_TRACE("kill at file call " + std::to_string(nth));
+    fresh();
+    bool killed = false;
+    const std::set<int> acks = RunKillTrial(
+        [nth](int fd) {
+          int seen = 0;
+          SetFileFaultHook(
+              [&](TFileCall, const std::string&) { return ++seen == nth ? TFileFault::Kill : TFileFault::Go; });
+          RunRewriteScript(fd);
+        },
+        &killed);
+    kills += killed;
+    const int last = acks.empty() ? 1 : *acks.rbegin();
+    TScriptedMessageBoxes boxes;
+    const int stored = WholeVersionStored();
+    EXPECT_TRUE(stored == last || stored == last + 1) << "holds version " << stored << ", acknowledged " << last;
+    EXPECT_FALSE(DataFileExists(PlaceFile() + ".journal"));
+    EXPECT_TRUE(boxes.Shown.empty());
+  }
+  EXPECT_GT(kills, calls / 2);
+}
+
 TEST(StoreFaults, AJournalIsReplayedWhenCompleteAndDroppedWhenCut) {
   // What a kill leaves during an update of record 2 to version 9: the
   // journal (whole, or cut short when the kill came while writing it) and,

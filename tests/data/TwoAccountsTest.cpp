@@ -1,0 +1,457 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Two system accounts on one shared data root, as a school lab where every
+// pupil logs in as themselves runs the program: each store is saved in
+// turns by the account that made its files and by a second account, and
+// every save must go through and stay. Runs as root (the second account is
+// uid 65534); skipped otherwise.
+//
+// HARMONAUT_TWO_ACCOUNT_SAVES sets the saves per account and store (20 by
+// default).
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <iostream>
+#include <set>
+
+#include "DataAxsStoreFixture.h"
+#include "data/DataAxs.h"
+#include "data/DataAxs_StoreValues.h"
+#include "data/SharedRegistry.h"
+#include "support/OtherAccount.h"
+
+using namespace hmdata;
+
+// Named: the data tests are built as one unit, where helpers of the same
+// name in other files' unnamed namespaces would meet these.
+namespace twoaccounts {
+
+int SavesPerAccount() {
+  const char* v = std::getenv("HARMONAUT_TWO_ACCOUNT_SAVES");
+  const int n = v ? std::atoi(v) : 0;
+  return n > 0 ? n : 20;
+}
+
+// A data root that both accounts reach, made by the program as a first
+// start makes it: its folders 01777, its files 0666.
+std::string LabRoot(const char* name) {
+  const QString root = hmtest::FreshDir(QString("lab-") + name) + "/shared";
+  EXPECT_TRUE(hmtest::OpenForOtherAccount(root));
+  qputenv("HARMONAUT_SHARED", root.toLocal8Bit());
+  InitDataPaths();
+  ClearSharedTreeRoots();
+  AddSharedTreeRoot(SharedBaseFolder());
+  hmtest::ForgetLoadedDataLists();
+  return root.toStdString();
+}
+
+TFileResultHeadV5 Result(int user, double date) {
+  TFileResultHeadV5 h;
+  h.UserId = uint16_t(user);
+  h.ExerciseId = 1;
+  h.Date = date;
+  h.Counts[0] = {3, 4};
+  h.Tutor.Assign("Free");
+  return h;
+}
+
+std::vector<tChordResultNameItem> OneItem() {
+  std::vector<tChordResultNameItem> v(1);
+  v[0].Correct = 1;
+  v[0].Asked = 2;
+  v[0].Name.Assign("item");
+  return v;
+}
+
+std::set<double> StoredDates(int user) {
+  std::set<double> dates;
+  ResultList.reset();
+  if (!LoadResults(user)) return dates;
+  for (const auto& e : *ResultList) dates.insert(+e.Object->Head.Date);
+  return dates;
+}
+
+TFileUserV5 Person(int id) {
+  TFileUserV5 u = DefaultUserRecord();
+  u.UserId = uint16_t(id);
+  u.UserName.Assign("pupil" + std::to_string(id));
+  u.FullName.Assign("Pupil " + std::to_string(id));
+  return u;
+}
+
+tFirstLessonIndexes TutorLayout() {
+  tFirstLessonIndexes f{};
+  const int16_t first[13] = {0, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4};
+  for (int i = 0; i < 13; ++i) f[size_t(i)] = first[i];
+  return f;
+}
+
+void UseLabTutor() {
+  SetTutorHeaderReader([](const std::string&, std::string& title, tFirstLessonIndexes& first) {
+    title = "Lab course";
+    first = TutorLayout();
+    return true;
+  });
+}
+
+const std::string kTutor = "$$COMMON$$/Lab.tut";
+
+// The best points of a user's lesson 1 in the lab tutor's high-score file.
+int StoredBest(int user) {
+  const std::vector<uint8_t> bytes = ReadBytes(HighscoreFileName(kTutor));
+  int best = -1;
+  for (size_t at = 100; at + 76 <= bytes.size(); at += 76)
+    if ((bytes[at] | bytes[at + 1] << 8) == user) best = bytes[at + 72];
+  return best;
+}
+
+// One store as the lab uses it. Save(i) is the i-th save (from 0) and
+// returns whether it was acknowledged; Holds(i) tells whether the files
+// hold what save i stored, as a program starting now finds them. A store
+// that keeps every save (Cumulative) is checked for all of them at the end;
+// any other one for each acknowledged save when the other account starts
+// its next save.
+struct TLabStore {
+  const char* Name;
+  std::function<void()> Make;
+  std::function<bool(int)> Save;
+  std::function<bool(int)> Holds;
+  bool Cumulative;
+};
+
+std::vector<TLabStore> LabStores() {
+  return {
+      {"results appended", [] { EnsureDataFiles(); },
+       [](int i) { return AppendResult(Result(7, 45000 + i), OneItem()); },
+       [](int i) { return StoredDates(7).count(45000 + i) > 0; }, true},
+      {"results deleted",
+       [] {
+         EnsureDataFiles();
+         for (int i = 0; i < 2 * SavesPerAccount() + 1; ++i) AppendResult(Result(8, 45000 + i), OneItem());
+       },
+       [](int i) {
+         int deleted = 0;
+         return DeleteResultsBefore(8, deleted, 45000 + i + 0.5);
+       },
+       [](int i) {
+         const auto dates = StoredDates(8);
+         return !dates.empty() && *dates.begin() == 45000 + i + 1 && dates.count(45000 + 2 * SavesPerAccount()) > 0;
+       },
+       false},
+      {"users and mirror", [] { EnsureDataFiles(); }, [](int i) { return SaveUser(Person(10 + i), true); },
+       [](int i) {
+         UserList.reset();
+         TFileUserV5 u;
+         return FindUser(10 + i, std::string(), false, &u) && u.FullName.Str() == "Pupil " + std::to_string(10 + i);
+       },
+       true},
+      {"settings", [] { EnsureDataFiles(); },
+       [](int i) {
+         ProgramSettingsRec = DefaultSettings();
+         ProgramSettingsRec.SetupWindowValue = uint16_t(100 + i);
+         return SaveSettings(uint16_t(1 + i % 2));
+       },
+       [](int i) {
+         ProgramSettingsRec = DefaultSettings();
+         return LoadSettings(uint16_t(1 + i % 2)) && ProgramSettingsRec.SetupWindowValue == 100 + i;
+       },
+       false},
+      {"common record",
+       [] {
+         EnsureDataFiles();
+         OpenCommonData();
+       },
+       [](int) {
+         OpenCommonData();
+         return NewUniqueId(idKindUser) != 0;
+       },
+       [](int i) {
+         FinishInterruptedUpdate(CommonFilePath());
+         const auto bytes = ReadBytes(CommonFilePath());
+         TFileCommonV5 rec{};
+         if (bytes.size() < sizeof rec) return false;
+         std::memcpy(&rec, bytes.data(), sizeof rec);
+         return rec.NextUserId > i + 1;
+       },
+       false},
+      {"high scores",
+       [] {
+         EnsureDataFiles();
+         UseLabTutor();
+         ReadHighscoreHeader(kTutor, TutorLayout());
+       },
+       [](int i) {
+         UseLabTutor();
+         TFileUserV5 user = Person(1 + i % 2);
+         ReadHighscoreHeader(kTutor, TutorLayout());
+         return SaveHighscore(kTutor, user, 1, 1 + i, 1);
+       },
+       [](int i) { return StoredBest(1 + i % 2) >= 1 + i; }, true},
+      {"classes", [] { EnsureDataFiles(); },
+       [](int i) {
+         tFileClassV5 c;
+         c.ClassId = uint16_t(2 + i);
+         c.ClassName.Assign("Class " + std::to_string(2 + i));
+         return SaveClass(c);
+       },
+       [](int i) {
+         ClassList.reset();
+         return ClassName(2 + i) == "Class " + std::to_string(2 + i);
+       },
+       true},
+      {"reg.ini",
+       [] {
+         CreateSharedRegistry();
+         ReadFirstTimeFlag();
+       },
+       [](int i) {
+         if (!CreateSharedRegistry()) return false;
+         try {
+           SettingsStore->WriteString("Lab", "Save", QString::number(i));
+           return true;
+         } catch (const std::exception&) {
+           return false;
+         }
+       },
+       [](int i) {
+         CreateSharedRegistry();
+         try {
+           return SettingsStore->ReadString("Lab", "Save", QString()) == QString::number(i);
+         } catch (const std::exception&) {
+           return false;
+         }
+       },
+       false},
+  };
+}
+
+struct TLabFigures {
+  int Saves = 0, Refused = 0, Lost = 0;
+  std::string FirstSaid;
+};
+
+// Saves the store SavesPerAccount() times by each account in turns,
+// starting with Maker, the account that made its files.
+TLabFigures RunLabStore(const TLabStore& store, uid_t maker, uid_t other) {
+  TLabFigures f;
+  LabRoot(store.Name);
+  const auto made = hmtest::RunAsAccount(maker, [&] {
+    store.Make();
+    return 0;
+  });
+  EXPECT_EQ(made.Code, 0);
+  std::vector<bool> acked;
+  std::set<int> lost;
+  const int n = 2 * SavesPerAccount();
+  for (int i = 0; i < n; ++i) {
+    const uid_t account = i % 2 == 0 ? maker : other;
+    const bool checkPrevious = !store.Cumulative && i > 0 && acked[size_t(i - 1)];
+    const auto run = hmtest::RunAsAccount(account, [&] {
+      const bool previousLost = checkPrevious && !store.Holds(i - 1);
+      return (store.Save(i) ? 0 : 1) | (previousLost ? 2 : 0);
+    });
+    ++f.Saves;
+    acked.push_back(run.Code >= 0 && (run.Code & 1) == 0);
+    if (!acked.back()) ++f.Refused;
+    if (run.Code >= 0 && (run.Code & 2)) lost.insert(i - 1);
+    if (f.FirstSaid.empty() && !run.Said.empty()) f.FirstSaid = run.Said;
+  }
+  // What stays at the end, as the maker's next start finds it.
+  const auto end = hmtest::RunAsAccount(maker, [&] {
+    int missing = 0;
+    for (int i = 0; i < n && missing < 200; ++i)
+      if (acked[size_t(i)] && (store.Cumulative || i == n - 1 || !acked[size_t(i + 1)]) && !store.Holds(i))
+        ++missing;
+    return missing;
+  });
+  f.Lost = int(lost.size()) + std::max(end.Code, 0);
+  return f;
+}
+
+TEST(TwoAccounts, EveryStoreIsSavedByBothAccountsInTurns) {
+  HM_SKIP_WITHOUT_OTHER_ACCOUNT();
+  int saves = 0, refused = 0, lost = 0;
+  for (const TLabStore& store : LabStores()) {
+    const TLabFigures f = RunLabStore(store, hmtest::kSelf, hmtest::kOtherAccount);
+    std::cout << "[two accounts] " << store.Name << ": " << f.Saves << " saves, " << f.Refused << " refused, "
+              << f.Lost << " lost\n";
+    EXPECT_EQ(f.Refused, 0) << store.Name << ": " << f.FirstSaid;
+    EXPECT_EQ(f.Lost, 0) << store.Name << ": " << f.FirstSaid;
+    EXPECT_TRUE(f.FirstSaid.empty()) << store.Name << ": " << f.FirstSaid;
+    saves += f.Saves;
+    refused += f.Refused;
+    lost += f.Lost;
+  }
+  std::cout << "[two accounts] all: " << saves << " saves, " << refused << " refused, " << lost << " lost\n";
+  ::testing::Test::RecordProperty("refused", refused);
+  ::testing::Test::RecordProperty("lost", lost);
+}
+
+// The program-wide store is every account's from the first start on: a
+// second account starting while the first program still runs reads and
+// writes it without a word.
+TEST(TwoAccounts, TheSettingsStoreIsEveryAccountsFromTheStart) {
+  HM_SKIP_WITHOUT_OTHER_ACCOUNT();
+  LabRoot("reg-first-start");
+  const auto first = hmtest::RunAsAccount(hmtest::kSelf, [] {
+    if (!CreateSharedRegistry()) return 1;
+    return ReadFirstTimeFlag() ? 0 : 2;
+  });
+  ASSERT_EQ(first.Code, 0) << first.Said;
+  struct stat st {};
+  ASSERT_EQ(::stat((SettingsStoreFolderPath() + "reg.ini").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0666u);
+  const auto second = hmtest::RunAsAccount(hmtest::kOtherAccount, [] {
+    if (!CreateSharedRegistry()) return 1;
+    ReadFirstTimeFlag();
+    WriteMidiSettings();
+    return 0;
+  });
+  EXPECT_EQ(second.Code, 0);
+  EXPECT_EQ(second.Boxes, 0) << second.Said;
+}
+
+// A store this account may read but not write (an older program made it
+// for its own account only) is said as a failed write, naming the file.
+TEST(TwoAccounts, AStoreThatCannotBeWrittenIsSaidAsAFailedWrite) {
+  HM_SKIP_WITHOUT_OTHER_ACCOUNT();
+  LabRoot("reg-read-only");
+  const auto first = hmtest::RunAsAccount(hmtest::kSelf, [] {
+    if (!CreateSharedRegistry()) return 1;
+    SettingsStore->WriteString("Lab", "Kept", "1");
+    return ::chmod(SettingsStore->FileName().c_str(), 0644) == 0 ? 0 : 2;
+  });
+  ASSERT_EQ(first.Code, 0) << first.Said;
+  const auto second = hmtest::RunAsAccount(hmtest::kOtherAccount, [] {
+    if (!CreateSharedRegistry()) return 1;
+    return ReadFirstTimeFlag() ? 0 : 2;
+  });
+  ASSERT_EQ(second.Boxes, 1) << second.Said;
+  EXPECT_EQ(second.Said.rfind("Error writing to registry | ", 0), 0u) << second.Said;
+  EXPECT_NE(second.Said.find("reg.ini"), std::string::npos) << second.Said;
+}
+
+// The mode of a file another account owns is left alone when every
+// account may write it already; where it must change and cannot, the box
+// names that file, not the one opened last.
+TEST(TwoAccounts, AModeIsSetOnlyWhereItMustChangeAndTheBoxNamesItsFile) {
+  HM_SKIP_WITHOUT_OTHER_ACCOUNT();
+  const std::string root = LabRoot("modes");
+  const std::string open = root + "/open.da5", narrow = root + "/narrow.da5";
+  for (const auto& [path, mode] : {std::pair{open, 0666}, std::pair{narrow, 0644}}) {
+    WriteBytes(path, {1, 2, 3});
+    ASSERT_EQ(::chmod(path.c_str(), mode_t(mode)), 0);
+  }
+  const auto other = hmtest::RunAsAccount(hmtest::kOtherAccount, [&] {
+    const int32_t f = MacFileOpen(root + "/mine.da5", fmOpenOrCreate);  // another file opened last
+    MacFileClose(f);
+    return (MacSetFilePermissions(open) ? 0 : 1) | (MacSetFilePermissions(narrow) ? 2 : 0);
+  });
+  EXPECT_EQ(other.Code, 0);
+  ASSERT_EQ(other.Boxes, 1) << other.Said;
+  EXPECT_NE(other.Said.find("narrow.da5"), std::string::npos) << other.Said;
+  struct stat st {};
+  ASSERT_EQ(::stat((root + "/mine.da5").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0666u);  // made for every account, whatever the umask
+}
+
+// Settings of user 1 with a mark in a field nothing checks.
+int SaveMark(int mark) {
+  ProgramSettingsRec = DefaultSettings();
+  ProgramSettingsRec.SetupWindowValue = uint16_t(mark);
+  return SaveSettings(1) ? 0 : 1;
+}
+int StoredMark() {
+  ProgramSettingsRec = DefaultSettings();
+  return LoadSettings(1) ? ProgramSettingsRec.SetupWindowValue : -1;
+}
+
+// A save of the first account killed after its journal was down leaves the
+// journal: the second account's next save completes or drops it before it
+// writes, so it never comes back over that later save.
+TEST(TwoAccounts, AJournalLeftByAKilledSaveNeverComesBackOverALaterSave) {
+  HM_SKIP_WITHOUT_OTHER_ACCOUNT();
+  for (const bool common : {false, true}) {
+    SCOPED_TRACE(common ? "common record" : "settings");
+    LabRoot(common ? "journal-common" : "journal-settings");
+    ASSERT_EQ(hmtest::RunAsAccount(hmtest::kSelf, [] {
+                EnsureDataFiles();
+                const int saved = SaveMark(11);
+                OpenCommonData();  // its record stored, past the ids in use
+                return saved;
+              }).Code,
+              0);
+    const std::string file = common ? CommonFilePath() : SettingsFilePath();
+    // Killed at the write that follows its journal.
+    hmtest::RunAsAccount(hmtest::kSelf, [&] {
+      SetFileFaultHook([&](TFileCall call, const std::string& path) {
+        return call == TFileCall::Write && path == file ? TFileFault::Kill : TFileFault::Go;
+      });
+      if (common) {
+        OpenCommonData();
+        NewUniqueId(idKindUser);
+        return 0;
+      }
+      return SaveMark(14);
+    });
+    ASSERT_TRUE(DataFileExists(file + ".journal"));
+    const auto other = hmtest::RunAsAccount(hmtest::kOtherAccount, [&] {
+      if (common) {
+        OpenCommonData();
+        NewUniqueId(idKindUser);
+        return int(NewUniqueId(idKindUser));  // the last id it handed out
+      }
+      return SaveMark(12);
+    });
+    EXPECT_EQ(other.Boxes, 0) << other.Said;
+    const auto next = hmtest::RunAsAccount(hmtest::kSelf, [&] {
+      if (!common) return StoredMark();
+      OpenCommonData();
+      return int(NewUniqueId(idKindUser));
+    });
+    if (common) {
+      // The ids the second account handed out are never handed out again.
+      EXPECT_GT(other.Code, 0);
+      EXPECT_GT(next.Code, other.Code) << next.Said;
+    } else {
+      EXPECT_EQ(other.Code, 0);
+      EXPECT_EQ(next.Code, 12) << next.Said;  // the later save stays
+    }
+  }
+}
+
+// A journal that cannot be taken away after its own write failed (another
+// account's, where neither removing nor emptying it goes through) completes
+// the change at the next open: that is what is said, not a failure.
+TEST(TwoAccounts, AJournalLeftByAFailedSaveIsSaidToCompleteTheChange) {
+  HM_SKIP_WITHOUT_OTHER_ACCOUNT();
+  LabRoot("journal-kept");
+  ASSERT_EQ(hmtest::RunAsAccount(hmtest::kSelf, [] {
+              EnsureDataFiles();
+              if (SaveMark(11) != 0) return 1;
+              // An emptied journal of this account's, as a replay by the other account leaves it.
+              WriteBytes(SettingsFilePath() + ".journal", {});
+              return ::chmod((SettingsFilePath() + ".journal").c_str(), 0666);
+            }).Code,
+            0);
+  const auto other = hmtest::RunAsAccount(hmtest::kOtherAccount, [] {
+    // The journal's flush fails, and after it every cut of a journal.
+    static bool flushFailed = false;
+    SetFileFaultHook([](TFileCall call, const std::string& path) {
+      const bool journal = path.size() > 8 && path.compare(path.size() - 8, 8, ".journal") == 0;
+      if (journal && call == TFileCall::Sync) flushFailed = true;
+      return journal && (call == TFileCall::Sync || (call == TFileCall::Truncate && flushFailed)) ? TFileFault::Fail
+                                                                                                  : TFileFault::Go;
+    });
+    return SaveMark(12);
+  });
+  EXPECT_EQ(other.Code, 1);
+  EXPECT_NE(other.Said.find("The change will be completed the next time the file is opened | "), std::string::npos)
+      << other.Said;
+  EXPECT_EQ(other.Said.find("Could not save"), std::string::npos) << other.Said;
+  EXPECT_EQ(hmtest::RunAsAccount(hmtest::kSelf, [] { return StoredMark(); }).Code, 12);
+}
+
+}  // namespace twoaccounts
