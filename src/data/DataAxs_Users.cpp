@@ -21,6 +21,7 @@
 #include "data/DataAxs_Class.h"
 #include "data/DataAxs_Results.h"
 #include "data/ExerciseTraits.h"
+#include "data/MessageBox.h"
 #include "data/Seams.h"
 
 std::unique_ptr<TUserEntries> UserList;
@@ -669,6 +670,9 @@ bool DeleteUser(int userId) {
   // The users file decides what the user is afterwards (a user freed there
   // is never found through the mirror either), as the next open will find
   // it; the mirror is brought in line with it, and that is what is said.
+  // A box shown on the way (an open that failed once and then went
+  // through, say) is followed by a last word on how the deletion ended.
+  const uint64_t boxesBefore = MessageBoxesShown();
   TUserRecordsOf main, mirror;
   if (!main.Open(UsersFilePath(), context, userId) || !mirror.Open(UsersMirrorPath(), context, userId))
     return stillThere();
@@ -702,7 +706,7 @@ bool DeleteUser(int userId) {
     ReportDataError(context, FormatDataText(DataLanguageText(5974, "%s was deleted, but not all of the user's data "
                                                                    "could be removed."),
                                             name));
-  else if (failed)  // a write that failed had its bytes down: the user is gone all the same
+  else if (failed || MessageBoxesShown() != boxesBefore)  // the user is gone all the same
     ReportDataError(context, FormatDataText(DataLanguageText(5975, "%s was deleted all the same."), name));
   return settings && results && !failed;
 }

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "data/MessageBox.h"
 
+#include <atomic>
+
 #include <QCoreApplication>
 #include <QTextStream>
 
@@ -35,10 +37,17 @@ int DefaultMessageBoxAnswer(uint32_t flags) {
   }
 }
 
+namespace {
+std::atomic<uint64_t> g_boxesShown{0};
+}
+
 int ShowMessageBox(const QString& title, const QString& caption, const QString& message,
                    uint32_t flags) {
+  ++g_boxesShown;
   return g_boxes->MessageBox(title, caption, message, flags);
 }
+
+uint64_t MessageBoxesShown() { return g_boxesShown; }
 
 void ShowErrorBox(const QString& caption, const QString& message) {
   ShowMessageBox(QCoreApplication::applicationName(), caption, message, MB_OK);

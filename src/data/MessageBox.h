@@ -55,6 +55,9 @@ int ShowMessageBox(const QString& title, const QString& caption, const QString& 
                    uint32_t flags);
 // ShowMessageBox with the application's title and flags 0.
 void ShowErrorBox(const QString& caption, const QString& message);
+// How many boxes have been shown so far in this run (a step that showed
+// one on its way can then end with a word on how it ended).
+uint64_t MessageBoxesShown();
 
 // Conveniences for UTF-8 texts.
 inline int ShowMessageBox(const std::string& title, const std::string& caption,

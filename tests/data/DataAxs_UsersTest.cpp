@@ -217,6 +217,40 @@ TEST(DataAxsUsers, DeletedUserIsNeverFoundAgain) {
   }
 }
 
+namespace {
+// The mirror while it is a folder for a moment (its first open fails with
+// an error box), put back as the file when that box shows.
+std::string g_mirrorAside;
+void PutMirrorBack(const TShownMessageBox&) {
+  if (g_mirrorAside.empty()) return;
+  ::rmdir(UsersMirrorPath().c_str());
+  ::rename(g_mirrorAside.c_str(), UsersMirrorPath().c_str());
+  g_mirrorAside.clear();
+}
+}  // namespace
+
+// An open that fails once with an error box and then goes through: the
+// deletion goes on, and its last word says that the user was deleted (a
+// bare error box would leave the user to guess).
+TEST(DataAxsUsers, ADeletionThatShowedAnErrorOnTheWaySaysHowItEnded) {
+  FreshDataStore("delete-after-error");
+  ASSERT_TRUE(SaveUser(User(7, "olle", "Olle_Berg"), true));
+  ASSERT_TRUE(SaveUser(User(8, "per", "Per_Ek"), true));
+  LoadUserList();
+  g_mirrorAside = UsersMirrorPath() + ".aside";
+  ASSERT_EQ(::rename(UsersMirrorPath().c_str(), g_mirrorAside.c_str()), 0);
+  ASSERT_EQ(::mkdir(UsersMirrorPath().c_str(), 0777), 0);
+  TScriptedMessageBoxes boxes;
+  boxes.OnShow = PutMirrorBack;
+  DeleteUser(7);
+  boxes.OnShow = nullptr;
+  EXPECT_FALSE(FindUser(7, "", false));
+  ASSERT_GE(boxes.Shown.size(), 2u);
+  EXPECT_TRUE(boxes.Shown.back().Message.contains("Olle Berg")) << boxes.Shown.back().Message.toStdString();
+  EXPECT_TRUE(boxes.Shown.back().Message.contains("deleted")) << boxes.Shown.back().Message.toStdString();
+  EXPECT_FALSE(boxes.Shown.back().Message.contains("not deleted")) << boxes.Shown.back().Message.toStdString();
+}
+
 // A users file cut short (a kill or a full disk during an older program's
 // write) gets the users it lost back from the mirror, said once; through the
 // list and through a look-up by name.
