@@ -62,7 +62,8 @@ endfunction()
 #   CTest runs each test suite of it in one process (one process per case
 #   costs a Qt start-up each). Cases that need a fresh process run one per
 #   process: every case of an ISOLATED program, the suites named after
-#   ISOLATE (they rely on fresh statics), and the suites named after DEVICE
+#   ISOLATE (they rely on fresh statics, or take so long that in one process
+#   they would set the suite's time), and the suites named after DEVICE
 #   (real JACK or PulseAudio servers; labelled `device`).
 #   Labels: `unit`, or `program` for an ISOLATED program; `device`; the
 #   subsystem's name; and any given after LABELS.
@@ -95,7 +96,9 @@ endfunction()
 # hm_register_gtest(<target> KIND unit|program LABELS ... ISOLATE ... DEVICE ...)
 #   Registers the test program's suites with CTest. The list of suites and
 #   cases is read from the program (--gtest_list_tests) when ctest runs and
-#   the program is newer than the last list, as gtest_discover_tests does.
+#   the program is newer than the last list, as gtest_discover_tests does,
+#   or the include file written here is (CMake writes it again when the
+#   suites' kinds or labels change).
 function(hm_register_gtest target)
   cmake_parse_arguments(ARG "" "KIND" "LABELS;ISOLATE;DEVICE" ${ARGN})
   set(_base ${CMAKE_CURRENT_BINARY_DIR}/${target})
@@ -110,7 +113,8 @@ function(hm_register_gtest target)
 "set(_exe \"$<TARGET_FILE:${target}>\")
 set(_list \"${_list}\")
 if(EXISTS \"\${_exe}\")
-  if(NOT EXISTS \"\${_list}\" OR \"\${_exe}\" IS_NEWER_THAN \"\${_list}\" OR \"${_script}\" IS_NEWER_THAN \"\${_list}\")
+  if(NOT EXISTS \"\${_list}\" OR \"\${_exe}\" IS_NEWER_THAN \"\${_list}\" OR \"${_script}\" IS_NEWER_THAN \"\${_list}\"
+     OR \"${_include}\" IS_NEWER_THAN \"\${_list}\")
     execute_process(COMMAND \"${CMAKE_COMMAND}\"
         -D \"EXE=\${_exe}\" -D \"OUT=\${_list}\" -D \"NAME=${target}\" -D \"KIND=${ARG_KIND}\"
         -D \"LABELS=${_labels}\" -D \"ISOLATE=${_isolate}\" -D \"DEVICE=${_device}\"

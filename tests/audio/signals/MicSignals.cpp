@@ -349,6 +349,20 @@ std::vector<double> OrganTone(double note, int frames) {
   return x;
 }
 
+namespace {
+// h^1.2, a voice's partials falling off in babble: looked up for the usual
+// partials (the same values as computing them, without a pow per partial
+// per sample).
+double PartialFall(int h) {
+  static const std::vector<double> table = [] {
+    std::vector<double> t(256);
+    for (size_t k = 0; k < t.size(); ++k) t[k] = std::pow(double(k), 1.2);
+    return t;
+  }();
+  return size_t(h) < table.size() ? table[size_t(h)] : std::pow(double(h), 1.2);
+}
+}  // namespace
+
 std::vector<double> Babble(int frames, int talkers, unsigned seed) {
   std::vector<double> sum(static_cast<size_t>(frames), 0.0);
   for (int who = 0; who < talkers; ++who) {
@@ -383,7 +397,7 @@ std::vector<double> Babble(int frames, int talkers, unsigned seed) {
           phase = std::fmod(phase + 2 * M_PI * f0 / kRate, 2 * M_PI);
           double s = 0;
           for (int h = 1; h * f0 < kRate / 2 - 200; ++h)
-            s += detail::VowelGain(vowel, h * f0) / std::pow(double(h), 1.2) * std::sin(h * phase);
+            s += detail::VowelGain(vowel, h * f0) / PartialFall(h) * std::sin(h * phase);
           vowelPower += s * s;
           if (i < end) x[size_t(at + i)] = s * std::min({1.0, tv / 0.03, (len - tv) / 0.05});
         }
