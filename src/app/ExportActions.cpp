@@ -50,9 +50,10 @@ void ExportCommand(tHmtKernel& kernel, int tag, QWidget* parent) {
   const bool tutor = kernel.TutorMode();
   if (kernel.ExercisesWithAnswers(0x0FFF, MinAnswersForResult(tutor), found)) {
     const int answer = tutor ? IDYES
-                             : ShowMessageBox(LanguageTextOr(5008, "Harmonaut"),
-                                              LanguageTextOr(98, "Do you want to save the results of this practice?"),
-                                              QString(), MB_YESNOCANCEL_QUESTION);
+                             : kernel.AskToStorePractices(
+                                   LanguageTextOr(5008, "Harmonaut").toStdString(),
+                                   LanguageTextOr(98, "Do you want to save the results of this practice?").toStdString(),
+                                   std::string(), MB_YESNOCANCEL_QUESTION);
     if (answer == IDCANCEL) return;
     // Results that could not be stored stay in their exercises.
     const uint16_t cleared = answer == IDYES ? kernel.StoreResults(found, tutor, false) : uint16_t(0x0FFF);

@@ -134,6 +134,11 @@ class tHmtKernel final : public IKernelServices, public TSettingsExerciseKernel,
   // (language text 98) when that question clears them: empty unless an
   // exercise holds answers but fewer than minCount, which are not stored.
   std::string ShortPracticeNote(int32_t minCount) const;
+  // Asks the question whether to store the practices. The time its box
+  // stands open is time away from the practice on the screen, as the time
+  // in a window over it is.
+  int AskToStorePractices(const std::string& caption, const std::string& text, const std::string& note,
+                          uint32_t flags);
   // Stores the results of the exercises in mask; returns the mask of those
   // that were stored (or previewed). A failed store is reported once.
   uint16_t StoreResults(uint16_t mask, bool tutor, bool previewOnly);

@@ -52,6 +52,17 @@ std::string tHmtKernel::ShortPracticeNote(int32_t minCount) const {
   return std::string();
 }
 
+int tHmtKernel::AskToStorePractices(const std::string& caption, const std::string& text, const std::string& note,
+                                    uint32_t flags) {
+  struct tAway {
+    tHmtKernel& K;
+    tPauseData Data;
+    explicit tAway(tHmtKernel& k) : K(k) { K.PauseExercise(true, Data); }
+    ~tAway() { K.PauseExercise(false, Data); }
+  } away(*this);
+  return ShowMessageBox(caption, text, note, flags);
+}
+
 int tHmtKernel::LessonOfUser(int exNo) const {
   if (!CurrentUser || exNo < 1 || exNo > 20) return 0;
   const tTutorSelection& t = CurrentUser->User.Tutor;

@@ -247,8 +247,9 @@ bool tHmtKernel::CloseQuery() {
     uint16_t found = 0;
     if (ExercisesWithAnswers(0x0FFF, MinAnswersForResult(tutor), found)) {
       const int answer = tutor ? IDYES
-                               : ShowMessageBox(StartText(5008), StartText(98),
-                                                ShortPracticeNote(MinAnswersForResult(tutor)), MB_YESNOCANCEL_QUESTION);
+                               : AskToStorePractices(StartText(5008), StartText(98),
+                                                     ShortPracticeNote(MinAnswersForResult(tutor)),
+                                                     MB_YESNOCANCEL_QUESTION);
       if (answer == IDCANCEL) return false;
       if (answer == IDYES) {
         const uint16_t stored = StoreResults(found, tutor, false);

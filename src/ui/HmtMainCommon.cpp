@@ -907,8 +907,9 @@ void tHmtMainCommon::Menub_ResetResultsClick(QAction*, tCallKind) {
   if (ex->Questions > 0) {
     int answer = IDYES;
     if (!kernel_.TutorMode())
-      answer = ShowMessageBox(LanguageTextOr(5008, "Harmonaut"), LanguageTextOr(98, "Store the results of this practice?"),
-                              QString(), MB_YESNOCANCEL_QUESTION);
+      answer = kernel_.AskToStorePractices(LanguageTextOr(5008, "Harmonaut").toStdString(),
+                                           LanguageTextOr(98, "Store the results of this practice?").toStdString(),
+                                           std::string(), MB_YESNOCANCEL_QUESTION);
     if (answer == IDCANCEL) return;
     if (answer == IDYES) kernel_.StoreResults(uint16_t(1u << (ex->ExNo - 1)), kernel_.TutorMode(), false);
   }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "KernelTestSupport.h"
+#include "data/Seams.h"
 
 using namespace kerneltest;
 
@@ -162,6 +163,28 @@ TEST_F(KernelStart, OrdinaryStartChecksAndRepairsTheCommonFile) {
     EXPECT_EQ(CommonData.Utf8Texts, 1);
     write(healthy);
   }
+}
+
+// The time the quit question stands open is time away, not practice: 81 s of
+// practice and 64 s before the answer are stored as 81 s.
+TEST_F(KernelStart, TheQuitQuestionsTimeIsNotPracticeTime) {
+  static TManualClock clock;
+  clock.Now = GetMilliseconds();  // the exercises' dates run on from here
+  SetClock(&clock);
+  ASSERT_TRUE(kernel->InitKernel());
+  ProgramSettingsRec.TutorModeOn = 0;
+  kernel->SelectExercise(3);
+  Fake(3).Answer(6, 2);
+  clock.Advance(81000);
+  boxes.OnShow = [](const TShownMessageBox&) { clock.Advance(64000); };
+  boxes.Script({IDYES});
+  EXPECT_TRUE(kernel->CloseQuery());
+  boxes.OnShow = nullptr;
+  SetClock(nullptr);
+  ASSERT_EQ(boxes.Shown.size(), 1u);
+  ASSERT_TRUE(LoadResults(CurrentUser->User.UserId));
+  ASSERT_EQ(ResultList->size(), 1u);
+  EXPECT_NEAR(ResultList->front().Object->Head.Duration * 86400, 81, 0.01);
 }
 
 TEST_F(KernelStart, CloseQueryAsksOnlyFromFiveFreePracticeAnswers) {
