@@ -182,6 +182,10 @@ class tHmtKernel final : public IKernelServices, public TSettingsExerciseKernel,
   // Gives the exercises in mask (bit n-1 = exercise n) their part of the
   // set-up and the lesson's question count (0 = free practice).
   void ApplySetupToExercises(uint16_t mask, int32_t questionCount);
+  // True while the user's custom set-up, taken once this run, is the one in
+  // use although none was saved yet (no autosave file): taking it again would
+  // only drop it and every practice for the built-in set-up.
+  bool CustomSetupInUse() const;
   // The documents folder's "CustomAutosave.hmt".
   static std::string AutosaveFileName();
   // What became of a custom item that a loaded set-up's items file holds

@@ -222,6 +222,13 @@ bool tHmtKernel::SetupsDiffer(const tExerciseSetupV5& a, const tExerciseSetupV5&
 
 std::string tHmtKernel::AutosaveFileName() { return DocumentsFolder + "CustomAutosave.hmt"; }
 
+bool tHmtKernel::CustomSetupInUse() const {
+  // Taken once this run (the first free practice takes it), under no file name.
+  if (!SetupReloaded || !TrimmedName(SetupFileName).empty()) return false;
+  std::error_code error;
+  return !std::filesystem::exists(ExpandCommonPath(AutosaveFileName()), error);
+}
+
 bool tHmtKernel::AskSaveChangedSetup() {
   if (!SetupModified) return true;
   if (IsAutosaveFile(SetupFileName)) {
@@ -262,16 +269,21 @@ bool tHmtKernel::LoadExerciseSetup(const std::string& fileName, bool silent) {
     }
   }
 
-  if (loaded) {
+  // Either way every exercise starts again below: the practices are offered
+  // for storing first, also when a silent load falls back to the built-in set-up.
+  if (loaded || silent) {
     const bool tutor = tutorMode;
     uint16_t found = 0;
     if (ExercisesWithAnswers(0x0FFF, MinAnswersForResult(tutor), found) &&
-        ShowMessageBox(Text(5008), Text(98), ShortPracticeNote(MinAnswersForResult(tutor)), MB_YESNO_QUESTION) ==
+        AskToStorePractices(Text(5008), Text(98), ShortPracticeNote(MinAnswersForResult(tutor)), MB_YESNO_QUESTION) ==
             IDYES) {
       // Results that could not be stored stay in their exercises, and the
-      // set-up that would clear them is not loaded.
+      // set-up that would clear them is not taken.
       if (StoreResults(found, false, false) != found) return false;
     }
+  }
+
+  if (loaded) {
     ExerciseSetup = loadedSetup;
     SetupFileName = fileName;
     SetupReloaded = true;

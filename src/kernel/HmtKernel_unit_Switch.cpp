@@ -173,7 +173,7 @@ void tHmtKernel::SelectExercise(int n) {
       const TFileUserV5& user = CurrentUser->User;
       if (user.NamedSetup == 1) {
         if (user.LastSetupFile.Str() != SetupFileName) LoadExerciseSetup(user.LastSetupFile.Str(), true);
-      } else if (SetupFileName.find("CustomAutosave.hmt") == std::string::npos) {
+      } else if (SetupFileName.find("CustomAutosave.hmt") == std::string::npos && !CustomSetupInUse()) {
         LoadExerciseSetup(AutosaveFileName(), true);
       }
       SetWindowCaption(SetupFileCaption(SetupFileName));

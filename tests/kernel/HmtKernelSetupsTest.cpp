@@ -191,6 +191,36 @@ TEST_F(KernelSetups, FailedLoads) {
   EXPECT_EQ(Fake(5).Questions, 0);
 }
 
+// A silent load that falls back to the built-in set-up (the file there but
+// damaged) starts every exercise again: practices of five answers and more
+// are offered for storing first, as when a set-up is loaded.
+TEST_F(KernelSetups, SilentFallbackOffersThePracticesBeforeTheyGo) {
+  const std::string damaged = DocumentsFolder + "CustomAutosave.hmt";
+  {
+    QFile f(QString::fromStdString(damaged));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(100, 'x'));
+  }
+  for (int answer : {IDNO, IDYES}) {
+    SCOPED_TRACE(answer);
+    Fake(3).Answer(6, 2);
+    Fake(4).Answer(2, 1);
+    boxes.Shown.clear();
+    boxes.Script({answer});
+    EXPECT_FALSE(kernel->LoadExerciseSetup(damaged, true));
+    ASSERT_GE(boxes.Shown.size(), 1u);
+    EXPECT_EQ(boxes.Shown[0].Flags, uint32_t(MB_YESNO_QUESTION));
+    EXPECT_EQ(Fake(3).Questions, 0);
+    EXPECT_EQ(Fake(4).Questions, 0);
+    EXPECT_EQ(kernel->SetupFileName, " ");
+  }
+  ResultList.reset();
+  ASSERT_TRUE(LoadResults(CurrentUser->User.UserId));
+  ASSERT_EQ(ResultList->size(), 1u);
+  EXPECT_EQ(ResultList->front().Object->Head.ExerciseId, 3);
+  EXPECT_EQ(ResultList->front().Object->Head.Counts[0].Asked, 6);
+}
+
 // The last set-up taken at start (silently) that is there but damaged is
 // named once, and the built-in set-up is in use; the file is not touched.
 TEST_F(KernelSetups, DamagedSetupAtStartIsNamedOnceAndLeftAsItIs) {

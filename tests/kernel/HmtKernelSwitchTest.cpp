@@ -246,6 +246,36 @@ TEST_F(KernelSwitch, TimeInAWindowOverTheExerciseIsLeftOutOfThePractice) {
   SetClock(nullptr);
 }
 
+// A user whose custom set-up was never saved (no autosave file yet) goes back
+// to the start dialog and begins another exercise in free practice: the
+// set-up in use, changed or not, is the custom one, and every practice stays.
+TEST_F(KernelSwitch, FreePracticeWithoutASavedCustomSetupKeepsEveryPractice) {
+  DocumentsFolder = hmtest::FreshDir(QString("switch-docs-new-user")).toStdString() + "/";
+  CurrentUser = std::make_shared<TUserInfo>();
+  CurrentUser->User = DefaultUserRecord();
+  ProgramSettingsRec.TutorModeOn = 0;
+  kernel->SetupFileName.clear();
+  kernel->SelectExercise(3);
+  ASSERT_FALSE(QFile::exists(QString::fromStdString(kernel->AutosaveFileName())));
+  Fake(3).Answer(6, 2);
+  Fake(2).Answer(3, 3);
+  // A change made in the set-up window, not saved yet.
+  kernel->ExerciseSetup.Ex1.Items[0] = 7;
+  kernel->SetupModified = true;
+
+  kernel->SelectExercise(0);
+  boxes.Shown.clear();
+  kernel->SelectExercise(5);
+  EXPECT_EQ(kernel->CurrentExercise(), 5);
+  EXPECT_TRUE(boxes.Shown.empty());
+  EXPECT_EQ(Fake(3).Questions, 6);
+  EXPECT_EQ(Fake(2).Questions, 3);
+  EXPECT_EQ(kernel->ExerciseSetup.Ex1.Items[0], 7);
+  EXPECT_TRUE(kernel->SetupModified);
+  EXPECT_EQ(windows.MainCaption, "Harmonaut Studio - Customized");
+  CurrentUser.reset();
+}
+
 TEST_F(KernelSwitch, LimitLabels) {
   SetLanguageText(840, "Play %s");
   SetLanguageText(420, "Time %d s");
