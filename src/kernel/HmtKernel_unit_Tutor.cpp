@@ -191,10 +191,12 @@ void tHmtKernel::SetTutorMode(bool lessonOnly) {
       }
       TutorTitle = Tutor().TutorTitle();
       KeepHeldLessonNumbers(before);
+      // The free practices: stored as at quit, from the same number of answers.
       uint16_t found = 0;
       uint16_t kept = 0;
-      if (ExercisesWithAnswers(0x0FFF, 1, found) &&
-          ShowMessageBox(TutorText(5008), TutorText(98), std::string(), MB_YESNO_QUESTION) == IDYES)
+      const int least = MinAnswersForResult(false);
+      if (ExercisesWithAnswers(0x0FFF, least, found) &&
+          AskToStorePractices(TutorText(5008), TutorText(98), ShortPracticeNote(least), MB_YESNO_QUESTION) == IDYES)
         kept = found & uint16_t(~StoreResults(found, false, false));
       SelectFirstTutorExercise();
       for (int n = 1; n <= 12; ++n)
@@ -205,7 +207,8 @@ void tHmtKernel::SetTutorMode(bool lessonOnly) {
         w.StopTimer(t);
       uint16_t found = 0;
       uint16_t kept = 0;
-      if (ExercisesWithAnswers(0x0FFF, 1, found)) kept = found & uint16_t(~StoreResults(found, true, false));
+      if (ExercisesWithAnswers(0x0FFF, MinAnswersForResult(true), found))
+        kept = found & uint16_t(~StoreResults(found, true, false));
       // Practices whose results could not be stored are kept.
       for (int n = 1; n <= 12; ++n)
         if (TExerciseBaseClass* ex = Exercise(n); ex && !((kept >> (n - 1)) & 1)) ex->ResetExercise(true);

@@ -101,12 +101,12 @@ class KernelTutor : public KernelFixture {
 
 TEST_F(KernelTutor, TurningOnGoesToTheFirstExerciseWithLessonsAndAppliesItsLesson) {
   kernel->SelectExercise(1);  // no lessons for chord identification
-  Fake(1).Answer(3, 2);
+  Fake(1).Answer(5, 4);
   boxes.Script({IDYES});
   TutorOn();
   EXPECT_TRUE(kernel->TutorMode());
   EXPECT_EQ(ProgramSettingsRec.TutorModeOn, 1);
-  // Three free-practice answers: asked, stored as free practice.
+  // Five free-practice answers: asked, stored as free practice.
   ASSERT_EQ(boxes.Shown.size(), 1u);
   EXPECT_EQ(boxes.Shown[0].Flags, uint32_t(MB_YESNO_QUESTION));
   ASSERT_TRUE(LoadResults(CurrentUser->User.UserId));
@@ -123,6 +123,44 @@ TEST_F(KernelTutor, TurningOnGoesToTheFirstExerciseWithLessonsAndAppliesItsLesso
   EXPECT_EQ(Fake(1).Questions, 0);
   EXPECT_TRUE(windows.Enabled(tControlId::Action_Tutor_LessonInfo));
   EXPECT_FALSE(windows.Enabled(tControlId::Action_LoadExSetup));
+}
+
+// Free practices are offered for storing from as many answers as at quit;
+// shorter ones go, and the question says so when it comes.
+TEST_F(KernelTutor, TurningOnOffersTheFreePracticesThatQuitWouldStore) {
+  SetLanguageText(5940, "Fewer than %d answers: not saved.");
+  const struct {
+    const char* Name;
+    int Ex1, Ex3;         // answers given in exercises 1 and 3
+    size_t Boxes;         // questions asked
+    const char* Note;     // the question's note
+    size_t Stored;        // results stored after a Yes
+  } cases[] = {{"2 and 4 answers: nothing asked, nothing stored", 2, 4, 0, "", 0},
+               {"5 answers and 4: asked, the short one named", 5, 4, 1, "Fewer than 5 answers: not saved.", 1},
+               {"5 and 6 answers: both stored", 5, 6, 1, "", 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    kernel->SelectExercise(0);  // leaves tutor mode; its flag set again
+    ProgramSettingsRec.TutorModeOn = 0;
+    const auto results = [] { return LoadResults(CurrentUser->User.UserId) ? ResultList->size() : size_t(0); };
+    const size_t before = results();
+    kernel->SelectExercise(1);
+    Fake(1).Answer(c.Ex1, c.Ex1);
+    Fake(3).Answer(c.Ex3, c.Ex3);
+    boxes.Shown.clear();
+    boxes.Script({IDYES});
+    TutorOn();
+    ASSERT_TRUE(kernel->TutorMode());
+    ASSERT_EQ(boxes.Shown.size(), c.Boxes);
+    if (c.Boxes) {
+      EXPECT_EQ(boxes.Shown[0].Message.toStdString(), c.Note);
+    }
+    EXPECT_EQ(results() - before, c.Stored);
+    // Whatever was not stored went, as at quit.
+    EXPECT_EQ(Fake(1).Questions, 0);
+    EXPECT_EQ(Fake(3).Questions, 0);
+  }
+  SetLanguageText(5940, QString());
 }
 
 TEST_F(KernelTutor, WithoutATutorTutorModeStaysOff) {
