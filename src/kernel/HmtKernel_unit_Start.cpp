@@ -167,6 +167,11 @@ bool tHmtKernel::InitKernel() {
   // the id counters, checked and repaired before any user is read.
   OpenCommonData();
 
+  // A users file cut short gets the users it lost back from its copy (and
+  // says so) before any user is looked for: the login user may well be
+  // whole in it while another's record was cut.
+  RestoreCutUsers();
+
   // The user: the one named after the login, else user 1.
   bool found = systemName.empty() ? FindUser(1, std::string(), true) : FindUser(0, systemName, true);
   if (!found) {

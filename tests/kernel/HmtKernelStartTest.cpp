@@ -165,6 +165,39 @@ TEST_F(KernelStart, OrdinaryStartChecksAndRepairsTheCommonFile) {
   }
 }
 
+// A start that logs the user in by the login name finds that user whole in a
+// users file cut inside another user's record: the file is repaired from its
+// copy and that is said, before the first window shows.
+TEST_F(KernelStart, StartRepairsAUsersFileCutInsideAnotherUsersRecord) {
+  ASSERT_TRUE(kernel->InitKernel());
+  const uint16_t anna = CurrentUser->User.UserId;
+  TFileUserV5 other = DefaultUserRecord();
+  other.UserId = NewUniqueId(idKindUser);
+  other.UserName.Assign("BERIT");
+  other.FullName.Assign("Berit Lund");
+  other.Crc = UserRecordCrc(other);
+  ASSERT_TRUE(SaveUser(other, true));
+  QFile users(QString::fromStdString(UsersFilePath()));
+  const qint64 whole = users.size();
+  ASSERT_EQ(whole, 2 * qint64(sizeof(TFileUserV5)));
+  ASSERT_TRUE(users.resize(whole - 300));  // Berit's record cut short
+
+  CurrentUser.reset();
+  CommonData = DefaultCommonData();
+  boxes.Shown.clear();
+  tHmtKernel again;
+  again.SetWindows(&windows);
+  again.SetDevices(&devices);
+  again.SystemUserName = [](bool full) { return std::string(full ? "Anna Berg" : "anna"); };
+  ASSERT_TRUE(again.InitKernel());
+  EXPECT_EQ(CurrentUser->User.UserId, anna);
+  ASSERT_EQ(boxes.Shown.size(), 1u) << boxes.Shown[0].Caption.toStdString();
+  EXPECT_EQ(boxes.Shown[0].Caption.toStdString(), "The users file was cut short and has been repaired");
+  EXPECT_NE(boxes.Shown[0].Message.indexOf("Berit"), -1);
+  EXPECT_EQ(QFile(QString::fromStdString(UsersFilePath())).size(), whole);
+  EXPECT_TRUE(FindUser(other.UserId, std::string(), false));
+}
+
 // The time the quit question stands open is time away, not practice: 81 s of
 // practice and 64 s before the answer are stored as 81 s.
 TEST_F(KernelStart, TheQuitQuestionsTimeIsNotPracticeTime) {
