@@ -2,6 +2,7 @@
 #include "ui/SplashScreen.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QLabel>
@@ -82,7 +83,14 @@ void TSplashForm::FormShow() {
 
 void TSplashForm::showEvent(QShowEvent* e) {
   FormShow();
+  // Watches every window shown while it is up (see eventFilter).
+  qApp->installEventFilter(this);
   QWidget::showEvent(e);
+}
+
+void TSplashForm::hideEvent(QHideEvent* e) {
+  qApp->removeEventFilter(this);
+  QWidget::hideEvent(e);
 }
 
 void TSplashForm::Panel1Click() { hide(); }
@@ -111,7 +119,15 @@ void TSplashForm::keyPressEvent(QKeyEvent* e) {
 }
 
 bool TSplashForm::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() != QEvent::MouseButtonPress) return false;
+  // A dialog or message box of the program (a start-up report, the name of
+  // a new user) never shows under the splash: the splash goes.
+  if (event->type() == QEvent::Show && watched != this && qobject_cast<QDialog*>(watched) &&
+      static_cast<QWidget*>(watched)->isWindow()) {
+    hide();
+    return false;
+  }
+  // Presses on its own pictures and labels; everything else goes its way.
+  if (event->type() != QEvent::MouseButtonPress || watched->parent() != this) return false;
   auto* me = static_cast<QMouseEvent*>(event);
   if (watched == Label_Support) {
     Label_SupportClick();

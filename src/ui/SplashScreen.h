@@ -3,6 +3,8 @@
 // box: background picture, the edition's picture, the build label and the
 // link to the support page. A click anywhere hides it; a Ctrl-click on the
 // leftmost 15 pixels of the edition picture switches the custom mode on.
+// It stays above the other windows, so it goes as soon as a dialog or
+// message box of the program shows: no box is ever hidden under it.
 #pragma once
 
 #include <QString>
@@ -42,6 +44,7 @@ class TSplashForm : public QWidget {
   // Escape closes the about box as a click does.
   void keyPressEvent(QKeyEvent* e) override;
   void showEvent(QShowEvent* e) override;
+  void hideEvent(QHideEvent* e) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 };
 

@@ -24,7 +24,10 @@
 #include "ui/SplashScreen.h"
 
 #include <QApplication>
+#include <QInputDialog>
 #include <QKeyEvent>
+#include <QMessageBox>
+#include <QMouseEvent>
 #include "ui/Tips.h"
 
 namespace {
@@ -109,6 +112,33 @@ TEST(Splash, EscapeClosesTheAboutBox) {
   ASSERT_TRUE(splash.isVisible());
   QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
   QApplication::sendEvent(&splash, &escape);
+  EXPECT_FALSE(splash.isVisible());
+}
+
+// The splash stays above the other windows: a message box or dialog shown
+// while it is up (a report at start-up, the about box open) takes its place,
+// never under it. Other windows and clicks elsewhere leave it alone.
+TEST(Splash, GoesWhenAMessageBoxOrDialogShows) {
+  TSplashForm splash;
+  ShowSplash(splash);
+  ASSERT_TRUE(splash.isVisible());
+  QWidget other;
+  other.show();
+  QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, Qt::LeftButton,
+                    Qt::NoModifier);
+  QApplication::sendEvent(&other, &press);
+  EXPECT_TRUE(splash.isVisible());
+
+  QMessageBox box;
+  box.setText("The users file was cut short and has been repaired");
+  box.show();
+  EXPECT_FALSE(splash.isVisible());
+  box.hide();
+
+  ShowAbout(splash);
+  ASSERT_TRUE(splash.isVisible());
+  QInputDialog input;
+  input.show();
   EXPECT_FALSE(splash.isVisible());
 }
 
