@@ -28,6 +28,7 @@
 #include "theory/PictureRegistry.h"
 #include "theory/ScreenClapControl.h"
 #include "ui/HmtMainCommon.h"
+#include "ui/ReadableKeys.h"
 #include "ui/UiColors.h"
 
 using namespace ScreenLayout;
@@ -204,7 +205,8 @@ void TExerciseScreenPanel::CreateControls() {
   ShapeB = new TScreenShape(this, 0x8AF4F4);
   ShapeB->setObjectName("ShapeB");
   for (auto [button, name, text, index] : {std::tuple{&ButtonA, "ButtonA", "A", 0}, {&ButtonB, "ButtonB", "B", 1}}) {
-    QPushButton* b = new QPushButton(QString::fromLatin1(text), this);
+    // Both keys underlined alike, also under the feet of a large "A".
+    QPushButton* b = NewKeyLetterButton(QString::fromLatin1(text), this);
     b->setObjectName(QString::fromLatin1(name));
     QFont bf = b->font();
     bf.setPointSize(36);

@@ -8,7 +8,9 @@
 #include <QString>
 
 class QMenu;
+class QPushButton;
 class QStyle;
+class QWidget;
 
 // The native text of Key with each keypad key written "Num 6".
 QString ReadableKeyText(const QKeySequence& key);
@@ -20,3 +22,11 @@ QString ReadableKeyText(QString nativeText);
 // the program; GiveReadableKeys sets it on a menu.
 QStyle& ReadableKeysMenuStyle();
 void GiveReadableKeys(QMenu* menu);
+
+// A push button whose mnemonic letter ("&A") is underlined a little below
+// the letter's own lowest point, so that the key shows on every letter alike
+// (the font's underline runs through the feet of a large bold "A").
+QPushButton* NewKeyLetterButton(const QString& caption, QWidget* parent);
+// The caption as shown, without its mnemonic mark ("&&" stays one "&"), and
+// the index of the mnemonic letter in it (-1 for none).
+QString ShownCaption(const QString& caption, int* letter);

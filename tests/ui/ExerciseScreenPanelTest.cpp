@@ -3,11 +3,14 @@
 // layout, answer buttons and their keyboard movement, instrument input.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QDir>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QToolButton>
 
@@ -334,6 +337,55 @@ TEST(ExerciseScreen, IntervalComparisonAnswersWithButtonAAndFramesTheRightOne) {
   EXPECT_TRUE(Visible(right));
   EXPECT_EQ(right->FillBgr, 0x7CD37Cu);
   Shoot(f.Panel, "interval-comparison");
+}
+
+namespace {
+// A button's label from its picture, row by row inside the bevel: the
+// lowest run of dark rows (the key's underline, when it stands apart),
+// how many light rows lie above it, and the label's width above them.
+struct KeyLine {
+  int Rows = 0, DarkPerRow = 0, GapAbove = 0, LetterWidth = 0;
+};
+KeyLine LowestLine(QWidget& button) {
+  const QImage picture = button.grab().toImage();
+  const int inset = 6;
+  auto dark = [&](int x, int y) { return qGray(picture.pixel(x, y)) < 96; };
+  auto darkIn = [&](int y) {
+    int n = 0;
+    for (int x = inset; x < picture.width() - inset; ++x) n += dark(x, y);
+    return n;
+  };
+  KeyLine line;
+  int y = picture.height() - inset - 1;
+  while (y >= inset && darkIn(y) == 0) --y;
+  for (; y >= inset && darkIn(y) > 0; --y, ++line.Rows) line.DarkPerRow = std::max(line.DarkPerRow, darkIn(y));
+  for (; y >= inset && darkIn(y) == 0; --y) ++line.GapAbove;
+  int left = picture.width(), right = -1;
+  for (; y >= inset; --y)
+    for (int x = inset; x < picture.width() - inset; ++x)
+      if (dark(x, y)) left = std::min(left, x), right = std::max(right, x);
+  line.LetterWidth = right - left + 1;
+  return line;
+}
+}  // namespace
+
+// A and B show their keys alike: a line under the letter, apart from it
+// (a large bold "A" stands on the font's own underline).
+TEST(ExerciseScreen, IntervalComparisonUnderlinesTheKeysOfAAndBAlike) {
+  PanelFixture f;
+  TIntervalSam ex;
+  f.UseSources(ex);
+  ex.LoadSettings();
+  f.Attach(ex);
+  for (QPushButton* b : {f.Panel.ButtonA, f.Panel.ButtonB}) {
+    SCOPED_TRACE(b->objectName().toStdString());
+    ASSERT_TRUE(b->text().startsWith('&'));
+    ASSERT_GE(b->font().pointSize(), 30);
+    const KeyLine line = LowestLine(*b);
+    EXPECT_LE(line.Rows, 5) << "no line of its own under the letter";
+    EXPECT_GE(line.GapAbove, 1);
+    EXPECT_GE(line.DarkPerRow * 10, line.LetterWidth * 7) << line.DarkPerRow << " of " << line.LetterWidth;
+  }
 }
 
 namespace {
