@@ -74,10 +74,10 @@ TEST_P(ScreenFitProgram, QuestionAnswerInputsAndVerdictShowWithoutScrolling) {
   if (!shots.isEmpty()) QDir().mkpath(shots);
   tHmtKernel& k = *program.Kernel();
 
-  auto expectWhole = [&](int n, const char* when) {
+  auto expectWhole = [&](int n, int question, const char* when) {
     Pump();
-    SCOPED_TRACE(testing::Message() << "exercise " << n << ", " << when);
-    if (!shots.isEmpty())
+    SCOPED_TRACE(testing::Message() << "exercise " << n << ", question " << question << ", " << when);
+    if (!shots.isEmpty() && question == 1)
       main->grab().save(shots + QString("/fit-%1-ex%2-%3.png")
                                     .arg(QString::fromStdString(CaseName(c)))
                                     .arg(n, 2, 10, QChar('0'))
@@ -119,16 +119,20 @@ TEST_P(ScreenFitProgram, QuestionAnswerInputsAndVerdictShowWithoutScrolling) {
           a->trigger();
           Pump();
         }
-    ex->NewQuestion();
-    expectWhole(n, "question");
-    auto* tones = dynamic_cast<tExTonesID*>(ex);
-    if (n == 3)
-      panel->ButtonA->click();
-    else if (tones && n != ex9MeloDict && n != ex12IntvSing)
-      tones->AnswerButtonMouseUp(tones->ItemCount > 1 ? 2 : 1, false);
-    if (!ex->Answered) ex->CheckAnswer();
-    expectWhole(n, "answer");
-    modals.Seen.clear();
+    // Questions differ in their range (a progression's chords may reach
+    // far above the staff): several of each.
+    for (int q = 1; q <= 4; ++q) {
+      ex->NewQuestion();
+      expectWhole(n, q, "question");
+      auto* tones = dynamic_cast<tExTonesID*>(ex);
+      if (n == 3)
+        panel->ButtonA->click();
+      else if (tones && n != ex9MeloDict && n != ex12IntvSing)
+        tones->AnswerButtonMouseUp(tones->ItemCount > 1 ? 2 : 1, false);
+      if (!ex->Answered) ex->CheckAnswer();
+      expectWhole(n, q, "answer");
+      modals.Seen.clear();
+    }
   }
   program.Shutdown();
   qputenv("HARMONAUT_PROGRAM_DIR", savedProgramDir);
@@ -138,7 +142,9 @@ INSTANTIATE_TEST_SUITE_P(
     Windows, ScreenFitProgram,
     ::testing::Values(TFitCase{{800, 600}, true, true, false, true}, TFitCase{{800, 600}, true, false, false, true},
                       TFitCase{{1024, 768}, true, true, false, true}, TFitCase{{1280, 900}, true, true, false, true},
-                      TFitCase{{1280, 900}, true, true, true, true}),
+                      TFitCase{{1280, 900}, true, true, true, true},
+                      // The window the program opens with on a screen of 1280x900.
+                      TFitCase{{1280, 772}, true, true, false, true}, TFitCase{{1280, 772}, true, true, true, true}),
     [](const testing::TestParamInfo<TFitCase>& info) { return CaseName(info.param); });
 
 }  // namespace
