@@ -273,16 +273,21 @@ TLabFigures RunLabStore(const TLabStore& store, uid_t maker, uid_t other) {
 TEST(TwoAccounts, EveryStoreIsSavedByBothAccountsInTurns) {
   HM_SKIP_WITHOUT_OTHER_ACCOUNT();
   int saves = 0, refused = 0, lost = 0;
-  for (const TLabStore& store : LabStores()) {
-    const TLabFigures f = RunLabStore(store, hmtest::kSelf, hmtest::kOtherAccount);
-    std::cout << "[two accounts] " << store.Name << ": " << f.Saves << " saves, " << f.Refused << " refused, "
-              << f.Lost << " lost\n";
-    EXPECT_EQ(f.Refused, 0) << store.Name << ": " << f.FirstSaid;
-    EXPECT_EQ(f.Lost, 0) << store.Name << ": " << f.FirstSaid;
-    EXPECT_TRUE(f.FirstSaid.empty()) << store.Name << ": " << f.FirstSaid;
-    saves += f.Saves;
-    refused += f.Refused;
-    lost += f.Lost;
+  // The files made by this account (root here), then by the other one.
+  for (const bool madeHere : {true, false}) {
+    const uid_t maker = madeHere ? hmtest::kSelf : hmtest::kOtherAccount;
+    const uid_t other = madeHere ? hmtest::kOtherAccount : hmtest::kSelf;
+    for (const TLabStore& store : LabStores()) {
+      const TLabFigures f = RunLabStore(store, maker, other);
+      std::cout << "[two accounts] " << store.Name << (madeHere ? ", made by the first account: " : ", made by the second account: ")
+                << f.Saves << " saves, " << f.Refused << " refused, " << f.Lost << " lost\n";
+      EXPECT_EQ(f.Refused, 0) << store.Name << ": " << f.FirstSaid;
+      EXPECT_EQ(f.Lost, 0) << store.Name << ": " << f.FirstSaid;
+      EXPECT_TRUE(f.FirstSaid.empty()) << store.Name << ": " << f.FirstSaid;
+      saves += f.Saves;
+      refused += f.Refused;
+      lost += f.Lost;
+    }
   }
   std::cout << "[two accounts] all: " << saves << " saves, " << refused << " refused, " << lost << " lost\n";
   ::testing::Test::RecordProperty("refused", refused);
