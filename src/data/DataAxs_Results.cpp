@@ -697,6 +697,12 @@ bool DeleteResultsFile(int userId) {
   const std::string path = ResultFilePath();
   if (!DataFileExists(path)) return true;
   if (RemoveDataFile(path)) return true;
+  if (errno == EPERM || errno == EACCES) {
+    // Another account's file, which the sticky shared folder keeps: emptied
+    // under its lock, it holds no result of the user any more.
+    TDataFile file;
+    if (file.OpenForWriting(path, DeleteContext(owner)) && file.Truncate(0) && file.Sync()) return true;
+  }
   ReportDataError(DeleteContext(owner), path);
   return false;
 }

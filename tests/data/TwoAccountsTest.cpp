@@ -362,6 +362,30 @@ TEST(TwoAccounts, AModeIsSetOnlyWhereItMustChangeAndTheBoxNamesItsFile) {
   EXPECT_EQ(st.st_mode & 07777, 0666u);  // made for every account, whatever the umask
 }
 
+// A user one account made, with results, deleted by the other account:
+// nothing of the user is left, and nothing is said but that it went.
+TEST(TwoAccounts, AUserMadeByOneAccountIsDeletedWholeByTheOther) {
+  HM_SKIP_WITHOUT_OTHER_ACCOUNT();
+  LabRoot("delete-user");
+  ASSERT_EQ(hmtest::RunAsAccount(hmtest::kSelf, [] {
+              EnsureDataFiles();
+              ProgramSettingsRec = DefaultSettings();
+              return SaveUser(Person(7), true) && AppendResult(Result(7, 45000), OneItem()) && SaveSettings(7) ? 0 : 1;
+            }).Code,
+            0);
+  const auto other = hmtest::RunAsAccount(hmtest::kOtherAccount, [] {
+    LoadUserList();
+    return DeleteUser(7) ? 0 : 1;
+  });
+  EXPECT_EQ(other.Code, 0);
+  EXPECT_EQ(other.Boxes, 0) << other.Said;
+  const auto after = hmtest::RunAsAccount(hmtest::kSelf, [] {
+    UserList.reset();
+    return (FindUser(7, std::string(), false) ? 1 : 0) | (StoredDates(7).empty() ? 0 : 2);
+  });
+  EXPECT_EQ(after.Code, 0);
+}
+
 // Settings of user 1 with a mark in a field nothing checks.
 int SaveMark(int mark) {
   ProgramSettingsRec = DefaultSettings();
