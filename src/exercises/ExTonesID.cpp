@@ -3,6 +3,7 @@
 #include "exercises/ExTonesID.h"
 
 #include <algorithm>
+#include <map>
 
 #include "data/ExerciseTraits.h"
 #include "exercises/ExerciseScreen.h"
@@ -65,6 +66,7 @@ int tExTonesID::NoteIdentification() const {
 // Selection
 
 void tExTonesID::LoadRootsAndKeys(const tRootsNkeySettings& S) {
+  GivenToneDecided_ = false;
   KeyCount = 0;
   for (int k = -6; k <= 6; ++k)
     if (S.Keys[k + 6]) Keys[size_t(++KeyCount)] = k;
@@ -80,6 +82,7 @@ void tExTonesID::LoadRootsAndKeys(const tRootsNkeySettings& S) {
 void tExTonesID::LoadSelection(const tChordExSetupV5& Options, int Count, const tString51* Names,
                                const tBasicChord* Defs, const uint8_t* ToneCounts) {
   Count = std::clamp(Count, 0, kLibraryItems);
+  GivenToneDecided_ = false;
   CurrentNoteValue = nvWhole;
   StyleCount = 0;
   for (int s = 1; s <= 3; ++s)
@@ -210,6 +213,7 @@ bool tExTonesID::BuildQuestion() {
     StaffKey = 0;
   }
   BuildFailed_ = false;
+  if (!GivenToneDecided_) DecideGivenTone();
   ChooseQuestionItem();
   if (BuildFailed_) return false;
 
@@ -349,34 +353,105 @@ int tExTonesID::RootToneKeyShift(int ItemNo) const {
   return FloorMod(3 * ItemMode(ItemNo) - rec.Variants[0].Tones[0].Tone, 12);
 }
 
-void tExTonesID::HoldBackTellingKey() {
+void tExTonesID::KeyKeptBack(bool Given, int Style, bool& Whole, bool& Name) const {
   bool modesDiffer = false, shiftsDiffer = false;
   for (int n = 2; n <= ItemCount; ++n) {
     const int first = ButtonItem[1], other = ButtonItem[size_t(n)];
     modesDiffer = modesDiffer || ItemMode(first) != ItemMode(other);
     shiftsDiffer = shiftsDiffer || RootToneKeyShift(first) != RootToneKeyShift(other);
   }
-  bool whole = false;
+  Whole = false;
   switch (ExNo) {
     // The key signature is that of the scale's parent key: with the first
     // tone (or the key's tonic played before) it names the scale.
-    case ex8ScaleID: whole = true; break;
+    case ex8ScaleID: Whole = true; break;
     // With the root tone drawn from the entries the signature follows the
     // item. Roots placed by the key (its tonic, its main steps, chords
     // within the key) make the key and a given tone tell the chord or its
     // inversion.
     case ex1ChordID:
-      whole = (ChooseRootTone && shiftsDiffer) ||
-              (GivenTone >= 0 && RootPosition != crAllTones && RootPosition != crScaleTones);
+      Whole = (ChooseRootTone && shiftsDiffer) ||
+              (Given && RootPosition != crAllTones && RootPosition != crScaleTones);
       break;
-    case ex7ChordInv: whole = (ChooseRootTone && shiftsDiffer) || (GivenTone >= 0 && RootPosition != crAllTones); break;
-    case ex10ChordProg: whole = ChooseRootTone && shiftsDiffer; break;
+    case ex7ChordInv: Whole = (ChooseRootTone && shiftsDiffer) || (Given && RootPosition != crAllTones); break;
+    case ex10ChordProg: Whole = ChooseRootTone && shiftsDiffer; break;
     default: break;
   }
-  KeyHeldBack_ = KeyHeldBack_ || whole;
+  // Wherever else the shown key and the given tone would leave one item
+  // only, the key goes too.
+  if (Given && !Whole) Whole = GivenToneDecided_ && (KeyBackStyles_ >> Style & 1) != 0;
   // The name says the mode, which is the chord's quality or the
   // progression's, wherever the items differ in it.
-  KeyNameHeldBack_ = KeyNameHeldBack_ || whole || modesDiffer;
+  Name = Whole || modesDiffer;
+}
+
+void tExTonesID::HoldBackTellingKey() {
+  bool whole = false, name = false;
+  KeyKeptBack(GivenTone >= 0, DrawnStyle_, whole, name);
+  KeyHeldBack_ = KeyHeldBack_ || whole;
+  KeyNameHeldBack_ = KeyNameHeldBack_ || name;
+}
+
+void tExTonesID::DecideGivenTone() {
+  GivenToneDecided_ = true;
+  KeyBackStyles_ = ToneBackStyles_ = 0;
+  if (IsChordProg() || ExNo == ex9MeloDict || ExNo == ex12IntvSing || ItemCount < 2 || KeyCount == 0) return;
+  const uint8_t item = Item, style = CurrentPlayStyle, mode = StaffMode;
+  const int32_t variant = Variant, key = StaffKey, refIndex = RefIndex, refOffset = RefOffset;
+  // Whether some screen before the answer (the key as shown, its name
+  // where shown, the given tone as written, the playing style the info
+  // line names) belongs to one item only, over every question the set-up
+  // can ask; the playing styles (bits by style) in which one does.
+  auto tells = [&]() {
+    std::map<int64_t, int> itemOf;  // screen -> its item, or -1 for several
+    for (int k = 1; k <= KeyCount; ++k)
+      for (int n = 1; n <= ItemCount; ++n) {
+        Item = ButtonItem[size_t(n)];
+        const TSessionRec& rec = ItemRecs[Item];
+        const int variants = int(rec.Variants.size());
+        if (variants == 0) continue;
+        const int firstVariant = ChordVoicing == cvOpen && variants > 1 ? 1 : 0;
+        const int lastVariant = ChordVoicing == cvRoot ? 0 : variants - 1;
+        for (int vn = firstVariant; vn <= lastVariant; ++vn)
+          for (int s = 1; s <= StyleCount; ++s)
+            for (int tonicMode = 0; tonicMode <= (ExNo == ex8ScaleID && !ChooseRootTone ? 1 : 0); ++tonicMode) {
+              Variant = vn;
+              CurrentPlayStyle = Styles[size_t(s)];
+              StaffKey = Keys[size_t(k)];
+              PlaceItem(tonicMode);
+              bool whole = false, name = false;
+              KeyKeptBack(true, CurrentPlayStyle, whole, name);
+              const bool down = IsDownStyle(CurrentPlayStyle);
+              const tChordItem& v = rec.Variants[size_t(down && ChordMode == 0 ? 0 : vn)];
+              if (v.Count == 0) continue;
+              const int given = v.Tones[size_t(down ? v.Count - 1 : 0)].Tone;
+              const int shownKey = whole ? 0 : StaffKey;
+              const int shownName = name ? 0 : 1 + StaffKey + 6 + 13 * StaffMode;
+              for (int r : CollectRootCandidates(RootPosition)) {
+                const int pitch = std::clamp(r + given, 0, 127);
+                const int64_t screen = ((((int64_t(shownKey + 6) * 32 + shownName) * 12 + FloorMod(pitch, 12)) * 8 +
+                                         PlainSpellingInKey(pitch, shownKey) + 2) * 8) + CurrentPlayStyle;
+                auto [at, added] = itemOf.emplace(screen, Item);
+                if (!added && at->second != Item) at->second = -1;
+              }
+            }
+      }
+    uint8_t styles = 0;
+    for (const auto& [screen, only] : itemOf)
+      if (only >= 0) styles = uint8_t(styles | 1 << (screen % 8));
+    return styles;
+  };
+  // The key first (the given tone stays to answer from), else the given
+  // tone waits for the answer.
+  KeyBackStyles_ = tells();
+  if (KeyBackStyles_ != 0) ToneBackStyles_ = tells();
+  Item = item;
+  CurrentPlayStyle = style;
+  StaffMode = mode;
+  Variant = variant;
+  StaffKey = key;
+  RefIndex = refIndex;
+  RefOffset = refOffset;
 }
 
 void tExTonesID::ChooseQuestionItem() {
@@ -392,6 +467,7 @@ void tExTonesID::ChooseQuestionItem() {
     CurrentPlayStyle = Item <= 25 ? Styles[1] : Styles[std::min<int>(2, StyleCount)];
   else
     CurrentPlayStyle = Styles[size_t(Random(StyleCount) + 1)];
+  DrawnStyle_ = CurrentPlayStyle;
   // Variant.
   const int variants = int(rec.Variants.size());
   switch (ChordVoicing) {
@@ -401,33 +477,7 @@ void tExTonesID::ChooseQuestionItem() {
   }
   const tChordItem& v = rec.Variants[size_t(Variant)];
   ToneCount = v.Count;
-  // Mode.
-  const tChordItem& def = rec.Variants[0];
-  StaffMode = uint8_t(ItemMode(Item));
-  if (IsChordProg()) {
-    if (StaffMode == 1 && ChooseRootTone) {
-      StaffKey -= 3;
-      if (StaffKey < -6) StaffKey += 12;
-    }
-  } else if (ChooseRootTone) {
-    StaffKey = MajorKeyOfClass(KeyTonicClass(StaffKey, 0) + 24 + 3 * StaffMode - def.Tones[0].Tone);
-  }
-  // Reference tone.
-  RefIndex = 0;
-  RefOffset = 0;
-  if (ExTraits(ExNo).LibraryPart == lpIntervals && IsDownStyle(CurrentPlayStyle) && v.Count >= 2) {
-    RefIndex = 1;
-    RefOffset = v.Tones[1].Tone;
-  } else if (ExNo == ex7ChordInv && def.Tones[0].ChordType != 255 && v.Count > 0) {
-    RefIndex = FloorMod(v.Count - def.Tones[1].ChordType, v.Count);
-    RefOffset = v.Tones[size_t(RefIndex)].Tone;
-  } else if (ExNo == ex1ChordID) {
-    for (int j = 0; j < v.Count; ++j)
-      if (FloorMod(v.Tones[size_t(j)].Tone, 12) == 0) {
-        RefIndex = j;
-        break;
-      }
-  }
+  PlaceItem(ExNo == ex8ScaleID && !ChooseRootTone ? Random(2) : 0);
   // Root.
   std::vector<int> roots = CollectRootCandidates(RootPosition);
   if (roots.empty()) {
@@ -469,6 +519,44 @@ void tExTonesID::ChooseQuestionItem() {
   int count = 0;
   BuildItemTones(Item, Reversed ? 0 : Variant, Reversed, QuestionTones, count);
   ToneCount = uint16_t(count);
+}
+
+void tExTonesID::PlaceItem(int TonicMode) {
+  const TSessionRec& rec = ItemRecs[Item];
+  const tChordItem& v = rec.Variants[size_t(Variant)];
+  // Mode.
+  const tChordItem& def = rec.Variants[0];
+  StaffMode = uint8_t(ItemMode(Item));
+  if (IsChordProg()) {
+    if (StaffMode == 1 && ChooseRootTone) {
+      StaffKey -= 3;
+      if (StaffKey < -6) StaffKey += 12;
+    }
+  } else if (ChooseRootTone) {
+    StaffKey = MajorKeyOfClass(KeyTonicClass(StaffKey, 0) + 24 + 3 * StaffMode - def.Tones[0].Tone);
+  } else if (ExNo == ex8ScaleID) {
+    // A scale put on the key as a mode of it would begin on a tone of its
+    // own: with a few keys the first tone would name the scale. Every scale
+    // begins on the key's major or minor tonic (TonicMode), drawn alike for all.
+    const int tonic = KeyTonicClass(StaffKey, TonicMode);
+    StaffKey = MajorKeyOfClass(tonic + 24 - def.Tones[0].Tone);
+  }
+  // Reference tone.
+  RefIndex = 0;
+  RefOffset = 0;
+  if (ExTraits(ExNo).LibraryPart == lpIntervals && IsDownStyle(CurrentPlayStyle) && v.Count >= 2) {
+    RefIndex = 1;
+    RefOffset = v.Tones[1].Tone;
+  } else if (ExNo == ex7ChordInv && def.Tones[0].ChordType != 255 && v.Count > 0) {
+    RefIndex = FloorMod(v.Count - def.Tones[1].ChordType, v.Count);
+    RefOffset = v.Tones[size_t(RefIndex)].Tone;
+  } else if (ExNo == ex1ChordID) {
+    for (int j = 0; j < v.Count; ++j)
+      if (FloorMod(v.Tones[size_t(j)].Tone, 12) == 0) {
+        RefIndex = j;
+        break;
+      }
+  }
 }
 
 tNoteEx ItemToneOnRoot(const tBasicNote& Def, int Root) {
@@ -543,7 +631,7 @@ void tExTonesID::BuildProgressionQuestion() {
 
 void tExTonesID::ShowQuestionInfo() {
   std::string text = InfoText.empty() ? ExKernel().LanguageText(200 * ExNo + 11) : InfoText;
-  if (ShowFirstTone && AnswerInstruments != 1) {
+  if (ShowFirstTone && !GivenToneKeptBack() && AnswerInstruments != 1) {
     const int n = IsChordProg() ? 214 : CurrentPlayStyle == ptSimul ? 213 : 212;
     text += " - " + ExKernel().LanguageText(n);
   }
@@ -554,7 +642,7 @@ void tExTonesID::SetShowFirstTone(bool Show) {
   ShowFirstTone = Show;
   if (!OnScreen() || Answered || ToneCount == 0) return;
   if (Show) {
-    if (GivenTone >= 0) return;
+    if (GivenTone >= 0 || GivenToneKeptBack()) return;
     // The first tone played: the top one of a chord played downwards; a
     // descending scale is stored in the order it is played.
     GivenTone = IsDownStyle(CurrentPlayStyle) ? ToneCount - 1 : 0;

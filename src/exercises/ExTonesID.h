@@ -294,6 +294,18 @@ class tExTonesID : public tInstrumentExercise {
   // Decides what of the question's key is kept back (never less than so far
   // in this question: what was kept back has not been seen).
   void HoldBackTellingKey();
+  // What of the key a set-up keeps back: the whole key, or its name only,
+  // with a given tone (Given) or without, in a playing style.
+  void KeyKeptBack(bool Given, int Style, bool& Whole, bool& Name) const;
+  // Mode, key and reference tone of Item in its Variant and the playing
+  // style, on the key entry in StaffKey (TonicMode: the entry's major or
+  // minor tonic where a scale begins on it).
+  void PlaceItem(int TonicMode);
+  // Over every question of the set-up with the first tone given: keeps the
+  // key back, or else the given tone, in the playing styles where the
+  // screen would tell the item.
+  void DecideGivenTone();
+  bool GivenToneKeptBack() const { return GivenToneDecided_ && (ToneBackStyles_ >> DrawnStyle_ & 1) != 0; }
   // The mode of the key an item is asked in (0 major, 1 minor).
   int ItemMode(int ItemNo) const;
   // With the root tone drawn from the key entries: how an item moves the
@@ -322,9 +334,16 @@ class tExTonesID : public tInstrumentExercise {
   tBasicNote DefaultSpelled(int Pitch) const;
   // A copy of the given question tone as the answer shows it.
   tNoteEx GivenToneAsShown() const;
+  // The answer brings the given tone's own spelling (call before the staff
+  // shows the key of the answer).
+  void SpellGivenToneAsAsked();
   bool BuildFailed_ = false;
   bool KeyHeldBack_ = false;
   bool KeyNameHeldBack_ = false;
+  bool GivenToneDecided_ = false;
+  uint8_t KeyBackStyles_ = 0;   // playing styles (bits) whose given tone needs the key kept back
+  uint8_t ToneBackStyles_ = 0;  // and those whose given tone waits for the answer
+  uint8_t DrawnStyle_ = ptSimul;  // the playing style drawn for the question
   bool UndoRefusedGroup_ = false;  // a group longer than the undo list is not kept
   tBasicNote PendingStep_{};
   int SoundingPending_ = 0;

@@ -21,9 +21,21 @@ tBasicNote tExTonesID::DefaultSpelled(int Pitch) const {
 
 tNoteEx tExTonesID::GivenToneAsShown() const {
   tNoteEx t = QuestionTones[size_t(std::clamp<int>(GivenTone, 0, int(QuestionTones.size()) - 1))];
-  // Spelled in a key that is kept back, the tone would tell that key.
-  if (KeyHeldBack_ && !Answered) t.Note.Spelling = DefaultSpelled(t.Note.Tone).Spelling;
+  // Spelled as the item spells it, the tone would tell the item (a double
+  // sharp only an augmented chord has) or a key kept back: until the answer
+  // it is written as the key shown writes its pitch.
+  if (!Answered) t.Note.Spelling = int8_t(PlainSpellingInKey(t.Note.Tone, ShownStaffKey()));
   return t;
+}
+
+void tExTonesID::SpellGivenToneAsAsked() {
+  if (GivenTone < 0 || GivenTone >= ToneCount) return;
+  const tBasicNote asked = QuestionTones[size_t(GivenTone)].Note;
+  const int plain = PlainSpellingInKey(asked.Tone, ShownStaffKey());
+  for (int i = 0; i < AnswerCount; ++i) {
+    tBasicNote& n = AnswerTones[size_t(i)].Note;
+    if (n.Tone == asked.Tone && n.Spelling == plain) n.Spelling = asked.Spelling;
+  }
 }
 
 // ---------------------------------------------------------------------------

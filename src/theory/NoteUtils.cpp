@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "theory/NoteUtils.h"
 
+#include <algorithm>
 #include <string>
 
 #include "data/DataAxs_Records.h"
@@ -131,6 +132,19 @@ int DegreeInKey(const tNoteEx& tone, int keyFifths, int mode) {
   const int tonicLetter = KeyTonicLetter(CheckedKeyIndex(keyFifths, mode));
   const int npc = FloorMod(tone.Note.Tone + tone.Note.Spelling, 12);
   return FloorMod(FlatSpelling[npc].Letter - tonicLetter, 7);
+}
+
+int PlainSpellingInKey(int pitch, int keyFifths) {
+  const int pc = FloorMod(pitch, 12);
+  const int k = std::clamp(keyFifths, -6, 6);
+  const int degree = FloorMod(pc - KeyTonic(0, k), 12);
+  static constexpr std::array<int, 12> kStep = {0, -1, 1, -1, 2, 3, -1, 4, -1, 5, -1, 6};
+  if (kStep[size_t(degree)] >= 0) {
+    const int letter = FloorMod(KeyTonicLetter(k) + kStep[size_t(degree)], 7);
+    return FloorMod(LetterPitch[size_t(letter)] + 17 - pc, 12) - 5;
+  }
+  if (!IsBlackKey(pc)) return 0;
+  return k > 0 ? -1 : 1;
 }
 
 int ToneLetter(const tBasicNote& note) {

@@ -94,6 +94,11 @@ uint8_t KeySignatureLetters(int keyFifths);
 int SpellInKey(tNoteEx& tone, int keyFifths, int mode, bool respell);
 // Diatonic step 0..6 of the letter the tone is written on, from the tonic.
 int DegreeInKey(const tNoteEx& tone, int keyFifths, int mode);
+// Spelling offset of a pitch as the signature of keyFifths (-6..6) writes it
+// when nothing else is known of the tone: a tone of the key's scale on the
+// key's own letter, any other black key sharp in a sharp key and flat
+// otherwise, a white key natural.
+int PlainSpellingInKey(int pitch, int keyFifths);
 // Letter of a definition tone; a tone not on a natural letter is reported
 // ("Error in tone definition") and its letter returned anyway.
 int ToneLetter(const tBasicNote& note);

@@ -178,7 +178,7 @@ TEST(ToneEngineKeys, TheScalesKeySignatureComesWithTheAnswerNotBefore) {
   const uint8_t naming = ToneNamingSetting;
   ToneNamingSetting = 2;  // movable do: a label relative to the key would tell it
   for (bool rootTones : {true, false}) {
-    SCOPED_TRACE(rootTones ? "root tone A" : "key A major");
+    SCOPED_TRACE(rootTones ? "root tone A" : "key entry A/f#");
     Loaded<tExScaleID> f;
     SelectItems(f.Setup.Ex8, {2}, {3}, 48, 84, crRootOfKey);  // scale 2 begins on D: its parent key is C
     f.Setup.Ex8.RootsNkeys.ChooseRootTone = rootTones ? 1 : 0;
@@ -187,7 +187,12 @@ TEST(ToneEngineKeys, TheScalesKeySignatureComesWithTheAnswerNotBefore) {
     f.Load();
     f.Attach();
     ASSERT_TRUE(f.Ex.BuildQuestion());
-    ASSERT_EQ(f.Ex.StaffKey, rootTones ? 1 : 3) << "G major (A is its second step) or A major";
+    // G major (A is its second step), or the scale begins on the tonic of A
+    // major or of F sharp minor: G major or E major.
+    if (rootTones)
+      ASSERT_EQ(f.Ex.StaffKey, 1);
+    else
+      ASSERT_TRUE(f.Ex.StaffKey == 1 || f.Ex.StaffKey == 4) << f.Ex.StaffKey;
     EXPECT_EQ(f.Screen.StaffKey, 0) << "nothing that names the scale before the answer";
     EXPECT_FALSE(f.Screen.KeyNameShown);
     ASSERT_EQ(f.Ex.AnswerCount, 1);
@@ -214,6 +219,7 @@ struct KeyShownCase {
   bool Given;            // the first tone given
   bool SignatureBefore;  // else C until the answer
   bool NameBefore;
+  bool ToneShown = true;  // the given tone is shown (else it waits for the answer)
 };
 
 template <class E>
@@ -242,7 +248,7 @@ void ExpectKeyShown(const KeyShownCase& c, tChordExSetupV5 tExerciseSetupV5::*Op
     f.Ex.NewQuestion();
     ASSERT_GT(f.Ex.ToneCount, 0);
     ASSERT_NE(f.Ex.StaffKey, 0);
-    EXPECT_EQ(f.Ex.GivenTone >= 0, c.Given && f.Ex.ExNo != ex10ChordProg);
+    EXPECT_EQ(f.Ex.GivenTone >= 0, c.Given && c.ToneShown && f.Ex.ExNo != ex10ChordProg);
     EXPECT_EQ(f.Screen.StaffKey, c.SignatureBefore ? f.Ex.StaffKey : 0) << "question " << q;
     EXPECT_EQ(f.Screen.KeyNameShown, c.NameBefore) << "question " << q;
     f.Ex.CheckAnswer();
@@ -265,7 +271,9 @@ TEST(ToneEngineKeys, ChordIdentificationShowsNoKeyThatTellsTheChord) {
       {"major and augmented chords: both in major", {1, 4}, crStep145, false, false, true, true},
       {"root tones, major and minor", {1, 2}, crRootOfKey, true, false, false, false},
       {"root tones, major and augmented", {1, 4}, crRootOfKey, true, false, true, true},
-      {"first tone given, roots on the key's main steps", {1, 2}, crStep145, false, true, false, false},
+      // With the one key D (known from the set-up) a major chord stands on
+      // D, G or A, a minor one on B, E or F sharp: the given root waits.
+      {"first tone given, roots on the key's main steps", {1, 2}, crStep145, false, true, true, false, false},
       {"first tone given, roots on the key's tonic", {1, 4}, crRootOfKey, false, true, false, false},
       {"first tone given, roots on any scale tone", {1, 2}, crScaleTones, false, true, true, false},
       {"first tone given, any root", {1, 2}, crAllTones, false, true, true, false},
@@ -335,7 +343,8 @@ TEST(ToneEngineKeys, TheKeyAreaPlaysNoTonicOfAKeyKeptBack) {
 // the entries (the bass) the signature is the root's key.
 TEST(ToneEngineKeys, ChordInversionsShowNoKeyThatTellsTheInversion) {
   const KeyShownCase cases[] = {
-      {"first tone (the bass) given, roots on the tonic", {1, 2, 3}, crRootOfKey, false, true, false, false},
+      // On the one key's tonic D the bass D, F sharp or A names the inversion.
+      {"first tone (the bass) given, roots on the tonic", {1, 2, 3}, crRootOfKey, false, true, true, true, false},
       {"first tone given, any root", {1, 2, 3}, crAllTones, false, true, true, true},
       {"root tones", {1, 2, 3}, crRootOfKey, true, false, false, false},
       {"root tones, root positions only", {1, 4}, crRootOfKey, true, false, true, true},
@@ -954,8 +963,9 @@ TEST(ToneButtons, AuditioningTheRightItemWithCorrectAnswerModeAnswers) {
   EXPECT_TRUE(f.Ex.LastCorrect);
 }
 
-// Asked the aeolian scale on D (in F major) and answered "major": the major
-// scale is drawn on D, spelled D E F# G A B C# D, not F major.
+// Asked the aeolian scale on D (the key F's minor tonic) and answered
+// "major": the major scale is drawn on D, spelled D E F# G A B C# D, not F
+// major.
 TEST(ToneButtons, WrongScaleIsDrawnOnTheTonePlayedFrom) {
   Loaded<tExScaleID> f;
   SelectItems(f.Setup.Ex8, {1, 6}, {-1}, 48, 72, crRootOfKey);
@@ -964,7 +974,8 @@ TEST(ToneButtons, WrongScaleIsDrawnOnTheTonePlayedFrom) {
   f.Load();
   SeededRandom r(5);
   RandomScope rs(&r);
-  for (int i = 0; i < 40 && f.Ex.Item != 6; ++i) ASSERT_TRUE(f.Ex.BuildQuestion());
+  for (int i = 0; i < 40 && (f.Ex.Item != 6 || FloorMod(f.Ex.QuestionTones[0].Note.Tone, 12) != 2); ++i)
+    ASSERT_TRUE(f.Ex.BuildQuestion());
   ASSERT_EQ(f.Ex.Item, 6);
   f.Ex.QuestionAsked = true;
   const int first = f.Ex.QuestionTones[0].Note.Tone;

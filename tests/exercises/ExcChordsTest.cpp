@@ -44,8 +44,6 @@ struct Practice : ToneFixture {
   }
 };
 
-int AbsoluteLetter(int pitch) { return (pitch / 12) * 7 + FlatSpelling[size_t(pitch % 12)].Letter; }
-
 }  // namespace
 
 TEST(ToneExercisePractice, ChordIdentificationByButtons) {
@@ -96,9 +94,12 @@ TEST(ToneExercisePractice, ScaleIdentificationOnTheStaff) {
   r.Start();
   for (int q = 1; q <= 2; ++q) {
     r.Ask();
-    const int ref = r.Ex.QuestionTones[0].Note.Tone;
-    for (int i = 0; i < r.Ex.ToneCount; ++i)
-      r.Ex.InsertStaffTone(AbsoluteLetter(r.Ex.QuestionTones[size_t(i)].Note.Tone) - AbsoluteLetter(ref) + 14);
+    // Each tone clicked on its line or space with its accidental.
+    for (int i = 0; i < r.Ex.ToneCount; ++i) {
+      const tBasicNote& n = r.Ex.QuestionTones[size_t(i)].Note;
+      r.Ex.InstrumentMouseDown(iiStaff, n.Tone, n.Spelling);
+      r.Ex.InstrumentMouseUp(false);
+    }
     ASSERT_EQ(r.Ex.AnswerCount, r.Ex.ToneCount);
     r.Ex.CheckAnswer();
     r.ExpectRight(q, q);

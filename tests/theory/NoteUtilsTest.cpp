@@ -180,6 +180,35 @@ TEST_F(NoteNaming, ScalesOfAllKeysAreSpelledAndNamed) {
   }
 }
 
+// A pitch written as the signature writes it: the key's own tones on its
+// letters (C flat under six flats, E sharp under six sharps), a black key
+// outside the scale sharp under sharps and flat otherwise, a white key
+// outside it natural.
+TEST_F(NoteNaming, PlainSpellingIsTheSignaturesOwn) {
+  UseEnglishBFlat();
+  for (const keytable::TKey& key : keytable::kKeys) {
+    if (key.Mode != 0 || !key.Scale || key.Fifths < -6 || key.Fifths > 6) continue;
+    SCOPED_TRACE(key.Name);
+    QStringList scale, outside;
+    std::array<bool, 12> inScale{};
+    for (int d = 0; d < 7; ++d) {
+      const int pitch = keytable::DegreePitch(key, d);
+      inScale[size_t(pitch % 12)] = true;
+      scale << ToneNameOf(pitch, PlainSpellingInKey(pitch, key.Fifths));
+    }
+    EXPECT_EQ(scale.join(' '), key.Scale);
+    for (int pitch = 60; pitch < 72; ++pitch) {
+      if (inScale[size_t(pitch % 12)]) continue;
+      const int spelling = PlainSpellingInKey(pitch, key.Fifths);
+      EXPECT_EQ(spelling, !IsBlackKey(pitch) ? 0 : key.Fifths > 0 ? -1 : 1) << pitch;
+    }
+  }
+  EXPECT_EQ(ToneNameOf(71, PlainSpellingInKey(71, -6)), "Cb");
+  EXPECT_EQ(ToneNameOf(65, PlainSpellingInKey(65, 6)), "E#");
+  EXPECT_EQ(ToneNameOf(67, PlainSpellingInKey(67, -3)), "G");  // F double sharp in an augmented chord on B
+  EXPECT_EQ(ToneNameOf(60, PlainSpellingInKey(60, 2)), "C");   // B sharp in an augmented chord on E
+}
+
 TEST(KeyTables, SignatureLettersAreTheAlteredLettersOfTheMajorScale) {
   for (int k = -6; k <= 6; ++k) {
     uint8_t altered = 0;
