@@ -231,6 +231,18 @@ std::string FreeAsideName(const std::string& name) {
   return aside;
 }
 
+// Where the sticky shared folder keeps another account's file in its place:
+// its bytes are copied to the aside name, then the file is emptied, both
+// while it is held (a kill in between leaves the file and a copy of it).
+bool CopyAsideAndEmpty(const std::string& name, const std::string& aside) {
+  TDataFile held;
+  std::vector<uint8_t> bytes;
+  std::string error;
+  if (!held.OpenForWriting(name, "Error saving highscore (1)") || !held.ReadAll(bytes)) return false;
+  if (!ReplaceFileContents(aside, aside + ".tmp", bytes, error)) return false;
+  return held.Truncate(0) && held.Sync();
+}
+
 // Renames a high-score file of another lesson layout to the first free aside
 // name and says so once (the file is gone from its place afterwards).
 void SetHighscoreFileAside(const std::string& name) {
@@ -238,7 +250,7 @@ void SetHighscoreFileAside(const std::string& name) {
   if (aside.empty()) return;
   const std::string caption =
       DataLanguageText(5920, "The lessons of this tutor have changed: its old high scores were set aside");
-  if (!CheckedRename(name, aside)) {
+  if (!CheckedRename(name, aside) && !((errno == EPERM || errno == EACCES) && CopyAsideAndEmpty(name, aside))) {
     ReportDataError(caption, DataLanguageText(5923, "The old high-score file could not be renamed and stays as it is.") +
                                  "\r\n" + MacErrorText(MacResultOfErrno(errno)) + "\r\n" + name);
     return;

@@ -386,6 +386,39 @@ TEST(TwoAccounts, AUserMadeByOneAccountIsDeletedWholeByTheOther) {
   EXPECT_EQ(after.Code, 0);
 }
 
+// The high scores of a tutor whose lessons changed are set aside also when
+// another account made their file (kept in its place by the sticky folder):
+// copied to the aside name, and the file starts again for the new lessons.
+TEST(TwoAccounts, HighScoresOfChangedLessonsAreSetAsideWhoeverMadeThem) {
+  HM_SKIP_WITHOUT_OTHER_ACCOUNT();
+  LabRoot("scores-aside");
+  ASSERT_EQ(hmtest::RunAsAccount(hmtest::kSelf, [] {
+              EnsureDataFiles();
+              UseLabTutor();
+              ReadHighscoreHeader(kTutor, TutorLayout());
+              return SaveHighscore(kTutor, Person(1), 1, 77, 1) ? 0 : 1;
+            }).Code,
+            0);
+  const std::vector<uint8_t> before = ReadBytes(HighscoreFileName(kTutor));
+  const auto other = hmtest::RunAsAccount(hmtest::kOtherAccount, [] {
+    tFirstLessonIndexes changed = TutorLayout();
+    changed[12] = 6;
+    SetTutorHeaderReader([changed](const std::string&, std::string& title, tFirstLessonIndexes& first) {
+      title = "Lab course";
+      first = changed;
+      return true;
+    });
+    ReadHighscoreHeader(kTutor, changed);
+    return SaveHighscore(kTutor, Person(2), 1, 55, 1) ? 0 : 1;
+  });
+  EXPECT_EQ(other.Code, 0);
+  ASSERT_EQ(other.Boxes, 1) << other.Said;
+  EXPECT_NE(other.Said.find(".old"), std::string::npos) << other.Said;
+  EXPECT_EQ(ReadBytes(HighscoreFileName(kTutor) + ".old"), before);
+  EXPECT_EQ(StoredBest(1), -1);  // the old lessons' points are not read as the new ones'
+  EXPECT_EQ(StoredBest(2), 55);
+}
+
 // Settings of user 1 with a mark in a field nothing checks.
 int SaveMark(int mark) {
   ProgramSettingsRec = DefaultSettings();
