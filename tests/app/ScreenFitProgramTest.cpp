@@ -17,6 +17,7 @@
 #include "data/DataAxs.h"
 #include "data/platform/ScriptedMessageBoxes.h"
 #include "exercises/ExTonesID.h"
+#include "exercises/ExcRhythmClap.h"
 #include "kernel/HmtKernel_unit.h"
 #include "ui/ExerciseScreenPanel.h"
 #include "ui/HarmonautMain.h"
@@ -127,6 +128,12 @@ TEST_P(ScreenFitProgram, QuestionAnswerInputsAndVerdictShowWithoutScrolling) {
       auto* tones = dynamic_cast<tExTonesID*>(ex);
       if (n == 3)
         panel->ButtonA->click();
+      else if (auto* imitation = dynamic_cast<TRhythmImitation*>(ex)) {
+        // No clap came: the verdict on an empty answer.
+        imitation->StopPlaying(true, false);
+        imitation->EvaluateAnswer(true);
+      } else if (auto* reading = dynamic_cast<TRhythmReading*>(ex))
+        reading->EvaluateAnswer();
       else if (tones && n != ex9MeloDict && n != ex12IntvSing)
         tones->AnswerButtonMouseUp(tones->ItemCount > 1 ? 2 : 1, false);
       if (!ex->Answered) ex->CheckAnswer();
