@@ -18,6 +18,8 @@
 
 #include "app/Program.h"
 #include "data/DataAxs.h"
+#include "data/DataAxs_Results.h"
+#include "data/DataAxs_Users.h"
 #include "data/DataFolders.h"
 #include "data/platform/ScriptedMessageBoxes.h"
 #include "exercises/ExerciseBase.h"
@@ -155,6 +157,60 @@ TEST_F(SetupWindowProgram, CustomisedBeginOpensTheWindow) {
   EXPECT_EQ(Seen, std::vector<QString>{"ExSetupParentForm"});
   EXPECT_EQ(shown, 5);
   EXPECT_FALSE(program.Kernel()->SetupModified) << "Cancel changes nothing";
+}
+
+// A new user (no custom set-up saved yet) practises interval comparison,
+// goes back to the start dialog and begins another exercise in free
+// practice, cancelling the set-up window: the six answers are still there,
+// nothing asked meanwhile, and quit stores them.
+TEST_F(SetupWindowProgram, BeginningAnotherExerciseKeepsTheRunningPractice) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  boxes.Shown.clear();  // this environment has no language file
+  tHmtKernel& k = *program.Kernel();
+  ASSERT_FALSE(QFileInfo::exists(QString::fromStdString(k.AutosaveFileName())));
+  TMenuDialog* d = program.Windows()->StartDialog();
+  ASSERT_NE(d, nullptr);
+  OnSetup = [](TExSetupParentForm&) { return 2; };  // Cancel
+  hmtest::ClickOn(program.MainWindow()->findChild<TAMRadioButton*>("RadioButton_CustomExSetup"));
+  d->ExerciseButtons[3]->click();
+  d->Button_Begin->click();
+  Pump();
+  ASSERT_EQ(k.CurrentExercise(), 3);
+  THarmonautMain* main = program.MainWindow();
+  main->show();
+  QApplication::setActiveWindow(main);
+  TExerciseBaseClass* ex = k.Exercise(3);
+  QWidget* stop = program.Windows()->Common()->Panel1()->findChild<QWidget*>("ControlButton4");
+  ASSERT_NE(stop, nullptr);
+  for (int q = 0; q < 6; ++q) {
+    QTest::keyClick(main, Qt::Key_F3);  // New question, heard to its end
+    ASSERT_TRUE(hmtest::PumpUntil([&] { return !stop->isEnabled(); }));
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : main, Qt::Key_A);
+    Pump();
+  }
+  ASSERT_EQ(ex->Questions, 6);
+
+  Common(ControlName(tControlId::Action_Overview))->trigger();
+  Pump();
+  ASSERT_EQ(k.CurrentExercise(), 0);
+  d->ExerciseButtons[2]->click();
+  d->Button_Begin->click();
+  Pump();
+  EXPECT_EQ(k.CurrentExercise(), 2);
+  EXPECT_EQ(Seen, (std::vector<QString>{"ExSetupParentForm", "ExSetupParentForm"}));
+  EXPECT_TRUE(boxes.Shown.empty()) << boxes.Shown[0].Caption.toStdString();
+  EXPECT_EQ(ex->Questions, 6);
+
+  const int user = CurrentUser->User.UserId;
+  boxes.Script({IDYES});
+  main->close();
+  Pump();
+  ASSERT_EQ(boxes.Shown.size(), 1u);
+  program.Shutdown();
+  ASSERT_TRUE(LoadResults(user));
+  ASSERT_EQ(ResultList->size(), 1u);
+  EXPECT_EQ(ResultList->front().Object->Head.ExerciseId, 3);
+  EXPECT_EQ(ResultList->front().Object->Head.Counts[0].Asked, 6);
 }
 
 // The window and the chooser as the running program shows them, kept for
