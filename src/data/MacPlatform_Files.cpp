@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
 #include <map>
@@ -145,10 +146,31 @@ int16_t OpenResultOfErrno(int err) {
 int OpenOrMake(const std::string& path, int flags) {
   if ((flags & O_CREAT) == 0) return ::open(path.c_str(), flags);
   const auto make = [&] {
-    const int made = ::open(path.c_str(), flags | O_EXCL, 0666);
+    // Made under a name of its own, given its mode and only then linked in
+    // under the file's name (which fails when the name is there): another
+    // account's program never meets the file with the umask's narrower mode.
+    const std::string fresh = path + ".new" + std::to_string(::getpid());
+    ::unlink(fresh.c_str());
+    const int made = ::open(fresh.c_str(), (flags | O_EXCL | O_NOFOLLOW) & ~O_NONBLOCK, 0666);
+    if (made < 0) return ::open(path.c_str(), flags | O_EXCL, 0666);  // a folder without room for a second name
     struct stat st;
-    if (made >= 0 && ::fstat(made, &st) == 0 && (st.st_mode & 07777) != 0666) ::fchmod(made, 0666);
-    return made;
+    if (::fstat(made, &st) == 0 && (st.st_mode & 07777) != 0666) ::fchmod(made, 0666);
+    const bool linked = ::link(fresh.c_str(), path.c_str()) == 0;
+    const int err = errno;
+    ::unlink(fresh.c_str());
+    if (linked) {
+      if (flags & O_NONBLOCK) ::fcntl(made, F_SETFL, ::fcntl(made, F_GETFL) | O_NONBLOCK);
+      return made;
+    }
+    ::close(made);
+    if (err != EEXIST) {
+      // A file system without hard links: made in place.
+      const int direct = ::open(path.c_str(), flags | O_EXCL, 0666);
+      if (direct >= 0 && ::fstat(direct, &st) == 0 && (st.st_mode & 07777) != 0666) ::fchmod(direct, 0666);
+      return direct;
+    }
+    errno = err;
+    return -1;
   };
   if (flags & O_EXCL) return make();
   for (int attempt = 0; attempt < 8; ++attempt) {
@@ -608,6 +630,32 @@ bool MacSetFolderPermissions(const std::string& path) {
   return SetExistingMode(p, InSharedTree(p) ? 01777 : 0777);
 }
 
+namespace {
+// Makes one folder with the folder mode; true when it is there afterwards
+// (made here or by another program meanwhile). In the shared tree it is made
+// under a name of its own, given its mode and renamed into place, so another
+// account's program never meets it with the umask's narrower mode (it could
+// not make its files there).
+bool MakeFolderWithItsMode(const std::string& folder) {
+  const auto inPlace = [&] {
+    if (::mkdir(folder.c_str(), 0777) != 0) return errno == EEXIST && IsFolder(folder);
+    MacSetFolderPermissions(folder);
+    return true;
+  };
+  if (!InSharedTree(folder)) return inPlace();
+  const std::string fresh = folder + ".new" + std::to_string(::getpid());
+  ::rmdir(fresh.c_str());
+  if (::mkdir(fresh.c_str(), 0777) != 0) return inPlace();  // no room for a second name
+  SetExistingMode(fresh, 01777);  // the mode of the folder it becomes
+  // Never over a folder another program has just made.
+  int moved = ::renameat2(AT_FDCWD, fresh.c_str(), AT_FDCWD, folder.c_str(), RENAME_NOREPLACE);
+  if (moved != 0 && (errno == EINVAL || errno == ENOSYS)) moved = IsFolder(folder) ? -1 : ::rename(fresh.c_str(), folder.c_str());
+  if (moved == 0) return true;
+  ::rmdir(fresh.c_str());
+  return IsFolder(folder);  // made by another program meanwhile
+}
+}  // namespace
+
 bool MacForceDirectories(const std::string& path) {
   const std::string p = WithoutTrailingSlash(path);
   std::vector<std::string> missing;
@@ -619,13 +667,13 @@ bool MacForceDirectories(const std::string& path) {
     }
   }
   bool ok = !p.empty();
+  // Only the folders made here get their mode: one another program (maybe
+  // of another account) made at the same moment is that program's to set.
   for (const auto& folder : missing) {
-    if (::mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST) {
+    if (!MakeFolderWithItsMode(folder)) {
       ok = false;
       break;
     }
   }
-  for (const auto& folder : missing)
-    if (IsFolder(folder)) MacSetFolderPermissions(folder);
   return ok && IsFolder(p);
 }

@@ -419,6 +419,40 @@ TEST(TwoAccounts, HighScoresOfChangedLessonsAreSetAsideWhoeverMadeThem) {
   EXPECT_EQ(StoredBest(2), 55);
 }
 
+// Two accounts starting the program at the same moment on a new data root
+// (a lab at the start of a lesson) make its folders and files between them
+// without a word, and each can save afterwards.
+TEST(TwoAccounts, TwoAccountsStartingAtOnceOnANewDataRootSayNothing) {
+  HM_SKIP_WITHOUT_OTHER_ACCOUNT();
+  const int pairs = 5 * SavesPerAccount() / 2;  // a race: enough pairs to meet it
+  int said = 0;
+  std::string first;
+  for (int pair = 0; pair < pairs; ++pair) {
+    LabRoot("at-once");
+    const auto start = [] {
+      if (!CreateSharedRegistry()) return 1;
+      ReadFirstTimeFlag();
+      EnsureDataFiles();
+      return OpenCommonData() ? 0 : 2;
+    };
+    const auto save = [] {
+      ProgramSettingsRec = DefaultSettings();
+      return SaveSettings(uint16_t(::geteuid() == 0 ? 1 : 2)) && SaveUser(Person(::geteuid() == 0 ? 1 : 2), true) ? 0
+                                                                                                                   : 1;
+    };
+    const uid_t one = pair % 2 ? hmtest::kOtherAccount : hmtest::kSelf;
+    const uid_t two = pair % 2 ? hmtest::kSelf : hmtest::kOtherAccount;
+    const auto [a, b] = hmtest::RunAsAccountsAtOnce(one, start, two, start);
+    for (const auto& run : {a, b, hmtest::RunAsAccount(one, save), hmtest::RunAsAccount(two, save)}) {
+      EXPECT_EQ(run.Code, 0) << run.Said;
+      said += run.Boxes;
+      if (first.empty()) first = run.Said;
+    }
+  }
+  std::cout << "[two accounts] " << pairs << " pairs starting at once: " << said << " boxes\n";
+  EXPECT_EQ(said, 0) << first;
+}
+
 // Settings of user 1 with a mark in a field nothing checks.
 int SaveMark(int mark) {
   ProgramSettingsRec = DefaultSettings();

@@ -28,6 +28,7 @@
 #include <exception>
 #include <functional>
 #include <string>
+#include <utility>
 
 #include <grp.h>
 #include <sys/stat.h>
@@ -82,14 +83,20 @@ struct TAccountRun {
   std::string Said;   // each box as "caption | message", one a line
 };
 
-// Runs Part in a child process as Account (kSelf: this account), with its
-// message boxes scripted (each box takes its default answer unless Part
-// scripts others through the TScriptedMessageBoxes it is given) and
-// recorded. Waits for it to end.
-inline TAccountRun RunAsAccount(uid_t account, const std::function<int(TScriptedMessageBoxes&)>& part) {
-  TAccountRun run;
+namespace detail {
+// A part started in a child process: its pid and the pipe its boxes come by.
+struct TStartedPart {
+  pid_t Pid = -1;
+  int Said = -1;
+};
+
+// Starts Part in a child as Account; the child waits until the test closes
+// the pipe Go (its two ends, or -1 for none).
+inline TStartedPart StartAsAccount(uid_t account, const std::function<int(TScriptedMessageBoxes&)>& part,
+                                   const int go[2] = nullptr) {
+  TStartedPart started;
   int said[2];
-  if (::pipe(said) != 0) return run;
+  if (::pipe(said) != 0) return started;
   const pid_t pid = ::fork();
   if (pid == 0) {
     ::close(said[0]);
@@ -98,6 +105,11 @@ inline TAccountRun RunAsAccount(uid_t account, const std::function<int(TScripted
       if (::setgroups(0, nullptr) != 0 || ::setresgid(account, account, account) != 0 ||
           ::setresuid(account, account, account) != 0)
         ::_exit(254);
+    }
+    if (go) {
+      ::close(go[1]);
+      char c;
+      (void)!::read(go[0], &c, 1);  // all start when the test closes the pipe
     }
     int code = 255;
     std::string report;
@@ -131,16 +143,47 @@ inline TAccountRun RunAsAccount(uid_t account, const std::function<int(TScripted
   ::close(said[1]);
   if (pid < 0) {
     ::close(said[0]);
-    return run;
+    return started;
   }
+  started.Pid = pid;
+  started.Said = said[0];
+  return started;
+}
+
+// Collects what a started part said and waits for it to end.
+inline TAccountRun FinishPart(const TStartedPart& started) {
+  TAccountRun run;
+  if (started.Pid < 0) return run;
   char buf[512];
-  for (ssize_t n; (n = ::read(said[0], buf, sizeof buf)) > 0;) run.Said.append(buf, size_t(n));
-  ::close(said[0]);
+  for (ssize_t n; (n = ::read(started.Said, buf, sizeof buf)) > 0;) run.Said.append(buf, size_t(n));
+  ::close(started.Said);
   int status = 0;
-  ::waitpid(pid, &status, 0);
+  ::waitpid(started.Pid, &status, 0);
   run.Code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   for (char c : run.Said) run.Boxes += c == '\n';
   return run;
+}
+}  // namespace detail
+
+// Runs Part in a child process as Account (kSelf: this account), with its
+// message boxes scripted (each box takes its default answer unless Part
+// scripts others through the TScriptedMessageBoxes it is given) and
+// recorded. Waits for it to end.
+inline TAccountRun RunAsAccount(uid_t account, const std::function<int(TScriptedMessageBoxes&)>& part) {
+  return detail::FinishPart(detail::StartAsAccount(account, part));
+}
+
+// Runs two parts at the same moment, each in a child process as its
+// account (two programs of two accounts starting together); waits for both.
+inline std::pair<TAccountRun, TAccountRun> RunAsAccountsAtOnce(uid_t first, const std::function<int()>& firstPart,
+                                                              uid_t second, const std::function<int()>& secondPart) {
+  int go[2];
+  if (::pipe(go) != 0) return {};
+  const auto a = detail::StartAsAccount(first, [&](TScriptedMessageBoxes&) { return firstPart(); }, go);
+  const auto b = detail::StartAsAccount(second, [&](TScriptedMessageBoxes&) { return secondPart(); }, go);
+  ::close(go[0]);
+  ::close(go[1]);
+  return {detail::FinishPart(a), detail::FinishPart(b)};
 }
 
 inline TAccountRun RunAsAccount(uid_t account, const std::function<int()>& part) {
