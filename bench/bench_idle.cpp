@@ -249,7 +249,9 @@ class TNullPoster final : public IMessagePoster {
 // PulseAudio server, after HM_SILENCE_S seconds (30 unless told) of
 // silence: late_ms is where its first sound is rendered against its due
 // time (the start of playback plus the start delay the output asked for),
-// from_play_ms the same against the call that started playback.
+// from_play_ms the same against the call that started playback; missing:
+// notes never rendered while they lasted; not_paused: tries where the output
+// had not paused after the silence (its stream had stopped calling back).
 void BM_FirstNoteAfterSilence(benchmark::State& state) {
   TPrivateSoundServer server(TPrivateSoundServer::kOutputOnly);
   if (!server.WhyNot().empty()) {
@@ -264,6 +266,11 @@ void BM_FirstNoteAfterSilence(benchmark::State& state) {
   TAudioOutput& out = TAudioOutput::Instance();
   PrepareBuiltInSynth();
   JoinBuiltInSynthLoader();
+  // The synthesizer's loader starts the output only the first time; a
+  // repetition of this benchmark (each on a new server, the last run's
+  // output stopped at its end) starts it itself, or every note of it would
+  // count as missing with no output running at all.
+  out.Start();
   if (out.Silent()) {
     out.Stop();
     state.SkipWithError("the output did not open on the sound server");
@@ -274,7 +281,7 @@ void BM_FirstNoteAfterSilence(benchmark::State& state) {
   TOnsetTap tap;
   out.AddRenderer(&tap);
   std::vector<double> late, fromPlay;
-  int missing = 0;
+  int missing = 0, notPaused = 0;
   {
     TTimerThread timer;
     timer.Start();
@@ -285,6 +292,10 @@ void BM_FirstNoteAfterSilence(benchmark::State& state) {
     midi.RouteMidiMessage(0xC0, 0, 0);
     for (auto _ : state) {
       std::this_thread::sleep_for(std::chrono::seconds(silence));
+      // The silence should have paused the output; where it has not, the
+      // stream stopped calling back without pausing (a stall), and the note
+      // waits for the stream, not for a start after a pause.
+      if (!out.Paused()) ++notPaused;
       seq.InitPlayBuffer(&poster);
       seq.AddPlayEvent(1, 0x90 | 69 << 8 | 100 << 16, 0, dtMidi);
       seq.AddPlayEvent(1, 300, 0, dtTimer);
@@ -315,6 +326,7 @@ void BM_FirstNoteAfterSilence(benchmark::State& state) {
     state.counters["from_play_ms_max"] = *std::max_element(fromPlay.begin(), fromPlay.end());
   }
   state.counters["missing"] = missing;
+  state.counters["not_paused"] = notPaused;
   state.counters["load1"] = LoadAverage1();
 }
 BENCHMARK(BM_FirstNoteAfterSilence)->Iterations(3)->Unit(benchmark::kSecond)->UseRealTime();
