@@ -135,7 +135,7 @@ void TakeSetupWindowResult(tHmtKernel& kernel) {
   // Items made in the window are written at once: a set-up saved next names
   // them by their places, and a program ended by a logout or a kill must not
   // lose them. A failed write is tried again when the settings are saved.
-  if (libraryChanged) kernel.CustomItemsModified = !(kernel.RightCustomItems && SaveCustomItems(kernel.ToneData));
+  if (libraryChanged) kernel.CustomItemsModified = !(kernel.RightCustomItems && kernel.SaveLibraryItems());
   const bool setupChanged = tHmtKernel::SetupsDiffer(old, kernel.ExerciseSetup);
   if (setupChanged) {
     if (!kernel.SetupModified) {

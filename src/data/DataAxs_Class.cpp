@@ -5,9 +5,10 @@
 #include <cstring>
 
 #include "data/DataAxs_Users.h"
+#include "data/DataModule.h"
+#include "data/MacPlatform.h"
 
 std::unique_ptr<TClassEntries> ClassList;
-uint8_t StoredItemCounts[5][kLibraryItems] = {};
 
 namespace {
 constexpr size_t kClassSize = sizeof(tFileClassV5);
@@ -52,11 +53,19 @@ void LoadClassList() {
   if (!ClassList) ClassList = std::make_unique<TClassEntries>();
   std::vector<uint8_t> bytes;
   if (!ReadClassFile(bytes)) return;
-  // A record cut short at the end (a write that did not end) is left out;
-  // the next class saved goes over it.
-  if (bytes.size() % kClassSize)
+  // A record cut short at the end (a write that did not end) is left out
+  // and cut off, its bytes kept aside: the file is named once.
+  std::string torn;
+  tRecordRepair repair = tRecordRepair::Whole;
+  if (bytes.size() % kClassSize) repair = RepairIncompleteRecord(ClassFilePath(), kClassSize, ClassWriteContext(), bytes, torn);
+  if (repair != tRecordRepair::Whole) {
+    const bool repaired = repair == tRecordRepair::Repaired;
     ReportDamagedFileOnce(ClassFilePath(), FormatDataText(DataLanguageText(5948, "The class file %s was damaged"), ClassFilePath()),
-                          DataLanguageText(5949, "Its incomplete last record was left out. Every whole class is kept."));
+                          DataLanguageText(5949, "Its incomplete last record was left out. Every whole class is kept.") +
+                              (repaired ? "\r\n" + DataLanguageText(5996, "The incomplete bytes are kept in this file:") +
+                                              "\r\n" + torn
+                                        : std::string()));
+  }
   std::vector<std::shared_ptr<TClassInfo>> spare;
   for (auto& e : *ClassList) spare.push_back(e.Object);
   TClassEntries loaded;
@@ -138,56 +147,63 @@ bool DeleteClass(int classId) {
 namespace {
 constexpr size_t kItemRecordSize = sizeof(tFileChordV5);
 
-struct TCustomPart {
-  uint8_t Kind;
-  tLibraryPart Part;
-  int FirstIndex;   // first custom item
-  int StoredSlot;   // row of StoredItemCounts
-  bool Saved;       // written by SaveCustomItems
-  bool LoadsName;   // the name goes into the library on loading
-};
+using TCustomPart = tCustomItemKind;
+constexpr const auto& kCustomParts = kCustomItemKinds;
 
-// In the order SaveCustomItems writes them; intervals are read only.
-constexpr TCustomPart kCustomParts[] = {
-    {1, lpChordTypes, 28, 0, true, true},    {7, lpInversions, 27, 2, true, false},
-    {8, lpScales, 32, 3, true, true},        {10, lpProgressions, 1, 4, true, false},
-    {2, lpIntervals, 38, 1, false, true},
-};
+const TCustomPart* PartOfKind(int kind) { return CustomItemKindOf(kind); }
 
-const TCustomPart* PartOfKind(int kind) {
-  for (const auto& p : kCustomParts)
+tFileChordV5 ItemRecord(const TCustomPart& part, TToneDataV5& lib, int index) {
+  return LibraryItemRecord(lib, part.Part, index);
+}
+
+}  // namespace
+
+const tCustomItemKind* CustomItemKindOf(int kind) {
+  for (const auto& p : kCustomItemKinds)
     if (p.Kind == kind) return &p;
   return nullptr;
 }
 
-// Item Index of a part as its record is written (texts in UTF-8).
-tFileChordV5 ItemRecord(const TCustomPart& part, TToneDataV5& lib, int index) {
+const tCustomItemKind& CustomItemKindOfPart(tLibraryPart part) {
+  for (const auto& p : kCustomItemKinds)
+    if (p.Part == part) return p;
+  return kCustomItemKinds[0];
+}
+
+tFileChordV5 LibraryItemRecord(const TToneDataV5& library, tLibraryPart part, int index) {
+  auto& lib = const_cast<TToneDataV5&>(library);
   const int i = index - 1;
   tFileChordV5 rec;
-  rec.Kind = part.Kind;
-  rec.ToneCount = lib.Counts(part.Part)[i];
+  rec.Kind = CustomItemKindOfPart(part).Kind;
+  rec.ToneCount = lib.Counts(part)[i];
   rec.Index = uint16_t(index);
-  rec.Definition = lib.Defs(part.Part)[i];
-  if (const tString51* names = lib.Names(part.Part)) rec.Name = names[i];
+  rec.Definition = lib.Defs(part)[i];
+  if (const tString51* names = lib.Names(part)) rec.Name = names[i];
   return rec;
 }
 
-// Each custom item as this program last loaded or saved it: a save writes
-// only the items the program changed since, so that it never puts its old
-// copy of an item over what another program has saved meanwhile.
-tFileChordV5 g_storedItems[5][kLibraryItems];
+bool IsCustomItemRecord(const tFileChordV5& rec) {
+  const tCustomItemKind* part = CustomItemKindOf(rec.Kind);
+  return part && rec.Index >= part->FirstIndex && rec.Index <= kLibraryItems && rec.ToneCount >= 1 &&
+         rec.ToneCount <= rec.Definition.size();
+}
 
-void RememberItems(const TToneDataV5& library) {
+void TCustomItemStore::Remember(const TToneDataV5& library) {
   auto& lib = const_cast<TToneDataV5&>(library);
   for (const auto& p : kCustomParts) {
-    std::memcpy(StoredItemCounts[p.StoredSlot], lib.Counts(p.Part), kLibraryItems);
+    std::memcpy(StoredCounts[p.StoredSlot], lib.Counts(p.Part), kLibraryItems);
     for (int index = p.FirstIndex; index <= kLibraryItems; ++index)
-      g_storedItems[p.StoredSlot][index - 1] = ItemRecord(p, lib, index);
+      stored_[p.StoredSlot][index - 1] = ItemRecord(p, lib, index);
   }
 }
-}  // namespace
 
-bool LoadCustomItems(TToneDataV5& library) {
+bool LoadCustomItems(TToneDataV5& library) { return DataModule().CustomItems.Load(library); }
+
+bool SaveCustomItems(TToneDataV5& library, std::vector<tMovedCustomItem>* moved) {
+  return DataModule().CustomItems.Save(library, moved);
+}
+
+bool TCustomItemStore::Load(TToneDataV5& library) {
   std::vector<uint8_t> bytes;
   TDataFile file;
   const bool ok = file.OpenForReading(CustomItemsFilePath()) && file.ReadAll(bytes);
@@ -195,8 +211,16 @@ bool LoadCustomItems(TToneDataV5& library) {
   const bool convert = !DataTextsAreUtf8();
   tFileChordV5 rec;
   // Damage (a record with more tones than it holds, an incomplete record
-  // at the end) is left out and said once per run of the program.
-  int damaged = bytes.size() % kItemRecordSize ? 1 : 0;
+  // at the end) is left out and said once per run of the program; an
+  // incomplete record is cut off, its bytes kept aside, so that the next
+  // start finds the file whole.
+  std::string torn;
+  tRecordRepair repair = tRecordRepair::Whole;
+  if (bytes.size() % kItemRecordSize)
+    repair = RepairIncompleteRecord(CustomItemsFilePath(), kItemRecordSize,
+                                    DataLanguageText(5031, "Could not write the data file"), bytes, torn);
+  const bool cut = repair != tRecordRepair::Whole, repaired = repair == tRecordRepair::Repaired;
+  int damaged = 0;
   for (size_t pos = 0; pos + kItemRecordSize <= bytes.size(); pos += kItemRecordSize) {
     std::memcpy(&rec, bytes.data() + pos, kItemRecordSize);
     const TCustomPart* part = PartOfKind(rec.Kind);
@@ -211,67 +235,142 @@ bool LoadCustomItems(TToneDataV5& library) {
     library.Defs(part->Part)[i] = rec.Definition;
     if (part->LoadsName) library.Names(part->Part)[i] = rec.Name;
   }
-  RememberItems(library);
-  if (damaged > 0)
-    ReportDamagedFileOnce(CustomItemsFilePath(), FormatDataText(DataLanguageText(5946, "The custom items file %s was damaged"), CustomItemsFilePath()),
-                    FormatDataText(DataLanguageText(5947, "Damaged records left out: %s. Every whole item is kept."),
-                                   std::to_string(damaged)));
+  Remember(library);
+  if (damaged > 0 || cut) {
+    // Each kind of damage said as what was left out.
+    std::string what;
+    if (damaged > 0)
+      what += "\r\n" + FormatDataText(DataLanguageText(5947, "Records with more tones than an item holds, left out: %s."),
+                                       std::to_string(damaged));
+    if (cut)
+      what += "\r\n" + DataLanguageText(5997, "An incomplete record at its end (a save cut short), left out.") +
+              (repaired ? " " + DataLanguageText(5996, "The incomplete bytes are kept in this file:") + "\r\n" + torn
+                        : std::string());
+    ReportDamagedFileOnce(CustomItemsFilePath(),
+                          FormatDataText(DataLanguageText(5946, "The custom items file %s was damaged"), CustomItemsFilePath()),
+                          FormatDataText(DataLanguageText(5998, "Damaged records left out: %s. Every whole item is kept."),
+                                         std::to_string(damaged + (cut ? 1 : 0))) +
+                              what);
+  }
   return ok;
 }
 
-bool SaveCustomItems(const TToneDataV5& library) {
-  auto& lib = const_cast<TToneDataV5&>(library);
-  TDataFile file;  // held for writing while the file is replaced
+namespace {
+// The last record of item Index of kind Kind in the file image; -1 when none.
+int64_t FindItemRecord(const std::vector<uint8_t>& bytes, int kind, int index) {
+  int64_t at = -1;
+  for (size_t pos = 0; pos + kItemRecordSize <= bytes.size(); pos += kItemRecordSize)
+    if (bytes[pos] == kind && (bytes[pos + 2] | bytes[pos + 3] << 8) == index) at = int64_t(pos);
+  return at;
+}
+
+// What the file image holds for item Index (texts in UTF-8); an item the
+// file does not hold comes back empty.
+tFileChordV5 FileItem(const std::vector<uint8_t>& bytes, const TCustomPart& part, int index) {
+  tFileChordV5 rec;
+  const int64_t at = FindItemRecord(bytes, part.Kind, index);
+  if (at < 0) return rec;
+  std::memcpy(&rec, bytes.data() + at, kItemRecordSize);
+  if (rec.ToneCount > rec.Definition.size()) return tFileChordV5{};
+  if (!DataTextsAreUtf8()) CustomItemToUtf8(rec);
+  return rec;
+}
+
+// Puts a record of the file into the library as loading does.
+void TakeFileItem(TToneDataV5& lib, const TCustomPart& part, int index, const tFileChordV5& rec) {
+  lib.Counts(part.Part)[index - 1] = rec.ToneCount;
+  lib.Defs(part.Part)[index - 1] = rec.Definition;
+  if (part.LoadsName) lib.Names(part.Part)[index - 1] = rec.ToneCount ? rec.Name : tString51{};
+}
+
+}  // namespace
+
+bool TCustomItemStore::Save(TToneDataV5& library, std::vector<tMovedCustomItem>* moved) {
+  if (moved) moved->clear();
+  auto& lib = library;
+  TDataFile file;  // held for writing while the file is updated
   if (!file.OpenForWriting(CustomItemsFilePath(), DataLanguageText(5031, "Could not write the data file")))
     return false;
-  std::vector<uint8_t> bytes;
-  if (!file.ReadAll(bytes)) return false;
+  std::vector<uint8_t> old;
+  if (!file.ReadAll(old)) return false;
+  std::vector<uint8_t> bytes = old;
   bytes.resize(bytes.size() - bytes.size() % kItemRecordSize);  // a short record at the end is dropped
 
-  // Each item is written over its last record (the one loading uses), else appended.
-  auto findRecord = [&](int kind, int index) -> int64_t {
-    int64_t at = -1;
-    for (size_t pos = 0; pos + kItemRecordSize <= bytes.size(); pos += kItemRecordSize)
-      if (bytes[pos] == kind && (bytes[pos + 2] | bytes[pos + 3] << 8) == index) at = int64_t(pos);
-    return at;
-  };
   // Only this program's own changes go onto what the file holds now (it
   // is held, so nobody writes in between): an item another program saved
   // since this one loaded stays as that program saved it.
   const bool convert = !DataTextsAreUtf8();
+  const auto put = [&](const tFileChordV5& item) {
+    tFileChordV5 rec = item;
+    if (convert) CustomItemToLegacy(rec);
+    const int64_t at = FindItemRecord(bytes, rec.Kind, rec.Index);
+    const auto* raw = reinterpret_cast<const uint8_t*>(&rec);
+    if (at >= 0) std::memcpy(bytes.data() + at, raw, kItemRecordSize);
+    else bytes.insert(bytes.end(), raw, raw + kItemRecordSize);
+  };
   std::vector<std::pair<const TCustomPart*, tFileChordV5>> written;
+  std::vector<std::string> refused;
   for (const auto& part : kCustomParts) {
     if (!part.Saved) continue;
+    // A new item (at a place that was empty when this program last looked)
+    // takes its number only if the file has it free still: another
+    // program may have made an item there meanwhile. Then it moves to a
+    // place that is free in the file and here.
+    std::vector<int> displaced;
     for (int index = part.FirstIndex; index <= kLibraryItems; ++index) {
       const tFileChordV5 item = ItemRecord(part, lib, index);
-      const tFileChordV5& was = g_storedItems[part.StoredSlot][index - 1];
+      const tFileChordV5& was = stored_[part.StoredSlot][index - 1];
       if (item.ToneCount == 0 && was.ToneCount == 0) continue;
       if (std::memcmp(&item, &was, kItemRecordSize) == 0) continue;
+      if (was.ToneCount == 0 && item.ToneCount > 0) {
+        const tFileChordV5 there = FileItem(bytes, part, index);
+        if (there.ToneCount > 0 && std::memcmp(&there, &item, kItemRecordSize) != 0) {
+          displaced.push_back(index);
+          continue;
+        }
+      }
       written.emplace_back(&part, item);
-      tFileChordV5 rec = item;
-      if (convert) CustomItemToLegacy(rec);
-      const int64_t at = findRecord(part.Kind, index);
-      const auto* raw = reinterpret_cast<const uint8_t*>(&rec);
-      if (at >= 0) std::memcpy(bytes.data() + at, raw, kItemRecordSize);
-      else bytes.insert(bytes.end(), raw, raw + kItemRecordSize);
+      put(item);
+    }
+    for (const int index : displaced) {
+      const tFileChordV5 item = ItemRecord(part, lib, index);
+      int to = 0;
+      for (int j = part.FirstIndex; j <= kLibraryItems && !to; ++j)
+        if (lib.Counts(part.Part)[j - 1] == 0 && stored_[part.StoredSlot][j - 1].ToneCount == 0 &&
+            FileItem(bytes, part, j).ToneCount == 0)
+          to = j;
+      // This program now holds the other program's item under that number.
+      const tFileChordV5 there = FileItem(bytes, part, index);
+      TakeFileItem(lib, part, index, there);
+      stored_[part.StoredSlot][index - 1] = ItemRecord(part, lib, index);
+      StoredCounts[part.StoredSlot][index - 1] = there.ToneCount;
+      if (moved) moved->push_back({part.Part, index, to});
+      if (!to) {
+        refused.push_back(item.Name.Str().empty() ? std::to_string(index) : item.Name.Str());
+        continue;
+      }
+      TakeFileItem(lib, part, to, item);
+      if (!part.LoadsName && lib.Names(part.Part)) lib.Names(part.Part)[to - 1] = item.Name;
+      tFileChordV5 placed = ItemRecord(part, lib, to);
+      written.emplace_back(&part, placed);
+      put(placed);
     }
   }
-  if (written.empty()) return true;
-  std::string error;
-  const std::string path = CustomItemsFilePath();
-  bool replaced = false;
-  if (!ReplaceFileContents(path, path + ".tmp", bytes, error, &replaced)) {
-    if (!replaced) {
-      ReportDataError(DataLanguageText(5031, "Could not write the data file"), error);
-      return false;
+  bool saved = true;
+  if (!written.empty()) saved = WriteFileImageInPlace(file, old, bytes);
+  if (saved)
+    for (const auto& [part, item] : written) {
+      stored_[part->StoredSlot][item.Index - 1] = item;
+      StoredCounts[part->StoredSlot][item.Index - 1] = item.ToneCount;
     }
-    // In place; only the folder's flush after the rename failed.
-    ReportDataError(DataLanguageText(5941, "The change was saved, but the disk did not confirm it"),
-                    DataLanguageText(5944, "It may be lost if the computer stops now.") + "\r\n" + error);
+  if (!refused.empty()) {
+    std::string list;
+    for (const auto& name : refused) list += (list.empty() ? "" : ", ") + name;
+    ReportDataError(DataLanguageText(5990, "A new custom item could not be saved"),
+                    FormatDataText(DataLanguageText(5991, "Another program saved its own item under the same number, "
+                                                          "and its part of the item library has no free place left: %s"),
+                                   list));
+    return false;
   }
-  for (const auto& [part, item] : written) {
-    g_storedItems[part->StoredSlot][item.Index - 1] = item;
-    StoredItemCounts[part->StoredSlot][item.Index - 1] = item.ToneCount;
-  }
-  return true;
+  return saved;
 }

@@ -10,6 +10,7 @@
 
 #include "data/DataAxs_RecordIO.h"
 #include "data/DataAxs_Records.h"
+#include "data/ExerciseTraits.h"
 #include "data/HmTypes.h"
 
 #pragma pack(push, 1)
@@ -62,18 +63,76 @@ bool SaveClass(const tFileClassV5& rec);
 // Takes the class from every user first, then frees its record.
 bool DeleteClass(int classId);
 
-// Tone counts of the library parts as they were after the last
-// LoadCustomItems: chord types, intervals, chord inversions, scales,
-// progressions; [part][i - 1] = item i.
-extern uint8_t StoredItemCounts[5][kLibraryItems];
+// The facts of the custom items of each library part: the kind their
+// records carry (in the custom-items file and in a set-up's items file),
+// the first item number that is the user's, the row of StoredCounts,
+// whether SaveCustomItems writes them and whether loading takes their names.
+struct tCustomItemKind {
+  uint8_t Kind;
+  tLibraryPart Part;
+  int FirstIndex;
+  int StoredSlot;
+  bool Saved;
+  bool LoadsName;
+};
+// In the order SaveCustomItems writes them; intervals are read only.
+inline constexpr tCustomItemKind kCustomItemKinds[] = {
+    {1, lpChordTypes, 28, 0, true, true},    {7, lpInversions, 27, 2, true, false},
+    {8, lpScales, 32, 3, true, true},        {10, lpProgressions, 1, 4, true, false},
+    {2, lpIntervals, 38, 1, false, true},
+};
+// The facts of records of kind Kind; nullptr for a kind that is no part.
+const tCustomItemKind* CustomItemKindOf(int kind);
+const tCustomItemKind& CustomItemKindOfPart(tLibraryPart part);
+// Item Index (1..120) of a part of Library as one record (texts as held).
+tFileChordV5 LibraryItemRecord(const TToneDataV5& library, tLibraryPart part, int index);
+// A record that may stand for an item of the user's: a known kind, a
+// number from the part's first custom item to 120, one to twelve tones.
+bool IsCustomItemRecord(const tFileChordV5& rec);
 
-// Merges the custom items of "Chord.da5" into Library (items from each
-// part's first custom item on; records of built-in items are ignored).
+// A new custom item that another program's item took the number of: it
+// moved from From to To (0: no place was free; it was not saved).
+struct tMovedCustomItem {
+  tLibraryPart Part;
+  int From;
+  int To;
+};
+
+// The custom-items file "Chord.da5" as one program sees it: each custom
+// item as the program last loaded or saved it. A save writes only the items
+// the program changed since, so that it never puts its old copy of an item
+// over what another program has saved meanwhile. The program's own store is
+// the data module's; a test makes another to stand for a second program.
+class TCustomItemStore {
+ public:
+  // Merges the custom items of the file into Library (items from each
+  // part's first custom item on; records of built-in items are ignored).
+  // A file that ends in an incomplete record is repaired (its bytes kept in
+  // "Chord.da5.torn"); damage is said once per run.
+  bool Load(TToneDataV5& library);
+  // Writes the custom items of Library that this program changed since it
+  // last loaded or saved them (chord types, inversions, scales and
+  // progressions; intervals are not written) onto what the file holds now,
+  // while holding it: items another program saved meanwhile stay. An item
+  // emptied is written with tone count 0. Each item has one record; the
+  // file is updated in place, journaled (a kill leaves the old items or the
+  // new ones), so that any account may save it whoever made it. A new item
+  // whose number another program's item took meanwhile moves to a place
+  // free in the file and in Library (Library follows, and holds the other
+  // program's item under the old number); Moved lists each. With no place
+  // free it is not saved, which is said, and the result is false.
+  bool Save(TToneDataV5& library, std::vector<tMovedCustomItem>* moved = nullptr);
+
+  // Tone counts of the library parts as they were after the last load or
+  // save: chord types, intervals, chord inversions, scales, progressions;
+  // [part][i - 1] = item i.
+  uint8_t StoredCounts[5][kLibraryItems] = {};
+
+ private:
+  void Remember(const TToneDataV5& library);
+  tFileChordV5 stored_[5][kLibraryItems]{};
+};
+
+// The program's custom items (the data module's store).
 bool LoadCustomItems(TToneDataV5& library);
-// Writes the custom items of Library that this program changed since it
-// last loaded or saved them (chord types, inversions, scales and
-// progressions; intervals are not written) onto what the file holds now,
-// while holding it: items another program saved meanwhile stay. An item
-// emptied is written with tone count 0. Each item has one record; the file
-// is replaced as a whole only after the new one is safely written.
-bool SaveCustomItems(const TToneDataV5& library);
+bool SaveCustomItems(TToneDataV5& library, std::vector<tMovedCustomItem>* moved = nullptr);

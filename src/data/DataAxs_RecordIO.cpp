@@ -6,6 +6,7 @@
 #include "data/Crc32.h"
 #include "data/DataAxs_TextConv.h"
 #include "data/DataFolders.h"
+#include "data/DataModule.h"
 #include "data/LanguageTexts.h"
 #include "data/MacPlatform.h"
 #include "data/MacPlatform_CodePages.h"
@@ -278,6 +279,21 @@ bool TDataFile::OpenForWriting(const std::string& path, const std::string& conte
   return fork_ != kNoFork;
 }
 
+bool TDataFile::OpenForWritingSilently(const std::string& path) {
+  Close();
+  path_ = path;
+  context_ = DataLanguageText(5031, "Could not write the data file");
+  for (int tries = 0; tries < 1000 && fork_ == kNoFork; ++tries) {
+    if (!DataFileExists(path) && !MacFileCreateIfMissing(path)) return false;
+    const int32_t f = MacFileOpen(path, fmOpenReadWriteDenyWrite);
+    if (f >= 1) fork_ = f;
+    else if (LastFileError != feBusy && LastFileError != feNotFound) return false;
+    else ::usleep(10000);
+  }
+  if (fork_ != kNoFork && !ReplayJournal(fork_, path_)) Close();
+  return fork_ != kNoFork;
+}
+
 void FinishInterruptedUpdate(const std::string& path) {
   // Only when no writer holds the file (a writer holding it finishes its
   // own update).
@@ -544,6 +560,37 @@ bool ReplaceFileContents(const std::string& target, const std::string& tempPath,
   return true;
 }
 
+bool WriteFileImageInPlace(TDataFile& file, const std::vector<uint8_t>& old, const std::vector<uint8_t>& image) {
+  size_t first = 0;
+  while (first < old.size() && first < image.size() && old[first] == image[first]) ++first;
+  if (first < image.size() && !file.WriteRecord(int64_t(first), image.data() + first, image.size() - first))
+    return false;
+  if (old.size() > image.size() && !(file.Truncate(int64_t(image.size())) && file.Sync())) {
+    ReportDataError(DataLanguageText(5031, "Could not write the data file"), MacErrorText(ioErr) + "\r\n" + file.Path());
+    return false;
+  }
+  return true;
+}
+
+tRecordRepair RepairIncompleteRecord(const std::string& path, size_t recordSize, const std::string& context,
+                                     std::vector<uint8_t>& bytes, std::string& tornCopy) {
+  tornCopy = path + ".torn";
+  TDataFile file;
+  std::vector<uint8_t> now;
+  // Held, the file shows no record another program is adding.
+  if (!file.OpenForWriting(path, context) || !file.ReadAll(now)) return tRecordRepair::Failed;
+  bytes = now;
+  const size_t whole = now.size() - now.size() % recordSize;
+  if (whole == now.size()) return tRecordRepair::Whole;
+  TDataFile copy;
+  if (!copy.OpenForWriting(tornCopy, context)) return tRecordRepair::Failed;
+  const int64_t at = copy.Size();
+  if (at < 0 || !copy.WriteAt(at, now.data() + whole, now.size() - whole) || !copy.Sync()) return tRecordRepair::Failed;
+  if (!file.Truncate(int64_t(whole)) || !file.Sync()) return tRecordRepair::Failed;
+  bytes.resize(whole);
+  return tRecordRepair::Repaired;
+}
+
 bool DataFileExists(const std::string& path) {
   struct stat st {};
   return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
@@ -584,6 +631,5 @@ void ReportJournalKept(const std::string& path) {
 }
 
 void ReportDamagedFileOnce(const std::string& path, const std::string& caption, const std::string& message) {
-  static std::set<std::string> told;
-  if (told.insert(path).second) ReportDataError(caption, message);
+  if (DataModule().DamagedFilesNamed.insert(path).second) ReportDataError(caption, message);
 }

@@ -141,6 +141,10 @@ class TDataFile : private TNonCopyable {
   ~TDataFile();
 
   bool OpenForWriting(const std::string& path, const std::string& context);
+  // As OpenForWriting, but nothing is said: a file another program holds is
+  // waited for (about ten seconds at most); false when it cannot be opened
+  // (the caller reports it in its own words).
+  bool OpenForWritingSilently(const std::string& path);
   bool OpenForReading(const std::string& path);
   bool IsOpen() const { return fork_ >= 1; }
   const std::string& Path() const { return path_; }
@@ -192,6 +196,24 @@ class TDataFile : private TNonCopyable {
 // failed, or when a journal completes them at the next open.
 bool ReplaceFileContents(const std::string& target, const std::string& tempPath, const std::vector<uint8_t>& bytes,
                          std::string& error, bool* replaced = nullptr);
+
+// Makes the file open as File (held for writing) hold Image, where it held
+// Old: written in place from the first byte that differs, journaled and
+// flushed, then cut to Image's length. A kill leaves the old bytes or the
+// new ones (with at most the old file's tail behind them), and the file
+// stays the same file: any account that may write it may save it, whoever
+// made it. False (and reported) when it does not hold Image.
+bool WriteFileImageInPlace(TDataFile& file, const std::vector<uint8_t>& old, const std::vector<uint8_t>& image);
+
+// Repairs a file of RecordSize-byte records that ends in an incomplete
+// record (a write cut short): while holding it, the incomplete bytes are
+// added to "<file>.torn" (flushed) and cut off the file; Bytes gets what it
+// holds then. Repaired (TornCopy names the copy), Whole when it was whole by
+// the time it was held (another program's record was being added), or
+// Failed (it stays as it was).
+enum class tRecordRepair { Repaired, Whole, Failed };
+tRecordRepair RepairIncompleteRecord(const std::string& path, size_t recordSize, const std::string& context,
+                                     std::vector<uint8_t>& bytes, std::string& tornCopy);
 
 // Puts in place an in-place update of the file that a kill cut short (its
 // journal), unless another program holds the file for writing.

@@ -127,6 +127,10 @@ struct TRhythmExSetupV5 {
 };
 static_assert(sizeof(TRhythmExSetupV5) == 83);
 
+// The melodic dictation's scale numbers 0..49 name scale items 1..50; from
+// 50 on the melody follows a chord progression.
+inline constexpr int kMelodyScaleLimit = 50;
+
 // Option record of the melodic dictation (9): 69 bytes.
 struct TMelodyExSetupV5 {
   uint8_t NumTones;            // 1..11

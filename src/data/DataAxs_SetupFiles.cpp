@@ -8,9 +8,11 @@
 #include <QRegularExpression>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -38,6 +40,8 @@ std::string VersionText(const uint8_t* bytes) {
 
 // The whole file, at most limit bytes.
 bool ReadFile(const std::string& path, std::vector<uint8_t>& data, int32_t& size) {
+  // A save in place that a kill cut short is finished first.
+  FinishInterruptedUpdate(path);
   size = MacFileSize(path);
   const int32_t fork = MacFileOpen(path, fmOpenRead);
   if (fork == kNoFork) return false;
@@ -48,6 +52,8 @@ bool ReadFile(const std::string& path, std::vector<uint8_t>& data, int32_t& size
   if (got != static_cast<int32_t>(data.size())) data.clear();
   return true;
 }
+
+void RemoveStaleSaveFiles(const std::string& path);
 
 // The mode a new file of the user's gets: 0666 less the process's umask,
 // read without changing it (0644 when the system doesn't tell).
@@ -118,6 +124,7 @@ bool LoadExerciseFile(const std::string& FileName, tExerciseSetupV5& Setup, bool
     if (!Silent) ShowMessageBox(QString(), QStringLiteral("File does not exist:"), QString::fromStdString(FileName), 16);
     return false;
   }
+  RemoveStaleSaveFiles(path);
   Setup.Version = "x";
   try {
     const std::string version = data.size() >= 16 ? VersionText(data.data()) : std::string();
@@ -170,24 +177,26 @@ bool LoadExerciseFile(const std::string& FileName, tExerciseSetupV5& Setup, bool
 }
 
 namespace {
-constexpr char kItemsMark[8] = {'H', 'm', 'I', 't', 'e', 'm', 's', '1'};
-constexpr size_t kItemsHead = 16;
-constexpr size_t kItemRecord = 106;
+// The items file: mark, count, the CRC-32 of the set-up record it belongs
+// to, the CRC-32 of its first 16 bytes and its records, the records.
+constexpr char kItemsMark[8] = {'H', 'm', 'I', 't', 'e', 'm', 's', '2'};
+// Written by earlier versions: no check value of its own.
+constexpr char kItemsMarkV1[8] = {'H', 'm', 'I', 't', 'e', 'm', 's', '1'};
+constexpr size_t kItemsHead = 20;
+constexpr size_t kItemsHeadV1 = 16;
+constexpr size_t kItemRecord = sizeof(tFileChordV5);
 
-// The custom-items file's kind of a library part.
-uint8_t KindOfPart(tLibraryPart part) {
-  static constexpr uint8_t kKinds[] = {1, 7, 2, 8, 10};
-  return kKinds[part];
+// The bytes of a set-up file that its items file's check value covers: the
+// record of its version (a file may carry bytes behind it).
+size_t SetupRecordLength(const std::vector<uint8_t>& bytes) {
+  if (bytes.size() < 16) return bytes.size();
+  const std::string version = VersionText(bytes.data());
+  if (version == kV5) return std::min<size_t>(bytes.size(), size_t(kSetupV5Size));
+  if (version == kV4) return std::min<size_t>(bytes.size(), size_t(kSetupV4Size));
+  return bytes.size();
 }
 
-bool PartOfKind(int kind, tLibraryPart& part) {
-  for (int p = lpChordTypes; p <= lpProgressions; ++p)
-    if (KindOfPart(tLibraryPart(p)) == kind) {
-      part = tLibraryPart(p);
-      return true;
-    }
-  return false;
-}
+uint32_t SetupRecordCrc(const std::vector<uint8_t>& bytes) { return RecordCrc32(bytes.data(), SetupRecordLength(bytes)); }
 
 // The set-up file's bytes as they are now; empty when it cannot be read.
 std::vector<uint8_t> SetupFileBytes(const std::string& path) {
@@ -195,6 +204,89 @@ std::vector<uint8_t> SetupFileBytes(const std::string& path) {
   int32_t size = -1;
   if (!ReadFile(path, data, size) || size != int32_t(data.size())) data.clear();
   return data;
+}
+
+// The stored bytes of a set-up.
+std::vector<uint8_t> SetupBytes(const tExerciseSetupV5& Setup, bool AsVersion4) {
+  if (AsVersion4) {
+    tExerciseSetupV4 v4;
+    // Version 4 kept two rhythm options of the program with each rhythm part.
+    ConvertSetupV5ToV4(Setup, v4, ProgramSettingsRec.AutoShowRhythm != 0,
+                       ProgramSettingsRec.PlayRhythmWithMetronome != 0);
+    return std::vector<uint8_t>(v4.Bytes, v4.Bytes + kSetupV4Size);
+  }
+  const auto* p = reinterpret_cast<const uint8_t*>(&Setup);
+  return std::vector<uint8_t>(p, p + kSetupV5Size);
+}
+
+// The items file's own check value: the CRC-32 of its first 16 bytes
+// followed by its Count records.
+uint32_t ItemsFileCrc(const std::vector<uint8_t>& bytes, uint32_t count) {
+  std::vector<uint8_t> covered(bytes.begin(), bytes.begin() + 16);
+  covered.insert(covered.end(), bytes.begin() + long(kItemsHead), bytes.begin() + long(kItemsHead + count * kItemRecord));
+  return RecordCrc32(covered.data(), covered.size());
+}
+
+// The items file's bytes for the items of a set-up record with check value
+// SetupCrc; empty for no items.
+std::vector<uint8_t> ItemsFileBytes(const std::vector<tFileChordV5>& items, uint32_t setupCrc) {
+  if (items.empty()) return {};
+  std::vector<uint8_t> bytes(kItemsHead + items.size() * kItemRecord);
+  const uint32_t count = uint32_t(items.size());
+  std::memcpy(bytes.data(), kItemsMark, 8);
+  std::memcpy(bytes.data() + 8, &count, 4);
+  std::memcpy(bytes.data() + 12, &setupCrc, 4);
+  std::memcpy(bytes.data() + kItemsHead, items.data(), items.size() * kItemRecord);
+  const uint32_t crc = ItemsFileCrc(bytes, count);
+  std::memcpy(bytes.data() + 16, &crc, 4);
+  return bytes;
+}
+
+// Removes what killed saves of this file left beside it: "<file>.<id>.tmp"
+// of programs that no longer run (a running one may be writing it).
+void RemoveStaleSaveFiles(const std::string& path) {
+  const QFileInfo info(QString::fromStdString(path));
+  const QString prefix = info.fileName() + QLatin1Char('.');
+  const QDir dir = info.dir();
+  static const QRegularExpression pidPart(QStringLiteral("^(?:items\\.)?([0-9]{1,9})\\.tmp$"));
+  for (const QString& name : dir.entryList({prefix + QStringLiteral("*.tmp")}, QDir::Files | QDir::Hidden | QDir::System)) {
+    const QRegularExpressionMatch m = pidPart.match(name.mid(prefix.size()));
+    if (!m.hasMatch()) continue;
+    const pid_t pid = pid_t(m.captured(1).toLong());
+    if (pid <= 0 || pid == ::getpid() || ::kill(pid, 0) == 0 || errno != ESRCH) continue;
+    const std::string stale = dir.filePath(name).toStdString();
+    struct stat st {};
+    if (::lstat(stale.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::unlink(stale.c_str());
+  }
+}
+
+// Writes Bytes as the whole of the file Path. A file that is there is
+// updated in place while this program holds it (whoever made it: in a
+// shared folder another account's file cannot be replaced); a new one is
+// written beside it under this program's own name and moved into place.
+// False when Path does not hold Bytes; NotConfirmed when it does but the
+// disk did not confirm the folder.
+bool WriteWholeFile(const std::string& path, const std::vector<uint8_t>& bytes, bool& notConfirmed) {
+  notConfirmed = false;
+  std::string error;
+  if (!DataFileExists(path)) {
+    // The temporary file is this program's own: two programs saving one
+    // new set-up at the same moment both succeed.
+    bool replaced = false;
+    if (ReplaceFileContents(path, path + "." + std::to_string(::getpid()) + ".tmp", bytes, error, &replaced))
+      return true;
+    if (replaced) {
+      notConfirmed = true;
+      return true;
+    }
+    // Made meanwhile by another program (of another account): updated in place.
+    if (!DataFileExists(path)) return false;
+  }
+  TDataFile file;
+  if (!file.OpenForWritingSilently(path)) return false;
+  std::vector<uint8_t> old;
+  if (!file.ReadAll(old)) return false;
+  return WriteFileImageInPlace(file, old, bytes);
 }
 }  // namespace
 
@@ -214,7 +306,7 @@ std::vector<tFileChordV5> SetupCustomItems(const tExerciseSetupV5& Setup, const 
       if (first < 1) continue;
       for (int i = first; i <= kLibraryItems; ++i)
         if (c->Items[i - 1]) asked[part][i - 1] = true;
-    } else if (n == ex9MeloDict && Setup.Ex9.ScaleNo < 50) {
+    } else if (n == ex9MeloDict && Setup.Ex9.ScaleNo < kMelodyScaleLimit) {
       const int item = Setup.Ex9.ScaleNo + 1;
       if (item >= ExTraits(ex8ScaleID).FirstCustomItem) asked[lpScales][item - 1] = true;
     }
@@ -222,101 +314,134 @@ std::vector<tFileChordV5> SetupCustomItems(const tExerciseSetupV5& Setup, const 
   std::vector<tFileChordV5> items;
   for (int p = lpChordTypes; p <= lpProgressions; ++p) {
     const auto part = tLibraryPart(p);
-    for (int i = 1; i <= kLibraryItems; ++i) {
-      if (!asked[p][i - 1] || lib.Counts(part)[i - 1] == 0) continue;
-      tFileChordV5 rec;
-      rec.Kind = KindOfPart(part);
-      rec.ToneCount = lib.Counts(part)[i - 1];
-      rec.Index = uint16_t(i);
-      rec.Definition = lib.Defs(part)[i - 1];
-      if (const tString51* names = lib.Names(part)) rec.Name = names[i - 1];
-      items.push_back(rec);
-    }
+    for (int i = 1; i <= kLibraryItems; ++i)
+      if (asked[p][i - 1] && lib.Counts(part)[i - 1] != 0) items.push_back(LibraryItemRecord(lib, part, i));
   }
   return items;
 }
 
-bool SaveSetupItems(const std::string& FileName, const tExerciseSetupV5& Setup, const TToneDataV5& Library) {
+tSetupItemsRead ReadSetupItems(const std::string& FileName, std::vector<tFileChordV5>& Items) {
+  Items.clear();
   const std::string path = SetupItemsFileName(FileName);
-  if (path.empty()) return false;
-  const std::vector<tFileChordV5> items = SetupCustomItems(Setup, Library);
-  if (items.empty()) return RemoveDataFile(path);
+  if (path.empty() || !DataFileExists(path)) return tSetupItemsRead::None;
+  FinishInterruptedUpdate(path);  // a save in place that a kill cut short
+  // A program saving this set-up holds its items file alone until the pair
+  // is written; the pair is read once it is done, held shared (where this
+  // account may write the file; otherwise as it is).
+  struct TShared {
+    int32_t Fork = kNoFork;
+    ~TShared() {
+      if (Fork != kNoFork) MacFileClose(Fork);
+    }
+  } shared;
+  if (::access(path.c_str(), R_OK | W_OK) == 0)
+    for (int tries = 0; tries < 200; ++tries) {
+      shared.Fork = MacFileOpen(path, fmOpenShared);
+      if (shared.Fork != kNoFork || LastFileError != feBusy) break;
+      ::usleep(10000);
+    }
+  const int32_t size = MacFileSize(path);
+  if (size == 0) return tSetupItemsRead::None;  // saved without items
+  if (size < int32_t(kItemsHeadV1) || size > int32_t(kItemsHead + 5 * kLibraryItems * kItemRecord))
+    return tSetupItemsRead::Damaged;
+  std::vector<uint8_t> bytes(static_cast<size_t>(size));
+  const int32_t fork = MacFileOpen(path, fmOpenRead);
+  if (fork == kNoFork) return tSetupItemsRead::None;
+  const bool read = MacFileRead(fork, bytes.data(), size) == size;
+  MacFileClose(fork);
+  if (!read) return tSetupItemsRead::None;
+  uint32_t count = 0, setupCrc = 0, crc = 0;
+  std::memcpy(&count, bytes.data() + 8, 4);
+  std::memcpy(&setupCrc, bytes.data() + 12, 4);
+  size_t head = kItemsHead;
+  if (std::memcmp(bytes.data(), kItemsMark, 8) == 0) {
+    // Bytes behind the records are what a save cut short left of a longer
+    // file: the check value tells whether the records are whole.
+    std::memcpy(&crc, bytes.data() + 16, 4);
+    if (count > 5 * kLibraryItems || kItemsHead + size_t(count) * kItemRecord > bytes.size() ||
+        ItemsFileCrc(bytes, count) != crc)
+      return tSetupItemsRead::Damaged;
+  } else if (std::memcmp(bytes.data(), kItemsMarkV1, 8) == 0) {
+    head = kItemsHeadV1;
+    if (kItemsHeadV1 + size_t(count) * kItemRecord != bytes.size()) return tSetupItemsRead::Damaged;
+  } else {
+    return tSetupItemsRead::Damaged;
+  }
+  std::vector<tFileChordV5> items(count);
+  for (uint32_t n = 0; n < count; ++n) {
+    std::memcpy(&items[n], bytes.data() + head + n * kItemRecord, kItemRecord);
+    if (!IsCustomItemRecord(items[n])) return tSetupItemsRead::Damaged;
+  }
+  // Only the items of the set-up file as it is: a set-up saved again by a
+  // program that wrote no items file, or another set-up's items file.
   const std::vector<uint8_t> setupBytes = SetupFileBytes(ExpandCommonPath(FileName));
-  if (setupBytes.empty()) return false;
-  std::vector<uint8_t> bytes(kItemsHead + items.size() * kItemRecord);
-  const uint32_t count = uint32_t(items.size()), crc = RecordCrc32(setupBytes.data(), setupBytes.size());
-  std::memcpy(bytes.data(), kItemsMark, 8);
-  std::memcpy(bytes.data() + 8, &count, 4);
-  std::memcpy(bytes.data() + 12, &crc, 4);
-  std::memcpy(bytes.data() + kItemsHead, items.data(), items.size() * kItemRecord);
-  std::string error;
-  if (!ReplaceFileContents(path, path + "." + std::to_string(::getpid()) + ".tmp", bytes, error)) return false;
-  GiveUsualMode(path);
-  return true;
+  if (setupBytes.empty() || SetupRecordCrc(setupBytes) != setupCrc) return tSetupItemsRead::OtherSetup;
+  Items = std::move(items);
+  return tSetupItemsRead::Taken;
 }
 
 bool LoadSetupItems(const std::string& FileName, std::vector<tFileChordV5>& Items) {
-  Items.clear();
-  const std::string path = SetupItemsFileName(FileName);
-  if (path.empty() || !DataFileExists(path)) return false;
-  const int32_t size = MacFileSize(path);
-  if (size < int32_t(kItemsHead) || size > int32_t(kItemsHead + 5 * kLibraryItems * kItemRecord)) return false;
-  std::vector<uint8_t> bytes(static_cast<size_t>(size));
-  const int32_t fork = MacFileOpen(path, fmOpenRead);
-  if (fork == kNoFork) return false;
-  const bool read = MacFileRead(fork, bytes.data(), size) == size;
-  MacFileClose(fork);
-  uint32_t count = 0, crc = 0;
-  if (!read || std::memcmp(bytes.data(), kItemsMark, 8) != 0) return false;
-  std::memcpy(&count, bytes.data() + 8, 4);
-  std::memcpy(&crc, bytes.data() + 12, 4);
-  if (kItemsHead + size_t(count) * kItemRecord != bytes.size()) return false;
-  // Only the items of the set-up file as it is: a set-up saved again by a
-  // program that wrote no items file has other bytes.
-  const std::vector<uint8_t> setupBytes = SetupFileBytes(ExpandCommonPath(FileName));
-  if (setupBytes.empty() || RecordCrc32(setupBytes.data(), setupBytes.size()) != crc) return false;
-  for (uint32_t n = 0; n < count; ++n) {
-    tFileChordV5 rec;
-    std::memcpy(&rec, bytes.data() + kItemsHead + n * kItemRecord, kItemRecord);
-    tLibraryPart part;
-    if (!PartOfKind(rec.Kind, part) || rec.Index < 1 || rec.Index > kLibraryItems || rec.ToneCount == 0 ||
-        rec.ToneCount > rec.Definition.size())
-      continue;
-    Items.push_back(rec);
-  }
-  return true;
+  return ReadSetupItems(FileName, Items) == tSetupItemsRead::Taken;
+}
+
+void MoveSetupItems(tExerciseSetupV5& Setup, const std::vector<tMovedCustomItem>& Moved) {
+  for (const tMovedCustomItem& m : Moved)
+    for (int n = 1; n <= 12; ++n) {
+      tLibraryPart part;
+      if (!ExerciseLibraryPart(n, part) || part != m.Part) continue;
+      if (tChordExSetupV5* c = Setup.ChordSetup(n)) {
+        if (!c->Items[m.From - 1]) continue;
+        c->Items[m.From - 1] = 0;
+        if (m.To > 0) c->Items[m.To - 1] = 1;
+      } else if (n == ex9MeloDict && Setup.Ex9.ScaleNo < kMelodyScaleLimit && Setup.Ex9.ScaleNo + 1 == m.From &&
+                 m.To > 0 && m.To <= kMelodyScaleLimit) {
+        Setup.Ex9.ScaleNo = uint8_t(m.To - 1);
+      }
+    }
 }
 
 bool SaveExerciseFile(const std::string& FileName, const tExerciseSetupV5& Setup, bool AsVersion4) {
+  bool itemsSaved = false;
+  return SaveExerciseFileWithItems(FileName, Setup, AsVersion4, nullptr, &itemsSaved);
+}
+
+bool SaveExerciseFileWithItems(const std::string& FileName, const tExerciseSetupV5& Setup, bool AsVersion4,
+                               const TToneDataV5* Library, bool* ItemsSaved) {
+  if (ItemsSaved) *ItemsSaved = false;
   if (FileName.empty()) return false;
   const std::string path = ExpandCommonPath(FileName);
   if (path.empty()) return false;
-  std::vector<uint8_t> bytes;
-  if (AsVersion4) {
-    tExerciseSetupV4 v4;
-    // Version 4 kept two rhythm options of the program with each rhythm part.
-    ConvertSetupV5ToV4(Setup, v4, ProgramSettingsRec.AutoShowRhythm != 0,
-                       ProgramSettingsRec.PlayRhythmWithMetronome != 0);
-    bytes.assign(v4.Bytes, v4.Bytes + kSetupV4Size);
-  } else {
-    const auto* p = reinterpret_cast<const uint8_t*>(&Setup);
-    bytes.assign(p, p + kSetupV5Size);
-  }
-  // Written whole beside the file, flushed, then renamed over it: a failure
-  // or a kill leaves the old set-up or the new one.
+  RemoveStaleSaveFiles(path);
+  const std::vector<uint8_t> bytes = SetupBytes(Setup, AsVersion4);
+  const std::string itemsPath = path + ".items";
+  // The pair is written while this program holds the items file: another
+  // program saving this set-up meanwhile waits, so the set-up and the items
+  // on the disk are one save's. The items carry the check value of the
+  // set-up record they belong to: a reader between the two writes takes no
+  // items rather than another save's.
+  TDataFile pairLock;
+  if (Library && !pairLock.OpenForWritingSilently(itemsPath)) return false;
   // False when the old set-up stays; the callers report it in their own
   // words. A set-up in place whose folder the disk did not confirm is saved,
   // and that is said here.
-  // The temporary file is this program's own: two programs saving one
-  // set-up at the same moment (a shared lesson in the common folder) both
-  // succeed, and the later one's set-up is the file's.
-  std::string error;
-  bool replaced = false;
-  if (!ReplaceFileContents(path, path + "." + std::to_string(::getpid()) + ".tmp", bytes, error, &replaced)) {
-    if (!replaced) return false;
-    ReportDataError(DataLanguageText(5941, "The change was saved, but the disk did not confirm it"),
-                    DataLanguageText(5944, "It may be lost if the computer stops now.") + "\r\n" + error);
+  bool notConfirmed = false;
+  if (!WriteWholeFile(path, bytes, notConfirmed)) {
+    if (Library && pairLock.Size() == 0) ::unlink(itemsPath.c_str());  // made for this save
+    return false;
   }
+  if (notConfirmed)
+    ReportDataError(DataLanguageText(5941, "The change was saved, but the disk did not confirm it"),
+                    DataLanguageText(5944, "It may be lost if the computer stops now.") + "\r\n" + path);
   GiveUsualMode(path);
+  if (!Library) return true;
+  const std::vector<uint8_t> items = ItemsFileBytes(SetupCustomItems(Setup, *Library), SetupRecordCrc(bytes));
+  std::vector<uint8_t> old;
+  bool itemsWritten = pairLock.ReadAll(old) && WriteFileImageInPlace(pairLock, old, items);
+  // No items: no file left behind where this program may remove it (in a
+  // shared folder another account's stays, empty). Removed while held: a
+  // program waiting for it then makes a new one.
+  if (itemsWritten && items.empty()) ::unlink(itemsPath.c_str());
+  GiveUsualMode(itemsPath);
+  if (ItemsSaved) *ItemsSaved = itemsWritten;
   return true;
 }

@@ -10,6 +10,7 @@
 #include "data/DataAxs_Records.h"
 
 struct tFileChordV5;
+struct tMovedCustomItem;
 
 inline constexpr int kSetupV5Size = 1579;
 
@@ -20,28 +21,45 @@ inline constexpr int kSetupV5Size = 1579;
 // set-up. Every loaded value is range-checked.
 bool LoadExerciseFile(const std::string& FileName, tExerciseSetupV5& Setup, bool Silent);
 
-// Writes the set-up (as version 4 when AsVersion4) to a temporary file
-// beside the target and moves it into place only when every byte was
-// written: the file then holds exactly the record, and a failed save leaves
-// the old file whole. False when nothing could be written.
+// Writes the set-up (as version 4 when AsVersion4): a file that is there
+// is updated in place while this program holds it, journaled (whoever made
+// it: another account's set-up in a shared folder is saved too); a new one
+// is written beside its place under this program's own name and moved
+// there. Either way the file then holds exactly the record, and a failure
+// or a kill leaves the old set-up whole. Temporary files that killed saves
+// of other programs left beside it are removed (also when a set-up is
+// loaded). False when the set-up was not written.
 bool SaveExerciseFile(const std::string& FileName, const tExerciseSetupV5& Setup, bool AsVersion4);
 
 // The custom items a set-up asks travel with it in a small file of our own
 // beside it (the set-up file keeps its layout): "<set-up file>.items", an
-// eight-byte mark "HmItems1", the number of items (LongWord), the CRC-32 of
-// the set-up file's bytes it belongs to (LongWord), then one custom-item
-// record per item (its texts in UTF-8).
+// eight-byte mark "HmItems2", the number of items (LongWord), the CRC-32 of
+// the set-up record it belongs to (LongWord; the record of the file's
+// version), the CRC-32 of these 16 bytes and the records (LongWord), then
+// one custom-item record per item (its texts in UTF-8). A set-up that asks
+// no custom item has none (or an empty one). Files marked "HmItems1" (no
+// check value of their own) are read too.
 std::string SetupItemsFileName(const std::string& FileName);
 // The custom items (from each part's first custom item on) that Setup asks
 // of Library, one record each.
 std::vector<tFileChordV5> SetupCustomItems(const tExerciseSetupV5& Setup, const TToneDataV5& Library);
-// Writes the items Setup asks beside the set-up file just saved (its bytes
-// as saved), or removes an old items file when it asks none. False when the
-// file could not be written.
-bool SaveSetupItems(const std::string& FileName, const tExerciseSetupV5& Setup, const TToneDataV5& Library);
-// Reads the items saved beside a set-up file. False when there is none, or
-// it is damaged, or it belongs to other bytes than the set-up file's now.
+// Saves the set-up as SaveExerciseFile does and, with a Library, the custom
+// items it asks of it beside it, as one pair: two programs saving one
+// set-up leave one save's set-up and items, and a reader never takes one
+// save's set-up with another's items. False when the set-up was not saved;
+// ItemsSaved (when given) tells whether its items were written too.
+bool SaveExerciseFileWithItems(const std::string& FileName, const tExerciseSetupV5& Setup, bool AsVersion4,
+                               const TToneDataV5* Library, bool* ItemsSaved = nullptr);
+// What reading a set-up's items file found: no items file (or an empty
+// one), the items (every record whole and a custom item), an items file of
+// other bytes than the set-up file's now, or a damaged or foreign file.
+enum class tSetupItemsRead { None, Taken, OtherSetup, Damaged };
+tSetupItemsRead ReadSetupItems(const std::string& FileName, std::vector<tFileChordV5>& Items);
+// True when ReadSetupItems took the items.
 bool LoadSetupItems(const std::string& FileName, std::vector<tFileChordV5>& Items);
+// Makes Setup ask each moved custom item under its new number (an item
+// that was not saved is no longer asked).
+void MoveSetupItems(tExerciseSetupV5& Setup, const std::vector<tMovedCustomItem>& Moved);
 
 // "$$COMMON$$" and one separator at the start of Name stand for the common
 // folder. The expansion never leaves that folder ("..", an absolute rest):

@@ -166,12 +166,12 @@ bool tExMelodicDict::MakeMelody(const TMelodyExSetupV5& S, const TToneDataV5& Li
   if (n == 0) return false;
 
   // 2. Chord steps.
-  const bool progression = S.ScaleNo >= 50 && S.ScaleNo <= 55;
+  const bool progression = S.ScaleNo >= kMelodyScaleLimit && S.ScaleNo <= 55;
   int steps = 1;
   std::vector<int> stepOf(size_t(n), 1);
   const tBasicChord* prog = nullptr;
   if (progression) {
-    const int p = MelodyProgressions[size_t(S.ScaleNo - 50)];
+    const int p = MelodyProgressions[size_t(S.ScaleNo - kMelodyScaleLimit)];
     prog = &Lib.Progressions.Defs[p - 1];
     steps = std::clamp<int>(Lib.Progressions.Count[p - 1], 1, kMaxChordSteps);
     int c = steps, sum = 0, b = n;

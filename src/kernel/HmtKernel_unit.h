@@ -179,6 +179,10 @@ class tHmtKernel final : public IKernelServices, public TSettingsExerciseKernel,
   bool LoadExerciseSetup(const std::string& fileName, bool silent);
   // Writes the current set-up; true when the file was written.
   bool SaveExerciseSetup(const std::string& fileName, bool version4);
+  // Writes the library's changed custom items (false when not all were
+  // saved); a new item that moved to another number is asked there by the
+  // set-up.
+  bool SaveLibraryItems();
   // Gives the exercises in mask (bit n-1 = exercise n) their part of the
   // set-up and the lesson's question count (0 = free practice).
   void ApplySetupToExercises(uint16_t mask, int32_t questionCount);

@@ -203,7 +203,7 @@ void tHmtKernel::ApplySettingsAndLanguage() {
 
 bool tHmtKernel::SaveAllSettings() {
   TFileSettingsV5& s = ProgramSettingsRec;
-  if (CustomItemsModified && RightCustomItems) SaveCustomItems(ToneData);
+  if (CustomItemsModified && RightCustomItems) SaveLibraryItems();
   tWindowPosition& main = s.WindowPositions[0];
   main.State = ViewSettings().MainWindowState();
   if (main.State != 2) {

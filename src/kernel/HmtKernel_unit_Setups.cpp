@@ -74,6 +74,68 @@ void ReportSetupItemNotes(const std::vector<tHmtKernel::tSetupItemNote>& notes) 
   ShowMessageBox(QString(), LanguageText(5978), list, MB_OK);
 }
 
+// The custom items of a set-up that this computer holds as the user's own
+// (not as every computer has them: the progressions the program comes
+// with), one line per exercise asking them ("exercise: item n "name"").
+QString HeldCustomItemList(const tExerciseSetupV5& setup, const TToneDataV5& library) {
+  auto& lib = const_cast<TToneDataV5&>(library);
+  auto& usual = const_cast<TToneDataV5&>(DefaultItemLibrary());
+  const auto own = [&](tLibraryPart part, int i) {
+    return lib.Counts(part)[i - 1] != 0 && (lib.Counts(part)[i - 1] != usual.Counts(part)[i - 1] ||
+                                            lib.Defs(part)[i - 1] != usual.Defs(part)[i - 1]);
+  };
+  QString list;
+  for (int n = 1; n <= 12; ++n) {
+    tLibraryPart part;
+    if (!ExerciseLibraryPart(n, part)) continue;
+    std::vector<int> asked;
+    const int first = ExTraits(n).FirstCustomItem;
+    if (const tChordExSetupV5* c = setup.ChordSetup(n)) {
+      if (first < 1) continue;
+      for (int i = first; i <= kLibraryItems; ++i)
+        if (c->Items[i - 1] && own(part, i)) asked.push_back(i);
+    } else if (n == ex9MeloDict && setup.Ex9.ScaleNo < kMelodyScaleLimit) {
+      const int i = setup.Ex9.ScaleNo + 1;
+      if (i >= ExTraits(ex8ScaleID).FirstCustomItem && own(lpScales, i)) asked.push_back(i);
+    }
+    if (asked.empty()) continue;
+    if (!list.isEmpty()) list += QLatin1Char('\n');
+    list += LanguageBinder().ExerciseName(n) + QStringLiteral(": ");
+    for (size_t k = 0; k < asked.size(); ++k) {
+      if (k) list += QStringLiteral(", ");
+      list += LanguageText(5881) + QLatin1Char(' ') + QString::number(asked[k]);
+      const tString51* names = lib.Names(part);
+      if (names && !names[asked[k] - 1].Str().empty())
+        list += QStringLiteral(" \u201C") + QString::fromStdString(names[asked[k] - 1].Str()) + QStringLiteral("\u201D");
+    }
+  }
+  return list;
+}
+
+// A loaded set-up whose own custom items did not come with it (no items
+// file, one of another save or set-up, a damaged one) asks this computer's
+// items of those numbers: said once per file and run, naming them.
+void ReportItemsNotTaken(const std::string& fileName, tSetupItemsRead read, const tExerciseSetupV5& setup,
+                         const TToneDataV5& library) {
+  const std::string itemsFile = SetupItemsFileName(fileName);
+  if (itemsFile.empty()) return;
+  if (read == tSetupItemsRead::Damaged) {
+    ReportDamagedFileOnce(itemsFile,
+                          FormatDataText(DataLanguageText(5992, "The custom items file %s of this set-up is damaged"),
+                                         itemsFile),
+                          DataLanguageText(5993, "None of its items were taken. The set-up asks this computer's "
+                                                 "items of the same numbers:") +
+                              "\r\n" + HeldCustomItemList(setup, library).toStdString());
+    return;
+  }
+  const QString list = HeldCustomItemList(setup, library);
+  if (list.isEmpty()) return;
+  ReportDamagedFileOnce(itemsFile, DataLanguageText(5994, "This set-up came without its own custom items"),
+                        DataLanguageText(5995, "It asks custom items, and this computer's items of the same "
+                                               "numbers are used:") +
+                            "\r\n" + list.toStdString());
+}
+
 // Two items are the same when they sound and are spelled the same (the
 // fretboard strings and the name may differ).
 bool SameItem(const tFileChordV5& a, uint8_t count, const tBasicChord& def) {
@@ -86,13 +148,8 @@ bool SameItem(const tFileChordV5& a, uint8_t count, const tBasicChord& def) {
 }
 
 tLibraryPart PartOfKind(int kind) {
-  switch (kind) {
-    case 1: return lpChordTypes;
-    case 7: return lpInversions;
-    case 2: return lpIntervals;
-    case 8: return lpScales;
-    default: return lpProgressions;
-  }
+  const tCustomItemKind* k = CustomItemKindOf(kind);
+  return k ? k->Part : lpProgressions;
 }
 
 }  // namespace
@@ -103,7 +160,7 @@ std::vector<tHmtKernel::tSetupItemNote> tHmtKernel::TakeInSetupItems(tExerciseSe
   // The exercises asking each part's items, and the first that asks an item.
   auto asks = [&](int n, int item) {
     if (const tChordExSetupV5* c = setup.ChordSetup(n)) return c->Items[item - 1] != 0;
-    return n == ex9MeloDict && setup.Ex9.ScaleNo < 50 && setup.Ex9.ScaleNo + 1 == item;
+    return n == ex9MeloDict && setup.Ex9.ScaleNo < kMelodyScaleLimit && setup.Ex9.ScaleNo + 1 == item;
   };
   for (int p = lpChordTypes; p <= lpProgressions; ++p) {
     const auto part = tLibraryPart(p);
@@ -131,42 +188,48 @@ std::vector<tHmtKernel::tSetupItemNote> tHmtKernel::TakeInSetupItems(tExerciseSe
     };
     std::map<int, int> target;  // item number in the file -> here (0: left out)
     std::vector<const tFileChordV5*> elsewhere;
+    int first = 1;
+    for (int n : users) first = std::max(first, int(ExTraits(n).FirstCustomItem));
+    // The number an item equal to R has here (0: none): a set-up taken
+    // back and forth asks the items it brought in before there.
+    const auto heldAs = [&](const tFileChordV5& r) {
+      if (SameItem(r, counts[r.Index - 1], defs[r.Index - 1])) return int(r.Index);
+      for (int j = first; j <= kLibraryItems; ++j)
+        if (SameItem(r, counts[j - 1], defs[j - 1])) return j;
+      return 0;
+    };
+    // Intervals brought in serve this session only (they are not kept
+    // with the custom items), so nothing is said of them.
+    const bool kept = CustomItemKindOfPart(part).Saved;
     for (const tFileChordV5* r : mine) {
       const int i = r->Index;
-      if (SameItem(*r, counts[i - 1], defs[i - 1])) {
-        target[i] = i;
+      if (const int held = heldAs(*r)) {  // asked under its number here, without a word
+        target[i] = held;
       } else if (counts[i - 1] == 0) {
         place(*r, i);
         target[i] = i;
-        notes.push_back({firstAsking(i), i, r->Name.Str(), tSetupItemFate::BroughtIn, i});
+        if (kept) notes.push_back({firstAsking(i), i, r->Name.Str(), tSetupItemFate::BroughtIn, i});
       } else {
         elsewhere.push_back(r);
       }
     }
-    int first = 1;
-    for (int n : users) first = std::max(first, int(ExTraits(n).FirstCustomItem));
     for (const tFileChordV5* r : elsewhere) {
       const int i = r->Index;
       int found = 0;
-      for (int j = first; j <= kLibraryItems && !found; ++j)
-        if (SameItem(*r, counts[j - 1], defs[j - 1])) found = j;
-      if (found) {  // asked under its number here, without a word
-        target[i] = found;
-        continue;
-      }
       // A free place that the set-up's own items do not claim.
       for (int j = first; j <= kLibraryItems && !found; ++j)
         if (counts[j - 1] == 0 && !target.count(j) &&
             std::none_of(mine.begin(), mine.end(), [&](const tFileChordV5* m) { return m->Index == j; }))
           found = j;
       // A melody scale is numbered 1..50 in the set-up.
-      if (found > 50 && part == lpScales && asks(ex9MeloDict, i) &&
+      if (found > kMelodyScaleLimit && part == lpScales && asks(ex9MeloDict, i) &&
           std::none_of(users.begin(), users.end(), [&](int n) { return n != ex9MeloDict && asks(n, i); }))
         found = 0;
       if (found) place(*r, found);
       target[i] = found;
-      notes.push_back({firstAsking(i), i, r->Name.Str(), found ? tSetupItemFate::BroughtInAs : tSetupItemFate::LeftOut,
-                       found});
+      if (kept || !found)
+        notes.push_back({firstAsking(i), i, r->Name.Str(),
+                         found ? tSetupItemFate::BroughtInAs : tSetupItemFate::LeftOut, found});
     }
     // The set-up asks each item under its number here.
     for (int n : users) {
@@ -180,9 +243,9 @@ std::vector<tHmtKernel::tSetupItemNote> tHmtKernel::TakeInSetupItems(tExerciseSe
         // window does.
         if (std::none_of(std::begin(c->Items), std::end(c->Items), [](uint8_t b) { return b != 0; }))
           c->Items[0] = 1;
-      } else if (n == ex9MeloDict && setup.Ex9.ScaleNo < 50) {
+      } else if (n == ex9MeloDict && setup.Ex9.ScaleNo < kMelodyScaleLimit) {
         const auto t = target.find(setup.Ex9.ScaleNo + 1);
-        if (t != target.end()) setup.Ex9.ScaleNo = uint8_t(t->second > 0 && t->second <= 50 ? t->second - 1 : 0);
+        if (t != target.end()) setup.Ex9.ScaleNo = uint8_t(t->second > 0 && t->second <= kMelodyScaleLimit ? t->second - 1 : 0);
       }
     }
   }
@@ -208,7 +271,7 @@ std::vector<std::pair<int, int>> tHmtKernel::MissingCustomItems(const tExerciseS
       // Scale numbers 0..49 name scale item number + 1; from 50 on the melody
       // follows a chord progression, which needs no custom scale.
       const int item = setup.Ex9.ScaleNo + 1;
-      if (setup.Ex9.ScaleNo < 50 && item >= ExTraits(ex8ScaleID).FirstCustomItem && counts[item - 1] == 0)
+      if (setup.Ex9.ScaleNo < kMelodyScaleLimit && item >= ExTraits(ex8ScaleID).FirstCustomItem && counts[item - 1] == 0)
         missing.emplace_back(n, item);
     }
   }
@@ -261,9 +324,11 @@ bool tHmtKernel::LoadExerciseSetup(const std::string& fileName, bool silent) {
   // against a copy of the library, which is taken only with the set-up.
   std::vector<tSetupItemNote> itemNotes;
   std::unique_ptr<TToneDataV5> library;
+  tSetupItemsRead itemsRead = tSetupItemsRead::None;
   if (loaded) {
     std::vector<tFileChordV5> items;
-    if (LoadSetupItems(fileName, items)) {
+    itemsRead = ReadSetupItems(fileName, items);
+    if (itemsRead == tSetupItemsRead::Taken) {
       library = std::make_unique<TToneDataV5>(ToneData);
       itemNotes = TakeInSetupItems(loadedSetup, *library, items);
     }
@@ -290,7 +355,7 @@ bool tHmtKernel::LoadExerciseSetup(const std::string& fileName, bool silent) {
     if (library && std::memcmp(library.get(), &ToneData, sizeof ToneData) != 0) {
       ToneData = *library;
       // Items brought in are kept (a tutor's library stays the tutor's).
-      if (!tutorMode) CustomItemsModified = !(RightCustomItems && SaveCustomItems(ToneData));
+      if (!tutorMode) CustomItemsModified = !(RightCustomItems && SaveLibraryItems());
     }
   } else if (silent) {
     // A set-up file that is there but could not be taken (cut short,
@@ -320,21 +385,22 @@ bool tHmtKernel::LoadExerciseSetup(const std::string& fileName, bool silent) {
   // Also after a silent load: a set-up chosen in the start dialog is loaded
   // silently when its exercise begins.
   if (loaded) {
-    ReportSetupItemNotes(itemNotes);
+    if (itemsRead == tSetupItemsRead::Taken) ReportSetupItemNotes(itemNotes);
+    else ReportItemsNotTaken(fileName, itemsRead, ExerciseSetup, ToneData);
     ReportMissingCustomItems(MissingCustomItems(ExerciseSetup, ToneData));
   }
   return loaded;
 }
 
 bool tHmtKernel::SaveExerciseSetup(const std::string& fileName, bool version4) {
-  if (!SaveExerciseFile(fileName, ExerciseSetup, version4)) {
+  // The custom items it asks go beside it, so that another computer asks
+  // these and not its own items of the same numbers.
+  bool itemsSaved = false;
+  if (!SaveExerciseFileWithItems(fileName, ExerciseSetup, version4, &ToneData, &itemsSaved)) {
     ShowErrorBox("Error saving Exercise setup", std::string());
     return false;
   }
-  // The custom items it asks go beside it, so that another computer asks
-  // these and not its own items of the same numbers.
-  if (!SaveSetupItems(fileName, ExerciseSetup, ToneData))
-    ShowErrorBox(Text(5982), SetupItemsFileName(fileName));
+  if (!itemsSaved) ShowErrorBox(Text(5982), SetupItemsFileName(fileName));
   if (version4) Prompts().ShowTip(1, false, false);
   SetupFileName = fileName;
   SetupModified = false;
@@ -342,6 +408,13 @@ bool tHmtKernel::SaveExerciseSetup(const std::string& fileName, bool version4) {
   SetWindowCaption(SetupFileCaption(SetupFileName));
   if (CurrentUser) CurrentUser->User.NamedSetup = IsAutosaveFile(SetupFileName) ? 0 : 1;
   return true;
+}
+
+bool tHmtKernel::SaveLibraryItems() {
+  std::vector<tMovedCustomItem> moved;
+  const bool saved = SaveCustomItems(ToneData, &moved);
+  MoveSetupItems(ExerciseSetup, moved);
+  return saved;
 }
 
 void tHmtKernel::ApplySetupToExercises(uint16_t mask, int32_t questionCount) {

@@ -931,6 +931,15 @@ const char* const kLanguageTableText = R"TABLE(
 5980 V
 5981 V
 5982 V
+5990 V
+5991 V
+5992 V
+5993 V
+5994 V
+5995 V
+5996 V
+5997 V
+5998 V
 6000 V
 6001 V
 6002 V

@@ -323,7 +323,7 @@ void TMelodyOps::Button_AddCustomScaleClick() {
       break;
     }
   if (slot == 0) return;  // every slot is used
-  if (slot < 50 && EditScaleWithChordEditor(slot)) {
+  if (slot < kMelodyScaleLimit && EditScaleWithChordEditor(slot)) {
     LibraryChanged = true;
     const int before = ComboBox_Scale->count() - 6;
     ComboBox_Scale->insertItem(before, QString::fromStdString(WorkScales.Names[slot - 1].Str()), slot - 1);

@@ -91,7 +91,7 @@ bool CheckRhythm(int exercise, const TRhythmExSetupV5& r, std::string& why) {
 
 bool CheckMelody(const TMelodyExSetupV5& m, const TToneDataV5& library, std::string& why) {
   if (m.NumTones < 2) return Fail(why, "a melody needs at least two tones");
-  if (m.ScaleNo < 50) {
+  if (m.ScaleNo < kMelodyScaleLimit) {
     if (const_cast<TToneDataV5&>(library).Counts(lpScales)[m.ScaleNo] == 0)
       return Fail(why, "scale " + std::to_string(m.ScaleNo + 1) + " is not in the library");
   } else if (m.ScaleNo > 55) {

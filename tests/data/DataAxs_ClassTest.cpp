@@ -4,6 +4,7 @@
 #include <cstddef>
 
 #include "DataAxsStoreFixture.h"
+#include "data/DataModule.h"
 
 using namespace hmdata;
 
@@ -112,8 +113,8 @@ TEST(DataAxsClass, CustomItemsLoadOnlyFromTheFirstCustomItemOn) {
   EXPECT_EQ(lib->Inversions.Names[26], before.Inversions.Names[26]);
   EXPECT_EQ(lib->Progressions.Count[0], 2);
   EXPECT_EQ(lib->Progressions.Defs[0][1].Tone, 51);
-  EXPECT_EQ(StoredItemCounts[0][27], 3);  // chord types
-  EXPECT_EQ(StoredItemCounts[3][31], 4);  // scales
+  EXPECT_EQ(DataModule().CustomItems.StoredCounts[0][27], 3);  // chord types
+  EXPECT_EQ(DataModule().CustomItems.StoredCounts[3][31], 4);  // scales
 }
 
 // A damaged custom items file is named once, with what was done; every
@@ -221,4 +222,53 @@ TEST(DataAxsClass, ASaveKeepsWhatAnotherProgramSavedSinceItLoaded) {
   ASSERT_TRUE(SaveCustomItems(*a));
   EXPECT_EQ(StoredChordType(29).ToneCount, 0);
   EXPECT_EQ(StoredChordType(28).Name.Str(), "A's 28");
+}
+
+// A class file or custom-items file that ends in an incomplete record is
+// repaired when read: the incomplete bytes go to "<file>.torn", every whole
+// record stays, and the next start finds the file whole (named once).
+TEST(DataAxsClass, ACutClassOrCustomItemsFileIsRepairedAndNamedOnce) {
+  struct Case {
+    const char* name;
+    std::string (*path)();
+    size_t record;
+    std::function<void()> load;
+    const char* said;
+  };
+  const Case cases[] = {
+      {"class file", ClassFilePath, 44, [] { LoadClassList(); }, "incomplete last record was left out"},
+      {"custom items", CustomItemsFilePath, 106, [] { auto lib = Library(); LoadCustomItems(*lib); },
+       "Damaged records left out: 1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FreshDataStore("cut-repaired");
+    std::vector<uint8_t> b(2 * c.record + 20, 0);
+    if (c.record == 44) {
+      b[0] = 3, Put16(b, 40, 7);          // class "abc"... id 7
+      b[44] = 2, Put16(b, 44 + 40, 8);    // id 8
+    } else {
+      b[0] = 1, b[1] = 3, Put16(b, 2, 28);
+      b[106] = 8, b[107] = 4, Put16(b, 108, 33);
+    }
+    for (size_t i = 2 * c.record; i < b.size(); ++i) b[i] = uint8_t(0xA0 + i % 7);
+    WriteBytes(c.path(), b);
+    TScriptedMessageBoxes boxes;
+    c.load();
+    ASSERT_EQ(boxes.Shown.size(), 1u);
+    EXPECT_TRUE(boxes.Shown[0].Message.contains(c.said)) << boxes.Shown[0].Message.toStdString();
+    EXPECT_TRUE(boxes.Shown[0].Message.contains(QString::fromStdString(c.path() + ".torn")));
+    EXPECT_EQ(ReadBytes(c.path()), std::vector<uint8_t>(b.begin(), b.begin() + long(2 * c.record)));
+    EXPECT_EQ(ReadBytes(c.path() + ".torn"), std::vector<uint8_t>(b.begin() + long(2 * c.record), b.end()));
+    // The next start (a new run) says nothing more.
+    RenewDataModule();
+    hmtest::ForgetLoadedDataLists();
+    c.load();
+    EXPECT_EQ(boxes.Shown.size(), 1u);
+  }
+  // Both whole records are still read.
+  auto lib = Library();
+  LoadCustomItems(*lib);
+  EXPECT_EQ(lib->ChordTypes.Count[27], 3);
+  EXPECT_EQ(lib->Scales.Count[32], 4);
 }

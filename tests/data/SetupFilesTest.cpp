@@ -8,7 +8,10 @@
 #include <QFileInfo>
 
 #include <cstring>
+#include <functional>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <memory>
 #include <vector>
 #include <zlib.h>
@@ -54,6 +57,13 @@ std::string WriteFixture(const std::string& name, const Bytes& b) {
 }
 
 int64_t FileSize(const std::string& path) { return QFileInfo(QString::fromStdString(path)).size(); }
+
+Bytes ReadBytesOf(const std::string& path) {
+  QFile f(QString::fromStdString(path));
+  if (!f.open(QIODevice::ReadOnly)) return {};
+  const QByteArray b = f.readAll();
+  return Bytes(b.begin(), b.end());
+}
 
 class SetupFiles : public ::testing::Test {
  protected:
@@ -380,8 +390,9 @@ TEST_F(SetupFiles, Version4RhythmPartsCarryTheTwoProgramOptions) {
   ProgramSettingsRec = kept;
 }
 
-// The custom items a set-up asks lie beside it: "HmItems1", their number,
-// the CRC-32 of the set-up file's bytes, then 106-byte item records.
+// The custom items a set-up asks lie beside it: "HmItems2", their number,
+// the CRC-32 of the set-up record, the CRC-32 of those 16 bytes and the
+// records, then 106-byte item records.
 TEST_F(SetupFiles, CustomItemsBesideTheSetupFromTheirLayout) {
   // Chord progressions are all custom items: none asked here.
   tExerciseSetupV5 plain = DefaultExerciseSetup();
@@ -389,16 +400,15 @@ TEST_F(SetupFiles, CustomItemsBesideTheSetupFromTheirLayout) {
   tExerciseSetupV5 teacher = plain;
   teacher.Ex1.Items[27] = 1;  // chord type 28
   const std::string path = Dir("items") + "/Lesson.hmt";
-  ASSERT_TRUE(SaveExerciseFile(path, teacher, false));
   Bytes setupBytes(1579);
   std::memcpy(setupBytes.data(), &teacher, 1579);
   const uint32_t crc = uint32_t(crc32(0L, setupBytes.data(), 1579));
 
-  Bytes b(16 + 106, 0);
-  std::memcpy(b.data(), "HmItems1", 8);
+  Bytes b(20 + 106, 0);
+  std::memcpy(b.data(), "HmItems2", 8);
   b[8] = 1;
   for (int i = 0; i < 4; ++i) b[12 + i] = uint8_t(crc >> (8 * i));
-  uint8_t* r = b.data() + 16;
+  uint8_t* r = b.data() + 20;
   r[0] = 1;    // chord types
   r[1] = 3;    // three tones
   r[2] = 28;   // item 28
@@ -406,8 +416,20 @@ TEST_F(SetupFiles, CustomItemsBesideTheSetupFromTheirLayout) {
   for (int t = 0; t < 3; ++t) r[6 + 4 * t] = uint8_t(tones[t]);
   r[54] = 12;
   std::memcpy(r + 55, "Teacher's 28", 12);
+  const auto withCheck = [](Bytes f) {
+    uLong c = crc32(0L, f.data(), 16);
+    c = crc32(c, f.data() + 20, uInt(f.size() - 20));
+    for (int i = 0; i < 4; ++i) f[16 + i] = uint8_t(c >> (8 * i));
+    return f;
+  };
+  b = withCheck(b);
   const std::string items = path + ".items";
   ASSERT_EQ(SetupItemsFileName(path), items);
+  const auto put = [&](const Bytes& bytes) {
+    QFile out(QString::fromStdString(items));
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    out.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size()));
+  };
 
   // Our writer writes exactly this for a library holding that chord.
   auto lib = std::make_unique<TToneDataV5>(DefaultItemLibrary());
@@ -415,7 +437,9 @@ TEST_F(SetupFiles, CustomItemsBesideTheSetupFromTheirLayout) {
   lib->ChordTypes.Defs[27] = tBasicChord{};
   for (int t = 0; t < 3; ++t) lib->ChordTypes.Defs[27][size_t(t)].Tone = tones[t];
   lib->ChordTypes.Names[27].Assign("Teacher's 28");
-  ASSERT_TRUE(SaveSetupItems(path, teacher, *lib));
+  bool itemsSaved = false;
+  ASSERT_TRUE(SaveExerciseFileWithItems(path, teacher, false, lib.get(), &itemsSaved));
+  EXPECT_TRUE(itemsSaved);
   QFile f(QString::fromStdString(items));
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
   const QByteArray written = f.readAll();
@@ -423,36 +447,103 @@ TEST_F(SetupFiles, CustomItemsBesideTheSetupFromTheirLayout) {
   EXPECT_EQ(Bytes(written.begin(), written.end()), b);
 
   std::vector<tFileChordV5> read;
-  ASSERT_TRUE(LoadSetupItems(path, read));
+  ASSERT_EQ(ReadSetupItems(path, read), tSetupItemsRead::Taken);
   ASSERT_EQ(read.size(), 1u);
   EXPECT_EQ(read[0].Index, 28);
   EXPECT_EQ(read[0].Name.Str(), "Teacher's 28");
   EXPECT_EQ(read[0].Definition[2].Tone, 68);
 
-  // Damaged or foreign items files are not used.
+  // What a save cut short leaves behind the records does not matter.
+  Bytes longer = b;
+  longer.resize(b.size() + 106, 0xEE);
+  put(longer);
+  EXPECT_EQ(ReadSetupItems(path, read), tSetupItemsRead::Taken);
+
+  // Damaged or foreign items files are not used, none of their items.
   struct Case {
     const char* name;
     size_t at;
     uint8_t value;
+    bool recheck;  // the file's own check value made to fit again
+    tSetupItemsRead read;
   };
-  for (const Case& c : {Case{"another mark", 0, 'h'}, Case{"a count that does not fit", 8, 2},
-                        Case{"the check value of other set-up bytes", 12, uint8_t(~b[12])}}) {
+  for (const Case& c : {Case{"another mark", 0, 'h', false, tSetupItemsRead::Damaged},
+                        Case{"a count that does not fit", 8, 2, false, tSetupItemsRead::Damaged},
+                        Case{"a tone changed", 20 + 6 + 4, 65, false, tSetupItemsRead::Damaged},
+                        Case{"pitch 255", 20 + 6 + 8, 255, false, tSetupItemsRead::Damaged},
+                        Case{"a name of 255 bytes", 20 + 54, 255, false, tSetupItemsRead::Damaged},
+                        Case{"a built-in item's number", 20 + 2, 3, true, tSetupItemsRead::Damaged},
+                        Case{"13 tones", 20 + 1, 13, true, tSetupItemsRead::Damaged},
+                        Case{"the check value of another set-up", 12, uint8_t(~b[12]), true,
+                             tSetupItemsRead::OtherSetup}}) {
     SCOPED_TRACE(c.name);
     Bytes bad = b;
     bad[c.at] = c.value;
-    QFile out(QString::fromStdString(items));
-    ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    out.write(reinterpret_cast<const char*>(bad.data()), qint64(bad.size()));
-    out.close();
-    EXPECT_FALSE(LoadSetupItems(path, read));
+    if (c.recheck) bad = withCheck(bad);
+    put(bad);
+    EXPECT_EQ(ReadSetupItems(path, read), c.read);
     EXPECT_TRUE(read.empty());
+    EXPECT_FALSE(LoadSetupItems(path, read));
   }
 
+  // An items file of an earlier version ("HmItems1": no check value of its
+  // own) is still read.
+  Bytes v1(16 + 106);
+  std::memcpy(v1.data(), b.data(), 16);
+  std::memcpy(v1.data(), "HmItems1", 8);
+  std::memcpy(v1.data() + 16, b.data() + 20, 106);
+  put(v1);
+  EXPECT_EQ(ReadSetupItems(path, read), tSetupItemsRead::Taken);
+
   // A set-up that asks no custom item leaves no items file behind.
-  ASSERT_TRUE(SaveExerciseFile(path, plain, false));
-  ASSERT_TRUE(SaveSetupItems(path, plain, *lib));
+  ASSERT_TRUE(SaveExerciseFileWithItems(path, plain, false, lib.get(), &itemsSaved));
+  EXPECT_TRUE(itemsSaved);
   EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(items)));
-  EXPECT_FALSE(LoadSetupItems(path, read));
+  EXPECT_EQ(ReadSetupItems(path, read), tSetupItemsRead::None);
+}
+
+// The items file is stamped with the set-up record this program wrote, not
+// with what the set-up file holds when the items are written.
+TEST_F(SetupFiles, ItemsBelongToTheSetupTheirSaveWrote) {
+  tExerciseSetupV5 mine = DefaultExerciseSetup();
+  mine.Ex1.Items[27] = 1;
+  auto lib = std::make_unique<TToneDataV5>(DefaultItemLibrary());
+  lib->ChordTypes.Count[27] = 3;
+  lib->ChordTypes.Names[27].Assign("Mine");
+  const std::string path = Dir("stamp") + "/Lesson.hmt";
+  ASSERT_TRUE(SaveExerciseFileWithItems(path, mine, false, lib.get()));
+  const Bytes items = ReadBytesOf(path + ".items");
+  ASSERT_GE(items.size(), 20u);
+  Bytes setupBytes(1579);
+  std::memcpy(setupBytes.data(), &mine, 1579);
+  EXPECT_EQ(uint32_t(items[12] | items[13] << 8 | items[14] << 16 | uint32_t(items[15]) << 24),
+            uint32_t(crc32(0L, setupBytes.data(), 1579)));
+}
+
+// Temporary files that killed saves left beside a set-up go at the next
+// save or load, those of programs that still run stay.
+TEST_F(SetupFiles, TemporaryFilesOfProgramsNoLongerRunningAreRemoved) {
+  const pid_t gone = ::fork();
+  if (gone == 0) ::_exit(0);
+  ASSERT_EQ(::waitpid(gone, nullptr, 0), gone);
+  const std::string dir = Dir("stale");
+  const std::string path = dir + "/Lesson.hmt";
+  const std::string dead = path + "." + std::to_string(gone) + ".tmp";
+  const std::string deadItems = path + ".items." + std::to_string(gone) + ".tmp";
+  const std::string running = path + "." + std::to_string(::getppid()) + ".tmp";
+  const std::string other = dir + "/Other.hmt." + std::to_string(gone) + ".tmp";
+  for (const auto& step : {std::function<void()>([&] { ASSERT_TRUE(SaveExerciseFile(path, setup = DefaultExerciseSetup(), false)); }),
+                           std::function<void()>([&] { LoadExerciseFile(path, setup, true); })}) {
+    for (const std::string& f : {dead, deadItems, running, other}) {
+      QFile out(QString::fromStdString(f));
+      ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    }
+    step();
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(dead)));
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(deadItems)));
+    EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(running)));
+    EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(other))) << "another set-up's";
+  }
 }
 
 TEST(SetupFileNames, CommonMarkExpandsOnlyAsAPrefixInsideTheFolder) {

@@ -373,3 +373,154 @@ TEST(TwoPrograms, SimultaneousFirstStartsShowNoError) {
 }
 
 }  // namespace
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// New custom items: both programs make new chord types at the first place
+// their own copy of the library has free (as the item editor does), now
+// and then change one they made, and reload the library every few saves.
+// Each program tells the number its library holds the item under after
+// the save; that is where the file must hold it.
+
+int FreeChordType(const TToneDataV5& lib) {
+  for (int i = 28; i <= kLibraryItems; ++i)
+    if (lib.ChordTypes.Count[i - 1] == 0) return i;
+  return 0;
+}
+
+int HeldAt(const TToneDataV5& lib, const std::string& name) {
+  for (int i = 28; i <= kLibraryItems; ++i)
+    if (lib.ChordTypes.Count[i - 1] && lib.ChordTypes.Names[i - 1].Str() == name) return i;
+  return 0;
+}
+
+TEST(TwoPrograms, NewCustomItemsNeverTakeAnotherProgramsNumber) {
+  int acked = 0, lost = 0;
+  const auto nameOf = [](int p, int made) { return "p" + std::to_string(p) + "s" + std::to_string(made); };
+  for (int round = 0; round < Rounds(); ++round) {
+    FreshDataStore("two-new-items");
+    const TTwoRuns runs = RunTwoPrograms([round, nameOf](int p, int fd) {
+      auto lib = std::make_unique<TToneDataV5>(DefaultItemLibrary());
+      LoadCustomItems(*lib);
+      unsigned seed = unsigned(round * 7919 + p * 104729 + 1);
+      std::vector<int> made;  // the saves that made this program's items
+      for (int s = 0; s < Saves(); ++s) {
+        const int roll = int(::rand_r(&seed) % 6);
+        if (roll == 0) {
+          *lib = DefaultItemLibrary();
+          LoadCustomItems(*lib);
+        }
+        int madeAt = s, at = 0;
+        // Each makes at most 40 (both fit in the 93 places of the part).
+        if ((roll == 1 || made.size() >= 40) && !made.empty()) {
+          madeAt = made[size_t(::rand_r(&seed)) % made.size()];
+          at = HeldAt(*lib, nameOf(p, madeAt));
+        } else {
+          at = FreeChordType(*lib);
+        }
+        if (at == 0) continue;
+        lib->ChordTypes.Count[at - 1] = 3;
+        lib->ChordTypes.Defs[at - 1][1].Tone = int8_t(60 + s % 12);
+        lib->ChordTypes.Names[at - 1].Assign(nameOf(p, madeAt));
+        if (!SaveCustomItems(*lib)) continue;
+        if (madeAt == s) made.push_back(s);
+        // The number this program now knows the item by, and its version.
+        Ack(fd, int64_t(HeldAt(*lib, nameOf(p, madeAt))) << 40 | int64_t(madeAt) << 16 | (s % 12));
+      }
+    });
+    auto lib = std::make_unique<TToneDataV5>(DefaultItemLibrary());
+    ASSERT_TRUE(LoadCustomItems(*lib));
+    for (int p = 0; p < 2; ++p) {
+      EXPECT_EQ(runs.Boxes[p], 0) << runs.FirstBox[p];
+      acked += int(runs.Acked[p].size());
+      std::map<int, std::pair<int, int>> last;  // made by save -> (number, tone)
+      for (int64_t v : runs.Acked[p]) last[int(v >> 16 & 0xFFFFFF)] = {int(v >> 40), int(v & 0xFF)};
+      for (const auto& [madeAt, held] : last) {
+        const int at = held.first;
+        const bool kept = at >= 28 && lib->ChordTypes.Count[at - 1] == 3 &&
+                          lib->ChordTypes.Names[at - 1].Str() == nameOf(p, madeAt) &&
+                          lib->ChordTypes.Defs[at - 1][1].Tone == int8_t(60 + held.second);
+        // Each acknowledged change of an item counts.
+        if (!kept)
+          lost += int(std::count_if(runs.Acked[p].begin(), runs.Acked[p].end(),
+                                    [&](int64_t v) { return int(v >> 16 & 0xFFFFFF) == madeAt; }));
+        EXPECT_TRUE(kept) << "round " << round << ": item " << nameOf(p, madeAt) << " at " << at << " holds "
+                          << (at >= 28 ? lib->ChordTypes.Names[at - 1].Str() : std::string("-"));
+      }
+    }
+  }
+  Tell("new custom items", acked, lost);
+}
+
+}  // namespace
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// One set-up and its items file saved by two programs at once: each saves
+// the shared lesson with its own version in exercise 4's tempo and a chord
+// type 28 named after that version, then reads the pair back. A reader
+// never takes one save's set-up with another save's items, and after both
+// programs are done the pair on disk is one save's.
+
+// The version of the items read beside the set-up, 0 when none were taken.
+int ReadPair(const std::string& name, int& setupVersion) {
+  // The set-up read before and after the items: the same set-up all along
+  // (another save in between is read again).
+  std::vector<tFileChordV5> items;
+  bool taken = false;
+  for (int before = -2; before != setupVersion;) {
+    before = StoredVersion(ExpandCommonPath(name));
+    taken = LoadSetupItems(name, items);
+    setupVersion = StoredVersion(ExpandCommonPath(name));
+  }
+  if (!taken) return 0;
+  for (const auto& item : items)
+    if (item.Kind == 1 && item.Index == 28) return std::atoi(item.Name.Str().c_str() + 1);
+  return 0;
+}
+
+TEST(TwoPrograms, SetupAndItsItemsAreNeverMispaired) {
+  const std::string shared = "$$COMMON$$/Pair.hmt";
+  int saves = 0, mispaired = 0, unpaired = 0, endsMispaired = 0;
+  for (int round = 0; round < Rounds(); ++round) {
+    FreshDataStore("two-pair");
+    const TTwoRuns runs = RunTwoPrograms([&](int p, int fd) {
+      auto lib = std::make_unique<TToneDataV5>(DefaultItemLibrary());
+      tExerciseSetupV5 setup = DefaultExerciseSetup();
+      setup.Ex1.Items[27] = 1;
+      for (int s = 0; s < Saves(); ++s) {
+        const int version = (p + 1) * 10000 + s + 1;
+        setup.Ex4.Tempo = int16_t(version % 30000);
+        lib->ChordTypes.Count[27] = 3;
+        lib->ChordTypes.Names[27].Assign("v" + std::to_string(version % 30000));
+        if (!SaveExerciseFileWithItems(shared, setup, false, lib.get())) continue;
+        int setupVersion = 0;
+        const int itemsVersion = ReadPair(shared, setupVersion);
+        Ack(fd, int64_t(setupVersion) << 32 | uint32_t(itemsVersion));
+      }
+    });
+    for (int p = 0; p < 2; ++p) {
+      EXPECT_EQ(runs.Boxes[p], 0) << runs.FirstBox[p];
+      saves += int(runs.Acked[p].size());
+      for (int64_t v : runs.Acked[p]) {
+        const int setupVersion = int(v >> 32), itemsVersion = int(v & 0xFFFFFFFF);
+        if (itemsVersion == 0) ++unpaired;
+        else if (itemsVersion != setupVersion) ++mispaired;
+      }
+    }
+    int setupVersion = 0;
+    const int itemsVersion = ReadPair(shared, setupVersion);
+    if (itemsVersion != setupVersion) ++endsMispaired;
+    EXPECT_EQ(itemsVersion, setupVersion) << "round " << round << ": the pair left on disk";
+  }
+  std::cout << "[two programs] set-up and items: " << Rounds() << " rounds x 2 programs x " << Saves() << " saves, "
+            << saves << " read back, " << mispaired << " mispaired, " << unpaired << " without items; "
+            << endsMispaired << " rounds ended on a mispaired or unpaired pair\n";
+  RecordProperty("setup_items_mispaired", mispaired);
+  EXPECT_EQ(mispaired, 0);
+  EXPECT_EQ(unpaired, 0);
+}
+
+}  // namespace

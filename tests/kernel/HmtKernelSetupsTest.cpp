@@ -350,12 +350,19 @@ TEST_F(KernelSetupsCustomItems, LoadingSaysOnceWhichWereLeftOutAndKeepsThem) {
   kernel->SetupFileName.clear();
   EXPECT_TRUE(kernel->LoadExerciseSetup(file, true));
   EXPECT_EQ(boxes.Shown.size(), 1u);
-  // Where the items exist nothing is said.
+  // Where the items exist this computer's are asked: the set-up came
+  // without its own (no items file beside it), which is said once.
   boxes.Shown.clear();
   kernel->ToneData.ChordTypes.Count[27] = 4;
   kernel->ToneData.Scales.Count[32] = 7;
   kernel->ToneData.Scales.Count[33] = 7;
   kernel->ToneData.Progressions.Count[35] = 3;
+  EXPECT_TRUE(kernel->LoadExerciseSetup(file, false));
+  ASSERT_EQ(boxes.Shown.size(), 1u);
+  EXPECT_EQ(boxes.Shown[0].Caption, "This set-up came without its own custom items");
+  for (const char* item : {"28", "33", "34", "36"})
+    EXPECT_TRUE(boxes.Shown[0].Message.contains(item)) << item << ": " << boxes.Shown[0].Message.toStdString();
+  boxes.Shown.clear();
   EXPECT_TRUE(kernel->LoadExerciseSetup(file, false));
   EXPECT_TRUE(boxes.Shown.empty());
 }
@@ -465,7 +472,8 @@ TEST_F(KernelSetupsCustomItems, AnItemWithoutAFreePlaceIsLeftOutAndNamed) {
   EXPECT_TRUE(boxes.Shown[0].Message.contains("Teacher's 28"));
   EXPECT_TRUE(boxes.Shown[0].Message.contains("left out"));
 
-  // Items of a set-up file saved again elsewhere without them are not used.
+  // Items of a set-up file saved again elsewhere without them are not
+  // used: this computer's item of that number is, which is said.
   tExerciseSetupV5 again = DefaultExerciseSetup();
   again.Ex1.Items[27] = 1;
   again.Ex1.Items[0] = 0;
@@ -474,5 +482,129 @@ TEST_F(KernelSetupsCustomItems, AnItemWithoutAFreePlaceIsLeftOutAndNamed) {
   kernel->SetupFileName.clear();
   ASSERT_TRUE(kernel->LoadExerciseSetup(file, false));
   EXPECT_EQ(kernel->ExerciseSetup.Ex1.Items[27], 1);
+  ASSERT_EQ(boxes.Shown.size(), 1u);
+  EXPECT_EQ(boxes.Shown[0].Caption, "This set-up came without its own custom items");
+  EXPECT_TRUE(boxes.Shown[0].Message.contains("item 28 \u201Cmine\u201D")) << boxes.Shown[0].Message.toStdString();
+}
+
+namespace {
+// The teacher's computer saves a lesson asking chord type 28 (and, when
+// Interval is set, custom interval 38) with its items beside it.
+std::string SaveTeachersLesson(tHmtKernel& kernel, bool interval = false) {
+  kernel.ToneData = DefaultItemLibrary();
+  Chord(kernel.ToneData, 28, "Teacher's 28", 4, 8);
+  kernel.ExerciseSetup = DefaultExerciseSetup();
+  kernel.ExerciseSetup.Ex1.Items[27] = 1;
+  if (interval) {
+    kernel.ToneData.Intervals.Count[37] = 2;
+    kernel.ToneData.Intervals.Defs[37][1].Tone = 13;
+    kernel.ToneData.Intervals.Names[37].Assign("Teacher's interval");
+    kernel.ExerciseSetup.Ex2.Items[37] = 1;
+  }
+  const std::string file = DocumentsFolder + "Lesson.hmt";
+  EXPECT_TRUE(kernel.SaveExerciseSetup(file, false));
+  return file;
+}
+}  // namespace
+
+// A set-up taken back and forth asks the items it brought in before where
+// they are now, and is not brought in again; a custom interval (not kept
+// with the custom items) is not said to be brought in.
+TEST_F(KernelSetupsCustomItems, AnItemHeldUnderAnotherNumberIsAskedThere) {
+  StoreAndTexts();
+  struct Case {
+    const char* name;
+    bool ownAt28;  // the student has an item of its own at 28
+  };
+  for (const Case& c : {Case{"28 empty here", false}, Case{"28 another item here", true}}) {
+    SCOPED_TRACE(c.name);
+    const std::string file = SaveTeachersLesson(*kernel);
+    kernel->ToneData = DefaultItemLibrary();
+    if (c.ownAt28) Chord(kernel->ToneData, 28, "Student's 28", 5, 7);
+    Chord(kernel->ToneData, 40, "Brought in before", 4, 8);
+    kernel->RightCustomItems = true;
+    boxes.Shown.clear();
+    kernel->SetupFileName.clear();
+    ASSERT_TRUE(kernel->LoadExerciseSetup(file, false));
+    EXPECT_EQ(kernel->ExerciseSetup.Ex1.Items[39], 1);
+    EXPECT_EQ(kernel->ExerciseSetup.Ex1.Items[27], 0);
+    EXPECT_EQ(kernel->ToneData.ChordTypes.Count[27], c.ownAt28 ? 3 : 0) << "brought in again";
+    EXPECT_TRUE(boxes.Shown.empty()) << boxes.Shown[0].Caption.toStdString();
+  }
+
+  // The heading says what was done; the interval goes unmentioned.
+  const std::string file = SaveTeachersLesson(*kernel, true);
+  kernel->ToneData = DefaultItemLibrary();
+  boxes.Shown.clear();
+  kernel->SetupFileName.clear();
+  ASSERT_TRUE(kernel->LoadExerciseSetup(file, false));
+  ASSERT_EQ(boxes.Shown.size(), 1u);
+  EXPECT_EQ(boxes.Shown[0].Caption,
+            "This set-up was saved with custom items that this computer's item library did not hold. They were taken "
+            "into it as follows:");
+  EXPECT_TRUE(boxes.Shown[0].Message.contains("Teacher's 28"));
+  EXPECT_FALSE(boxes.Shown[0].Message.contains("interval")) << boxes.Shown[0].Message.toStdString();
+}
+
+// A damaged items file (a changed tone) is named once; nothing of it comes
+// into the library or the custom-items file.
+TEST_F(KernelSetupsCustomItems, ADamagedItemsFileIsNamedOnceAndNothingOfItIsTaken) {
+  StoreAndTexts();
+  const std::string file = SaveTeachersLesson(*kernel);
+  QFile items(QString::fromStdString(file + ".items"));
+  ASSERT_TRUE(items.open(QIODevice::ReadWrite));
+  QByteArray bytes = items.readAll();
+  ASSERT_GT(bytes.size(), 20 + 10);
+  bytes[20 + 6 + 4] = char(61);  // the second tone
+  items.seek(0);
+  items.write(bytes);
+  items.close();
+
+  kernel->ToneData = DefaultItemLibrary();
+  kernel->RightCustomItems = true;
+  const TToneDataV5 before = kernel->ToneData;
+  const auto customBefore = QFileInfo(QString::fromStdString(CustomItemsFilePath())).size();
+  boxes.Shown.clear();
+  ASSERT_TRUE(kernel->LoadExerciseSetup(file, false));
+  EXPECT_EQ(std::memcmp(&before, &kernel->ToneData, sizeof before), 0);
+  EXPECT_EQ(QFileInfo(QString::fromStdString(CustomItemsFilePath())).size(), customBefore);
+  ASSERT_GE(boxes.Shown.size(), 1u);
+  EXPECT_TRUE(boxes.Shown[0].Caption.contains(QString::fromStdString(file + ".items")))
+      << boxes.Shown[0].Caption.toStdString();
+  EXPECT_TRUE(boxes.Shown[0].Caption.contains("damaged"));
+  boxes.Shown.clear();
+  kernel->SetupFileName.clear();
+  ASSERT_TRUE(kernel->LoadExerciseSetup(file, false));
+  for (const auto& b : boxes.Shown) EXPECT_FALSE(b.Caption.contains("damaged")) << "named again";
+}
+
+// A new item whose number another program took meanwhile is saved under a
+// free number, and the set-up asks it there; the other program's item is
+// this program's under the old number.
+TEST_F(KernelSetupsCustomItems, ANewItemWhoseNumberWasTakenMovesAndTheSetupFollows) {
+  StoreAndTexts();
+  kernel->ToneData = DefaultItemLibrary();
+  ASSERT_TRUE(LoadCustomItems(kernel->ToneData));
+  // Another program saves its chord type 28.
+  {
+    auto other = std::make_unique<TToneDataV5>(DefaultItemLibrary());
+    TCustomItemStore otherProgram;
+    ASSERT_TRUE(otherProgram.Load(*other));
+    Chord(*other, 28, "Other's 28", 3, 7);
+    ASSERT_TRUE(otherProgram.Save(*other));
+  }
+  Chord(kernel->ToneData, 28, "Mine", 4, 7);
+  kernel->ExerciseSetup = DefaultExerciseSetup();
+  kernel->ExerciseSetup.Ex1.Items[27] = 1;
+  boxes.Shown.clear();
+  ASSERT_TRUE(kernel->SaveLibraryItems());
   EXPECT_TRUE(boxes.Shown.empty());
+  EXPECT_EQ(kernel->ToneData.ChordTypes.Names[27].Str(), "Other's 28");
+  EXPECT_EQ(kernel->ToneData.ChordTypes.Names[28].Str(), "Mine");
+  EXPECT_EQ(kernel->ExerciseSetup.Ex1.Items[27], 0);
+  EXPECT_EQ(kernel->ExerciseSetup.Ex1.Items[28], 1);
+  auto stored = std::make_unique<TToneDataV5>(DefaultItemLibrary());
+  ASSERT_TRUE(TCustomItemStore().Load(*stored));
+  EXPECT_EQ(stored->ChordTypes.Names[27].Str(), "Other's 28");
+  EXPECT_EQ(stored->ChordTypes.Names[28].Str(), "Mine");
 }

@@ -55,10 +55,12 @@ TEST(LanguageTables, GroupSizesAreThoseOfTheNumberTables) {
   // dictated rhythm (815); the notes on what the program did with the
   // user's data (5940 on); the data stores' repairs and deletions (5970 on):
   // three of a cut users file, three of a deletion of a user that failed,
-  // two of high scores taken back, five of a set-up's custom items.
+  // two of high scores taken back, five of a set-up's custom items; nine
+  // of custom items (5990 on): a new item with no place, a set-up's items
+  // damaged or missing, what a cut file left out.
   constexpr size_t kPackageMessages = 6;
   constexpr size_t kDataNotes = 15;
-  constexpr size_t kStoreRepairs = 3 + 3 + 2 + 5;
+  constexpr size_t kStoreRepairs = 3 + 3 + 2 + 5 + 9;
   EXPECT_EQ(LanguageTableNumbers(kLanguageStartup).size(),
             721u + 12 + 11 + 12 + 17 + kPackageMessages + 10 + 1 + 1 + kDataNotes + kStoreRepairs);
   EXPECT_EQ(LanguageTableNumbers(kLanguageSettings).size(), 53u + 39);

@@ -9,6 +9,7 @@
 #include "data/DataAxs_RecordIO.h"
 #include "data/DataAxs_Results.h"
 #include "data/DataAxs_Users.h"
+#include "data/DataModule.h"
 
 namespace hmtest {
 
@@ -24,6 +25,7 @@ inline void ForgetLoadedDataLists() {
   StatisticsDays = 6;
   SetDataWriteFault(nullptr);
   SetDataNow(nullptr);
+  RenewDataModule();
 }
 
 }  // namespace hmtest
