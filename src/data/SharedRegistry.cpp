@@ -140,7 +140,7 @@ void TIniFile::Save(const QString& text) {
   ::unlink(temp.c_str());
   int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
   if (fd >= 0) {
-    ::fchmod(fd, 0666);
+    ::fchmod(fd, existed ? (old.st_mode & 0777) : 0666);  // a store that is there keeps its mode
     const bool ok = WriteAll(fd, bytes) && ::fsync(fd) == 0;
     ::close(fd);
     if (ok && CheckedRename(temp, fileName_)) {
