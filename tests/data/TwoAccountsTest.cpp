@@ -18,6 +18,7 @@
 
 #include "DataAxsStoreFixture.h"
 #include "data/DataAxs.h"
+#include "data/DataAxs_SetupFiles.h"
 #include "data/DataAxs_StoreValues.h"
 #include "data/SharedRegistry.h"
 #include "support/OtherAccount.h"
@@ -201,6 +202,46 @@ std::vector<TLabStore> LabStores() {
          return ClassName(2 + i) == "Class " + std::to_string(2 + i);
        },
        true},
+      // Each save makes a new chord type and changes the first one.
+      {"custom items", [] { EnsureDataFiles(); },
+       [](int i) {
+         auto lib = std::make_unique<TToneDataV5>(DefaultItemLibrary());
+         if (!LoadCustomItems(*lib)) return false;
+         for (const int item : {28, 29 + i}) {
+           lib->ChordTypes.Count[item - 1] = 3;
+           lib->ChordTypes.Defs[item - 1][1].Tone = int8_t(60 + i % 12);
+           lib->ChordTypes.Names[item - 1].Assign((item == 28 ? "last " : "save ") + std::to_string(i));
+         }
+         return SaveCustomItems(*lib);
+       },
+       [](int i) {
+         auto lib = std::make_unique<TToneDataV5>(DefaultItemLibrary());
+         return LoadCustomItems(*lib) && lib->ChordTypes.Names[28 + i].Str() == "save " + std::to_string(i);
+       },
+       true},
+      // A shared lesson and the custom item it asks.
+      {"set-up with its items", [] { EnsureDataFiles(); },
+       [](int i) {
+         auto lib = std::make_unique<TToneDataV5>(DefaultItemLibrary());
+         lib->ChordTypes.Count[27] = 3;
+         lib->ChordTypes.Names[27].Assign("v" + std::to_string(i));
+         tExerciseSetupV5 setup = DefaultExerciseSetup();
+         setup.Ex1.Items[27] = 1;
+         setup.Ex4.Tempo = int16_t(100 + i);
+         bool itemsSaved = false;
+         return SaveExerciseFileWithItems("$$COMMON$$/Lab.hmt", setup, false, lib.get(), &itemsSaved) && itemsSaved;
+       },
+       [](int i) {
+         tExerciseSetupV5 setup = DefaultExerciseSetup();
+         std::vector<tFileChordV5> items;
+         if (!LoadExerciseFile("$$COMMON$$/Lab.hmt", setup, true) || setup.Ex4.Tempo != 100 + i ||
+             ReadSetupItems("$$COMMON$$/Lab.hmt", items) != tSetupItemsRead::Taken)
+           return false;
+         for (const auto& item : items)
+           if (item.Kind == 1 && item.Index == 28) return item.Name.Str() == "v" + std::to_string(i);
+         return false;
+       },
+       false},
       {"reg.ini",
        [] {
          CreateSharedRegistry();
