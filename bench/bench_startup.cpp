@@ -10,6 +10,8 @@
 
 #include "BenchLoad.h"
 #include "app/Program.h"
+#include "data/DataAxs_RecordIO.h"
+#include "data/DataAxs_Results.h"
 #include "ui/HarmonautMain.h"
 #include "ui/HarmonautMain_App.h"
 
@@ -127,8 +129,8 @@ double StartOnce(const std::string& root, double* cpuMs = nullptr) {
   return double(painted - t0) / 1000.0;
 }
 
-// Results of user 1 as the results file stores them: a 294-byte head and
-// its answer items of 56 bytes each.
+// Results of user 1 as the results file stores them: a 294-byte head (its
+// check value in the last four bytes) and its answer items of 56 bytes each.
 void WriteResults(const std::string& file, int count) {
   std::ofstream f(file, std::ios::binary | std::ios::trunc);
   const double now = double(std::time(nullptr)) / 86400.0 + 25569.0;  // TDateTime
@@ -150,7 +152,7 @@ void WriteResults(const std::string& file, int count) {
     std::memcpy(&head[136], &correct, 2);
     std::memcpy(&head[138], &asked, 2);
     std::memcpy(&head[288], &items, 2);
-    f.write(head.data(), std::streamsize(head.size()));
+    std::vector<char> answers;
     for (int k = 0; k < items; ++k) {
       std::fill(item.begin(), item.end(), 0);
       const uint16_t ok = 1, n = 1;
@@ -158,8 +160,14 @@ void WriteResults(const std::string& file, int count) {
       std::memcpy(&item[2], &n, 2);
       item[4] = 4;
       std::memcpy(&item[5], "Maj7", 4);
-      f.write(item.data(), std::streamsize(item.size()));
+      answers.insert(answers.end(), item.begin(), item.end());
     }
+    // Its check value as the program stores it (a result without one is
+    // set aside as incomplete).
+    const uint32_t crc = ChainedRecordCrc32(head.data(), kResultHeadCrcBytes, answers.data(), answers.size());
+    std::memcpy(&head[kResultHeadCrcBytes], &crc, 4);
+    f.write(head.data(), std::streamsize(head.size()));
+    f.write(answers.data(), std::streamsize(answers.size()));
   }
 }
 
