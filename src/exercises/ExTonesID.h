@@ -334,9 +334,12 @@ class tExTonesID : public tInstrumentExercise {
   tBasicNote DefaultSpelled(int Pitch) const;
   // A copy of the given question tone as the answer shows it.
   tNoteEx GivenToneAsShown() const;
-  // The answer brings the given tone's own spelling (call before the staff
-  // shows the key of the answer).
-  void SpellGivenToneAsAsked();
+  // Whether answer tones take the question's spellings (with the answer).
+  bool SpelledAsAsked() const;
+  // The answer brings the question's own spellings to answer tones written as
+  // the key shown writes them, the given tone among them (call before the
+  // staff shows the key of the answer).
+  void SpellAnswerAsAsked();
   bool BuildFailed_ = false;
   bool KeyHeldBack_ = false;
   bool KeyNameHeldBack_ = false;

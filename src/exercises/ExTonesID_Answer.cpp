@@ -13,9 +13,8 @@
 tBasicNote tExTonesID::DefaultSpelled(int Pitch) const {
   tBasicNote n{};
   n.Tone = int8_t(std::clamp(Pitch, 0, 127));
-  const int pc = FloorMod(Pitch, 12);
   // By the key the staff shows: a key kept back is not told by the spelling.
-  if (IsBlackKey(pc)) n.Spelling = ShownStaffKey() > 0 ? -1 : 1;
+  n.Spelling = int8_t(PlainSpellingInKey(n.Tone, ShownStaffKey()));
   return n;
 }
 
@@ -24,17 +23,26 @@ tNoteEx tExTonesID::GivenToneAsShown() const {
   // Spelled as the item spells it, the tone would tell the item (a double
   // sharp only an augmented chord has) or a key kept back: until the answer
   // it is written as the key shown writes its pitch.
-  if (!Answered) t.Note.Spelling = int8_t(PlainSpellingInKey(t.Note.Tone, ShownStaffKey()));
+  if (!Answered) t.Note.Spelling = DefaultSpelled(t.Note.Tone).Spelling;
   return t;
 }
 
-void tExTonesID::SpellGivenToneAsAsked() {
-  if (GivenTone < 0 || GivenTone >= ToneCount) return;
-  const tBasicNote asked = QuestionTones[size_t(GivenTone)].Note;
-  const int plain = PlainSpellingInKey(asked.Tone, ShownStaffKey());
+bool tExTonesID::SpelledAsAsked() const {
+  return !IsChordProg() && NoteIdentification() != niRelative;
+}
+
+void tExTonesID::SpellAnswerAsAsked() {
+  if (IsChordProg()) return;
+  // Named relatively, only the given tone, which is the question's own.
+  const bool all = SpelledAsAsked();
   for (int i = 0; i < AnswerCount; ++i) {
     tBasicNote& n = AnswerTones[size_t(i)].Note;
-    if (n.Tone == asked.Tone && n.Spelling == plain) n.Spelling = asked.Spelling;
+    if (n.Spelling != DefaultSpelled(n.Tone).Spelling) continue;
+    for (int j = 0; j < ToneCount; ++j)
+      if ((all || j == GivenTone) && FloorMod(QuestionTones[size_t(j)].Note.Tone - n.Tone, 12) == 0) {
+        n.Spelling = QuestionTones[size_t(j)].Note.Spelling;
+        break;
+      }
   }
 }
 
@@ -60,13 +68,11 @@ void tExTonesID::ReleasePendingSound() {
 void tExTonesID::SetPendingTone(tInputInstrument Source, tBasicNote Note) {
   if (Note.Tone == PendingTone.Tone && Note.Spelling == PendingTone.Spelling && Source == PendingSource) return;
   Note.Tone = int8_t(std::clamp<int>(Note.Tone, 21, 108));
-  if (!IsChordProg() && Source != iiStaff && !Answered && NoteIdentification() != niRelative) {
-    for (int i = 0; i < ToneCount; ++i)
-      if (FloorMod(QuestionTones[size_t(i)].Note.Tone - Note.Tone, 12) == 0) {
-        Note.Spelling = QuestionTones[size_t(i)].Note.Spelling;
-        break;
-      }
-  }
+  // Until the answer a tone from an instrument is written as the key shown
+  // writes it: a question tone's spelling would tell the item (a double sharp
+  // only an augmented chord has) or that its pitch is in the question. The
+  // answer brings the question's spellings (SpellAnswerAsAsked).
+  if (SpelledAsAsked() && Source != iiStaff && !Answered) Note.Spelling = DefaultSpelled(Note.Tone).Spelling;
   if (Source != iiStaff && CurrentNoteValue == nvRubber) CurrentNoteValue = nvWhole;
   if (Settings.PlayToneOnClick && !IsChordProg() && Source != iiNone && Source != iiMicrophone)
     SoundPending(Note, Source);

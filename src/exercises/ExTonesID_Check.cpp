@@ -131,7 +131,7 @@ void tExTonesID::CheckAnswer() {
 void tExTonesID::EvaluateAnswer(int Choice, int Right, int Second) {
   if (!IsChordProg() && PendingTone.Tone != 0 && PendingSource != iiNone) CommitInputTone(false, false);
   if (Answered) return;
-  if (!IsChordProg()) SpellGivenToneAsAsked();
+  SpellAnswerAsAsked();
   Answered = true;
   // A key signature kept back until now comes with the answer.
   ShowStaffKey();

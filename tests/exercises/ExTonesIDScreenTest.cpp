@@ -286,6 +286,99 @@ TEST(ScreenBeforeTheAnswer, AGivenToneIsWrittenAsTheKeyShownWritesIt) {
   EXPECT_GT(respelled, 0) << "some chord spells its top tone otherwise than the key";
 }
 
+// The tones the user enters before the answer are written as the key shows
+// them too: a clicked G took the spelling F double sharp of the question's
+// augmented chord on B and named it. The answer brings the chord's spellings
+// to what was entered, by every instrument.
+TEST(ScreenBeforeTheAnswer, EnteredTonesAreWrittenAsTheKeyShownWritesThem) {
+  using tPitches = std::vector<int>;
+  struct Input {
+    const char* Name;
+    void (*Enter)(tExChordID&, const tPitches&);
+    bool WholeChord;  // a new chord played replaces the answer, the given tone too
+  };
+  const Input inputs[] = {
+      {"piano", [](tExChordID& e, const tPitches& ps) {
+         for (int p : ps) e.InstrumentMouseDown(iiPiano, p), e.InstrumentMouseUp(false);
+       }, false},
+      {"fretboard", [](tExChordID& e, const tPitches& ps) {
+         for (int p : ps) e.InstrumentMouseDown(iiGuitar, p, 0, 3), e.InstrumentMouseUp(false);
+       }, false},
+      // The keys held together, as a chord is played.
+      {"midi", [](tExChordID& e, const tPitches& ps) {
+         for (int p : ps) e.MidiInput(NoteOn(p));
+         for (int p : ps) e.MidiInput(NoteOff(p));
+       }, true},
+      {"midi waiting for the insert key", [](tExChordID& e, const tPitches& ps) {
+         e.Settings.MidiPendingMode = true;
+         for (int p : ps) {
+           e.MidiInput(NoteOn(p));
+           uint16_t key = 17;
+           e.HandleKey(key, false);
+         }
+         for (int p : ps) e.MidiInput(NoteOff(p));
+       }, true},
+      {"microphone", [](tExChordID& e, const tPitches& ps) {
+         for (int p : ps) {
+           e.MicrophoneTone(p);
+           uint16_t key = 45;
+           e.HandleKey(key, false);
+           e.MicrophoneTone(0);
+         }
+       }, false},
+  };
+  for (const Input& in : inputs) {
+    SCOPED_TRACE(in.Name);
+    ToneFixture f;
+    tExChordID ex;
+    ex.SetupSource = &f.Setup;
+    SelectItems(f.Setup.Ex1, {1, 4}, {-3}, 55, 67, crAllTones);
+    f.Setup.Ex1.PlayStyle[0] = f.Setup.Ex1.PlayStyle[1] = 0;
+    f.Setup.Ex1.PlayStyle[2] = 1;  // arpeggio down: the top tone is given
+    ex.ShowFirstTone = true;
+    EveryDraw draws;
+    RandomScope rs(&draws);
+    ex.LoadSettings();
+    ex.SetupAnswerButtons();
+    f.Screen.Attach(ex);
+    const std::vector<uint8_t> pool = ex.Pool;
+    int doubleSharps = 0;
+    do {
+      ex.Pool = pool;
+      ex.PoolCount = int32_t(pool.size());
+      ex.Item = 0;
+      ex.NewQuestion();
+      ASSERT_EQ(f.Screen.StaffKey, -3);
+      ASSERT_EQ(ex.AnswerCount, 1);
+      tPitches entered;
+      for (int j = 0; j < ex.ToneCount; ++j)
+        if (j != ex.GivenTone || in.WholeChord) entered.push_back(ex.QuestionTones[size_t(j)].Note.Tone);
+      in.Enter(ex, entered);
+      ASSERT_EQ(ex.AnswerCount, ex.ToneCount);
+      std::string asked;
+      for (int j = 0; j < ex.ToneCount; ++j) {
+        asked += ToneName(ex.QuestionTones[size_t(j)].Note).toStdString() + " ";
+        doubleSharps += ex.QuestionTones[size_t(j)].Note.Spelling == -2;
+      }
+      for (int i = 0; i < ex.AnswerCount; ++i) {
+        const tBasicNote& n = ex.AnswerTones[size_t(i)].Note;
+        EXPECT_EQ(n.Spelling, PlainSpellingInKey(n.Tone, -3))
+            << "asked " << asked << "entered " << ToneName(n).toStdString();
+      }
+      ex.CheckAnswer();
+      EXPECT_TRUE(ex.LastCorrect);
+      for (int i = 0; i < ex.AnswerCount; ++i) {
+        const tBasicNote& n = ex.AnswerTones[size_t(i)].Note;
+        for (int j = 0; j < ex.ToneCount; ++j) {
+          if (ex.QuestionTones[size_t(j)].Note.Tone != n.Tone) continue;
+          EXPECT_EQ(n.Spelling, ex.QuestionTones[size_t(j)].Note.Spelling) << "the answer spells the chord " << asked;
+        }
+      }
+    } while (draws.Advance());
+    EXPECT_GT(doubleSharps, 0) << "some augmented chord on B was asked";
+  }
+}
+
 // With the keys F, C and G a major scale put on the key as a mode of it
 // began on F, C or G, a minor one on D, A or E: the first tone named the
 // mode. Every scale now begins on the same tonics.
