@@ -285,4 +285,219 @@ std::vector<double> PianoChord(const std::vector<double>& notes, int frames, uns
 // organ-like notes together; unit RMS.
 std::vector<double> HeldChord(const std::vector<double>& notes, int frames);
 
+// ---------------------------------------------------------------------------
+// A student's room (the clap detector's test signals of claps among other
+// sounds): a room's response built from its geometry, a desktop speaker and
+// headphones, a laptop's microphone, a piano played, another metronome and
+// a voice counting the beats.
+
+// A room's response from its shape: the direct sound, then the images of the
+// source in the walls, floor and ceiling of a w x d x h m room up to the
+// third order (each at its own delay, 1/r weaker and losing a share of its
+// energy at each wall, duller at each bounce), and a diffuse tail building
+// up over the first 20 ms whose high band dies away twice as fast as its
+// low band (rt60 there), as loud against the direct sound as the room's
+// size and reverberation make it at that distance. Source and microphone
+// placed from the seed (the microphone 0.3 to 0.8 m away, a little lower);
+// unit direct sound.
+inline std::vector<double> ShapedRoom(double w, double d, double h, double rt60, unsigned seed) {
+  std::mt19937 rng(seed);
+  std::uniform_real_distribution<double> u(0.0, 1.0);
+  std::normal_distribution<double> g(0.0, 1.0);
+  const double c = 343.0;
+  const double sx = 0.5 + (w - 1) * u(rng), sy = 0.5 + (d - 1) * u(rng), sz = 0.8 + 0.4 * u(rng);
+  const double mx = std::clamp(sx + 0.3 + 0.35 * u(rng), 0.3, w - 0.3), my = std::clamp(sy - 0.3 * u(rng), 0.3, d - 0.3),
+               mz = sz - 0.1 - 0.15 * u(rng);
+  const double direct = std::sqrt((sx - mx) * (sx - mx) + (sy - my) * (sy - my) + (sz - mz) * (sz - mz));
+  const int length = int(rt60 * 1.1 * kRate);
+  std::vector<double> ir(size_t(length), 0.0);
+  // Each wall keeps 80 % of the energy (a plastered room with some furniture).
+  const double keep = std::sqrt(0.8);
+  for (int i = -3; i <= 3; ++i)
+    for (int j = -3; j <= 3; ++j)
+      for (int k = -2; k <= 2; ++k) {
+        const int order = std::abs(i) + std::abs(j) + std::abs(k);
+        if (order == 0 || order > 3) continue;
+        const double ix = (i % 2 ? -sx : sx) + 2 * std::floor((i + 1) / 2.0) * w;
+        const double iy = (j % 2 ? -sy : sy) + 2 * std::floor((j + 1) / 2.0) * d;
+        const double iz = (k % 2 ? -sz : sz) + 2 * std::floor((k + 1) / 2.0) * h;
+        const double r = std::sqrt((ix - mx) * (ix - mx) + (iy - my) * (iy - my) + (iz - mz) * (iz - mz));
+        const int at = int((r - direct) / c * kRate);
+        if (at < 0 || at >= length - 4) continue;
+        const double a = direct / r * std::pow(keep, order) * (u(rng) < 0.5 ? -1 : 1);
+        // A bounce smears the reflection over a few samples (duller).
+        const double spread = 1.0 + order;
+        for (int s = 0; s < 4; ++s) ir[size_t(at + s)] += a * std::exp(-s / spread) / spread;
+      }
+  const int from = kRate * 3 / 1000;
+  std::vector<double> tail(size_t(length), 0.0);
+  double low = 0, energy = 0;
+  for (int i = from; i < length; ++i) {
+    const double v = g(rng), t = double(i) / kRate;
+    low = 0.7 * low + 0.3 * v;
+    const double build = std::min(1.0, (t - 0.003) / 0.02);
+    tail[size_t(i)] = build * (low * std::exp(-6.91 * t / rt60) + 0.6 * (v - low) * std::exp(-6.91 * t / (0.5 * rt60)));
+    energy += tail[size_t(i)] * tail[size_t(i)];
+  }
+  // The tail's energy against the direct sound's: (distance / critical
+  // distance) squared, the critical distance from the room's volume and
+  // reverberation.
+  const double critical = 0.057 * std::sqrt(w * d * h / rt60);
+  const double gain = std::sqrt((direct / critical) * (direct / critical) / std::max(energy, 1e-12));
+  for (int i = from; i < length; ++i) ir[size_t(i)] += gain * tail[size_t(i)];
+  ir[0] += 1.0;
+  return ir;
+}
+
+namespace detail {
+struct TBiquad {
+  double b0 = 1, b1 = 0, b2 = 0, a1 = 0, a2 = 0, x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+  double operator()(double v) {
+    const double y = b0 * v + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
+    x2 = x1, x1 = v, y2 = y1, y1 = y;
+    return y;
+  }
+  static TBiquad HighPass(double f, double q) {
+    const double w = 2 * M_PI * f / kRate, al = std::sin(w) / (2 * q), c = std::cos(w), a0 = 1 + al;
+    return {(1 + c) / 2 / a0, -(1 + c) / a0, (1 + c) / 2 / a0, -2 * c / a0, (1 - al) / a0};
+  }
+  static TBiquad LowPass(double f, double q) {
+    const double w = 2 * M_PI * f / kRate, al = std::sin(w) / (2 * q), c = std::cos(w), a0 = 1 + al;
+    return {(1 - c) / 2 / a0, (1 - c) / a0, (1 - c) / 2 / a0, -2 * c / a0, (1 - al) / a0};
+  }
+  static TBiquad Peak(double f, double q, double db) {
+    const double A = std::pow(10.0, db / 40.0), w = 2 * M_PI * f / kRate, al = std::sin(w) / (2 * q);
+    const double c = std::cos(w), a0 = 1 + al / A;
+    return {(1 + al * A) / a0, -2 * c / a0, (1 - al * A) / a0, -2 * c / a0, (1 - al / A) / a0};
+  }
+};
+}  // namespace detail
+
+// A desktop loudspeaker (a small two-way box): down below 120 Hz, a dip
+// near 2 kHz where its drivers cross over, its tweeter a little bright.
+inline std::vector<double> ThroughDesktopSpeaker(const std::vector<double>& x) {
+  auto h = detail::TBiquad::HighPass(120, 0.8);
+  auto dip = detail::TBiquad::Peak(2000, 2.0, -4.0), bright = detail::TBiquad::Peak(4200, 1.0, 3.0);
+  std::vector<double> y(x.size());
+  for (size_t i = 0; i < x.size(); ++i) y[i] = bright(dip(h(x[i])));
+  return y;
+}
+
+// A laptop's microphone: its capsule and the codec's filters pass 200 Hz to
+// 4 kHz, and an automatic gain control keeps the level near `target`
+// (amplitude): it pulls the gain down within 2 ms of a louder sound and
+// lets it back up by 8 dB a second, to at most `maxGainDb`.
+inline std::vector<double> ThroughLaptopMic(const std::vector<double>& x, double target, double maxGainDb = 12.0) {
+  auto h1 = detail::TBiquad::HighPass(200, 0.7), l1 = detail::TBiquad::LowPass(4000, 0.7),
+       l2 = detail::TBiquad::LowPass(4000, 0.7);
+  const double maxGain = std::pow(10.0, maxGainDb / 20.0), up = std::pow(10.0, 8.0 / 20.0 / kRate);
+  const double attack = std::exp(-1.0 / (0.002 * kRate));
+  double gain = 1.0, env = 0.0;
+  std::vector<double> y(x.size());
+  for (size_t i = 0; i < x.size(); ++i) {
+    const double v = l2(l1(h1(x[i])));
+    const double a = std::abs(v);
+    env = a > env ? a : env * 0.999;  // the peak, held a little
+    const double want = std::min(maxGain, target / std::max(env, 1e-9));
+    gain = want < gain ? attack * gain + (1 - attack) * want : std::min(want, gain * up);
+    y[i] = v * gain;
+  }
+  return y;
+}
+
+// A wood block (another metronome on the desk, a teacher's): a hard knock,
+// then the block's two hollow resonances ringing for 30 to 60 ms. Peak 1.
+inline std::vector<double> WoodBlock(unsigned seed) {
+  std::mt19937 rng(seed);
+  std::normal_distribution<double> g(0.0, 1.0);
+  std::uniform_real_distribution<double> u(0.97, 1.03);
+  const double f1 = 850 * u(rng), f2 = 2300 * u(rng), f3 = 3900 * u(rng);
+  std::vector<double> c(size_t(kRate / 8), 0.0);
+  double peak = 0;
+  for (size_t i = 0; i < c.size(); ++i) {
+    const double t = double(i) / kRate;
+    double v = 0.8 * std::exp(-t / 0.0007) * g(rng);
+    v += std::exp(-t / 0.055) * std::sin(2 * M_PI * f1 * t) + 0.7 * std::exp(-t / 0.03) * std::sin(2 * M_PI * f2 * t) +
+         0.25 * std::exp(-t / 0.012) * std::sin(2 * M_PI * f3 * t);
+    c[i] = v * std::min(1.0, t / 0.0002);
+    peak = std::max(peak, std::abs(c[i]));
+  }
+  for (double& v : c) v /= peak;
+  return c;
+}
+
+// A piano played in the room: notes or two-note chords struck every 180 to
+// 700 ms between lowNote and highNote, each ringing on under the next (a
+// sustain pedal now and then), the hammer's knock at each. Unit RMS; the
+// strikes' sample positions go to strikes.
+inline std::vector<double> PianoPlaying(int frames, double lowNote, double highNote, unsigned seed,
+                                        std::vector<int>& strikes) {
+  std::mt19937 rng(seed);
+  std::uniform_real_distribution<double> u(0.0, 1.0);
+  std::vector<double> x(size_t(frames), 0.0);
+  for (int at = kRate / 5; at < frames - kRate / 10; at += int(kRate * (0.18 + 0.52 * u(rng)))) {
+    strikes.push_back(at);
+    const double n = std::round(lowNote + u(rng) * (highNote - lowNote));
+    std::vector<double> notes = {n};
+    if (u(rng) < 0.4) notes.push_back(n + 3 + std::round(u(rng) * 4));
+    const int len = std::min(frames - at, int(kRate * (u(rng) < 0.3 ? 2.0 : 0.9)));
+    const auto s = PianoChord(notes, len, seed + unsigned(at));
+    const double amp = 0.5 + 0.5 * u(rng);
+    for (int i = 0; i < len; ++i)
+      x[size_t(at + i)] += amp * s[size_t(i)] * std::min(1.0, double(len - i) / (0.08 * kRate));
+  }
+  detail::ToUnitRms(x);
+  return x;
+}
+
+// A voice counting the beats ("one, two, three, four" over and over), one
+// word at each of `beats` (sample positions): a vowel of 200 to 300 ms on a
+// falling pitch near 120 Hz (or 210 Hz), opened as its word is: "one" by a
+// glide, "two" by a plosive's burst and aspiration, "three" and "four" by a
+// fricative. Unit RMS over the words.
+inline std::vector<double> CountingVoice(int frames, const std::vector<int>& beats, bool high, unsigned seed) {
+  std::mt19937 rng(seed);
+  std::uniform_real_distribution<double> u(0.0, 1.0);
+  std::normal_distribution<double> g(0.0, 1.0);
+  std::vector<double> x(size_t(frames), 0.0);
+  const double base = high ? 210.0 : 120.0;
+  const int vowels[] = {4, 1, 1, 4};
+  for (size_t b = 0; b < beats.size(); ++b) {
+    const int word = int(b % 4), at = beats[b];
+    const int len = int(kRate * (0.2 + 0.1 * u(rng)));
+    int onset = 0;
+    if (word == 1) {  // "two": a burst of 5 ms, then 30 ms of breath
+      detail::TResonator r(3500, 1500);
+      onset = int(0.035 * kRate);
+      for (int i = 0; i < onset && at + i < frames; ++i) {
+        const double t = double(i) / kRate;
+        x[size_t(at + i)] += (t < 0.005 ? 3.0 : 0.5 * std::exp(-(t - 0.005) / 0.02)) * r(g(rng)) * 4.0;
+      }
+    } else if (word >= 2) {  // "three", "four": 60 ms of a fricative
+      detail::TResonator r(word == 2 ? 5000 : 4200, 2000);
+      onset = int(0.06 * kRate);
+      for (int i = 0; i < onset && at + i < frames; ++i)
+        x[size_t(at + i)] += 0.4 * std::min(1.0, i / (0.02 * kRate)) * r(g(rng)) * 4.0;
+    }
+    double phase = 0;
+    const detail::TVowel& v = detail::kVowels[vowels[word]];
+    for (int i = 0; i < len && at + onset + i < frames; ++i) {
+      const double t = double(i) / kRate;
+      const double f0 = base * (1.1 - 0.25 * t / 0.3);
+      phase = std::fmod(phase + 2 * M_PI * f0 / kRate, 2 * M_PI);
+      double s = 0;
+      for (int hh = 1; hh * f0 < kRate / 2 - 200; ++hh) s += detail::VowelGain(v, hh * f0) / hh * std::sin(hh * phase);
+      const double env = std::min({1.0, t / (word == 0 ? 0.05 : 0.015), (len - i) / (0.06 * kRate)});
+      x[size_t(at + onset + i)] += env * s;
+    }
+  }
+  double p = 0;
+  int n = 0;
+  for (double v : x)
+    if (v != 0.0) p += v * v, ++n;
+  const double gain = 1.0 / std::sqrt(std::max(p / std::max(n, 1), 1e-20));
+  for (double& v : x) v *= gain;
+  return x;
+}
+
 }  // namespace micsignals

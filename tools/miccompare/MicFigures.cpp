@@ -12,7 +12,12 @@
 // together, accented, in a reverberant room, after a chord or a sung note
 // rises, and with the program's own metronome sounding through a small
 // loudspeaker (the detector is told when each click is due, as the
-// sequencer tells it). Everything goes through TMicInput as the program's microphone does (a test stream
+// sequencer tells it). A student's room, built apart from those: rooms from
+// their shape, the program's metronome through headphones and through a
+// desktop or a laptop speaker with a count-in or none, another metronome, a
+// piano played, a voice counting the beats, a laptop microphone's gain
+// control and a loud sung line in a live room (--student-room runs only
+// these). Everything goes through TMicInput as the program's microphone does (a test stream
 // instead of PortAudio): record buffers of 2048 samples for pitch, blocks of
 // 128 samples for claps. Shown apart (marked *, not in ALL): the built-in
 // synthesizer's clarinet, the sound of the odd-harmonics model, a
@@ -22,7 +27,7 @@
 // note).
 //
 //   micfigures [--pitch-level N] [--clap-level N] [--model M] [--quick]
-//              [--claps-only | --pitch-only | --student-claps]
+//              [--claps-only | --pitch-only | --student-claps | --student-room]
 //
 // Levels default to a fresh user's (pitch 3, clap 2); --model picks the
 // harmonics model as the microphone assistant does (default: none picked).
@@ -671,14 +676,20 @@ void ClapFigures() {
 // after a chord, and with the program's own metronome sounding through a
 // loudspeaker.
 
-// Tells the clap detector that a metronome click is due (a detector that
-// can't be told is measured as it is).
+// Tells the clap detector that a metronome click is due, and whether it is
+// played where no clap is expected (a detector that can't be told so, or
+// at all, is measured as it is).
 template <class D>
-auto TellClick(D& d, int64_t dueMs, int velocity, int) -> decltype(d.ClickDue(dueMs, velocity), void()) {
+auto TellClick(D& d, int64_t dueMs, int velocity, bool alone, int)
+    -> decltype(d.ClickDue(dueMs, velocity, alone), void()) {
+  d.ClickDue(dueMs, velocity, alone);
+}
+template <class D>
+auto TellClick(D& d, int64_t dueMs, int velocity, bool, long) -> decltype(d.ClickDue(dueMs, velocity), void()) {
   d.ClickDue(dueMs, velocity);
 }
 template <class D>
-void TellClick(D&, int64_t, int, long) {}
+void TellClick(D&, int64_t, int, bool, ...) {}
 
 struct TPlaced {
   int at;             // sample
@@ -689,6 +700,7 @@ struct TPlaced {
 struct TClick {
   int due, at;  // samples: when the program plays it, when it reaches the microphone
   int velocity;
+  bool alone = false;  // played where no clap is expected (a count-in)
 };
 
 // The reported claps of x heard through the program's microphone in rhythm
@@ -700,7 +712,8 @@ std::vector<int32_t> Listen(const std::vector<double>& x, const std::vector<TCli
   size_t next = 0;
   for (size_t i = 0; i + 128 <= pcm.size(); i += 128) {
     while (next < clicks.size() && clicks[next].due <= int(i) + 128 + kRate / 50) {
-      TellClick(m.mic.Claps(), std::llround(clicks[next].due * 1000.0 / kRate), clicks[next].velocity, 0);
+      TellClick(m.mic.Claps(), std::llround(clicks[next].due * 1000.0 / kRate), clicks[next].velocity,
+                clicks[next].alone, 0);
       ++next;
     }
     m.fed += 128;
@@ -977,7 +990,7 @@ TClapScore MetronomeRun(double peakDb, double clickDb, bool clapping, unsigned s
     const int due = first + int(k * beat);
     const int at = due + int(delay + (u(rng) - 0.5) * 0.003 * kRate);
     const int velocity = k % 4 == 0 ? 110 : 90;
-    clicks.push_back({due, at, velocity});
+    clicks.push_back({due, at, velocity, false});
     const auto c = StickClick(unsigned(k % 4 == 0));
     const double amp = DbToAmp(peakDb + clickDb) * (velocity == 110 ? 1.0 : 0.67);
     for (size_t i = 0; i < c.size() && size_t(at) + i < speaker.size(); ++i) speaker[size_t(at) + i] += amp * c[i];
@@ -1024,10 +1037,194 @@ void MetronomeFigures() {
               {"clicks 6 dB over the claps", false, metronome(6, true, "metronome +6")}});
 }
 
+// ---------------------------------------------------------------------------
+// A student's room, built apart from the sections above: rooms from their
+// shape (ShapedRoom: early reflections of the walls, a tail duller as it
+// dies), a desktop speaker, headphones, a laptop's microphone with its gain
+// control, and sounds that are no claps: the program's metronome, another
+// metronome, a piano played, a voice counting, a sung line.
+
+// Claps as a student claps them in a room: each placed clap through a room
+// of the given shape heard close by (the direct sound 6 dB over the tail).
+std::vector<double> ClapsInRoom(const std::vector<TPlaced>& claps, int total, double peakDb, double rt60, unsigned seed,
+                                double& clapRms) {
+  std::mt19937 rng(seed);
+  std::vector<double> x = PlacedClaps(claps, total, peakDb, rng, clapRms);
+  return Convolve(x, ShapedRoom(3.6, 4.4, 2.6, rt60, seed + 5));
+}
+
+// The program's metronome as a student meets it: 4/4 at 60 to 140 bpm, the
+// downbeat at velocity 100 and the others at 80, each click due when the
+// sequencer hands it over and heard 30 to 180 ms later (the sound server's
+// latency, within 1 ms). output: 0 headphones (the clicks never reach the
+// microphone), 1 a desktop speaker, 2 a laptop's small speaker, each in a
+// room from its shape; clickDb: the downbeat's peak against the claps'.
+// With a count-in, one bar of clicks told as played where no clap is
+// expected (the program's count-in and question), then four bars of
+// clapping; without one, five bars of clapping from the first click on.
+// The claps: on the beat, on the beat and the half beat, or on the half
+// beat only, 8 ms early on average (12 ms either way) against when the
+// click is heard.
+TClapScore StudentMetronomeRun(double peakDb, int output, bool countIn, double clickDb, bool clapping, unsigned seed,
+                               const char* what) {
+  std::mt19937 rng(seed);
+  std::uniform_real_distribution<double> u(0.0, 1.0);
+  std::normal_distribution<double> human(-8.0, 12.0);
+  const double bpm = 60 + 80 * u(rng), beat = 60.0 / bpm * kRate, delay = (0.03 + 0.15 * u(rng)) * kRate;
+  const int bars = 5, first = kRate;
+  const int total = first + int(bars * 4 * beat) + kRate;
+  std::vector<TClick> clicks;
+  std::vector<double> out(size_t(total), 0.0);
+  for (int k = 0; k < bars * 4; ++k) {
+    const int due = first + int(k * beat);
+    const int at = due + int(delay + (u(rng) - 0.5) * 0.002 * kRate);
+    const int velocity = k % 4 == 0 ? 100 : 80;
+    clicks.push_back({due, at, velocity, countIn && k < 4});
+    const auto c = StickClick(unsigned(k % 4 == 0));
+    const double amp = DbToAmp(peakDb + clickDb) * (velocity == 100 ? 1.0 : 0.64);
+    for (size_t i = 0; i < c.size() && size_t(at) + i < out.size(); ++i) out[size_t(at) + i] += amp * c[i];
+  }
+  if (output == 0) {
+    std::fill(out.begin(), out.end(), 0.0);
+  } else {
+    out = output == 1 ? ThroughDesktopSpeaker(out) : ThroughSmallSpeaker(out);
+    out = Convolve(out, ShapedRoom(3.6, 4.4, 2.6, 0.45, seed + 3));
+  }
+  std::vector<TPlaced> claps;
+  if (clapping) {
+    auto level = [&] { return 3 * (u(rng) - 0.5) * 2; };
+    for (int k = countIn ? 4 : 0; k < bars * 4; ++k) {
+      const double r = u(rng);
+      const int on = clicks[size_t(k)].at + int(human(rng) * kRate / 1000);
+      const int half = clicks[size_t(k)].at + int(beat / 2 + human(rng) * kRate / 1000);
+      if (r < 0.5) claps.push_back({on, level()});
+      else if (r < 0.75) claps.push_back({on, level()}), claps.push_back({half, level()});
+      else if (r < 0.9) claps.push_back({half, level()});
+    }
+  }
+  double clapRms = 0;
+  std::vector<double> x = ClapsInRoom(claps, total, peakDb, 0.45, seed + 9, clapRms);
+  AddQuietRoom(x, seed + 1);
+  for (size_t i = 0; i < x.size(); ++i) x[i] += out[i];
+  return ScorePlaced(Listen(x, clicks), claps, nullptr, what);
+}
+
+void StudentMetronomeFigures() {
+  std::printf("\nThe program's metronome alone, clicks at the claps' peak: claps reported (of clicks)\n");
+  for (int output : {1, 2})
+    for (bool countIn : {true, false}) {
+      if (!g_only.empty() && g_only != "student metronome alone") break;
+      int reported = 0, clicks = 0;
+      unsigned seed = 61;
+      for (double db : {-30.0, -24.0, -18.0, -12.0, -6.0})
+        for (int rep = 0; rep < (g_quick ? 1 : 3); ++rep) {
+          for (double clickDb : {0.0, 6.0}) {
+            reported += StudentMetronomeRun(db, output, countIn, clickDb, false, seed++, "student metronome alone").reported;
+            clicks += 20;
+          }
+        }
+      std::printf("  %-16s %-15s (clicks 0 and +6 dB): %d claps on %d clicks\n",
+                  output == 1 ? "desktop speaker," : "laptop speaker,", countIn ? "with count-in" : "no count-in",
+                  reported, clicks);
+    }
+  auto run = [](int output, bool countIn, double clickDb, const char* what) {
+    return [=](double db, unsigned seed, TClapScore*) {
+      return StudentMetronomeRun(db, output, countIn, clickDb, true, seed * 7 + 3, what);
+    };
+  };
+  RowFigures("Claps with the program's metronome through headphones and loudspeakers (clicks against the claps' peak)",
+             {{"headphones, count-in", true, run(0, true, 0, "headphones count-in")},
+              {"headphones, no count-in", true, run(0, false, 0, "headphones")},
+              {"desktop speaker, count-in, 0 dB", true, run(1, true, 0, "desktop count-in")},
+              {"desktop speaker, no count-in, 0 dB", true, run(1, false, 0, "desktop")},
+              {"laptop speaker, count-in, 0 dB", true, run(2, true, 0, "laptop count-in")},
+              {"laptop speaker, no count-in, 0 dB", true, run(2, false, 0, "laptop")},
+              {"desktop speaker, count-in, +6 dB", false, run(1, true, 6, "desktop count-in +6")}});
+}
+
+// Claps among the sounds of a student's room, in a room from its shape:
+// kind 0 another metronome (a wood block at 50 to 180 bpm, its peak at the
+// claps'), claps on its clicks (within 30 ms) and between them; 1 a piano
+// played, its RMS 12 dB under the claps' peak, claps 120 to 700 ms apart;
+// 2 a voice counting the beats, its RMS 6 dB under the claps' peak, claps
+// on and between the beats; 3 accented claps (a loud one, then one or two
+// 10 dB under) through a laptop's microphone whose gain control pulls the
+// level down after the loud one; 4 a loud sung line (its RMS 6 dB under the
+// claps' peak) in a live room (RT60 0.9 s), claps 120 to 700 ms apart; 5
+// the piano 6 dB under (shown, not a goal); 6 the claps alone, 120 to 700
+// ms apart, in the room of 0.45 s.
+TClapScore RoomSoundRun(double peakDb, int kind, unsigned seed, const char* what) {
+  std::mt19937 rng(seed);
+  std::uniform_real_distribution<double> u(0.0, 1.0);
+  const int total = kRate * 12;
+  std::vector<TPlaced> claps;
+  std::vector<double> other(size_t(total), 0.0);
+  double rt60 = 0.45;
+  if (kind == 0 || kind == 2) {
+    const double beat = 60.0 / (kind == 0 ? 50 + 130 * u(rng) : 70 + 50 * u(rng)) * kRate;
+    std::vector<int> beats;
+    for (double at = kRate * 0.6; at < total - kRate / 2; at += beat) beats.push_back(int(at));
+    if (kind == 0) {
+      for (size_t b = 0; b < beats.size(); ++b) {
+        const auto c = WoodBlock(seed + unsigned(b));
+        const double amp = DbToAmp(peakDb) * (b % 4 == 0 ? 1.0 : 0.8);
+        for (size_t i = 0; i < c.size() && size_t(beats[b]) + i < other.size(); ++i) other[size_t(beats[b]) + i] += amp * c[i];
+      }
+    } else {
+      other = CountingVoice(total, beats, seed & 1, seed);
+      for (double& v : other) v *= DbToAmp(peakDb - 6);
+    }
+    for (size_t b = 1; b + 1 < beats.size(); ++b) {
+      const double r = u(rng);
+      std::normal_distribution<double> near(0.0, kind == 0 ? 15.0 : 12.0);
+      if (r < 0.5) claps.push_back({beats[b] + int(near(rng) * kRate / 1000), 3 * (u(rng) - 0.5) * 2});
+      if (r > 0.3) claps.push_back({beats[b] + int(beat * (0.35 + 0.3 * u(rng))), 3 * (u(rng) - 0.5) * 2});
+    }
+  } else if (kind == 1 || kind == 5) {
+    std::vector<int> strikes;
+    other = PianoPlaying(total, 50, 76, seed, strikes);
+    for (double& v : other) v *= DbToAmp(peakDb - (kind == 1 ? 12 : 6));
+    claps = SpreadClaps(total, rng);
+  } else if (kind == 3) {
+    claps = AccentedClaps(total, 10, 150, 300, rng);
+  } else if (kind == 6) {
+    claps = SpreadClaps(total, rng);
+  } else {
+    rt60 = 0.9;
+    other = SungLine(total - kRate / 5, 52 + int(seed * 7 % 12), 64 + int(seed * 7 % 12), seed);
+    other.insert(other.begin(), size_t(kRate / 5), 0.0);
+    for (double& v : other) v *= DbToAmp(peakDb - 6);
+    claps = SpreadClaps(total, rng);
+  }
+  double clapRms = 0;
+  std::vector<double> x = ClapsInRoom(claps, total, peakDb, rt60, seed + 9, clapRms);
+  if (kind != 3) {
+    other = Convolve(other, ShapedRoom(3.6, 4.4, 2.6, rt60, seed + 11));
+    for (size_t i = 0; i < x.size(); ++i) x[i] += other[i];
+  }
+  AddQuietRoom(x, seed + 1);
+  if (kind == 3) x = ThroughLaptopMic(x, DbToAmp(-20), 12.0);
+  return ScorePlaced(Listen(x), claps, nullptr, what);
+}
+
+void RoomSoundFigures() {
+  auto run = [](int kind, const char* what) {
+    return [=](double db, unsigned seed, TClapScore*) { return RoomSoundRun(db, kind, seed * 11 + 5, what); };
+  };
+  RowFigures("Claps among the sounds of a student's room",
+             {{"claps alone in the room", true, run(6, "room alone")},
+              {"another metronome (wood block)", true, run(0, "other metronome")},
+              {"a piano playing, 12 dB under", true, run(1, "piano")},
+              {"a voice counting the beats", true, run(2, "counting")},
+              {"laptop mic's gain control, accents", true, run(3, "laptop agc")},
+              {"loud sung line, live room", true, run(4, "sung live")},
+              {"a piano playing, 6 dB under", false, run(5, "piano 6")}});
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  bool pitch = true, claps = true, studentOnly = false;
+  bool pitch = true, claps = true, studentOnly = false, roomOnly = false;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--pitch-level" && i + 1 < argc) g_pitchLevel = std::atoi(argv[++i]);
@@ -1042,11 +1239,12 @@ int main(int argc, char** argv) {
     else if (a == "--claps-only") pitch = false;
     else if (a == "--pitch-only") claps = false;
     else if (a == "--student-claps") pitch = false, studentOnly = true;
+    else if (a == "--student-room") pitch = false, roomOnly = true;
     else {
       std::fprintf(
           stderr,
           "usage: micfigures [--pitch-level N] [--clap-level N] [--model M] [--quick]\n"
-          "                  [--claps-only|--pitch-only|--student-claps]\n"
+          "                  [--claps-only|--pitch-only|--student-claps|--student-room]\n"
           "                  [--only FAMILY] [--note N] [--whole-tone-truth] [--at-open] [--vibrato CENTS]\n");
       return 2;
     }
@@ -1065,14 +1263,18 @@ int main(int argc, char** argv) {
     NoToneFigures();
   }
   if (claps) {
-    if (!studentOnly) {
+    if (!studentOnly && !roomOnly) {
       NoClapFigures();
       if (g_only == "no claps") return 0;
       ClapFigures();
     }
-    CloseClapFigures();
-    ChordFigures();
-    MetronomeFigures();
+    if (!roomOnly) {
+      CloseClapFigures();
+      ChordFigures();
+      MetronomeFigures();
+    }
+    StudentMetronomeFigures();
+    RoomSoundFigures();
   }
   return 0;
 }
