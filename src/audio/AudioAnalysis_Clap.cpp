@@ -58,10 +58,25 @@ constexpr int kRoomHalves = 16;
 constexpr int kRoomPeakAge = 3;
 // The program's own clicks reach the microphone at most kClickReach ms
 // after they are due; once the delay is learnt, an onset within
-// kClickSlack ms of it is at a click's time, and a clap only when its
-// energy is kClickMargin times the click's alone.
+// kClickSlack ms of it is at a click's time.
 constexpr int kClickReach = 350, kClickSlack = 12;
-constexpr double kClickMargin = 1.25;
+// A click's onset is judged within kClickJudged ms of its reach (a
+// candidate is confirmed within 16 half blocks). Two clicks heard kClickAgree
+// ms apart in their delays are the clicks (a loudspeaker's delay holds to a
+// millisecond or two; claps on the beat wander by ten or more).
+constexpr int kClickJudged = 120;
+constexpr double kClickAgree = 3.0;
+// Two onsets are one sound played twice when their spectra's bins lie, in
+// their median, within kSameSound (in the logarithm of their ratio) of
+// their level's difference.
+constexpr double kSameSound = 0.3;
+// An onset held back at a click is a clap if no click follows within
+// kPendingLongest ms (a bar's beat at 40 bpm and the next click's reach).
+constexpr int kPendingLongest = 2000;
+// An onset at a click's time is a clap when the band's spectrum over its
+// first 13 ms is, in the median of its bins, kClapOnClick times the click's
+// as learnt: a clap's noise fills the bins between the click's resonances.
+constexpr double kClapOnClick = 1.4;
 // A click and a clap a moment apart: the band's power rises again, from
 // its second half block on, to kNewOnset times the half block before and
 // kOnsetAgain of the loudest it has been.
@@ -83,7 +98,9 @@ void TClapDetector::Open() {
   // The clicks are learnt again (another output, another room).
   dueCount_ = heardCount_ = heardNext_ = 0;
   clickDelay_ = -1;
-  heardDue_ = INT64_MIN;
+  reach_ = rUnknown;
+  silentClicks_ = aloneSilent_ = aloneHeard_ = 0;
+  pendingCount_ = 0;
 }
 
 void TClapDetector::StartSampling() {
@@ -223,122 +240,374 @@ void TClapDetector::NewSound() {
   settling_ = kSettleHalves;
 }
 
-void TClapDetector::ClickDue(int64_t dueMs, int velocity) {
+void TClapDetector::ClickDue(int64_t dueMs, int velocity, bool alone) {
   const uint32_t w = clickWritten_.load(std::memory_order_relaxed);
   if (w - clickRead_.load(std::memory_order_acquire) >= kClickRing) return;  // the audio thread lags: dropped
-  clickRing_[w % kClickRing] = {dueMs, velocity};
+  TDueClick c;
+  c.due = dueMs;
+  c.velocity = velocity;
+  c.alone = alone;
+  clickRing_[w % kClickRing] = c;
   clickWritten_.store(w + 1, std::memory_order_release);
 }
 
-void TClapDetector::TakeDueClicks(int64_t nowMs) {
+void TClapDetector::TakeDueClicks(int64_t nowMs, IMicEvents& ev) {
   const uint32_t w = clickWritten_.load(std::memory_order_acquire);
   uint32_t r = clickRead_.load(std::memory_order_relaxed);
   for (; r != w; ++r) {
     if (dueCount_ == kDueClicks) {
+      if (!dueClicks_[0].passed) ClickPassed(dueClicks_[0], ev);
       std::rotate(dueClicks_.begin(), dueClicks_.begin() + 1, dueClicks_.end());
       --dueCount_;
     }
     dueClicks_[static_cast<size_t>(dueCount_++)] = clickRing_[r % kClickRing];
   }
   clickRead_.store(r, std::memory_order_release);
+  // A click whose sound would have reached the microphone and been judged
+  // by now has passed.
+  for (int i = 0; i < dueCount_; ++i) {
+    TDueClick& c = dueClicks_[static_cast<size_t>(i)];
+    if (!c.passed && c.due + kClickReach + kClickJudged < nowMs) ClickPassed(c, ev);
+  }
+  // An onset held back with no click after it (the metronome stopped).
+  if (pendingCount_ > 0 && pending_[static_cast<size_t>(pendingCount_ - 1)].time + kPendingLongest < nowMs)
+    ReleasePending(ev);
   // Clicks long past can no longer be heard.
   int old = 0;
-  while (old < dueCount_ && dueClicks_[static_cast<size_t>(old)].due < nowMs - 2 * kClickReach) ++old;
+  while (old < dueCount_ && dueClicks_[static_cast<size_t>(old)].passed &&
+         dueClicks_[static_cast<size_t>(old)].due < nowMs - 2 * kClickReach)
+    ++old;
   if (old > 0) {
     std::rotate(dueClicks_.begin(), dueClicks_.begin() + old, dueClicks_.end());
     dueCount_ -= old;
   }
 }
 
+void TClapDetector::ClickPassed(TDueClick& c, IMicEvents& ev) {
+  c.passed = true;
+  // A click after the one an onset was held back at went by without an
+  // onset at the same delay: the onset held back was a clap.
+  if (pendingCount_ > 0 && c.due > pending_[static_cast<size_t>(pendingCount_ - 1)].due) ReleasePending(ev);
+  if (c.heard || c.onsetNear) {
+    silentClicks_ = 0;
+    return;
+  }
+  // Nothing began from its due time to its reach while the detector
+  // listened: a click that reaches the microphone would have been heard.
+  if (c.busy) return;
+  ++silentClicks_;
+  if (c.alone) ++aloneSilent_;
+  if (silentClicks_ >= 2 && (reach_ == rUnknown || (reach_ == rHeard && aloneHeard_ == 0))) {
+    // Two in a row: the clicks don't reach the microphone (headphones); two
+    // claps taken for clicks are forgotten.
+    reach_ = rNotHeard;
+    heardCount_ = heardNext_ = 0;
+    clickDelay_ = -1;
+  }
+  if (reach_ == rUnknown && aloneSilent_ >= 2) reach_ = rNotHeard;
+}
+
 const TClapDetector::TDueClick* TClapDetector::ClickAt(int64_t onsetMs) const {
   // The latest click due before the onset, within reach of it; once the
-  // delay is known, only one that reaches the microphone then.
+  // delay is known, only one that reaches the microphone then. While the
+  // clicks are known not to reach the microphone (headphones), only one
+  // played alone (one heard there does reach it after all).
   for (int i = dueCount_ - 1; i >= 0; --i) {
     const TDueClick& c = dueClicks_[static_cast<size_t>(i)];
     const int64_t d = onsetMs - c.due;
     if (d < 0) continue;
-    if (c.due == heardDue_) return nullptr;  // that click was heard already
+    if (c.heard) return nullptr;  // that click was heard already
     if (d > kClickReach) return nullptr;
+    if (reach_ == rNotHeard && !c.alone) return nullptr;
     if (clickDelay_ < 0 || std::abs(d - clickDelay_) <= kClickSlack) return &c;
     if (d > clickDelay_) return nullptr;
   }
   return nullptr;
 }
 
+TClapDetector::TDueClick* TClapDetector::ClickAt(int64_t onsetMs) {
+  return const_cast<TDueClick*>(static_cast<const TClapDetector*>(this)->ClickAt(onsetMs));
+}
+
+void TClapDetector::NoteBusy(int64_t nowMs) {
+  for (int i = 0; i < dueCount_; ++i) {
+    TDueClick& c = dueClicks_[static_cast<size_t>(i)];
+    if (nowMs >= c.due && nowMs - c.due <= kClickReach) c.busy = true;
+  }
+}
+
+void TClapDetector::NoteOnset(int64_t onsetMs) {
+  for (int i = 0; i < dueCount_; ++i) {
+    TDueClick& c = dueClicks_[static_cast<size_t>(i)];
+    if (onsetMs >= c.due && onsetMs - c.due <= kClickReach) c.onsetNear = true;
+  }
+}
+
 void TClapDetector::LearnClickDelay() {
-  // The delay most clicks heard agree on (within kClickSlack), once three do.
+  // The delay most clicks heard agree on (within kClickSlack), once three
+  // do, or two within kClickAgree.
   int best = 0;
   clickDelay_ = -1;
   for (int i = 0; i < heardCount_; ++i) {
-    int n = 0, sum = 0;
-    for (int j = 0; j < heardCount_; ++j)
-      if (std::abs(heardClicks_[static_cast<size_t>(j)].delay - heardClicks_[static_cast<size_t>(i)].delay) <=
-          kClickSlack / 2) {
+    int n = 0, sum = 0, close = 0;
+    for (int j = 0; j < heardCount_; ++j) {
+      const int apart =
+          std::abs(heardClicks_[static_cast<size_t>(j)].delay - heardClicks_[static_cast<size_t>(i)].delay);
+      if (apart <= kClickSlack / 2) {
         ++n;
         sum += heardClicks_[static_cast<size_t>(j)].delay;
       }
+      if (apart <= int(kClickAgree)) ++close;
+    }
     if (n > best) {
       best = n;
-      if (n >= 3) clickDelay_ = (sum + n / 2) / n;
+      if (n >= 3 || close >= 2) clickDelay_ = (sum + n / 2) / n;
     }
   }
 }
 
-double TClapDetector::ClickLevel(int velocity) const {
-  // The second weakest of the clicks heard at this velocity at the learnt
-  // delay (a clap on a click now and then makes some louder); 0: none.
-  double lowest = 0.0, second = 0.0;
+int64_t TClapDetector::SharpOnset(int64_t onsetSample) const {
+  // The onset found in steps of 16 samples lies up to a step from where
+  // the sound begins; the first sample around it where the sound's change
+  // from sample to sample (over four samples) comes within a third of its
+  // largest there is the same place in every click, to a sample or two.
+  auto at = [&](int64_t n) { return int(history_[static_cast<size_t>(n % kHistory)]); };
+  const int64_t from = std::max<int64_t>({onsetSample - 40, samplesIn_ - kHistory + 5, 1});
+  const int64_t to = std::min<int64_t>(onsetSample + 40, samplesIn_ - 4);
+  if (to <= from) return onsetSample;
+  auto change = [&](int64_t n) {
+    int sum = 0;
+    for (int j = 0; j < 4; ++j) sum += std::abs(at(n + j) - at(n + j - 1));
+    return sum;
+  };
+  int top = 0;
+  for (int64_t n = from; n < to; ++n) top = std::max(top, change(n));
+  for (int64_t n = from; n < to; ++n)
+    if (3 * change(n) >= top) return n;
+  return onsetSample;
+}
+
+int TClapDetector::AlignedSpectrum(int64_t onsetSample, TAligned& out, std::array<double, kBins>* before) {
+  std::array<int16_t, 64> window{};
+  std::array<double, kBins> bands{};
+  if (before) {
+    // What sounded just before the onset (a clap's tail, the room).
+    before->fill(0.0);
+    const int64_t from = onsetSample - 16 - 64;
+    if (from >= 0 && from >= samplesIn_ - kHistory && from + 64 <= samplesIn_) {
+      for (int i = 0; i < 64; ++i) window[static_cast<size_t>(i)] = history_[static_cast<size_t>((from + i) % kHistory)];
+      BandSpectrum(window.data(), bands.data());
+      for (int k = 0; k < kBins; ++k) (*before)[static_cast<size_t>(k)] = bands[static_cast<size_t>(k)] * bands[static_cast<size_t>(k)];
+    }
+  }
+  int windows = 0;
+  for (int w = 0; w < kAlignedWindows; ++w) {
+    const int64_t from = onsetSample - 16 + 32 * w;
+    if (from + 64 > std::min(samplesIn_, alignedLimit_) || from < samplesIn_ - kHistory || from < 0) break;
+    for (int i = 0; i < 64; ++i) window[static_cast<size_t>(i)] = history_[static_cast<size_t>((from + i) % kHistory)];
+    BandSpectrum(window.data(), bands.data());
+    for (int k = 0; k < kBins; ++k)
+      out[static_cast<size_t>(w)][static_cast<size_t>(k)] = bands[static_cast<size_t>(k)] * bands[static_cast<size_t>(k)];
+    ++windows;
+  }
+  return windows;
+}
+
+bool TClapDetector::ClickSpectrum(int velocity, TAligned& out) const {
+  // Each bin the median of the clicks heard at this velocity at the learnt
+  // delay (a clap on a click now and then makes one louder).
+  std::array<const THeardClick*, kClicksHeard> heard{};
   int n = 0;
   for (int i = 0; i < heardCount_; ++i) {
     const THeardClick& h = heardClicks_[static_cast<size_t>(i)];
-    if (h.velocity != velocity || std::abs(h.delay - clickDelay_) > kClickSlack) continue;
-    if (n == 0 || h.energy < lowest) {
-      second = lowest;
-      lowest = h.energy;
-    } else if (n == 1 || h.energy < second) {
-      second = h.energy;
-    }
-    ++n;
+    if (h.velocity != velocity || (clickDelay_ >= 0 && std::abs(h.delay - clickDelay_) > kClickSlack)) continue;
+    heard[static_cast<size_t>(n++)] = &h;
   }
-  return n == 0 ? 0.0 : n == 1 ? lowest : second;
+  if (n == 0) return false;
+  std::array<double, kClicksHeard> values{};
+  for (int w = 0; w < kAlignedWindows; ++w)
+    for (int k = 0; k < kBins; ++k) {
+      for (int i = 0; i < n; ++i)
+        values[static_cast<size_t>(i)] = heard[static_cast<size_t>(i)]->spectrum[static_cast<size_t>(w)][static_cast<size_t>(k)];
+      std::sort(values.begin(), values.begin() + n);
+      out[static_cast<size_t>(w)][static_cast<size_t>(k)] =
+          n % 2 ? values[static_cast<size_t>(n / 2)] : 0.5 * (values[static_cast<size_t>(n / 2 - 1)] + values[static_cast<size_t>(n / 2)]);
+    }
+  return true;
 }
 
-bool TClapDetector::OwnClick(int64_t onsetMs, double energy, bool whole) {
-  const TDueClick* c = ClickAt(onsetMs);
-  if (!c) return false;
-  heardDue_ = c->due;
-  bool click = true;  // while the clicks are learnt, whatever follows one is taken as the click
-  if (clickDelay_ >= 0) {
-    double level = ClickLevel(c->velocity);
-    if (level == 0.0) {
-      // Not yet heard at this velocity: from the loudest heard at another,
-      // as a louder click would be.
-      for (int i = 0; i < heardCount_; ++i) {
-        const THeardClick& h = heardClicks_[static_cast<size_t>(i)];
-        const double v = double(std::max(c->velocity, 1)) / std::max(h.velocity, 1);
-        level = std::max(level, ClickLevel(h.velocity) * v * v * v * v);
+int TClapDetector::AddsToClick(const TAligned& heard, int windows, const std::array<double, kBins>& before,
+                               int velocity) const {
+  TAligned click{};
+  if (!ClickSpectrum(velocity, click)) {
+    // Not yet heard at this velocity: from the loudest heard at another, as
+    // a louder click would be.
+    bool any = false;
+    for (int i = 0; i < heardCount_; ++i) {
+      const int v = heardClicks_[static_cast<size_t>(i)].velocity;
+      TAligned other{};
+      if (!ClickSpectrum(v, other)) continue;
+      const double r = double(std::max(velocity, 1)) / std::max(v, 1), scale = r * r * r * r;
+      for (int w = 0; w < kAlignedWindows; ++w)
+        for (int k = 0; k < kBins; ++k) {
+          double& c = click[static_cast<size_t>(w)][static_cast<size_t>(k)];
+          c = std::max(c, other[static_cast<size_t>(w)][static_cast<size_t>(k)] * scale);
+        }
+      any = true;
+    }
+    if (!any) return -1;
+  }
+  // In each window the median of the bins' ratios to the click and what
+  // sounded before it (a clap's tail it fell into): a click heard again
+  // lies near 1 in every bin; a clap with it, at its onset or a few
+  // milliseconds after, raises most of them in its windows, most where the
+  // click is weak.
+  for (int w = 0; w < windows; ++w) {
+    std::array<double, kBins> ratio{};
+    for (int k = 0; k < kBins; ++k)
+      ratio[static_cast<size_t>(k)] =
+          heard[static_cast<size_t>(w)][static_cast<size_t>(k)] /
+          std::max(click[static_cast<size_t>(w)][static_cast<size_t>(k)] + before[static_cast<size_t>(k)], kQuietestBin);
+    std::nth_element(ratio.begin(), ratio.begin() + kBins / 2, ratio.end());
+    if (ratio[static_cast<size_t>(kBins / 2)] > kClapOnClick) return w;
+  }
+  return -1;
+}
+
+bool TClapDetector::SameSound(const TAligned& a, const TAligned& b) {
+  // Two sounds of one sample (the synthesizer's click, louder or softer)
+  // have the same spectrum but for their level: their bins' ratios lie
+  // within a few per cent of their median. Two claps are noise each: their
+  // bins' ratios scatter by a factor of two and more.
+  std::array<double, kBins * kAlignedWindows> logs{};
+  int n = 0;
+  for (int w = 0; w < kAlignedWindows; ++w)
+    for (int k = 0; k < kBins; ++k)
+      logs[static_cast<size_t>(n++)] = std::log(std::max(a[static_cast<size_t>(w)][static_cast<size_t>(k)], kQuietestBin) /
+                                                std::max(b[static_cast<size_t>(w)][static_cast<size_t>(k)], kQuietestBin));
+  std::nth_element(logs.begin(), logs.begin() + n / 2, logs.begin() + n);
+  const double middle = logs[static_cast<size_t>(n / 2)];
+  for (int i = 0; i < n; ++i) logs[static_cast<size_t>(i)] = std::abs(logs[static_cast<size_t>(i)] - middle);
+  std::nth_element(logs.begin(), logs.begin() + n / 2, logs.begin() + n);
+  return logs[static_cast<size_t>(n / 2)] < kSameSound;
+}
+
+void TClapDetector::RememberClick(int delay, const TAligned& spectrum, int velocity) {
+  THeardClick& h = heardClicks_[static_cast<size_t>(heardNext_)];
+  h.delay = delay;
+  h.spectrum = spectrum;
+  h.velocity = velocity;
+  heardNext_ = (heardNext_ + 1) % kClicksHeard;
+  heardCount_ = std::min(heardCount_ + 1, kClicksHeard);
+  LearnClickDelay();
+}
+
+void TClapDetector::PostClap(IMicEvents& ev, int64_t timeMs, double strength) {
+  ev.Clap(static_cast<int32_t>(timeMs));
+  const double weakest = weakest_.load(std::memory_order_relaxed);
+  if (weakest == 0.0 || strength < weakest) weakest_.store(strength, std::memory_order_relaxed);
+  measured_.fetch_add(1, std::memory_order_relaxed);
+}
+
+void TClapDetector::ReleasePending(IMicEvents& ev) {
+  // One that was a sound staying (a tone, a talker) is no clap either.
+  for (int i = 0; i < pendingCount_; ++i)
+    if (!pending_[static_cast<size_t>(i)].stays)
+      PostClap(ev, pending_[static_cast<size_t>(i)].time, pending_[static_cast<size_t>(i)].strength);
+  pendingCount_ = 0;
+}
+
+TClapDetector::TOwn TClapDetector::OwnClick(int64_t onsetMs, int64_t onsetSample, bool whole, bool stays,
+                                            IMicEvents& ev) {
+  TDueClick* c = ClickAt(onsetMs);
+  if (!c) return TOwn::None;
+  c->heard = true;
+  const int delay = int(onsetMs - c->due);
+  TAligned heard{};
+  const int64_t sharp = SharpOnset(onsetSample);
+  std::array<double, kBins> before{};
+  const int windows = AlignedSpectrum(sharp, heard, &before);
+  // The delay to a tenth of a millisecond, from where the sound begins.
+  const double exactDelay = double(onsetMs - c->due) + double(sharp - onsetSample) * 1000.0 / kMicSampleRate;
+  if (c->alone) {
+    // Played where no clap is expected: the click itself, heard.
+    if (whole && windows == kAlignedWindows) RememberClick(delay, heard, c->velocity);
+    ++aloneHeard_;
+    silentClicks_ = aloneSilent_ = 0;
+    if (reach_ != rHeard) ReleasePending(ev);
+    reach_ = rHeard;
+    return TOwn::Click;
+  }
+  if (reach_ == rUnknown) {
+    // Not known whether the clicks reach the microphone: the onset is held
+    // back until the clicks after it tell. Onsets at clicks in a row, at one
+    // delay, two of one velocity the same sound: they were the clicks. An
+    // onset that breaks the row: those held back were claps.
+    if (pendingCount_ > 0) {
+      const TPending& last = pending_[static_cast<size_t>(pendingCount_ - 1)];
+      bool next = c->due > last.due;
+      for (int i = 0; i < dueCount_ && next; ++i) {
+        const int64_t due = dueClicks_[static_cast<size_t>(i)].due;
+        if (due > last.due && due < c->due) next = false;
+      }
+      if (!next || std::abs(exactDelay - last.exactDelay) > kClickAgree || windows < kAlignedWindows) {
+        ReleasePending(ev);
+      } else {
+        const TPending* same = nullptr;
+        for (int i = 0; i < pendingCount_; ++i)
+          if (pending_[static_cast<size_t>(i)].velocity == c->velocity) same = &pending_[static_cast<size_t>(i)];
+        if (same && SameSound(heard, same->spectrum)) {
+          for (int i = 0; i < pendingCount_; ++i) {
+            const TPending& p = pending_[static_cast<size_t>(i)];
+            RememberClick(p.delay, p.spectrum, p.velocity);
+          }
+          RememberClick(delay, heard, c->velocity);
+          pendingCount_ = 0;
+          reach_ = rHeard;
+          return TOwn::Click;
+        }
+        if (same) ReleasePending(ev);
       }
     }
-    if (level > 0.0) click = energy < kClickMargin * level;
+    if (!whole || windows < kAlignedWindows) return TOwn::None;
+    if (pendingCount_ == kPendings) ReleasePending(ev);
+    TPending& p = pending_[static_cast<size_t>(pendingCount_++)];
+    p.time = onsetMs;
+    p.due = c->due;
+    p.delay = delay;
+    p.exactDelay = exactDelay;
+    p.velocity = c->velocity;
+    p.strength = candidateStrength_;
+    p.spectrum = heard;
+    p.stays = stays;
+    return TOwn::Click;
   }
-  if (click && whole) {
-    heardClicks_[static_cast<size_t>(heardNext_)] = {int(onsetMs - c->due), energy, c->velocity};
-    heardNext_ = (heardNext_ + 1) % kClicksHeard;
-    heardCount_ = std::min(heardCount_ + 1, kClicksHeard);
-    LearnClickDelay();
+  // Heard: while the delay is learnt, whatever follows a click is the
+  // click; then an onset at its time is a clap when it adds to the click.
+  bool click = true;
+  if (clickDelay_ >= 0 && windows > 0) {
+    const int w = AddsToClick(heard, windows, before, c->velocity);
+    click = w < 0;
+    // A clap a few milliseconds after the click: at the window it rose in.
+    if (w > 0) candidateTime_ += RoundEven((32.0 * w - 8.0) * 1000.0 / kMicSampleRate);
   }
-  return click;
+  if (click && whole && windows == kAlignedWindows) RememberClick(delay, heard, c->velocity);
+  return click ? TOwn::Click : TOwn::Clap;
 }
 
-void TClapDetector::ReportClap(IMicEvents& ev, bool whole, bool mayBeClick) {
+void TClapDetector::ReportClap(IMicEvents& ev, bool whole, bool mayBeClick, bool stays) {
+  const TOwn own = mayBeClick ? OwnClick(candidateTime_, candidateOnset_, whole, stays, ev) : TOwn::None;
+  if (own == TOwn::None && stays) {
+    NewSound();
+    return;
+  }
   state_ = sWaiting;
   quietCount_ = 0;
   StartTail();
-  if (mayBeClick && OwnClick(candidateTime_, candidateAbovePeak_, whole)) return;
-  ev.Clap(static_cast<int32_t>(candidateTime_));
-  const double weakest = weakest_.load(std::memory_order_relaxed);
-  if (weakest == 0.0 || candidateStrength_ < weakest) weakest_.store(candidateStrength_, std::memory_order_relaxed);
-  measured_.fetch_add(1, std::memory_order_relaxed);
+  if (own == TOwn::Click) return;
+  // A clap held back at a click before this one goes first.
+  ReleasePending(ev);
+  PostClap(ev, candidateTime_, candidateStrength_);
 }
 
 void TClapDetector::StartCandidate(double strength, double sum, const int16_t* samples, int half, int64_t timeMs) {
@@ -365,6 +634,7 @@ void TClapDetector::StartCandidate(double strength, double sum, const int16_t* s
   candidateOverPeak_ = candidateOver_[0] + candidateOver_[1];
   candidateStrength_ = strength;
   candidateTime_ = OnsetTime(samples, half, timeMs);
+  NoteOnset(candidateTime_);
 }
 
 double TClapDetector::QuietLevel() const { return 1.0 + (Threshold() - 1.0) / 2.0; }
@@ -399,9 +669,15 @@ int64_t TClapDetector::OnsetTime(const int16_t* samples, int half, int64_t timeM
   const double threshold = kOneWindow * Threshold();
   for (int start = 16; start < 64; start += 16) {
     BandSpectrum(samples + start, bands.data());
-    if (Strength(bands.data()) > threshold) return SampleTime(timeMs, start + kOnsetInWindow - 64 + 64 * half);
+    if (Strength(bands.data()) > threshold) {
+      const int index = start + kOnsetInWindow - 64 + 64 * half;
+      candidateOnset_ = samplesIn_ - 128 + index;
+      return SampleTime(timeMs, index);
+    }
   }
-  return SampleTime(timeMs, 64 + kOnsetInWindow - 64 + 64 * half);
+  const int index = 64 + kOnsetInWindow - 64 + 64 * half;
+  candidateOnset_ = samplesIn_ - 128 + index;
+  return SampleTime(timeMs, index);
 }
 
 void TClapDetector::Follow(std::array<double, kBins>& level, const double* bands, double rate) {
@@ -492,7 +768,10 @@ void TClapDetector::SplitClickAndClap(const THalf& h, IMicEvents& ev) {
   const int64_t now = ClapTime(h.timeMs, h.half);
   const bool clickNext =
       c && ClickAt(now) == c && std::abs(now - c->due - clickDelay_) < std::abs(candidateTime_ - c->due - clickDelay_);
+  // The first is judged on what sounded before the second began.
+  alignedLimit_ = samplesIn_ - 128 + 64 * h.half;
   ReportClap(ev, false, !clickNext);
+  alignedLimit_ = INT64_MAX;
   StartCandidate(h.strength, h.sum, h.samples, h.half, h.timeMs);
 }
 
@@ -556,6 +835,24 @@ bool TClapDetector::RingsAsInALiveRoom(double aboveRun, double overRun) const {
          aboveRun < kRoomFall * candidateAbovePeak_ && overRun < kRoomFall * candidateOverPeak_;
 }
 
+bool TClapDetector::AtOwnClick() const {
+  // A click of the program's heard through a loudspeaker into a room rings
+  // on with the room for longer than a clap: a sound at a click's time that
+  // would otherwise be taken for a new sound is judged as the click (or a
+  // clap on it) once clicks are known to reach the microphone, or where one
+  // is played alone; while that is not known yet it is held back as perhaps
+  // a click, never reported as a clap.
+  const TDueClick* c = ClickAt(candidateTime_);
+  return c && (c->alone || reach_ != rNotHeard);
+}
+
+void TClapDetector::NewSoundOrClick(IMicEvents& ev) {
+  if (AtOwnClick())
+    ReportClap(ev, true, true, true);
+  else
+    NewSound();
+}
+
 void TClapDetector::WhileCandidate(const THalf& h, IMicEvents& ev) {
   ++candidateAge_;
   const double excess = h.sum - candidateBase_;
@@ -577,8 +874,9 @@ void TClapDetector::WhileCandidate(const THalf& h, IMicEvents& ev) {
     // A candidate started by a waver of the background just before a clap:
     // the clap, much stronger, gives the time.
     candidateTime_ = OnsetTime(h.samples, h.half, h.timeMs);
+    NoteOnset(candidateTime_);
   } else if (Swells(excess)) {
-    NewSound();
+    NewSoundOrClick(ev);
     return;
   }
   double aboveRun = 0.0, overRun = 0.0;
@@ -595,13 +893,13 @@ void TClapDetector::WhileCandidate(const THalf& h, IMicEvents& ev) {
       candidateRoom_ = true;
       candidateRoomRun_ = aboveRun;
     } else {
-      NewSound();
+      NewSoundOrClick(ev);
     }
   } else if (candidateRoom_ && aboveRun < kRoomFalls * candidateRoomRun_) {
     // Fallen on within kRoomHalves, as a live room's reverberation does.
     ReportClap(ev);
   } else if (candidateAge_ >= kRoomHalves) {
-    NewSound();
+    NewSoundOrClick(ev);
   }
 }
 
@@ -650,6 +948,9 @@ void TClapDetector::ProcessHalf(const double* bands, int e, const int16_t* sampl
       case sCandidate: WhileCandidate(h, ev); break;
       case sWaiting: WhileWaiting(h); break;
     }
+    // A click due lately that nothing follows while the detector is busy
+    // with another sound tells nothing of whether clicks are heard.
+    if (state_ != sArmed) NoteBusy(ClapTime(timeMs, half));
     if (tail_) FollowTail(h.sum);
     Remember(bands);
     lastSum_ = h.sum;
@@ -660,7 +961,9 @@ void TClapDetector::ProcessHalf(const double* bands, int e, const int16_t* sampl
 }
 
 void TClapDetector::FindClap(const int16_t* block, int blockNo, int64_t timeMs, IMicEvents& ev) {
-  TakeDueClicks(timeMs);
+  for (int i = 0; i < 128; ++i) history_[static_cast<size_t>((samplesIn_ + i) % kHistory)] = block[i];
+  samplesIn_ += 128;
+  TakeDueClicks(timeMs, ev);
   for (int half = 0; half < 2; ++half) {
     int e = 0;
     std::array<double, kBins> bands{};

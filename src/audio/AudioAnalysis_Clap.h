@@ -60,15 +60,22 @@ class TClapDetector {
   // last sample was taken (the capture's sample clock, TWaveInput).
   void FindClap(const int16_t* block, int blockNo, int64_t timeMs, IMicEvents& ev);
   // One of the program's own metronome clicks is due at dueMs (the
-  // millisecond clock of the claps' times), sounded at this MIDI velocity.
-  // Called by one thread at a time (the sequencer's, as it hands the click
-  // over); allocates nothing and never blocks. A click heard through a
-  // loudspeaker is no clap: the detector learns how long after its due time
-  // and how loud the click reaches the microphone (from the clicks it
-  // hears, the first of them taken as clicks whatever they are), and an
-  // onset at a click's time is a clap only when it stands clearly above the
-  // click alone.
-  void ClickDue(int64_t dueMs, int velocity);
+  // millisecond clock of the claps' times), sounded at this MIDI velocity;
+  // alone: played where no clap is expected (a count-in, a rhythm played to
+  // the student). Called by one thread at a time (the sequencer's, as it
+  // hands the click over); allocates nothing and never blocks.
+  // Whether the clicks reach the microphone at all (a loudspeaker) or not
+  // (headphones) is learnt afresh at each opening: from the clicks played
+  // alone (what follows one is the click, if anything does), or else from
+  // two clicks in a row heard at one delay (a clap heard at a click is
+  // held back until the next click tells), and two clicks in a row that
+  // nothing followed tell that they don't. Until a click was heard no onset
+  // is taken for one: a clap on a click through headphones is a clap. Once
+  // they are heard, the detector knows how long after its due time and how
+  // a click of each velocity sounds at the microphone (its band's spectrum
+  // over the first 13 ms from its onset), and an onset at a click's time is
+  // a clap when it adds clearly to that spectrum.
+  void ClickDue(int64_t dueMs, int velocity, bool alone = false);
 
   // The level meter's energy of 64 samples: their unwindowed band
   // magnitudes (bins 5..30) summed and divided by 16384; bands gets the
@@ -125,20 +132,56 @@ class TClapDetector {
   // The candidate died away as a clap does (whole: its sound was heard to
   // the end); it is reported unless it may be one of the program's own
   // clicks and is.
-  void ReportClap(IMicEvents& ev, bool whole = true, bool mayBeClick = true);
+  // stays: it did not die away (a new sound, unless it is a click).
+  void ReportClap(IMicEvents& ev, bool whole = true, bool mayBeClick = true, bool stays = false);
+  // The candidate would be a new sound: unless it is at one of the
+  // program's clicks (AtOwnClick), which is judged as a click.
+  bool AtOwnClick() const;
+  void NewSoundOrClick(IMicEvents& ev);
   // The program's own clicks (see ClickDue); audio thread.
   struct TDueClick {
     int64_t due = 0;
     int velocity = 0;
+    bool alone = false;
+    bool heard = false;      // an onset was taken for it
+    bool onsetNear = false;  // an onset began within its reach
+    bool passed = false;     // its reach is over, and whatever it made judged
+    bool busy = false;       // the detector was busy with a sound within its reach
   };
-  void TakeDueClicks(int64_t nowMs);
+  // The band's spectrum over the first 13 ms from an onset: four windows
+  // of 64 samples, from 16 before the onset on, 32 apart.
+  static constexpr int kAlignedWindows = 4;
+  using TAligned = std::array<std::array<double, kBins>, kAlignedWindows>;
+  void TakeDueClicks(int64_t nowMs, IMicEvents& ev);
+  void ClickPassed(TDueClick& c, IMicEvents& ev);
   // The click the onset at onsetMs may be (nullptr: none).
+  TDueClick* ClickAt(int64_t onsetMs);
   const TDueClick* ClickAt(int64_t onsetMs) const;
-  // The onset (its energy over the level before it) is one of the
-  // program's own clicks; a click is remembered.
-  bool OwnClick(int64_t onsetMs, double energy, bool whole);
-  double ClickLevel(int velocity) const;
+  // Every click within reach before the onset knows something was heard;
+  // before nowMs, that the detector was busy.
+  void NoteOnset(int64_t onsetMs);
+  void NoteBusy(int64_t nowMs);
+  // The onset is one of the program's own clicks, or held back as perhaps
+  // one; a click is remembered.
+  enum class TOwn { None, Click, Clap };  // not at a click; the click; a clap on it
+  TOwn OwnClick(int64_t onsetMs, int64_t onsetSample, bool whole, bool stays, IMicEvents& ev);
+  // The onset at onsetSample placed to a sample or two.
+  int64_t SharpOnset(int64_t onsetSample) const;
+  // Windows of the aligned spectrum the samples kept hold (from the first).
+  // before: the band's power over the 64 samples before them.
+  int AlignedSpectrum(int64_t onsetSample, TAligned& out, std::array<double, kBins>* before = nullptr);
+  // A clap on a click adds clearly to the click's spectrum as learnt.
+  // The first window where it does (-1: none).
+  int AddsToClick(const TAligned& heard, int windows, const std::array<double, kBins>& before, int velocity) const;
+  // Two aligned spectra are one sound at two levels (see kSameSound).
+  static bool SameSound(const TAligned& a, const TAligned& b);
+  // The click of this velocity as learnt (false: none heard).
+  bool ClickSpectrum(int velocity, TAligned& out) const;
+  void RememberClick(int delay, const TAligned& spectrum, int velocity);
   void LearnClickDelay();
+  // An onset held back as perhaps a click is reported as the clap it was.
+  void ReleasePending(IMicEvents& ev);
+  void PostClap(IMicEvents& ev, int64_t timeMs, double strength);
   // The strength under which a half block counts as quiet.
   double QuietLevel() const;
   // One half block as ProcessHalf's steps see it: its band magnitudes,
@@ -227,11 +270,35 @@ class TClapDetector {
   int dueCount_ = 0;
   struct THeardClick {
     int delay = 0;
-    double energy = 0.0;
+    TAligned spectrum{};
     int velocity = 0;
   };
   std::array<THeardClick, kClicksHeard> heardClicks_{};
   int heardCount_ = 0, heardNext_ = 0;
   int clickDelay_ = -1;
-  int64_t heardDue_ = INT64_MIN;  // the click last heard (each is heard once)
+  // Whether the clicks reach the microphone, and what tells so far: clicks
+  // in a row nothing followed, clicks played alone nothing followed, and
+  // clicks played alone that were heard.
+  enum TReach { rUnknown, rHeard, rNotHeard };
+  TReach reach_ = rUnknown;
+  int silentClicks_ = 0, aloneSilent_ = 0, aloneHeard_ = 0;
+  // Onsets at clicks in a row while it is not known whether clicks are
+  // heard: held back until the clicks after them tell whether they were the
+  // clicks or claps (see OwnClick).
+  struct TPending {
+    int64_t time = 0, due = 0;
+    int delay = 0, velocity = 0;
+    double exactDelay = 0.0, strength = 0.0;
+    bool stays = false;  // a sound that stayed: no clap if not a click
+    TAligned spectrum{};
+  };
+  static constexpr int kPendings = 3;
+  std::array<TPending, kPendings> pending_{};
+  int pendingCount_ = 0;
+  // The last samples (kHistory), the latest at samplesIn_ - 1, and the
+  // candidate's onset among them.
+  static constexpr int kHistory = 2048;
+  std::array<int16_t, kHistory> history_{};
+  int64_t samplesIn_ = 0, candidateOnset_ = 0;
+  int64_t alignedLimit_ = INT64_MAX;  // no window of the aligned spectrum goes past it
 };

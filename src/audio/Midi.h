@@ -47,6 +47,11 @@ struct tPlayBuff {
   tDataTypes Kind = dtMidi;
 };
 
+// Param of a metronome click's note-on on track 2: the click is played where
+// no clap is expected (the clap detector learns from it whether the clicks
+// reach the microphone).
+inline constexpr uint16_t kClickNoClapExpected = 1;
+
 inline constexpr int kPlayTrackSize = 4096;
 // Events one sequence can hold per track between two clears (index 1..4095).
 inline constexpr int kPlayTrackCapacity = kPlayTrackSize - 1;
@@ -103,10 +108,12 @@ class TSequencer : private TNonCopyable {
   void SetMetronomeSound(bool on);
   bool MetronomeSound() const;
   // Told of every click the metronome track sounds, with its due time (ms,
-  // the program clock) and velocity, as it is handed to the sink: the clap
+  // the program clock), velocity and whether it is played where no clap is
+  // expected (its note-on's Param has kClickNoClapExpected: a count-in, a
+  // rhythm played to the student), as it is handed to the sink: the clap
   // detector, which must not take the program's own clicks for claps. Called
   // on the thread that plays the step, under the sequencer's lock; null: none.
-  using TClickListener = void (*)(void* context, int64_t dueMs, int velocity);
+  using TClickListener = void (*)(void* context, int64_t dueMs, int velocity, bool alone);
   void SetClickListener(TClickListener listener, void* context);
   void ResetCallDelay();
   bool Playing() const;

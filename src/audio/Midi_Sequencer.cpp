@@ -225,7 +225,7 @@ void TSequencer::TickLocked(int t) {
         const bool silentClick = t == 2 && !metronome_ && (status >> 4) == 9;
         const auto d1 = uint8_t((e.Value >> 8) & 0xFF), d2 = uint8_t((e.Value >> 16) & 0xFF);
         if (t == 2 && !silentClick && (status >> 4) == 9 && d2 > 0 && clickListener_)
-          clickListener_(clickContext_, stepDue / 1000, d2);
+          clickListener_(clickContext_, stepDue / 1000, d2, (e.Param & kClickNoClapExpected) != 0);
         if (!silentClick && sink_) {
           if (lead_ > 0)
             sink_->RouteMidiMessageAt(status, d1, d2, stepDue);

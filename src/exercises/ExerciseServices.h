@@ -22,6 +22,10 @@ class tClapExercise;
 
 // Sequencer event kinds (the sequencer's own numbering).
 enum : uint8_t { kPlayEventMidi = 0, kPlayEventTimer = 1, kPlayEventCall = 2 };
+// Param of a metronome click's note-on: played where no clap is expected (a
+// count-in, a rhythm played to the student); the microphone learns from
+// such clicks whether the clicks reach it.
+inline constexpr uint16_t kPlayParamNoClapExpected = 1;
 
 // One voice of the settings' MIDI sounds (channel 0..15, program, velocity, note).
 struct tSoundVoice {

@@ -28,6 +28,8 @@ tInstrumentSound SoundOf(const tSoundVoice& v) {
 
 }  // namespace
 
+static_assert(kPlayParamNoClapExpected == kClickNoClapExpected, "the sequencer reads the exercises' click marks");
+
 TMidiOut* TProgramExerciseSound::Out() const { return out_ ? out_ : MidiOut(); }
 
 void TProgramExerciseSound::AddPlayEvent(int Track, int32_t Value, uint16_t Param, uint8_t Kind) {

@@ -230,7 +230,11 @@ class tBasicRhythm : private TNonCopyable {
   tPlayOptions PlayOptions;
   // One bar of clicks (track 2) of the current signature; CodeAfter and
   // MidCode call events go to exercise ExNo; EndTimer holds track 1 a bar.
-  void QueueMetronomeBar(int ExNo, int CodeAfter, int MidCode, bool EndTimer, bool Sounding);
+  // AloneClicks: bit k - 1 set when click k is played where no clap is
+  // expected (a count-in, clicks of a rhythm played with no note near).
+  void QueueMetronomeBar(int ExNo, int CodeAfter, int MidCode, bool EndTimer, bool Sounding, uint32_t AloneClicks = 0);
+  // The clicks of a bar of the current signature and the ticks between them.
+  void BarClicks(int& Count, int32_t& Ticks);
   // Count < 0 = NumBars bars of clapping clicks, then call code 8.
   void QueueAnswerBars(int ExNo, int Count);
   // A voice on track 1 (ties merged into one note) with its bar clicks.

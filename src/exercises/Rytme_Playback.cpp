@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <exception>
+#include <vector>
 
 #include "data/Seams.h"
 #include "exercises/ExerciseServices.h"
@@ -17,8 +18,8 @@ constexpr int kClickCallTarget = 255;
 constexpr int32_t kNoClap = 32767;
 constexpr int32_t kEndMark = 16777215;
 
-void Midi(int track, int status, int data1, int data2) {
-  ExSound().AddPlayEvent(track, status | (data1 & 0x7F) << 8 | (data2 & 0x7F) << 16, 0, kPlayEventMidi);
+void Midi(int track, int status, int data1, int data2, uint16_t param = 0) {
+  ExSound().AddPlayEvent(track, status | (data1 & 0x7F) << 8 | (data2 & 0x7F) << 16, param, kPlayEventMidi);
 }
 void Timer(int track, int32_t ticks) {
   if (ticks > 0) ExSound().AddPlayEvent(track, ticks, 0, kPlayEventTimer);
@@ -27,17 +28,19 @@ void Call(int track, int target, int code) {
   ExSound().AddPlayEvent(track, target, static_cast<uint16_t>(code), kPlayEventCall);
 }
 
-void Note(int track, const tSoundVoice& s, int velocity, int32_t ticks) {
-  Midi(track, 0x90 | (s.Channel & 15), s.Note, std::clamp(velocity, 0, 127));
+void Note(int track, const tSoundVoice& s, int velocity, int32_t ticks, uint16_t param = 0) {
+  Midi(track, 0x90 | (s.Channel & 15), s.Note, std::clamp(velocity, 0, 127), param);
   Timer(track, ticks);
   Midi(track, 0x80 | (s.Channel & 15), s.Note, 0);
 }
 
-// One click of the metronome on the click track.
-void QueueRhythmNote(int32_t duration, int accentSteps, bool isRest, const tSoundVoice& sound, int callValue) {
+// One click of the metronome on the click track; alone: played where no
+// clap is expected.
+void QueueRhythmNote(int32_t duration, int accentSteps, bool isRest, const tSoundVoice& sound, int callValue,
+                     bool alone = false) {
   if (callValue > 0) Call(kClickTrack, kClickCallTarget, callValue);
   if (isRest) Timer(kClickTrack, duration);
-  else Note(kClickTrack, sound, sound.Velocity - 10 * accentSteps, duration);
+  else Note(kClickTrack, sound, sound.Velocity - 10 * accentSteps, duration, alone ? kPlayParamNoClapExpected : 0);
 }
 
 int Tempo(int t) { return t >= 1 ? t : kRhythmBaseTempo; }
@@ -57,22 +60,30 @@ int tBasicRhythm::Spacing() const { return NoteSpacing >= 0 ? NoteSpacing : ExKe
 
 int32_t tBasicRhythm::NoteSpace(int32_t Ticks) const { return RhythmNoteSpace(Ticks, Spacing()); }
 
-void tBasicRhythm::QueueMetronomeBar(int ExNo, int CodeAfter, int MidCode, bool EndTimer, bool Sounding) {
+void tBasicRhythm::BarClicks(int& Count, int32_t& Ticks) {
   if (CurTimeSig < 1 || CurTimeSig > kTimeSigCount) SetTimeSignature(4);
   const TTaktart& sig = TimeSigs[CurTimeSig];
-  int n = sig.Numerator;
-  int32_t click = BeatTicks;
+  Count = sig.Numerator;
+  Ticks = BeatTicks;
   if (sig.Denominator == 8 && (sig.Numerator == 6 || sig.Numerator == 9 || sig.Numerator == 12)) {
-    n = sig.Numerator / sig.Groups[0].Units;
-    click = sig.Groups[0].Units * BeatTicks;
+    Count = sig.Numerator / sig.Groups[0].Units;
+    Ticks = sig.Groups[0].Units * BeatTicks;
   }
-  n = std::clamp(n, 1, 7);
+  Count = std::clamp(Count, 1, 7);
+}
+
+void tBasicRhythm::QueueMetronomeBar(int ExNo, int CodeAfter, int MidCode, bool EndTimer, bool Sounding,
+                                     uint32_t AloneClicks) {
+  int n = 0;
+  int32_t click = 0;
+  BarClicks(n, click);
   const tSoundVoice sound = ExKernel().RhythmVoice();
-  QueueRhythmNote(click, 0, !Sounding, sound, Sounding ? 256 * n + 1 : 0);
+  auto alone = [AloneClicks](int k) { return ((AloneClicks >> (k - 1)) & 1) != 0; };
+  QueueRhythmNote(click, 0, !Sounding, sound, Sounding ? 256 * n + 1 : 0, alone(1));
   if (MidCode > 0 && n < 3) Call(kClickTrack, ExNo, MidCode);
-  for (int k = 2; k <= n - 1; ++k) QueueRhythmNote(click, 2, !Sounding, sound, Sounding ? 256 * n + k : 0);
+  for (int k = 2; k <= n - 1; ++k) QueueRhythmNote(click, 2, !Sounding, sound, Sounding ? 256 * n + k : 0, alone(k));
   if (MidCode > 0 && n >= 3) Call(kClickTrack, ExNo, MidCode);
-  if (n >= 2) QueueRhythmNote(click, 2, !Sounding, sound, Sounding ? 256 * n + n : 0);
+  if (n >= 2) QueueRhythmNote(click, 2, !Sounding, sound, Sounding ? 256 * n + n : 0, alone(n));
   if (CodeAfter > 0) Call(kClickTrack, ExNo, CodeAfter);
   if (EndTimer) Timer(kNoteTrack, BarTicks);
   ExSound().Play();
@@ -86,20 +97,41 @@ void tBasicRhythm::QueueAnswerBars(int ExNo, int Count) {
 }
 
 void tBasicRhythm::QueueRhythm(int ExNo, int Voice, bool CountIn) {
-  if (CountIn) QueueMetronomeBar(ExNo, 1, 0, true, true);
+  // Nobody claps while a count-in and the rhythm are played: the clicks
+  // heard alone there (those with no note of the rhythm near them) tell
+  // the microphone whether the clicks reach it.
+  if (CountIn) QueueMetronomeBar(ExNo, 1, 0, true, true, ~0u);
   const int first = FirstOfVoice(Voice);
   const int last = std::min<int>(LastOfVoice(Voice), Voice == 0 ? kVoiceEvents : kRhythmEvents - 1);
   const tSoundVoice sound = ExKernel().ClapVoice(ClapSoundKind());
+  std::vector<int32_t> noteAt;
+  int32_t at = 0;
   for (int i = first; i <= last; ++i) {
     const tQuestRhythm& e = Events[i];
     if (e.TiedToPrevious && i > first) continue;  // merged into the note before
     int32_t d = e.PlayTicks;
     for (int j = i + 1; j <= last && Events[j].TiedToPrevious; ++j) d += Events[j].PlayTicks;
-    if (e.IsRest) Timer(kNoteTrack, d);
-    else Note(kNoteTrack, sound, sound.Velocity + 10 * (int(e.Weight) - 3), d);
+    if (e.IsRest) {
+      Timer(kNoteTrack, d);
+    } else {
+      Note(kNoteTrack, sound, sound.Velocity + 10 * (int(e.Weight) - 3), d);
+      noteAt.push_back(at);
+    }
+    at += d;
   }
-  for (int b = 1; b <= NumBars; ++b)
-    QueueMetronomeBar(ExNo, 2, b == NumBars ? 3 : 0, false, PlayOptions.MetronomeWhilePlaying);
+  int n = 0;
+  int32_t click = 0;
+  BarClicks(n, click);
+  for (int b = 1; b <= NumBars; ++b) {
+    uint32_t alone = 0;
+    for (int k = 1; k <= n; ++k) {
+      const int32_t t = (b - 1) * BarTicks + (k - 1) * click;
+      const bool near = std::any_of(noteAt.begin(), noteAt.end(),
+                                    [&](int32_t a) { return std::abs(a - t) < std::max(click / 4, 1); });
+      if (!near) alone |= 1u << (k - 1);
+    }
+    QueueMetronomeBar(ExNo, 2, b == NumBars ? 3 : 0, false, PlayOptions.MetronomeWhilePlaying, alone);
+  }
   ExSound().Play();
 }
 
@@ -112,7 +144,7 @@ void tClapRhythm::QueueClaps(int ExNo) {
   const tSoundVoice sound = ExKernel().ClapVoice(ClapSoundKind());
   if (PlayOptions.LeadIn) {
     Timer(kNoteTrack, MsToTicks(std::max(0, Answers[1].PressMs), T) + BarTicks);
-    QueueMetronomeBar(ExNo, 1, 0, false, true);
+    QueueMetronomeBar(ExNo, 1, 0, false, true, ~0u);
   } else {
     if (Answers[1].PressMs > 0) Timer(kNoteTrack, MsToTicks(Answers[1].PressMs, T));
     Call(kClickTrack, ExNo, 1);

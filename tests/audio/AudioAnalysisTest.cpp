@@ -1213,3 +1213,90 @@ TEST_F(TClapFixture, TheMetronomesClicksThroughALoudspeakerAreNoClaps) {
   ASSERT_EQ(ev.claps.size(), onsets.size()) ;
   for (size_t k = 0; k < onsets.size(); ++k) EXPECT_NEAR(ev.claps[k], onsets[k], 10.0) << "clap " << k;
 }
+
+// The program's metronome as a student meets it, 4/4 at 120 bpm, the bar's
+// first click louder; with a count-in (its bar's clicks told as played
+// where no clap is expected) or without one. The detector is told of each
+// click as the sequencer tells it, a moment before it is due.
+struct TMetronomeScene {
+  static constexpr int kBeat = 11025 / 2, kFirst = 6000, kClicks = 16;
+  int delay = 11025 * 80 / 1000;  // from due to the microphone, when heard
+  bool countIn = true;
+  int Due(int k) const { return kFirst + k * kBeat; }
+  int Heard(int k) const { return Due(k) + delay; }
+  // The clicks through a small loudspeaker into a room, the downbeat's peak
+  // `peak`.
+  std::vector<double> Speaker(int n, double peak) const {
+    std::vector<double> speaker(size_t(n), 0.0);
+    for (int k = 0; k < kClicks; ++k) {
+      const auto click = micsignals::StickClick(unsigned(k % 4 == 0));
+      const double amp = k % 4 == 0 ? peak : peak * 0.64;
+      for (size_t i = 0; i < click.size() && size_t(Heard(k)) + i < speaker.size(); ++i)
+        speaker[size_t(Heard(k)) + i] += amp * click[i];
+    }
+    return micsignals::Convolve(micsignals::ThroughSmallSpeaker(speaker), micsignals::RoomResponse(0.4, 3.0, 65));
+  }
+};
+
+void FeedWithClicks(TClapFixture& f, const std::vector<double>& x, const TMetronomeScene& m) {
+  f.fed = 0;
+  f.SetUp();
+  f.ev.claps.clear();
+  std::vector<int16_t> s(x.size());
+  for (size_t i = 0; i < x.size(); ++i) s[i] = int16_t(std::clamp(std::lround(x[i]), -32768L, 32767L));
+  int told = 0;
+  for (size_t i = 0; i + 128 <= s.size(); i += 128) {
+    for (; told < TMetronomeScene::kClicks && m.Due(told) <= int(i) + 128 + 220; ++told)
+      f.d.ClickDue(std::llround(m.Due(told) * 1000.0 / 11025), told % 4 == 0 ? 100 : 80, m.countIn && told < 4);
+    f.fed += 128;
+    f.d.FindClap(s.data() + i, int((f.fed / 128 - 1) % 16), std::llround(f.fed * 1000.0 / 11025), f.ev);
+  }
+}
+
+// Through headphones the clicks are told but never reach the microphone:
+// claps on every beat from the first click on (a little early or late, as
+// people clap) and on some half beats are each found once, on time, after a
+// count-in or with none.
+TEST_F(TClapFixture, ClicksThatNeverReachTheMicrophoneHideNoClap) {
+  for (bool countIn : {true, false}) {
+    TMetronomeScene m;
+    m.countIn = countIn;
+    auto x = Room(m.Due(TMetronomeScene::kClicks) + 11025 * 5 / 2, 20.0, 70);
+    std::vector<double> onsets;
+    const int offsets[] = {-8, 3, -15, 10, -2, 6};
+    for (int k = countIn ? 4 : 0, j = 0; k < TMetronomeScene::kClicks; ++k) {
+      onsets.push_back(AddClap(x, m.Heard(k) + offsets[j++ % 6] * 11025 / 1000, 12000.0, unsigned(k)));
+      if (k % 4 == 2) onsets.push_back(AddClap(x, m.Heard(k) + TMetronomeScene::kBeat / 2, 12000.0, unsigned(k + 50)));
+    }
+    FeedWithClicks(*this, x, m);
+    const char* what = countIn ? "after a count-in" : "with no count-in";
+    ASSERT_EQ(ev.claps.size(), onsets.size()) << what;
+    for (size_t k = 0; k < onsets.size(); ++k) EXPECT_NEAR(ev.claps[k], onsets[k], 3.0) << what << ", clap " << k;
+  }
+}
+
+// Through a loudspeaker, clicks as loud as the claps: with nobody clapping
+// no click is a clap, after a count-in or with none; claps right on the
+// clicks (up to 10 ms before or after) and between them are each found.
+TEST_F(TClapFixture, AClapOnAClickThroughALoudspeakerIsFound) {
+  for (bool countIn : {true, false}) {
+    TMetronomeScene m;
+    m.countIn = countIn;
+    const int n = m.Due(TMetronomeScene::kClicks) + 11025 * 5 / 2;
+    const auto speaker = m.Speaker(n, 12000.0);
+    auto x = Room(n, 20.0, 71);
+    for (size_t i = 0; i < x.size(); ++i) x[i] += speaker[i];
+    const char* what = countIn ? "after a count-in" : "with no count-in";
+    FeedWithClicks(*this, x, m);
+    EXPECT_TRUE(ev.claps.empty()) << what << ": " << ev.claps.size() << " clicks taken for claps";
+    std::vector<double> onsets;
+    const int offsets[] = {0, -10, 6, -4, 10, -7};
+    for (int k = 4, j = 0; k < TMetronomeScene::kClicks; ++k) {
+      if (k % 4 != 3) onsets.push_back(AddClap(x, m.Heard(k) + offsets[j++ % 6] * 11025 / 1000, 12000.0, unsigned(k)));
+      if (k % 2 == 1) onsets.push_back(AddClap(x, m.Heard(k) + TMetronomeScene::kBeat / 2, 12000.0, unsigned(k + 50)));
+    }
+    FeedWithClicks(*this, x, m);
+    ASSERT_EQ(ev.claps.size(), onsets.size()) << what;
+    for (size_t k = 0; k < onsets.size(); ++k) EXPECT_NEAR(ev.claps[k], onsets[k], 6.0) << what << ", clap " << k;
+  }
+}

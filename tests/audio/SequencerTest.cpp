@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <mutex>
+#include <tuple>
 #include <thread>
 #include <vector>
 
@@ -116,12 +117,14 @@ TEST_F(SequencerTest, SilentMetronomeSkipsOnlyTrackTwoNoteOns) {
 }
 
 // The clap detector hears of every click the metronome track sounds, when it
-// is due and at its velocity; not of a silent metronome's, nor of track 1's notes.
+// is due, at its velocity and whether it is played where no clap is
+// expected; not of a silent metronome's, nor of track 1's notes.
 TEST_F(SequencerTest, TheMetronomesClicksAreToldWithTheirDueTimes) {
-  std::vector<std::pair<int64_t, int>> told;
+  using TTold = std::tuple<int64_t, int, bool>;
+  std::vector<TTold> told;
   Seq.SetClickListener(
-      [](void* to, int64_t dueMs, int velocity) {
-        static_cast<std::vector<std::pair<int64_t, int>>*>(to)->emplace_back(dueMs, velocity);
+      [](void* to, int64_t dueMs, int velocity, bool alone) {
+        static_cast<std::vector<TTold>*>(to)->emplace_back(dueMs, velocity, alone);
       },
       &told);
   Seq.SetPlayTempo(90);
@@ -130,14 +133,16 @@ TEST_F(SequencerTest, TheMetronomesClicksAreToldWithTheirDueTimes) {
     told.clear();
     Seq.ClearPlayBuffer();
     Seq.SetMetronomeSound(sounding);
-    QueueNote(2, 500, 37);
+    Seq.AddPlayEvent(2, int32_t(Msg(0x90, 37, 90)), kClickNoClapExpected, dtMidi);
+    Seq.AddPlayEvent(2, 500, 0, dtTimer);
+    Seq.AddPlayEvent(2, int32_t(Msg(0x80, 37, 0)), 0, dtMidi);
     QueueNote(2, 500, 37);
     QueueNote(1, 700, 60);
     const int64_t start = Time.Clock.Now;
     Seq.StartPlayBuffer();
     Time.Drain(Timer, Seq);
     if (sounding)
-      EXPECT_EQ(told, (std::vector<std::pair<int64_t, int>>{{start, 100}, {start + 500, 100}}));
+      EXPECT_EQ(told, (std::vector<TTold>{{start, 90, true}, {start + 500, 100, false}}));
     else
       EXPECT_TRUE(told.empty());
   }

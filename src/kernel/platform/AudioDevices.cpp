@@ -49,7 +49,9 @@ TAudioDevices::TAudioDevices(TAudioDeviceParts parts) : micEvents_(std::make_uni
   mic_ = std::make_unique<TMicInput>(*micStream_, *micEvents_);
   // The clap detector is told when the metronome's clicks are due.
   out_->Sequencer().SetClickListener(
-      [](void* claps, int64_t dueMs, int velocity) { static_cast<TClapDetector*>(claps)->ClickDue(dueMs, velocity); },
+      [](void* claps, int64_t dueMs, int velocity, bool alone) {
+        static_cast<TClapDetector*>(claps)->ClickDue(dueMs, velocity, alone);
+      },
       &mic_->Claps());
 }
 
