@@ -196,8 +196,8 @@ void RhythmPartV4ToV5(const uint8_t* p, TRhythmExSetupV5& r) {
 // Version-4 scale numbers are item numbers of the (converted) library, which
 // keeps items 1..60 in place: the number is kept. Numbers 50 and up mean a
 // progression melody in version 5 and are not read from version 4.
-uint8_t ScaleFromV4(uint8_t s) { return s < 50 ? s : 0; }
-uint8_t ScaleToV4(uint8_t s) { return s < 50 ? s : 0; }
+uint8_t ScaleFromV4(uint8_t s) { return s < kMelodyScaleLimit ? s : 0; }
+uint8_t ScaleToV4(uint8_t s) { return s < kMelodyScaleLimit ? s : 0; }
 
 void MelodyPartV4ToV5(const uint8_t* p, TMelodyExSetupV5& m) {
   m.NumTones = p[0];

@@ -197,16 +197,13 @@ TEST(DataAxsClass, ASaveKeepsWhatAnotherProgramSavedSinceItLoaded) {
   }
   auto a = Library();
   ASSERT_TRUE(LoadCustomItems(*a));
-  const pid_t b = ::fork();
-  if (b == 0) {
-    TScriptedMessageBoxes boxes;
+  {
+    TCustomItemStore programB;  // the other program's view of the file
     auto lib = Library();
-    const bool ok = LoadCustomItems(*lib) && (SetChordType(*lib, 29, "B's 29", 3), SaveCustomItems(*lib));
-    ::_exit(ok ? 0 : 1);
+    ASSERT_TRUE(programB.Load(*lib));
+    SetChordType(*lib, 29, "B's 29", 3);
+    ASSERT_TRUE(programB.Save(*lib));
   }
-  int status = 0;
-  ASSERT_EQ(::waitpid(b, &status, 0), b);
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   SetChordType(*a, 28, "A's 28", 3);
   ASSERT_TRUE(SaveCustomItems(*a));
 
@@ -271,4 +268,48 @@ TEST(DataAxsClass, ACutClassOrCustomItemsFileIsRepairedAndNamedOnce) {
   LoadCustomItems(*lib);
   EXPECT_EQ(lib->ChordTypes.Count[27], 3);
   EXPECT_EQ(lib->Scales.Count[32], 4);
+}
+
+// Two programs make a new chord type at the same free number: the later
+// save moves its item to a place free in the file and in its library, and
+// tells where; with no place free it saves nothing of it and says so.
+TEST(DataAxsClass, ANewItemWhoseNumberAnotherProgramTookMovesOrIsRefused) {
+  struct Case {
+    const char* name;
+    int heldByA;  // chord types A holds already from 28 on (besides the new one)
+    int movedTo;  // 0: refused
+  };
+  for (const Case& c : {Case{"a place free", 0, 29}, Case{"none free", 120 - 28, 0}}) {
+    SCOPED_TRACE(c.name);
+    FreshDataStore("custom-new-twice");
+    TCustomItemStore a, b;
+    auto libA = Library(), libB = Library();
+    ASSERT_TRUE(a.Load(*libA));
+    ASSERT_TRUE(b.Load(*libB));
+    for (int i = 0; i < c.heldByA; ++i) SetChordType(*libA, 29 + i, "A's " + std::to_string(29 + i), 4);
+    if (c.heldByA) {
+      ASSERT_TRUE(a.Save(*libA));
+    }
+    SetChordType(*libB, 28, "B's new", 3);
+    ASSERT_TRUE(b.Save(*libB));
+    SetChordType(*libA, 28, "A's new", 4);
+    TScriptedMessageBoxes boxes;
+    std::vector<tMovedCustomItem> moved;
+    EXPECT_EQ(a.Save(*libA, &moved), c.movedTo != 0);
+    ASSERT_EQ(moved.size(), 1u);
+    EXPECT_EQ(moved[0].Part, lpChordTypes);
+    EXPECT_EQ(moved[0].From, 28);
+    EXPECT_EQ(moved[0].To, c.movedTo);
+    EXPECT_EQ(libA->ChordTypes.Names[27].Str(), "B's new") << "A holds B's item under 28 now";
+    EXPECT_EQ(StoredChordType(28).Name.Str(), "B's new");
+    if (c.movedTo) {
+      EXPECT_TRUE(boxes.Shown.empty());
+      EXPECT_EQ(libA->ChordTypes.Names[c.movedTo - 1].Str(), "A's new");
+      EXPECT_EQ(StoredChordType(c.movedTo).Name.Str(), "A's new");
+    } else {
+      ASSERT_EQ(boxes.Shown.size(), 1u);
+      EXPECT_EQ(boxes.Shown[0].Caption, "A new custom item could not be saved");
+      EXPECT_TRUE(boxes.Shown[0].Message.contains("A's new"));
+    }
+  }
 }
