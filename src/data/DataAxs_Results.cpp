@@ -18,6 +18,7 @@
 #include "data/ExerciseTraits.h"
 #include "data/MacPlatform.h"
 #include "data/NonCopyable.h"
+#include "data/TextRoutines.h"
 
 std::unique_ptr<TResultEntries> ResultList;
 int ResultListOwner = -1;
@@ -30,8 +31,13 @@ constexpr size_t kItemSize = sizeof(tChordResultNameItem);
 
 std::string ResultsWriteContext() { return DataLanguageText(5027, "Could not write the results file"); }
 
+// The language text numbers the user with "%d".
 std::string DeleteContext(int userId) {
-  return FormatDataText(DataLanguageText(5042, "Could not delete the results of user %s"), std::to_string(userId));
+  constexpr const char* kEnglish = "Could not delete the results of user %d";
+  bool ok = false;
+  QString text = FormatChecked(QString::fromStdString(DataLanguageText(5042, kEnglish)), {userId}, &ok);
+  if (!ok) text = FormatChecked(QString::fromUtf8(kEnglish), {userId});
+  return text.toStdString();
 }
 
 // One result as it lies in a file.

@@ -4,6 +4,7 @@
 #include <cstddef>
 
 #include "DataAxsStoreFixture.h"
+#include "data/LanguageTexts.h"
 
 using namespace hmdata;
 
@@ -428,6 +429,24 @@ TEST(DataAxsResults, DeleteBeforeLosesNothingWhenTheDiskFailsHalfWay) {
   EXPECT_TRUE(DeleteResultsBefore(13, deleted, 44000));
   EXPECT_EQ(deleted, 0);
   EXPECT_EQ(ReadBytes(path), before);
+}
+
+TEST(DataAxsResults, AFailedDeletionNamesTheUserByNumber) {
+  FreshDataStore("deletecaption");
+  for (int i = 0; i < 6; ++i) ASSERT_TRUE(AppendResult(Head(13, 1, 45000 + i, 1, 1), {Item(1, 1, "x")}));
+  // The language file's text, and the built-in one.
+  for (const char* text : {"Could not delete the results of user %d", ""}) {
+    SCOPED_TRACE(text);
+    if (*text) SetLanguageText(5042, text);
+    SetDataWriteFault([](const std::string& p, size_t n) { return p.find(".tmp") != std::string::npos ? n / 2 : n; });
+    int deleted = -1;
+    TScriptedMessageBoxes boxes;
+    EXPECT_FALSE(DeleteResultsBefore(13, deleted, 45002));
+    SetDataWriteFault(nullptr);
+    ClearLanguageTexts();
+    ASSERT_EQ(boxes.Shown.size(), 1u);
+    EXPECT_EQ(boxes.Shown[0].Caption.toStdString(), "Could not delete the results of user 13");
+  }
 }
 
 TEST(DataAxsResults, DeleteResultsFile) {
