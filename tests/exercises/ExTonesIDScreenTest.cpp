@@ -222,6 +222,17 @@ void ExpectNothingTells(const std::vector<SetupCase>& setups, tChordExSetupV5 tE
   for (const std::string& e : without.Examples) ADD_FAILURE() << "(no signature) " << e;
 }
 
+// Major and augmented chords on the roots G3 to G4 under three flats, played
+// so that the top tone is given: an augmented chord on B then has F double
+// sharp on top, a spelling that names the chord.
+void AskChordsUnderThreeFlatsWithTheTopGiven(ToneFixture& f, tExChordID& ex) {
+  ex.SetupSource = &f.Setup;
+  SelectItems(f.Setup.Ex1, {1, 4}, {-3}, 55, 67, crAllTones);
+  f.Setup.Ex1.PlayStyle[0] = f.Setup.Ex1.PlayStyle[1] = 0;
+  f.Setup.Ex1.PlayStyle[2] = 1;  // arpeggio down: the top tone is given
+  ex.ShowFirstTone = true;
+}
+
 }  // namespace
 
 TEST(ScreenBeforeTheAnswer, ChordIdentificationTellsNoChord) {
@@ -256,11 +267,7 @@ TEST(ScreenBeforeTheAnswer, ChordProgressionsTellNoProgression) {
 TEST(ScreenBeforeTheAnswer, AGivenToneIsWrittenAsTheKeyShownWritesIt) {
   ToneFixture f;
   tExChordID ex;
-  ex.SetupSource = &f.Setup;
-  SelectItems(f.Setup.Ex1, {1, 4}, {-3}, 55, 67, crAllTones);
-  f.Setup.Ex1.PlayStyle[0] = f.Setup.Ex1.PlayStyle[1] = 0;
-  f.Setup.Ex1.PlayStyle[2] = 1;  // arpeggio down: the top tone is given
-  ex.ShowFirstTone = true;
+  AskChordsUnderThreeFlatsWithTheTopGiven(f, ex);
   EveryDraw draws;
   RandomScope rs(&draws);
   ex.LoadSettings();
@@ -331,11 +338,7 @@ TEST(ScreenBeforeTheAnswer, EnteredTonesAreWrittenAsTheKeyShownWritesThem) {
     SCOPED_TRACE(in.Name);
     ToneFixture f;
     tExChordID ex;
-    ex.SetupSource = &f.Setup;
-    SelectItems(f.Setup.Ex1, {1, 4}, {-3}, 55, 67, crAllTones);
-    f.Setup.Ex1.PlayStyle[0] = f.Setup.Ex1.PlayStyle[1] = 0;
-    f.Setup.Ex1.PlayStyle[2] = 1;  // arpeggio down: the top tone is given
-    ex.ShowFirstTone = true;
+    AskChordsUnderThreeFlatsWithTheTopGiven(f, ex);
     EveryDraw draws;
     RandomScope rs(&draws);
     ex.LoadSettings();
