@@ -645,6 +645,33 @@ void RunPlaceScript(int ackFd) {
     }
   }
 }
+// Runs the script killed at each of its file calls in turn, on a store made
+// afresh each time, and checks what the next open finds against the last
+// version acknowledged before the kill (1 when none was; the versions are
+// written in rising order). Most calls must really have been killed at.
+void KillAtEveryFileCall(const std::function<void()>& fresh, const std::function<void(int)>& script,
+                         const std::function<void(int last)>& check) {
+  fresh();
+  const int calls = CountFileCalls(script);
+  ASSERT_GE(calls, 12);
+  int kills = 0;
+  for (int nth = 1; nth <= calls; ++nth) {
+    SCOPED_TRACE("kill at file call " + std::to_string(nth));
+    fresh();
+    bool killed = false;
+    const std::set<int> acks = RunKillTrial(
+        [nth, &script](int fd) {
+          int seen = 0;
+          SetFileFaultHook(
+              [&](TFileCall, const std::string&) { return ++seen == nth ? TFileFault::Kill : TFileFault::Go; });
+          script(fd);
+        },
+        &killed);
+    kills += killed;
+    check(acks.empty() ? 1 : *acks.rbegin());
+  }
+  EXPECT_GT(kills, calls / 2);
+}
 }  // namespace
 
 TEST(StoreFaults, RecordsUpdatedInPlaceAreOldOrNewAfterAKillAnywhere) {
@@ -654,25 +681,7 @@ TEST(StoreFaults, RecordsUpdatedInPlaceAreOldOrNewAfterAKillAnywhere) {
     ASSERT_TRUE(file.OpenForWriting(PlaceFile(), "places"));
     for (int r = 0; r < kPlaceRecords; ++r) WritePlaceRecord(file, r, 1);
   };
-  fresh();
-  const int calls = CountFileCalls(RunPlaceScript);
-  ASSERT_GE(calls, 12);
-  int kills = 0;
-  for (int nth = 1; nth <= calls; ++nth) {
-    SCOPED_TRACE("kill at file call " + std::to_string(nth));
-    fresh();
-    bool killed = false;
-    const std::set<int> acks = RunKillTrial(
-        [nth](int fd) {
-          int seen = 0;
-          SetFileFaultHook(
-              [&](TFileCall, const std::string&) { return ++seen == nth ? TFileFault::Kill : TFileFault::Go; });
-          RunPlaceScript(fd);
-        },
-        &killed);
-    const int last = acks.empty() ? 1 : *acks.rbegin();  // the versions are written in rising order
-    kills += killed;
-
+  KillAtEveryFileCall(fresh, RunPlaceScript, [](int last) {
     // Reading finishes or drops the cut update: every record whole, holding
     // its last acknowledged version or the one the kill interrupted.
     TScriptedMessageBoxes boxes;
@@ -687,8 +696,7 @@ TEST(StoreFaults, RecordsUpdatedInPlaceAreOldOrNewAfterAKillAnywhere) {
           << "record " << r << " holds " << versions[r] << ", acknowledged " << acked;
     }
     EXPECT_FALSE(DataFileExists(PlaceFile() + ".journal"));
-  }
-  EXPECT_GT(kills, calls / 2);
+  });
 }
 
 namespace {
@@ -724,31 +732,13 @@ TEST(StoreFaults, AFileRewrittenInPlaceIsOldOrNewAfterAKillAnywhere) {
     FreshDataStore("rewrite");
     WriteBytes(PlaceFile(), WholeVersion(1));
   };
-  fresh();
-  const int calls = CountFileCalls(RunRewriteScript);
-  ASSERT_GE(calls, 12);
-  int kills = 0;
-  for (int nth = 1; nth <= calls; ++nth) {
-    SCOPED_TRACE("kill at file call " + std::to_string(nth));
-    fresh();
-    bool killed = false;
-    const std::set<int> acks = RunKillTrial(
-        [nth](int fd) {
-          int seen = 0;
-          SetFileFaultHook(
-              [&](TFileCall, const std::string&) { return ++seen == nth ? TFileFault::Kill : TFileFault::Go; });
-          RunRewriteScript(fd);
-        },
-        &killed);
-    kills += killed;
-    const int last = acks.empty() ? 1 : *acks.rbegin();
+  KillAtEveryFileCall(fresh, RunRewriteScript, [](int last) {
     TScriptedMessageBoxes boxes;
     const int stored = WholeVersionStored();
     EXPECT_TRUE(stored == last || stored == last + 1) << "holds version " << stored << ", acknowledged " << last;
     EXPECT_FALSE(DataFileExists(PlaceFile() + ".journal"));
     EXPECT_TRUE(boxes.Shown.empty());
-  }
-  EXPECT_GT(kills, calls / 2);
+  });
 }
 
 TEST(StoreFaults, AJournalIsReplayedWhenCompleteAndDroppedWhenCut) {

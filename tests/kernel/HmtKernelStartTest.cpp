@@ -191,7 +191,7 @@ TEST_F(KernelStart, StartRepairsAUsersFileCutInsideAnotherUsersRecord) {
   again.SystemUserName = [](bool full) { return std::string(full ? "Anna Berg" : "anna"); };
   ASSERT_TRUE(again.InitKernel());
   EXPECT_EQ(CurrentUser->User.UserId, anna);
-  ASSERT_EQ(boxes.Shown.size(), 1u) << boxes.Shown[0].Caption.toStdString();
+  ASSERT_EQ(boxes.Shown.size(), 1u) << (boxes.Shown.empty() ? "no box" : boxes.Shown[0].Caption.toStdString());
   EXPECT_EQ(boxes.Shown[0].Caption.toStdString(), "The users file was cut short and has been repaired");
   EXPECT_NE(boxes.Shown[0].Message.indexOf("Berit"), -1);
   EXPECT_EQ(QFile(QString::fromStdString(UsersFilePath())).size(), whole);
