@@ -584,14 +584,16 @@ TClapDetector::TOwn TClapDetector::OwnClick(int64_t onsetMs, int64_t onsetSample
   }
   // Heard: while the delay is learnt, whatever follows a click is the
   // click; then an onset at its time is a clap when it adds to the click.
+  // The click just after a clap is the click: nobody claps twice within
+  // 40 ms, and its spectrum holds the clap's tail.
   bool click = true;
-  if (clickDelay_ >= 0 && windows > 0) {
+  if (clickDelay_ >= 0 && windows > 0 && !clickAfterClap_) {
     const int w = AddsToClick(heard, windows, before, c->velocity);
     click = w < 0;
     // A clap a few milliseconds after the click: at the window it rose in.
     if (w > 0) candidateTime_ += RoundEven((32.0 * w - 8.0) * 1000.0 / kMicSampleRate);
   }
-  if (click && whole && windows == kAlignedWindows) RememberClick(delay, heard, c->velocity);
+  if (click && whole && windows == kAlignedWindows && !clickAfterClap_) RememberClick(delay, heard, c->velocity);
   return click ? TOwn::Click : TOwn::Clap;
 }
 
@@ -635,6 +637,7 @@ void TClapDetector::StartCandidate(double strength, double sum, const int16_t* s
   candidateStrength_ = strength;
   candidateTime_ = OnsetTime(samples, half, timeMs);
   NoteOnset(candidateTime_);
+  clickAfterClap_ = false;
 }
 
 double TClapDetector::QuietLevel() const { return 1.0 + (Threshold() - 1.0) / 2.0; }
@@ -775,6 +778,38 @@ void TClapDetector::SplitClickAndClap(const THalf& h, IMicEvents& ev) {
   StartCandidate(h.strength, h.sum, h.samples, h.half, h.timeMs);
 }
 
+const TClapDetector::TDueClick* TClapDetector::ClapThenClick(const THalf& h) const {
+  // A clap a little before one of the program's clicks (on the beat, a
+  // moment early): the click reaches the microphone while the clap's sound
+  // dies away, and the two together would swell like a new sound. Once the
+  // clicks are heard at a known delay, a candidate that began well before a
+  // click's time, loudest at once and standing out, is a clap of its own
+  // when the click arrives in this half block.
+  if (reach_ != rHeard || clickDelay_ < 0 || candidateAge_ < 2 || candidatePeakAge_ > kRoomPeakAge || !StandsOut())
+    return nullptr;
+  if (ClickAt(candidateTime_)) return nullptr;
+  const double end = double(SampleTime(h.timeMs, 63 + 64 * h.half)), start = end - 64.0 * 1000.0 / kMicSampleRate;
+  for (int i = 0; i < dueCount_; ++i) {
+    const TDueClick& c = dueClicks_[static_cast<size_t>(i)];
+    const double arrives = double(c.due + clickDelay_);
+    if (!c.heard && arrives > start && arrives <= end && arrives - double(candidateTime_) > kClickSlack) return &c;
+  }
+  return nullptr;
+}
+
+void TClapDetector::SplitClapAndClick(const THalf& h, const TDueClick& click, IMicEvents& ev) {
+  // The clap is reported as it sounded before the click; the click is a
+  // candidate of its own from when it is known to arrive, and taken for the
+  // program's click.
+  ReportClap(ev, false, false);
+  StartCandidate(h.strength, h.sum, h.samples, h.half, h.timeMs);
+  candidateTime_ = click.due + clickDelay_;
+  candidateOnset_ = samplesIn_ - 128 + 63 + 64 * h.half -
+                    RoundEven(double(SampleTime(h.timeMs, 63 + 64 * h.half) - candidateTime_) * kMicSampleRate / 1000.0);
+  NoteOnset(candidateTime_);
+  clickAfterClap_ = true;
+}
+
 bool TClapDetector::NewClapWhileRinging(const THalf& h) const {
   // A new sound rising suddenly while the candidate's sound was dying away
   // as a clap's does in a live room: the candidate was a clap, and the new
@@ -863,6 +898,10 @@ void TClapDetector::WhileCandidate(const THalf& h, IMicEvents& ev) {
   }
   if (ClickThenClap(h)) {
     SplitClickAndClap(h, ev);
+    return;
+  }
+  if (const TDueClick* c = ClapThenClick(h)) {
+    SplitClapAndClick(h, *c, ev);
     return;
   }
   if (NewClapWhileRinging(h)) {

@@ -74,7 +74,9 @@ class TClapDetector {
   // they are heard, the detector knows how long after its due time and how
   // a click of each velocity sounds at the microphone (its band's spectrum
   // over the first 13 ms from its onset), and an onset at a click's time is
-  // a clap when it adds clearly to that spectrum.
+  // a clap when it adds clearly to that spectrum. A clap a little before a
+  // click (on the beat, early), still dying away when the click arrives, is
+  // a clap, and the click then the click.
   void ClickDue(int64_t dueMs, int velocity, bool alone = false);
 
   // The level meter's energy of 64 samples: their unwindowed band
@@ -208,6 +210,9 @@ class TClapDetector {
   bool GoneAtOnce(double excess) const;
   bool ClickThenClap(const THalf& h) const;
   void SplitClickAndClap(const THalf& h, IMicEvents& ev);
+  // The click a clap's sound is interrupted by (nullptr: none).
+  const TDueClick* ClapThenClick(const THalf& h) const;
+  void SplitClapAndClick(const THalf& h, const TDueClick& click, IMicEvents& ev);
   bool NewClapWhileRinging(const THalf& h) const;
   bool Swells(double excess) const;
   void FollowCandidate(const THalf& h, double excess, double& aboveRun, double& overRun);
@@ -301,4 +306,7 @@ class TClapDetector {
   std::array<int16_t, kHistory> history_{};
   int64_t samplesIn_ = 0, candidateOnset_ = 0;
   int64_t alignedLimit_ = INT64_MAX;  // no window of the aligned spectrum goes past it
+  // The candidate is a click that interrupted a clap's sound (see
+  // ClapThenClick): the clap's tail in it is no measure of the click.
+  bool clickAfterClap_ = false;
 };

@@ -1300,3 +1300,22 @@ TEST_F(TClapFixture, AClapOnAClickThroughALoudspeakerIsFound) {
     for (size_t k = 0; k < onsets.size(); ++k) EXPECT_NEAR(ev.claps[k], onsets[k], 6.0) << what << ", clap " << k;
   }
 }
+
+// Through a loudspeaker after a count-in: claps a little before the click
+// (on the beat, 15 to 35 ms early), so that the click reaches the
+// microphone while the clap's sound dies away, are each found, on time, and
+// the clicks they precede are no claps.
+TEST_F(TClapFixture, AClapJustBeforeAClickThroughALoudspeakerIsFound) {
+  TMetronomeScene m;
+  const int n = m.Due(TMetronomeScene::kClicks) + 11025 * 5 / 2;
+  const auto speaker = m.Speaker(n, 12000.0);
+  auto x = Room(n, 20.0, 72);
+  for (size_t i = 0; i < x.size(); ++i) x[i] += speaker[i];
+  std::vector<double> onsets;
+  const int early[] = {15, 20, 28, 35, 18, 24};
+  for (int k = 4, j = 0; k < TMetronomeScene::kClicks; ++k)
+    onsets.push_back(AddClap(x, m.Heard(k) - early[j++ % 6] * 11025 / 1000, 12000.0, unsigned(k + 7)));
+  FeedWithClicks(*this, x, m);
+  ASSERT_EQ(ev.claps.size(), onsets.size());
+  for (size_t k = 0; k < onsets.size(); ++k) EXPECT_NEAR(ev.claps[k], onsets[k], 3.0) << "clap " << k;
+}
