@@ -98,6 +98,8 @@ void TClapDetector::Open() {
   // The clicks are learnt again (another output, another room).
   dueCount_ = heardCount_ = heardNext_ = 0;
   clickDelay_ = -1;
+  lastDue_ = INT64_MIN;
+  clickBeat_ = 0;
   reach_ = rUnknown;
   silentClicks_ = aloneSilent_ = aloneHeard_ = 0;
   pendingCount_ = 0;
@@ -261,6 +263,9 @@ void TClapDetector::TakeDueClicks(int64_t nowMs, IMicEvents& ev) {
       --dueCount_;
     }
     dueClicks_[static_cast<size_t>(dueCount_++)] = clickRing_[r % kClickRing];
+    const int64_t due = clickRing_[r % kClickRing].due;
+    clickBeat_ = lastDue_ != INT64_MIN && due > lastDue_ && due - lastDue_ <= kPendingLongest ? int(due - lastDue_) : 0;
+    lastDue_ = due;
   }
   clickRead_.store(r, std::memory_order_release);
   // A click whose sound would have reached the microphone and been judged
@@ -270,7 +275,8 @@ void TClapDetector::TakeDueClicks(int64_t nowMs, IMicEvents& ev) {
     if (!c.passed && c.due + kClickReach + kClickJudged < nowMs) ClickPassed(c, ev);
   }
   // An onset held back with no click after it (the metronome stopped).
-  if (pendingCount_ > 0 && pending_[static_cast<size_t>(pendingCount_ - 1)].time + kPendingLongest < nowMs)
+  if (pendingCount_ > 0 && (pending_[static_cast<size_t>(pendingCount_ - 1)].time + kPendingLongest < nowMs ||
+                            MetronomeStopped(nowMs)))
     ReleasePending(ev);
   // Clicks long past can no longer be heard.
   int old = 0;
@@ -281,6 +287,15 @@ void TClapDetector::TakeDueClicks(int64_t nowMs, IMicEvents& ev) {
     std::rotate(dueClicks_.begin(), dueClicks_.begin() + old, dueClicks_.end());
     dueCount_ -= old;
   }
+}
+
+bool TClapDetector::MetronomeStopped(int64_t nowMs) const {
+  // The sequencer hands each click over before it is due: once a beat and
+  // kClickSlack have gone by since the last click was due and no other was
+  // handed over, the metronome has stopped (the answer's last bar is over),
+  // and no click will tell what an onset held back was. It is a clap
+  // (reported now, while the answer is still listened to).
+  return clickBeat_ > 0 && nowMs > lastDue_ + clickBeat_ + kClickSlack;
 }
 
 void TClapDetector::ClickPassed(TDueClick& c, IMicEvents& ev) {

@@ -68,7 +68,8 @@ class TClapDetector {
   // (headphones) is learnt afresh at each opening: from the clicks played
   // alone (what follows one is the click, if anything does), or else from
   // two clicks in a row heard at one delay (a clap heard at a click is
-  // held back until the next click tells), and two clicks in a row that
+  // held back until the next click tells, or a beat goes by with no click:
+  // the metronome stopped), and two clicks in a row that
   // nothing followed tell that they don't. Until a click was heard no onset
   // is taken for one: a clap on a click through headphones is a clap. Once
   // they are heard, the detector knows how long after its due time and how
@@ -156,6 +157,8 @@ class TClapDetector {
   using TAligned = std::array<std::array<double, kBins>, kAlignedWindows>;
   void TakeDueClicks(int64_t nowMs, IMicEvents& ev);
   void ClickPassed(TDueClick& c, IMicEvents& ev);
+  // No click was handed over a beat after the last one.
+  bool MetronomeStopped(int64_t nowMs) const;
   // The click the onset at onsetMs may be (nullptr: none).
   TDueClick* ClickAt(int64_t onsetMs);
   const TDueClick* ClickAt(int64_t onsetMs) const;
@@ -273,6 +276,9 @@ class TClapDetector {
   static constexpr int kDueClicks = 8, kClicksHeard = 16;
   std::array<TDueClick, kDueClicks> dueClicks_{};
   int dueCount_ = 0;
+  // The last click's due time and the beat before it (0: not known).
+  int64_t lastDue_ = INT64_MIN;
+  int clickBeat_ = 0;
   struct THeardClick {
     int delay = 0;
     TAligned spectrum{};

@@ -1319,3 +1319,21 @@ TEST_F(TClapFixture, AClapJustBeforeAClickThroughALoudspeakerIsFound) {
   ASSERT_EQ(ev.claps.size(), onsets.size());
   for (size_t k = 0; k < onsets.size(); ++k) EXPECT_NEAR(ev.claps[k], onsets[k], 3.0) << "clap " << k;
 }
+
+// Through headphones with no count-in, a clap on every click: a clap at a
+// click is held back until the clicks after it tell what it was. The last
+// one is reported once the metronome has stopped (no click a beat after the
+// last), while the answer is still listened to, not seconds later.
+TEST_F(TClapFixture, TheLastClapOnAClickIsReportedOnceTheMetronomeStops) {
+  TMetronomeScene m;
+  m.countIn = false;
+  // The answer ends 300 ms after the next click would have been due.
+  auto x = Room(m.Due(TMetronomeScene::kClicks) + 11025 * 3 / 10, 20.0, 73);
+  std::vector<double> onsets;
+  const int offsets[] = {-8, 3, -15, 10, -2, 6};
+  for (int k = 0; k < TMetronomeScene::kClicks; ++k)
+    onsets.push_back(AddClap(x, m.Heard(k) + offsets[k % 6] * 11025 / 1000, 12000.0, unsigned(k + 30)));
+  FeedWithClicks(*this, x, m);
+  ASSERT_EQ(ev.claps.size(), onsets.size());
+  for (size_t k = 0; k < onsets.size(); ++k) EXPECT_NEAR(ev.claps[k], onsets[k], 3.0) << "clap " << k;
+}
