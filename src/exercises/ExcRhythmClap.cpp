@@ -520,10 +520,13 @@ void TRhythmReading::PlayQuestion() {
   r.RecordClap(true, static_cast<int32_t>(GetMilliseconds() + ExKernel().SoundCardDelay()));
   const bool leadIn = LeadIn();
   SetInfoText(leadIn ? ExKernel().LanguageText(txLeadIn) : TextOr(ClapNowText, txClapNow));
+  // Nobody claps in the lead-in bar: its clicks tell the microphone
+  // whether the clicks reach it (those of the bars the answer may start in
+  // are clapped on).
   if (ClapMetronome())
     r.QueueMetronomeBar(ExNo, ccClapWaitingBarEnded, ccClapMiddleOfWaitingBar, true, true);
   else if (leadIn)
-    r.QueueMetronomeBar(ExNo, ccClapLeadInOver, 0, true, true);
+    r.QueueMetronomeBar(ExNo, ccClapLeadInOver, 0, true, true, ~0u);
   Recording = true;
   SetControlButton(4, true);
   FocusClapPad();

@@ -135,11 +135,18 @@ class Sequencer : public tonetest::ToneSound {
     uint16_t Param;
     uint8_t Kind;
   };
+  // A MIDI message as it sounded: when, the message and its parameter.
+  struct Sounded {
+    int64_t At;
+    int32_t Value;
+    uint16_t Param;
+  };
   struct TrackState {
     std::deque<Ev> Pending;
     int64_t Start = -1;
     int64_t Ticks = 0;  // played since Start
     int Tempo = 90;
+    std::vector<Sounded> Played;  // the MIDI messages played so far
     int64_t Time() const { return Start + Ticks * 90 / Tempo; }
     void Rebase(int64_t At) {
       Start = At;
@@ -158,6 +165,7 @@ class Sequencer : public tonetest::ToneSound {
       while (!Pending.empty()) {
         const Ev e = Pending.front();
         Pending.pop_front();
+        if (e.Kind == kPlayEventMidi) Played.push_back({Time(), e.Value, e.Param});
         if (e.Kind == kPlayEventTimer) Ticks += e.Value;
         if (e.Kind == kPlayEventCall) return e;
       }

@@ -60,6 +60,27 @@ struct ClapFixture {
   }
 };
 
+// Half notes only: the second and fourth click of each bar have no note near.
+template <class E>
+void HalfNotes(ClapFixture<E>& f) {
+  OnlyValues(f.Setup.Ex4, 4, 2, 2);
+  OnlyValues(f.Setup.Ex5, 4, 2, 2);
+}
+
+// The metronome's clicks from From on as the sequencer tells them to the
+// microphone's clap detector (the mark is the one the sequencer reads, see
+// ExerciseSound.cpp): for each, whether it is marked as played
+// where no clap is expected (a count-in, a lead-in, a question's click with
+// no note near), in the order they sounded.
+template <class E>
+std::vector<bool> ClickMarks(const ClapFixture<E>& f, int64_t From, int64_t To = INT64_MAX) {
+  std::vector<bool> marks;
+  for (const Sequencer::Sounded& m : f.Seq.Tracks[1].Played)
+    if ((m.Value & 0xF0) == 0x90 && ((m.Value >> 16) & 0x7F) > 0 && m.At >= From && m.At < To)
+      marks.push_back((m.Param & kPlayParamNoClapExpected) != 0);
+  return marks;
+}
+
 }  // namespace
 
 // --- rhythm imitation ------------------------------------------------------
@@ -254,6 +275,42 @@ TEST(RhythmImitation, SustainPedalStartsANewQuestionElseStops) {
   EXPECT_TRUE(f.Seq.Idle());
 }
 
+// Where nobody claps the clicks are marked, so that the clap detector learns
+// from them whether the clicks reach the microphone: the count-in bar, the
+// question's clicks with no note near and the lead-in of the answer played
+// back. The clicks of the bars the student claps in are not.
+TEST(RhythmImitation, TheClicksPlayedWhereNobodyClapsAreMarkedForTheMicrophone) {
+  ClapFixture<TRhythmImitation> f(2);
+  HalfNotes(f);
+  f.Kernel.Lead = true;
+  f.Kernel.ClapMetro = true;
+  f.Start();
+  const int64_t t0 = f.Clock.Now;
+  f.Ex.NewQuestion();
+  ASSERT_EQ(f.Ex.ClapRhythm->LastIndex[0], 4);
+  f.Seq.RunTo(t0 + 4 * kBar);
+  const std::vector<bool> countIn(4, true), question = {false, true, false, true, false, true, false, true},
+                          clapped(4, false);
+  EXPECT_EQ(ClickMarks(f, t0, t0 + kBar), countIn) << "the count-in";
+  EXPECT_EQ(ClickMarks(f, t0 + kBar, t0 + 3 * kBar), question) << "the question";
+  EXPECT_EQ(ClickMarks(f, t0 + 3 * kBar, t0 + 4 * kBar), clapped) << "the bar the answer may start in";
+  // The answer clapped on the next downbeat, with the metronome.
+  const int64_t first = t0 + 4 * kBar;
+  f.ClapQuarters(first, 4, 2 * kQuarter);
+  f.Seq.RunAll();
+  ASSERT_TRUE(f.Ex.Answered);
+  const std::vector<bool> answer = ClickMarks(f, first);
+  EXPECT_FALSE(answer.empty());
+  for (bool m : answer) EXPECT_FALSE(m) << "the answer";
+  // The answer played back after a lead-in, the metronome with it.
+  const int64_t played = f.Clock.Now;
+  f.Ex.PlayAnswer();
+  f.Seq.RunAll();
+  std::vector<bool> playback(4, true);
+  playback.resize(12, false);
+  EXPECT_EQ(ClickMarks(f, played), playback) << "the answer played back";
+}
+
 // --- rhythm reading ------------------------------------------------------------
 
 TEST(RhythmReading, PracticeRunWithLeadInAndPlayback) {
@@ -283,6 +340,34 @@ TEST(RhythmReading, PracticeRunWithLeadInAndPlayback) {
     EXPECT_TRUE(f.Scr.Buttons[0].Enabled);
   }
   EXPECT_EQ(f.Ex.ScoreSum, 200);
+}
+
+// The lead-in bar before the student claps the rhythm shown is marked as
+// played where no clap is expected, and so is the lead-in of the answer
+// played back; the bars the answer is clapped in are not.
+TEST(RhythmReading, TheLeadInClicksAreMarkedForTheMicrophone) {
+  for (bool clapMetro : {false, true}) {
+    ClapFixture<TRhythmReading> f(2);
+    HalfNotes(f);
+    f.Kernel.Lead = true;
+    f.Kernel.ClapMetro = clapMetro;
+    f.Start();
+    const int64_t t0 = f.Clock.Now;
+    f.Ex.NewQuestion();
+    f.ClapQuarters(t0 + kBar, 4, 2 * kQuarter);
+    f.Seq.RunAll();
+    ASSERT_TRUE(f.Ex.Answered) << clapMetro;
+    // With the metronome while clapping, the bars before the first clap are
+    // bars the answer may start in, no lead-in.
+    EXPECT_EQ(ClickMarks(f, t0, t0 + kBar), std::vector<bool>(4, !clapMetro)) << clapMetro;
+    for (bool m : ClickMarks(f, t0 + kBar)) EXPECT_FALSE(m) << clapMetro;
+    const int64_t played = f.Clock.Now;
+    f.Ex.PlayAnswer();
+    f.Seq.RunAll();
+    std::vector<bool> playback(4, true);
+    playback.resize(12, false);
+    EXPECT_EQ(ClickMarks(f, played), playback) << clapMetro;
+  }
 }
 
 TEST(RhythmReading, WithoutLeadInTheFirstClapIsBeatOne) {
