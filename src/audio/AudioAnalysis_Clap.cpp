@@ -81,6 +81,22 @@ constexpr double kClapOnClick = 1.4;
 // its second half block on, to kNewOnset times the half block before and
 // kOnsetAgain of the loudest it has been.
 constexpr double kOnsetAgain = 0.7;
+// A struck block (a wood block, another metronome on the desk): after its
+// knock, from kRingFrom samples after the onset over kRingWindows windows
+// (4 to 19 ms), what it adds to the band lies in the one or two resonances
+// that ring on; the bins' median holds under kRingsBetween of their mean.
+// A clap's noise fills every bin (its median lies near the mean), and so
+// does a clap on the block, in the bins between the resonances.
+constexpr int kRingFrom = 48, kRingWindows = 4;
+constexpr double kRingsBetween = 0.1;
+// ... and dies away: a sound that did not die away as a clap's does is a
+// struck block if it has fallen under kStruckFalls of its loudest (a tone
+// starting holds or swells).
+constexpr double kStruckFalls = 0.5;
+// A sound has ended when the band's power over the last three half blocks
+// has fallen under kEnded (20 dB) of the loudest recent half block's: far
+// more than a periodic sound swings against the half blocks (a few dB).
+constexpr double kEnded = 0.01;
 }  // namespace
 
 TClapDetector::TClapDetector() {
@@ -108,6 +124,7 @@ void TClapDetector::Open() {
 void TClapDetector::StartSampling() {
   learnt_ = 0;
   for (auto& past : recentHalves_) past.fill(0.0);
+  recentSums_.fill(0.0);
   for (auto& past : lastHalves_) past.fill(0.0);
   tail_ = false;
   lastSums_ = {};
@@ -196,7 +213,38 @@ void TClapDetector::Remember(const double* bands) {
     now[static_cast<size_t>(k)] = p;
     last[static_cast<size_t>(k)] = tail_ ? std::min(p, tailCeiling_[static_cast<size_t>(k)]) : p;
   }
+  recentSums_[static_cast<size_t>(recentIndex_)] = 0.0;
+  for (double p : last) recentSums_[static_cast<size_t>(recentIndex_)] += p;
   recentIndex_ = (recentIndex_ + 1) % kRecentHalves;
+}
+
+void TClapDetector::ForgetEndedSound(double run) {
+  // A sound that has ended (a wood block's ringing, a word, a chord let go)
+  // hides nothing after it: the recent half blocks keep at most what the
+  // band now holds, and so does the background.
+  if (state_ == sCandidate || tail_) return;
+  const double loudest = *std::max_element(recentSums_.begin(), recentSums_.end());
+  if (run >= 3.0 * kEnded * loudest) return;
+  std::array<double, kBins> now{};
+  for (int j = kLastHalves - 3; j < kLastHalves; ++j)
+    for (int k = 0; k < kBins; ++k)
+      now[static_cast<size_t>(k)] = std::max(now[static_cast<size_t>(k)], lastHalves_[static_cast<size_t>(j)][static_cast<size_t>(k)]);
+  for (int i = 0; i < kRecentHalves; ++i) {
+    double sum = 0.0;
+    for (int k = 0; k < kBins; ++k) {
+      double& p = recentHalves_[static_cast<size_t>(i)][static_cast<size_t>(k)];
+      p = std::min(p, now[static_cast<size_t>(k)]);
+      sum += p;
+    }
+    recentSums_[static_cast<size_t>(i)] = sum;
+  }
+  for (int k = 0; k < kBins; ++k) {
+    double& b = background_[static_cast<size_t>(k)];
+    b = std::max(std::min(b, now[static_cast<size_t>(k)]), kQuietestBin);
+  }
+  // The next note or word may rise soon: meanwhile only a sudden rise
+  // starts a candidate, as after a new sound.
+  settling_ = std::max(settling_, kSettleHalves);
 }
 
 void TClapDetector::StartTail() {
@@ -208,11 +256,15 @@ void TClapDetector::StartTail() {
   tailCeiling_ = candidateCeiling_;
   tailCeilingSum_ = 0.0;
   for (double c : tailCeiling_) tailCeilingSum_ += c;
-  for (int i = candidateSlot_; i != recentIndex_; i = (i + 1) % kRecentHalves)
+  for (int i = candidateSlot_; i != recentIndex_; i = (i + 1) % kRecentHalves) {
+    double sum = 0.0;
     for (int k = 0; k < kBins; ++k) {
       double& p = recentHalves_[static_cast<size_t>(i)][static_cast<size_t>(k)];
       p = std::min(p, tailCeiling_[static_cast<size_t>(k)]);
+      sum += p;
     }
+    recentSums_[static_cast<size_t>(i)] = sum;
+  }
   tailMin_ = 1e300;
   tailHeld_ = 0;
 }
@@ -614,6 +666,10 @@ TClapDetector::TOwn TClapDetector::OwnClick(int64_t onsetMs, int64_t onsetSample
 
 void TClapDetector::ReportClap(IMicEvents& ev, bool whole, bool mayBeClick, bool stays) {
   const TOwn own = mayBeClick ? OwnClick(candidateTime_, candidateOnset_, whole, stays, ev) : TOwn::None;
+  if (own == TOwn::None && StruckAndRinging()) {
+    Struck();
+    return;
+  }
   if (own == TOwn::None && stays) {
     NewSound();
     return;
@@ -631,6 +687,7 @@ void TClapDetector::StartCandidate(double strength, double sum, const int16_t* s
   state_ = sCandidate;
   candidateAge_ = 0;
   candidateRoom_ = false;
+  candidateRinging_ = false;
   candidateAboveMin_ = 1e300;
   candidatePeakAge_ = 0;
   candidateSumPeak_ = sum;
@@ -638,6 +695,7 @@ void TClapDetector::StartCandidate(double strength, double sum, const int16_t* s
   // half blocks) and against the loudest it recently was.
   candidateLoudest_ = 0.0;
   for (int k = 0; k < kBins; ++k) {
+    candidateReference_[static_cast<size_t>(k)] = Reference(k);
     candidateLoudest_ += Reference(k);
     candidateCeiling_[static_cast<size_t>(k)] = background_[static_cast<size_t>(k)];
   }
@@ -885,6 +943,43 @@ bool TClapDetector::RingsAsInALiveRoom(double aboveRun, double overRun) const {
          aboveRun < kRoomFall * candidateAbovePeak_ && overRun < kRoomFall * candidateOverPeak_;
 }
 
+bool TClapDetector::StruckAndRinging() {
+  const int64_t onset = candidateOnset_;
+  if (onset + kRingFrom < std::max<int64_t>(0, samplesIn_ - kHistory)) return false;
+  std::array<int16_t, 64> window{};
+  std::array<double, kBins> bands{}, added{};
+  auto power = [&](int64_t from, std::array<double, kBins>& out) {
+    for (int i = 0; i < 64; ++i) window[static_cast<size_t>(i)] = history_[static_cast<size_t>((from + i) % kHistory)];
+    BandSpectrum(window.data(), bands.data());
+    for (int k = 0; k < kBins; ++k) out[static_cast<size_t>(k)] = bands[static_cast<size_t>(k)] * bands[static_cast<size_t>(k)];
+  };
+  // What the sound adds to what the band recently held.
+  const auto& before = candidateReference_;
+  int windows = 0;
+  for (int w = 0; w < kRingWindows; ++w) {
+    const int64_t from = onset + kRingFrom + 32 * w;
+    if (from + 64 > samplesIn_) break;
+    power(from, bands);
+    for (int k = 0; k < kBins; ++k)
+      added[static_cast<size_t>(k)] += std::max(0.0, bands[static_cast<size_t>(k)] - before[static_cast<size_t>(k)]);
+    ++windows;
+  }
+  if (windows < 2) return false;
+  double total = 0.0;
+  for (double a : added) total += a;
+  if (total <= 0.0) return false;
+  std::nth_element(added.begin(), added.begin() + kBins / 2, added.end());
+  return added[static_cast<size_t>(kBins / 2)] < kRingsBetween * total / kBins;
+}
+
+void TClapDetector::Struck() {
+  // No clap, and kept out of the recent half blocks as a clap's tail is:
+  // a clap while it rings, or soon after, is measured against the room.
+  state_ = sWaiting;
+  quietCount_ = 0;
+  StartTail();
+}
+
 bool TClapDetector::AtOwnClick() const {
   // A click of the program's heard through a loudspeaker into a room rings
   // on with the room for longer than a clap: a sound at a click's time that
@@ -896,9 +991,11 @@ bool TClapDetector::AtOwnClick() const {
   return c && (c->alone || reach_ != rNotHeard);
 }
 
-void TClapDetector::NewSoundOrClick(IMicEvents& ev) {
+void TClapDetector::NewSoundOrClick(IMicEvents& ev, double sum) {
   if (AtOwnClick())
     ReportClap(ev, true, true, true);
+  else if (sum < kStruckFalls * candidateSumPeak_ && StruckAndRinging())
+    Struck();
   else
     NewSound();
 }
@@ -929,17 +1026,27 @@ void TClapDetector::WhileCandidate(const THalf& h, IMicEvents& ev) {
     // the clap, much stronger, gives the time.
     candidateTime_ = OnsetTime(h.samples, h.half, h.timeMs);
     NoteOnset(candidateTime_);
-  } else if (Swells(excess)) {
-    NewSoundOrClick(ev);
-    return;
+  } else if (Swells(excess) && !candidateRinging_) {
+    // A struck block's sound may swell a moment as the room's first
+    // reflections add to it: it is watched on to see whether it dies away.
+    if (!AtOwnClick() && StruckAndRinging()) {
+      candidateRinging_ = true;
+    } else {
+      NewSoundOrClick(ev, h.sum);
+      return;
+    }
   }
   double aboveRun = 0.0, overRun = 0.0;
   FollowCandidate(h, excess, aboveRun, overRun);
   const bool diedAway = DiedAway(aboveRun, overRun);
   if (diedAway && !StandsOut()) {
     // A short sound within the background (a talker's plosive).
-    state_ = sArmed;
-    Follow(background_, h.bands, kFollow);
+    if (StruckAndRinging()) {
+      Struck();
+    } else {
+      state_ = sArmed;
+      Follow(background_, h.bands, kFollow);
+    }
   } else if (diedAway) {
     ReportClap(ev);
   } else if (candidateAge_ >= kConfirmHalves && !candidateRoom_) {
@@ -947,13 +1054,13 @@ void TClapDetector::WhileCandidate(const THalf& h, IMicEvents& ev) {
       candidateRoom_ = true;
       candidateRoomRun_ = aboveRun;
     } else {
-      NewSoundOrClick(ev);
+      NewSoundOrClick(ev, h.sum);
     }
   } else if (candidateRoom_ && aboveRun < kRoomFalls * candidateRoomRun_) {
     // Fallen on within kRoomHalves, as a live room's reverberation does.
     ReportClap(ev);
   } else if (candidateAge_ >= kRoomHalves) {
-    NewSoundOrClick(ev);
+    NewSoundOrClick(ev, h.sum);
   }
 }
 
@@ -1007,6 +1114,7 @@ void TClapDetector::ProcessHalf(const double* bands, int e, const int16_t* sampl
     if (state_ != sArmed) NoteBusy(ClapTime(timeMs, half));
     if (tail_) FollowTail(h.sum);
     Remember(bands);
+    ForgetEndedSound(h.sum + lastSums_[0] + lastSums_[1]);
     lastSum_ = h.sum;
     lastSums_ = {h.sum, lastSums_[0]};
   } catch (const std::exception&) {

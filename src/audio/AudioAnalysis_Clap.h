@@ -38,7 +38,16 @@
 // too; a struck chord or a tone does neither. A
 // candidate under the background in the very next half block is a click (a
 // voice's pulse); one that stays is a new sound (a tone or a talker
-// starting): the background takes it over and nothing is reported. After a
+// starting): the background takes it over and nothing is reported. A
+// candidate whose sound, from 4 ms after its onset on, lies in a few bins
+// with hardly anything between them is a struck block (a wood block, another
+// metronome: a knock, then one or two resonances ringing on) if it dies
+// away: no clap, and kept out of the recent half blocks as a clap's tail is.
+// A clap's noise fills every bin, on the block or off it. A sound that has
+// ended (the band 20 dB under its loudest recent half block: far more than
+// a periodic sound swings) hides nothing after it: the recent half blocks
+// and the background keep at most what the band now holds, and the detector
+// settles as after a new sound (the next note or word is no clap). After a
 // clap the detector waits for five quiet half blocks. After a new sound
 // (and after the background is first learnt) it settles for 20 half blocks
 // (116 ms) since the last that rose above the threshold, so that the recent
@@ -126,6 +135,8 @@ class TClapDetector {
   double LongReference(int k) const;
   // A clap was heard: it and its tail are no part of the recent half blocks.
   void StartTail();
+  // run: the band's power over the last three half blocks.
+  void ForgetEndedSound(double run);
   void FollowTail(double sum);
   // The band's power over the recent half blocks, on average.
   double RecentMean() const;
@@ -140,7 +151,10 @@ class TClapDetector {
   // The candidate would be a new sound: unless it is at one of the
   // program's clicks (AtOwnClick), which is judged as a click.
   bool AtOwnClick() const;
-  void NewSoundOrClick(IMicEvents& ev);
+  // The candidate is a struck block ringing on (see kRingsBetween), no clap.
+  bool StruckAndRinging();
+  void Struck();
+  void NewSoundOrClick(IMicEvents& ev, double sum);
   // The program's own clicks (see ClickDue); audio thread.
   struct TDueClick {
     int64_t due = 0;
@@ -232,6 +246,7 @@ class TClapDetector {
   // last of them.
   static constexpr int kSettleHalves = 20;
   std::array<std::array<double, kBins>, kRecentHalves> recentHalves_{};
+  std::array<double, kRecentHalves> recentSums_{};  // each one's band power
   int recentIndex_ = 0;
   // The last half blocks as they were, the latest last.
   static constexpr int kLastHalves = 6;
@@ -240,6 +255,7 @@ class TClapDetector {
   // half blocks keep at most the level before it (tailCeiling_).
   bool tail_ = false;
   std::array<double, kBins> tailCeiling_{}, candidateCeiling_{};
+  std::array<double, kBins> candidateReference_{};  // each bin's Reference at the candidate's start
   double tailCeilingSum_ = 0.0, tailMin_ = 0.0;
   int tailHeld_ = 0, candidateSlot_ = 0;
   std::array<double, 2> lastSums_{};
@@ -261,6 +277,8 @@ class TClapDetector {
   int64_t candidateTime_ = 0;
   // The candidate fell as a clap's sound does in a live room (see ProcessHalf).
   bool candidateRoom_ = false;
+  // The candidate swelled but rings as a struck block does (see WhileCandidate).
+  bool candidateRinging_ = false;
   int candidatePeakAge_ = 0;
   double candidateSumPeak_ = 0.0;
   double candidateRoomRun_ = 0.0, candidateAboveMin_ = 0.0;

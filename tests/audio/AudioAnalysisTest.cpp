@@ -1337,3 +1337,44 @@ TEST_F(TClapFixture, TheLastClapOnAClickIsReportedOnceTheMetronomeStops) {
   ASSERT_EQ(ev.claps.size(), onsets.size());
   for (size_t k = 0; k < onsets.size(); ++k) EXPECT_NEAR(ev.claps[k], onsets[k], 3.0) << "clap " << k;
 }
+
+// Another metronome in the room (a wood block struck at each beat, its knock
+// then its resonances ringing on): no block is a clap, and claps between
+// the blocks, 150 to 270 ms after one, as loud as it or louder, are each
+// found.
+TEST_F(TClapFixture, AWoodBlockIsNoClapAndHidesNoClapAfterIt) {
+  const int beat = 11025 * 6 / 10, first = 4000, blocks = 10;
+  for (double clapPeak : {12000.0, 16000.0}) {
+    std::vector<double> x(size_t(first + beat * (blocks + 1)), 0.0), onsets;
+    for (int b = 0; b < blocks; ++b) {
+      const int at = first + b * beat;
+      const auto block = micsignals::WoodBlock(unsigned(70 + b));
+      for (size_t i = 0; i < block.size(); ++i) x[size_t(at) + i] += 12000.0 * block[i];
+      if (b % 2 == 0) onsets.push_back(AddClap(x, at + beat * (b % 4 ? 25 : 45) / 100, clapPeak, unsigned(90 + b)));
+    }
+    std::sort(onsets.begin(), onsets.end());
+    x = micsignals::Convolve(x, micsignals::ShapedRoom(3.6, 4.4, 2.6, 0.45, 71));
+    const auto room = Room(int(x.size()), 10.0, 72);
+    for (size_t i = 0; i < x.size(); ++i) x[i] += room[i];
+    FeedAfresh(x);
+    ASSERT_EQ(ev.claps.size(), onsets.size())
+        << "claps at " << clapPeak << ": " << ::testing::PrintToString(ev.claps) << " for " << ::testing::PrintToString(onsets);
+    for (size_t k = 0; k < onsets.size(); ++k) EXPECT_NEAR(ev.claps[k], onsets[k], 6.0) << "claps at " << clapPeak << ", clap " << k;
+  }
+}
+
+// A loud sound that has ended (a sung syllable, a struck chord let go) hides
+// no clap after it: claps 60 to 120 ms after its end, 10 dB under its
+// loudest, are each found.
+TEST_F(TClapFixture, ASoundThatHasEndedHidesNoClapAfterIt) {
+  const int len = 11025 * 25 / 100;
+  for (int afterMs : {60, 90, 120}) {
+    auto x = Room(11025 * 2, 10.0, 73);
+    const auto sung = micsignals::SungTone(57, len, 6000.0, 25.0, 30.0, 74);
+    for (int i = 0; i < len; ++i) x[size_t(5000 + i)] += sung[size_t(i)] * std::min(1.0, (len - i) / 220.0);
+    const double onset = AddClap(x, 5000 + len + afterMs * 11025 / 1000, 4000.0, 75);
+    FeedAfresh(x);
+    ASSERT_EQ(ev.claps.size(), 1u) << afterMs << " ms after";
+    EXPECT_NEAR(ev.claps[0], onset, 3.0) << afterMs << " ms after";
+  }
+}
