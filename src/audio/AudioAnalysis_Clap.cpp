@@ -77,6 +77,14 @@ constexpr int kPendingLongest = 2000;
 // first 13 ms is, in the median of its bins, kClapOnClick times the click's
 // as learnt: a clap's noise fills the bins between the click's resonances.
 constexpr double kClapOnClick = 1.4;
+// A click of a velocity not yet heard is measured against one of another
+// velocity scaled to its level: the synthesizer may play another sample
+// there, whose bins lie up to twice the scaled ones'; a clap on it raises
+// them ten times and more.
+constexpr double kClapOnOtherClick = 4.0;
+// A clap this many ms before a click still sounds when the click comes in
+// (its sound is judged over kConfirmHalves half blocks).
+constexpr int kClapBeforeClick = 46;
 // A click and a clap a moment apart: the band's power rises again, from
 // its second half block on, to kNewOnset times the half block before and
 // kOnsetAgain of the loudest it has been.
@@ -352,9 +360,6 @@ bool TClapDetector::MetronomeStopped(int64_t nowMs) const {
 
 void TClapDetector::ClickPassed(TDueClick& c, IMicEvents& ev) {
   c.passed = true;
-  // A click after the one an onset was held back at went by without an
-  // onset at the same delay: the onset held back was a clap.
-  if (pendingCount_ > 0 && c.due > pending_[static_cast<size_t>(pendingCount_ - 1)].due) ReleasePending(ev);
   if (c.heard || c.onsetNear) {
     silentClicks_ = 0;
     return;
@@ -362,6 +367,8 @@ void TClapDetector::ClickPassed(TDueClick& c, IMicEvents& ev) {
   // Nothing began from its due time to its reach while the detector
   // listened: a click that reaches the microphone would have been heard.
   if (c.busy) return;
+  // The onsets held back at clicks before it were claps.
+  if (reach_ == rUnknown) ReleasePending(ev);
   ++silentClicks_;
   if (c.alone) ++aloneSilent_;
   if (silentClicks_ >= 2 && (reach_ == rUnknown || (reach_ == rHeard && aloneHeard_ == 0))) {
@@ -506,7 +513,9 @@ bool TClapDetector::ClickSpectrum(int velocity, TAligned& out) const {
 int TClapDetector::AddsToClick(const TAligned& heard, int windows, const std::array<double, kBins>& before,
                                int velocity) const {
   TAligned click{};
+  double clapOnClick = kClapOnClick;
   if (!ClickSpectrum(velocity, click)) {
+    clapOnClick = kClapOnOtherClick;
     // Not yet heard at this velocity: from the loudest heard at another, as
     // a louder click would be.
     bool any = false;
@@ -536,7 +545,7 @@ int TClapDetector::AddsToClick(const TAligned& heard, int windows, const std::ar
           heard[static_cast<size_t>(w)][static_cast<size_t>(k)] /
           std::max(click[static_cast<size_t>(w)][static_cast<size_t>(k)] + before[static_cast<size_t>(k)], kQuietestBin);
     std::nth_element(ratio.begin(), ratio.begin() + kBins / 2, ratio.end());
-    if (ratio[static_cast<size_t>(kBins / 2)] > kClapOnClick) return w;
+    if (ratio[static_cast<size_t>(kBins / 2)] > clapOnClick) return w;
   }
   return -1;
 }
@@ -584,6 +593,58 @@ void TClapDetector::ReleasePending(IMicEvents& ev) {
   pendingCount_ = 0;
 }
 
+void TClapDetector::ReleaseOldest(IMicEvents& ev) {
+  // With the claps away from the clicks held behind it.
+  int n = 1;
+  while (n < pendingCount_ && pending_[static_cast<size_t>(n)].clap) ++n;
+  for (int i = 0; i < n; ++i)
+    if (!pending_[static_cast<size_t>(i)].stays)
+      PostClap(ev, pending_[static_cast<size_t>(i)].time, pending_[static_cast<size_t>(i)].strength);
+  std::rotate(pending_.begin(), pending_.begin() + n, pending_.begin() + pendingCount_);
+  pendingCount_ -= n;
+}
+
+bool TClapDetector::LearnFromPending(const TPending& p) {
+  // The program's click sounds the same each time at one delay; a clap on
+  // it, or one near it, differs from it and from every other clap. Any
+  // two onsets held back at clicks of one velocity, their delays within
+  // kClickAgree and their spectra one sound, were the click.
+  for (int i = 0; i < pendingCount_; ++i) {
+    const TPending& q = pending_[static_cast<size_t>(i)];
+    if (&q == &p || q.clap || q.velocity != p.velocity || std::abs(q.exactDelay - p.exactDelay) > kClickAgree ||
+        !SameSound(q.spectrum, p.spectrum))
+      continue;
+    RememberClick(q.delay, q.spectrum, q.velocity);
+    RememberClick(p.delay, p.spectrum, p.velocity);
+    reach_ = rHeard;
+    return true;
+  }
+  return false;
+}
+
+void TClapDetector::JudgePending(IMicEvents& ev) {
+  // Each onset held back, in order, now that the click is known: one at
+  // the click's delay that adds nothing to it was the click; any other a
+  // clap.
+  for (int i = 0; i < pendingCount_; ++i) {
+    const TPending& p = pending_[static_cast<size_t>(i)];
+    int64_t time = p.time;
+    bool clap = p.clap;
+    if (!clap && std::abs(p.delay - clickDelay_) > kClickSlack) {
+      // Not the click; one that swelled as a new sound began a little
+      // before the click, which came in while it died away (see
+      // ClapThenClick): a clap.
+      clap = !p.stays || (p.delay < clickDelay_ && clickDelay_ - p.delay <= kClapBeforeClick);
+    } else if (!clap) {
+      const int w = AddsToClick(p.spectrum, kAlignedWindows, p.before, p.velocity);
+      clap = w >= 0;
+      if (w > 0) time += RoundEven((32.0 * w - 8.0) * 1000.0 / kMicSampleRate);
+    }
+    if (clap) PostClap(ev, time, p.strength);
+  }
+  pendingCount_ = 0;
+}
+
 TClapDetector::TOwn TClapDetector::OwnClick(int64_t onsetMs, int64_t onsetSample, bool whole, bool stays,
                                             IMicEvents& ev) {
   TDueClick* c = ClickAt(onsetMs);
@@ -607,37 +668,12 @@ TClapDetector::TOwn TClapDetector::OwnClick(int64_t onsetMs, int64_t onsetSample
   }
   if (reach_ == rUnknown) {
     // Not known whether the clicks reach the microphone: the onset is held
-    // back until the clicks after it tell. Onsets at clicks in a row, at one
-    // delay, two of one velocity the same sound: they were the clicks. An
-    // onset that breaks the row: those held back were claps.
-    if (pendingCount_ > 0) {
-      const TPending& last = pending_[static_cast<size_t>(pendingCount_ - 1)];
-      bool next = c->due > last.due;
-      for (int i = 0; i < dueCount_ && next; ++i) {
-        const int64_t due = dueClicks_[static_cast<size_t>(i)].due;
-        if (due > last.due && due < c->due) next = false;
-      }
-      if (!next || std::abs(exactDelay - last.exactDelay) > kClickAgree || windows < kAlignedWindows) {
-        ReleasePending(ev);
-      } else {
-        const TPending* same = nullptr;
-        for (int i = 0; i < pendingCount_; ++i)
-          if (pending_[static_cast<size_t>(i)].velocity == c->velocity) same = &pending_[static_cast<size_t>(i)];
-        if (same && SameSound(heard, same->spectrum)) {
-          for (int i = 0; i < pendingCount_; ++i) {
-            const TPending& p = pending_[static_cast<size_t>(i)];
-            RememberClick(p.delay, p.spectrum, p.velocity);
-          }
-          RememberClick(delay, heard, c->velocity);
-          pendingCount_ = 0;
-          reach_ = rHeard;
-          return TOwn::Click;
-        }
-        if (same) ReleasePending(ev);
-      }
-    }
+    // back until the onsets at the clicks tell. Two of them at one delay,
+    // of one velocity and the same sound: the click, learnt, and every
+    // onset held back judged against it. A click that nothing followed:
+    // those held back were claps.
     if (!whole || windows < kAlignedWindows) return TOwn::None;
-    if (pendingCount_ == kPendings) ReleasePending(ev);
+    if (pendingCount_ == kPendings) ReleaseOldest(ev);
     TPending& p = pending_[static_cast<size_t>(pendingCount_++)];
     p.time = onsetMs;
     p.due = c->due;
@@ -646,7 +682,10 @@ TClapDetector::TOwn TClapDetector::OwnClick(int64_t onsetMs, int64_t onsetSample
     p.velocity = c->velocity;
     p.strength = candidateStrength_;
     p.spectrum = heard;
+    p.before = before;
     p.stays = stays;
+    p.clap = false;
+    if (LearnFromPending(p) && clickDelay_ >= 0) JudgePending(ev);
     return TOwn::Click;
   }
   // Heard: while the delay is learnt, whatever follows a click is the
@@ -661,6 +700,8 @@ TClapDetector::TOwn TClapDetector::OwnClick(int64_t onsetMs, int64_t onsetSample
     if (w > 0) candidateTime_ += RoundEven((32.0 * w - 8.0) * 1000.0 / kMicSampleRate);
   }
   if (click && whole && windows == kAlignedWindows && !clickAfterClap_) RememberClick(delay, heard, c->velocity);
+  // The delay learnt only now: the onsets still held back are judged.
+  if (pendingCount_ > 0 && clickDelay_ >= 0) JudgePending(ev);
   return click ? TOwn::Click : TOwn::Clap;
 }
 
@@ -678,8 +719,17 @@ void TClapDetector::ReportClap(IMicEvents& ev, bool whole, bool mayBeClick, bool
   quietCount_ = 0;
   StartTail();
   if (own == TOwn::Click) return;
-  // A clap held back at a click before this one goes first.
-  ReleasePending(ev);
+  // A clap away from the clicks waits behind the onsets held back at
+  // clicks before it (claps are reported in order).
+  if (pendingCount_ > 0) {
+    if (pendingCount_ == kPendings) ReleaseOldest(ev);
+    TPending& p = pending_[static_cast<size_t>(pendingCount_++)];
+    p = TPending{};
+    p.time = candidateTime_;
+    p.strength = candidateStrength_;
+    p.clap = true;
+    return;
+  }
   PostClap(ev, candidateTime_, candidateStrength_);
 }
 

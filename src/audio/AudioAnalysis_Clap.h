@@ -76,15 +76,22 @@ class TClapDetector {
   // Whether the clicks reach the microphone at all (a loudspeaker) or not
   // (headphones) is learnt afresh at each opening: from the clicks played
   // alone (what follows one is the click, if anything does), or else from
-  // two clicks in a row heard at one delay (a clap heard at a click is
-  // held back until the next click tells, or a beat goes by with no click:
-  // the metronome stopped), and two clicks in a row that
+  // the onsets at the clicks: each is held back, and any two at one delay,
+  // of one velocity and one sound, were the click (a clap on a click or
+  // near it is never the same sound twice); every onset held back is then
+  // judged against the click so learnt, in order (a clap away from the
+  // clicks waits behind them: claps are reported in order). Held back until
+  // then, or until a click passes that nothing followed (the onsets were
+  // claps), the metronome stops (a beat goes by with no click) or 16 are
+  // held (the oldest is reported). Two clicks in a row that
   // nothing followed tell that they don't. Until a click was heard no onset
   // is taken for one: a clap on a click through headphones is a clap. Once
   // they are heard, the detector knows how long after its due time and how
   // a click of each velocity sounds at the microphone (its band's spectrum
   // over the first 13 ms from its onset), and an onset at a click's time is
-  // a clap when it adds clearly to that spectrum. A clap a little before a
+  // a clap when it adds clearly to that spectrum (much more to a click of
+  // another velocity scaled to its level, when this one was not heard yet:
+  // the synthesizer may sound another sample there). A clap a little before a
   // click (on the beat, early), still dying away when the click arrives, is
   // a clap, and the click then the click.
   void ClickDue(int64_t dueMs, int velocity, bool alone = false);
@@ -200,6 +207,14 @@ class TClapDetector {
   void LearnClickDelay();
   // An onset held back as perhaps a click is reported as the clap it was.
   void ReleasePending(IMicEvents& ev);
+  // The oldest onset held back is reported as the clap it was (with the
+  // claps held behind it up to the next onset at a click).
+  void ReleaseOldest(IMicEvents& ev);
+  // Two onsets held back at clicks are one sound at one delay: the click,
+  // learnt; the others are judged against it.
+  struct TPending;
+  bool LearnFromPending(const TPending& p);
+  void JudgePending(IMicEvents& ev);
   void PostClap(IMicEvents& ev, int64_t timeMs, double strength);
   // The strength under which a half block counts as quiet.
   double QuietLevel() const;
@@ -319,9 +334,11 @@ class TClapDetector {
     int delay = 0, velocity = 0;
     double exactDelay = 0.0, strength = 0.0;
     bool stays = false;  // a sound that stayed: no clap if not a click
+    bool clap = false;   // a clap away from the clicks, reported after those before it
     TAligned spectrum{};
+    std::array<double, kBins> before{};
   };
-  static constexpr int kPendings = 3;
+  static constexpr int kPendings = 16;
   std::array<TPending, kPendings> pending_{};
   int pendingCount_ = 0;
   // The last samples (kHistory), the latest at samplesIn_ - 1, and the

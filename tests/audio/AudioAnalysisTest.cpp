@@ -1378,3 +1378,28 @@ TEST_F(TClapFixture, ASoundThatHasEndedHidesNoClapAfterIt) {
     EXPECT_NEAR(ev.claps[0], onset, 3.0) << afterMs << " ms after";
   }
 }
+
+// Through a loudspeaker with no count-in, the student clapping on most
+// beats (on every beat but the bar's last, and on some half beats): the
+// clicks with no clap on them are never two in a row, and the downbeat's
+// click (another velocity, another sound) always has a clap on it. Every
+// clap is found (within 10 ms, as tools/mic-figures counts) and no click is
+// taken for one.
+TEST_F(TClapFixture, ClapsOnMostClicksThroughALoudspeakerWithNoCountInAreFound) {
+  TMetronomeScene m;
+  m.countIn = false;
+  const int n = m.Due(TMetronomeScene::kClicks) + 11025;
+  const auto speaker = m.Speaker(n, 12000.0);
+  auto x = Room(n, 20.0, 74);
+  for (size_t i = 0; i < x.size(); ++i) x[i] += speaker[i];
+  std::vector<double> onsets;
+  const int offsets[] = {0, 5, -6, 8, -3, 3, -8, 6};
+  for (int k = 0, j = 0; k < TMetronomeScene::kClicks; ++k) {
+    if (k % 4 != 3) onsets.push_back(AddClap(x, m.Heard(k) + offsets[j++ % 8] * 11025 / 1000, 12000.0, unsigned(k + 90)));
+    if (k % 4 == 1) onsets.push_back(AddClap(x, m.Heard(k) + TMetronomeScene::kBeat / 2, 12000.0, unsigned(k + 120)));
+  }
+  std::sort(onsets.begin(), onsets.end());
+  FeedWithClicks(*this, x, m);
+  ASSERT_EQ(ev.claps.size(), onsets.size());
+  for (size_t k = 0; k < onsets.size(); ++k) EXPECT_NEAR(ev.claps[k], onsets[k], 10.0) << "clap " << k;
+}
