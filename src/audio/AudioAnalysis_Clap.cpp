@@ -102,9 +102,9 @@ constexpr double kRingsBetween = 0.1;
 // starting holds or swells).
 constexpr double kStruckFalls = 0.5;
 // A sound has ended when the band's power over the last three half blocks
-// has fallen under kEnded (20 dB) of the loudest recent half block's: far
+// has fallen under kEnded (15 dB) of the loudest recent half block's: far
 // more than a periodic sound swings against the half blocks (a few dB).
-constexpr double kEnded = 0.01;
+constexpr double kEnded = 0.03;
 }  // namespace
 
 TClapDetector::TClapDetector() {

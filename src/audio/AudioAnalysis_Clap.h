@@ -44,7 +44,7 @@
 // metronome: a knock, then one or two resonances ringing on) if it dies
 // away: no clap, and kept out of the recent half blocks as a clap's tail is.
 // A clap's noise fills every bin, on the block or off it. A sound that has
-// ended (the band 20 dB under its loudest recent half block: far more than
+// ended (the band 15 dB under its loudest recent half block: far more than
 // a periodic sound swings) hides nothing after it: the recent half blocks
 // and the background keep at most what the band now holds, and the detector
 // settles as after a new sound (the next note or word is no clap). After a

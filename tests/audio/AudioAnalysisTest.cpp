@@ -1364,15 +1364,15 @@ TEST_F(TClapFixture, AWoodBlockIsNoClapAndHidesNoClapAfterIt) {
 }
 
 // A loud sound that has ended (a sung syllable, a struck chord let go) hides
-// no clap after it: claps 60 to 120 ms after its end, 10 dB under its
+// no clap after it: claps 30 to 120 ms after its end, 14 dB under its
 // loudest, are each found.
 TEST_F(TClapFixture, ASoundThatHasEndedHidesNoClapAfterIt) {
   const int len = 11025 * 25 / 100;
-  for (int afterMs : {60, 90, 120}) {
+  for (int afterMs : {30, 45, 60, 90, 120}) {
     auto x = Room(11025 * 2, 10.0, 73);
     const auto sung = micsignals::SungTone(57, len, 6000.0, 25.0, 30.0, 74);
     for (int i = 0; i < len; ++i) x[size_t(5000 + i)] += sung[size_t(i)] * std::min(1.0, (len - i) / 220.0);
-    const double onset = AddClap(x, 5000 + len + afterMs * 11025 / 1000, 4000.0, 75);
+    const double onset = AddClap(x, 5000 + len + afterMs * 11025 / 1000, 2500.0, 75);
     FeedAfresh(x);
     ASSERT_EQ(ev.claps.size(), 1u) << afterMs << " ms after";
     EXPECT_NEAR(ev.claps[0], onset, 3.0) << afterMs << " ms after";
