@@ -105,9 +105,28 @@ constexpr double kStruckFalls = 0.5;
 // has fallen under kEnded (15 dB) of the loudest recent half block's: far
 // more than a periodic sound swings against the half blocks (a few dB).
 constexpr double kEnded = 0.03;
+// A click of the program's sounds this long from its onset (its ringing,
+// the room's first reflections): its samples are analysed as heard.
+constexpr int kClickRinging = 40;
+// A sound is tonal (its prediction worth taking out) once the predictor
+// has raised a noise in the band by kTonalGain for kTonalBlocks blocks in
+// a row (93 ms): a held or ringing tone, a sung line, a piano playing, not
+// a struck block's or a click's short ringing, nor a room or babble. It
+// stays tonal until the gain has stayed under kToneGone as long (a piano
+// between its notes, a singer's breath), so that the analysis does not go
+// back and forth while a tone's gain wavers.
+constexpr double kTonalGain = 2.0, kToneGone = 1.3;
+constexpr int kTonalBlocks = 8;
 }  // namespace
 
 TClapDetector::TClapDetector() {
+  for (int m = 0; m <= kPredictorOrder; ++m) {
+    double c = 0.0;
+    for (int k = 5; k <= 30; ++k) c += std::cos(2.0 * std::numbers::pi * k * m / 64.0);
+    bandCosine_[static_cast<size_t>(m)] = c / kBins;
+  }
+  for (int i = 0; i < kPredictorSpan; ++i)
+    predictorWindow_[static_cast<size_t>(i)] = std::sin(std::numbers::pi * (i + 0.5) / kPredictorSpan);
   // Hann, scaled to keep a noise's power: a held tone's partials leak into
   // the band's other bins no more than the window's side lobes let them,
   // however their phases fall in the half block.
@@ -154,7 +173,7 @@ double TClapDetector::BackgroundSum() const {
   return sum;
 }
 
-int TClapDetector::HalfBlockEnergy(const int16_t* samples, double* bands) {
+int TClapDetector::HalfBlockEnergy(const int16_t* samples) {
   for (int n = 0; n < 64; ++n) {
     re_[static_cast<size_t>(fft_.BitReverse(n))] = samples[n];
     im_[static_cast<size_t>(n)] = 0.0;
@@ -163,7 +182,6 @@ int TClapDetector::HalfBlockEnergy(const int16_t* samples, double* bands) {
   fft_.Magnitudes(re_.data(), im_.data(), spectrum_.data());
   double sum = 0.0;
   for (int k = 5; k <= 30; ++k) sum += spectrum_[static_cast<size_t>(k)];
-  BandSpectrum(samples, bands);
   return static_cast<int>(RoundEven(sum) >> 14);
 }
 
@@ -199,10 +217,9 @@ double TClapDetector::LongReference(int k) const {
   // Every recent half block but the last: a clap that began late in it and
   // is loudest in this one is not measured against its own start.
   double b = background_[static_cast<size_t>(k)];
-  for (int j = 1; j < kRecentHalves; ++j) {
-    const int i = (recentIndex_ + kRecentHalves - 1 - j) % kRecentHalves;
-    b = std::max(b, recentHalves_[static_cast<size_t>(i)][static_cast<size_t>(k)]);
-  }
+  const int last = (recentIndex_ + kRecentHalves - 1) % kRecentHalves;
+  for (int i = 0; i < kRecentHalves; ++i)
+    if (i != last) b = std::max(b, recentHalves_[static_cast<size_t>(i)][static_cast<size_t>(k)]);
   return b;
 }
 
@@ -1172,15 +1189,118 @@ void TClapDetector::ProcessHalf(const double* bands, int e, const int16_t* sampl
   }
 }
 
-void TClapDetector::FindClap(const int16_t* block, int blockNo, int64_t timeMs, IMicEvents& ev) {
-  for (int i = 0; i < 128; ++i) history_[static_cast<size_t>((samplesIn_ + i) % kHistory)] = block[i];
+double TClapDetector::Whiten(std::array<int16_t, 128>& out) const {
+  // A held tone's partials, a sung vowel's and their reverberation in a
+  // room change little over 23 ms: a predictor learnt from the last 256
+  // samples (this block among them, so that a note struck in it is learnt
+  // at once) predicts them closely. A clap's noise is new in every sample:
+  // nothing predicts it, and it stays in the error whole, where under a
+  // loud tone it was no more than the tone's swing.
+  constexpr int p = kPredictorOrder, span = kPredictorSpan;
+  std::array<double, p + span> x{}, w{};  // p zeros, then the samples
+  const int64_t first = samplesIn_ - span;
+  for (int i = 0; i < span; ++i)
+    if (first + i >= 0) x[static_cast<size_t>(p + i)] = history_[static_cast<size_t>((first + i) % kHistory)];
+  // Autocorrelation of the samples under a sine window (a window's edges
+  // would otherwise add a broadband error of their own).
+  for (int i = 0; i < span; ++i)
+    w[static_cast<size_t>(p + i)] = x[static_cast<size_t>(p + i)] * predictorWindow_[static_cast<size_t>(i)];
+  std::array<double, p + 1> r{};
+  for (int k = 0; k <= p; ++k) {
+    // Four sums at once (the additions need not wait on each other).
+    const double* u = w.data() + p;
+    const double* v = u - k;
+    double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
+    for (int i = 0; i < span; i += 4) {
+      s0 += u[i] * v[i];
+      s1 += u[i + 1] * v[i + 1];
+      s2 += u[i + 2] * v[i + 2];
+      s3 += u[i + 3] * v[i + 3];
+    }
+    r[static_cast<size_t>(k)] = (s0 + s1) + (s2 + s3);
+  }
+  // A floor of a quiet room's hiss (about 2 of the samples' steps) and a
+  // trace of white noise keep a silent or pure input well conditioned.
+  r[0] = r[0] * (1.0 + 1e-4) + span * 4.0;
+  // Levinson-Durbin: a[0] = 1, the error e[n] = sum a[j] x[n - j].
+  std::array<double, p + 1> a{}, before{};
+  a[0] = 1.0;
+  double err = r[0];
+  for (int i = 1; i <= p; ++i) {
+    double acc = r[static_cast<size_t>(i)];
+    for (int j = 1; j < i; ++j) acc += a[static_cast<size_t>(j)] * r[static_cast<size_t>(i - j)];
+    const double k = -acc / err;
+    before = a;
+    for (int j = 1; j < i; ++j) a[static_cast<size_t>(j)] += k * before[static_cast<size_t>(i - j)];
+    a[static_cast<size_t>(i)] = k;
+    err *= 1.0 - k * k;
+  }
+  // The whole prediction taken out would raise what lies between a loud
+  // tone's partials by the predictor's gain on a noise in the band, G (the
+  // band's mean |A|^2): a hammer's knock, a breath, the first moment of a
+  // new note would stand out as a clap does. A share of 1/sqrt(G) of it is
+  // taken out: a noise keeps its power within a factor of two, a tone
+  // loses (1 - 1/sqrt(G)) of its amplitude, and a clap stands out of a
+  // loud tone by 4 to 9 dB more than it did.
+  // G: the coefficients' own autocorrelation weighed by the band's mean
+  // cosine at each lag.
+  double gain = 0.0;
+  for (int m = 0; m <= p; ++m) {
+    double acc = 0.0;
+    for (int j = 0; j + m <= p; ++j) acc += a[static_cast<size_t>(j)] * a[static_cast<size_t>(j + m)];
+    gain += (m == 0 ? 1.0 : 2.0) * bandCosine_[static_cast<size_t>(m)] * acc;
+  }
+  gain = std::max(gain, 1.0);
+  const double share = 1.0 / std::sqrt(gain);
+  for (int j = 1; j <= p; ++j) a[static_cast<size_t>(j)] *= share;
+  // The error of the block just received (the last 128 of the samples).
+  std::array<double, 128> e{};
+  for (int j = 0; j <= p; ++j) {
+    const double aj = a[static_cast<size_t>(j)];
+    const double* from = x.data() + p + span - 128 - j;
+    for (int n = 0; n < 128; ++n) e[static_cast<size_t>(n)] += aj * from[n];
+  }
+  for (int n = 0; n < 128; ++n)
+    out[static_cast<size_t>(n)] = static_cast<int16_t>(std::clamp(std::lround(e[static_cast<size_t>(n)]), -32768L, 32767L));
+  return gain;
+}
+
+bool TClapDetector::OwnClickSounding(int64_t timeMs) const {
+  // The program's own clicks are learnt and judged as heard (their onset,
+  // their ringing, a clap on one, see OwnClick): while one reaches the
+  // microphone the samples are analysed as they are.
+  if (reach_ != rHeard || clickDelay_ < 0) return false;
+  const int64_t from = SampleTime(timeMs, 0) - kClickRinging, to = timeMs + kClickSlack;
+  for (int i = 0; i < dueCount_; ++i) {
+    const int64_t at = dueClicks_[static_cast<size_t>(i)].due + clickDelay_;
+    if (at >= from && at <= to) return true;
+  }
+  return false;
+}
+
+void TClapDetector::FindClap(const int16_t* heard, int blockNo, int64_t timeMs, IMicEvents& ev) {
+  for (int i = 0; i < 128; ++i) history_[static_cast<size_t>((samplesIn_ + i) % kHistory)] = heard[i];
   samplesIn_ += 128;
   TakeDueClicks(timeMs, ev);
+  std::array<int16_t, 128> whitened{};
+  const int16_t* block = heard;
+  const double gain = Whiten(whitened);
+  // Blocks in a row that tell the other way.
+  tonalRun_ = (tonal_ ? gain < kToneGone : gain >= kTonalGain) ? tonalRun_ + 1 : 0;
+  if (tonalRun_ >= kTonalBlocks) {
+    tonal_ = !tonal_;
+    tonalRun_ = 0;
+  }
+  if (tonal_ && !OwnClickSounding(timeMs)) block = whitened.data();
+  for (int i = 0; i < 128; ++i) analysed_[static_cast<size_t>((samplesIn_ - 128 + i) % kHistory)] = block[i];
   for (int half = 0; half < 2; ++half) {
     int e = 0;
     std::array<double, kBins> bands{};
     try {
-      e = HalfBlockEnergy(block + 64 * half, bands.data());
+      // The level meter's energy of the samples as heard; the bands of what
+      // the sound does not predict.
+      e = HalfBlockEnergy(heard + 64 * half);
+      BandSpectrum(block + 64 * half, bands.data());
     } catch (const std::exception&) {
       ev.AnalysisError("FindClap FFT Exception", half ? "[N=1]" : "[N=0]");
     }

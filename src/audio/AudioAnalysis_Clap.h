@@ -12,6 +12,18 @@
 
 // Clap detection on 128-sample blocks. Runs on the audio thread; allocates nothing.
 //
+// What is analysed is mostly what the sound cannot predict of itself
+// (Whiten): a linear predictor of order 24, learnt afresh for every block
+// from its last 256 samples (23 ms, the block among them), predicts a held
+// or decaying periodic sound (a piano's notes, a sung vowel, their
+// reverberation in a room); a share of the prediction is taken out (the
+// more of it, the more the predictor would raise a noise between the
+// tone's partials). A clap is noise that starts within a millisecond:
+// nothing predicts it, so it keeps its power while the tone under it is
+// lowered, and it no longer hides in a louder tone's swing. While one of
+// the program's own clicks reaches the microphone, and for the level
+// meter, the samples are taken as heard.
+//
 // Each half block's spectrum (bins 5..30 of a Hann-windowed 64-point
 // transform, 861 to 5168 Hz, its power averaged with that of the window
 // halfway between it and the one before) is compared bin by bin with the
@@ -97,9 +109,8 @@ class TClapDetector {
   void ClickDue(int64_t dueMs, int velocity, bool alone = false);
 
   // The level meter's energy of 64 samples: their unwindowed band
-  // magnitudes (bins 5..30) summed and divided by 16384; bands gets the
-  // detector's own (BandSpectrum).
-  int HalfBlockEnergy(const int16_t* samples, double* bands);
+  // magnitudes (bins 5..30) summed and divided by 16384.
+  int HalfBlockEnergy(const int16_t* samples);
   // The band magnitudes of 64 samples under the analysis window.
   void BandSpectrum(const int16_t* samples, double* bands);
   // The steps on one half block. samples: its 64 samples, preceded by the 64
@@ -345,9 +356,24 @@ class TClapDetector {
   // candidate's onset among them.
   static constexpr int kHistory = 2048;
   std::array<int16_t, kHistory> history_{};
+  // The same samples as analysed (see Whiten), at the same places.
+  std::array<int16_t, kHistory> analysed_{};
   int64_t samplesIn_ = 0, candidateOnset_ = 0;
   int64_t alignedLimit_ = INT64_MAX;  // no window of the aligned spectrum goes past it
   // The candidate is a click that interrupted a clap's sound (see
   // ClapThenClick): the clap's tail in it is no measure of the click.
   bool clickAfterClap_ = false;
+  // The prediction error of the block just received (see the class comment).
+  static constexpr int kPredictorOrder = 24, kPredictorSpan = 256;
+  // Returns the predictor's gain on a noise in the band.
+  double Whiten(std::array<int16_t, 128>& out) const;
+  // Whether the sound is tonal, and the blocks in a row that tell otherwise.
+  bool tonal_ = false;
+  int tonalRun_ = 0;
+  // One of the program's clicks, heard through a loudspeaker, reaches the
+  // microphone during the block ending at timeMs (or rings on in it).
+  bool OwnClickSounding(int64_t timeMs) const;
+  std::array<double, kPredictorSpan> predictorWindow_{};
+  // The band's bins' mean cosine at each lag of the predictor (its gain on a noise).
+  std::array<double, kPredictorOrder + 1> bandCosine_{};
 };

@@ -994,7 +994,7 @@ TEST_F(TClapFixture, MeasureKeepsTheWeakestClapAndTheStrongestOtherSound) {
   d.ResetMeasure();
   auto x = Room(11025 * 2, 50.0, 8);
   AddClap(x, 4000, 20000.0, 9);
-  AddClap(x, 12000, 2000.0, 10);
+  AddClap(x, 12000, 1000.0, 10);
   Feed(x);
   ASSERT_EQ(d.MeasuredClaps(), 2);
   EXPECT_GT(d.WeakestClap(), d.Threshold());
@@ -1162,6 +1162,31 @@ TEST_F(TClapFixture, ClapsAfterAChordOrASungNoteRisesAreFound) {
     FeedAfresh(x);
     ASSERT_EQ(ev.claps.size(), onsets.size()) << c.what;
     for (size_t k = 0; k < onsets.size(); ++k) EXPECT_NEAR(ev.claps[k], onsets[k], 3.0) << c.what << ", clap " << k;
+  }
+}
+
+// A piano played while the student claps, 12 dB under the claps' peak:
+// notes and two-note chords struck every 180 to 700 ms, ringing on under
+// the next. Its strikes (a hammer's knock, new partials) are no claps;
+// claps between them and right after one (10 to 30 ms) are each found.
+TEST_F(TClapFixture, ClapsOverAPianoPlayingAreFoundAndItsNotesAreNoClaps) {
+  const int n = 11025 * 8;
+  for (unsigned seed : {3u, 8u}) {
+    std::vector<int> strikes;
+    const auto piano = micsignals::PianoPlaying(n, 50, 76, seed, strikes);
+    auto x = Room(n, 10.0, seed + 1);
+    for (size_t i = 0; i < x.size(); ++i) x[i] += 3000.0 * piano[i];
+    FeedAfresh(x);
+    EXPECT_TRUE(ev.claps.empty()) << "seed " << seed << ": " << ev.claps.size() << " claps on the piano alone";
+    std::vector<double> onsets;
+    for (size_t s = 1; s + 1 < strikes.size(); s += 2) {
+      // Alternately between two strikes and 10 to 30 ms after one.
+      const int at = s % 4 == 1 ? (strikes[s] + strikes[s + 1]) / 2 : strikes[s] + 110 + 50 * int(s % 5);
+      onsets.push_back(AddClap(x, at, 12000.0, seed * 100 + unsigned(s)));
+    }
+    FeedAfresh(x);
+    ASSERT_EQ(ev.claps.size(), onsets.size()) << "seed " << seed;
+    for (size_t k = 0; k < onsets.size(); ++k) EXPECT_NEAR(ev.claps[k], onsets[k], 3.0) << "seed " << seed << ", clap " << k;
   }
 }
 
