@@ -1292,7 +1292,6 @@ void TClapDetector::FindClap(const int16_t* heard, int blockNo, int64_t timeMs, 
     tonalRun_ = 0;
   }
   if (tonal_ && !OwnClickSounding(timeMs)) block = whitened.data();
-  for (int i = 0; i < 128; ++i) analysed_[static_cast<size_t>((samplesIn_ - 128 + i) % kHistory)] = block[i];
   for (int half = 0; half < 2; ++half) {
     int e = 0;
     std::array<double, kBins> bands{};

@@ -356,8 +356,6 @@ class TClapDetector {
   // candidate's onset among them.
   static constexpr int kHistory = 2048;
   std::array<int16_t, kHistory> history_{};
-  // The same samples as analysed (see Whiten), at the same places.
-  std::array<int16_t, kHistory> analysed_{};
   int64_t samplesIn_ = 0, candidateOnset_ = 0;
   int64_t alignedLimit_ = INT64_MAX;  // no window of the aligned spectrum goes past it
   // The candidate is a click that interrupted a clap's sound (see
