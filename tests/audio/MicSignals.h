@@ -383,11 +383,14 @@ inline std::vector<double> ThroughDesktopSpeaker(const std::vector<double>& x) {
   return y;
 }
 
-// A laptop's microphone: its capsule and the codec's filters pass 200 Hz to
-// 4 kHz, and an automatic gain control keeps the level near `target`
-// (amplitude): it pulls the gain down within 2 ms of a louder sound and
-// lets it back up by 8 dB a second, to at most `maxGainDb`.
-inline std::vector<double> ThroughLaptopMic(const std::vector<double>& x, double target, double maxGainDb = 12.0) {
+// A laptop's microphone as first modelled: its capsule and the codec's
+// filters pass 200 Hz to 4 kHz, and a peak limiter keeps the level near
+// `target` (amplitude): it pulls the gain down within 2 ms of a louder sound
+// and lets it back up by 8 dB a second, to at most `maxGainDb` (12 dB). It
+// never raises a quiet room's noise much, and a clap leaves the room's level
+// nearly where it was: the loss a real laptop's gain control causes (see
+// ThroughLaptopGainControl) does not show through it.
+inline std::vector<double> ThroughPeakLimiter(const std::vector<double>& x, double target, double maxGainDb = 12.0) {
   auto h1 = detail::TBiquad::HighPass(200, 0.7), l1 = detail::TBiquad::LowPass(4000, 0.7),
        l2 = detail::TBiquad::LowPass(4000, 0.7);
   const double maxGain = std::pow(10.0, maxGainDb / 20.0), up = std::pow(10.0, 8.0 / 20.0 / kRate);
@@ -404,6 +407,39 @@ inline std::vector<double> ThroughLaptopMic(const std::vector<double>& x, double
   }
   return y;
 }
+
+// A laptop's built-in microphone as its codec or sound driver hands it
+// over with automatic gain control on (most laptops' default), set as such
+// controls are set for speech:
+// - the band: the capsule behind its small port and the codec's filters
+//   pass 200 Hz to 4 kHz (a second-order high pass, two low passes);
+// - the hiss: the capsule's and preamplifier's own noise, hissDb (RMS over
+//   the whole band at the nominal gain), ahead of the gain, so that it rises
+//   and falls with the gain as the room's noise does;
+// - the gain control, on the band's peak (held, falling over envelopeMs):
+//   in quiet it raises the gain to its most, maxGainDb over the nominal
+//   (the microphone boost and the capture gain together), where a quiet
+//   room's noise and the hiss come to about -30 dBFS, loud; a sound whose
+//   peak passes targetDb (-12 dBFS, room left above speech) pulls it down
+//   with a time constant of attackMs (2 ms: a clap's first milliseconds
+//   still come through too loud and may clip); once the peaks stay under
+//   the target for holdMs (300 ms, so that the gain does not pump between
+//   syllables), it comes back up by releaseDbPerS (60 dB a second: from a
+//   loud clap's pull back to the top in a second or so).
+// A loud clap pulls the level down by as much as it passed the target; a
+// soft clap 150 to 300 ms after it comes at the lowered gain, about as loud
+// as the room's noise and hiss were at the gain before. x: the sound at the
+// microphone at the nominal gain (the room's noise in it); full scale clips.
+struct TLaptopMic {
+  double hissDb = -74.0;
+  double maxGainDb = 40.0;
+  double targetDb = -12.0;
+  double attackMs = 2.0;
+  double envelopeMs = 50.0;
+  double holdMs = 300.0;
+  double releaseDbPerS = 60.0;
+};
+std::vector<double> ThroughLaptopGainControl(const std::vector<double>& x, unsigned seed, const TLaptopMic& mic = {});
 
 // A wood block (another metronome on the desk, a teacher's): a hard knock,
 // then the block's two hollow resonances ringing for 30 to 60 ms. Peak 1.

@@ -1148,12 +1148,15 @@ void StudentMetronomeFigures() {
 // played, its RMS 12 dB under the claps' peak, claps 120 to 700 ms apart;
 // 2 a voice counting the beats, its RMS 6 dB under the claps' peak, claps
 // on and between the beats; 3 accented claps (a loud one, then one or two
-// 10 dB under) through a laptop's microphone whose gain control pulls the
-// level down after the loud one; 4 a loud sung line (its RMS 6 dB under the
+// 10 dB under) through a laptop's microphone whose gain control raises the
+// room's noise in quiet and pulls the level down after the loud one
+// (ThroughLaptopGainControl); 7 the same through the first model of it, a
+// peak limiter that hardly raises the noise (ThroughPeakLimiter; shown, not
+// a goal); 4 a loud sung line (its RMS 6 dB under the
 // claps' peak) in a live room (RT60 0.9 s), claps 120 to 700 ms apart; 5
 // the piano 6 dB under (shown, not a goal); 6 the claps alone, 120 to 700
 // ms apart, in the room of 0.45 s.
-TClapScore RoomSoundRun(double peakDb, int kind, unsigned seed, const char* what) {
+TClapScore RoomSoundRun(double peakDb, int kind, unsigned seed, const char* what, TClapScore* apart = nullptr) {
   std::mt19937 rng(seed);
   std::uniform_real_distribution<double> u(0.0, 1.0);
   const int total = kRate * 12;
@@ -1185,7 +1188,7 @@ TClapScore RoomSoundRun(double peakDb, int kind, unsigned seed, const char* what
     other = PianoPlaying(total, 50, 76, seed, strikes);
     for (double& v : other) v *= DbToAmp(peakDb - (kind == 1 ? 12 : 6));
     claps = SpreadClaps(total, rng);
-  } else if (kind == 3) {
+  } else if (kind == 3 || kind == 7) {
     claps = AccentedClaps(total, 10, 150, 300, rng);
   } else if (kind == 6) {
     claps = SpreadClaps(total, rng);
@@ -1198,18 +1201,19 @@ TClapScore RoomSoundRun(double peakDb, int kind, unsigned seed, const char* what
   }
   double clapRms = 0;
   std::vector<double> x = ClapsInRoom(claps, total, peakDb, rt60, seed + 9, clapRms);
-  if (kind != 3) {
+  if (kind != 3 && kind != 7) {
     other = Convolve(other, ShapedRoom(3.6, 4.4, 2.6, rt60, seed + 11));
     for (size_t i = 0; i < x.size(); ++i) x[i] += other[i];
   }
   AddQuietRoom(x, seed + 1);
-  if (kind == 3) x = ThroughLaptopMic(x, DbToAmp(-20), 12.0);
-  return ScorePlaced(Listen(x), claps, nullptr, what);
+  if (kind == 3) x = ThroughLaptopGainControl(x, seed + 13);
+  if (kind == 7) x = ThroughPeakLimiter(x, DbToAmp(-20), 12.0);
+  return ScorePlaced(Listen(x), claps, apart, what);
 }
 
 void RoomSoundFigures() {
   auto run = [](int kind, const char* what) {
-    return [=](double db, unsigned seed, TClapScore*) { return RoomSoundRun(db, kind, seed * 11 + 5, what); };
+    return [=](double db, unsigned seed, TClapScore* apart) { return RoomSoundRun(db, kind, seed * 11 + 5, what, apart); };
   };
   RowFigures("Claps among the sounds of a student's room",
              {{"claps alone in the room", true, run(6, "room alone")},
@@ -1217,8 +1221,10 @@ void RoomSoundFigures() {
               {"a piano playing, 12 dB under", true, run(1, "piano")},
               {"a voice counting the beats", true, run(2, "counting")},
               {"laptop mic's gain control, accents", true, run(3, "laptop agc")},
+              {"laptop mic, limiter (old model)", false, run(7, "laptop limiter")},
               {"loud sung line, live room", true, run(4, "sung live")},
-              {"a piano playing, 6 dB under", false, run(5, "piano 6")}});
+              {"a piano playing, 6 dB under", false, run(5, "piano 6")}},
+             "soft claps");
 }
 
 }  // namespace

@@ -628,4 +628,34 @@ std::vector<double> HeldChord(const std::vector<double>& notes, int frames) {
   return x;
 }
 
+std::vector<double> ThroughLaptopGainControl(const std::vector<double>& x, unsigned seed, const TLaptopMic& mic) {
+  auto h1 = detail::TBiquad::HighPass(200, 0.7), l1 = detail::TBiquad::LowPass(4000, 0.7),
+       l2 = detail::TBiquad::LowPass(4000, 0.7);
+  const std::vector<double> hiss = WhiteNoise(int(x.size()), seed);
+  const double hissAmp = DbToAmp(mic.hissDb), target = DbToAmp(mic.targetDb);
+  const double attack = 1.0 - std::exp(-1000.0 / (mic.attackMs * kRate)), up = mic.releaseDbPerS / kRate;
+  const int hold = int(mic.holdMs * kRate / 1000);
+  double gainDb = mic.maxGainDb;  // the room was quiet before
+  double env = 0.0;
+  const double fall = std::exp(-1000.0 / (mic.envelopeMs * kRate));
+  int held = 0;
+  std::vector<double> y(x.size());
+  for (size_t i = 0; i < x.size(); ++i) {
+    const double v = l2(l1(h1(x[i]))) + hissAmp * hiss[i];
+    // The band's peak, held and let fall.
+    env = std::max(std::abs(v), env * fall);
+    // The gain that would bring that peak to the target.
+    const double want = env > 0.0 ? 20.0 * std::log10(target / env) : mic.maxGainDb;
+    if (want < gainDb) {
+      gainDb += attack * (want - gainDb);
+      held = hold;
+    } else if (held > 0) {
+      --held;
+    } else {
+      gainDb = std::min({gainDb + up, mic.maxGainDb, want});
+    }
+    y[i] = std::clamp(v * std::pow(10.0, gainDb / 20.0), -kFullScale, kFullScale - 1);
+  }
+  return y;
+}
 }  // namespace micsignals
