@@ -117,6 +117,21 @@ constexpr int kClickRinging = 40;
 // back and forth while a tone's gain wavers.
 constexpr double kTonalGain = 2.0, kToneGone = 1.3;
 constexpr int kTonalBlocks = 8;
+// A gain control (a laptop's microphone) pulls the level down within a few
+// ms of a loud clap and lets it back up over a second: a soft clap just
+// after it may be no louder than the room was at the gain before. Once the
+// band has stayed under kGainDrop of its level before the clap (6 dB: a
+// piano's or a voice's sound dying away after a clap seldom falls so far so
+// soon) for kDropHalves half blocks, within kGainWatch half blocks (232 ms)
+// of the clap, its bins there in their median too, and has fallen about
+// evenly over its bins (their logarithmic ratios' spread from their median,
+// in its median, under kEvenDrop, where a voice or a tone that stops leaves
+// the room's quite other spectrum), the level before is taken as heard at
+// the gain now.
+constexpr double kGainDrop = 0.25, kEvenDrop = 0.7;
+constexpr int kDropHalves = 4, kGainWatch = 40;
+// A half block's bin within kRoomLevel of the background is the room's level.
+constexpr double kRoomLevel = 8.0;
 }  // namespace
 
 TClapDetector::TClapDetector() {
@@ -154,6 +169,7 @@ void TClapDetector::StartSampling() {
   recentSums_.fill(0.0);
   for (auto& past : lastHalves_) past.fill(0.0);
   tail_ = false;
+  dropWatch_ = 0;
   lastSums_ = {};
   quietCount_ = 0;
   settling_ = 0;
@@ -292,6 +308,66 @@ void TClapDetector::StartTail() {
   }
   tailMin_ = 1e300;
   tailHeld_ = 0;
+  dropWatch_ = kGainWatch;
+  dropBefore_ = tailCeiling_;
+  dropHalves_ = 0;
+}
+
+void TClapDetector::FollowGainDrop(const double* bands) {
+  // While the band stays under its level before the clap, its power there
+  // is gathered; a sound that starts meanwhile ends the gathering.
+  --dropWatch_;
+  double sum = 0.0, before = 0.0;
+  for (int k = 0; k < kBins; ++k) sum += bands[k] * bands[k], before += dropBefore_[static_cast<size_t>(k)];
+  if (state_ == sCandidate || sum >= kGainDrop * before) {
+    dropHalves_ = 0;
+    return;
+  }
+  if (dropHalves_ == 0) dropAfter_.fill(0.0);
+  for (int k = 0; k < kBins; ++k) dropAfter_[static_cast<size_t>(k)] += bands[k] * bands[k];
+  if (++dropHalves_ < kDropHalves) return;
+  dropHalves_ = 0;
+  std::array<double, kBins> logs{};
+  for (int k = 0; k < kBins; ++k)
+    logs[static_cast<size_t>(k)] = std::log(std::max(dropAfter_[static_cast<size_t>(k)] / kDropHalves, kQuietestBin) /
+                                            std::max(dropBefore_[static_cast<size_t>(k)], kQuietestBin));
+  std::array<double, kBins> sorted = logs;
+  std::nth_element(sorted.begin(), sorted.begin() + kBins / 2, sorted.end());
+  const double middle = sorted[static_cast<size_t>(kBins / 2)];
+  for (int k = 0; k < kBins; ++k) sorted[static_cast<size_t>(k)] = std::abs(logs[static_cast<size_t>(k)] - middle);
+  std::nth_element(sorted.begin(), sorted.begin() + kBins / 2, sorted.end());
+  if (middle >= std::log(kGainDrop) || sorted[static_cast<size_t>(kBins / 2)] >= kEvenDrop) return;
+  GainDropped(std::exp(middle));
+}
+
+void TClapDetector::GainDropped(double factor) {
+  // What was heard at the room's level before the clap is heard now at the
+  // lower gain: the background and the recent half blocks before the clap
+  // fall with it, and the clap's own (kept at the level before) to that
+  // level. A sound well over the room's level then (another instrument's
+  // strokes) is kept as it was: a level that fell because such a sound
+  // stopped, not because of a gain control, makes it no clap when it
+  // sounds again.
+  const std::array<double, kBins> room = background_;
+  for (double& b : background_) b = std::max(b * factor, kQuietestBin);
+  for (double& c : tailCeiling_) c *= factor;
+  tailCeilingSum_ *= factor;
+  for (double& d : dropBefore_) d *= factor;
+  const int since = (recentIndex_ - candidateSlot_ + kRecentHalves) % kRecentHalves;
+  for (int j = 0; j < kRecentHalves; ++j) {
+    const int i = (recentIndex_ + kRecentHalves - 1 - j) % kRecentHalves;
+    auto& past = recentHalves_[static_cast<size_t>(i)];
+    double sum = 0.0;
+    for (int k = 0; k < kBins; ++k) {
+      double& p = past[static_cast<size_t>(k)];
+      if (j < since)
+        p = std::min(p, tailCeiling_[static_cast<size_t>(k)]);
+      else if (p < kRoomLevel * room[static_cast<size_t>(k)])
+        p *= factor;
+      sum += p;
+    }
+    recentSums_[static_cast<size_t>(i)] = sum;
+  }
 }
 
 void TClapDetector::FollowTail(double sum) {
@@ -1180,6 +1256,7 @@ void TClapDetector::ProcessHalf(const double* bands, int e, const int16_t* sampl
     // with another sound tells nothing of whether clicks are heard.
     if (state_ != sArmed) NoteBusy(ClapTime(timeMs, half));
     if (tail_) FollowTail(h.sum);
+    if (dropWatch_ > 0) FollowGainDrop(bands);
     Remember(bands);
     ForgetEndedSound(h.sum + lastSums_[0] + lastSums_[1]);
     lastSum_ = h.sum;

@@ -59,7 +59,14 @@
 // ended (the band 15 dB under its loudest recent half block: far more than
 // a periodic sound swings) hides nothing after it: the recent half blocks
 // and the background keep at most what the band now holds, and the detector
-// settles as after a new sound (the next note or word is no clap). After a
+// settles as after a new sound (the next note or word is no clap). A
+// microphone's gain control (a laptop's) pulls the level down within a few
+// ms of a loud clap and lets it back up over a second: once the band has
+// stayed 6 dB under its level before a clap, fallen about evenly over its
+// bins, within 232 ms of it, the background and the recent half blocks are
+// taken as heard at the lower gain (a soft clap just after is judged
+// against the level the gain control leaves, not against the room at the
+// gain before). After a
 // clap the detector waits for five quiet half blocks. After a new sound
 // (and after the background is first learnt) it settles for 20 half blocks
 // (116 ms) since the last that rose above the threshold, so that the recent
@@ -156,6 +163,10 @@ class TClapDetector {
   // run: the band's power over the last three half blocks.
   void ForgetEndedSound(double run);
   void FollowTail(double sum);
+  // After a clap: whether a gain control pulled the level down (see
+  // kGainDrop), and the level before taken down with it.
+  void FollowGainDrop(const double* bands);
+  void GainDropped(double factor);
   // The band's power over the recent half blocks, on average.
   double RecentMean() const;
   // A sound that stays or swells is no clap (see ProcessHalf).
@@ -285,6 +296,10 @@ class TClapDetector {
   double tailCeilingSum_ = 0.0, tailMin_ = 0.0;
   int tailHeld_ = 0, candidateSlot_ = 0;
   std::array<double, 2> lastSums_{};
+  // Half blocks after a clap still watched for a gain control's pull, the
+  // band's level before it, and its power gathered since it fell.
+  int dropWatch_ = 0, dropHalves_ = 0;
+  std::array<double, kBins> dropBefore_{}, dropAfter_{};
   std::array<int16_t, 128> halves_{};  // the previous half block and this one
   std::atomic<double> threshold_{2.0};
   int learnt_ = 0;  // half blocks of background learnt since the start

@@ -1117,6 +1117,61 @@ TEST_F(TClapFixture, ClapsCloseTogetherAndSoftAfterLoudAreEachFound) {
   }
 }
 
+// Accents through a microphone whose gain control raises the gain in quiet
+// until the room's noise is loud (about -27 dBFS), pulls it down within
+// 2 ms of a loud clap to bring that clap under full scale, holds it 300 ms
+// and lets it back up by 60 dB a second: each soft clap after a loud one
+// comes in about as loud as the room was before the loud clap, far over the
+// room the gain control leaves. Each is found, and measured as a clap,
+// whether the pull is as deep as the room's level after a sound has ended
+// or shallower.
+TEST_F(TClapFixture, SoftClapsAfterLoudOnesThroughAGainControlAreFound) {
+  struct TCase {
+    const char* what;
+    int softMs;     // after the loud clap
+    double pullDb;  // how far a loud clap pulls the gain down
+  } cases[] = {{"150 ms after, pulled 12 dB", 150, 12.0},
+               {"200 ms after, pulled 12 dB", 200, 12.0},
+               {"280 ms after, pulled 12 dB", 280, 12.0},
+               {"150 ms after, pulled 18 dB", 150, 18.0},
+               {"200 ms after, pulled 26 dB", 200, 26.0}};
+  for (const TCase& c : cases) {
+    // The gain control: `most` in quiet; from 2 ms into each loud clap the
+    // gain that brings its peak to 20000, held, then back up. The sound at
+    // the microphone: a room whose noise the gain in quiet brings to 1400,
+    // and four accents 1.6 s apart (the gain is back up before each), the
+    // soft clap 10 dB under the loud one.
+    const double pulled = 20000.0 / 4000.0, most = pulled * std::pow(10.0, c.pullDb / 20.0);
+    const double up = std::pow(10.0, 60.0 / 20.0 / 11025);
+    auto x = Room(11025 * 8, 1400.0 / most, 60);
+    std::vector<int> louds;
+    std::vector<double> onsets;
+    for (int k = 0; k < 4; ++k) {
+      const int at = 11025 + k * 11025 * 16 / 10;
+      louds.push_back(at);
+      onsets.push_back(AddClap(x, at, 4000.0, 61 + unsigned(k)));
+      onsets.push_back(AddClap(x, at + c.softMs * 11025 / 1000, 4000.0 / std::sqrt(10.0), 71 + unsigned(k)));
+    }
+    double gain = most;
+    size_t next = 0;
+    int held = 0;
+    for (int i = 0; i < int(x.size()); ++i) {
+      if (next < louds.size() && i == louds[next] + 22) gain = pulled, held = 11025 * 3 / 10, ++next;
+      if (held > 0) --held;
+      else gain = std::min(most, gain * up);
+      x[size_t(i)] *= gain;
+    }
+    d.ResetMeasure();
+    FeedAfresh(x);
+    ASSERT_EQ(ev.claps.size(), onsets.size()) << c.what;
+    for (size_t k = 0; k < onsets.size(); ++k) EXPECT_NEAR(ev.claps[k], onsets[k], 3.0) << c.what << ", clap " << k;
+    // The microphone assistant's measure: the soft claps count, and the
+    // room the gain control leaves comes nowhere near a clap.
+    EXPECT_EQ(d.MeasuredClaps(), int(onsets.size())) << c.what;
+    EXPECT_LT(d.StrongestNonClap(), d.Threshold()) << c.what;
+  }
+}
+
 // Claps in a live room: each clap's reverberation dies away over up to a
 // second (reverb as loud as the clap itself, or 6 dB louder far from the
 // microphone). Every clap is found once, on time, and no tail is a clap.
