@@ -105,6 +105,25 @@ constexpr double kStruckFalls = 0.5;
 // has fallen under kEnded (15 dB) of the loudest recent half block's: far
 // more than a periodic sound swings against the half blocks (a few dB).
 constexpr double kEnded = 0.03;
+// Another metronome's block heard again sounds as the blocks learnt
+// (their sound over 30 ms from the knock), scaled to its level by its power
+// summed over the windows. A clap on it, from kClapAroundBlock ms before to
+// 30 ms after its knock, raises the bins between the resonances: in one
+// window their median reaches kClapOnBlock times the learnt block's and what
+// sounded before, and kClapRises times what it was in the windows before
+// (the block alone, a little off the one learnt, holds its ratio from window
+// to window; a clap raises it at once). Blocks come on a beat (the smallest
+// of the remembered blocks' distances, at least kShortestBlockBeat ms); an
+// onset within kClapAroundBlock ms of it is at a block.
+constexpr int kClapAroundBlock = 40, kShortestBlockBeat = 250;
+constexpr double kClapOnBlock = 3.0, kClapRises = 2.0;
+// A struck block (see kRingsBetween) has no clap on it within 10 ms of its
+// knock: one on it is looked for from window kStruckClapFrom (10 ms) on.
+constexpr int kStruckClapFrom = 4;
+// The block is known once kBlocksLearnt were heard alone (each bin the
+// median of them: one block's ringing noise, or a clap's tail under it, is
+// no measure).
+constexpr int kBlocksLearnt = 3;
 // A click of the program's sounds this long from its onset (its ringing,
 // the room's first reflections): its samples are analysed as heard.
 constexpr int kClickRinging = 40;
@@ -161,6 +180,8 @@ void TClapDetector::Open() {
   reach_ = rUnknown;
   silentClicks_ = aloneSilent_ = aloneHeard_ = 0;
   pendingCount_ = 0;
+  // Another metronome's block is learnt again too.
+  blockCount_ = blockNext_ = blockTimesCount_ = blockTimeNext_ = 0;
 }
 
 void TClapDetector::StartSampling() {
@@ -801,7 +822,7 @@ TClapDetector::TOwn TClapDetector::OwnClick(int64_t onsetMs, int64_t onsetSample
 void TClapDetector::ReportClap(IMicEvents& ev, bool whole, bool mayBeClick, bool stays) {
   const TOwn own = mayBeClick ? OwnClick(candidateTime_, candidateOnset_, whole, stays, ev) : TOwn::None;
   if (own == TOwn::None && StruckAndRinging()) {
-    Struck();
+    StruckBlock(ev);
     return;
   }
   if (own == TOwn::None && stays) {
@@ -812,6 +833,10 @@ void TClapDetector::ReportClap(IMicEvents& ev, bool whole, bool mayBeClick, bool
   quietCount_ = 0;
   StartTail();
   if (own == TOwn::Click) return;
+  ClapFound(ev);
+}
+
+void TClapDetector::ClapFound(IMicEvents& ev) {
   // A clap away from the clicks waits behind the onsets held back at
   // clicks before it (claps are reported in order).
   if (pendingCount_ > 0) {
@@ -1134,12 +1159,144 @@ bool TClapDetector::AtOwnClick() const {
   return c && (c->alone || reach_ != rNotHeard);
 }
 
+int TClapDetector::BlockSpectrum(int64_t onsetSample, TBlockAligned& out, std::array<double, kBins>& before) {
+  std::array<int16_t, 64> window{};
+  std::array<double, kBins> bands{};
+  auto power = [&](int64_t from, std::array<double, kBins>& into) {
+    for (int i = 0; i < 64; ++i) window[static_cast<size_t>(i)] = history_[static_cast<size_t>((from + i) % kHistory)];
+    BandSpectrum(window.data(), bands.data());
+    for (int k = 0; k < kBins; ++k) into[static_cast<size_t>(k)] = bands[static_cast<size_t>(k)] * bands[static_cast<size_t>(k)];
+  };
+  before.fill(0.0);
+  const int64_t first = onsetSample - 16 - 64;
+  if (first >= 0 && first >= samplesIn_ - kHistory) power(first, before);
+  int windows = 0;
+  for (int w = 0; w < kBlockWindows; ++w) {
+    const int64_t from = onsetSample - 16 + 32 * w;
+    if (from + 64 > samplesIn_ || from < samplesIn_ - kHistory || from < 0) break;
+    power(from, out[static_cast<size_t>(w)]);
+    ++windows;
+  }
+  return windows;
+}
+
+bool TClapDetector::OnBlockBeat(int64_t onsetMs, int64_t& beatMs) const {
+  // The beat: the smallest distance between blocks remembered one after
+  // the other (a block a clap fell on is not remembered, so some are two
+  // beats apart).
+  if (blockCount_ == 0 || blockTimesCount_ < 2) return false;
+  int64_t beat = INT64_MAX, last = INT64_MIN;
+  for (int i = 1; i < blockTimesCount_; ++i) {
+    const int64_t a = blockTimes_[static_cast<size_t>((blockTimeNext_ - i - 1 + 2 * kBlockTimes) % kBlockTimes)];
+    const int64_t b = blockTimes_[static_cast<size_t>((blockTimeNext_ - i + 2 * kBlockTimes) % kBlockTimes)];
+    if (b - a >= kShortestBlockBeat) beat = std::min(beat, b - a);
+    last = std::max(last, b);
+  }
+  if (beat == INT64_MAX || onsetMs <= last) return false;
+  const int64_t n = std::max<int64_t>(1, (onsetMs - last + beat / 2) / beat);
+  beatMs = last + n * beat;
+  return std::abs(onsetMs - beatMs) <= kClapAroundBlock;
+}
+
+int TClapDetector::AddsToBlock(const TBlockAligned& heard, int from, int windows,
+                               const std::array<double, kBins>& before) const {
+  // The block as learnt: each cell the median of the blocks remembered.
+  TBlockAligned block{};
+  std::array<double, kBlocks> values{};
+  for (int w = 0; w < windows; ++w)
+    for (int k = 0; k < kBins; ++k) {
+      const int n = std::clamp(blockCount_, 1, kBlocks);
+      for (int i = 0; i < n; ++i) {
+        // In order, as they come (four at most).
+        double v = blocks_[static_cast<size_t>(i)][static_cast<size_t>(w)][static_cast<size_t>(k)];
+        int j = i;
+        for (; j > 0 && values[static_cast<size_t>(j - 1)] > v; --j) values[static_cast<size_t>(j)] = values[static_cast<size_t>(j - 1)];
+        values[static_cast<size_t>(j)] = v;
+      }
+      block[static_cast<size_t>(w)][static_cast<size_t>(k)] =
+          n % 2 ? values[static_cast<size_t>(n / 2)]
+                : 0.5 * (values[static_cast<size_t>(n / 2 - 1)] + values[static_cast<size_t>(n / 2)]);
+    }
+  // Its level: the heard sound's power over the block's, both summed over
+  // the windows (a block a little higher or lower, whose resonances fall
+  // elsewhere among the bins, sounds as loud).
+  double heardSum = 0.0, blockSum = 0.0;
+  for (int w = 0; w < windows; ++w)
+    for (int k = 0; k < kBins; ++k) {
+      heardSum += heard[static_cast<size_t>(w)][static_cast<size_t>(k)];
+      blockSum += block[static_cast<size_t>(w)][static_cast<size_t>(k)];
+    }
+  const double scale = heardSum / std::max(blockSum, kQuietestBin);
+  double earlier = 0.0;  // the largest median in the windows before
+  for (int w = from; w < windows; ++w) {
+    std::array<double, kBins> r{};
+    for (int k = 0; k < kBins; ++k)
+      r[static_cast<size_t>(k)] =
+          heard[static_cast<size_t>(w)][static_cast<size_t>(k)] /
+          std::max(scale * block[static_cast<size_t>(w)][static_cast<size_t>(k)] + before[static_cast<size_t>(k)], kQuietestBin);
+    std::nth_element(r.begin(), r.begin() + kBins / 2, r.end());
+    const double median = r[static_cast<size_t>(kBins / 2)];
+    if (median > kClapOnBlock && median > kClapRises * earlier) return w;
+    earlier = std::max(earlier, median);
+  }
+  return -1;
+}
+
+TClapDetector::TOnBlock TClapDetector::LearntBlock(IMicEvents& ev, bool struck) {
+  // Another metronome in the room sounds the same block on every beat. A
+  // clap on it (within a few tens of milliseconds of its knock) merges
+  // with it into one sound that neither dies away (the block rings on) nor
+  // lies in a few bins (the clap fills them): it is judged, as a clap on
+  // the program's own click is, by what it adds to the block as learnt
+  // from the blocks heard alone. What adds nothing is the block again, at
+  // whatever level: no clap, kept out of the recent half blocks.
+  int64_t beatMs = candidateTime_;
+  const bool onBeat = OnBlockBeat(candidateTime_, beatMs);
+  const int64_t blockMs = struck ? candidateTime_ : beatMs;
+  if (!struck && !onBeat) return TOnBlock::No;
+  TBlockAligned heard{};
+  std::array<double, kBins> before{};
+  const int windows = BlockSpectrum(SharpOnset(candidateOnset_), heard, before);
+  const bool judged = blockCount_ >= kBlocksLearnt && windows >= kAlignedWindows;
+  // Not yet known, a sound on the beat is what it was before (a new sound).
+  if (!struck && !judged) return TOnBlock::No;
+  if (judged) {
+    const int w = AddsToBlock(heard, struck ? kStruckClapFrom : 0, windows, before);
+    if (w >= 0) {
+      // A clap on the block: at the window it rose in.
+      if (w > 0) candidateTime_ += RoundEven((32.0 * w - 8.0) * 1000.0 / kMicSampleRate);
+      state_ = sWaiting;
+      quietCount_ = 0;
+      StartTail();
+      ClapFound(ev);
+      RememberBlockTime(blockMs);
+      return TOnBlock::Clap;
+    }
+  }
+  if (struck && windows == kBlockWindows) {
+    blocks_[static_cast<size_t>(blockNext_)] = heard;
+    blockNext_ = (blockNext_ + 1) % kBlocks;
+    blockCount_ = std::min(blockCount_ + 1, kBlocks);
+  }
+  RememberBlockTime(blockMs);
+  Struck();
+  return TOnBlock::Block;
+}
+
+void TClapDetector::RememberBlockTime(int64_t timeMs) {
+  blockTimes_[static_cast<size_t>(blockTimeNext_)] = timeMs;
+  blockTimeNext_ = (blockTimeNext_ + 1) % kBlockTimes;
+  blockTimesCount_ = std::min(blockTimesCount_ + 1, kBlockTimes);
+}
+
+void TClapDetector::StruckBlock(IMicEvents& ev) { LearntBlock(ev, true); }
+
 void TClapDetector::NewSoundOrClick(IMicEvents& ev, double sum) {
   if (AtOwnClick())
     ReportClap(ev, true, true, true);
   else if (sum < kStruckFalls * candidateSumPeak_ && StruckAndRinging())
-    Struck();
-  else
+    StruckBlock(ev);
+  else if (LearntBlock(ev, false) == TOnBlock::No)
     NewSound();
 }
 
@@ -1185,7 +1342,7 @@ void TClapDetector::WhileCandidate(const THalf& h, IMicEvents& ev) {
   if (diedAway && !StandsOut()) {
     // A short sound within the background (a talker's plosive).
     if (StruckAndRinging()) {
-      Struck();
+      StruckBlock(ev);
     } else {
       state_ = sArmed;
       Follow(background_, h.bands, kFollow);

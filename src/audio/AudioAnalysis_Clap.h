@@ -55,7 +55,15 @@
 // with hardly anything between them is a struck block (a wood block, another
 // metronome: a knock, then one or two resonances ringing on) if it dies
 // away: no clap, and kept out of the recent half blocks as a clap's tail is.
-// A clap's noise fills every bin, on the block or off it. A sound that has
+// A clap's noise fills every bin, on the block or off it. The blocks so
+// found are remembered (their sound over 30 ms from the knock, and their
+// beat; learnt afresh when the microphone opens): a sound on their beat that
+// would be a new sound, or a struck block, is judged by what it adds to the
+// block as learnt, scaled to its level, as a clap on the program's own click
+// is: a clap on the block (before its knock or up to 30 ms after it, the two
+// merged into one sound that neither dies away nor lies in a few bins) is
+// reported where it rose; the block again is no clap, kept out of the recent
+// half blocks. A sound that has
 // ended (the band 15 dB under its loudest recent half block: far more than
 // a periodic sound swings) hides nothing after it: the recent half blocks
 // and the background keep at most what the band now holds, and the detector
@@ -183,6 +191,31 @@ class TClapDetector {
   // The candidate is a struck block ringing on (see kRingsBetween), no clap.
   bool StruckAndRinging();
   void Struck();
+  // Another metronome in the room (see LearntBlock): the struck blocks heard
+  // are remembered, their sound over the first 30 ms from the onset and
+  // their times.
+  static constexpr int kBlockWindows = 10, kBlocks = 4, kBlockTimes = 8;
+  using TBlockAligned = std::array<std::array<double, kBins>, kBlockWindows>;
+  // The windows of a block's aligned spectrum the samples kept hold.
+  int BlockSpectrum(int64_t onsetSample, TBlockAligned& out, std::array<double, kBins>& before);
+  // The candidate at a learnt block's beat (or struck): no (not a block),
+  // the block again, or a clap on it (reported).
+  enum class TOnBlock { No, Block, Clap };
+  TOnBlock LearntBlock(IMicEvents& ev, bool struck);
+  // The candidate's time falls on the beat of the blocks remembered.
+  // beatMs: the beat's time nearest it.
+  bool OnBlockBeat(int64_t onsetMs, int64_t& beatMs) const;
+  void RememberBlockTime(int64_t timeMs);
+  // The first window where the heard sound adds clearly to the blocks
+  // learnt, scaled to its level (-1: none).
+  int AddsToBlock(const TBlockAligned& heard, int from, int windows, const std::array<double, kBins>& before) const;
+  // A struck block: no clap unless it adds to the blocks learnt.
+  void StruckBlock(IMicEvents& ev);
+  // A clap found: reported, or held behind the onsets held back at clicks.
+  void ClapFound(IMicEvents& ev);
+  std::array<TBlockAligned, kBlocks> blocks_{};
+  std::array<int64_t, kBlockTimes> blockTimes_{};
+  int blockCount_ = 0, blockNext_ = 0, blockTimesCount_ = 0, blockTimeNext_ = 0;
   void NewSoundOrClick(IMicEvents& ev, double sum);
   // The program's own clicks (see ClickDue); audio thread.
   struct TDueClick {

@@ -1443,6 +1443,33 @@ TEST_F(TClapFixture, AWoodBlockIsNoClapAndHidesNoClapAfterIt) {
   }
 }
 
+// Another metronome's wood block, learnt from the blocks struck alone: a clap
+// on it, from 20 ms before its knock to 25 ms after (the two one sound that
+// neither dies away as a clap's does nor lies in the block's resonances), is
+// found at its onset, and the blocks with no clap on them, louder or softer,
+// are no claps.
+TEST_F(TClapFixture, AClapOnALearntWoodBlockIsFound) {
+  const int beat = 11025 * 6 / 10, first = 4000, blocks = 16;
+  const int offsetsMs[] = {-20, 5, -10, 15, 25, -5};
+  std::vector<double> x(size_t(first + beat * (blocks + 1)), 0.0), onsets;
+  for (int b = 0; b < blocks; ++b) {
+    const int at = first + b * beat;
+    const auto block = micsignals::WoodBlock(unsigned(170 + b));
+    const double level = b % 4 == 0 ? 12000.0 : 9600.0;
+    for (size_t i = 0; i < block.size(); ++i) x[size_t(at) + i] += level * block[i];
+    // The first six alone; then a clap on every other block.
+    if (b >= 6 && b % 2 == 0)
+      onsets.push_back(AddClap(x, at + offsetsMs[(b - 6) / 2 % 6] * 11025 / 1000, 12000.0, unsigned(190 + b)));
+  }
+  x = micsignals::Convolve(x, micsignals::ShapedRoom(3.6, 4.4, 2.6, 0.45, 171));
+  const auto room = Room(int(x.size()), 10.0, 172);
+  for (size_t i = 0; i < x.size(); ++i) x[i] += room[i];
+  FeedAfresh(x);
+  ASSERT_EQ(ev.claps.size(), onsets.size())
+      << ::testing::PrintToString(ev.claps) << " for " << ::testing::PrintToString(onsets);
+  for (size_t k = 0; k < onsets.size(); ++k) EXPECT_NEAR(ev.claps[k], onsets[k], 10.0) << "clap " << k;
+}
+
 // A loud sound that has ended (a sung syllable, a struck chord let go) hides
 // no clap after it: claps 30 to 120 ms after its end, 14 dB under its
 // loudest, are each found.
