@@ -31,7 +31,8 @@ std::vector<int16_t> MakeTone(TWave wave, double hz, int count, double amp, doub
   }
   power = power / count * (amp / peak) * (amp / peak);
   std::mt19937 rng(seed);
-  std::normal_distribution<double> noise(0.0, snrDb > 0 ? std::sqrt(power / std::pow(10.0, snrDb / 10.0)) : 0.0);
+  // Drawn from only when there is noise to add (a deviation of 0 is no distribution).
+  std::normal_distribution<double> noise(0.0, snrDb > 0 ? std::sqrt(power / std::pow(10.0, snrDb / 10.0)) : 1.0);
   std::vector<int16_t> out(static_cast<size_t>(count));
   for (int n = 0; n < count; ++n) {
     const double v = x[static_cast<size_t>(n)] * amp / peak + (snrDb > 0 ? noise(rng) : 0.0);
