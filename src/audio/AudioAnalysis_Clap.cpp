@@ -106,9 +106,9 @@ constexpr double kStruckFalls = 0.5;
 // more than a periodic sound swings against the half blocks (a few dB).
 constexpr double kEnded = 0.03;
 // Another metronome's block heard again sounds as the blocks learnt
-// (their sound over 30 ms from the knock), scaled to its level by its power
+// (their sound over 40 ms from the knock), scaled to its level by its power
 // summed over the windows. A clap on it, from kClapAroundBlock ms before to
-// 30 ms after its knock, raises the bins between the resonances: in one
+// 40 ms after its knock, raises the bins between the resonances: in one
 // window their median reaches kClapOnBlock times the learnt block's and what
 // sounded before, and kClapRises times what it was in the windows before
 // (the block alone, a little off the one learnt, holds its ratio from window
@@ -121,9 +121,9 @@ constexpr double kClapOnBlock = 3.0, kClapRises = 2.0;
 // knock: one on it is looked for from window kStruckClapFrom (10 ms) on.
 constexpr int kStruckClapFrom = 4;
 // The block is known once kBlocksLearnt were heard alone (each bin the
-// median of them: one block's ringing noise, or a clap's tail under it, is
-// no measure).
-constexpr int kBlocksLearnt = 3;
+// median of those remembered, up to four: one block's ringing noise, or a
+// clap's tail under it, weighs little).
+constexpr int kBlocksLearnt = 2;
 // A click of the program's sounds this long from its onset (its ringing,
 // the room's first reflections): its samples are analysed as heard.
 constexpr int kClickRinging = 40;
@@ -1291,6 +1291,16 @@ void TClapDetector::RememberBlockTime(int64_t timeMs) {
 
 void TClapDetector::StruckBlock(IMicEvents& ev) { LearntBlock(ev, true); }
 
+bool TClapDetector::WatchedAsStruck() {
+  // A block's resonances (and the room's reverberation of them) may ring on
+  // longer than a clap's sound: one that lies in its resonances is watched
+  // on until kRoomHalves, to see whether it falls as a struck block does
+  // (see NewSoundOrClick), rather than taken at once for a new sound.
+  if (candidateAge_ >= kRoomHalves) return false;
+  if (!candidateRinging_ && !AtOwnClick() && StruckAndRinging()) candidateRinging_ = true;
+  return candidateRinging_;
+}
+
 void TClapDetector::NewSoundOrClick(IMicEvents& ev, double sum) {
   if (AtOwnClick())
     ReportClap(ev, true, true, true);
@@ -1349,7 +1359,7 @@ void TClapDetector::WhileCandidate(const THalf& h, IMicEvents& ev) {
     }
   } else if (diedAway) {
     ReportClap(ev);
-  } else if (candidateAge_ >= kConfirmHalves && !candidateRoom_) {
+  } else if (candidateAge_ >= kConfirmHalves && !candidateRoom_ && !WatchedAsStruck()) {
     if (RingsAsInALiveRoom(aboveRun, overRun)) {
       candidateRoom_ = true;
       candidateRoomRun_ = aboveRun;

@@ -55,12 +55,14 @@
 // with hardly anything between them is a struck block (a wood block, another
 // metronome: a knock, then one or two resonances ringing on) if it dies
 // away: no clap, and kept out of the recent half blocks as a clap's tail is.
+// One that has not died away after 8 half blocks (the block's resonances
+// and the room ring on) is watched on to 16 to see whether it does.
 // A clap's noise fills every bin, on the block or off it. The blocks so
-// found are remembered (their sound over 30 ms from the knock, and their
+// found are remembered (their sound over 40 ms from the knock, and their
 // beat; learnt afresh when the microphone opens): a sound on their beat that
 // would be a new sound, or a struck block, is judged by what it adds to the
 // block as learnt, scaled to its level, as a clap on the program's own click
-// is: a clap on the block (before its knock or up to 30 ms after it, the two
+// is: a clap on the block (before its knock or up to 40 ms after it, the two
 // merged into one sound that neither dies away nor lies in a few bins) is
 // reported where it rose; the block again is no clap, kept out of the recent
 // half blocks. A sound that has
@@ -192,9 +194,9 @@ class TClapDetector {
   bool StruckAndRinging();
   void Struck();
   // Another metronome in the room (see LearntBlock): the struck blocks heard
-  // are remembered, their sound over the first 30 ms from the onset and
+  // are remembered, their sound over the first 40 ms from the onset and
   // their times.
-  static constexpr int kBlockWindows = 10, kBlocks = 4, kBlockTimes = 8;
+  static constexpr int kBlockWindows = 14, kBlocks = 4, kBlockTimes = 8;
   using TBlockAligned = std::array<std::array<double, kBins>, kBlockWindows>;
   // The windows of a block's aligned spectrum the samples kept hold.
   int BlockSpectrum(int64_t onsetSample, TBlockAligned& out, std::array<double, kBins>& before);
@@ -216,6 +218,7 @@ class TClapDetector {
   std::array<TBlockAligned, kBlocks> blocks_{};
   std::array<int64_t, kBlockTimes> blockTimes_{};
   int blockCount_ = 0, blockNext_ = 0, blockTimesCount_ = 0, blockTimeNext_ = 0;
+  bool WatchedAsStruck();
   void NewSoundOrClick(IMicEvents& ev, double sum);
   // The program's own clicks (see ClickDue); audio thread.
   struct TDueClick {

@@ -1444,22 +1444,22 @@ TEST_F(TClapFixture, AWoodBlockIsNoClapAndHidesNoClapAfterIt) {
 }
 
 // Another metronome's wood block, learnt from the blocks struck alone: a clap
-// on it, from 20 ms before its knock to 25 ms after (the two one sound that
+// on it, from 20 ms before its knock to 35 ms after (the two one sound that
 // neither dies away as a clap's does nor lies in the block's resonances), is
 // found at its onset, and the blocks with no clap on them, louder or softer,
 // are no claps.
 TEST_F(TClapFixture, AClapOnALearntWoodBlockIsFound) {
-  const int beat = 11025 * 6 / 10, first = 4000, blocks = 16;
-  const int offsetsMs[] = {-20, 5, -10, 15, 25, -5};
+  const int beat = 11025 * 6 / 10, first = 4000, blocks = 18;
+  const int offsetsMs[] = {-20, 5, -10, 15, 25, 35, -5};
   std::vector<double> x(size_t(first + beat * (blocks + 1)), 0.0), onsets;
   for (int b = 0; b < blocks; ++b) {
     const int at = first + b * beat;
     const auto block = micsignals::WoodBlock(unsigned(170 + b));
     const double level = b % 4 == 0 ? 12000.0 : 9600.0;
     for (size_t i = 0; i < block.size(); ++i) x[size_t(at) + i] += level * block[i];
-    // The first six alone; then a clap on every other block.
-    if (b >= 6 && b % 2 == 0)
-      onsets.push_back(AddClap(x, at + offsetsMs[(b - 6) / 2 % 6] * 11025 / 1000, 12000.0, unsigned(190 + b)));
+    // The first four alone; then a clap on every other block.
+    if (b >= 4 && b % 2 == 0)
+      onsets.push_back(AddClap(x, at + offsetsMs[(b - 4) / 2 % 7] * 11025 / 1000, 12000.0, unsigned(190 + b)));
   }
   x = micsignals::Convolve(x, micsignals::ShapedRoom(3.6, 4.4, 2.6, 0.45, 171));
   const auto room = Room(int(x.size()), 10.0, 172);
