@@ -74,8 +74,9 @@ constexpr double kSameSound = 0.3;
 // kPendingLongest ms (a bar's beat at 40 bpm and the next click's reach).
 constexpr int kPendingLongest = 2000;
 // An onset at a click's time is a clap when the band's spectrum over its
-// first 13 ms is, in the median of its bins, kClapOnClick times the click's
-// as learnt: a clap's noise fills the bins between the click's resonances.
+// first 22 ms is, in one of its windows, in the median of its bins,
+// kClapOnClick times the click's as learnt: a clap's noise fills the bins
+// between the click's resonances.
 constexpr double kClapOnClick = 1.4;
 // A click of a velocity not yet heard is measured against one of another
 // velocity scaled to its level: the synthesizer may play another sample
@@ -120,6 +121,9 @@ constexpr double kClapOnBlock = 3.0, kClapRises = 2.0;
 // A struck block (see kRingsBetween) has no clap on it within 10 ms of its
 // knock: one on it is looked for from window kStruckClapFrom (10 ms) on.
 constexpr int kStruckClapFrom = 4;
+// A sound on a learnt block's beat is judged once its first 13 ms are heard
+// (four windows).
+constexpr int kBlockJudgedFrom = 4;
 // The block is known once kBlocksLearnt were heard alone (each bin the
 // median of those remembered, up to four: one block's ringing noise, or a
 // clap's tail under it, weighs little).
@@ -819,21 +823,22 @@ TClapDetector::TOwn TClapDetector::OwnClick(int64_t onsetMs, int64_t onsetSample
   return click ? TOwn::Click : TOwn::Clap;
 }
 
-void TClapDetector::ReportClap(IMicEvents& ev, bool whole, bool mayBeClick, bool stays) {
+bool TClapDetector::ReportClap(IMicEvents& ev, bool whole, bool mayBeClick, bool stays) {
   const TOwn own = mayBeClick ? OwnClick(candidateTime_, candidateOnset_, whole, stays, ev) : TOwn::None;
-  if (own == TOwn::None && StruckAndRinging()) {
+  if (own == TOwn::None && !ringOfOwnClick_ && StruckAndRinging()) {
     StruckBlock(ev);
-    return;
+    return false;
   }
   if (own == TOwn::None && stays) {
     NewSound();
-    return;
+    return false;
   }
   state_ = sWaiting;
   quietCount_ = 0;
   StartTail();
-  if (own == TOwn::Click) return;
+  if (own == TOwn::Click) return false;
   ClapFound(ev);
+  return own == TOwn::Clap;
 }
 
 void TClapDetector::ClapFound(IMicEvents& ev) {
@@ -879,6 +884,7 @@ void TClapDetector::StartCandidate(double strength, double sum, const int16_t* s
   candidateTime_ = OnsetTime(samples, half, timeMs);
   NoteOnset(candidateTime_);
   clickAfterClap_ = false;
+  ringOfOwnClick_ = false;
 }
 
 double TClapDetector::QuietLevel() const { return 1.0 + (Threshold() - 1.0) / 2.0; }
@@ -1014,9 +1020,18 @@ void TClapDetector::SplitClickAndClap(const THalf& h, IMicEvents& ev) {
       c && ClickAt(now) == c && std::abs(now - c->due - clickDelay_) < std::abs(candidateTime_ - c->due - clickDelay_);
   // The first is judged on what sounded before the second began.
   alignedLimit_ = samplesIn_ - 128 + 64 * h.half;
-  ReportClap(ev, false, !clickNext);
+  const bool clapOnClick = ReportClap(ev, false, !clickNext);
   alignedLimit_ = INT64_MAX;
+  // The first was heard as a clap on the click already (the second onset
+  // is that clap's): the rest of it is its tail.
+  if (clapOnClick) return;
   StartCandidate(h.strength, h.sum, h.samples, h.half, h.timeMs);
+  // The second stands out of what sounded before the click, not of the
+  // click's own loudest half blocks just before it.
+  candidateLoudest_ = 0.0;
+  for (int k = 0; k < kBins; ++k) candidateLoudest_ += LongReference(k);
+  // What rings on after it is the click's: no block struck.
+  ringOfOwnClick_ = true;
 }
 
 const TClapDetector::TDueClick* TClapDetector::ClapThenClick(const THalf& h) const {
@@ -1257,7 +1272,7 @@ TClapDetector::TOnBlock TClapDetector::LearntBlock(IMicEvents& ev, bool struck) 
   TBlockAligned heard{};
   std::array<double, kBins> before{};
   const int windows = BlockSpectrum(SharpOnset(candidateOnset_), heard, before);
-  const bool judged = blockCount_ >= kBlocksLearnt && windows >= kAlignedWindows;
+  const bool judged = blockCount_ >= kBlocksLearnt && windows >= kBlockJudgedFrom;
   // Not yet known, a sound on the beat is what it was before (a new sound).
   if (!struck && !judged) return TOnBlock::No;
   if (judged) {

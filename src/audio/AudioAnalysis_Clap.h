@@ -117,12 +117,16 @@ class TClapDetector {
   // is taken for one: a clap on a click through headphones is a clap. Once
   // they are heard, the detector knows how long after its due time and how
   // a click of each velocity sounds at the microphone (its band's spectrum
-  // over the first 13 ms from its onset), and an onset at a click's time is
+  // over the first 22 ms from its onset), and an onset at a click's time is
   // a clap when it adds clearly to that spectrum (much more to a click of
   // another velocity scaled to its level, when this one was not heard yet:
   // the synthesizer may sound another sample there). A clap a little before a
   // click (on the beat, early), still dying away when the click arrives, is
-  // a clap, and the click then the click.
+  // a clap, and the click then the click. A clap up to 18 ms after a click
+  // is heard with it as one onset and found by what it adds in the later
+  // windows; heard as an onset of its own just after the click, the click's
+  // ringing under it is no struck block, and a clap already found on the
+  // click is not reported again.
   void ClickDue(int64_t dueMs, int velocity, bool alone = false);
 
   // The level meter's energy of 64 samples: their unwindowed band
@@ -186,7 +190,8 @@ class TClapDetector {
   // the end); it is reported unless it may be one of the program's own
   // clicks and is.
   // stays: it did not die away (a new sound, unless it is a click).
-  void ReportClap(IMicEvents& ev, bool whole = true, bool mayBeClick = true, bool stays = false);
+  // True when it was a clap on one of the program's clicks.
+  bool ReportClap(IMicEvents& ev, bool whole = true, bool mayBeClick = true, bool stays = false);
   // The candidate would be a new sound: unless it is at one of the
   // program's clicks (AtOwnClick), which is judged as a click.
   bool AtOwnClick() const;
@@ -230,9 +235,10 @@ class TClapDetector {
     bool passed = false;     // its reach is over, and whatever it made judged
     bool busy = false;       // the detector was busy with a sound within its reach
   };
-  // The band's spectrum over the first 13 ms from an onset: four windows
+  // The band's spectrum over the first 22 ms from an onset (a clap up to
+  // 18 ms after a click still falls in it): seven windows
   // of 64 samples, from 16 before the onset on, 32 apart.
-  static constexpr int kAlignedWindows = 4;
+  static constexpr int kAlignedWindows = 7;
   using TAligned = std::array<std::array<double, kBins>, kAlignedWindows>;
   void TakeDueClicks(int64_t nowMs, IMicEvents& ev);
   void ClickPassed(TDueClick& c, IMicEvents& ev);
@@ -412,6 +418,9 @@ class TClapDetector {
   // The candidate is a click that interrupted a clap's sound (see
   // ClapThenClick): the clap's tail in it is no measure of the click.
   bool clickAfterClap_ = false;
+  // The candidate began while one of the program's clicks rang on (see
+  // SplitClickAndClap): that ringing is the click's.
+  bool ringOfOwnClick_ = false;
   // The prediction error of the block just received (see the class comment).
   static constexpr int kPredictorOrder = 24, kPredictorSpan = 256;
   // Returns the predictor's gain on a noise in the band.

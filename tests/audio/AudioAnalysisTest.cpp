@@ -1400,6 +1400,31 @@ TEST_F(TClapFixture, AClapJustBeforeAClickThroughALoudspeakerIsFound) {
   for (size_t k = 0; k < onsets.size(); ++k) EXPECT_NEAR(ev.claps[k], onsets[k], 3.0) << "clap " << k;
 }
 
+// Through a loudspeaker, the click learnt from the first bar's clicks heard
+// alone (told as a count-in or not): a clap 10 to 15 ms after a click, the
+// two heard as one onset, is found (within 10 ms, as tools/mic-figures
+// counts), and the clicks with no clap on them (each bar's last) are no
+// claps.
+TEST_F(TClapFixture, AClapJustAfterALearntClickThroughALoudspeakerIsFound) {
+  for (bool countIn : {true, false}) {
+    TMetronomeScene m;
+    m.countIn = countIn;
+    const int n = m.Due(TMetronomeScene::kClicks) + 11025 * 5 / 2;
+    const auto speaker = m.Speaker(n, 12000.0);
+    auto x = Room(n, 20.0, 76);
+    for (size_t i = 0; i < x.size(); ++i) x[i] += speaker[i];
+    std::vector<double> onsets;
+    const int late[] = {10, 14, 18, 12, 16, 11, 17, 13, 15};
+    for (int k = 4, j = 0; k < TMetronomeScene::kClicks; ++k)
+      if (k % 4 != 3) onsets.push_back(AddClap(x, m.Heard(k) + late[j++ % 9] * 11025 / 1000, 12000.0, unsigned(k + 140)));
+    FeedWithClicks(*this, x, m);
+    const char* what = countIn ? "after a count-in" : "with no count-in";
+    ASSERT_EQ(ev.claps.size(), onsets.size())
+        << what << ": " << ::testing::PrintToString(ev.claps) << " for " << ::testing::PrintToString(onsets);
+    for (size_t k = 0; k < onsets.size(); ++k) EXPECT_NEAR(ev.claps[k], onsets[k], 10.0) << what << ", clap " << k;
+  }
+}
+
 // Through headphones with no count-in, a clap on every click: a clap at a
 // click is held back until the clicks after it tell what it was. The last
 // one is reported once the metronome has stopped (no click a beat after the
