@@ -83,6 +83,12 @@ constexpr double kClapOnClick = 1.4;
 // there, whose bins lie up to twice the scaled ones'; a clap on it raises
 // them ten times and more.
 constexpr double kClapOnOtherClick = 4.0;
+// After the first 13 ms (four windows) a quiet click has died into the
+// room's noise, whose bins swing from window to window: there a clap must
+// raise the median a fifth further, or a soft click's tail now and then
+// passes for a clap on it (1 of 300 clicks 6 dB under the claps).
+constexpr int kClickWindowsEarly = 4;
+constexpr double kLateClapOnClick = 1.2;
 // A clap this many ms before a click still sounds when the click comes in
 // (its sound is judged over kConfirmHalves half blocks).
 constexpr int kClapBeforeClick = 46;
@@ -663,7 +669,7 @@ int TClapDetector::AddsToClick(const TAligned& heard, int windows, const std::ar
           heard[static_cast<size_t>(w)][static_cast<size_t>(k)] /
           std::max(click[static_cast<size_t>(w)][static_cast<size_t>(k)] + before[static_cast<size_t>(k)], kQuietestBin);
     std::nth_element(ratio.begin(), ratio.begin() + kBins / 2, ratio.end());
-    if (ratio[static_cast<size_t>(kBins / 2)] > clapOnClick) return w;
+    if (ratio[static_cast<size_t>(kBins / 2)] > clapOnClick * (w < kClickWindowsEarly ? 1.0 : kLateClapOnClick)) return w;
   }
   return -1;
 }
