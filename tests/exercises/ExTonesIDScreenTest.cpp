@@ -102,6 +102,27 @@ std::string KindOf(const SetupCase& c) {
   return s.str();
 }
 
+// Every question the exercise can draw from its set-up (EveryDraw walks
+// each random choice), each from a fresh pool with no previous item or root
+// to avoid: `each` sees the screen as it stands before the answer.
+template <class E, class Each>
+void AskEveryDraw(ToneFixture& f, E& ex, Each&& each) {
+  EveryDraw draws;
+  RandomScope rs(&draws);
+  ex.LoadSettings();
+  ex.SetupAnswerButtons();
+  f.Screen.Attach(ex);
+  const std::vector<uint8_t> pool = ex.Pool;
+  do {
+    ex.Pool = pool;
+    ex.PoolCount = int32_t(pool.size());
+    ex.Item = 0;
+    ex.PrevRoot = 0;
+    ex.NewQuestion();
+    each();
+  } while (draws.Advance() && !::testing::Test::HasFatalFailure());
+}
+
 template <class E>
 void CountTelling(const SetupCase& c, tChordExSetupV5 tExerciseSetupV5::*Options, Tally& withSignature,
                   Tally& withoutSignature) {
@@ -118,13 +139,6 @@ void CountTelling(const SetupCase& c, tChordExSetupV5 tExerciseSetupV5::*Options
   o.TonicOptions = 0;
   ex.ShowFirstTone = c.Given;
   ex.Settings.ShowKeySignature = true;
-  EveryDraw draws;
-  RandomScope rs(&draws);
-  ex.LoadSettings();
-  ex.SetupAnswerButtons();
-  f.Screen.Attach(ex);
-  ASSERT_GE(ex.ItemCount, 2) << Describe(c);
-  const std::vector<uint8_t> pool = ex.Pool;
 
   struct Asked {
     tShown With, Without;
@@ -132,12 +146,8 @@ void CountTelling(const SetupCase& c, tChordExSetupV5 tExerciseSetupV5::*Options
   };
   std::vector<Asked> asked;
   std::map<tShown, std::set<int>> itemsWith, itemsWithout;
-  do {
-    ex.Pool = pool;  // a fresh pool, no previous item or root to avoid
-    ex.PoolCount = int32_t(pool.size());
-    ex.Item = 0;
-    ex.PrevRoot = 0;
-    ex.NewQuestion();
+  AskEveryDraw(f, ex, [&] {
+    ASSERT_GE(ex.ItemCount, 2) << Describe(c);
     ASSERT_GT(ex.ToneCount, 0) << Describe(c);
     const bool nameShown = f.Screen.KeyNameShown;
     int givenPc = kNone, givenSpelling = kNone;
@@ -159,7 +169,8 @@ void CountTelling(const SetupCase& c, tChordExSetupV5 tExerciseSetupV5::*Options
     }
     itemsWith[with].insert(ex.Item);
     itemsWithout[without].insert(ex.Item);
-  } while (draws.Advance());
+  });
+  if (::testing::Test::HasFatalFailure()) return;
 
   for (const Asked& a : asked) {
     withSignature.Questions++;
@@ -268,18 +279,8 @@ TEST(ScreenBeforeTheAnswer, AGivenToneIsWrittenAsTheKeyShownWritesIt) {
   ToneFixture f;
   tExChordID ex;
   AskChordsUnderThreeFlatsWithTheTopGiven(f, ex);
-  EveryDraw draws;
-  RandomScope rs(&draws);
-  ex.LoadSettings();
-  ex.SetupAnswerButtons();
-  f.Screen.Attach(ex);
-  const std::vector<uint8_t> pool = ex.Pool;
   int respelled = 0;
-  do {
-    ex.Pool = pool;
-    ex.PoolCount = int32_t(pool.size());
-    ex.Item = 0;
-    ex.NewQuestion();
+  AskEveryDraw(f, ex, [&] {
     ASSERT_EQ(f.Screen.StaffKey, -3);
     ASSERT_EQ(ex.AnswerCount, 1);
     const tBasicNote asked = ex.QuestionTones[size_t(ex.GivenTone)].Note;
@@ -289,7 +290,7 @@ TEST(ScreenBeforeTheAnswer, AGivenToneIsWrittenAsTheKeyShownWritesIt) {
     respelled += asked.Spelling != PlainSpellingInKey(asked.Tone, -3);
     ex.CheckAnswer();
     EXPECT_EQ(ex.AnswerTones[0].Note.Spelling, asked.Spelling) << "the answer spells the chord";
-  } while (draws.Advance());
+  });
   EXPECT_GT(respelled, 0) << "some chord spells its top tone otherwise than the key";
 }
 
@@ -339,18 +340,8 @@ TEST(ScreenBeforeTheAnswer, EnteredTonesAreWrittenAsTheKeyShownWritesThem) {
     ToneFixture f;
     tExChordID ex;
     AskChordsUnderThreeFlatsWithTheTopGiven(f, ex);
-    EveryDraw draws;
-    RandomScope rs(&draws);
-    ex.LoadSettings();
-    ex.SetupAnswerButtons();
-    f.Screen.Attach(ex);
-    const std::vector<uint8_t> pool = ex.Pool;
     int doubleSharps = 0;
-    do {
-      ex.Pool = pool;
-      ex.PoolCount = int32_t(pool.size());
-      ex.Item = 0;
-      ex.NewQuestion();
+    AskEveryDraw(f, ex, [&] {
       ASSERT_EQ(f.Screen.StaffKey, -3);
       ASSERT_EQ(ex.AnswerCount, 1);
       tPitches entered;
@@ -377,7 +368,7 @@ TEST(ScreenBeforeTheAnswer, EnteredTonesAreWrittenAsTheKeyShownWritesThem) {
           EXPECT_EQ(n.Spelling, ex.QuestionTones[size_t(j)].Note.Spelling) << "the answer spells the chord " << asked;
         }
       }
-    } while (draws.Advance());
+    });
     EXPECT_GT(doubleSharps, 0) << "some augmented chord on B was asked";
   }
 }
@@ -393,22 +384,12 @@ TEST(ScreenBeforeTheAnswer, EveryScaleBeginsOnTheSameTonicsOfTheKeys) {
   f.Setup.Ex8.PlayStyle[0] = f.Setup.Ex8.PlayStyle[2] = 0;
   f.Setup.Ex8.PlayStyle[1] = 1;
   ex.ShowFirstTone = true;
-  EveryDraw draws;
-  RandomScope rs(&draws);
-  ex.LoadSettings();
-  ex.SetupAnswerButtons();
-  f.Screen.Attach(ex);
-  const std::vector<uint8_t> pool = ex.Pool;
   std::map<int, std::set<int>> firstTones;  // by scale
-  do {
-    ex.Pool = pool;
-    ex.PoolCount = int32_t(pool.size());
-    ex.Item = 0;
-    ex.NewQuestion();
+  AskEveryDraw(f, ex, [&] {
     ASSERT_EQ(ex.AnswerCount, 1);
     EXPECT_EQ(f.Screen.StaffKey, 0) << "the key comes with the answer";
     firstTones[ex.Item].insert(FloorMod(ex.AnswerTones[0].Note.Tone, 12));
-  } while (draws.Advance());
+  });
   const std::set<int> tonics = {5, 2, 0, 9, 7, 4};  // F, d, C, a, G, e
   ASSERT_EQ(firstTones.size(), 3u);
   for (const auto& [item, tones] : firstTones) EXPECT_EQ(tones, tonics) << "scale " << item;
