@@ -395,7 +395,9 @@ void tExTonesID::HoldBackTellingKey() {
 void tExTonesID::DecideGivenTone() {
   GivenToneDecided_ = true;
   KeyBackStyles_ = ToneBackStyles_ = 0;
-  if (IsChordProg() || ExNo == ex9MeloDict || ExNo == ex12IntvSing || ItemCount < 2 || KeyCount == 0) return;
+  // Only where the answer tones name an item can the screen tell it (not a
+  // progression, a dictated melody or a sung interval).
+  if (!ExTraits(ExNo).NamesMatchedItem || ItemCount < 2 || KeyCount == 0) return;
   const uint8_t item = Item, style = CurrentPlayStyle, mode = StaffMode;
   const int32_t variant = Variant, key = StaffKey, refIndex = RefIndex, refOffset = RefOffset;
   // Whether some screen before the answer (the key as shown, its name
