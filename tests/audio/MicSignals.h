@@ -491,7 +491,16 @@ inline std::vector<double> PianoPlaying(int frames, double lowNote, double highN
 // falling pitch near 120 Hz (or 210 Hz), opened as its word is: "one" by a
 // glide, "two" by a plosive's burst and aspiration, "three" and "four" by a
 // fricative. Unit RMS over the words.
-inline std::vector<double> CountingVoice(int frames, const std::vector<int>& beats, bool high, unsigned seed) {
+// The burst of "two" is at the level an alveolar release has against its
+// vowel: its spectrum over 3.5 to 5 kHz (the vowel's F4 and F5) 3 to 7 dB
+// over the vowel's there, 20 to 22 dB under the vowel overall (and 5 to 8
+// dB under it over 861 to 5168 Hz); the breath after it 15 dB under the
+// burst and dying away. plosiveOverClaps: the first model's burst, 41 dB
+// louder than that (21 dB over its vowel overall, several dB over the claps'
+// peak when the voice's RMS is 6 dB under it), kept to show how the
+// detector meets a "t" louder than a clap.
+inline std::vector<double> CountingVoice(int frames, const std::vector<int>& beats, bool high, unsigned seed,
+                                         bool plosiveOverClaps = false) {
   std::mt19937 rng(seed);
   std::uniform_real_distribution<double> u(0.0, 1.0);
   std::normal_distribution<double> g(0.0, 1.0);
@@ -504,10 +513,11 @@ inline std::vector<double> CountingVoice(int frames, const std::vector<int>& bea
     int onset = 0;
     if (word == 1) {  // "two": a burst of 5 ms, then 30 ms of breath
       detail::TResonator r(3500, 1500);
+      const double plosive = plosiveOverClaps ? 4.0 : 0.036;
       onset = int(0.035 * kRate);
       for (int i = 0; i < onset && at + i < frames; ++i) {
         const double t = double(i) / kRate;
-        x[size_t(at + i)] += (t < 0.005 ? 3.0 : 0.5 * std::exp(-(t - 0.005) / 0.02)) * r(g(rng)) * 4.0;
+        x[size_t(at + i)] += (t < 0.005 ? 3.0 : 0.5 * std::exp(-(t - 0.005) / 0.02)) * r(g(rng)) * plosive;
       }
     } else if (word >= 2) {  // "three", "four": 60 ms of a fricative
       detail::TResonator r(word == 2 ? 5000 : 4200, 2000);

@@ -1147,15 +1147,16 @@ void StudentMetronomeFigures() {
 // claps'), claps on its clicks (within 30 ms) and between them; 1 a piano
 // played, its RMS 12 dB under the claps' peak, claps 120 to 700 ms apart;
 // 2 a voice counting the beats, its RMS 6 dB under the claps' peak, claps
-// on and between the beats; 3 accented claps (a loud one, then one or two
-// 10 dB under) through a laptop's microphone whose gain control raises the
-// room's noise in quiet and pulls the level down after the loud one
-// (ThroughLaptopGainControl); 7 the same through the first model of it, a
-// peak limiter that hardly raises the noise (ThroughPeakLimiter; shown, not
-// a goal); 4 a loud sung line (its RMS 6 dB under the
-// claps' peak) in a live room (RT60 0.9 s), claps 120 to 700 ms apart; 5
-// the piano 6 dB under (shown, not a goal); 6 the claps alone, 120 to 700
-// ms apart, in the room of 0.45 s.
+// on and between the beats; 8 the same voice as first modelled, the burst
+// of its "two" louder than the claps (shown, not a goal); 3 accented claps
+// (a loud one, then one or two 10 dB under) through a laptop's microphone
+// whose gain control raises the room's noise in quiet and pulls the level
+// down after the loud one (ThroughLaptopGainControl); 7 the same through
+// the first model of it, a peak limiter that hardly raises the noise
+// (ThroughPeakLimiter; shown, not a goal); 4 a loud sung line (its RMS 6 dB
+// under the claps' peak) in a live room (RT60 0.9 s), claps 120 to 700 ms
+// apart; 5 the piano 6 dB under (shown, not a goal); 6 the claps alone, 120
+// to 700 ms apart, in the room of 0.45 s.
 TClapScore RoomSoundRun(double peakDb, int kind, unsigned seed, const char* what, TClapScore* apart = nullptr) {
   std::mt19937 rng(seed);
   std::uniform_real_distribution<double> u(0.0, 1.0);
@@ -1163,7 +1164,7 @@ TClapScore RoomSoundRun(double peakDb, int kind, unsigned seed, const char* what
   std::vector<TPlaced> claps;
   std::vector<double> other(size_t(total), 0.0);
   double rt60 = 0.45;
-  if (kind == 0 || kind == 2) {
+  if (kind == 0 || kind == 2 || kind == 8) {
     const double beat = 60.0 / (kind == 0 ? 50 + 130 * u(rng) : 70 + 50 * u(rng)) * kRate;
     std::vector<int> beats;
     for (double at = kRate * 0.6; at < total - kRate / 2; at += beat) beats.push_back(int(at));
@@ -1174,7 +1175,7 @@ TClapScore RoomSoundRun(double peakDb, int kind, unsigned seed, const char* what
         for (size_t i = 0; i < c.size() && size_t(beats[b]) + i < other.size(); ++i) other[size_t(beats[b]) + i] += amp * c[i];
       }
     } else {
-      other = CountingVoice(total, beats, seed & 1, seed);
+      other = CountingVoice(total, beats, seed & 1, seed, kind == 8);
       for (double& v : other) v *= DbToAmp(peakDb - 6);
     }
     for (size_t b = 1; b + 1 < beats.size(); ++b) {
@@ -1220,6 +1221,7 @@ void RoomSoundFigures() {
               {"another metronome (wood block)", true, run(0, "other metronome")},
               {"a piano playing, 12 dB under", true, run(1, "piano")},
               {"a voice counting the beats", true, run(2, "counting")},
+              {"counting voice, plosive louder than the claps (old model)", false, run(8, "counting old")},
               {"laptop mic's gain control, accents", true, run(3, "laptop agc")},
               {"laptop mic, limiter (old model)", false, run(7, "laptop limiter")},
               {"loud sung line, live room", true, run(4, "sung live")},
