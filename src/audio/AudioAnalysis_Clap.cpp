@@ -29,6 +29,15 @@ constexpr int kLearnHalves = 8;
 // louder held tone raises by its own power, not its amplitude.
 constexpr double kClapDecay = 0.35 * 0.35, kClapGone = 0.5;
 constexpr double kClapTakesOver = 5.0, kSwells = 1.5;
+// A clap that comes in kTakesOverFrom half blocks or more after a
+// candidate's start (a piano's hammer 10 to 40 ms before it) is judged from
+// its own onset; one in the very next half block is heard with the start as
+// one onset (a struck note's first moment, then its sound). A start that
+// rose as a clap's onset does (its strength kClapLikeStart or more: nearly
+// every bin kBinRatioCap times its reference) was the clap, and a louder
+// sound after it (a word's burst) does not take over.
+constexpr int kTakesOverFrom = 2;
+constexpr double kClapLikeStart = 8.0;
 // A clap stands out of the loudest the band recently was: its power over
 // its three loudest half blocks is at least kStandsOut of that (a talker's
 // plosive in babble, as short as a clap, hardly does).
@@ -862,6 +871,30 @@ void TClapDetector::ClapFound(IMicEvents& ev) {
   PostClap(ev, candidateTime_, candidateStrength_);
 }
 
+void TClapDetector::ClapTakesOver(const THalf& h, double excess) {
+  // A candidate started by a waver of the background just before a clap (a
+  // piano's hammer, a note's first moment, up to tens of ms before it): the
+  // clap, much stronger, gives the time, and its sound is judged from its
+  // own onset, as a candidate's is from its start (whether it swells after
+  // its first three half blocks, dies away within eight), against what
+  // sounded before the waver. Measured from the waver, the clap's rise
+  // after it was a sound swelling: a new sound.
+  candidateAge_ = 0;
+  candidateRoom_ = false;
+  candidateRinging_ = false;
+  candidateAboveMin_ = 1e300;
+  candidatePeakAge_ = 0;
+  candidateSumPeak_ = h.sum;
+  candidatePeak_ = candidateEarly_ = excess;
+  candidateAbove_ = {h.sum - candidateLoudest_, lastSum_ - candidateLoudest_};
+  candidateAbovePeak_ = candidateAbove_[0] + std::max(0.0, candidateAbove_[1]);
+  candidateOver_ = {excess, std::max(0.0, lastSum_ - candidateBase_)};
+  candidateOverPeak_ = candidateOver_[0] + candidateOver_[1];
+  candidateStrength_ = h.strength;
+  candidateTime_ = OnsetTime(h.samples, h.half, h.timeMs);
+  NoteOnset(candidateTime_);
+}
+
 void TClapDetector::StartCandidate(double strength, double sum, const int16_t* samples, int half, int64_t timeMs) {
   state_ = sCandidate;
   candidateAge_ = 0;
@@ -1353,8 +1386,12 @@ void TClapDetector::WhileCandidate(const THalf& h, IMicEvents& ev) {
     return;
   }
   if (excess > kClapTakesOver * candidatePeak_) {
-    // A candidate started by a waver of the background just before a clap:
-    // the clap, much stronger, gives the time.
+    if (candidateAge_ >= kTakesOverFrom && candidateStrength_ < kClapLikeStart) {
+      ClapTakesOver(h, excess);
+      return;
+    }
+    // In the half block after the start, the two are one onset: the clap,
+    // much stronger, gives the time.
     candidateTime_ = OnsetTime(h.samples, h.half, h.timeMs);
     NoteOnset(candidateTime_);
   } else if (Swells(excess) && !candidateRinging_) {

@@ -43,7 +43,11 @@
 // when its power, summed over three half blocks (more than a low voice's
 // period), dies away within 8 half blocks (46 ms), as a clap's does, both
 // above the loudest the band recently was and over the background's mean,
-// having stood out of that loudest; it is then reported at its onset. In a
+// having stood out of that loudest; it is then reported at its onset. A
+// clap much stronger than the candidate it comes in, two half blocks or
+// more after a start that did not rise as a clap's does (a piano's hammer
+// knock 10 to 40 ms before it), is judged from its own onset as a
+// candidate of its own, against what sounded before that start. In a
 // live room a clap's sound dies away more slowly: a candidate that was
 // loudest in its first three half blocks, has fallen under three quarters
 // of that after eight and falls on by 30 % within sixteen (93 ms) is a clap
@@ -311,6 +315,8 @@ class TClapDetector {
   void SplitClapAndClick(const THalf& h, const TDueClick& click, IMicEvents& ev);
   bool NewClapWhileRinging(const THalf& h) const;
   bool Swells(double excess) const;
+  // A clap much stronger than the candidate it came in: judged from its own onset.
+  void ClapTakesOver(const THalf& h, double excess);
   void FollowCandidate(const THalf& h, double excess, double& aboveRun, double& overRun);
   bool DiedAway(double aboveRun, double overRun) const;
   bool StandsOut() const;

@@ -1245,6 +1245,27 @@ TEST_F(TClapFixture, ClapsOverAPianoPlayingAreFoundAndItsNotesAreNoClaps) {
   }
 }
 
+// A clap 12 to 40 ms after a piano's strike, whose hammer knock has already
+// started a candidate: the clap, much stronger, is judged from its own
+// onset, not as the strike's sound swelling (a new sound, no clap).
+TEST_F(TClapFixture, AClapSoonAfterAPianoStrikeIsFound) {
+  const int n = 11025 * 8;
+  const int afterMs[] = {12, 18, 24, 30, 35, 40};
+  for (unsigned seed : {15u, 27u}) {
+    std::vector<int> strikes;
+    const auto piano = micsignals::PianoPlaying(n, 50, 76, seed, strikes);
+    auto x = Room(n, 10.0, seed + 1);
+    for (size_t i = 0; i < x.size(); ++i) x[i] += 3000.0 * piano[i];
+    std::vector<double> onsets;
+    for (size_t s = 1, k = 0; s + 1 < strikes.size(); s += 2, ++k)
+      onsets.push_back(AddClap(x, strikes[s] + afterMs[(k + seed) % 6] * 11025 / 1000, 12000.0, seed * 100 + unsigned(s)));
+    FeedAfresh(x);
+    ASSERT_EQ(ev.claps.size(), onsets.size())
+        << "seed " << seed << ": " << ::testing::PrintToString(ev.claps) << " for " << ::testing::PrintToString(onsets);
+    for (size_t k = 0; k < onsets.size(); ++k) EXPECT_NEAR(ev.claps[k], onsets[k], 3.0) << "seed " << seed << ", clap " << k;
+  }
+}
+
 // The program's own metronome through a small loudspeaker into the room,
 // its clicks a little under the claps' level and reaching the microphone
 // 60 ms after they are due (the detector is told when each is due, as the
