@@ -141,7 +141,8 @@ constexpr int kStruckClapFrom = 4;
 constexpr int kBlockJudgedFrom = 4;
 // The block is known once kBlocksLearnt were heard alone (each bin the
 // median of those remembered, up to four: one block's ringing noise, or a
-// clap's tail under it, weighs little).
+// clap's tail under it, weighs little); before its beat is known, one is
+// enough (see BeforeBlockBeat).
 constexpr int kBlocksLearnt = 2;
 // A click of the program's sounds this long from its onset (its ringing,
 // the room's first reflections): its samples are analysed as heard.
@@ -1307,11 +1308,14 @@ TClapDetector::TOnBlock TClapDetector::LearntBlock(IMicEvents& ev, bool struck) 
   int64_t beatMs = candidateTime_;
   const bool onBeat = OnBlockBeat(candidateTime_, beatMs);
   const int64_t blockMs = struck ? candidateTime_ : beatMs;
-  if (!struck && !onBeat) return TOnBlock::No;
+  // Before the beat is known, judged against the one block heard (see
+  // BeforeBlockBeat).
+  const bool early = !onBeat && BeforeBlockBeat(candidateTime_);
+  if (!struck && !onBeat && !early) return TOnBlock::No;
   TBlockAligned heard{};
   std::array<double, kBins> before{};
   const int windows = BlockSpectrum(SharpOnset(candidateOnset_), heard, before);
-  const bool judged = blockCount_ >= kBlocksLearnt && windows >= kBlockJudgedFrom;
+  const bool judged = blockCount_ >= (early ? 1 : kBlocksLearnt) && windows >= kBlockJudgedFrom;
   // Not yet known, a sound on the beat is what it was before (a new sound).
   if (!struck && !judged) return TOnBlock::No;
   if (judged) {
@@ -1323,9 +1327,12 @@ TClapDetector::TOnBlock TClapDetector::LearntBlock(IMicEvents& ev, bool struck) 
       quietCount_ = 0;
       StartTail();
       ClapFound(ev);
-      RememberBlockTime(blockMs);
+      // Off the beat not yet known, the clap's time is no block's.
+      if (struck || onBeat) RememberBlockTime(blockMs);
       return TOnBlock::Clap;
     }
+    // Off it, a sound that adds nothing to the block is what it was before.
+    if (!struck && !onBeat) return TOnBlock::No;
   }
   if (struck && windows == kBlockWindows) {
     blocks_[static_cast<size_t>(blockNext_)] = heard;
@@ -1335,6 +1342,27 @@ TClapDetector::TOnBlock TClapDetector::LearntBlock(IMicEvents& ev, bool struck) 
   RememberBlockTime(blockMs);
   Struck();
   return TOnBlock::Block;
+}
+
+int64_t TClapDetector::BlockBeat() const {
+  int64_t beat = 0;
+  for (int i = 1; i < blockTimesCount_; ++i) {
+    const int64_t a = blockTimes_[static_cast<size_t>((blockTimeNext_ - i - 1 + 2 * kBlockTimes) % kBlockTimes)];
+    const int64_t b = blockTimes_[static_cast<size_t>((blockTimeNext_ - i + 2 * kBlockTimes) % kBlockTimes)];
+    if (b - a >= kShortestBlockBeat && (beat == 0 || b - a < beat)) beat = b - a;
+  }
+  return beat;
+}
+
+bool TClapDetector::BeforeBlockBeat(int64_t onsetMs) const {
+  // One block heard alone, its beat not yet known (a block a clap fell on
+  // is not remembered: until two blocks are heard alone one after the
+  // other, none is): a sound at least a beat's shortest after the last
+  // block may be a clap on the next one. It is judged against the block
+  // heard, as one on the beat is against the blocks learnt.
+  if (blockCount_ == 0 || blockTimesCount_ == 0 || BlockBeat() > 0) return false;
+  const int64_t last = blockTimes_[static_cast<size_t>((blockTimeNext_ - 1 + kBlockTimes) % kBlockTimes)];
+  return onsetMs - last >= kShortestBlockBeat - kClapAroundBlock;
 }
 
 void TClapDetector::RememberBlockTime(int64_t timeMs) {

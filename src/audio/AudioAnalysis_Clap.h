@@ -69,7 +69,9 @@
 // is: a clap on the block (before its knock or up to 40 ms after it, the two
 // merged into one sound that neither dies away nor lies in a few bins) is
 // reported where it rose; the block again is no clap, kept out of the recent
-// half blocks. A sound that has
+// half blocks. Until their beat is known (two blocks heard alone one after
+// the other), such a sound 210 ms or more after the last block is judged so
+// against the one block heard: a clap on the next blocks. A sound that has
 // ended (the band 15 dB under its loudest recent half block: far more than
 // a periodic sound swings) hides nothing after it: the recent half blocks
 // and the background keep at most what the band now holds, and the detector
@@ -217,6 +219,10 @@ class TClapDetector {
   // beatMs: the beat's time nearest it.
   bool OnBlockBeat(int64_t onsetMs, int64_t& beatMs) const;
   void RememberBlockTime(int64_t timeMs);
+  // The blocks' beat as remembered (0: not yet known).
+  int64_t BlockBeat() const;
+  // A block is known, its beat not yet: a sound at onsetMs may be on the next block.
+  bool BeforeBlockBeat(int64_t onsetMs) const;
   // The first window where the heard sound adds clearly to the blocks
   // learnt, scaled to its level (-1: none).
   int AddsToBlock(const TBlockAligned& heard, int from, int windows, const std::array<double, kBins>& before) const;

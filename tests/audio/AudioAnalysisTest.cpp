@@ -1516,6 +1516,35 @@ TEST_F(TClapFixture, AClapOnALearntWoodBlockIsFound) {
   for (size_t k = 0; k < onsets.size(); ++k) EXPECT_NEAR(ev.claps[k], onsets[k], 10.0) << "clap " << k;
 }
 
+// The first block heard alone, a clap on each of the next few (before two
+// were heard alone one after the other, so that their beat is not yet
+// known), from 20 ms before the knock to 10 ms after: each clap is found,
+// judged against the one block heard, and no block is a clap.
+TEST_F(TClapFixture, AClapOnTheWoodBlocksFirstBeatsIsFound) {
+  const int first = 4000, blocks = 10;
+  const int offsetsMs[] = {-20, 0, -10, 10, -15};
+  for (int beatMs : {480, 700}) {
+    const int beat = 11025 * beatMs / 1000;
+    std::vector<double> x(size_t(first + beat * (blocks + 1)), 0.0), onsets;
+    for (int b = 0; b < blocks; ++b) {
+      const int at = first + b * beat;
+      const auto block = micsignals::WoodBlock(unsigned(270 + b));
+      const double level = b % 4 == 0 ? 12000.0 : 9600.0;
+      for (size_t i = 0; i < block.size(); ++i) x[size_t(at) + i] += level * block[i];
+      // A clap on the second to the fourth block, and on every other one after.
+      if ((b >= 1 && b <= 3) || (b > 4 && b % 2 == 1))
+        onsets.push_back(AddClap(x, at + offsetsMs[b % 5] * 11025 / 1000, 12000.0, unsigned(290 + b)));
+    }
+    x = micsignals::Convolve(x, micsignals::ShapedRoom(3.6, 4.4, 2.6, 0.45, 271));
+    const auto room = Room(int(x.size()), 10.0, 272);
+    for (size_t i = 0; i < x.size(); ++i) x[i] += room[i];
+    FeedAfresh(x);
+    ASSERT_EQ(ev.claps.size(), onsets.size())
+        << "beat " << beatMs << ": " << ::testing::PrintToString(ev.claps) << " for " << ::testing::PrintToString(onsets);
+    for (size_t k = 0; k < onsets.size(); ++k) EXPECT_NEAR(ev.claps[k], onsets[k], 10.0) << "beat " << beatMs << ", clap " << k;
+  }
+}
+
 // A loud sound that has ended (a sung syllable, a struck chord let go) hides
 // no clap after it: claps 30 to 120 ms after its end, 14 dB under its
 // loudest, are each found.
