@@ -893,6 +893,8 @@ void TClapDetector::ClapTakesOver(const THalf& h, double excess) {
   candidateOverPeak_ = candidateOver_[0] + candidateOver_[1];
   candidateStrength_ = h.strength;
   candidateTime_ = OnsetTime(h.samples, h.half, h.timeMs);
+  startTime_ = candidateTime_;
+  startOnset_ = candidateOnset_;
   NoteOnset(candidateTime_);
 }
 
@@ -922,6 +924,8 @@ void TClapDetector::StartCandidate(double strength, double sum, const int16_t* s
   candidateOverPeak_ = candidateOver_[0] + candidateOver_[1];
   candidateStrength_ = strength;
   candidateTime_ = OnsetTime(samples, half, timeMs);
+  startTime_ = candidateTime_;
+  startOnset_ = candidateOnset_;
   NoteOnset(candidateTime_);
   clickAfterClap_ = false;
   ringOfOwnClick_ = false;
@@ -1305,6 +1309,11 @@ TClapDetector::TOnBlock TClapDetector::LearntBlock(IMicEvents& ev, bool struck) 
   // the program's own click is, by what it adds to the block as learnt
   // from the blocks heard alone. What adds nothing is the block again, at
   // whatever level: no clap, kept out of the recent half blocks.
+  // Heard from the sound's start: a clap much stronger than the block, in
+  // after its knock, gave the candidate its time (see WhileCandidate), but
+  // the block's sound, and what the clap adds to it, begins at the knock.
+  candidateTime_ = startTime_;
+  candidateOnset_ = startOnset_;
   int64_t beatMs = candidateTime_;
   const bool onBeat = OnBlockBeat(candidateTime_, beatMs);
   const int64_t blockMs = struck ? candidateTime_ : beatMs;

@@ -66,9 +66,10 @@
 // beat; learnt afresh when the microphone opens): a sound on their beat that
 // would be a new sound, or a struck block, is judged by what it adds to the
 // block as learnt, scaled to its level, as a clap on the program's own click
-// is: a clap on the block (before its knock or up to 40 ms after it, the two
-// merged into one sound that neither dies away nor lies in a few bins) is
-// reported where it rose; the block again is no clap, kept out of the recent
+// is, from the sound's start (a clap much louder than the block, in after
+// its knock, still gives the candidate its time): a clap on the block
+// (before its knock or up to 40 ms after it, the two merged into one sound
+// that neither dies away nor lies in a few bins) is reported where it rose; the block again is no clap, kept out of the recent
 // half blocks. Until their beat is known (two blocks heard alone one after
 // the other), such a sound 210 ms or more after the last block is judged so
 // against the one block heard: a clap on the next blocks. A sound that has
@@ -426,6 +427,8 @@ class TClapDetector {
   static constexpr int kHistory = 2048;
   std::array<int16_t, kHistory> history_{};
   int64_t samplesIn_ = 0, candidateOnset_ = 0;
+  // Where the candidate started (a clap much stronger may give it a later time).
+  int64_t startTime_ = 0, startOnset_ = 0;
   int64_t alignedLimit_ = INT64_MAX;  // no window of the aligned spectrum goes past it
   // The candidate is a click that interrupted a clap's sound (see
   // ClapThenClick): the clap's tail in it is no measure of the click.

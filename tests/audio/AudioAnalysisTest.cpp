@@ -1516,6 +1516,33 @@ TEST_F(TClapFixture, AClapOnALearntWoodBlockIsFound) {
   for (size_t k = 0; k < onsets.size(); ++k) EXPECT_NEAR(ev.claps[k], onsets[k], 10.0) << "clap " << k;
 }
 
+// A clap 20 to 30 ms after a softer block's knock, so much louder than the
+// block that it gives the sound its time: the sound is still judged against
+// the block as learnt from the block's knock on, and the clap is found.
+TEST_F(TClapFixture, ALoudClapSoonAfterALearntWoodBlocksKnockIsFound) {
+  const int beat = 11025 * 6 / 10, first = 4000, blocks = 16;
+  const int offsetsMs[] = {20, 25, 30, 22, 28, 24};
+  for (double blockLevel : {3000.0, 4500.0}) {
+    std::vector<double> x(size_t(first + beat * (blocks + 1)), 0.0), onsets;
+    for (int b = 0; b < blocks; ++b) {
+      const int at = first + b * beat;
+      const auto block = micsignals::WoodBlock(unsigned(370 + b));
+      for (size_t i = 0; i < block.size(); ++i) x[size_t(at) + i] += blockLevel * block[i];
+      // The first four alone; then a clap on every other block.
+      if (b >= 4 && b % 2 == 0)
+        onsets.push_back(AddClap(x, at + offsetsMs[(b - 4) / 2 % 6] * 11025 / 1000, 12000.0, unsigned(390 + b)));
+    }
+    x = micsignals::Convolve(x, micsignals::ShapedRoom(3.6, 4.4, 2.6, 0.45, 371));
+    const auto room = Room(int(x.size()), 10.0, 372);
+    for (size_t i = 0; i < x.size(); ++i) x[i] += room[i];
+    FeedAfresh(x);
+    ASSERT_EQ(ev.claps.size(), onsets.size())
+        << "blocks at " << blockLevel << ": " << ::testing::PrintToString(ev.claps) << " for " << ::testing::PrintToString(onsets);
+    for (size_t k = 0; k < onsets.size(); ++k)
+      EXPECT_NEAR(ev.claps[k], onsets[k], 10.0) << "blocks at " << blockLevel << ", clap " << k;
+  }
+}
+
 // The first block heard alone, a clap on each of the next few (before two
 // were heard alone one after the other, so that their beat is not yet
 // known), from 20 ms before the knock to 10 ms after: each clap is found,
