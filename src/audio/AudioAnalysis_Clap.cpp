@@ -77,8 +77,12 @@ constexpr int kClickJudged = 120;
 constexpr double kClickAgree = 3.0;
 // Two onsets are one sound played twice when their spectra's bins lie, in
 // their median, within kSameSound (in the logarithm of their ratio) of
-// their level's difference.
+// their level's difference. Only the bins both hold kOverRoom times the
+// room's noise are compared (a soft click's tail and its bins between its
+// resonances are the room's noise, which scatters as two claps do), and at
+// least kBins of them (a window's worth), or the two can't be told one.
 constexpr double kSameSound = 0.3;
+constexpr double kOverRoom = 4.0;
 // An onset held back at a click is a clap if no click follows within
 // kPendingLongest ms (a bar's beat at 40 bpm and the next click's reach).
 constexpr int kPendingLongest = 2000;
@@ -98,6 +102,14 @@ constexpr double kClapOnOtherClick = 4.0;
 // passes for a clap on it (1 of 300 clicks 6 dB under the claps).
 constexpr int kClickWindowsEarly = 4;
 constexpr double kLateClapOnClick = 1.2;
+// Within the first 13 ms a soft click in a noisy room stands out of the
+// noise in its resonances only: between them its bins are the room's noise,
+// which swings from window to window by as much as they hold, and the one
+// window before the onset tells little of its level. There each bin is
+// measured against the click as learnt, what sounded before, and
+// kRoomUnderClick times the room's noise as the background holds it (a
+// clap's noise raises them far above it; in a quiet room it adds nothing).
+constexpr double kRoomUnderClick = 1.0;
 // A clap this many ms before a click still sounds when the click comes in
 // (its sound is judged over kConfirmHalves half blocks).
 constexpr int kClapBeforeClick = 46;
@@ -144,6 +156,16 @@ constexpr int kBlockJudgedFrom = 4;
 // clap's tail under it, weighs little); before its beat is known, one is
 // enough (see BeforeBlockBeat).
 constexpr int kBlocksLearnt = 2;
+// A click's onset is the first sample where its change from sample to
+// sample comes within a third of its largest, with no kSharpGap samples
+// under that between it and the largest. A soft click in a noisy room (its
+// peak ten times the noise's RMS) stands so little above the noise's change
+// that the noise before it now and then comes within a third too: taken for
+// the onset, it puts the click up to 4 ms early, its windows a window off
+// those of the clicks learnt, and its own knock there passes for a clap on
+// it. A click's change does not fall that long between its onset and its
+// largest.
+constexpr int kSharpGap = 16;
 // A click of the program's sounds this long from its onset (its ringing,
 // the room's first reflections): its samples are analysed as heard.
 constexpr int kClickRinging = 40;
@@ -579,6 +601,8 @@ int64_t TClapDetector::SharpOnset(int64_t onsetSample) const {
   // the sound begins; the first sample around it where the sound's change
   // from sample to sample (over four samples) comes within a third of its
   // largest there is the same place in every click, to a sample or two.
+  // Only a sample that leads up to the largest counts: the room's noise
+  // before a soft click may come within a third of it too (see kSharpGap).
   auto at = [&](int64_t n) { return int(history_[static_cast<size_t>(n % kHistory)]); };
   const int64_t from = std::max<int64_t>({onsetSample - 40, samplesIn_ - kHistory + 5, 1});
   const int64_t to = std::min<int64_t>(onsetSample + 40, samplesIn_ - 4);
@@ -589,10 +613,13 @@ int64_t TClapDetector::SharpOnset(int64_t onsetSample) const {
     return sum;
   };
   int top = 0;
-  for (int64_t n = from; n < to; ++n) top = std::max(top, change(n));
+  int64_t topAt = from;
   for (int64_t n = from; n < to; ++n)
-    if (3 * change(n) >= top) return n;
-  return onsetSample;
+    if (change(n) > top) top = change(n), topAt = n;
+  int64_t first = topAt;
+  for (int64_t n = topAt - 1; n >= from && n >= first - kSharpGap; --n)
+    if (3 * change(n) >= top) first = n;
+  return first;
 }
 
 int TClapDetector::AlignedSpectrum(int64_t onsetSample, TAligned& out, std::array<double, kBins>* before) {
@@ -671,30 +698,38 @@ int TClapDetector::AddsToClick(const TAligned& heard, int windows, const std::ar
   // sounded before it (a clap's tail it fell into): a click heard again
   // lies near 1 in every bin; a clap with it, at its onset or a few
   // milliseconds after, raises most of them in its windows, most where the
-  // click is weak.
+  // click is weak. In the first windows the room's noise is added to them
+  // (see kRoomUnderClick).
   for (int w = 0; w < windows; ++w) {
     std::array<double, kBins> ratio{};
+    const double room = w < kClickWindowsEarly ? kRoomUnderClick : 0.0;
     for (int k = 0; k < kBins; ++k)
       ratio[static_cast<size_t>(k)] =
           heard[static_cast<size_t>(w)][static_cast<size_t>(k)] /
-          std::max(click[static_cast<size_t>(w)][static_cast<size_t>(k)] + before[static_cast<size_t>(k)], kQuietestBin);
+          std::max(click[static_cast<size_t>(w)][static_cast<size_t>(k)] + before[static_cast<size_t>(k)] +
+                       room * background_[static_cast<size_t>(k)],
+                   kQuietestBin);
     std::nth_element(ratio.begin(), ratio.begin() + kBins / 2, ratio.end());
     if (ratio[static_cast<size_t>(kBins / 2)] > clapOnClick * (w < kClickWindowsEarly ? 1.0 : kLateClapOnClick)) return w;
   }
   return -1;
 }
 
-bool TClapDetector::SameSound(const TAligned& a, const TAligned& b) {
+bool TClapDetector::SameSound(const TAligned& a, const TAligned& b, const std::array<double, kBins>& room) {
   // Two sounds of one sample (the synthesizer's click, louder or softer)
   // have the same spectrum but for their level: their bins' ratios lie
   // within a few per cent of their median. Two claps are noise each: their
-  // bins' ratios scatter by a factor of two and more.
+  // bins' ratios scatter by a factor of two and more. So does the room's
+  // noise: a bin where either holds little more than it is left out.
   std::array<double, kBins * kAlignedWindows> logs{};
   int n = 0;
   for (int w = 0; w < kAlignedWindows; ++w)
-    for (int k = 0; k < kBins; ++k)
-      logs[static_cast<size_t>(n++)] = std::log(std::max(a[static_cast<size_t>(w)][static_cast<size_t>(k)], kQuietestBin) /
-                                                std::max(b[static_cast<size_t>(w)][static_cast<size_t>(k)], kQuietestBin));
+    for (int k = 0; k < kBins; ++k) {
+      const double x = a[static_cast<size_t>(w)][static_cast<size_t>(k)], y = b[static_cast<size_t>(w)][static_cast<size_t>(k)];
+      const double floor = std::max(kOverRoom * room[static_cast<size_t>(k)], kQuietestBin);
+      if (x >= floor && y >= floor) logs[static_cast<size_t>(n++)] = std::log(x / y);
+    }
+  if (n < kBins) return false;
   std::nth_element(logs.begin(), logs.begin() + n / 2, logs.begin() + n);
   const double middle = logs[static_cast<size_t>(n / 2)];
   for (int i = 0; i < n; ++i) logs[static_cast<size_t>(i)] = std::abs(logs[static_cast<size_t>(i)] - middle);
@@ -746,7 +781,7 @@ bool TClapDetector::LearnFromPending(const TPending& p) {
   for (int i = 0; i < pendingCount_; ++i) {
     const TPending& q = pending_[static_cast<size_t>(i)];
     if (&q == &p || q.clap || q.velocity != p.velocity || std::abs(q.exactDelay - p.exactDelay) > kClickAgree ||
-        !SameSound(q.spectrum, p.spectrum))
+        !SameSound(q.spectrum, p.spectrum, background_))
       continue;
     RememberClick(q.delay, q.spectrum, q.velocity);
     RememberClick(p.delay, p.spectrum, p.velocity);

@@ -113,7 +113,8 @@ class TClapDetector {
   // (headphones) is learnt afresh at each opening: from the clicks played
   // alone (what follows one is the click, if anything does), or else from
   // the onsets at the clicks: each is held back, and any two at one delay,
-  // of one velocity and one sound, were the click (a clap on a click or
+  // of one velocity and one sound (in the bins that stand out of the room's
+  // noise), were the click (a clap on a click or
   // near it is never the same sound twice); every onset held back is then
   // judged against the click so learnt, in order (a clap away from the
   // clicks waits behind them: claps are reported in order). Held back until
@@ -124,8 +125,10 @@ class TClapDetector {
   // is taken for one: a clap on a click through headphones is a clap. Once
   // they are heard, the detector knows how long after its due time and how
   // a click of each velocity sounds at the microphone (its band's spectrum
-  // over the first 22 ms from its onset), and an onset at a click's time is
-  // a clap when it adds clearly to that spectrum (much more to a click of
+  // over the first 22 ms from its onset, placed at the first sample that
+  // leads up to its largest change), and an onset at a click's time is
+  // a clap when it adds clearly to that spectrum (in its first 13 ms, to
+  // that and the room's noise under it; much more to a click of
   // another velocity scaled to its level, when this one was not heard yet:
   // the synthesizer may sound another sample there). A clap a little before a
   // click (on the beat, early), still dying away when the click arrives, is
@@ -274,8 +277,9 @@ class TClapDetector {
   // A clap on a click adds clearly to the click's spectrum as learnt.
   // The first window where it does (-1: none).
   int AddsToClick(const TAligned& heard, int windows, const std::array<double, kBins>& before, int velocity) const;
-  // Two aligned spectra are one sound at two levels (see kSameSound).
-  static bool SameSound(const TAligned& a, const TAligned& b);
+  // Two aligned spectra are one sound at two levels, over the bins that
+  // stand out of the room's noise `room` (see kSameSound).
+  static bool SameSound(const TAligned& a, const TAligned& b, const std::array<double, kBins>& room);
   // The click of this velocity as learnt (false: none heard).
   bool ClickSpectrum(int velocity, TAligned& out) const;
   void RememberClick(int delay, const TAligned& spectrum, int velocity);

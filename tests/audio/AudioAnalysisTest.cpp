@@ -1326,12 +1326,12 @@ struct TMetronomeScene {
   int Due(int k) const { return kFirst + k * kBeat; }
   int Heard(int k) const { return Due(k) + delay; }
   // The clicks through a small loudspeaker into a room, the downbeat's peak
-  // `peak`.
-  std::vector<double> Speaker(int n, double peak) const {
+  // `peak`, the others' `other` (0: 0.64 of it).
+  std::vector<double> Speaker(int n, double peak, double other = 0.0) const {
     std::vector<double> speaker(size_t(n), 0.0);
     for (int k = 0; k < kClicks; ++k) {
       const auto click = micsignals::StickClick(unsigned(k % 4 == 0));
-      const double amp = k % 4 == 0 ? peak : peak * 0.64;
+      const double amp = k % 4 == 0 ? peak : other > 0.0 ? other : peak * 0.64;
       for (size_t i = 0; i < click.size() && size_t(Heard(k)) + i < speaker.size(); ++i)
         speaker[size_t(Heard(k)) + i] += amp * click[i];
     }
@@ -1611,4 +1611,36 @@ TEST_F(TClapFixture, ClapsOnMostClicksThroughALoudspeakerWithNoCountInAreFound) 
   FeedWithClicks(*this, x, m);
   ASSERT_EQ(ev.claps.size(), onsets.size());
   for (size_t k = 0; k < onsets.size(); ++k) EXPECT_NEAR(ev.claps[k], onsets[k], 10.0) << "clap " << k;
+}
+
+// Soft clicks through a small loudspeaker in a noisy room (before the
+// loudspeaker the downbeat's peak 17 times the room's RMS, the others 11 or
+// 10 times: their tails, and their bins between their resonances, are the
+// room's noise), at delays from 40 to 155 ms, after a count-in or with none:
+// with nobody clapping no click is a clap; claps between the clicks are
+// each found.
+TEST_F(TClapFixture, SoftClicksInANoisyRoomAreNoClaps) {
+  for (double other : {640.0, 600.0})
+    for (int seed = 0; seed < 6; ++seed)
+      for (bool countIn : {true, false}) {
+        TMetronomeScene m;
+        m.countIn = countIn;
+        m.delay = 11025 * (40 + 23 * seed) / 1000;
+        const int n = m.Due(TMetronomeScene::kClicks) + 11025 * 5 / 2;
+        const auto speaker = m.Speaker(n, 1000.0, other);
+        auto x = Room(n, 60.0, unsigned(300 + seed));
+        for (size_t i = 0; i < x.size(); ++i) x[i] += speaker[i];
+        const std::string what = std::string(countIn ? "after a count-in" : "with no count-in") + ", delay " +
+                                 std::to_string(40 + 23 * seed) + " ms, clicks at " + std::to_string(int(other));
+        FeedWithClicks(*this, x, m);
+        EXPECT_TRUE(ev.claps.empty()) << what << ": " << ev.claps.size() << " clicks taken for claps";
+        std::vector<double> onsets;
+        for (int k = countIn ? 4 : 0; k < TMetronomeScene::kClicks; ++k)
+          if (k % 4 != 3) onsets.push_back(AddClap(x, m.Heard(k) + TMetronomeScene::kBeat / 2, 6000.0, unsigned(k + 310)));
+        FeedWithClicks(*this, x, m);
+        EXPECT_EQ(ev.claps.size(), onsets.size())
+            << what << ": " << ::testing::PrintToString(ev.claps) << " for " << ::testing::PrintToString(onsets);
+        for (size_t k = 0; k < std::min(onsets.size(), ev.claps.size()); ++k)
+          EXPECT_NEAR(ev.claps[k], onsets[k], 3.0) << what << ", clap " << k;
+      }
 }
