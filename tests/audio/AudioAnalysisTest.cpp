@@ -1644,3 +1644,36 @@ TEST_F(TClapFixture, SoftClicksInANoisyRoomAreNoClaps) {
           EXPECT_NEAR(ev.claps[k], onsets[k], 3.0) << what << ", clap " << k;
       }
 }
+
+// The program's clicks through a small loudspeaker, 6 dB under the claps,
+// in a room whose noise they die into within their first 13 ms (the
+// downbeat's peak 24 dB over the noise's RMS, the others 3.5 dB softer), at
+// delays from 60 to 109 ms, after a count-in or with none: past those 13 ms
+// a click's tail is the room's noise, swinging from window to window, and
+// no click is a clap; a clap 10 to 18 ms after a click, which adds to it in
+// those windows, is each found.
+TEST_F(TClapFixture, ASoftClicksTailInTheRoomsNoiseIsNoClap) {
+  const double click = micsignals::DbToAmp(-36.0);
+  for (int s = 0; s < 8; ++s) {
+    TMetronomeScene m;
+    m.countIn = s % 2;
+    m.delay = 11025 * (60 + 7 * s) / 1000;
+    const int n = m.Due(TMetronomeScene::kClicks) + 11025;
+    const auto speaker = m.Speaker(n, click, click * 0.67);
+    auto x = Room(n, micsignals::DbToAmp(-60.0), unsigned(420 + s));
+    for (size_t i = 0; i < x.size(); ++i) x[i] += speaker[i];
+    const std::string what =
+        std::string(m.countIn ? "after a count-in" : "with no count-in") + ", delay " + std::to_string(60 + 7 * s) + " ms";
+    FeedWithClicks(*this, x, m);
+    EXPECT_TRUE(ev.claps.empty()) << what << ": " << ::testing::PrintToString(ev.claps);
+    std::vector<double> onsets;
+    const int late[] = {10, 14, 18, 12, 16, 11, 17, 13, 15};
+    for (int k = 4, j = 0; k < TMetronomeScene::kClicks; ++k)
+      if (k % 4 != 3) onsets.push_back(AddClap(x, m.Heard(k) + late[j++ % 9] * 11025 / 1000, 2.0 * click, unsigned(k + 160 + s)));
+    FeedWithClicks(*this, x, m);
+    EXPECT_EQ(ev.claps.size(), onsets.size())
+        << what << ": " << ::testing::PrintToString(ev.claps) << " for " << ::testing::PrintToString(onsets);
+    for (size_t k = 0; k < std::min(onsets.size(), ev.claps.size()); ++k)
+      EXPECT_NEAR(ev.claps[k], onsets[k], 10.0) << what << ", clap " << k;
+  }
+}
