@@ -491,16 +491,21 @@ inline std::vector<double> PianoPlaying(int frames, double lowNote, double highN
 // falling pitch near 120 Hz (or 210 Hz), opened as its word is: "one" by a
 // glide, "two" by a plosive's burst and aspiration, "three" and "four" by a
 // fricative. Unit RMS over the words.
-// The burst of "two" is at the level an alveolar release has against its
-// vowel: its spectrum over 3.5 to 5 kHz (the vowel's F4 and F5) 3 to 7 dB
-// over the vowel's there, 20 to 22 dB under the vowel overall (and 5 to 8
-// dB under it over 861 to 5168 Hz); the breath after it 15 dB under the
-// burst and dying away. plosiveOverClaps: the first model's burst, 41 dB
-// louder than that (21 dB over its vowel overall, several dB over the claps'
-// peak when the voice's RMS is 6 dB under it), kept to show how the
-// detector meets a "t" louder than a clap.
+// The consonants are at the levels speech has against its vowels: the
+// burst of "two" as an alveolar release's, its spectrum over 3.5 to 5 kHz
+// (the vowel's F4 and F5) 3 to 7 dB over the vowel's there, 20 to 22 dB
+// under the vowel overall (and 5 to 8 dB under it over 861 to 5168 Hz), the
+// breath after it 15 dB under the burst and dying away; the fricatives of
+// "three" and "four" 14 to 18 dB under their vowel overall (16 on
+// average, as voiceless fricatives are; "th" and "f" are the weakest of
+// them), 2 to 8 dB under it over 861 to 5168 Hz and 7 to 11 dB over it at
+// 3.5 to 5 kHz.
+// firstModel: the consonants as first modelled, the burst 41 dB and the
+// fricatives 25 dB louder than that (over their vowel overall, louder than
+// the claps when the voice's RMS is 6 dB under their peak), kept to show
+// how the detector meets consonants louder than a clap.
 inline std::vector<double> CountingVoice(int frames, const std::vector<int>& beats, bool high, unsigned seed,
-                                         bool plosiveOverClaps = false) {
+                                         bool firstModel = false) {
   std::mt19937 rng(seed);
   std::uniform_real_distribution<double> u(0.0, 1.0);
   std::normal_distribution<double> g(0.0, 1.0);
@@ -513,7 +518,7 @@ inline std::vector<double> CountingVoice(int frames, const std::vector<int>& bea
     int onset = 0;
     if (word == 1) {  // "two": a burst of 5 ms, then 30 ms of breath
       detail::TResonator r(3500, 1500);
-      const double plosive = plosiveOverClaps ? 4.0 : 0.036;
+      const double plosive = firstModel ? 4.0 : 0.036;
       onset = int(0.035 * kRate);
       for (int i = 0; i < onset && at + i < frames; ++i) {
         const double t = double(i) / kRate;
@@ -521,9 +526,10 @@ inline std::vector<double> CountingVoice(int frames, const std::vector<int>& bea
       }
     } else if (word >= 2) {  // "three", "four": 60 ms of a fricative
       detail::TResonator r(word == 2 ? 5000 : 4200, 2000);
+      const double fricative = firstModel ? 4.0 : 0.225;
       onset = int(0.06 * kRate);
       for (int i = 0; i < onset && at + i < frames; ++i)
-        x[size_t(at + i)] += 0.4 * std::min(1.0, i / (0.02 * kRate)) * r(g(rng)) * 4.0;
+        x[size_t(at + i)] += 0.4 * std::min(1.0, i / (0.02 * kRate)) * r(g(rng)) * fricative;
     }
     double phase = 0;
     const detail::TVowel& v = detail::kVowels[vowels[word]];

@@ -1147,8 +1147,8 @@ void StudentMetronomeFigures() {
 // claps'), claps on its clicks (within 30 ms) and between them; 1 a piano
 // played, its RMS 12 dB under the claps' peak, claps 120 to 700 ms apart;
 // 2 a voice counting the beats, its RMS 6 dB under the claps' peak, claps
-// on and between the beats; 8 the same voice as first modelled, the burst
-// of its "two" louder than the claps (shown, not a goal); 3 accented claps
+// on and between the beats; 8 the same voice as first modelled, its
+// consonants louder than the claps (shown, not a goal); 3 accented claps
 // (a loud one, then one or two 10 dB under) through a laptop's microphone
 // whose gain control raises the room's noise in quiet and pulls the level
 // down after the loud one (ThroughLaptopGainControl); 7 the same through
@@ -1221,7 +1221,7 @@ void RoomSoundFigures() {
               {"another metronome (wood block)", true, run(0, "other metronome")},
               {"a piano playing, 12 dB under", true, run(1, "piano")},
               {"a voice counting the beats", true, run(2, "counting")},
-              {"counting voice, plosive louder than the claps (old model)", false, run(8, "counting old")},
+              {"counting voice, consonants louder than the claps (old model)", false, run(8, "counting old")},
               {"laptop mic's gain control, accents", true, run(3, "laptop agc")},
               {"laptop mic, limiter (old model)", false, run(7, "laptop limiter")},
               {"loud sung line, live room", true, run(4, "sung live")},
