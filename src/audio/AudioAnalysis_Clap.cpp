@@ -65,6 +65,9 @@ constexpr int kRoomHalves = 16;
 // ... and was loudest, over three half blocks, within its first kRoomPeakAge
 // (a struck chord's partials beating against each other swell later).
 constexpr int kRoomPeakAge = 3;
+// ... and does not rise again, while it is watched, over kRoomSwing of
+// where it stood after kConfirmHalves.
+constexpr double kRoomSwing = 1.5;
 // The program's own clicks reach the microphone at most kClickReach ms
 // after they are due; once the delay is learnt, an onset within
 // kClickSlack ms of it is at a click's time.
@@ -193,6 +196,20 @@ constexpr double kGainDrop = 0.25, kEvenDrop = 0.7;
 constexpr int kDropHalves = 4, kGainWatch = 40;
 // A half block's bin within kRoomLevel of the background is the room's level.
 constexpr double kRoomLevel = 8.0;
+// A word opened by a plosive ("two", "ten"): the release's burst is as
+// sudden and as short as a clap, but weaker in the band than the vowel that
+// follows it within 50 ms (an alveolar burst's spectrum is about the
+// vowel's own at 3.5 to 5 kHz and far under it below). A clap away from
+// the program's clicks is reported once the band as heard is known from
+// kWordFrom to kWordTo samples after its onset (56 to 90 ms) and from
+// kWordStaysFrom to kWordStaysTo (110 to 145 ms): if it holds, on average
+// over each, more than kWordOverBurst times the candidate's loudest window,
+// a louder sound followed at once and stays: the candidate opened it, no
+// clap. A clap is louder in the band than the words said in the room, and
+// its tail only falls; a struck block just after a clap has died away by
+// the second span.
+constexpr int kWordFrom = 617, kWordTo = 992, kWordStaysFrom = 1213, kWordStaysTo = 1599;
+constexpr double kWordOverBurst = 2.0;
 }  // namespace
 
 TClapDetector::TClapDetector() {
@@ -222,6 +239,7 @@ void TClapDetector::Open() {
   reach_ = rUnknown;
   silentClicks_ = aloneSilent_ = aloneHeard_ = 0;
   pendingCount_ = 0;
+  wordWatch_ = false;
   // Another metronome's block is learnt again too.
   blockCount_ = blockNext_ = blockTimesCount_ = blockTimeNext_ = 0;
 }
@@ -755,6 +773,7 @@ void TClapDetector::PostClap(IMicEvents& ev, int64_t timeMs, double strength) {
 }
 
 void TClapDetector::ReleasePending(IMicEvents& ev) {
+  WatchForWord(ev, true);  // a clap watched is older: reported first
   // One that was a sound staying (a tone, a talker) is no clap either.
   for (int i = 0; i < pendingCount_; ++i)
     if (!pending_[static_cast<size_t>(i)].stays)
@@ -763,6 +782,7 @@ void TClapDetector::ReleasePending(IMicEvents& ev) {
 }
 
 void TClapDetector::ReleaseOldest(IMicEvents& ev) {
+  WatchForWord(ev, true);  // a clap watched is older: reported first
   // With the claps away from the clicks held behind it.
   int n = 1;
   while (n < pendingCount_ && pending_[static_cast<size_t>(n)].clap) ++n;
@@ -792,6 +812,7 @@ bool TClapDetector::LearnFromPending(const TPending& p) {
 }
 
 void TClapDetector::JudgePending(IMicEvents& ev) {
+  WatchForWord(ev, true);  // a clap watched is older: reported first
   // Each onset held back, in order, now that the click is known: one at
   // the click's delay that adds nothing to it was the click; any other a
   // clap.
@@ -892,9 +913,50 @@ bool TClapDetector::ReportClap(IMicEvents& ev, bool whole, bool mayBeClick, bool
   return own == TOwn::Clap;
 }
 
+double TClapDetector::HeardBandPower(int64_t from) {
+  std::array<int16_t, 64> window{};
+  std::array<double, kBins> bands{};
+  for (int i = 0; i < 64; ++i) window[static_cast<size_t>(i)] = history_[static_cast<size_t>((from + i) % kHistory)];
+  BandSpectrum(window.data(), bands.data());
+  double sum = 0.0;
+  for (double b : bands) sum += b * b;
+  return sum;
+}
+
+void TClapDetector::WatchForWord(IMicEvents& ev, bool finish) {
+  // See kWordOverBurst: judged once the samples up to kWordStaysTo after
+  // the onset are in (or at once, when another onset needs the watch).
+  if (!wordWatch_) return;
+  if (!finish && samplesIn_ < watchOnset_ + kWordStaysTo) return;
+  wordWatch_ = false;
+  if (!finish) {
+    auto mean = [this](int from, int to) {
+      double sum = 0.0;
+      int n = 0;
+      for (int at = from; at + 64 <= to; at += 32, ++n) sum += HeardBandPower(watchOnset_ + at);
+      return sum / std::max(n, 1);
+    };
+    const double after = std::min(mean(kWordFrom, kWordTo), mean(kWordStaysFrom, kWordStaysTo));
+    if (after > kWordOverBurst * watchPeak_) return;
+  }
+  PostClap(ev, watchTime_, watchStrength_);
+}
+
 void TClapDetector::ClapFound(IMicEvents& ev) {
   // A clap away from the clicks waits behind the onsets held back at
   // clicks before it (claps are reported in order).
+  WatchForWord(ev, true);
+  if (pendingCount_ == 0 && reach_ != rHeard) {
+    // A plosive's burst is told by the word after it (see kWordOverBurst).
+    wordWatch_ = true;
+    watchOnset_ = candidateOnset_;
+    watchTime_ = candidateTime_;
+    watchStrength_ = candidateStrength_;
+    watchPeak_ = 0.0;
+    for (int w = 0; w < 4; ++w) watchPeak_ = std::max(watchPeak_, HeardBandPower(candidateOnset_ - 16 + 32 * w));
+    watchPeak_ = std::max(watchPeak_, 1.0);
+    return;
+  }
   if (pendingCount_ > 0) {
     if (pendingCount_ == kPendings) ReleaseOldest(ev);
     TPending& p = pending_[static_cast<size_t>(pendingCount_++)];
@@ -1205,6 +1267,14 @@ bool TClapDetector::RingsAsInALiveRoom(double aboveRun, double overRun) const {
          aboveRun < kRoomFall * candidateAbovePeak_ && overRun < kRoomFall * candidateOverPeak_;
 }
 
+bool TClapDetector::SwingsBackUp(double aboveRun) const {
+  // Risen again over where it stood when it seemed to ring on: a voice's
+  // or a tone's power swinging with where its pulses fall in the half
+  // blocks (a low voice's period near theirs), not a room's reverberation,
+  // which only falls.
+  return aboveRun > kRoomSwing * candidateRoomRun_;
+}
+
 bool TClapDetector::StruckAndRinging() {
   const int64_t onset = candidateOnset_;
   if (onset + kRingFrom < std::max<int64_t>(0, samplesIn_ - kHistory)) return false;
@@ -1499,6 +1569,8 @@ void TClapDetector::WhileCandidate(const THalf& h, IMicEvents& ev) {
   } else if (candidateRoom_ && aboveRun < kRoomFalls * candidateRoomRun_) {
     // Fallen on within kRoomHalves, as a live room's reverberation does.
     ReportClap(ev);
+  } else if (candidateRoom_ && SwingsBackUp(aboveRun)) {
+    NewSoundOrClick(ev, h.sum);
   } else if (candidateAge_ >= kRoomHalves) {
     NewSoundOrClick(ev, h.sum);
   }
@@ -1554,6 +1626,7 @@ void TClapDetector::ProcessHalf(const double* bands, int e, const int16_t* sampl
     if (state_ != sArmed) NoteBusy(ClapTime(timeMs, half));
     if (tail_) FollowTail(h.sum);
     if (dropWatch_ > 0) FollowGainDrop(bands);
+    WatchForWord(ev, false);
     Remember(bands);
     ForgetEndedSound(h.sum + lastSums_[0] + lastSums_[1]);
     lastSum_ = h.sum;

@@ -51,13 +51,19 @@
 // live room a clap's sound dies away more slowly: a candidate that was
 // loudest in its first three half blocks, has fallen under three quarters
 // of that after eight and falls on by 30 % within sixteen (93 ms) is a clap
-// too; a struck chord or a tone does neither. A
-// candidate under the background in the very next half block is a click (a
-// voice's pulse); one that stays is a new sound (a tone or a talker
-// starting): the background takes it over and nothing is reported. A
-// candidate whose sound, from 4 ms after its onset on, lies in a few bins
-// with hardly anything between them is a struck block (a wood block, another
-// metronome: a knock, then one or two resonances ringing on) if it dies
+// too; a struck chord or a tone does neither, nor does a voice whose power
+// swings with where its pulses fall in the half blocks: one that rises
+// again, while watched, over 1.5 times where it stood after eight is no
+// clap. A candidate under the background in the very next half block is a
+// click (a voice's pulse); one that stays is a new sound (a tone or a
+// talker starting): the background takes it over and nothing is reported.
+// A clap away from the program's clicks is reported once the band as heard
+// 56 to 145 ms after its onset is known: a sound that followed it at once,
+// louder and staying (over twice its loudest window, the vowel after a
+// plosive's burst, as in "two"), makes it no clap. A candidate whose sound,
+// from 4 ms after its onset on, lies in a few bins with hardly anything
+// between them is a struck block (a wood block, another metronome: a knock,
+// then one or two resonances ringing on) if it dies
 // away: no clap, and kept out of the recent half blocks as a clap's tail is.
 // One that has not died away after 8 half blocks (the block's resonances
 // and the room ring on) is watched on to 16 to see whether it does.
@@ -234,6 +240,14 @@ class TClapDetector {
   void StruckBlock(IMicEvents& ev);
   // A clap found: reported, or held behind the onsets held back at clicks.
   void ClapFound(IMicEvents& ev);
+  // The band's power of the 64 samples heard from `from` on.
+  double HeardBandPower(int64_t from);
+  // A clap found waits until the band after it tells whether it opened a
+  // word (see kWordOverBurst); finish: reported at once.
+  void WatchForWord(IMicEvents& ev, bool finish);
+  bool wordWatch_ = false;
+  int64_t watchOnset_ = 0, watchTime_ = 0;
+  double watchStrength_ = 0.0, watchPeak_ = 0.0;
   std::array<TBlockAligned, kBlocks> blocks_{};
   std::array<int64_t, kBlockTimes> blockTimes_{};
   int blockCount_ = 0, blockNext_ = 0, blockTimesCount_ = 0, blockTimeNext_ = 0;
@@ -332,6 +346,7 @@ class TClapDetector {
   bool DiedAway(double aboveRun, double overRun) const;
   bool StandsOut() const;
   bool RingsAsInALiveRoom(double aboveRun, double overRun) const;
+  bool SwingsBackUp(double aboveRun) const;
   TRadix2Fft fft_{6};
   std::array<double, 64> re_{}, im_{}, window_{};
   std::array<double, 33> spectrum_{};

@@ -1677,3 +1677,29 @@ TEST_F(TClapFixture, ASoftClicksTailInTheRoomsNoiseIsNoClap) {
       EXPECT_NEAR(ev.claps[k], onsets[k], 10.0) << what << ", clap " << k;
   }
 }
+
+// A voice counting the beats ("one, two, three, four") near the microphone,
+// its consonants at the levels speech has: the burst opening "two", as
+// sudden as a clap and about as short, is no clap, since the word's vowel,
+// louder in the band, follows it at once; claps between the words, and
+// just before a word, are each found.
+TEST_F(TClapFixture, APlosiveOpeningAWordIsNoClap) {
+  const int beat = 11025 * 6 / 10, first = 4000, words = 12;
+  for (bool high : {false, true}) {
+    std::vector<int> beats;
+    for (int b = 0; b < words; ++b) beats.push_back(first + b * beat);
+    auto x = micsignals::CountingVoice(first + beat * (words + 1), beats, high, 76);
+    for (double& v : x) v *= 4000.0;
+    std::vector<double> onsets;
+    for (int b = 0; b < words; b += 3) onsets.push_back(AddClap(x, beats[size_t(b)] + beat * 80 / 100, 12000.0, unsigned(77 + b)));
+    onsets.push_back(AddClap(x, beats[5] - 11025 * 60 / 1000, 12000.0, 90));
+    std::sort(onsets.begin(), onsets.end());
+    const auto room = Room(int(x.size()), 10.0, 79);
+    for (size_t i = 0; i < x.size(); ++i) x[i] += room[i];
+    FeedAfresh(x);
+    ASSERT_EQ(ev.claps.size(), onsets.size()) << (high ? "high" : "low") << " voice: "
+                                              << ::testing::PrintToString(ev.claps) << " for "
+                                              << ::testing::PrintToString(onsets);
+    for (size_t k = 0; k < onsets.size(); ++k) EXPECT_NEAR(ev.claps[k], onsets[k], 6.0) << "clap " << k;
+  }
+}
