@@ -68,6 +68,13 @@ constexpr int kRoomPeakAge = 3;
 // ... and does not rise again, while it is watched, over kRoomSwing of
 // where it stood after kConfirmHalves.
 constexpr double kRoomSwing = 1.5;
+// A clap on a sound starting (see ClapOnASoundStarting): loudest within its
+// first kOnSoundPeakAge half blocks, what its first kFillWindows windows (8
+// ms) add to the band's bins in their median at least kClapFills of their
+// mean, and then, where it would be a new sound, fallen under
+// kOnSoundFalls of its loudest.
+constexpr int kOnSoundPeakAge = 4, kFillWindows = 3, kOnSoundWindows = 6;
+constexpr double kClapFills = 0.4, kOnSoundFalls = 0.6;
 // The program's own clicks reach the microphone at most kClickReach ms
 // after they are due; once the delay is learnt, an onset within
 // kClickSlack ms of it is at a click's time.
@@ -1267,6 +1274,58 @@ bool TClapDetector::RingsAsInALiveRoom(double aboveRun, double overRun) const {
          aboveRun < kRoomFall * candidateAbovePeak_ && overRun < kRoomFall * candidateOverPeak_;
 }
 
+bool TClapDetector::FillsTheBins(const double* staying) {
+  // What the candidate's first windows held over what the band held before
+  // and over the sound that stays lies in every bin, as a clap's noise does
+  // (a struck note's strike lies in its partials, which ring on).
+  const int64_t onset = candidateOnset_;
+  if (onset - 16 < std::max<int64_t>(0, samplesIn_ - kHistory)) return false;
+  std::array<int16_t, 64> window{};
+  std::array<double, kBins> bands{}, added{};
+  for (int w = 0; w < kFillWindows; ++w) {
+    const int64_t from = onset - 16 + 32 * w;
+    if (from + 64 > samplesIn_) return false;
+    for (int i = 0; i < 64; ++i) window[static_cast<size_t>(i)] = history_[static_cast<size_t>((from + i) % kHistory)];
+    BandSpectrum(window.data(), bands.data());
+    for (int k = 0; k < kBins; ++k)
+      added[static_cast<size_t>(k)] +=
+          std::max(0.0, bands[static_cast<size_t>(k)] * bands[static_cast<size_t>(k)] -
+                            std::max(candidateReference_[static_cast<size_t>(k)], staying[k] * staying[k]));
+  }
+  double total = 0.0;
+  for (double a : added) total += a;
+  if (total <= 0.0) return false;
+  std::nth_element(added.begin(), added.begin() + kBins / 2, added.end());
+  return added[static_cast<size_t>(kBins / 2)] >= kClapFills * total / kBins;
+}
+
+bool TClapDetector::HeardFalling() {
+  // As heard (not as the prediction leaves it, which takes a new note's
+  // partials out once it has learnt them), the band's last windows hold
+  // under kOnSoundFalls of the candidate's loudest.
+  const int64_t onset = candidateOnset_;
+  if (onset - 16 < std::max<int64_t>(0, samplesIn_ - kHistory)) return false;
+  double loudest = 0.0, now = 0.0;
+  for (int w = 0; w < kOnSoundWindows; ++w) loudest = std::max(loudest, HeardBandPower(onset - 16 + 32 * w));
+  for (int w = 1; w <= 4; ++w) now += HeardBandPower(samplesIn_ - 32 - 32 * w) / 4.0;
+  return now < kOnSoundFalls * loudest;
+}
+
+bool TClapDetector::ClapOnASoundStarting(IMicEvents& ev, const THalf& h, double aboveRun) {
+  // A clap just as a word, a note or a chord begins (a student clapping on
+  // the beat while someone counts it): loudest at once and filling every
+  // bin, then fallen well under that while the sound that began with it
+  // stays over what the band held before. The clap is reported, and what
+  // stays is a new sound.
+  if (AtOwnClick() || candidatePeakAge_ > kOnSoundPeakAge || !StandsOut() || aboveRun <= 0.0 ||
+      aboveRun >= kOnSoundFalls * candidateAbovePeak_)
+    return false;
+  if (!HeardFalling() || !FillsTheBins(h.bands)) return false;
+  ReportClap(ev);
+  if (state_ == sWaiting) NewSound();
+  return true;
+}
+
 bool TClapDetector::SwingsBackUp(double aboveRun) const {
   // Risen again over where it stood when it seemed to ring on: a voice's
   // or a tone's power swinging with where its pulses fall in the half
@@ -1563,16 +1622,16 @@ void TClapDetector::WhileCandidate(const THalf& h, IMicEvents& ev) {
     if (RingsAsInALiveRoom(aboveRun, overRun)) {
       candidateRoom_ = true;
       candidateRoomRun_ = aboveRun;
-    } else {
+    } else if (!ClapOnASoundStarting(ev, h, aboveRun)) {
       NewSoundOrClick(ev, h.sum);
     }
   } else if (candidateRoom_ && aboveRun < kRoomFalls * candidateRoomRun_) {
     // Fallen on within kRoomHalves, as a live room's reverberation does.
     ReportClap(ev);
   } else if (candidateRoom_ && SwingsBackUp(aboveRun)) {
-    NewSoundOrClick(ev, h.sum);
+    if (!ClapOnASoundStarting(ev, h, aboveRun)) NewSoundOrClick(ev, h.sum);
   } else if (candidateAge_ >= kRoomHalves) {
-    NewSoundOrClick(ev, h.sum);
+    if (!ClapOnASoundStarting(ev, h, aboveRun)) NewSoundOrClick(ev, h.sum);
   }
 }
 

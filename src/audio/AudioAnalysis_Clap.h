@@ -56,14 +56,20 @@
 // again, while watched, over 1.5 times where it stood after eight is no
 // clap. A candidate under the background in the very next half block is a
 // click (a voice's pulse); one that stays is a new sound (a tone or a
-// talker starting): the background takes it over and nothing is reported.
-// A clap away from the program's clicks is reported once the band as heard
-// 56 to 145 ms after its onset is known: a sound that followed it at once,
-// louder and staying (over twice its loudest window, the vowel after a
-// plosive's burst, as in "two"), makes it no clap. A candidate whose sound,
-// from 4 ms after its onset on, lies in a few bins with hardly anything
-// between them is a struck block (a wood block, another metronome: a knock,
-// then one or two resonances ringing on) if it dies
+// talker starting): the background takes it over and nothing is reported,
+// unless it is a clap on the sound starting (a clap on the beat as a word
+// is counted): loudest within its first four half blocks, its first 8 ms
+// filling every bin over what the band held before and what stays, and
+// fallen, over three half blocks and as heard, under 0.6 of its loudest
+// while the sound that stays is over what the band held before. The clap is
+// reported, and what stays is the new sound. A clap away from the
+// program's clicks is reported once the band as heard 56 to 145 ms after
+// its onset is known: a sound that followed it at once, louder and staying
+// (over twice its loudest window, the vowel after a plosive's burst, as in
+// "two"), makes it no clap. A candidate whose sound, from 4 ms after its
+// onset on, lies in a few bins with hardly anything between them is a
+// struck block (a wood block, another metronome: a knock, then one or two
+// resonances ringing on) if it dies
 // away: no clap, and kept out of the recent half blocks as a clap's tail is.
 // One that has not died away after 8 half blocks (the block's resonances
 // and the room ring on) is watched on to 16 to see whether it does.
@@ -346,7 +352,11 @@ class TClapDetector {
   bool DiedAway(double aboveRun, double overRun) const;
   bool StandsOut() const;
   bool RingsAsInALiveRoom(double aboveRun, double overRun) const;
+  // A clap as a sound begins: reported, and the sound taken as new (true).
+  bool ClapOnASoundStarting(IMicEvents& ev, const THalf& h, double aboveRun);
   bool SwingsBackUp(double aboveRun) const;
+  bool FillsTheBins(const double* staying);
+  bool HeardFalling();
   TRadix2Fft fft_{6};
   std::array<double, 64> re_{}, im_{}, window_{};
   std::array<double, 33> spectrum_{};

@@ -1703,3 +1703,28 @@ TEST_F(TClapFixture, APlosiveOpeningAWordIsNoClap) {
     for (size_t k = 0; k < onsets.size(); ++k) EXPECT_NEAR(ev.claps[k], onsets[k], 6.0) << "clap " << k;
   }
 }
+
+// Claps on the beat while a voice counts it: each clap on a word's onset
+// (up to 8 ms before or after it), louder than the word's sound and filling
+// every bin where the word's lie in its partials, is found, and the word
+// that begins with it is no clap.
+TEST_F(TClapFixture, ClapsOnTheOnsetsOfCountedWordsAreFound) {
+  const int beat = 11025 * 6 / 10, first = 4000, words = 12;
+  const int offsets[] = {0, 5, -4, 8, -8, 2};
+  for (bool high : {false, true}) {
+    std::vector<int> beats;
+    for (int b = 0; b < words; ++b) beats.push_back(first + b * beat);
+    auto x = micsignals::CountingVoice(first + beat * (words + 1), beats, high, 81);
+    for (double& v : x) v *= 4000.0;
+    std::vector<double> onsets;
+    for (int b = 1; b < words; b += 2)
+      onsets.push_back(AddClap(x, beats[size_t(b)] + offsets[b / 2] * 11025 / 1000, 12000.0, unsigned(82 + b)));
+    const auto room = Room(int(x.size()), 10.0, 83);
+    for (size_t i = 0; i < x.size(); ++i) x[i] += room[i];
+    FeedAfresh(x);
+    ASSERT_EQ(ev.claps.size(), onsets.size()) << (high ? "high" : "low") << " voice: "
+                                              << ::testing::PrintToString(ev.claps) << " for "
+                                              << ::testing::PrintToString(onsets);
+    for (size_t k = 0; k < onsets.size(); ++k) EXPECT_NEAR(ev.claps[k], onsets[k], 6.0) << "clap " << k;
+  }
+}
