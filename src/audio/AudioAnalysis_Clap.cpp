@@ -42,6 +42,10 @@ constexpr double kClapLikeStart = 8.0;
 // its three loudest half blocks is at least kStandsOut of that (a talker's
 // plosive in babble, as short as a clap, hardly does).
 constexpr double kStandsOut = 0.3;
+// Under a tone, a clap whose three loudest half blocks hold the loudest
+// recent half block's power kStandsOutOfATone times over three of it stands
+// out (see StandsOutOfATone).
+constexpr double kStandsOutOfATone = 1.0;
 // While the recent half blocks don't yet know the background's loudest, a
 // candidate starts only on a sudden rise: to kSudden times the threshold
 // and the half block before.
@@ -1018,6 +1022,12 @@ void TClapDetector::StartCandidate(double strength, double sum, const int16_t* s
     candidateLoudest_ += Reference(k);
     candidateCeiling_[static_cast<size_t>(k)] = background_[static_cast<size_t>(k)];
   }
+  candidateLoudestHalf_ = *std::max_element(recentSums_.begin(), recentSums_.end());
+  for (const auto& last : lastHalves_) {
+    double sum = 0.0;
+    for (double p : last) sum += p;
+    candidateLoudestHalf_ = std::max(candidateLoudestHalf_, sum);
+  }
   candidateSlot_ = recentIndex_;
   candidateBase_ = std::max(BackgroundSum(), RecentMean());
   candidatePeak_ = sum - candidateBase_;
@@ -1257,6 +1267,21 @@ bool TClapDetector::DiedAway(double aboveRun, double overRun) const {
   // Fallen back both towards the loudest the band recently was and towards
   // the background's mean, as a clap's sound does within a few half blocks.
   return aboveRun < kClapDecay * candidateAbovePeak_ && overRun < kClapGone * candidateOverPeak_;
+}
+
+bool TClapDetector::StandsOutOfATone() const {
+  // Under a tone with many partials (a piano playing, a sung line in a
+  // live room), each bin's loudest over the recent half blocks comes at
+  // another moment (another note, the partials' swing against the half
+  // blocks), and their sum lies well over the band's power in any one half
+  // block: a clap barely over that sum may still stand far out of every
+  // half block the tone sounded. It does when its three loudest half
+  // blocks hold at least kStandsOutOfATone times the loudest recent half
+  // block over three of it (a hammer's knock or a note's first moment
+  // seldom does).
+  if (!tonal_) return false;
+  const double runPeak = candidateAbovePeak_ + 3.0 * candidateLoudest_;
+  return runPeak - 3.0 * candidateLoudestHalf_ >= kStandsOutOfATone * candidateLoudestHalf_;
 }
 
 bool TClapDetector::StandsOut() const {
@@ -1608,7 +1633,7 @@ void TClapDetector::WhileCandidate(const THalf& h, IMicEvents& ev) {
   double aboveRun = 0.0, overRun = 0.0;
   FollowCandidate(h, excess, aboveRun, overRun);
   const bool diedAway = DiedAway(aboveRun, overRun);
-  if (diedAway && !StandsOut()) {
+  if (diedAway && !StandsOut() && !StandsOutOfATone()) {
     // A short sound within the background (a talker's plosive).
     if (StruckAndRinging()) {
       StruckBlock(ev);

@@ -43,7 +43,10 @@
 // when its power, summed over three half blocks (more than a low voice's
 // period), dies away within 8 half blocks (46 ms), as a clap's does, both
 // above the loudest the band recently was and over the background's mean,
-// having stood out of that loudest; it is then reported at its onset. A
+// having stood out of that loudest (under a tone, whose bins are each
+// loudest at another moment, out of the loudest recent half block: four
+// times its power over three half blocks); it is then reported at its
+// onset. A
 // clap much stronger than the candidate it comes in, two half blocks or
 // more after a start that did not rise as a clap's does (a piano's hammer
 // knock 10 to 40 ms before it), is judged from its own onset as a
@@ -351,6 +354,8 @@ class TClapDetector {
   void FollowCandidate(const THalf& h, double excess, double& aboveRun, double& overRun);
   bool DiedAway(double aboveRun, double overRun) const;
   bool StandsOut() const;
+  // Under a tone: out of the loudest recent half block (see kStandsOutOfATone).
+  bool StandsOutOfATone() const;
   bool RingsAsInALiveRoom(double aboveRun, double overRun) const;
   // A clap as a sound begins: reported, and the sound taken as new (true).
   bool ClapOnASoundStarting(IMicEvents& ev, const THalf& h, double aboveRun);
@@ -399,6 +404,8 @@ class TClapDetector {
   std::array<double, 2> candidateAbove_{}, candidateOver_{};
   double candidateLoudest_ = 0.0, candidateAbovePeak_ = 0.0, candidateOverPeak_ = 0.0, lastSum_ = 0.0;
   double candidateBase_ = 0.0, candidatePeak_ = 0.0, candidateEarly_ = 0.0, candidateStrength_ = 0.0;
+  // The loudest recent half block's band power at the candidate's start.
+  double candidateLoudestHalf_ = 0.0;
   int64_t candidateTime_ = 0;
   // The candidate fell as a clap's sound does in a live room (see ProcessHalf).
   bool candidateRoom_ = false;

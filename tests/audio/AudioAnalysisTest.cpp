@@ -1245,6 +1245,29 @@ TEST_F(TClapFixture, ClapsOverAPianoPlayingAreFoundAndItsNotesAreNoClaps) {
   }
 }
 
+// A piano played loud (its notes' partials, their swing and the strikes
+// fill every bin at one moment or another, so that each bin's loudest over
+// the recent half blocks adds up to well over any one half block): a clap
+// between two strikes, over its three loudest half blocks at least four
+// times the loudest recent half block, stands out of the tone and is found.
+TEST_F(TClapFixture, AClapOverALoudPianoPlayingIsFound) {
+  const int n = 11025 * 8;
+  for (unsigned seed : {3u, 9u, 14u, 15u}) {
+    std::vector<int> strikes;
+    const auto piano = micsignals::PianoPlaying(n, 50, 76, seed, strikes);
+    auto x = Room(n, 10.0, seed + 1);
+    for (size_t i = 0; i < x.size(); ++i) x[i] += 4500.0 * piano[i];
+    std::vector<double> onsets;
+    for (size_t s = 1; s + 1 < strikes.size(); ++s)
+      if (strikes[s + 1] - strikes[s] > 11025 / 4)
+        onsets.push_back(AddClap(x, (strikes[s] + strikes[s + 1]) / 2, 12000.0, seed * 100 + unsigned(s)));
+    FeedAfresh(x);
+    ASSERT_EQ(ev.claps.size(), onsets.size())
+        << "seed " << seed << ": " << ::testing::PrintToString(ev.claps) << " for " << ::testing::PrintToString(onsets);
+    for (size_t k = 0; k < onsets.size(); ++k) EXPECT_NEAR(ev.claps[k], onsets[k], 10.0) << "seed " << seed << ", clap " << k;
+  }
+}
+
 // A clap 12 to 40 ms after a piano's strike, whose hammer knock has already
 // started a candidate: the clap, much stronger, is judged from its own
 // onset, not as the strike's sound swelling (a new sound, no clap).
