@@ -341,14 +341,36 @@ void TClapDetector::Remember(const double* bands) {
   auto& last = recentHalves_[static_cast<size_t>(recentIndex_)];
   std::rotate(lastHalves_.begin(), lastHalves_.begin() + 1, lastHalves_.end());
   auto& now = lastHalves_.back();
+  std::array<double, kBins> power{};
+  for (int k = 0; k < kBins; ++k) power[static_cast<size_t>(k)] = bands[k] * bands[k];
+  if (spreadRemembered_) SpreadOverNeighbours(power);
   for (int k = 0; k < kBins; ++k) {
-    const double p = bands[k] * bands[k];
+    const double p = power[static_cast<size_t>(k)];
     now[static_cast<size_t>(k)] = p;
     last[static_cast<size_t>(k)] = tail_ ? std::min(p, tailCeiling_[static_cast<size_t>(k)]) : p;
   }
   recentSums_[static_cast<size_t>(recentIndex_)] = 0.0;
   for (double p : last) recentSums_[static_cast<size_t>(recentIndex_)] += p;
   recentIndex_ = (recentIndex_ + 1) % kRecentHalves;
+}
+
+void TClapDetector::SpreadOverNeighbours(std::array<double, kBins>& power) {
+  // What a tonal sound does not predict of itself is noise-like: a single
+  // bin's power swings from one half block to the next as a noise's does,
+  // and its loudest over the recent half blocks, which a clap is measured
+  // against, lies several dB over its mean (a clap only as loud as that
+  // rest, or a few dB over it, as under a loud voice in a live room, did
+  // not stand out of it). Each bin is remembered as the mean power of
+  // itself and its neighbour on each side: the loudest of that lies nearer
+  // the mean. The half block itself is still measured bin by bin (between
+  // a tone's partials a clap stands out most).
+  std::array<double, kBins> own = power;
+  for (int k = 0; k < kBins; ++k) {
+    const int from = std::max(0, k - 1), to = std::min(kBins - 1, k + 1);
+    double sum = 0.0;
+    for (int j = from; j <= to; ++j) sum += own[static_cast<size_t>(j)];
+    power[static_cast<size_t>(k)] = sum / (to - from + 1);
+  }
 }
 
 void TClapDetector::ForgetEndedSound(double run) {
@@ -1823,6 +1845,7 @@ void TClapDetector::FindClap(const int16_t* heard, int blockNo, int64_t timeMs, 
     tonalRun_ = 0;
   }
   if (tonal_ && !OwnClickSounding(timeMs)) block = whitened.data();
+  spreadRemembered_ = block != heard;
   for (int half = 0; half < 2; ++half) {
     int e = 0;
     std::array<double, kBins> bands{};

@@ -20,7 +20,10 @@
 // more of it, the more the predictor would raise a noise between the
 // tone's partials). A clap is noise that starts within a millisecond:
 // nothing predicts it, so it keeps its power while the tone under it is
-// lowered, and it no longer hides in a louder tone's swing. While one of
+// lowered, and it no longer hides in a louder tone's swing. What is left of
+// the tone is noise-like: the recent half blocks remember each bin's power
+// over it and its neighbours (SpreadOverNeighbours), so that the loudest of
+// that rest lately is no single bin's chance peak. While one of
 // the program's own clicks reaches the microphone, and for the level
 // meter, the samples are taken as heard.
 //
@@ -190,6 +193,10 @@ class TClapDetector {
   // The bins' mean power ratio to the background (and the last half blocks).
   double Strength(const double* bands) const;
   void Remember(const double* bands);
+  // While the analysed samples are the predictor's error, each bin's power
+  // is remembered over its neighbours (see the .cpp).
+  bool spreadRemembered_ = false;
+  static void SpreadOverNeighbours(std::array<double, kBins>& power);
   // A bin's power a clap is measured against: the loudest of its
   // background, its power in the recent half blocks (a clap and its tail
   // kept there at most at the level before it) and its power in the few

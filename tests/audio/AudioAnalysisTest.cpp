@@ -1289,6 +1289,39 @@ TEST_F(TClapFixture, AClapSoonAfterAPianoStrikeIsFound) {
   }
 }
 
+// A sung line (notes changing and gliding, vibrato, breaths) in a live room
+// (RT60 0.9 s), its RMS 15 dB under the claps' peak: what the predictor
+// leaves of it is noise-like, and claps 120 to 700 ms apart are measured
+// against its level, not against one bin's chance peak. The line alone is
+// no clap; each clap over it is found.
+TEST_F(TClapFixture, ClapsOverASungLineInALiveRoomAreFound) {
+  const int n = 11025 * 8, start = 2205;
+  for (unsigned seed : {5u, 9u}) {
+    const auto line = micsignals::SungLine(n - start, 55, 67, seed);
+    double power = 0.0;
+    for (double v : line) power += v * v;
+    const double gain = 12000.0 * std::pow(10.0, -15.0 / 20.0) / std::sqrt(power / double(line.size()));
+    std::vector<double> sung(size_t(n), 0.0), claps(size_t(n), 0.0);
+    for (size_t i = 0; i < line.size(); ++i) sung[i + start] = gain * line[i];
+    sung = micsignals::Convolve(sung, micsignals::ShapedRoom(3.6, 4.4, 2.6, 0.9, seed + 1));
+    auto x = Room(n, 10.0, seed + 2);
+    for (size_t i = 0; i < x.size(); ++i) x[i] += sung[i];
+    FeedAfresh(x);
+    EXPECT_TRUE(ev.claps.empty()) << "seed " << seed << ": " << ev.claps.size() << " claps on the sung line alone";
+    std::vector<double> onsets;
+    int at = 11025;
+    for (int gapMs : {450, 120, 700, 300, 180, 550, 250, 400, 130, 600, 350, 220, 500}) {
+      onsets.push_back(AddClap(claps, at, 12000.0, seed * 100 + unsigned(at)));
+      at += gapMs * 11025 / 1000;
+    }
+    claps = micsignals::Convolve(claps, micsignals::ShapedRoom(3.6, 4.4, 2.6, 0.9, seed + 3));
+    for (size_t i = 0; i < x.size(); ++i) x[i] += claps[i];
+    FeedAfresh(x);
+    ASSERT_EQ(ev.claps.size(), onsets.size()) << "seed " << seed;
+    for (size_t k = 0; k < onsets.size(); ++k) EXPECT_NEAR(ev.claps[k], onsets[k], 6.0) << "seed " << seed << ", clap " << k;
+  }
+}
+
 // The program's own metronome through a small loudspeaker into the room,
 // its clicks a little under the claps' level and reaching the microphone
 // 60 ms after they are due (the detector is told when each is due, as the
