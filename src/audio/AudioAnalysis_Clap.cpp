@@ -98,7 +98,9 @@ constexpr double kClickAgree = 3.0;
 constexpr double kSameSound = 0.3;
 constexpr double kOverRoom = 4.0;
 // An onset held back at a click is a clap if no click follows within
-// kPendingLongest ms (a bar's beat at 40 bpm and the next click's reach).
+// kPendingLongest ms (a bar's beat at 40 bpm and the next click's reach);
+// while clicks follow, the metronome still going, it waits on (only the
+// downbeats may reach the microphone, a bar apart).
 constexpr int kPendingLongest = 2000;
 // An onset at a click's time is a clap when the band's spectrum over its
 // first 22 ms is, in one of its windows, in the median of its bins,
@@ -541,8 +543,9 @@ void TClapDetector::TakeDueClicks(int64_t nowMs, IMicEvents& ev) {
     TDueClick& c = dueClicks_[static_cast<size_t>(i)];
     if (!c.passed && c.due + kClickReach + kClickJudged < nowMs) ClickPassed(c, ev);
   }
-  // An onset held back with no click after it (the metronome stopped).
-  if (pendingCount_ > 0 && (pending_[static_cast<size_t>(pendingCount_ - 1)].time + kPendingLongest < nowMs ||
+  // An onset held back with no click after it (the metronome stopped; or,
+  // its clicks further apart than kPendingLongest, none came since).
+  if (pendingCount_ > 0 && ((clickBeat_ == 0 && pending_[static_cast<size_t>(pendingCount_ - 1)].time + kPendingLongest < nowMs) ||
                             MetronomeStopped(nowMs)))
     ReleasePending(ev);
   // Clicks long past can no longer be heard.
@@ -574,6 +577,12 @@ void TClapDetector::ClickPassed(TDueClick& c, IMicEvents& ev) {
   // Nothing began from its due time to its reach while the detector
   // listened: a click that reaches the microphone would have been heard.
   if (c.busy) return;
+  // A click softer than one an onset was heard at tells nothing (the
+  // softer clicks may not reach the microphone where the louder do), nor
+  // one while onsets held back lie at one delay (soft clicks heard now and
+  // then).
+  if (c.velocity < LoudestHeard()) return;
+  if (reach_ == rUnknown && !c.alone && HeardInPart()) return;
   // The onsets held back at clicks before it were claps.
   if (reach_ == rUnknown) ReleasePending(ev);
   ++silentClicks_;
@@ -586,6 +595,31 @@ void TClapDetector::ClickPassed(TDueClick& c, IMicEvents& ev) {
     clickDelay_ = -1;
   }
   if (reach_ == rUnknown && aloneSilent_ >= 2) reach_ = rNotHeard;
+}
+
+bool TClapDetector::HeardInPart() const {
+  // Two onsets held back at clicks, of whatever velocity, within
+  // kClickAgree of one delay: clicks near the threshold, heard now and then
+  // (claps on the beat wander by ten ms and more), each placed a little off
+  // by the room's noise, so that the two are not yet told one sound.
+  for (int i = 0; i < pendingCount_; ++i)
+    for (int j = i + 1; j < pendingCount_; ++j) {
+      const TPending& a = pending_[static_cast<size_t>(i)];
+      const TPending& b = pending_[static_cast<size_t>(j)];
+      if (!a.clap && !b.clap && std::abs(a.exactDelay - b.exactDelay) <= kClickAgree) return true;
+    }
+  return false;
+}
+
+int TClapDetector::LoudestHeard() const {
+  // Of the onsets held back at clicks and the clicks learnt: a small
+  // loudspeaker in a noisy room may bring the downbeat to the microphone
+  // and the softer clicks never, or only now and then.
+  int v = 0;
+  for (int i = 0; i < pendingCount_; ++i)
+    if (!pending_[static_cast<size_t>(i)].clap) v = std::max(v, pending_[static_cast<size_t>(i)].velocity);
+  for (int i = 0; i < heardCount_; ++i) v = std::max(v, heardClicks_[static_cast<size_t>(i)].velocity);
+  return v;
 }
 
 const TClapDetector::TDueClick* TClapDetector::ClickAt(int64_t onsetMs) const {

@@ -139,7 +139,11 @@ class TClapDetector {
   // then, or until a click passes that nothing followed (the onsets were
   // claps), the metronome stops (a beat goes by with no click) or 16 are
   // held (the oldest is reported). Two clicks in a row that
-  // nothing followed tell that they don't. Until a click was heard no onset
+  // nothing followed tell that they don't; a click softer than one an
+  // onset was heard at tells nothing (a small loudspeaker in a noisy room
+  // may bring only the downbeat to the microphone), nor one while two
+  // onsets held back lie within 3 ms of one delay (soft clicks heard now
+  // and then). Until a click was heard no onset
   // is taken for one: a clap on a click through headphones is a clap. Once
   // they are heard, the detector knows how long after its due time and how
   // a click of each velocity sounds at the microphone (its band's spectrum
@@ -450,6 +454,11 @@ class TClapDetector {
   enum TReach { rUnknown, rHeard, rNotHeard };
   TReach reach_ = rUnknown;
   int silentClicks_ = 0, aloneSilent_ = 0, aloneHeard_ = 0;
+  // The loudest velocity of a click an onset was heard at, and whether
+  // onsets held back lie at one delay: a click nothing followed then tells
+  // nothing (see ClickPassed).
+  int LoudestHeard() const;
+  bool HeardInPart() const;
   // Onsets at clicks in a row while it is not known whether clicks are
   // heard: held back until the clicks after them tell whether they were the
   // clicks or claps (see OwnClick).

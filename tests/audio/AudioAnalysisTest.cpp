@@ -1672,22 +1672,26 @@ TEST_F(TClapFixture, ClapsOnMostClicksThroughALoudspeakerWithNoCountInAreFound) 
 // Soft clicks through a small loudspeaker in a noisy room (before the
 // loudspeaker the downbeat's peak 17 times the room's RMS, the others 11 or
 // 10 times: their tails, and their bins between their resonances, are the
-// room's noise), at delays from 40 to 155 ms, after a count-in or with none:
-// with nobody clapping no click is a clap; claps between the clicks are
-// each found.
+// room's noise; softer still, the downbeat 10 times and the others 6.4: the
+// others reach the microphone only now and then; the downbeat 7.5 times and
+// the others 4.8: only the downbeats do), at delays from 40 to 155 ms, after
+// a count-in or with none: with nobody clapping no click is a clap; claps
+// between the clicks are each found.
 TEST_F(TClapFixture, SoftClicksInANoisyRoomAreNoClaps) {
-  for (double other : {640.0, 600.0})
+  const std::pair<double, double> levels[] = {{1000.0, 640.0}, {1000.0, 600.0}, {600.0, 384.0}, {450.0, 288.0}};
+  for (const auto& [downbeat, other] : levels)
     for (int seed = 0; seed < 6; ++seed)
       for (bool countIn : {true, false}) {
         TMetronomeScene m;
         m.countIn = countIn;
         m.delay = 11025 * (40 + 23 * seed) / 1000;
         const int n = m.Due(TMetronomeScene::kClicks) + 11025 * 5 / 2;
-        const auto speaker = m.Speaker(n, 1000.0, other);
+        const auto speaker = m.Speaker(n, downbeat, other);
         auto x = Room(n, 60.0, unsigned(300 + seed));
         for (size_t i = 0; i < x.size(); ++i) x[i] += speaker[i];
         const std::string what = std::string(countIn ? "after a count-in" : "with no count-in") + ", delay " +
-                                 std::to_string(40 + 23 * seed) + " ms, clicks at " + std::to_string(int(other));
+                                 std::to_string(40 + 23 * seed) + " ms, clicks at " + std::to_string(int(downbeat)) +
+                                 " / " + std::to_string(int(other));
         FeedWithClicks(*this, x, m);
         EXPECT_TRUE(ev.claps.empty()) << what << ": " << ev.claps.size() << " clicks taken for claps";
         std::vector<double> onsets;
