@@ -167,11 +167,12 @@ constexpr int kStruckClapFrom = 4;
 // A sound on a learnt block's beat is judged once its first 13 ms are heard
 // (four windows).
 constexpr int kBlockJudgedFrom = 4;
-// The block is known once kBlocksLearnt were heard alone (each bin the
+// The block is known once kBlocksLearnt was heard alone (then each bin the
 // median of those remembered, up to four: one block's ringing noise, or a
-// clap's tail under it, weighs little); before its beat is known, one is
-// enough (see BeforeBlockBeat).
-constexpr int kBlocksLearnt = 2;
+// clap's tail under it, weighs little). Waiting for a second one alone let
+// a block with a clap 15 to 30 ms after its knock, on the beat already
+// known, be taken for the block and learnt, the clap with it.
+constexpr int kBlocksLearnt = 1;
 // A click's onset is the first sample where its change from sample to
 // sample comes within a third of its largest, with no kSharpGap samples
 // under that between it and the largest. A soft click in a noisy room (its
@@ -1569,7 +1570,7 @@ TClapDetector::TOnBlock TClapDetector::LearntBlock(IMicEvents& ev, bool struck) 
   TBlockAligned heard{};
   std::array<double, kBins> before{};
   const int windows = BlockSpectrum(SharpOnset(candidateOnset_), heard, before);
-  const bool judged = blockCount_ >= (early ? 1 : kBlocksLearnt) && windows >= kBlockJudgedFrom;
+  const bool judged = blockCount_ >= kBlocksLearnt && windows >= kBlockJudgedFrom;
   // Not yet known, a sound on the beat is what it was before (a new sound).
   if (!struck && !judged) return TOnBlock::No;
   if (judged) {

@@ -1628,6 +1628,34 @@ TEST_F(TClapFixture, AClapOnTheWoodBlocksFirstBeatsIsFound) {
   }
 }
 
+// The first block heard alone, then a clap 15 to 30 ms after the knock of
+// each of the next few: the first such clap gives the blocks' beat before a
+// second block was heard alone. Each later one is judged against the one
+// block heard (no clap is taken into the block as learnt), and found.
+TEST_F(TClapFixture, ClapsJustAfterTheWoodBlocksFirstKnocksAreFound) {
+  const int first = 4000, blocks = 10;
+  const int offsetsMs[] = {15, 22, 28, 18, 25};
+  for (int beatMs : {520, 600, 750}) {
+    const int beat = 11025 * beatMs / 1000;
+    std::vector<double> x(size_t(first + beat * (blocks + 1)), 0.0), onsets;
+    for (int b = 0; b < blocks; ++b) {
+      const int at = first + b * beat;
+      const auto block = micsignals::WoodBlock(unsigned(470 + b));
+      const double level = b % 4 == 0 ? 12000.0 : 9600.0;
+      for (size_t i = 0; i < block.size(); ++i) x[size_t(at) + i] += level * block[i];
+      if ((b >= 1 && b <= 3) || (b > 4 && b % 2 == 1))
+        onsets.push_back(AddClap(x, at + offsetsMs[b % 5] * 11025 / 1000, 12000.0, unsigned(490 + b)));
+    }
+    x = micsignals::Convolve(x, micsignals::ShapedRoom(3.6, 4.4, 2.6, 0.45, 471));
+    const auto room = Room(int(x.size()), 10.0, 472);
+    for (size_t i = 0; i < x.size(); ++i) x[i] += room[i];
+    FeedAfresh(x);
+    ASSERT_EQ(ev.claps.size(), onsets.size())
+        << "beat " << beatMs << ": " << ::testing::PrintToString(ev.claps) << " for " << ::testing::PrintToString(onsets);
+    for (size_t k = 0; k < onsets.size(); ++k) EXPECT_NEAR(ev.claps[k], onsets[k], 10.0) << "beat " << beatMs << ", clap " << k;
+  }
+}
+
 // A loud sound that has ended (a sung syllable, a struck chord let go) hides
 // no clap after it: claps 30 to 120 ms after its end, 14 dB under its
 // loudest, are each found.
