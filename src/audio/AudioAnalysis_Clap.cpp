@@ -224,6 +224,14 @@ constexpr double kRoomLevel = 8.0;
 // the second span.
 constexpr int kWordFrom = 617, kWordTo = 992, kWordStaysFrom = 1213, kWordStaysTo = 1599;
 constexpr double kWordOverBurst = 2.0;
+// Someone counting aloud says a word on every beat, each with a vowel
+// (a tonal sound, see kTonalGain), the slowest a beat in 2 s: a clap is
+// watched for the word only while a tonal sound was heard within
+// kVoiceAbout samples. In a quiet room, a noisy one or a live room's
+// reverberation (no tone) it is reported as soon as it is known, 41 to 90
+// ms after its onset rather than 145: a clap on a short last note still
+// reaches the exercise before the answer is graded.
+constexpr int64_t kVoiceAbout = 2 * kMicSampleRate;
 }  // namespace
 
 TClapDetector::TClapDetector() {
@@ -1010,11 +1018,16 @@ void TClapDetector::WatchForWord(IMicEvents& ev, bool finish) {
   PostClap(ev, watchTime_, watchStrength_);
 }
 
+bool TClapDetector::VoiceAbout() const {
+  // See kVoiceAbout.
+  return samplesIn_ - tonalHeardAt_ <= kVoiceAbout;
+}
+
 void TClapDetector::ClapFound(IMicEvents& ev) {
   // A clap away from the clicks waits behind the onsets held back at
   // clicks before it (claps are reported in order).
   WatchForWord(ev, true);
-  if (pendingCount_ == 0 && reach_ != rHeard) {
+  if (pendingCount_ == 0 && reach_ != rHeard && VoiceAbout()) {
     // A plosive's burst is told by the word after it (see kWordOverBurst).
     wordWatch_ = true;
     watchOnset_ = candidateOnset_;
@@ -1879,6 +1892,7 @@ void TClapDetector::FindClap(const int16_t* heard, int blockNo, int64_t timeMs, 
     tonal_ = !tonal_;
     tonalRun_ = 0;
   }
+  if (tonal_) tonalHeardAt_ = samplesIn_;
   if (tonal_ && !OwnClickSounding(timeMs)) block = whitened.data();
   spreadRemembered_ = block != heard;
   for (int half = 0; half < 2; ++half) {

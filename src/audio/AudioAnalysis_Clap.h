@@ -69,8 +69,10 @@
 // fallen, over three half blocks and as heard, under 0.6 of its loudest
 // while the sound that stays is over what the band held before. The clap is
 // reported, and what stays is the new sound. A clap away from the
-// program's clicks is reported once the band as heard 56 to 145 ms after
-// its onset is known: a sound that followed it at once, louder and staying
+// program's clicks, while a voice may be about (a tonal sound heard within
+// the last 2 s: someone counting aloud says a vowel on every beat), is
+// reported once the band as heard 56 to 145 ms after its onset is known
+// (with none about, at once): a sound that followed it at once, louder and staying
 // (over twice its loudest window, the vowel after a plosive's burst, as in
 // "two"), makes it no clap. A candidate whose sound, from 4 ms after its
 // onset on, lies in a few bins with hardly anything between them is a
@@ -495,6 +497,10 @@ class TClapDetector {
   // Whether the sound is tonal, and the blocks in a row that tell otherwise.
   bool tonal_ = false;
   int tonalRun_ = 0;
+  // The samples in when the sound was last tonal; a voice may be about
+  // (someone counting aloud) for a while after (see kVoiceAbout).
+  int64_t tonalHeardAt_ = INT64_MIN / 2;
+  bool VoiceAbout() const;
   // One of the program's clicks, heard through a loudspeaker, reaches the
   // microphone during the block ending at timeMs (or rings on in it).
   bool OwnClickSounding(int64_t timeMs) const;

@@ -1195,6 +1195,54 @@ TEST_F(TClapFixture, ClapsInAReverberantRoomAreEachFound) {
   }
 }
 
+// With no voice about (no tonal sound lately), nothing waits on a word
+// after a clap: it reaches the exercise as soon as it is known, so that one
+// on a short last note is in before the answer is graded. Each clap is
+// reported within `within` samples fed after its onset: in a quiet room and
+// a noisy one once it has died away (four blocks), in a live room once its
+// sound has fallen on (eight).
+TEST_F(TClapFixture, ClapsWithNoVoiceAboutAreReportedPromptly) {
+  struct TCase {
+    const char* what;
+    double room, peak, rt60, drr;
+    int within;
+  };
+  const TCase cases[] = {
+      {"quiet room", 10.0, 12000.0, 0.0, 0.0, 512},
+      {"noisy room", 1000.0, 30000.0, 0.0, 0.0, 512},
+      {"live room, RT60 0.5 s", 20.0, 12000.0, 0.5, 0.0, 1024},
+      {"live room, RT60 1 s, reverb 6 dB louder", 20.0, 12000.0, 1.0, -6.0, 1024},
+  };
+  for (const TCase& c : cases) {
+    std::vector<double> claps(size_t(11025 * 4), 0.0);
+    std::vector<int> onsets;
+    int at = 7000;
+    for (int gapMs : {300, 450, 130, 600, 200, 350, 160}) {
+      onsets.push_back(at);
+      AddClap(claps, at, c.peak, unsigned(at));
+      at += gapMs * 11025 / 1000;
+    }
+    auto x = c.rt60 > 0.0 ? micsignals::Convolve(claps, micsignals::RoomResponse(c.rt60, c.drr, 60)) : claps;
+    const auto room = Room(int(x.size()), c.room, 61);
+    for (size_t i = 0; i < x.size(); ++i) x[i] += room[i];
+    fed = 0;
+    SetUp();
+    ev.claps.clear();
+    // Fed block by block: the samples fed when each clap came.
+    std::vector<int64_t> reportedAt;
+    const size_t blocks = x.size() / 128;
+    for (size_t b = 0; b < blocks; ++b) {
+      Feed(std::vector<double>(x.begin() + long(128 * b), x.begin() + long(128 * (b + 1))));
+      while (reportedAt.size() < ev.claps.size()) reportedAt.push_back(fed);
+    }
+    ASSERT_EQ(ev.claps.size(), onsets.size()) << c.what;
+    for (size_t k = 0; k < onsets.size(); ++k) {
+      EXPECT_NEAR(ev.claps[k], onsets[k] * 1000.0 / 11025, 6.0) << c.what << ", clap " << k;
+      EXPECT_LE(reportedAt[k] - onsets[k], c.within) << c.what << ", clap " << k;
+    }
+  }
+}
+
 // Claps after a chord is struck or a sung note rises, 12 dB under the
 // claps' peak: the chord or note is no clap, and claps from 100 ms after its
 // start on, 150 ms or more apart, are each found.
