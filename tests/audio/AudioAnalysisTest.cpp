@@ -88,8 +88,8 @@ TEST(PitchFreqToMidi, Examples) {
     double concert, f;
     int note, cents;
   } cases[] = {
-      {440, 440.0, 69, 0}, {440, 452.0, 69, 46}, {440, 430.0, 69, -40}, {440, 9.0, 0, 0},
-      {440, 12500.0, 0, 0}, {440, 9.01, 2, -32}, {430, 430.0, 69, 0},   {440, 261.63, 60, 0},
+      {440, 440.0, 69, 0},  {440, 452.0, 69, 46}, {440, 430.0, 69, -40}, {440, 9.0, 0, 0},
+      {440, 12500.0, 0, 0}, {440, 9.01, 2, -32},  {430, 430.0, 69, 0},   {440, 261.63, 60, 0},
   };
   TPitchDetector p;
   for (const auto& c : cases) {
@@ -109,7 +109,8 @@ TEST(PitchWeights, NormalisedSetsAndZeroSum) {
   struct Set {
     int config;
     std::array<double, 4> w;
-  } sets[] = {{0, {1.0, 0.7, 0.4, 0.15}}, {1, {1.0, 0.1, 0.85, 0.0}}, {2, {0.5, 1.0, 0.3, 0.7}}, {7, {1.0, 0.7, 0.4, 0.15}}};
+  } sets[] = {
+      {0, {1.0, 0.7, 0.4, 0.15}}, {1, {1.0, 0.1, 0.85, 0.0}}, {2, {0.5, 1.0, 0.3, 0.7}}, {7, {1.0, 0.7, 0.4, 0.15}}};
   for (const auto& s : sets) {
     p.SetHarmonicsConfig(s.config);
     const double sum = s.w[0] + s.w[1] + s.w[2] + s.w[3];
@@ -191,7 +192,7 @@ TEST(PitchDetection, RightNoteAndCentsOnMadeSignalsWithNoise) {
 // (B = 0: harmonic; stiff strings are sharp in their upper partials), plus
 // white noise 20 dB below the tone.
 std::vector<int16_t> PartialTone(double f0, double stiffness, const std::vector<double>& amps, int count,
-                                unsigned seed) {
+                                 unsigned seed) {
   std::vector<double> x(static_cast<size_t>(count));
   double power = 0.0;
   for (int i = 0; i < count; ++i) {
@@ -742,7 +743,9 @@ TEST(PitchDetection, VibratoIsPartialsMovingTogetherAndTurningBack) {
     return p.Vibrato(hz / binHz);
   };
   const double a4 = 440.0, b3 = MidiToHz(59);
-  const auto held = measure(tone(a4, [](int) { return 0.0; }, 1), a4);
+  const auto held = measure(tone(
+                                a4, [](int) { return 0.0; }, 1),
+                            a4);
   EXPECT_LT(held.swing, 10.0);
   EXPECT_NEAR(1200.0 * std::log2(held.centre * binHz / a4), 0.0, 1.0);
   // A slow vibrato (5 a second) is seen for less than a cycle, a fast one
@@ -753,7 +756,11 @@ TEST(PitchDetection, VibratoIsPartialsMovingTogetherAndTurningBack) {
       EXPECT_GE(v.swing, 100.0) << rate << " " << startPhase;
       EXPECT_NEAR(1200.0 * std::log2(v.centre * binHz / b3), 0.0, 30.0) << rate << " " << startPhase;
     }
-  EXPECT_EQ(measure(tone(a4, [&](int i) { return -100.0 + 200.0 * i / n; }, 3), a4).swing, 0.0);
+  EXPECT_EQ(measure(tone(
+                        a4, [&](int i) { return -100.0 + 200.0 * i / n; }, 3),
+                    a4)
+                .swing,
+            0.0);
 }
 
 // Mains hum (50 or 60 Hz with its harmonics, steady) is no note, however
@@ -771,7 +778,8 @@ TEST(PitchDetection, HumIsNoNoteAndAVoiceOverItIsNamed) {
       for (double db : {-40.0, -20.0, -6.0}) {
         std::vector<double> x(hum);
         for (double& v : x) v *= micsignals::DbToAmp(db);
-        for (int note : notesOf(x)) EXPECT_EQ(note, 0) << mains << " Hz hum at " << db << " dBFS, hr " << highResolution;
+        for (int note : notesOf(x))
+          EXPECT_EQ(note, 0) << mains << " Hz hum at " << db << " dBFS, hr " << highResolution;
       }
       // A voice whose partials come near the hum's lines (D3: 147 Hz, the
       // hum's third 150 Hz) loses a frame now and then; no frame names a
@@ -1035,9 +1043,8 @@ TEST_F(TClapFixture, AClapSoonAfterTheMicrophoneStartsIsFound) {
     const char* what;
     double clapMs;
     bool tone;
-  } cases[] = {{"quiet room, 50 ms", 50, false},  {"quiet room, 80 ms", 80, false},
-               {"quiet room, 120 ms", 120, false}, {"held tone, 60 ms", 60, true},
-               {"held tone, 100 ms", 100, true},   {"held tone, 140 ms", 140, true}};
+  } cases[] = {{"quiet room, 50 ms", 50, false}, {"quiet room, 80 ms", 80, false}, {"quiet room, 120 ms", 120, false},
+               {"held tone, 60 ms", 60, true},   {"held tone, 100 ms", 100, true}, {"held tone, 140 ms", 140, true}};
   for (const TCase& c : cases) {
     const int n = 11025;
     auto x = Room(n, 20.0, 31);
@@ -1085,10 +1092,10 @@ TEST_F(TClapFixture, ClapsUnderAToneBeatingSlowlyAgainstTheHalfBlocksAreFound) {
     const auto x = micsignals::ClapsOverTone(claps, peak, tone);
     FeedAfresh(x);
     ASSERT_EQ(ev.claps.size(), onsets.size()) << "note " << note;
-    for (size_t i = 0; i < onsets.size(); ++i) EXPECT_NEAR(ev.claps[i], onsets[i], 10.0) << "note " << note << ", clap " << i;
+    for (size_t i = 0; i < onsets.size(); ++i)
+      EXPECT_NEAR(ev.claps[i], onsets[i], 10.0) << "note " << note << ", clap " << i;
   }
 }
-
 
 // Claps as students clap them, one right after another (sixteenths at 150
 // bpm are 100 ms apart) and soft claps right after loud ones (an accented
@@ -1157,8 +1164,10 @@ TEST_F(TClapFixture, SoftClapsAfterLoudOnesThroughAGainControlAreFound) {
     int held = 0;
     for (int i = 0; i < int(x.size()); ++i) {
       if (next < louds.size() && i == louds[next] + 22) gain = pulled, held = 11025 * 3 / 10, ++next;
-      if (held > 0) --held;
-      else gain = std::min(most, gain * up);
+      if (held > 0)
+        --held;
+      else
+        gain = std::min(most, gain * up);
       x[size_t(i)] *= gain;
     }
     d.ResetMeasure();
@@ -1289,7 +1298,8 @@ TEST_F(TClapFixture, ClapsOverAPianoPlayingAreFoundAndItsNotesAreNoClaps) {
     }
     FeedAfresh(x);
     ASSERT_EQ(ev.claps.size(), onsets.size()) << "seed " << seed;
-    for (size_t k = 0; k < onsets.size(); ++k) EXPECT_NEAR(ev.claps[k], onsets[k], 3.0) << "seed " << seed << ", clap " << k;
+    for (size_t k = 0; k < onsets.size(); ++k)
+      EXPECT_NEAR(ev.claps[k], onsets[k], 3.0) << "seed " << seed << ", clap " << k;
   }
 }
 
@@ -1312,7 +1322,8 @@ TEST_F(TClapFixture, AClapOverALoudPianoPlayingIsFound) {
     FeedAfresh(x);
     ASSERT_EQ(ev.claps.size(), onsets.size())
         << "seed " << seed << ": " << ::testing::PrintToString(ev.claps) << " for " << ::testing::PrintToString(onsets);
-    for (size_t k = 0; k < onsets.size(); ++k) EXPECT_NEAR(ev.claps[k], onsets[k], 10.0) << "seed " << seed << ", clap " << k;
+    for (size_t k = 0; k < onsets.size(); ++k)
+      EXPECT_NEAR(ev.claps[k], onsets[k], 10.0) << "seed " << seed << ", clap " << k;
   }
 }
 
@@ -1329,11 +1340,13 @@ TEST_F(TClapFixture, AClapSoonAfterAPianoStrikeIsFound) {
     for (size_t i = 0; i < x.size(); ++i) x[i] += 3000.0 * piano[i];
     std::vector<double> onsets;
     for (size_t s = 1, k = 0; s + 1 < strikes.size(); s += 2, ++k)
-      onsets.push_back(AddClap(x, strikes[s] + afterMs[(k + seed) % 6] * 11025 / 1000, 12000.0, seed * 100 + unsigned(s)));
+      onsets.push_back(
+          AddClap(x, strikes[s] + afterMs[(k + seed) % 6] * 11025 / 1000, 12000.0, seed * 100 + unsigned(s)));
     FeedAfresh(x);
     ASSERT_EQ(ev.claps.size(), onsets.size())
         << "seed " << seed << ": " << ::testing::PrintToString(ev.claps) << " for " << ::testing::PrintToString(onsets);
-    for (size_t k = 0; k < onsets.size(); ++k) EXPECT_NEAR(ev.claps[k], onsets[k], 3.0) << "seed " << seed << ", clap " << k;
+    for (size_t k = 0; k < onsets.size(); ++k)
+      EXPECT_NEAR(ev.claps[k], onsets[k], 3.0) << "seed " << seed << ", clap " << k;
   }
 }
 
@@ -1366,7 +1379,8 @@ TEST_F(TClapFixture, ClapsOverASungLineInALiveRoomAreFound) {
     for (size_t i = 0; i < x.size(); ++i) x[i] += claps[i];
     FeedAfresh(x);
     ASSERT_EQ(ev.claps.size(), onsets.size()) << "seed " << seed;
-    for (size_t k = 0; k < onsets.size(); ++k) EXPECT_NEAR(ev.claps[k], onsets[k], 6.0) << "seed " << seed << ", clap " << k;
+    for (size_t k = 0; k < onsets.size(); ++k)
+      EXPECT_NEAR(ev.claps[k], onsets[k], 6.0) << "seed " << seed << ", clap " << k;
   }
 }
 
@@ -1415,7 +1429,7 @@ TEST_F(TClapFixture, TheMetronomesClicksThroughALoudspeakerAreNoClaps) {
   }
   std::sort(onsets.begin(), onsets.end());
   feed(x);
-  ASSERT_EQ(ev.claps.size(), onsets.size()) ;
+  ASSERT_EQ(ev.claps.size(), onsets.size());
   for (size_t k = 0; k < onsets.size(); ++k) EXPECT_NEAR(ev.claps[k], onsets[k], 10.0) << "clap " << k;
 }
 
@@ -1541,7 +1555,8 @@ TEST_F(TClapFixture, AClapJustAfterALearntClickThroughALoudspeakerIsFound) {
     std::vector<double> onsets;
     const int late[] = {10, 14, 18, 12, 16, 11, 17, 13, 15};
     for (int k = 4, j = 0; k < TMetronomeScene::kClicks; ++k)
-      if (k % 4 != 3) onsets.push_back(AddClap(x, m.Heard(k) + late[j++ % 9] * 11025 / 1000, 12000.0, unsigned(k + 140)));
+      if (k % 4 != 3)
+        onsets.push_back(AddClap(x, m.Heard(k) + late[j++ % 9] * 11025 / 1000, 12000.0, unsigned(k + 140)));
     FeedWithClicks(*this, x, m);
     const char* what = countIn ? "after a count-in" : "with no count-in";
     ASSERT_EQ(ev.claps.size(), onsets.size())
@@ -1587,9 +1602,10 @@ TEST_F(TClapFixture, AWoodBlockIsNoClapAndHidesNoClapAfterIt) {
     const auto room = Room(int(x.size()), 10.0, 72);
     for (size_t i = 0; i < x.size(); ++i) x[i] += room[i];
     FeedAfresh(x);
-    ASSERT_EQ(ev.claps.size(), onsets.size())
-        << "claps at " << clapPeak << ": " << ::testing::PrintToString(ev.claps) << " for " << ::testing::PrintToString(onsets);
-    for (size_t k = 0; k < onsets.size(); ++k) EXPECT_NEAR(ev.claps[k], onsets[k], 6.0) << "claps at " << clapPeak << ", clap " << k;
+    ASSERT_EQ(ev.claps.size(), onsets.size()) << "claps at " << clapPeak << ": " << ::testing::PrintToString(ev.claps)
+                                              << " for " << ::testing::PrintToString(onsets);
+    for (size_t k = 0; k < onsets.size(); ++k)
+      EXPECT_NEAR(ev.claps[k], onsets[k], 6.0) << "claps at " << clapPeak << ", clap " << k;
   }
 }
 
@@ -1641,67 +1657,57 @@ TEST_F(TClapFixture, ALoudClapSoonAfterALearntWoodBlocksKnockIsFound) {
     for (size_t i = 0; i < x.size(); ++i) x[i] += room[i];
     FeedAfresh(x);
     ASSERT_EQ(ev.claps.size(), onsets.size())
-        << "blocks at " << blockLevel << ": " << ::testing::PrintToString(ev.claps) << " for " << ::testing::PrintToString(onsets);
+        << "blocks at " << blockLevel << ": " << ::testing::PrintToString(ev.claps) << " for "
+        << ::testing::PrintToString(onsets);
     for (size_t k = 0; k < onsets.size(); ++k)
       EXPECT_NEAR(ev.claps[k], onsets[k], 10.0) << "blocks at " << blockLevel << ", clap " << k;
   }
 }
 
-// The first block heard alone, a clap on each of the next few (before two
-// were heard alone one after the other, so that their beat is not yet
-// known), from 20 ms before the knock to 10 ms after: each clap is found,
-// judged against the one block heard, and no block is a clap.
-TEST_F(TClapFixture, AClapOnTheWoodBlocksFirstBeatsIsFound) {
+// Another metronome's wood block, ten knocks `beatMs` apart (the downbeat
+// louder), the first heard alone; a clap on the second to the fourth knock
+// and on every other one after, `offsetsMs[b % 5]` from the knock; in a
+// room of 0.45 s. Each clap must be found within 10 ms and no block be one.
+void ExpectClapsOnTheWoodBlocksFirstBeats(TClapFixture& f, const int (&offsetsMs)[5],
+                                          std::initializer_list<int> beatsMs, unsigned seed) {
   const int first = 4000, blocks = 10;
-  const int offsetsMs[] = {-20, 0, -10, 10, -15};
-  for (int beatMs : {480, 700}) {
+  for (int beatMs : beatsMs) {
     const int beat = 11025 * beatMs / 1000;
     std::vector<double> x(size_t(first + beat * (blocks + 1)), 0.0), onsets;
     for (int b = 0; b < blocks; ++b) {
       const int at = first + b * beat;
-      const auto block = micsignals::WoodBlock(unsigned(270 + b));
+      const auto block = micsignals::WoodBlock(seed + unsigned(b));
       const double level = b % 4 == 0 ? 12000.0 : 9600.0;
       for (size_t i = 0; i < block.size(); ++i) x[size_t(at) + i] += level * block[i];
-      // A clap on the second to the fourth block, and on every other one after.
       if ((b >= 1 && b <= 3) || (b > 4 && b % 2 == 1))
-        onsets.push_back(AddClap(x, at + offsetsMs[b % 5] * 11025 / 1000, 12000.0, unsigned(290 + b)));
+        onsets.push_back(
+            TClapFixture::AddClap(x, at + offsetsMs[b % 5] * 11025 / 1000, 12000.0, seed + 20 + unsigned(b)));
     }
-    x = micsignals::Convolve(x, micsignals::ShapedRoom(3.6, 4.4, 2.6, 0.45, 271));
-    const auto room = Room(int(x.size()), 10.0, 272);
+    x = micsignals::Convolve(x, micsignals::ShapedRoom(3.6, 4.4, 2.6, 0.45, seed + 1));
+    const auto room = TClapFixture::Room(int(x.size()), 10.0, seed + 2);
     for (size_t i = 0; i < x.size(); ++i) x[i] += room[i];
-    FeedAfresh(x);
-    ASSERT_EQ(ev.claps.size(), onsets.size())
-        << "beat " << beatMs << ": " << ::testing::PrintToString(ev.claps) << " for " << ::testing::PrintToString(onsets);
-    for (size_t k = 0; k < onsets.size(); ++k) EXPECT_NEAR(ev.claps[k], onsets[k], 10.0) << "beat " << beatMs << ", clap " << k;
+    f.FeedAfresh(x);
+    ASSERT_EQ(f.ev.claps.size(), onsets.size()) << "beat " << beatMs << ": " << ::testing::PrintToString(f.ev.claps)
+                                                << " for " << ::testing::PrintToString(onsets);
+    for (size_t k = 0; k < onsets.size(); ++k)
+      EXPECT_NEAR(f.ev.claps[k], onsets[k], 10.0) << "beat " << beatMs << ", clap " << k;
   }
 }
 
-// The first block heard alone, then a clap 15 to 30 ms after the knock of
-// each of the next few: the first such clap gives the blocks' beat before a
-// second block was heard alone. Each later one is judged against the one
-// block heard (no clap is taken into the block as learnt), and found.
+// Claps from 20 ms before the knock to 10 ms after, before two blocks were
+// heard alone one after the other (their beat not yet known): each is
+// judged against the one block heard.
+TEST_F(TClapFixture, AClapOnTheWoodBlocksFirstBeatsIsFound) {
+  const int offsetsMs[] = {-20, 0, -10, 10, -15};
+  ExpectClapsOnTheWoodBlocksFirstBeats(*this, offsetsMs, {480, 700}, 270);
+}
+
+// Claps 15 to 30 ms after the knock: the first such clap gives the blocks'
+// beat before a second block was heard alone. Each later one is judged
+// against the one block heard (no clap is taken into the block as learnt).
 TEST_F(TClapFixture, ClapsJustAfterTheWoodBlocksFirstKnocksAreFound) {
-  const int first = 4000, blocks = 10;
   const int offsetsMs[] = {15, 22, 28, 18, 25};
-  for (int beatMs : {520, 600, 750}) {
-    const int beat = 11025 * beatMs / 1000;
-    std::vector<double> x(size_t(first + beat * (blocks + 1)), 0.0), onsets;
-    for (int b = 0; b < blocks; ++b) {
-      const int at = first + b * beat;
-      const auto block = micsignals::WoodBlock(unsigned(470 + b));
-      const double level = b % 4 == 0 ? 12000.0 : 9600.0;
-      for (size_t i = 0; i < block.size(); ++i) x[size_t(at) + i] += level * block[i];
-      if ((b >= 1 && b <= 3) || (b > 4 && b % 2 == 1))
-        onsets.push_back(AddClap(x, at + offsetsMs[b % 5] * 11025 / 1000, 12000.0, unsigned(490 + b)));
-    }
-    x = micsignals::Convolve(x, micsignals::ShapedRoom(3.6, 4.4, 2.6, 0.45, 471));
-    const auto room = Room(int(x.size()), 10.0, 472);
-    for (size_t i = 0; i < x.size(); ++i) x[i] += room[i];
-    FeedAfresh(x);
-    ASSERT_EQ(ev.claps.size(), onsets.size())
-        << "beat " << beatMs << ": " << ::testing::PrintToString(ev.claps) << " for " << ::testing::PrintToString(onsets);
-    for (size_t k = 0; k < onsets.size(); ++k) EXPECT_NEAR(ev.claps[k], onsets[k], 10.0) << "beat " << beatMs << ", clap " << k;
-  }
+  ExpectClapsOnTheWoodBlocksFirstBeats(*this, offsetsMs, {520, 600, 750}, 470);
 }
 
 // A loud sound that has ended (a sung syllable, a struck chord let go) hides
@@ -1736,7 +1742,8 @@ TEST_F(TClapFixture, ClapsOnMostClicksThroughALoudspeakerWithNoCountInAreFound) 
   std::vector<double> onsets;
   const int offsets[] = {0, 5, -6, 8, -3, 3, -8, 6};
   for (int k = 0, j = 0; k < TMetronomeScene::kClicks; ++k) {
-    if (k % 4 != 3) onsets.push_back(AddClap(x, m.Heard(k) + offsets[j++ % 8] * 11025 / 1000, 12000.0, unsigned(k + 90)));
+    if (k % 4 != 3)
+      onsets.push_back(AddClap(x, m.Heard(k) + offsets[j++ % 8] * 11025 / 1000, 12000.0, unsigned(k + 90)));
     if (k % 4 == 1) onsets.push_back(AddClap(x, m.Heard(k) + TMetronomeScene::kBeat / 2, 12000.0, unsigned(k + 120)));
   }
   std::sort(onsets.begin(), onsets.end());
@@ -1772,7 +1779,8 @@ TEST_F(TClapFixture, SoftClicksInANoisyRoomAreNoClaps) {
         EXPECT_TRUE(ev.claps.empty()) << what << ": " << ev.claps.size() << " clicks taken for claps";
         std::vector<double> onsets;
         for (int k = countIn ? 4 : 0; k < TMetronomeScene::kClicks; ++k)
-          if (k % 4 != 3) onsets.push_back(AddClap(x, m.Heard(k) + TMetronomeScene::kBeat / 2, 6000.0, unsigned(k + 310)));
+          if (k % 4 != 3)
+            onsets.push_back(AddClap(x, m.Heard(k) + TMetronomeScene::kBeat / 2, 6000.0, unsigned(k + 310)));
         FeedWithClicks(*this, x, m);
         EXPECT_EQ(ev.claps.size(), onsets.size())
             << what << ": " << ::testing::PrintToString(ev.claps) << " for " << ::testing::PrintToString(onsets);
@@ -1798,14 +1806,15 @@ TEST_F(TClapFixture, ASoftClicksTailInTheRoomsNoiseIsNoClap) {
     const auto speaker = m.Speaker(n, click, click * 0.67);
     auto x = Room(n, micsignals::DbToAmp(-60.0), unsigned(420 + s));
     for (size_t i = 0; i < x.size(); ++i) x[i] += speaker[i];
-    const std::string what =
-        std::string(m.countIn ? "after a count-in" : "with no count-in") + ", delay " + std::to_string(60 + 7 * s) + " ms";
+    const std::string what = std::string(m.countIn ? "after a count-in" : "with no count-in") + ", delay " +
+                             std::to_string(60 + 7 * s) + " ms";
     FeedWithClicks(*this, x, m);
     EXPECT_TRUE(ev.claps.empty()) << what << ": " << ::testing::PrintToString(ev.claps);
     std::vector<double> onsets;
     const int late[] = {10, 14, 18, 12, 16, 11, 17, 13, 15};
     for (int k = 4, j = 0; k < TMetronomeScene::kClicks; ++k)
-      if (k % 4 != 3) onsets.push_back(AddClap(x, m.Heard(k) + late[j++ % 9] * 11025 / 1000, 2.0 * click, unsigned(k + 160 + s)));
+      if (k % 4 != 3)
+        onsets.push_back(AddClap(x, m.Heard(k) + late[j++ % 9] * 11025 / 1000, 2.0 * click, unsigned(k + 160 + s)));
     FeedWithClicks(*this, x, m);
     EXPECT_EQ(ev.claps.size(), onsets.size())
         << what << ": " << ::testing::PrintToString(ev.claps) << " for " << ::testing::PrintToString(onsets);
@@ -1827,15 +1836,16 @@ TEST_F(TClapFixture, APlosiveOpeningAWordIsNoClap) {
     auto x = micsignals::CountingVoice(first + beat * (words + 1), beats, high, 76);
     for (double& v : x) v *= 4000.0;
     std::vector<double> onsets;
-    for (int b = 0; b < words; b += 3) onsets.push_back(AddClap(x, beats[size_t(b)] + beat * 80 / 100, 12000.0, unsigned(77 + b)));
+    for (int b = 0; b < words; b += 3)
+      onsets.push_back(AddClap(x, beats[size_t(b)] + beat * 80 / 100, 12000.0, unsigned(77 + b)));
     onsets.push_back(AddClap(x, beats[5] - 11025 * 60 / 1000, 12000.0, 90));
     std::sort(onsets.begin(), onsets.end());
     const auto room = Room(int(x.size()), 10.0, 79);
     for (size_t i = 0; i < x.size(); ++i) x[i] += room[i];
     FeedAfresh(x);
-    ASSERT_EQ(ev.claps.size(), onsets.size()) << (high ? "high" : "low") << " voice: "
-                                              << ::testing::PrintToString(ev.claps) << " for "
-                                              << ::testing::PrintToString(onsets);
+    ASSERT_EQ(ev.claps.size(), onsets.size())
+        << (high ? "high" : "low") << " voice: " << ::testing::PrintToString(ev.claps) << " for "
+        << ::testing::PrintToString(onsets);
     for (size_t k = 0; k < onsets.size(); ++k) EXPECT_NEAR(ev.claps[k], onsets[k], 6.0) << "clap " << k;
   }
 }
@@ -1858,9 +1868,9 @@ TEST_F(TClapFixture, ClapsOnTheOnsetsOfCountedWordsAreFound) {
     const auto room = Room(int(x.size()), 10.0, 83);
     for (size_t i = 0; i < x.size(); ++i) x[i] += room[i];
     FeedAfresh(x);
-    ASSERT_EQ(ev.claps.size(), onsets.size()) << (high ? "high" : "low") << " voice: "
-                                              << ::testing::PrintToString(ev.claps) << " for "
-                                              << ::testing::PrintToString(onsets);
+    ASSERT_EQ(ev.claps.size(), onsets.size())
+        << (high ? "high" : "low") << " voice: " << ::testing::PrintToString(ev.claps) << " for "
+        << ::testing::PrintToString(onsets);
     for (size_t k = 0; k < onsets.size(); ++k) EXPECT_NEAR(ev.claps[k], onsets[k], 6.0) << "clap " << k;
   }
 }
