@@ -1472,6 +1472,23 @@ void FeedWithClicks(TClapFixture& f, const std::vector<double>& x, const TMetron
   }
 }
 
+// Fed with the scene's clicks told: x alone, nobody clapping, makes no
+// clap; then with the claps `addClaps(x)` puts into it (returning their
+// onsets), each is found once within `tolerance` ms.
+template <class AddClaps>
+void ExpectNoClickIsAClapAndEachClapFound(TClapFixture& f, const TMetronomeScene& m, std::vector<double> x,
+                                          const std::string& what, AddClaps addClaps, double tolerance) {
+  FeedWithClicks(f, x, m);
+  EXPECT_TRUE(f.ev.claps.empty()) << what << ": " << f.ev.claps.size() << " clicks taken for claps "
+                                  << ::testing::PrintToString(f.ev.claps);
+  const std::vector<double> onsets = addClaps(x);
+  FeedWithClicks(f, x, m);
+  EXPECT_EQ(f.ev.claps.size(), onsets.size())
+      << what << ": " << ::testing::PrintToString(f.ev.claps) << " for " << ::testing::PrintToString(onsets);
+  for (size_t k = 0; k < std::min(onsets.size(), f.ev.claps.size()); ++k)
+    EXPECT_NEAR(f.ev.claps[k], onsets[k], tolerance) << what << ", clap " << k;
+}
+
 // Through headphones the clicks are told but never reach the microphone:
 // claps on every beat from the first click on (a little early or late, as
 // people clap) and on some half beats are each found once, on time, after a
@@ -1505,18 +1522,20 @@ TEST_F(TClapFixture, AClapOnAClickThroughALoudspeakerIsFound) {
     const auto speaker = m.Speaker(n, 12000.0);
     auto x = Room(n, 20.0, 71);
     for (size_t i = 0; i < x.size(); ++i) x[i] += speaker[i];
-    const char* what = countIn ? "after a count-in" : "with no count-in";
-    FeedWithClicks(*this, x, m);
-    EXPECT_TRUE(ev.claps.empty()) << what << ": " << ev.claps.size() << " clicks taken for claps";
-    std::vector<double> onsets;
-    const int offsets[] = {0, -10, 6, -4, 10, -7};
-    for (int k = 4, j = 0; k < TMetronomeScene::kClicks; ++k) {
-      if (k % 4 != 3) onsets.push_back(AddClap(x, m.Heard(k) + offsets[j++ % 6] * 11025 / 1000, 12000.0, unsigned(k)));
-      if (k % 2 == 1) onsets.push_back(AddClap(x, m.Heard(k) + TMetronomeScene::kBeat / 2, 12000.0, unsigned(k + 50)));
-    }
-    FeedWithClicks(*this, x, m);
-    ASSERT_EQ(ev.claps.size(), onsets.size()) << what;
-    for (size_t k = 0; k < onsets.size(); ++k) EXPECT_NEAR(ev.claps[k], onsets[k], 6.0) << what << ", clap " << k;
+    ExpectNoClickIsAClapAndEachClapFound(
+        *this, m, x, countIn ? "after a count-in" : "with no count-in",
+        [&m](std::vector<double>& y) {
+          std::vector<double> onsets;
+          const int offsets[] = {0, -10, 6, -4, 10, -7};
+          for (int k = 4, j = 0; k < TMetronomeScene::kClicks; ++k) {
+            if (k % 4 != 3)
+              onsets.push_back(AddClap(y, m.Heard(k) + offsets[j++ % 6] * 11025 / 1000, 12000.0, unsigned(k)));
+            if (k % 2 == 1)
+              onsets.push_back(AddClap(y, m.Heard(k) + TMetronomeScene::kBeat / 2, 12000.0, unsigned(k + 50)));
+          }
+          return onsets;
+        },
+        6.0);
   }
 }
 
@@ -1775,17 +1794,16 @@ TEST_F(TClapFixture, SoftClicksInANoisyRoomAreNoClaps) {
         const std::string what = std::string(countIn ? "after a count-in" : "with no count-in") + ", delay " +
                                  std::to_string(40 + 23 * seed) + " ms, clicks at " + std::to_string(int(downbeat)) +
                                  " / " + std::to_string(int(other));
-        FeedWithClicks(*this, x, m);
-        EXPECT_TRUE(ev.claps.empty()) << what << ": " << ev.claps.size() << " clicks taken for claps";
-        std::vector<double> onsets;
-        for (int k = countIn ? 4 : 0; k < TMetronomeScene::kClicks; ++k)
-          if (k % 4 != 3)
-            onsets.push_back(AddClap(x, m.Heard(k) + TMetronomeScene::kBeat / 2, 6000.0, unsigned(k + 310)));
-        FeedWithClicks(*this, x, m);
-        EXPECT_EQ(ev.claps.size(), onsets.size())
-            << what << ": " << ::testing::PrintToString(ev.claps) << " for " << ::testing::PrintToString(onsets);
-        for (size_t k = 0; k < std::min(onsets.size(), ev.claps.size()); ++k)
-          EXPECT_NEAR(ev.claps[k], onsets[k], 3.0) << what << ", clap " << k;
+        ExpectNoClickIsAClapAndEachClapFound(
+            *this, m, x, what,
+            [&m, countIn](std::vector<double>& y) {
+              std::vector<double> onsets;
+              for (int k = countIn ? 4 : 0; k < TMetronomeScene::kClicks; ++k)
+                if (k % 4 != 3)
+                  onsets.push_back(AddClap(y, m.Heard(k) + TMetronomeScene::kBeat / 2, 6000.0, unsigned(k + 310)));
+              return onsets;
+            },
+            3.0);
       }
 }
 
@@ -1808,18 +1826,18 @@ TEST_F(TClapFixture, ASoftClicksTailInTheRoomsNoiseIsNoClap) {
     for (size_t i = 0; i < x.size(); ++i) x[i] += speaker[i];
     const std::string what = std::string(m.countIn ? "after a count-in" : "with no count-in") + ", delay " +
                              std::to_string(60 + 7 * s) + " ms";
-    FeedWithClicks(*this, x, m);
-    EXPECT_TRUE(ev.claps.empty()) << what << ": " << ::testing::PrintToString(ev.claps);
-    std::vector<double> onsets;
-    const int late[] = {10, 14, 18, 12, 16, 11, 17, 13, 15};
-    for (int k = 4, j = 0; k < TMetronomeScene::kClicks; ++k)
-      if (k % 4 != 3)
-        onsets.push_back(AddClap(x, m.Heard(k) + late[j++ % 9] * 11025 / 1000, 2.0 * click, unsigned(k + 160 + s)));
-    FeedWithClicks(*this, x, m);
-    EXPECT_EQ(ev.claps.size(), onsets.size())
-        << what << ": " << ::testing::PrintToString(ev.claps) << " for " << ::testing::PrintToString(onsets);
-    for (size_t k = 0; k < std::min(onsets.size(), ev.claps.size()); ++k)
-      EXPECT_NEAR(ev.claps[k], onsets[k], 10.0) << what << ", clap " << k;
+    ExpectNoClickIsAClapAndEachClapFound(
+        *this, m, x, what,
+        [&m, click, s](std::vector<double>& y) {
+          std::vector<double> onsets;
+          const int late[] = {10, 14, 18, 12, 16, 11, 17, 13, 15};
+          for (int k = 4, j = 0; k < TMetronomeScene::kClicks; ++k)
+            if (k % 4 != 3)
+              onsets.push_back(
+                  AddClap(y, m.Heard(k) + late[j++ % 9] * 11025 / 1000, 2.0 * click, unsigned(k + 160 + s)));
+          return onsets;
+        },
+        10.0);
   }
 }
 
