@@ -884,6 +884,20 @@ struct TClapFixture : ::testing::Test {
     }
     return at * 1000.0 / 11025;
   }
+  // A piano played (notes and chords, PianoPlaying) at `level` in a quiet
+  // room; the strikes' samples in `strikes`.
+  static std::vector<double> PianoInRoom(int n, double level, unsigned seed, std::vector<int>& strikes) {
+    const auto piano = micsignals::PianoPlaying(n, 50, 76, seed, strikes);
+    auto x = Room(n, 10.0, seed + 1);
+    for (size_t i = 0; i < x.size(); ++i) x[i] += level * piano[i];
+    return x;
+  }
+  // The claps reported are those at `onsets` (ms), each within `tolerance`.
+  void ExpectClapsAt(const std::vector<double>& onsets, double tolerance, const std::string& what) {
+    ASSERT_EQ(ev.claps.size(), onsets.size())
+        << what << ": " << ::testing::PrintToString(ev.claps) << " for " << ::testing::PrintToString(onsets);
+    for (size_t k = 0; k < onsets.size(); ++k) EXPECT_NEAR(ev.claps[k], onsets[k], tolerance) << what << ", clap " << k;
+  }
 };
 
 TEST_F(TClapFixture, TheFirstHalfBlocksOnlyLearnTheBackground) {
@@ -1285,9 +1299,7 @@ TEST_F(TClapFixture, ClapsOverAPianoPlayingAreFoundAndItsNotesAreNoClaps) {
   const int n = 11025 * 8;
   for (unsigned seed : {3u, 8u}) {
     std::vector<int> strikes;
-    const auto piano = micsignals::PianoPlaying(n, 50, 76, seed, strikes);
-    auto x = Room(n, 10.0, seed + 1);
-    for (size_t i = 0; i < x.size(); ++i) x[i] += 3000.0 * piano[i];
+    auto x = PianoInRoom(n, 3000.0, seed, strikes);
     FeedAfresh(x);
     EXPECT_TRUE(ev.claps.empty()) << "seed " << seed << ": " << ev.claps.size() << " claps on the piano alone";
     std::vector<double> onsets;
@@ -1297,9 +1309,7 @@ TEST_F(TClapFixture, ClapsOverAPianoPlayingAreFoundAndItsNotesAreNoClaps) {
       onsets.push_back(AddClap(x, at, 12000.0, seed * 100 + unsigned(s)));
     }
     FeedAfresh(x);
-    ASSERT_EQ(ev.claps.size(), onsets.size()) << "seed " << seed;
-    for (size_t k = 0; k < onsets.size(); ++k)
-      EXPECT_NEAR(ev.claps[k], onsets[k], 3.0) << "seed " << seed << ", clap " << k;
+    ExpectClapsAt(onsets, 3.0, "seed " + std::to_string(seed));
   }
 }
 
@@ -1312,18 +1322,13 @@ TEST_F(TClapFixture, AClapOverALoudPianoPlayingIsFound) {
   const int n = 11025 * 8;
   for (unsigned seed : {3u, 9u, 14u, 15u}) {
     std::vector<int> strikes;
-    const auto piano = micsignals::PianoPlaying(n, 50, 76, seed, strikes);
-    auto x = Room(n, 10.0, seed + 1);
-    for (size_t i = 0; i < x.size(); ++i) x[i] += 4500.0 * piano[i];
+    auto x = PianoInRoom(n, 4500.0, seed, strikes);
     std::vector<double> onsets;
     for (size_t s = 1; s + 1 < strikes.size(); ++s)
       if (strikes[s + 1] - strikes[s] > 11025 / 4)
         onsets.push_back(AddClap(x, (strikes[s] + strikes[s + 1]) / 2, 12000.0, seed * 100 + unsigned(s)));
     FeedAfresh(x);
-    ASSERT_EQ(ev.claps.size(), onsets.size())
-        << "seed " << seed << ": " << ::testing::PrintToString(ev.claps) << " for " << ::testing::PrintToString(onsets);
-    for (size_t k = 0; k < onsets.size(); ++k)
-      EXPECT_NEAR(ev.claps[k], onsets[k], 10.0) << "seed " << seed << ", clap " << k;
+    ExpectClapsAt(onsets, 10.0, "seed " + std::to_string(seed));
   }
 }
 
@@ -1335,18 +1340,13 @@ TEST_F(TClapFixture, AClapSoonAfterAPianoStrikeIsFound) {
   const int afterMs[] = {12, 18, 24, 30, 35, 40};
   for (unsigned seed : {15u, 27u}) {
     std::vector<int> strikes;
-    const auto piano = micsignals::PianoPlaying(n, 50, 76, seed, strikes);
-    auto x = Room(n, 10.0, seed + 1);
-    for (size_t i = 0; i < x.size(); ++i) x[i] += 3000.0 * piano[i];
+    auto x = PianoInRoom(n, 3000.0, seed, strikes);
     std::vector<double> onsets;
     for (size_t s = 1, k = 0; s + 1 < strikes.size(); s += 2, ++k)
       onsets.push_back(
           AddClap(x, strikes[s] + afterMs[(k + seed) % 6] * 11025 / 1000, 12000.0, seed * 100 + unsigned(s)));
     FeedAfresh(x);
-    ASSERT_EQ(ev.claps.size(), onsets.size())
-        << "seed " << seed << ": " << ::testing::PrintToString(ev.claps) << " for " << ::testing::PrintToString(onsets);
-    for (size_t k = 0; k < onsets.size(); ++k)
-      EXPECT_NEAR(ev.claps[k], onsets[k], 3.0) << "seed " << seed << ", clap " << k;
+    ExpectClapsAt(onsets, 3.0, "seed " + std::to_string(seed));
   }
 }
 
