@@ -892,6 +892,13 @@ struct TClapFixture : ::testing::Test {
     for (size_t i = 0; i < x.size(); ++i) x[i] += level * piano[i];
     return x;
   }
+  // x as heard in a room of 0.45 s (its shape's reflections and tail, seed)
+  // with a quiet room's noise (seed + 1).
+  static void InTheRoom(std::vector<double>& x, unsigned seed) {
+    x = micsignals::Convolve(x, micsignals::ShapedRoom(3.6, 4.4, 2.6, 0.45, seed));
+    const auto room = Room(int(x.size()), 10.0, seed + 1);
+    for (size_t i = 0; i < x.size(); ++i) x[i] += room[i];
+  }
   // The claps reported are those at `onsets` (ms), each within `tolerance`.
   void ExpectClapsAt(const std::vector<double>& onsets, double tolerance, const std::string& what) {
     ASSERT_EQ(ev.claps.size(), onsets.size())
@@ -1617,9 +1624,7 @@ TEST_F(TClapFixture, AWoodBlockIsNoClapAndHidesNoClapAfterIt) {
       if (b % 2 == 0) onsets.push_back(AddClap(x, at + beat * (b % 4 ? 25 : 45) / 100, clapPeak, unsigned(90 + b)));
     }
     std::sort(onsets.begin(), onsets.end());
-    x = micsignals::Convolve(x, micsignals::ShapedRoom(3.6, 4.4, 2.6, 0.45, 71));
-    const auto room = Room(int(x.size()), 10.0, 72);
-    for (size_t i = 0; i < x.size(); ++i) x[i] += room[i];
+    InTheRoom(x, 71);
     FeedAfresh(x);
     ASSERT_EQ(ev.claps.size(), onsets.size()) << "claps at " << clapPeak << ": " << ::testing::PrintToString(ev.claps)
                                               << " for " << ::testing::PrintToString(onsets);
@@ -1646,9 +1651,7 @@ TEST_F(TClapFixture, AClapOnALearntWoodBlockIsFound) {
     if (b >= 4 && b % 2 == 0)
       onsets.push_back(AddClap(x, at + offsetsMs[(b - 4) / 2 % 7] * 11025 / 1000, 12000.0, unsigned(190 + b)));
   }
-  x = micsignals::Convolve(x, micsignals::ShapedRoom(3.6, 4.4, 2.6, 0.45, 171));
-  const auto room = Room(int(x.size()), 10.0, 172);
-  for (size_t i = 0; i < x.size(); ++i) x[i] += room[i];
+  InTheRoom(x, 171);
   FeedAfresh(x);
   ASSERT_EQ(ev.claps.size(), onsets.size())
       << ::testing::PrintToString(ev.claps) << " for " << ::testing::PrintToString(onsets);
@@ -1671,9 +1674,7 @@ TEST_F(TClapFixture, ALoudClapSoonAfterALearntWoodBlocksKnockIsFound) {
       if (b >= 4 && b % 2 == 0)
         onsets.push_back(AddClap(x, at + offsetsMs[(b - 4) / 2 % 6] * 11025 / 1000, 12000.0, unsigned(390 + b)));
     }
-    x = micsignals::Convolve(x, micsignals::ShapedRoom(3.6, 4.4, 2.6, 0.45, 371));
-    const auto room = Room(int(x.size()), 10.0, 372);
-    for (size_t i = 0; i < x.size(); ++i) x[i] += room[i];
+    InTheRoom(x, 371);
     FeedAfresh(x);
     ASSERT_EQ(ev.claps.size(), onsets.size())
         << "blocks at " << blockLevel << ": " << ::testing::PrintToString(ev.claps) << " for "
@@ -1702,9 +1703,7 @@ void ExpectClapsOnTheWoodBlocksFirstBeats(TClapFixture& f, const int (&offsetsMs
         onsets.push_back(
             TClapFixture::AddClap(x, at + offsetsMs[b % 5] * 11025 / 1000, 12000.0, seed + 20 + unsigned(b)));
     }
-    x = micsignals::Convolve(x, micsignals::ShapedRoom(3.6, 4.4, 2.6, 0.45, seed + 1));
-    const auto room = TClapFixture::Room(int(x.size()), 10.0, seed + 2);
-    for (size_t i = 0; i < x.size(); ++i) x[i] += room[i];
+    TClapFixture::InTheRoom(x, seed + 1);
     f.FeedAfresh(x);
     ASSERT_EQ(f.ev.claps.size(), onsets.size()) << "beat " << beatMs << ": " << ::testing::PrintToString(f.ev.claps)
                                                 << " for " << ::testing::PrintToString(onsets);
