@@ -1450,6 +1450,14 @@ struct TMetronomeScene {
   bool countIn = true;
   int Due(int k) const { return kFirst + k * kBeat; }
   int Heard(int k) const { return Due(k) + delay; }
+  // The clicks through the loudspeaker (see Speaker) over a room's noise of
+  // RMS `roomRms` (seed).
+  std::vector<double> InRoom(int n, double roomRms, unsigned seed, double peak, double other = 0.0) const {
+    auto x = TClapFixture::Room(n, roomRms, seed);
+    const auto speaker = Speaker(n, peak, other);
+    for (size_t i = 0; i < x.size(); ++i) x[i] += speaker[i];
+    return x;
+  }
   // The clicks through a small loudspeaker into a room, the downbeat's peak
   // `peak`, the others' `other` (0: 0.64 of it).
   std::vector<double> Speaker(int n, double peak, double other = 0.0) const {
@@ -1490,10 +1498,7 @@ void ExpectNoClickIsAClapAndEachClapFound(TClapFixture& f, const TMetronomeScene
                                   << ::testing::PrintToString(f.ev.claps);
   const std::vector<double> onsets = addClaps(x);
   FeedWithClicks(f, x, m);
-  EXPECT_EQ(f.ev.claps.size(), onsets.size())
-      << what << ": " << ::testing::PrintToString(f.ev.claps) << " for " << ::testing::PrintToString(onsets);
-  for (size_t k = 0; k < std::min(onsets.size(), f.ev.claps.size()); ++k)
-    EXPECT_NEAR(f.ev.claps[k], onsets[k], tolerance) << what << ", clap " << k;
+  f.ExpectClapsAt(onsets, tolerance, what);
 }
 
 // Through headphones the clicks are told but never reach the microphone:
@@ -1512,9 +1517,7 @@ TEST_F(TClapFixture, ClicksThatNeverReachTheMicrophoneHideNoClap) {
       if (k % 4 == 2) onsets.push_back(AddClap(x, m.Heard(k) + TMetronomeScene::kBeat / 2, 12000.0, unsigned(k + 50)));
     }
     FeedWithClicks(*this, x, m);
-    const char* what = countIn ? "after a count-in" : "with no count-in";
-    ASSERT_EQ(ev.claps.size(), onsets.size()) << what;
-    for (size_t k = 0; k < onsets.size(); ++k) EXPECT_NEAR(ev.claps[k], onsets[k], 3.0) << what << ", clap " << k;
+    ExpectClapsAt(onsets, 3.0, countIn ? "after a count-in" : "with no count-in");
   }
 }
 
@@ -1526,9 +1529,7 @@ TEST_F(TClapFixture, AClapOnAClickThroughALoudspeakerIsFound) {
     TMetronomeScene m;
     m.countIn = countIn;
     const int n = m.Due(TMetronomeScene::kClicks) + 11025 * 5 / 2;
-    const auto speaker = m.Speaker(n, 12000.0);
-    auto x = Room(n, 20.0, 71);
-    for (size_t i = 0; i < x.size(); ++i) x[i] += speaker[i];
+    auto x = m.InRoom(n, 20.0, 71, 12000.0);
     ExpectNoClickIsAClapAndEachClapFound(
         *this, m, x, countIn ? "after a count-in" : "with no count-in",
         [&m](std::vector<double>& y) {
@@ -1553,16 +1554,13 @@ TEST_F(TClapFixture, AClapOnAClickThroughALoudspeakerIsFound) {
 TEST_F(TClapFixture, AClapJustBeforeAClickThroughALoudspeakerIsFound) {
   TMetronomeScene m;
   const int n = m.Due(TMetronomeScene::kClicks) + 11025 * 5 / 2;
-  const auto speaker = m.Speaker(n, 12000.0);
-  auto x = Room(n, 20.0, 72);
-  for (size_t i = 0; i < x.size(); ++i) x[i] += speaker[i];
+  auto x = m.InRoom(n, 20.0, 72, 12000.0);
   std::vector<double> onsets;
   const int early[] = {15, 20, 28, 35, 18, 24};
   for (int k = 4, j = 0; k < TMetronomeScene::kClicks; ++k)
     onsets.push_back(AddClap(x, m.Heard(k) - early[j++ % 6] * 11025 / 1000, 12000.0, unsigned(k + 7)));
   FeedWithClicks(*this, x, m);
-  ASSERT_EQ(ev.claps.size(), onsets.size());
-  for (size_t k = 0; k < onsets.size(); ++k) EXPECT_NEAR(ev.claps[k], onsets[k], 3.0) << "clap " << k;
+  ExpectClapsAt(onsets, 3.0, "after a count-in");
 }
 
 // Through a loudspeaker, the click learnt from the first bar's clicks heard
@@ -1575,19 +1573,14 @@ TEST_F(TClapFixture, AClapJustAfterALearntClickThroughALoudspeakerIsFound) {
     TMetronomeScene m;
     m.countIn = countIn;
     const int n = m.Due(TMetronomeScene::kClicks) + 11025 * 5 / 2;
-    const auto speaker = m.Speaker(n, 12000.0);
-    auto x = Room(n, 20.0, 76);
-    for (size_t i = 0; i < x.size(); ++i) x[i] += speaker[i];
+    auto x = m.InRoom(n, 20.0, 76, 12000.0);
     std::vector<double> onsets;
     const int late[] = {10, 14, 18, 12, 16, 11, 17, 13, 15};
     for (int k = 4, j = 0; k < TMetronomeScene::kClicks; ++k)
       if (k % 4 != 3)
         onsets.push_back(AddClap(x, m.Heard(k) + late[j++ % 9] * 11025 / 1000, 12000.0, unsigned(k + 140)));
     FeedWithClicks(*this, x, m);
-    const char* what = countIn ? "after a count-in" : "with no count-in";
-    ASSERT_EQ(ev.claps.size(), onsets.size())
-        << what << ": " << ::testing::PrintToString(ev.claps) << " for " << ::testing::PrintToString(onsets);
-    for (size_t k = 0; k < onsets.size(); ++k) EXPECT_NEAR(ev.claps[k], onsets[k], 10.0) << what << ", clap " << k;
+    ExpectClapsAt(onsets, 10.0, countIn ? "after a count-in" : "with no count-in");
   }
 }
 
@@ -1605,8 +1598,7 @@ TEST_F(TClapFixture, TheLastClapOnAClickIsReportedOnceTheMetronomeStops) {
   for (int k = 0; k < TMetronomeScene::kClicks; ++k)
     onsets.push_back(AddClap(x, m.Heard(k) + offsets[k % 6] * 11025 / 1000, 12000.0, unsigned(k + 30)));
   FeedWithClicks(*this, x, m);
-  ASSERT_EQ(ev.claps.size(), onsets.size());
-  for (size_t k = 0; k < onsets.size(); ++k) EXPECT_NEAR(ev.claps[k], onsets[k], 3.0) << "clap " << k;
+  ExpectClapsAt(onsets, 3.0, "through headphones, no count-in");
 }
 
 // Another metronome in the room (a wood block struck at each beat, its knock
@@ -1754,9 +1746,7 @@ TEST_F(TClapFixture, ClapsOnMostClicksThroughALoudspeakerWithNoCountInAreFound) 
   TMetronomeScene m;
   m.countIn = false;
   const int n = m.Due(TMetronomeScene::kClicks) + 11025;
-  const auto speaker = m.Speaker(n, 12000.0);
-  auto x = Room(n, 20.0, 74);
-  for (size_t i = 0; i < x.size(); ++i) x[i] += speaker[i];
+  auto x = m.InRoom(n, 20.0, 74, 12000.0);
   std::vector<double> onsets;
   const int offsets[] = {0, 5, -6, 8, -3, 3, -8, 6};
   for (int k = 0, j = 0; k < TMetronomeScene::kClicks; ++k) {
@@ -1766,8 +1756,7 @@ TEST_F(TClapFixture, ClapsOnMostClicksThroughALoudspeakerWithNoCountInAreFound) 
   }
   std::sort(onsets.begin(), onsets.end());
   FeedWithClicks(*this, x, m);
-  ASSERT_EQ(ev.claps.size(), onsets.size());
-  for (size_t k = 0; k < onsets.size(); ++k) EXPECT_NEAR(ev.claps[k], onsets[k], 10.0) << "clap " << k;
+  ExpectClapsAt(onsets, 10.0, "with no count-in");
 }
 
 // Soft clicks through a small loudspeaker in a noisy room (before the
@@ -1787,9 +1776,7 @@ TEST_F(TClapFixture, SoftClicksInANoisyRoomAreNoClaps) {
         m.countIn = countIn;
         m.delay = 11025 * (40 + 23 * seed) / 1000;
         const int n = m.Due(TMetronomeScene::kClicks) + 11025 * 5 / 2;
-        const auto speaker = m.Speaker(n, downbeat, other);
-        auto x = Room(n, 60.0, unsigned(300 + seed));
-        for (size_t i = 0; i < x.size(); ++i) x[i] += speaker[i];
+        auto x = m.InRoom(n, 60.0, unsigned(300 + seed), downbeat, other);
         const std::string what = std::string(countIn ? "after a count-in" : "with no count-in") + ", delay " +
                                  std::to_string(40 + 23 * seed) + " ms, clicks at " + std::to_string(int(downbeat)) +
                                  " / " + std::to_string(int(other));
@@ -1820,9 +1807,7 @@ TEST_F(TClapFixture, ASoftClicksTailInTheRoomsNoiseIsNoClap) {
     m.countIn = s % 2;
     m.delay = 11025 * (60 + 7 * s) / 1000;
     const int n = m.Due(TMetronomeScene::kClicks) + 11025;
-    const auto speaker = m.Speaker(n, click, click * 0.67);
-    auto x = Room(n, micsignals::DbToAmp(-60.0), unsigned(420 + s));
-    for (size_t i = 0; i < x.size(); ++i) x[i] += speaker[i];
+    auto x = m.InRoom(n, micsignals::DbToAmp(-60.0), unsigned(420 + s), click, click * 0.67);
     const std::string what = std::string(m.countIn ? "after a count-in" : "with no count-in") + ", delay " +
                              std::to_string(60 + 7 * s) + " ms";
     ExpectNoClickIsAClapAndEachClapFound(
