@@ -344,7 +344,8 @@ double TClapDetector::LongReference(int k) const {
 
 double TClapDetector::Reference(int k) const {
   double b = LongReference(k);
-  for (int j = 0; j + 1 < kLastHalves; ++j) b = std::max(b, lastHalves_[static_cast<size_t>(j)][static_cast<size_t>(k)]);
+  for (int j = 0; j + 1 < kLastHalves; ++j)
+    b = std::max(b, lastHalves_[static_cast<size_t>(j)][static_cast<size_t>(k)]);
   return b;
 }
 
@@ -394,7 +395,8 @@ void TClapDetector::ForgetEndedSound(double run) {
   std::array<double, kBins> now{};
   for (int j = kLastHalves - 3; j < kLastHalves; ++j)
     for (int k = 0; k < kBins; ++k)
-      now[static_cast<size_t>(k)] = std::max(now[static_cast<size_t>(k)], lastHalves_[static_cast<size_t>(j)][static_cast<size_t>(k)]);
+      now[static_cast<size_t>(k)] =
+          std::max(now[static_cast<size_t>(k)], lastHalves_[static_cast<size_t>(j)][static_cast<size_t>(k)]);
   for (int i = 0; i < kRecentHalves; ++i) {
     double sum = 0.0;
     for (int k = 0; k < kBins; ++k) {
@@ -554,8 +556,9 @@ void TClapDetector::TakeDueClicks(int64_t nowMs, IMicEvents& ev) {
   }
   // An onset held back with no click after it (the metronome stopped; or,
   // its clicks further apart than kPendingLongest, none came since).
-  if (pendingCount_ > 0 && ((clickBeat_ == 0 && pending_[static_cast<size_t>(pendingCount_ - 1)].time + kPendingLongest < nowMs) ||
-                            MetronomeStopped(nowMs)))
+  if (pendingCount_ > 0 &&
+      ((clickBeat_ == 0 && pending_[static_cast<size_t>(pendingCount_ - 1)].time + kPendingLongest < nowMs) ||
+       MetronomeStopped(nowMs)))
     ReleasePending(ev);
   // Clicks long past can no longer be heard.
   int old = 0;
@@ -724,9 +727,11 @@ int TClapDetector::AlignedSpectrum(int64_t onsetSample, TAligned& out, std::arra
     before->fill(0.0);
     const int64_t from = onsetSample - 16 - 64;
     if (from >= 0 && from >= samplesIn_ - kHistory && from + 64 <= samplesIn_) {
-      for (int i = 0; i < 64; ++i) window[static_cast<size_t>(i)] = history_[static_cast<size_t>((from + i) % kHistory)];
+      for (int i = 0; i < 64; ++i)
+        window[static_cast<size_t>(i)] = history_[static_cast<size_t>((from + i) % kHistory)];
       BandSpectrum(window.data(), bands.data());
-      for (int k = 0; k < kBins; ++k) (*before)[static_cast<size_t>(k)] = bands[static_cast<size_t>(k)] * bands[static_cast<size_t>(k)];
+      for (int k = 0; k < kBins; ++k)
+        (*before)[static_cast<size_t>(k)] = bands[static_cast<size_t>(k)] * bands[static_cast<size_t>(k)];
     }
   }
   int windows = 0;
@@ -736,7 +741,8 @@ int TClapDetector::AlignedSpectrum(int64_t onsetSample, TAligned& out, std::arra
     for (int i = 0; i < 64; ++i) window[static_cast<size_t>(i)] = history_[static_cast<size_t>((from + i) % kHistory)];
     BandSpectrum(window.data(), bands.data());
     for (int k = 0; k < kBins; ++k)
-      out[static_cast<size_t>(w)][static_cast<size_t>(k)] = bands[static_cast<size_t>(k)] * bands[static_cast<size_t>(k)];
+      out[static_cast<size_t>(w)][static_cast<size_t>(k)] =
+          bands[static_cast<size_t>(k)] * bands[static_cast<size_t>(k)];
     ++windows;
   }
   return windows;
@@ -757,10 +763,12 @@ bool TClapDetector::ClickSpectrum(int velocity, TAligned& out) const {
   for (int w = 0; w < kAlignedWindows; ++w)
     for (int k = 0; k < kBins; ++k) {
       for (int i = 0; i < n; ++i)
-        values[static_cast<size_t>(i)] = heard[static_cast<size_t>(i)]->spectrum[static_cast<size_t>(w)][static_cast<size_t>(k)];
+        values[static_cast<size_t>(i)] =
+            heard[static_cast<size_t>(i)]->spectrum[static_cast<size_t>(w)][static_cast<size_t>(k)];
       std::sort(values.begin(), values.begin() + n);
       out[static_cast<size_t>(w)][static_cast<size_t>(k)] =
-          n % 2 ? values[static_cast<size_t>(n / 2)] : 0.5 * (values[static_cast<size_t>(n / 2 - 1)] + values[static_cast<size_t>(n / 2)]);
+          n % 2 ? values[static_cast<size_t>(n / 2)]
+                : 0.5 * (values[static_cast<size_t>(n / 2 - 1)] + values[static_cast<size_t>(n / 2)]);
     }
   return true;
 }
@@ -804,7 +812,8 @@ int TClapDetector::AddsToClick(const TAligned& heard, int windows, const std::ar
                        room * background_[static_cast<size_t>(k)],
                    kQuietestBin);
     std::nth_element(ratio.begin(), ratio.begin() + kBins / 2, ratio.end());
-    if (ratio[static_cast<size_t>(kBins / 2)] > clapOnClick * (w < kClickWindowsEarly ? 1.0 : kLateClapOnClick)) return w;
+    if (ratio[static_cast<size_t>(kBins / 2)] > clapOnClick * (w < kClickWindowsEarly ? 1.0 : kLateClapOnClick))
+      return w;
   }
   return -1;
 }
@@ -819,7 +828,8 @@ bool TClapDetector::SameSound(const TAligned& a, const TAligned& b, const std::a
   int n = 0;
   for (int w = 0; w < kAlignedWindows; ++w)
     for (int k = 0; k < kBins; ++k) {
-      const double x = a[static_cast<size_t>(w)][static_cast<size_t>(k)], y = b[static_cast<size_t>(w)][static_cast<size_t>(k)];
+      const double x = a[static_cast<size_t>(w)][static_cast<size_t>(k)],
+                   y = b[static_cast<size_t>(w)][static_cast<size_t>(k)];
       const double floor = std::max(kOverRoom * room[static_cast<size_t>(k)], kQuietestBin);
       if (x >= floor && y >= floor) logs[static_cast<size_t>(n++)] = std::log(x / y);
     }
@@ -1234,8 +1244,7 @@ bool TClapDetector::ClickThenClap(const THalf& h) const {
   // or now: a click and a clap a moment apart. Only once the clicks' delay
   // is known (before, whatever follows a click is the click).
   return clickDelay_ >= 0 && candidateAge_ >= 2 && h.strength > Threshold() && h.sum > kNewOnset * lastSum_ &&
-         h.sum > kOnsetAgain * candidateSumPeak_ &&
-         (ClickAt(candidateTime_) || ClickAt(ClapTime(h.timeMs, h.half)));
+         h.sum > kOnsetAgain * candidateSumPeak_ && (ClickAt(candidateTime_) || ClickAt(ClapTime(h.timeMs, h.half)));
 }
 
 void TClapDetector::SplitClickAndClap(const THalf& h, IMicEvents& ev) {
@@ -1288,8 +1297,9 @@ void TClapDetector::SplitClapAndClick(const THalf& h, const TDueClick& click, IM
   ReportClap(ev, false, false);
   StartCandidate(h.strength, h.sum, h.samples, h.half, h.timeMs);
   candidateTime_ = click.due + clickDelay_;
-  candidateOnset_ = samplesIn_ - 128 + 63 + 64 * h.half -
-                    RoundEven(double(SampleTime(h.timeMs, 63 + 64 * h.half) - candidateTime_) * kMicSampleRate / 1000.0);
+  candidateOnset_ =
+      samplesIn_ - 128 + 63 + 64 * h.half -
+      RoundEven(double(SampleTime(h.timeMs, 63 + 64 * h.half) - candidateTime_) * kMicSampleRate / 1000.0);
   NoteOnset(candidateTime_);
   clickAfterClap_ = true;
 }
@@ -1437,7 +1447,8 @@ bool TClapDetector::StruckAndRinging() {
   auto power = [&](int64_t from, std::array<double, kBins>& out) {
     for (int i = 0; i < 64; ++i) window[static_cast<size_t>(i)] = history_[static_cast<size_t>((from + i) % kHistory)];
     BandSpectrum(window.data(), bands.data());
-    for (int k = 0; k < kBins; ++k) out[static_cast<size_t>(k)] = bands[static_cast<size_t>(k)] * bands[static_cast<size_t>(k)];
+    for (int k = 0; k < kBins; ++k)
+      out[static_cast<size_t>(k)] = bands[static_cast<size_t>(k)] * bands[static_cast<size_t>(k)];
   };
   // What the sound adds to what the band recently held.
   const auto& before = candidateReference_;
@@ -1483,7 +1494,8 @@ int TClapDetector::BlockSpectrum(int64_t onsetSample, TBlockAligned& out, std::a
   auto power = [&](int64_t from, std::array<double, kBins>& into) {
     for (int i = 0; i < 64; ++i) window[static_cast<size_t>(i)] = history_[static_cast<size_t>((from + i) % kHistory)];
     BandSpectrum(window.data(), bands.data());
-    for (int k = 0; k < kBins; ++k) into[static_cast<size_t>(k)] = bands[static_cast<size_t>(k)] * bands[static_cast<size_t>(k)];
+    for (int k = 0; k < kBins; ++k)
+      into[static_cast<size_t>(k)] = bands[static_cast<size_t>(k)] * bands[static_cast<size_t>(k)];
   };
   before.fill(0.0);
   const int64_t first = onsetSample - 16 - 64;
@@ -1528,7 +1540,8 @@ int TClapDetector::AddsToBlock(const TBlockAligned& heard, int from, int windows
         // In order, as they come (four at most).
         double v = blocks_[static_cast<size_t>(i)][static_cast<size_t>(w)][static_cast<size_t>(k)];
         int j = i;
-        for (; j > 0 && values[static_cast<size_t>(j - 1)] > v; --j) values[static_cast<size_t>(j)] = values[static_cast<size_t>(j - 1)];
+        for (; j > 0 && values[static_cast<size_t>(j - 1)] > v; --j)
+          values[static_cast<size_t>(j)] = values[static_cast<size_t>(j - 1)];
         values[static_cast<size_t>(j)] = v;
       }
       block[static_cast<size_t>(w)][static_cast<size_t>(k)] =
@@ -1551,7 +1564,8 @@ int TClapDetector::AddsToBlock(const TBlockAligned& heard, int from, int windows
     for (int k = 0; k < kBins; ++k)
       r[static_cast<size_t>(k)] =
           heard[static_cast<size_t>(w)][static_cast<size_t>(k)] /
-          std::max(scale * block[static_cast<size_t>(w)][static_cast<size_t>(k)] + before[static_cast<size_t>(k)], kQuietestBin);
+          std::max(scale * block[static_cast<size_t>(w)][static_cast<size_t>(k)] + before[static_cast<size_t>(k)],
+                   kQuietestBin);
     std::nth_element(r.begin(), r.begin() + kBins / 2, r.end());
     const double median = r[static_cast<size_t>(kBins / 2)];
     if (median > kClapOnBlock && median > kClapRises * earlier) return w;
@@ -1723,9 +1737,7 @@ void TClapDetector::WhileCandidate(const THalf& h, IMicEvents& ev) {
   } else if (candidateRoom_ && aboveRun < kRoomFalls * candidateRoomRun_) {
     // Fallen on within kRoomHalves, as a live room's reverberation does.
     ReportClap(ev);
-  } else if (candidateRoom_ && SwingsBackUp(aboveRun)) {
-    if (!ClapOnASoundStarting(ev, h, aboveRun)) NewSoundOrClick(ev, h.sum);
-  } else if (candidateAge_ >= kRoomHalves) {
+  } else if ((candidateRoom_ && SwingsBackUp(aboveRun)) || candidateAge_ >= kRoomHalves) {
     if (!ClapOnASoundStarting(ev, h, aboveRun)) NewSoundOrClick(ev, h.sum);
   }
 }
@@ -1790,7 +1802,7 @@ void TClapDetector::ProcessHalf(const double* bands, int e, const int16_t* sampl
   }
 }
 
-double TClapDetector::Whiten(std::array<int16_t, 128>& out) const {
+double TClapDetector::LearnPredictor() {
   // A held tone's partials, a sung vowel's and their reverberation in a
   // room change little over 23 ms: a predictor learnt from the last 256
   // samples (this block among them, so that a note struck in it is learnt
@@ -1854,16 +1866,27 @@ double TClapDetector::Whiten(std::array<int16_t, 128>& out) const {
   gain = std::max(gain, 1.0);
   const double share = 1.0 / std::sqrt(gain);
   for (int j = 1; j <= p; ++j) a[static_cast<size_t>(j)] *= share;
-  // The error of the block just received (the last 128 of the samples).
+  predictor_ = a;
+  return gain;
+}
+
+void TClapDetector::Whiten(std::array<int16_t, 128>& out) const {
+  // The error of the block just received: e[n] = sum a[j] x[n - j] over the
+  // block and the kPredictorOrder samples before it (none before the first).
+  constexpr int p = kPredictorOrder;
+  std::array<double, p + 128> x{};
+  const int64_t first = samplesIn_ - 128 - p;
+  for (int i = 0; i < p + 128; ++i)
+    if (first + i >= 0) x[static_cast<size_t>(i)] = history_[static_cast<size_t>((first + i) % kHistory)];
   std::array<double, 128> e{};
   for (int j = 0; j <= p; ++j) {
-    const double aj = a[static_cast<size_t>(j)];
-    const double* from = x.data() + p + span - 128 - j;
+    const double aj = predictor_[static_cast<size_t>(j)];
+    const double* from = x.data() + p - j;
     for (int n = 0; n < 128; ++n) e[static_cast<size_t>(n)] += aj * from[n];
   }
   for (int n = 0; n < 128; ++n)
-    out[static_cast<size_t>(n)] = static_cast<int16_t>(std::clamp(std::lround(e[static_cast<size_t>(n)]), -32768L, 32767L));
-  return gain;
+    out[static_cast<size_t>(n)] =
+        static_cast<int16_t>(std::clamp(std::lround(e[static_cast<size_t>(n)]), -32768L, 32767L));
 }
 
 bool TClapDetector::OwnClickSounding(int64_t timeMs) const {
@@ -1885,7 +1908,7 @@ void TClapDetector::FindClap(const int16_t* heard, int blockNo, int64_t timeMs, 
   TakeDueClicks(timeMs, ev);
   std::array<int16_t, 128> whitened{};
   const int16_t* block = heard;
-  const double gain = Whiten(whitened);
+  const double gain = LearnPredictor();
   // Blocks in a row that tell the other way.
   tonalRun_ = (tonal_ ? gain < kToneGone : gain >= kTonalGain) ? tonalRun_ + 1 : 0;
   if (tonalRun_ >= kTonalBlocks) {
@@ -1893,7 +1916,10 @@ void TClapDetector::FindClap(const int16_t* heard, int blockNo, int64_t timeMs, 
     tonalRun_ = 0;
   }
   if (tonal_) tonalHeardAt_ = samplesIn_;
-  if (tonal_ && !OwnClickSounding(timeMs)) block = whitened.data();
+  if (tonal_ && !OwnClickSounding(timeMs)) {
+    Whiten(whitened);
+    block = whitened.data();
+  }
   spreadRemembered_ = block != heard;
   for (int half = 0; half < 2; ++half) {
     int e = 0;
@@ -1925,4 +1951,3 @@ void TClapDetector::FindClap(const int16_t* heard, int blockNo, int64_t timeMs, 
     ProcessHalf(bands.data(), e, halves_.data(), blockNo, half, timeMs, ev);
   }
 }
-

@@ -23,9 +23,12 @@
 // lowered, and it no longer hides in a louder tone's swing. What is left of
 // the tone is noise-like: the recent half blocks remember each bin's power
 // over it and its neighbours (SpreadOverNeighbours), so that the loudest of
-// that rest lately is no single bin's chance peak. While one of
-// the program's own clicks reaches the microphone, and for the level
-// meter, the samples are taken as heard.
+// that rest lately is no single bin's chance peak. The prediction is
+// taken out only while the sound is tonal (the predictor's gain on a noise
+// in the band at least 2 for 8 blocks in a row, 93 ms; tonal until it has
+// stayed under 1.3 as long), so a room, a fan, babble or a struck block's
+// short ringing are analysed as heard; so are the samples while one of the
+// program's own clicks reaches the microphone, and for the level meter.
 //
 // Each half block's spectrum (bins 5..30 of a Hann-windowed 64-point
 // transform, 861 to 5168 Hz, its power averaged with that of the window
@@ -70,7 +73,9 @@
 // while the sound that stays is over what the band held before. The clap is
 // reported, and what stays is the new sound. A clap away from the
 // program's clicks, while a voice may be about (a tonal sound heard within
-// the last 2 s: someone counting aloud says a vowel on every beat), is
+// the last 2 s: someone counting aloud says a vowel on every beat), and
+// while no onsets are held back at clicks nor the clicks known to reach
+// the microphone, is
 // reported once the band as heard 56 to 145 ms after its onset is known
 // (with none about, at once): a sound that followed it at once, louder and staying
 // (over twice its loudest window, the vowel after a plosive's burst, as in
@@ -89,30 +94,22 @@
 // is, from the sound's start (a clap much louder than the block, in after
 // its knock, still gives the candidate its time): a clap on the block
 // (before its knock or up to 40 ms after it, the two merged into one sound
-// that neither dies away nor lies in a few bins) is reported where it rose; the block again is no clap, kept out of the recent
-// half blocks. Until their beat is known (two blocks heard alone one after
-// the other), such a sound 210 ms or more after the last block is judged so
-// against the one block heard: a clap on the next blocks. A sound that has
-// ended (the band 15 dB under its loudest recent half block: far more than
-// a periodic sound swings) hides nothing after it: the recent half blocks
-// and the background keep at most what the band now holds, and the detector
-// settles as after a new sound (the next note or word is no clap). A
-// microphone's gain control (a laptop's) pulls the level down within a few
-// ms of a loud clap and lets it back up over a second: once the band has
-// stayed 6 dB under its level before a clap, fallen about evenly over its
-// bins, within 232 ms of it, the background and the recent half blocks are
-// taken as heard at the lower gain (a soft clap just after is judged
-// against the level the gain control leaves, not against the room at the
-// gain before). After a
-// clap the detector waits for five quiet half blocks. After a new sound
-// (and after the background is first learnt) it settles for 20 half blocks
-// (116 ms) since the last that rose above the threshold, so that the recent
-// half blocks hold the new sound's loudest: meanwhile only a sudden rise
-// (twice the threshold and the half block before) starts a candidate, any
-// other rise starts the settling again.
+// that neither dies away nor lies in a few bins) is reported where it rose; the block again is no clap, kept out of the
+// recent half blocks. Until their beat is known (two blocks heard alone one after the other), such a sound 210 ms or
+// more after the last block is judged so against the one block heard: a clap on the next blocks. A sound that has ended
+// (the band 15 dB under its loudest recent half block: far more than a periodic sound swings) hides nothing after it:
+// the recent half blocks and the background keep at most what the band now holds, and the detector settles as after a
+// new sound (the next note or word is no clap). A microphone's gain control (a laptop's) pulls the level down within a
+// few ms of a loud clap and lets it back up over a second: once the band has stayed 6 dB under its level before a clap,
+// fallen about evenly over its bins, within 232 ms of it, the background and the recent half blocks are taken as heard
+// at the lower gain (a soft clap just after is judged against the level the gain control leaves, not against the room
+// at the gain before). After a clap the detector waits for five quiet half blocks. After a new sound (and after the
+// background is first learnt) it settles for 20 half blocks (116 ms) since the last that rose above the threshold, so
+// that the recent half blocks hold the new sound's loudest: meanwhile only a sudden rise (twice the threshold and the
+// half block before) starts a candidate, any other rise starts the settling again.
 class TClapDetector {
  public:
-  static constexpr int kBins = 26;       // bins 5..30
+  static constexpr int kBins = 26;  // bins 5..30
   static constexpr int kConfirmHalves = 8;
   TClapDetector();
   void SetThreshold(double ratio) { threshold_.store(ratio, std::memory_order_relaxed); }
@@ -490,10 +487,15 @@ class TClapDetector {
   // The candidate began while one of the program's clicks rang on (see
   // SplitClickAndClap): that ringing is the click's.
   bool ringOfOwnClick_ = false;
-  // The prediction error of the block just received (see the class comment).
+  // The predictor learnt for the block just received (see the class
+  // comment), its share already taken; returns its gain on a noise in the
+  // band, which tells whether the sound is tonal.
   static constexpr int kPredictorOrder = 24, kPredictorSpan = 256;
-  // Returns the predictor's gain on a noise in the band.
-  double Whiten(std::array<int16_t, 128>& out) const;
+  double LearnPredictor();
+  // The prediction error of the block just received: only needed (and
+  // computed) while the sound is tonal.
+  void Whiten(std::array<int16_t, 128>& out) const;
+  std::array<double, kPredictorOrder + 1> predictor_{};
   // Whether the sound is tonal, and the blocks in a row that tell otherwise.
   bool tonal_ = false;
   int tonalRun_ = 0;
