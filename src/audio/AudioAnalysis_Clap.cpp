@@ -232,6 +232,10 @@ constexpr double kWordOverBurst = 2.0;
 // ms after its onset rather than 145: a clap on a short last note still
 // reaches the exercise before the answer is graded.
 constexpr int64_t kVoiceAbout = 2 * kMicSampleRate;
+// A watched clap comes with the block that completes kWordStaysTo, its onset
+// placed up to a few samples after it rose: within the delay the header
+// promises.
+static_assert(kWordStaysTo + kRhythmBlockSamples + 16 <= int64_t(TClapDetector::kLongestReportMs) * kMicSampleRate / 1000);
 }  // namespace
 
 TClapDetector::TClapDetector() {

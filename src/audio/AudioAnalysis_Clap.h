@@ -111,6 +111,14 @@ class TClapDetector {
  public:
   static constexpr int kBins = 26;  // bins 5..30
   static constexpr int kConfirmHalves = 8;
+  // The longest a clap is reported after its onset, in ms of samples fed: a
+  // clap watched for a word (see above) comes with the block that completes
+  // the band 145 ms after its onset, every other sooner (a live room's
+  // within 90 ms). One held back at the program's clicks (see ClickDue) is
+  // reported at the latest once the metronome has stopped, a beat and 12 ms
+  // after its last click: as the answer's last bar ends. Whoever grades
+  // claps waits this long, and the capture's own buffering, after the answer.
+  static constexpr int kLongestReportMs = 160;
   TClapDetector();
   void SetThreshold(double ratio) { threshold_.store(ratio, std::memory_order_relaxed); }
   double Threshold() const { return threshold_.load(std::memory_order_relaxed); }

@@ -117,6 +117,26 @@ bool tRhythmClapExercise::ControlEnabled(int Index) const {
   return OnScreen() ? Screen()->ControlActionEnabled(Index) : WinState.ControlButtons[size_t(Index)].Enabled;
 }
 
+bool tRhythmClapExercise::AnswerOver() {
+  const int wait = ExKernel().ClapReportDelay(ExNo);
+  if (wait <= 0) return true;
+  GradingWaits = true;
+  AnswerEndMs = static_cast<int32_t>(GetMilliseconds());
+  StopTimeLimit();
+  // The sequencer calls back when the wait is over (in ticks at the tempo
+  // played, rounded up).
+  ExSound().Stop();
+  ExSound().AddPlayEvent(kClickTrack, MsToTicks(wait, ClapRhythm->CurrentTempo) + 1, 0, kPlayEventTimer);
+  Call(ccClapAnswerHeard);
+  ExSound().Play();
+  return false;
+}
+
+bool tRhythmClapExercise::InTheAnswer(int32_t Time) const {
+  // On the 32-bit millisecond clock, as the claps' times are kept.
+  return !GradingWaits || int32_t(uint32_t(Time) - uint32_t(AnswerEndMs)) <= 0;
+}
+
 void tRhythmClapExercise::InitClapExercise(uint8_t ExerciseNo, int32_t Button1Image, int32_t Button3Image,
                                            tVisibleElement Shown) {
   ExNo = ExerciseNo;
@@ -263,6 +283,7 @@ void TRhythmImitation::HandleMessage(int32_t Code) {
       if (!ClapFlag1 && (PlayLimit == 0 || PlayLimit <= PlayCount)) {
         r.CountInActive = true;
         Recording = true;
+        GradingWaits = false;
         ClapSoundOn = true;
       }
       break;
@@ -270,7 +291,7 @@ void TRhythmImitation::HandleMessage(int32_t Code) {
     case ccClapWaitingBarEnded:
       if (r.FirstClapSeen) {
         if (r.NumBars == 1 && !r.CountInActive) {
-          EvaluateAnswer(false);
+          if (AnswerOver()) EvaluateAnswer(false);
         } else {
           MarkBar(BarCounter + 1);
           if (r.CountInActive)
@@ -298,6 +319,13 @@ void TRhythmImitation::HandleMessage(int32_t Code) {
       break;
 
     case ccClapAnswerOver:
+      if (!AnswerOver()) break;
+      EvaluateAnswer(false);
+      ScrollStaff(0);
+      break;
+
+    case ccClapAnswerHeard:
+      if (!AnswerHeard()) break;
       EvaluateAnswer(false);
       ScrollStaff(0);
       break;
@@ -331,8 +359,8 @@ void TRhythmImitation::ClapDown(bool Silent, int32_t Time, uint8_t Velocity) {
   tClapRhythm& r = *ClapRhythm;
   if (ClapIsDown) ClapUp(false, 0);
   ClapIsDown = true;
-  if (Recording) {
-    const int32_t t = Time != 0 ? Time : static_cast<int32_t>(GetMilliseconds());
+  const int32_t t = Time != 0 ? Time : static_cast<int32_t>(GetMilliseconds());
+  if (Recording && InTheAnswer(t)) {
     if (!ClapMetronome() && !r.FirstClapSeen) {
       if (BarLights < r.NumBars + 2) HandleMessage(ccClapBarEnded);
       StopTimeLimit();
@@ -355,6 +383,7 @@ void TRhythmImitation::MidiInput(int32_t Message) {
 
 void TRhythmImitation::EvaluateAnswer(bool NoFollowUp) {
   Recording = false;
+  GradingWaits = false;
   StopTimeLimit();
   StopRepeatTimer();
   std::string text;
@@ -403,6 +432,7 @@ void TRhythmImitation::StopPlaying(bool, bool) {
   PageScroll(false);
   StopRepeatTimer();
   Recording = false;
+  GradingWaits = false;
   if (OnScreen()) Screen()->SetBarDisplayVisible(true);
   SetBarLights(0);
   MarkBar(0);
@@ -470,6 +500,7 @@ void TRhythmImitation::ResetExercise(bool ClearResults) {
   TExerciseBaseClass::ResetExercise(ClearResults);
   ResetControlButtons(4, true, txRhythmReset);
   Recording = false;
+  GradingWaits = false;
   SetBarLights(0);
   Answered = false;
   ClapSoundOn = true;
@@ -528,6 +559,7 @@ void TRhythmReading::PlayQuestion() {
   else if (leadIn)
     r.QueueMetronomeBar(ExNo, ccClapLeadInOver, 0, true, true, ~0u);
   Recording = true;
+  GradingWaits = false;
   SetControlButton(4, true);
   FocusClapPad();
   TExerciseBaseClass::NewQuestion();
@@ -538,8 +570,8 @@ void TRhythmReading::PlayQuestion() {
 void TRhythmReading::ClapDown(bool Silent, int32_t Time, uint8_t Velocity) {
   tClapRhythm& r = *ClapRhythm;
   if (ClapIsDown) ClapUp(false, 0);
-  if (Recording) {
-    const int32_t t = Time != 0 ? Time : static_cast<int32_t>(GetMilliseconds());
+  const int32_t t = Time != 0 ? Time : static_cast<int32_t>(GetMilliseconds());
+  if (Recording && InTheAnswer(t)) {
     if (!ClapMetronome() && !r.FirstClapSeen) {
       // The first clap is beat 1, or the first note after a leading rest.
       BeginAnswerAt(t, 0);
@@ -577,7 +609,7 @@ void TRhythmReading::HandleMessage(int32_t Code) {
     case ccClapWaitingBarEnded:
       if (r.FirstClapSeen) {
         if (r.NumBars == 1 && !r.CountInActive) {
-          EvaluateAnswer();
+          if (AnswerOver()) EvaluateAnswer();
         } else {
           if (r.CountInActive) {
             r.RecordClap(true, 0);
@@ -594,7 +626,12 @@ void TRhythmReading::HandleMessage(int32_t Code) {
       r.CountInActive = false;
       if (!ClapMetronome()) RepaintMetronome();
       break;
-    case ccClapAnswerOver: EvaluateAnswer(); break;
+    case ccClapAnswerOver:
+      if (AnswerOver()) EvaluateAnswer();
+      break;
+    case ccClapAnswerHeard:
+      if (AnswerHeard()) EvaluateAnswer();
+      break;
     case ccClapMiddleOfWaitingBar:
       if (r.FirstClapSeen) {
         QueueAnswerBarsFrom(BarCounter <= 0 ? (r.FirstIsBarRest ? 1 : 0) + 1 : 2);
@@ -609,6 +646,7 @@ void TRhythmReading::HandleMessage(int32_t Code) {
 
 void TRhythmReading::EvaluateAnswer() {
   Recording = false;
+  GradingWaits = false;
   StopTimeLimit();
   ExSound().Stop();
   BarCounter = -1;
@@ -674,6 +712,7 @@ void TRhythmReading::StopPlaying(bool, bool AllowAutoNext) {
   RefreshInfo();
   if (!Answered) SetInfoText(ExKernel().LanguageText(txReadRhythm));
   Recording = false;
+  GradingWaits = false;
   const bool tutor = ExKernel().TutorMode();
   SetControlButton(0, Answered || !tutor);
   SetControlButton(1, !Answered || RepeatRhythmChoosable());
@@ -709,5 +748,6 @@ void TRhythmReading::ResetExercise(bool ClearResults) {
   LastCorrect = false;
   Answered = false;
   Recording = false;
+  GradingWaits = false;
   RepaintStaff();
 }

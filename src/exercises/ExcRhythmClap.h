@@ -62,6 +62,21 @@ class tRhythmClapExercise : public tRhythmExercise<tClapExercise> {
   // Whether control button Index can be used: on the screen, else as the
   // window state has it.
   bool ControlEnabled(int Index) const;
+  // The answer's last bar is over: true when it is graded now. A clap from
+  // the microphone arrives some time after its onset (the detector listens
+  // on to tell a clap from a word's first sound), so while the microphone is
+  // the clap input the grading waits until every clap with its onset in the
+  // answer can have come: nothing more sounds, the screen stays as it is,
+  // and ccClapAnswerHeard comes that much later. Claps from the screen, the
+  // keys and MIDI come as they happen: graded at once.
+  bool AnswerOver();
+  // ccClapAnswerHeard: true when an answer waits to be graded.
+  bool AnswerHeard() const { return GradingWaits; }
+  // Whether a clap with its onset at Time (ms) belongs to the answer: while
+  // the grading waits, only one from before the answer's end.
+  bool InTheAnswer(int32_t Time) const;
+  bool GradingWaits = false;
+  int32_t AnswerEndMs = 0;
   // The constructors' common part: the exercise number, the pictures of
   // control buttons 1 and 3 (button 2 plays the answer), the clap pad and
   // the exercise's other display Shown; no bar counted yet.

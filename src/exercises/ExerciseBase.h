@@ -90,6 +90,7 @@ enum : int32_t {
   ccClapWaitingBarEnded = 7,
   ccClapAnswerOver = 8,
   ccClapMiddleOfWaitingBar = 9,
+  ccClapAnswerHeard = 10,  // the microphone's claps of the answer are all in
   // rhythm correction and dictation
   ccRhythmPlaybackStarts = 1,
   ccRhythmBarEnded = 2,

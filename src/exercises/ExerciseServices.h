@@ -47,6 +47,10 @@ class IExerciseKernelState {
   virtual bool TutorMode() const = 0;
   // Answer time limit in seconds, 0 = none.
   virtual int AnswerTimeLimitSeconds() const = 0;
+  // The longest a clap for exercise ExNo arrives after its onset, in ms:
+  // the microphone's delay while it is the exercise's clap input, else 0
+  // (the screen's pad, the keys and MIDI clap as they are pressed).
+  virtual int ClapReportDelay(int ExNo) const = 0;
   // Tutor kind of the current user: 0 standard, 1 jazz, 2 custom.
   virtual int CurrentTutorKind() const = 0;
   // True when the running lesson ended with this answer (the exercise then
@@ -111,6 +115,7 @@ class TSettingsExerciseKernel : public IExerciseKernel {
   TExerciseBaseClass* CurrentExerciseObject() const override { return nullptr; }
   bool TutorMode() const override { return false; }
   int AnswerTimeLimitSeconds() const override { return 0; }
+  int ClapReportDelay(int) const override { return 0; }
   int CurrentTutorKind() const override { return 0; }
   bool CheckTutorLessonEnd() override { return false; }
   void ShowLessonInfo() override {}

@@ -226,6 +226,7 @@ class tHmtKernel final : public IKernelServices, public TSettingsExerciseKernel,
   int CurrentTutorKind() const override;
   uint8_t AnswerTimeLimit() const { return TimeLimitSeconds; }
   int AnswerTimeLimitSeconds() const override { return TimeLimitSeconds; }
+  int ClapReportDelay(int ExNo) const override;
   bool ProgramSettingsOpen() const { return SettingsDialogOpen; }
   bool FirstStart() const { return firstStart; }
   bool FirstStartWizard() const { return firstStartWizard; }

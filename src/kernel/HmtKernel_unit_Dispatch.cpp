@@ -148,6 +148,12 @@ void tHmtKernel::HandlePlaybackEvent(int32_t target, int32_t value) {
   }
 }
 
+int tHmtKernel::ClapReportDelay(int ExNo) const {
+  // The microphone's claps go to the exercise it listens for (HandleMicClap).
+  const int mode = Devices().MicInputMode();
+  return mode == ExNo && ExTraits(mode).ClapsAnswer ? Devices().ClapReportDelay() : 0;
+}
+
 void tHmtKernel::HandleMicClap(int32_t time) {
   Guarded("Error using Microphone claps", [&] {
     const int mode = Devices().MicInputMode();

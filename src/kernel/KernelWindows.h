@@ -268,6 +268,9 @@ class IKernelMicrophone {
   virtual int GetMidiTone(int bufferIndex, int32_t& cents, double& frequency) = 0;
   virtual void CloseMicInput() = 0;
   virtual void SetMicSensitivity(int clap, int pitch, bool highResolution) = 0;
+  // The longest a clap the microphone hears takes to arrive after its onset,
+  // in ms: the clap detector's longest wait and the input's buffering.
+  virtual int ClapReportDelay() const = 0;
 };
 
 // Choosing the MIDI devices by name.

@@ -66,6 +66,7 @@ class TNullKernelDevices : public IKernelDevices {
   }
   void CloseMicInput() override {}
   void SetMicSensitivity(int, int, bool) override {}
+  int ClapReportDelay() const override { return 0; }
 
   // --- IKernelDeviceChoice
   void AddMidiInNoneEntry() override {}

@@ -867,6 +867,18 @@ struct TClapFixture : ::testing::Test {
     ev.claps.clear();
     Feed(x);
   }
+  // The same, one block at a time: the samples fed when each clap came.
+  std::vector<int64_t> FeedAfreshBlockByBlock(const std::vector<double>& x) {
+    fed = 0;
+    SetUp();
+    ev.claps.clear();
+    std::vector<int64_t> reportedAt;
+    for (size_t b = 0; b + 1 <= x.size() / 128; ++b) {
+      Feed(std::vector<double>(x.begin() + long(128 * b), x.begin() + long(128 * (b + 1))));
+      while (reportedAt.size() < ev.claps.size()) reportedAt.push_back(fed);
+    }
+    return reportedAt;
+  }
   static std::vector<double> Room(int n, double rms, unsigned seed) {
     std::mt19937 rng(seed);
     std::normal_distribution<double> g(0.0, rms);
@@ -1255,20 +1267,73 @@ TEST_F(TClapFixture, ClapsWithNoVoiceAboutAreReportedPromptly) {
     auto x = c.rt60 > 0.0 ? micsignals::Convolve(claps, micsignals::RoomResponse(c.rt60, c.drr, 60)) : claps;
     const auto room = Room(int(x.size()), c.room, 61);
     for (size_t i = 0; i < x.size(); ++i) x[i] += room[i];
-    fed = 0;
-    SetUp();
-    ev.claps.clear();
-    // Fed block by block: the samples fed when each clap came.
-    std::vector<int64_t> reportedAt;
-    const size_t blocks = x.size() / 128;
-    for (size_t b = 0; b < blocks; ++b) {
-      Feed(std::vector<double>(x.begin() + long(128 * b), x.begin() + long(128 * (b + 1))));
-      while (reportedAt.size() < ev.claps.size()) reportedAt.push_back(fed);
-    }
+    const std::vector<int64_t> reportedAt = FeedAfreshBlockByBlock(x);
     ASSERT_EQ(ev.claps.size(), onsets.size()) << c.what;
     for (size_t k = 0; k < onsets.size(); ++k) {
       EXPECT_NEAR(ev.claps[k], onsets[k] * 1000.0 / 11025, 6.0) << c.what << ", clap " << k;
       EXPECT_LE(reportedAt[k] - onsets[k], c.within) << c.what << ", clap " << k;
+    }
+  }
+}
+
+// However long a clap waits to see whether a word follows it (while a voice
+// counts the beats, a piano plays) or to be told from a live room's
+// reverberation, it is reported within the longest delay the detector
+// names, which the rhythm exercises wait for after the answer's last bar:
+// counted in samples fed, from its onset to the block it came with.
+TEST_F(TClapFixture, EveryClapIsReportedWithinTheLongestReportDelay) {
+  struct TScene {
+    std::string what;
+    std::vector<double> x;
+    std::vector<int> onsets;
+  };
+  std::vector<TScene> scenes;
+  const int beat = 11025 * 6 / 10, first = 4000, words = 12;
+  for (bool high : {false, true}) {
+    TScene s{high ? "a high voice counting" : "a low voice counting", {}, {}};
+    std::vector<int> beats;
+    for (int b = 0; b < words; ++b) beats.push_back(first + b * beat);
+    s.x = micsignals::CountingVoice(first + beat * (words + 1), beats, high, 76);
+    for (double& v : s.x) v *= 4000.0;
+    for (int b = 0; b < words; b += 2) {
+      s.onsets.push_back(beats[size_t(b)] + beat * 80 / 100);
+      AddClap(s.x, s.onsets.back(), 12000.0, unsigned(77 + b));
+    }
+    const auto room = Room(int(s.x.size()), 10.0, 79);
+    for (size_t i = 0; i < s.x.size(); ++i) s.x[i] += room[i];
+    scenes.push_back(std::move(s));
+  }
+  {
+    TScene s{"a piano playing 12 dB under the claps", {}, {}};
+    std::vector<int> strikes;
+    s.x = PianoInRoom(11025 * 6, 3000.0, 3, strikes);
+    for (size_t k = 1; k + 1 < strikes.size(); k += 2) {
+      s.onsets.push_back((strikes[k] + strikes[k + 1]) / 2);
+      AddClap(s.x, s.onsets.back(), 12000.0, 300 + unsigned(k));
+    }
+    scenes.push_back(std::move(s));
+  }
+  {
+    TScene s{"a live room, RT60 1 s, reverb 6 dB louder", {}, {}};
+    std::vector<double> claps(size_t(11025 * 4), 0.0);
+    int at = 7000;
+    for (int gapMs : {300, 450, 130, 600, 200, 350, 160}) {
+      s.onsets.push_back(at);
+      AddClap(claps, at, 12000.0, unsigned(at));
+      at += gapMs * 11025 / 1000;
+    }
+    s.x = micsignals::Convolve(claps, micsignals::RoomResponse(1.0, -6.0, 60));
+    const auto room = Room(int(s.x.size()), 20.0, 61);
+    for (size_t i = 0; i < s.x.size(); ++i) s.x[i] += room[i];
+    scenes.push_back(std::move(s));
+  }
+  const int64_t longest = int64_t(TClapDetector::kLongestReportMs) * 11025 / 1000;
+  for (const TScene& s : scenes) {
+    const std::vector<int64_t> reportedAt = FeedAfreshBlockByBlock(s.x);
+    ASSERT_EQ(ev.claps.size(), s.onsets.size()) << s.what;
+    for (size_t k = 0; k < s.onsets.size(); ++k) {
+      EXPECT_NEAR(ev.claps[k], s.onsets[k] * 1000.0 / 11025, 6.0) << s.what << ", clap " << k;
+      EXPECT_LE(reportedAt[k] - s.onsets[k], longest) << s.what << ", clap " << k;
     }
   }
 }

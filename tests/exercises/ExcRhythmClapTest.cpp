@@ -81,6 +81,77 @@ std::vector<bool> ClickMarks(const ClapFixture<E>& f, int64_t From, int64_t To =
   return marks;
 }
 
+// The microphone as the clap input, its claps reported 150 ms after their
+// onset (the clap detector's wait while a voice or another tone was heard),
+// the exercise told they may come up to 175 ms late. The student claps
+// sixteenths at tempo 120 (126 ms each) with the metronome from the
+// answer's first downbeat, BarsBefore bars after the question starts, and
+// then a clap at each of AfterEnd (ms after the answer's end): the last
+// sixteenth is reported 24 ms after the answer's last bar has ended. Until
+// the answer is graded the screen stays as it was when that bar ended.
+template <class TEx>
+void ClapSixteenthsReportedLate(ClapFixture<TEx>& f, int Bars, int BarsBefore, std::vector<int32_t> AfterEnd = {}) {
+  OnlyValues(f.Setup.Ex4, 4, 5, Bars);
+  OnlyValues(f.Setup.Ex5, 4, 5, Bars);
+  f.Kernel.ClapMetro = true;
+  f.Kernel.ClapDelay = 175;
+  f.Start();
+  tClapRhythm& r = *f.Ex.ClapRhythm;
+  r.CurrentTempo = 120;
+  f.Seq.Tempo = 120;
+  const int32_t bar = TicksToMs(r.BarTicks, 120), sixteenth = bar / 16;
+  ASSERT_EQ(sixteenth, 126);
+  const int64_t t0 = f.Clock.Now;
+  f.Ex.NewQuestion();
+  ASSERT_EQ(r.LastIndex[0], 16 * Bars);
+  const int64_t ref = t0 + BarsBefore * bar, end = ref + Bars * bar;
+  f.Seq.RunTo(ref);
+  ASSERT_EQ(r.Answers[0].PressMs, ref);
+  std::vector<int64_t> onsets;
+  for (int k = 0; k < 16 * Bars; ++k) onsets.push_back(ref + k * sixteenth);
+  for (int32_t after : AfterEnd) onsets.push_back(end + after);
+  auto controls = [&f] {
+    std::vector<bool> on;
+    for (int i = 0; i <= 4; ++i) on.push_back(f.Scr.Buttons[i].Enabled);
+    return on;
+  };
+  std::string info;
+  std::vector<bool> enabled;
+  for (int64_t onset : onsets) {
+    if (onset + 150 >= end && enabled.empty()) {
+      f.Seq.RunTo(end - 1);
+      info = f.Scr.Info;
+      enabled = controls();
+    }
+    f.Seq.RunTo(onset + 150);
+    f.Ex.ClapDown(true, int32_t(onset), 0);
+    f.Ex.ClapUp(true, 0);
+    if (!enabled.empty() && !f.Ex.Answered) {
+      EXPECT_EQ(f.Scr.Info, info) << "while the answer waits to be graded";
+      EXPECT_EQ(controls(), enabled) << "while the answer waits to be graded";
+    }
+  }
+  f.Seq.RunAll();
+}
+
+// A clap on the last sixteenth, reported by the microphone after the
+// answer's last bar has ended, still counts: the answer is graded once every
+// clap of it can have come (a rhythm of one bar ends with a waiting bar, a
+// longer one with its answer bars). The answer starts after the question
+// (when it is played) and one waiting bar. Claps with their onset after the
+// answer's end (AfterEnd) are no part of it.
+template <class TEx>
+void ExpectTheLastSixteenthCounts(bool QuestionPlayed, std::vector<int32_t> AfterEnd = {}) {
+  for (int bars : {1, 2}) {
+    SCOPED_TRACE(std::to_string(bars) + " bars");
+    ClapFixture<TEx> f(bars);
+    ClapSixteenthsReportedLate(f, bars, (QuestionPlayed ? bars : 0) + 1, AfterEnd);
+    ASSERT_TRUE(f.Ex.Answered);
+    EXPECT_EQ(f.Ex.ClapRhythm->AnswerCount, 16 * bars);
+    EXPECT_EQ(f.Ex.LastScore, 100);
+  }
+}
+
 }  // namespace
 
 // --- rhythm imitation ------------------------------------------------------
@@ -252,6 +323,14 @@ TEST(RhythmImitation, TimeLimitCountsWaitingBarsAtTheCurrentTempo) {
   EXPECT_EQ(f.Ex.LastScore, 0);
 }
 
+TEST(RhythmImitation, AClapOnTheLastNoteReportedLateByTheMicrophoneCounts) {
+  ExpectTheLastSixteenthCounts<TRhythmImitation>(true);
+}
+
+TEST(RhythmImitation, AClapReportedInTheWaitWithItsOnsetAfterTheAnswerDoesNotCount) {
+  ExpectTheLastSixteenthCounts<TRhythmImitation>(true, {5, 20});
+}
+
 TEST(RhythmImitation, ClapsOutsideTheAnswerWindowOnlySound) {
   ClapFixture<TRhythmImitation> f(1);
   f.Start();
@@ -409,6 +488,14 @@ TEST(RhythmReading, SoundCardDelayMovesTheReferenceByItsValue) {
 
 TEST(RhythmReading, OneBarRhythmWithClickTrackIsJudgedAtTheEndOfTheWaitingBar) {
   ExpectOneBarJudgedAtTheEndOfTheWaitingBar<TRhythmReading>(0);
+}
+
+TEST(RhythmReading, AClapOnTheLastNoteReportedLateByTheMicrophoneCounts) {
+  ExpectTheLastSixteenthCounts<TRhythmReading>(false);
+}
+
+TEST(RhythmReading, AClapReportedInTheWaitWithItsOnsetAfterTheAnswerDoesNotCount) {
+  ExpectTheLastSixteenthCounts<TRhythmReading>(false, {5, 20});
 }
 
 TEST(RhythmReading, LateClapsScoreBelowThePassMark) {

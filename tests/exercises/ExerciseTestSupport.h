@@ -22,6 +22,7 @@ class TestKernel : public TSettingsExerciseKernel {
   TExerciseBaseClass* CurrentExerciseObject() const override { return CurrentObject; }
   bool TutorMode() const override { return Tutor; }
   int AnswerTimeLimitSeconds() const override { return TimeLimit; }
+  int ClapReportDelay(int) const override { return ClapDelay; }
   int CurrentTutorKind() const override { return TutorKind; }
   bool CheckTutorLessonEnd() override {
     ++LessonChecks;
@@ -56,6 +57,7 @@ class TestKernel : public TSettingsExerciseKernel {
   TExerciseBaseClass* CurrentObject = nullptr;
   bool Tutor = false;
   int TimeLimit = 0;
+  int ClapDelay = 0;  // the microphone as the clap input, its claps this late
   int TutorKind = 0;
   bool LessonEnds = false;
   int LessonChecks = 0, LessonInfoCalls = 0, LimitLabelCalls = 0, NoteInputCalls = 0, NoteCursorCalls = 0;

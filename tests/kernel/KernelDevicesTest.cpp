@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "KernelTestSupport.h"
+#include "audio/AudioAnalysis_Clap.h"
 #include "audio/Midi.h"
 #include "audio/ThreadTimer.h"
 #include "audio/WindowMessages.h"
@@ -242,6 +243,27 @@ TEST_F(KernelDevices, ExerciseSoundPlaysThroughTheOutputWithItsVoice) {
   ASSERT_EQ(synthPort->Sent().size(), 2u);
   EXPECT_EQ(synthPort->Sent()[0].Bytes, (std::vector<uint8_t>{0x93, 70, 99}));
   EXPECT_EQ(synthPort->Sent()[1].Bytes[0], 0x83);
+}
+
+// A rhythm exercise that grades the microphone's claps waits for them as
+// long as the clap detector may take and the input's buffering (a wild
+// figure from a device held to half a second); only the exercise the
+// microphone listens for, and only one answered by claps, waits at all.
+TEST_F(KernelDevices, OnlyTheExerciseTheMicrophoneClapsForWaitsForItsClaps) {
+  CreateObjects();
+  kernel->SelectExercise(4);
+  EXPECT_EQ(kernel->ClapReportDelay(4), 0) << "the microphone off";
+  micStream->latencyMs = 35.2;
+  ASSERT_TRUE(kernel->Devices().StartMicInput(4));
+  EXPECT_EQ(kernel->ClapReportDelay(4), TClapDetector::kLongestReportMs + 36);
+  EXPECT_EQ(kernel->ClapReportDelay(5), 0);
+  micStream->latencyMs = 9000.0;
+  EXPECT_EQ(kernel->ClapReportDelay(4), TClapDetector::kLongestReportMs + 500);
+  kernel->Devices().StopMicInput();
+  kernel->SelectExercise(12);
+  ASSERT_TRUE(kernel->Devices().StartMicInput(12));
+  EXPECT_EQ(kernel->ClapReportDelay(12), 0) << "sung answers";
+  kernel->Devices().StopMicInput();
 }
 
 TEST_F(KernelDevices, TheDevicesAreTheProgramsWhileTheyLive) {

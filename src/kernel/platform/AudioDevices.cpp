@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "kernel/platform/AudioDevices.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -144,6 +146,13 @@ void TAudioDevices::SetMicSensitivity(int clap, int pitch, bool highResolution) 
   pitchLevel_ = pitch;
   highResolution_ = highResolution;
   if (mic_->MicOpened()) mic_->SetMicSensitivity(clapLevel_, pitchLevel_, highResolution_);
+}
+int TAudioDevices::ClapReportDelay() const {
+  // A clap is timed by the samples, but it is found only when the callback
+  // brings them: the input's latency is the most a late one waits (a wild
+  // figure from a device is held to half a second).
+  const double latency = std::clamp(micStream_->InputLatencyMs(), 0.0, 500.0);
+  return TClapDetector::kLongestReportMs + static_cast<int>(std::ceil(latency));
 }
 
 IExerciseSound& TAudioDevices::Sound() { return *sound_; }

@@ -80,6 +80,7 @@ class TAudioDevices final : public IKernelDevices, private TNonCopyable {
   void CloseMicInput() override;
   // Kept for the input's opening, applied at once when it is open.
   void SetMicSensitivity(int clap, int pitch, bool highResolution) override;
+  int ClapReportDelay() const override;
   // The MIDI volume as the program controls it (MidiVolumeByController) and
   // the sound-file volume in percent.
   void StoreMidiVolume(uint16_t volume) override;
