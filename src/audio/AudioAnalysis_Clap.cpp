@@ -1386,7 +1386,10 @@ bool TClapDetector::RingsAsInALiveRoom(double aboveRun, double overRun) const {
 bool TClapDetector::FillsTheBins(const double* staying) {
   // What the candidate's first windows held over what the band held before
   // and over the sound that stays lies in every bin, as a clap's noise does
-  // (a struck note's strike lies in its partials, which ring on).
+  // (a struck note's strike lies in its partials, which ring on). The
+  // windows are as heard; what the band held before (each bin's reference
+  // at the candidate's start) and what stays (the half block now) are as
+  // analysed: while the sound is tonal, what the prediction leaves of it.
   const int64_t onset = candidateOnset_;
   if (onset - 16 < std::max<int64_t>(0, samplesIn_ - kHistory)) return false;
   std::array<int16_t, 64> window{};
@@ -1454,7 +1457,11 @@ bool TClapDetector::StruckAndRinging() {
     for (int k = 0; k < kBins; ++k)
       out[static_cast<size_t>(k)] = bands[static_cast<size_t>(k)] * bands[static_cast<size_t>(k)];
   };
-  // What the sound adds to what the band recently held.
+  // What the sound adds to what the band recently held: the windows as
+  // heard against each bin's reference at the candidate's start, which is
+  // made of the half blocks as analysed (while the sound is tonal, what the
+  // prediction leaves of it, spread over neighbours): there a tone's
+  // partials count with what the sound adds.
   const auto& before = candidateReference_;
   int windows = 0;
   for (int w = 0; w < kRingWindows; ++w) {
@@ -1586,9 +1593,12 @@ TClapDetector::TOnBlock TClapDetector::LearntBlock(IMicEvents& ev, bool struck) 
   // the program's own click is, by what it adds to the block as learnt
   // from the blocks heard alone. What adds nothing is the block again, at
   // whatever level: no clap, kept out of the recent half blocks.
-  // Heard from the sound's start: a clap much stronger than the block, in
-  // after its knock, gave the candidate its time (see WhileCandidate), but
-  // the block's sound, and what the clap adds to it, begins at the knock.
+  // Heard from the sound's start: a clap much stronger than the block in
+  // the half block after its knock (the two one onset) gave the candidate
+  // its time (see WhileCandidate), but the block's sound, and what the clap
+  // adds to it, begins at the knock. A clap that came in later took the
+  // candidate over (ClapTakesOver): its onset is the sound's start, and the
+  // block's windows are laid from it (the clap fills the first of them).
   candidateTime_ = startTime_;
   candidateOnset_ = startOnset_;
   int64_t beatMs = candidateTime_;

@@ -486,7 +486,9 @@ class TClapDetector {
   static constexpr int kHistory = 2048;
   std::array<int16_t, kHistory> history_{};
   int64_t samplesIn_ = 0, candidateOnset_ = 0;
-  // Where the candidate started (a clap much stronger may give it a later time).
+  // Where the candidate's sound started: a clap that took it over
+  // (ClapTakesOver) starts it anew; one in the half block after its start
+  // gives it only its time (candidateTime_).
   int64_t startTime_ = 0, startOnset_ = 0;
   int64_t alignedLimit_ = INT64_MAX;  // no window of the aligned spectrum goes past it
   // The candidate is a click that interrupted a clap's sound (see
