@@ -83,6 +83,9 @@ void tRhythmClapExercise::BeginAnswerAt(int32_t Time, int32_t FirstBar) {
   const int32_t rest = FirstRestTicks();
   // The clap itself is recorded at its own time, on the rhythm's first note.
   r.RecordClap(true, Time - TicksToMs(rest, r.RecordTempo));
+  // A clap from before the answer time ran out, reported while the grading
+  // waited: the answer goes on (the wait's call goes with the stop).
+  GradingWaits = false;
   ExSound().Stop();
   BarCounter = FirstBar;
   if (r.BarTicks - rest > 0) ExSound().AddPlayEvent(kClickTrack, r.BarTicks - rest, 0, kPlayEventTimer);
@@ -135,6 +138,13 @@ bool tRhythmClapExercise::AnswerOver() {
 bool tRhythmClapExercise::InTheAnswer(int32_t Time) const {
   // On the 32-bit millisecond clock, as the claps' times are kept.
   return !GradingWaits || int32_t(uint32_t(Time) - uint32_t(AnswerEndMs)) <= 0;
+}
+
+void tRhythmClapExercise::RecordAnswerClap(int32_t Time) {
+  tClapRhythm& r = *ClapRhythm;
+  const bool first = !r.FirstClapSeen;
+  r.RecordClap(false, Time);
+  if (first && r.FirstClapSeen) StopTimeLimit();
 }
 
 void tRhythmClapExercise::InitClapExercise(uint8_t ExerciseNo, int32_t Button1Image, int32_t Button3Image,
@@ -367,7 +377,7 @@ void TRhythmImitation::ClapDown(bool Silent, int32_t Time, uint8_t Velocity) {
       StopRepeatTimer();
       BeginAnswerAt(t, 1);
     }
-    r.RecordClap(false, t);
+    RecordAnswerClap(t);
   }
   if (!Silent && ClapSoundOn) ClapSound(Velocity);
   if (OnScreen()) Screen()->SetClapPadActive(true);
@@ -418,6 +428,10 @@ void TRhythmImitation::EvaluateAnswer(bool NoFollowUp) {
     }
   }
   if (!(AutoNewQuestionOn && !leadIn)) RepaintMetronome();
+}
+
+void TRhythmImitation::AnswerTimeUp() {
+  if (AnswerOver()) EvaluateAnswer(false);
 }
 
 void TRhythmImitation::StopPlaying(bool, bool) {
@@ -577,7 +591,7 @@ void TRhythmReading::ClapDown(bool Silent, int32_t Time, uint8_t Velocity) {
       BeginAnswerAt(t, 0);
       RepaintMetronome();
     }
-    r.RecordClap(false, t);
+    RecordAnswerClap(t);
     if (LeadIn() && r.AnswerCount == 1) SetInfoText(TextOr(ClapNowText, txClapNow));
   }
   if (!Silent) ClapSound(Velocity);
@@ -670,6 +684,10 @@ void TRhythmReading::EvaluateAnswer() {
     if (right || !FocusControlButton(1)) FocusControlButton(0);
   }
   RepaintMetronome();
+}
+
+void TRhythmReading::AnswerTimeUp() {
+  if (AnswerOver()) EvaluateAnswer();
 }
 
 void TRhythmReading::PlayBack(bool Answer) {

@@ -37,6 +37,12 @@ class tRhythmClapExercise : public tRhythmExercise<tClapExercise> {
   bool RepeatRhythmChoosable() const;
   // The text of number N, unless the language loader wrote Field.
   static std::string TextOr(const std::string& Field, int N);
+  // The answer time limit ran out before the first clap (that clap ends the
+  // limit): the answer is graded as it stands. While the microphone is the
+  // clap input the grading waits as at the answer's end, so a clap with its
+  // onset before the time-out that the detector reports after it still
+  // begins the answer; one with its onset after the time-out is not taken.
+  virtual void AnswerTimeUp() = 0;
 
  protected:
   void ClapSound(uint8_t Velocity);
@@ -62,19 +68,22 @@ class tRhythmClapExercise : public tRhythmExercise<tClapExercise> {
   // Whether control button Index can be used: on the screen, else as the
   // window state has it.
   bool ControlEnabled(int Index) const;
-  // The answer's last bar is over: true when it is graded now. A clap from
-  // the microphone arrives some time after its onset (the detector listens
-  // on to tell a clap from a word's first sound), so while the microphone is
-  // the clap input the grading waits until every clap with its onset in the
-  // answer can have come: nothing more sounds, the screen stays as it is,
-  // and ccClapAnswerHeard comes that much later. Claps from the screen, the
-  // keys and MIDI come as they happen: graded at once.
+  // The answer's last bar is over (or its time ran out): true when it is
+  // graded now. A clap from the microphone arrives some time after its
+  // onset (the detector listens on to tell a clap from a word's first
+  // sound), so while the microphone is the clap input the grading waits
+  // until every clap with its onset in the answer can have come: nothing
+  // more sounds, the screen stays as it is, and ccClapAnswerHeard comes
+  // that much later. Claps from the screen, the keys and MIDI come as they
+  // happen: graded at once.
   bool AnswerOver();
   // ccClapAnswerHeard: true when an answer waits to be graded.
   bool AnswerHeard() const { return GradingWaits; }
   // Whether a clap with its onset at Time (ms) belongs to the answer: while
   // the grading waits, only one from before the answer's end.
   bool InTheAnswer(int32_t Time) const;
+  // Records a clap at Time; the first of an answer ends the answer time limit.
+  void RecordAnswerClap(int32_t Time);
   bool GradingWaits = false;
   int32_t AnswerEndMs = 0;
   // The constructors' common part: the exercise number, the pictures of
@@ -103,6 +112,7 @@ class TRhythmImitation : public tRhythmClapExercise {
   void ClapDown(bool Silent, int32_t Time, uint8_t Velocity) override;
 
   void EvaluateAnswer(bool NoFollowUp);
+  void AnswerTimeUp() override;
   void SetBarLights(int Value);
   void MakeNewRhythm();
   // Caption of cell i (1..NumBars + 2) of the bar display.
@@ -139,6 +149,7 @@ class TRhythmReading : public tRhythmClapExercise {
 
   void MakeNewRhythm();
   void EvaluateAnswer();
+  void AnswerTimeUp() override;
 
   std::string ClapNowText;
 

@@ -3,6 +3,9 @@
 // the queued bars, the test claps at chosen times on the test clock.
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <type_traits>
+
 #include "ExbaseTestSupport.h"
 #include "exercises/ExcRhythmClap.h"
 
@@ -538,4 +541,117 @@ TEST(RhythmReading, MidiNotesClapAndThePedalStopsElseStartsANewQuestion) {
   f.Ex.MidiInput(pedal);  // while the answer runs: stop
   EXPECT_FALSE(f.Ex.Recording);
   EXPECT_FALSE(f.Scr.Buttons[4].Enabled);
+}
+
+// --- both: the answer time limit ---------------------------------------------
+
+namespace {
+
+// The answer window of a two-bar question of quarters opens: after the
+// question for the imitation, at once for the reading.
+template <class TEx>
+int64_t OpenTheAnswer(ClapFixture<TEx>& f) {
+  const int64_t t0 = f.Clock.Now;
+  f.Ex.NewQuestion();
+  const bool played = std::is_same_v<TEx, TRhythmImitation>;
+  f.Seq.RunTo(t0 + (played ? f.Ex.ClapRhythm->NumBars * kBar : 0) + 10);
+  return f.Clock.Now;
+}
+
+// The answer time ends at the first clap of an answer, the clicks on or
+// off, in or before the count-in.
+template <class TEx>
+void ExpectTheFirstClapEndsTheTimeLimit() {
+  for (bool clapMetro : {false, true}) {
+    SCOPED_TRACE(clapMetro ? "clapped with the metronome" : "without");
+    ClapFixture<TEx> f(2);
+    f.Kernel.ClapMetro = clapMetro;
+    f.Kernel.TimeLimit = 10;
+    f.Start();
+    f.Ex.TimeLimitOn = true;
+    const int64_t open = OpenTheAnswer(f);
+    ASSERT_TRUE(f.Ex.Recording);
+    f.Scr.TimeLimitSeconds = 10;  // the limit runs as the answer window opens
+    f.ClapAt(open + 300);
+    EXPECT_EQ(f.Scr.TimeLimitSeconds, 0);
+  }
+}
+
+// The answer time runs out (the common module's time-out) with the
+// microphone as the clap input, its claps reported 150 ms after their onset
+// and the exercise told they may come 175 ms late. ClapOnset (ms from the
+// time-out; none when empty): the one clap reported in that wait. Then the
+// rest of a quarters answer is clapped from that clap on, when it began one.
+template <class TEx>
+void TimeRunsOutWithTheMicrophone(ClapFixture<TEx>& f, std::optional<int32_t> ClapOnset) {
+  f.Kernel.ClapDelay = 175;
+  f.Kernel.TimeLimit = 10;
+  f.Start();
+  f.Ex.TimeLimitOn = true;
+  const int64_t out = OpenTheAnswer(f) + 3000;
+  f.Seq.RunTo(out);
+  f.Ex.AnswerTimeUp();
+  EXPECT_FALSE(f.Ex.Answered) << "graded before every clap can have come";
+  if (ClapOnset) {
+    const int64_t onset = out + *ClapOnset;
+    f.Seq.RunTo(onset + 150);
+    f.Ex.ClapDown(true, int32_t(onset), 0);
+    f.Ex.ClapUp(true, 0);
+    if (f.Ex.ClapRhythm->AnswerCount == 1) f.ClapQuarters(onset + kQuarter, 4 * f.Ex.ClapRhythm->NumBars - 1);
+  }
+  f.Seq.RunAll();
+}
+
+// Without a clap the answer is graded, empty, once the wait is over; a clap
+// with its onset before the time-out begins the answer after all (the limit
+// ends at the first clap), one after it is no part of the answer.
+template <class TEx>
+void ExpectTheTimeOutWaitsForTheMicrophone() {
+  struct Case {
+    const char* name;
+    std::optional<int32_t> onset;
+    int claps, score;
+  };
+  const Case cases[] = {{"nothing clapped", std::nullopt, 0, 0},
+                        {"a clap from before the time-out", -40, 8, 100},
+                        {"a clap from after the time-out", 20, 0, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ClapFixture<TEx> f(2);
+    TimeRunsOutWithTheMicrophone(f, c.onset);
+    ASSERT_TRUE(f.Ex.Answered);
+    EXPECT_EQ(f.Ex.Questions, 1);
+    EXPECT_EQ(f.Ex.ClapRhythm->AnswerCount, c.claps);
+    EXPECT_EQ(f.Ex.LastScore, c.score);
+  }
+}
+
+// Without the microphone the time-out grades at once.
+template <class TEx>
+void ExpectTheTimeOutGradesAtOnce() {
+  ClapFixture<TEx> f(2);
+  f.Kernel.TimeLimit = 10;
+  f.Start();
+  f.Ex.TimeLimitOn = true;
+  OpenTheAnswer(f);
+  f.Ex.AnswerTimeUp();
+  EXPECT_TRUE(f.Ex.Answered);
+  EXPECT_EQ(f.Ex.Questions, 1);
+  EXPECT_EQ(f.Ex.LastScore, 0);
+  EXPECT_FALSE(f.Ex.Recording);
+}
+
+}  // namespace
+
+TEST(RhythmImitation, TheFirstClapEndsTheAnswerTimeLimit) { ExpectTheFirstClapEndsTheTimeLimit<TRhythmImitation>(); }
+TEST(RhythmReading, TheFirstClapEndsTheAnswerTimeLimit) { ExpectTheFirstClapEndsTheTimeLimit<TRhythmReading>(); }
+
+TEST(RhythmImitation, TheTimeOutGradesTheAnswerAtOnce) { ExpectTheTimeOutGradesAtOnce<TRhythmImitation>(); }
+TEST(RhythmReading, TheTimeOutGradesTheAnswerAtOnce) { ExpectTheTimeOutGradesAtOnce<TRhythmReading>(); }
+
+TEST(RhythmImitation, WithTheMicrophoneTheTimeOutWaitsForClapsFromBeforeIt) {
+  ExpectTheTimeOutWaitsForTheMicrophone<TRhythmImitation>();
+}
+TEST(RhythmReading, WithTheMicrophoneTheTimeOutWaitsForClapsFromBeforeIt) {
+  ExpectTheTimeOutWaitsForTheMicrophone<TRhythmReading>();
 }

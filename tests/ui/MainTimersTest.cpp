@@ -5,8 +5,12 @@
 #include <QDialog>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <type_traits>
 
 #include "data/LanguageTexts.h"
+#include "exercises/ExTonesIDTestSupport.h"
+#include "exercises/ExcIntervalSam.h"
+#include "exercises/ExcRhythmClap.h"
 #include "ui/ExerciseScreenPanel.h"
 #include "ui/MainTestSupport.h"
 
@@ -71,6 +75,74 @@ TEST_F(MainFixture, AnswerTimeLimitCountsDownAndGradesOnce) {
   EXPECT_EQ(Ex(1).Checks, 1);
   Common().QuestionTimeOut(1);
   EXPECT_EQ(Ex(1).Checks, 1);
+}
+
+namespace {
+// The kernel holding real exercises where the test puts them, with the
+// exercises' services: a sound that only records, settings and items of
+// their own.
+class RealExercisesFixture : public MainFixture {
+ protected:
+  template <class E>
+  E& Put(int n) {
+    auto ex = std::make_unique<E>();
+    E& e = *ex;
+    e.SetupSource = &Setup;
+    if constexpr (std::is_base_of_v<tInstrumentExercise, E>) e.LibrarySource = &Lib;
+    kernel->Ex[size_t(n)] = std::move(ex);
+    e.LoadSettings();
+    e.ResetExercise(true);
+    return e;
+  }
+  exercisetest::TestKernel ExKernel;
+  tonetest::ToneSound Sound;
+  exercisetest::TestPictures Pictures;
+  exercisetest::ServiceScope Services{&ExKernel, &Sound, &Pictures};
+  tonetest::SeededRandom Rng{5};
+  tonetest::RandomScope Rs{&Rng};
+  tExerciseSetupV5 Setup = DefaultExerciseSetup();
+  TToneDataV5 Lib = DefaultItemLibrary();
+};
+}  // namespace
+
+// When the answer time runs out, interval comparison and the two clapped
+// rhythms grade the question as unanswered: wrong, with no score. (Their
+// CheckAnswer plays interval B, shows the rhythm or plays it.)
+TEST_F(RealExercisesFixture, AnswerTimeLimitGradesComparisonAndClappedRhythmsAsUnanswered) {
+  Put<TIntervalSam>(3);
+  Put<TRhythmImitation>(4);
+  Put<TRhythmReading>(5);
+  for (int n : {3, 4, 5}) {
+    SCOPED_TRACE(n);
+    TExerciseBaseClass& ex = *kernel->Exercise(n);
+    Current(n);
+    ExKernel.Current = n;
+    ExKernel.CurrentObject = &ex;
+    ex.NewQuestion();
+    Sound.Drain(ex);  // the question has been played; the answer is awaited
+    ASSERT_FALSE(ex.Answered);
+    Common().ExerciseScreen()->StartQuestionTimeLimit(2);
+    tHmTimer* t = Timers().QuestionTimeLimitTimer;
+    Timers().Tick(t);
+    EXPECT_FALSE(ex.Answered);
+    Timers().Tick(t);
+    EXPECT_TRUE(ex.Answered);
+    EXPECT_EQ(ex.Questions, 1);
+    EXPECT_EQ(ex.LastScore, 0);
+    EXPECT_FALSE(ex.LastCorrect);
+    EXPECT_EQ(ex.ScoreSum, 0);
+  }
+}
+
+// The other exercises grade what was entered when time is up.
+TEST_F(MainFixture, AnswerTimeLimitChecksTheAnswerOfTheOtherExercises) {
+  for (int n : {2, 6, 11, 12}) {
+    Current(n);
+    Ex(n).Answered = false;
+    Common().ExerciseScreen()->StartQuestionTimeLimit(1);
+    Timers().Tick(Timers().QuestionTimeLimitTimer);
+    EXPECT_EQ(Ex(n).Checks, 1) << n;
+  }
 }
 
 // The kernel's limit labels read the seconds left from the running timer.
