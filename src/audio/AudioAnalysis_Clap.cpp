@@ -79,6 +79,13 @@ constexpr double kRoomSwing = 1.5;
 // kOnSoundFalls of its loudest.
 constexpr int kOnSoundPeakAge = 4, kFillWindows = 3, kOnSoundWindows = 6;
 constexpr double kClapFills = 0.4, kOnSoundFalls = 0.6;
+// A clap as a word begins that the word swells over (see
+// DippedBeforeTheSoundSwelled): its first two half blocks rose as a clap's
+// onset does (kClapLikeStart), and before the word rose its run fell under
+// kOnSoundFalls of its loudest within its first kOnSoundPeakAge, and, as
+// heard, the band over four windows in a row under kOnSoundDips of its
+// loudest window (a struck chord's partials ring on at half of it and more).
+constexpr double kOnSoundDips = 0.4;
 // The program's own clicks reach the microphone at most kClickReach ms
 // after they are due; once the delay is learnt, an onset within
 // kClickSlack ms of it is at a click's time.
@@ -1077,6 +1084,8 @@ void TClapDetector::ClapTakesOver(const THalf& h, double excess) {
   candidateRinging_ = false;
   candidateAboveMin_ = 1e300;
   candidatePeakAge_ = 0;
+  candidateEarlyPeak_ = 0.0;
+  candidateDip_ = 1e300;
   candidateSumPeak_ = h.sum;
   candidatePeak_ = candidateEarly_ = excess;
   candidateAbove_ = {h.sum - candidateLoudest_, lastSum_ - candidateLoudest_};
@@ -1084,6 +1093,7 @@ void TClapDetector::ClapTakesOver(const THalf& h, double excess) {
   candidateOver_ = {excess, std::max(0.0, lastSum_ - candidateBase_)};
   candidateOverPeak_ = candidateOver_[0] + candidateOver_[1];
   candidateStrength_ = h.strength;
+  candidateRise_ = h.strength;
   candidateTime_ = OnsetTime(h.samples, h.half, h.timeMs);
   startTime_ = candidateTime_;
   startOnset_ = candidateOnset_;
@@ -1097,6 +1107,8 @@ void TClapDetector::StartCandidate(double strength, double sum, const int16_t* s
   candidateRinging_ = false;
   candidateAboveMin_ = 1e300;
   candidatePeakAge_ = 0;
+  candidateEarlyPeak_ = 0.0;
+  candidateDip_ = 1e300;
   candidateSumPeak_ = sum;
   // Measured against the background's mean (followed, and over the recent
   // half blocks) and against the loudest it recently was.
@@ -1121,6 +1133,7 @@ void TClapDetector::StartCandidate(double strength, double sum, const int16_t* s
   candidateOver_ = {candidatePeak_, std::max(0.0, lastSum_ - candidateBase_)};
   candidateOverPeak_ = candidateOver_[0] + candidateOver_[1];
   candidateStrength_ = strength;
+  candidateRise_ = strength;
   candidateTime_ = OnsetTime(samples, half, timeMs);
   startTime_ = candidateTime_;
   startOnset_ = candidateOnset_;
@@ -1328,6 +1341,7 @@ void TClapDetector::FollowCandidate(const THalf& h, double excess, double& above
   candidateSumPeak_ = std::max(candidateSumPeak_, h.sum);
   candidatePeak_ = std::max(candidatePeak_, excess);
   candidateStrength_ = std::max(candidateStrength_, h.strength);
+  if (candidateAge_ <= 1) candidateRise_ = std::max(candidateRise_, h.strength);
   // Both over three half blocks (17 ms, more than a low voice's period): a
   // voice's pulses, loud in one half block and nearly gone in the next, keep
   // them up; a clap's die away. Above the loudest recent half blocks, a
@@ -1340,6 +1354,13 @@ void TClapDetector::FollowCandidate(const THalf& h, double excess, double& above
   if (aboveRun > candidateAbovePeak_) {
     candidateAbovePeak_ = aboveRun;
     candidatePeakAge_ = candidateAge_;
+  }
+  // Its loudest within its first kOnSoundPeakAge and the least since.
+  if (candidateAge_ <= kOnSoundPeakAge && aboveRun > candidateEarlyPeak_) {
+    candidateEarlyPeak_ = aboveRun;
+    candidateDip_ = 1e300;
+  } else {
+    candidateDip_ = std::min(candidateDip_, aboveRun);
   }
   if (candidateAge_ >= 3) candidateAboveMin_ = std::min(candidateAboveMin_, aboveRun);
   overRun = excess + candidateOver_[0] + candidateOver_[1];
@@ -1423,16 +1444,50 @@ bool TClapDetector::HeardFalling() {
   return now < kOnSoundFalls * loudest;
 }
 
+bool TClapDetector::HeardDipped() {
+  // As heard, the band's mean over four windows in a row, from the third
+  // window after the onset on, under kOnSoundDips of its loudest window
+  // among the first kOnSoundWindows.
+  const int64_t onset = candidateOnset_;
+  if (onset - 16 < std::max<int64_t>(0, samplesIn_ - kHistory)) return false;
+  std::array<double, 4> last{};
+  double loudest = 0.0, sum = 0.0;
+  int w = 0;
+  for (int64_t from = onset - 16; from + 64 <= samplesIn_; from += 32, ++w) {
+    const double p = HeardBandPower(from);
+    if (w < kOnSoundWindows) loudest = std::max(loudest, p);
+    if (w < 2) continue;
+    sum += p - last[static_cast<size_t>(w % 4)];
+    last[static_cast<size_t>(w % 4)] = p;
+    if (w >= 5 && sum < 4.0 * kOnSoundDips * loudest) return true;
+  }
+  return false;
+}
+
+bool TClapDetector::DippedBeforeTheSoundSwelled() {
+  // A word said loudly may swell, within 50 to 90 ms, over a clap on its
+  // onset: in the prediction's error as loud as the clap or louder, so
+  // that it has not fallen when judged. The clap rose as one does, in
+  // every bin at once (a vowel's first pulses after a fricative rise in
+  // their formants' bins), and its noise died away before the word rose:
+  // its run fell well under its first peak, and the band as heard far
+  // under its loudest window (a note struck, its partials ringing on,
+  // falls by its hammer's knock only).
+  return candidateRise_ >= kClapLikeStart && candidateDip_ < kOnSoundFalls * candidateEarlyPeak_ && HeardDipped();
+}
+
 bool TClapDetector::ClapOnASoundStarting(IMicEvents& ev, const THalf& h, double aboveRun) {
   // A clap just as a word, a note or a chord begins (a student clapping on
   // the beat while someone counts it): loudest at once and filling every
   // bin, then fallen well under that while the sound that began with it
-  // stays over what the band held before. The clap is reported, and what
+  // stays over what the band held before (or, the word swelling over it,
+  // having dipped before the word rose). The clap is reported, and what
   // stays is a new sound.
-  if (AtOwnClick() || candidatePeakAge_ > kOnSoundPeakAge || !StandsOut() || aboveRun <= 0.0 ||
-      aboveRun >= kOnSoundFalls * candidateAbovePeak_)
-    return false;
-  if (!HeardFalling() || !FillsTheBins(h.bands)) return false;
+  if (AtOwnClick() || !StandsOut() || aboveRun <= 0.0) return false;
+  const bool fallen = candidatePeakAge_ <= kOnSoundPeakAge && aboveRun < kOnSoundFalls * candidateAbovePeak_ &&
+                      HeardFalling();
+  if (!fallen && !DippedBeforeTheSoundSwelled()) return false;
+  if (!FillsTheBins(h.bands)) return false;
   ReportClap(ev);
   if (state_ == sWaiting) NewSound();
   return true;
@@ -1724,7 +1779,10 @@ void TClapDetector::WhileCandidate(const THalf& h, IMicEvents& ev) {
     if (!AtOwnClick() && StruckAndRinging()) {
       candidateRinging_ = true;
     } else {
-      NewSoundOrClick(ev, h.sum);
+      // A word swelling over a clap on its onset (the first word after a
+      // silence, before any tone was heard): the clap is reported.
+      const double aboveRun = h.sum - candidateLoudest_ + candidateAbove_[0] + candidateAbove_[1];
+      if (!ClapOnASoundStarting(ev, h, aboveRun)) NewSoundOrClick(ev, h.sum);
       return;
     }
   }

@@ -70,7 +70,11 @@
 // is counted): loudest within its first four half blocks, its first 8 ms
 // filling every bin over what the band held before and what stays, and
 // fallen, over three half blocks and as heard, under 0.6 of its loudest
-// while the sound that stays is over what the band held before. The clap is
+// while the sound that stays is over what the band held before; or, a word
+// said loudly swelling over it (as loud as it, or louder), having risen in
+// every bin at once and died away before the word rose: over three half
+// blocks under 0.6 of its loudest within its first four, and as heard over
+// four windows in a row under 0.4 of its loudest window. The clap is
 // reported, and what stays is the new sound. A clap away from the
 // program's clicks, while a voice may be about (a tonal sound heard within
 // the last 2 s: someone counting aloud says a vowel on every beat), and
@@ -380,6 +384,9 @@ class TClapDetector {
   bool SwingsBackUp(double aboveRun) const;
   bool FillsTheBins(const double* staying);
   bool HeardFalling();
+  // A clap on a word's onset that the word swells over (see kOnSoundDips).
+  bool DippedBeforeTheSoundSwelled();
+  bool HeardDipped();
   TRadix2Fft fft_{6};
   std::array<double, 64> re_{}, im_{}, window_{};
   std::array<double, 33> spectrum_{};
@@ -432,6 +439,9 @@ class TClapDetector {
   int candidatePeakAge_ = 0;
   double candidateSumPeak_ = 0.0;
   double candidateRoomRun_ = 0.0, candidateAboveMin_ = 0.0;
+  // The candidate's strength over its first two half blocks, its run's
+  // loudest within its first kOnSoundPeakAge and the least since.
+  double candidateRise_ = 0.0, candidateEarlyPeak_ = 0.0, candidateDip_ = 1e300;
   double lastStrength_ = 0.0;
   std::atomic<double> weakest_{0.0}, strongestOther_{0.0};
   std::atomic<int> measured_{0};

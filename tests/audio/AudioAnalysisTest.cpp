@@ -1941,3 +1941,27 @@ TEST_F(TClapFixture, ClapsOnTheOnsetsOfCountedWordsAreFound) {
     for (size_t k = 0; k < onsets.size(); ++k) EXPECT_NEAR(ev.claps[k], onsets[k], 6.0) << "clap " << k;
   }
 }
+
+// Claps on the beat while a voice counts it loudly (its RMS 7.6 dB under
+// the claps' peak), the voice and the claps heard in a room: "one" and
+// "three" swell, within 50 to 90 ms, over a clap on their onset, in the
+// prediction's error as loud as the clap was or louder (the first "one",
+// after a silence, before any tone was heard, as heard), so that the clap
+// has not fallen when it is judged. Each clap is found, and no word is a
+// clap.
+TEST_F(TClapFixture, ClapsOnWordsThatSwellOverThemAreFound) {
+  const int beat = 11025 * 6 / 10, first = 11025, words = 16;
+  const int offsets[] = {-2, 3, 0, -6, 6, -1, 2, -4};
+  for (bool high : {false, true}) {
+    std::vector<int> beats;
+    for (int b = 0; b < words; ++b) beats.push_back(first + b * beat);
+    auto x = micsignals::CountingVoice(first + beat * (words + 1), beats, high, 91);
+    for (double& v : x) v *= 5000.0;
+    std::vector<double> onsets;
+    for (int b = 0; b < words; b += 2)
+      onsets.push_back(AddClap(x, beats[size_t(b)] + offsets[b / 2] * 11025 / 1000, 12000.0, unsigned(92 + b)));
+    InTheRoom(x, 93);
+    FeedAfresh(x);
+    ExpectClapsAt(onsets, 6.0, high ? "high voice" : "low voice");
+  }
+}
