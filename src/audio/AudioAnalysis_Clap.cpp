@@ -44,8 +44,10 @@ constexpr double kClapLikeStart = 8.0;
 constexpr double kStandsOut = 0.3;
 // Under a tone, a clap whose three loudest half blocks hold the loudest
 // recent half block's power kStandsOutOfATone times over three of it stands
-// out (see StandsOutOfATone).
-constexpr double kStandsOutOfATone = 1.0;
+// out (see StandsOutOfATone); one whose onset rose over the loudest each bin
+// recently was, in nearly every bin (its strength kRoseInEveryBin times the
+// threshold), kStandsOutOfAToneAtOnce times over (see RoseInEveryBin).
+constexpr double kStandsOutOfATone = 1.0, kStandsOutOfAToneAtOnce = 0.3, kRoseInEveryBin = 1.5;
 // While the recent half blocks don't yet know the background's loudest, a
 // candidate starts only on a sudden rise: to kSudden times the threshold
 // and the half block before.
@@ -1386,7 +1388,23 @@ bool TClapDetector::StandsOutOfATone() const {
   // seldom does).
   if (!tonal_) return false;
   const double runPeak = candidateAbovePeak_ + 3.0 * candidateLoudest_;
-  return runPeak - 3.0 * candidateLoudestHalf_ >= kStandsOutOfATone * candidateLoudestHalf_;
+  const double over = RoseInEveryBin() ? kStandsOutOfAToneAtOnce : kStandsOutOfATone;
+  return runPeak - 3.0 * candidateLoudestHalf_ >= over * candidateLoudestHalf_;
+}
+
+bool TClapDetector::RoseInEveryBin() const {
+  // Under a loud voice in a live room, what the predictor leaves of the
+  // voice's reverberation (the notes before still ringing, each partial
+  // smeared by the vibrato) is a dense, noise-like rest, and its loudest
+  // half block over the last 230 ms lies near a clap's own power: a clap
+  // may hold no more than that over three half blocks. A clap's noise rises
+  // at once in every bin over the loudest each bin has been lately (its
+  // strength, the mean of the bins' capped ratios with the four that rose
+  // most left out, well over the threshold); what the tone does not
+  // predict of itself (a hammer's knock, a note's first moment, a talker's
+  // vowel in babble) rises in some bins, or barely over their loudest. Such
+  // a clap stands out of the tone with less (see kStandsOutOfAToneAtOnce).
+  return candidateStrength_ >= kRoseInEveryBin * Threshold();
 }
 
 bool TClapDetector::StandsOut() const {

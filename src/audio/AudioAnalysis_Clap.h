@@ -51,8 +51,10 @@
 // above the loudest the band recently was and over the background's mean,
 // having stood out of that loudest (under a tone, whose bins are each
 // loudest at another moment, out of the loudest recent half block: four
-// times its power over three half blocks); it is then reported at its
-// onset. A
+// times its power over three half blocks, or 3.3 times when it rose at
+// once over the loudest each bin recently was, in nearly every bin, as a
+// clap's noise does and a tone's own unpredictable moments seldom do); it
+// is then reported at its onset. A
 // clap much stronger than the candidate it comes in, two half blocks or
 // more after a start that did not rise as a clap's does (a piano's hammer
 // knock 10 to 40 ms before it), is judged from its own onset as a
@@ -378,6 +380,8 @@ class TClapDetector {
   bool StandsOut() const;
   // Under a tone: out of the loudest recent half block (see kStandsOutOfATone).
   bool StandsOutOfATone() const;
+  // The candidate's onset rose over every bin's loudest lately (see kRoseInEveryBin).
+  bool RoseInEveryBin() const;
   bool RingsAsInALiveRoom(double aboveRun, double overRun) const;
   // A clap as a sound begins: reported, and the sound taken as new (true).
   bool ClapOnASoundStarting(IMicEvents& ev, const THalf& h, double aboveRun);

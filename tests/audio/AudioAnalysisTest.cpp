@@ -911,6 +911,35 @@ struct TClapFixture : ::testing::Test {
     const auto room = Room(int(x.size()), 10.0, seed + 1);
     for (size_t i = 0; i < x.size(); ++i) x[i] += room[i];
   }
+  // A sung line (notes 55 to 67, SungLine) from 200 ms on, its RMS `underDb`
+  // under a clap's peak of 12000, in a live room (RT60 0.9 s) with a quiet
+  // room's noise.
+  static std::vector<double> SungLineInALiveRoom(int n, double underDb, unsigned seed) {
+    const int start = 2205;
+    const auto line = micsignals::SungLine(n - start, 55, 67, seed);
+    double power = 0.0;
+    for (double v : line) power += v * v;
+    const double gain = 12000.0 * std::pow(10.0, -underDb / 20.0) / std::sqrt(power / double(line.size()));
+    std::vector<double> sung(size_t(n), 0.0);
+    for (size_t i = 0; i < line.size(); ++i) sung[i + start] = gain * line[i];
+    sung = micsignals::Convolve(sung, micsignals::ShapedRoom(3.6, 4.4, 2.6, 0.9, seed + 1));
+    auto x = Room(n, 10.0, seed + 2);
+    for (size_t i = 0; i < x.size(); ++i) x[i] += sung[i];
+    return x;
+  }
+  // 13 claps at a peak of 12000, 120 to 700 ms apart from 1 s on, added to x
+  // through the live room's shape; their onsets (ms).
+  static std::vector<double> AddClapsInALiveRoom(std::vector<double>& x, unsigned seed) {
+    std::vector<double> claps(x.size(), 0.0), onsets;
+    int at = 11025;
+    for (int gapMs : {450, 120, 700, 300, 180, 550, 250, 400, 130, 600, 350, 220, 500}) {
+      onsets.push_back(AddClap(claps, at, 12000.0, seed * 100 + unsigned(at)));
+      at += gapMs * 11025 / 1000;
+    }
+    claps = micsignals::Convolve(claps, micsignals::ShapedRoom(3.6, 4.4, 2.6, 0.9, seed + 3));
+    for (size_t i = 0; i < x.size(); ++i) x[i] += claps[i];
+    return onsets;
+  }
   // The claps reported are those at `onsets` (ms), each within `tolerance`.
   void ExpectClapsAt(const std::vector<double>& onsets, double tolerance, const std::string& what) {
     ASSERT_EQ(ev.claps.size(), onsets.size())
@@ -1428,31 +1457,45 @@ TEST_F(TClapFixture, AClapSoonAfterAPianoStrikeIsFound) {
 // against its level, not against one bin's chance peak. The line alone is
 // no clap; each clap over it is found.
 TEST_F(TClapFixture, ClapsOverASungLineInALiveRoomAreFound) {
-  const int n = 11025 * 8, start = 2205;
+  const int n = 11025 * 8;
   for (unsigned seed : {5u, 9u}) {
-    const auto line = micsignals::SungLine(n - start, 55, 67, seed);
-    double power = 0.0;
-    for (double v : line) power += v * v;
-    const double gain = 12000.0 * std::pow(10.0, -15.0 / 20.0) / std::sqrt(power / double(line.size()));
-    std::vector<double> sung(size_t(n), 0.0), claps(size_t(n), 0.0);
-    for (size_t i = 0; i < line.size(); ++i) sung[i + start] = gain * line[i];
-    sung = micsignals::Convolve(sung, micsignals::ShapedRoom(3.6, 4.4, 2.6, 0.9, seed + 1));
-    auto x = Room(n, 10.0, seed + 2);
-    for (size_t i = 0; i < x.size(); ++i) x[i] += sung[i];
+    auto x = SungLineInALiveRoom(n, 15.0, seed);
     FeedAfresh(x);
     EXPECT_TRUE(ev.claps.empty()) << "seed " << seed << ": " << ev.claps.size() << " claps on the sung line alone";
-    std::vector<double> onsets;
-    int at = 11025;
-    for (int gapMs : {450, 120, 700, 300, 180, 550, 250, 400, 130, 600, 350, 220, 500}) {
-      onsets.push_back(AddClap(claps, at, 12000.0, seed * 100 + unsigned(at)));
-      at += gapMs * 11025 / 1000;
-    }
-    claps = micsignals::Convolve(claps, micsignals::ShapedRoom(3.6, 4.4, 2.6, 0.9, seed + 3));
-    for (size_t i = 0; i < x.size(); ++i) x[i] += claps[i];
+    const auto onsets = AddClapsInALiveRoom(x, seed);
     FeedAfresh(x);
     ASSERT_EQ(ev.claps.size(), onsets.size()) << "seed " << seed;
     for (size_t k = 0; k < onsets.size(); ++k)
       EXPECT_NEAR(ev.claps[k], onsets[k], 6.0) << "seed " << seed << ", clap " << k;
+  }
+}
+
+// The same line louder, 10 to 12 dB under the claps' peak: its reverberation
+// leaves a rest as loud, in its loudest half block, as a clap over three. A
+// clap's noise still rises at once over every bin's loudest lately, as the
+// line's own moments do not: most claps are found, and nothing else.
+TEST_F(TClapFixture, ClapsOverALoudSungLineInALiveRoomRiseInEveryBin) {
+  const int n = 11025 * 8;
+  struct TCase {
+    double underDb;
+    unsigned seed;
+    size_t found;  // at least, of 13
+  };
+  for (const TCase& c : {TCase{10.0, 13, 10}, TCase{12.0, 41, 10}}) {
+    const std::string what = std::to_string(int(c.underDb)) + " dB under, seed " + std::to_string(c.seed);
+    auto x = SungLineInALiveRoom(n, c.underDb, c.seed);
+    FeedAfresh(x);
+    EXPECT_TRUE(ev.claps.empty()) << what << ": " << ev.claps.size() << " claps on the sung line alone";
+    const auto onsets = AddClapsInALiveRoom(x, c.seed);
+    FeedAfresh(x);
+    size_t found = 0;
+    for (int32_t clap : ev.claps) {
+      const bool placed = std::any_of(onsets.begin(), onsets.end(), [&](double o) { return std::abs(clap - o) <= 6.0; });
+      EXPECT_TRUE(placed) << what << ": a clap reported at " << clap << " ms where none was";
+      found += placed;
+    }
+    EXPECT_GE(found, c.found) << what << ": " << ::testing::PrintToString(ev.claps) << " for "
+                              << ::testing::PrintToString(onsets);
   }
 }
 
