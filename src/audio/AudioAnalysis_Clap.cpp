@@ -35,7 +35,8 @@ constexpr double kClapTakesOver = 5.0, kSwells = 1.5;
 // one onset (a struck note's first moment, then its sound). A start that
 // rose as a clap's onset does (its strength kClapLikeStart or more: nearly
 // every bin kBinRatioCap times its reference) was the clap, and a louder
-// sound after it (a word's burst) does not take over.
+// sound swelling out of it does not take over; one that rises anew, its
+// power over kNewOnset times the half block's before, does (see RisesAnew).
 constexpr int kTakesOverFrom = 2;
 constexpr double kClapLikeStart = 8.0;
 // A clap stands out of the loudest the band recently was: its power over
@@ -1073,6 +1074,16 @@ void TClapDetector::ClapFound(IMicEvents& ev) {
   PostClap(ev, candidateTime_, candidateStrength_);
 }
 
+bool TClapDetector::RisesAnew(const THalf& h) const {
+  // A sound much stronger than a start that rose as a clap's onset does,
+  // rising suddenly on its own (not swelling out of the start): the start
+  // was a short sound of its own, a plosive's burst opening a counted word
+  // ("two": out of the quiet between the words it rises in every bin as a
+  // clap's onset does, weak and over within a few ms), and the stronger
+  // sound a clap just after it.
+  return h.sum > kNewOnset * lastSum_;
+}
+
 void TClapDetector::ClapTakesOver(const THalf& h, double excess) {
   // A candidate started by a waver of the background just before a clap (a
   // piano's hammer, a note's first moment, up to tens of ms before it): the
@@ -1783,7 +1794,7 @@ void TClapDetector::WhileCandidate(const THalf& h, IMicEvents& ev) {
     return;
   }
   if (excess > kClapTakesOver * candidatePeak_) {
-    if (candidateAge_ >= kTakesOverFrom && candidateStrength_ < kClapLikeStart) {
+    if (candidateAge_ >= kTakesOverFrom && (candidateStrength_ < kClapLikeStart || RisesAnew(h))) {
       ClapTakesOver(h, excess);
       return;
     }

@@ -57,8 +57,10 @@
 // is then reported at its onset. A
 // clap much stronger than the candidate it comes in, two half blocks or
 // more after a start that did not rise as a clap's does (a piano's hammer
-// knock 10 to 40 ms before it), is judged from its own onset as a
-// candidate of its own, against what sounded before that start. In a
+// knock 10 to 40 ms before it), or that did but the clap rose anew, over
+// twice the half block before (a plosive's burst opening a counted word,
+// then a clap), is judged from its own onset as a candidate of its own,
+// against what sounded before that start. In a
 // live room a clap's sound dies away more slowly: a candidate that was
 // loudest in its first three half blocks, has fallen under three quarters
 // of that after eight and falls on by 30 % within sixteen (93 ms) is a clap
@@ -375,6 +377,8 @@ class TClapDetector {
   bool Swells(double excess) const;
   // A clap much stronger than the candidate it came in: judged from its own onset.
   void ClapTakesOver(const THalf& h, double excess);
+  // The stronger sound rose on its own, not out of a clap-like start.
+  bool RisesAnew(const THalf& h) const;
   void FollowCandidate(const THalf& h, double excess, double& aboveRun, double& overRun);
   bool DiedAway(double aboveRun, double overRun) const;
   bool StandsOut() const;

@@ -2008,3 +2008,26 @@ TEST_F(TClapFixture, ClapsOnWordsThatSwellOverThemAreFound) {
     ExpectClapsAt(onsets, 6.0, high ? "high voice" : "low voice");
   }
 }
+
+// Claps just after the burst that opens "two" (8 to 16 ms, a clap on the
+// beat a little late): the burst, rising out of the quiet between words,
+// fills every bin as a clap's onset does, but it is weak and over within a
+// few ms; the clap, rising suddenly far over it, is judged from its own
+// onset and found, and the burst is no clap.
+TEST_F(TClapFixture, ClapsJustAfterAPlosivesBurstAreFound) {
+  const int beat = 11025 * 6 / 10, first = 11025, words = 16;
+  const int late[] = {12, 9, 14, 10, 16, 11, 13, 8};
+  for (bool high : {false, true}) {
+    std::vector<int> beats;
+    for (int b = 0; b < words; ++b) beats.push_back(first + b * beat);
+    auto x = micsignals::CountingVoice(first + beat * (words + 1), beats, high, 95);
+    for (double& v : x) v *= 5000.0;
+    std::vector<double> onsets;
+    for (int b = 1; b < words; b += 4)  // each "two"
+      onsets.push_back(
+          AddClap(x, beats[size_t(b)] + late[b / 4 + (high ? 4 : 0)] * 11025 / 1000, 12000.0, unsigned(96 + b)));
+    InTheRoom(x, 97);
+    FeedAfresh(x);
+    ExpectClapsAt(onsets, 6.0, high ? "high voice" : "low voice");
+  }
+}
