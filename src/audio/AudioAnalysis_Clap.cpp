@@ -1433,6 +1433,26 @@ bool TClapDetector::RingsAsInALiveRoom(double aboveRun, double overRun) const {
          aboveRun < kRoomFall * candidateAbovePeak_ && overRun < kRoomFall * candidateOverPeak_;
 }
 
+double TClapDetector::ToneRunShift() const {
+  // Each bin's loudest lately, summed (what aboveRun is measured above), less
+  // the loudest recent half block, three times over.
+  return 3.0 * std::max(0.0, candidateLoudest_ - candidateLoudestHalf_);
+}
+
+bool TClapDetector::RingsAsInALiveRoomUnderATone(double aboveRun, double overRun) const {
+  // Under a loud voice in a live room, a clap's reverberation rings on over
+  // what the predictor leaves of the voice, and after kConfirmHalves its
+  // run lies under the sum of each bin's loudest lately (the tone's bins
+  // each loudest at another moment), where RingsAsInALiveRoom measures it.
+  // A clap that rose at once in every bin and stood out of the tone is
+  // measured above the loudest recent half block instead (three of it): it
+  // rings as in a live room when it has fallen there as that rule asks, and
+  // it is watched on as such.
+  if (!tonal_ || !RoseInEveryBin() || !StandsOutOfATone() || candidatePeakAge_ > kRoomPeakAge) return false;
+  const double shift = ToneRunShift(), run = aboveRun + shift;
+  return run > 0.0 && run < kRoomFall * (candidateAbovePeak_ + shift) && overRun < kRoomFall * candidateOverPeak_;
+}
+
 bool TClapDetector::FillsTheBins(const double* staying) {
   // What the candidate's first windows held over what the band held before
   // and over the sound that stays lies in every bin, as a clap's noise does
@@ -1831,14 +1851,19 @@ void TClapDetector::WhileCandidate(const THalf& h, IMicEvents& ev) {
   } else if (candidateAge_ >= kConfirmHalves && !candidateRoom_ && !WatchedAsStruck()) {
     if (RingsAsInALiveRoom(aboveRun, overRun)) {
       candidateRoom_ = true;
+      candidateRoomShift_ = 0.0;
       candidateRoomRun_ = aboveRun;
+    } else if (RingsAsInALiveRoomUnderATone(aboveRun, overRun)) {
+      candidateRoom_ = true;
+      candidateRoomShift_ = ToneRunShift();
+      candidateRoomRun_ = aboveRun + candidateRoomShift_;
     } else if (!ClapOnASoundStarting(ev, h, aboveRun)) {
       NewSoundOrClick(ev, h.sum);
     }
-  } else if (candidateRoom_ && aboveRun < kRoomFalls * candidateRoomRun_) {
+  } else if (candidateRoom_ && aboveRun + candidateRoomShift_ < kRoomFalls * candidateRoomRun_) {
     // Fallen on within kRoomHalves, as a live room's reverberation does.
     ReportClap(ev);
-  } else if ((candidateRoom_ && SwingsBackUp(aboveRun)) || candidateAge_ >= kRoomHalves) {
+  } else if ((candidateRoom_ && SwingsBackUp(aboveRun + candidateRoomShift_)) || candidateAge_ >= kRoomHalves) {
     if (!ClapOnASoundStarting(ev, h, aboveRun)) NewSoundOrClick(ev, h.sum);
   }
 }

@@ -64,8 +64,10 @@
 // live room a clap's sound dies away more slowly: a candidate that was
 // loudest in its first three half blocks, has fallen under three quarters
 // of that after eight and falls on by 30 % within sixteen (93 ms) is a clap
-// too; a struck chord or a tone does neither, nor does a voice whose power
-// swings with where its pulses fall in the half blocks: one that rises
+// too (under a tone, one that rose at once in every bin, as measured
+// above the loudest recent half block); a struck chord or a tone does
+// neither, nor does a voice whose power swings with where its pulses fall
+// in the half blocks: one that rises
 // again, while watched, over 1.5 times where it stood after eight is no
 // clap. A candidate under the background in the very next half block is a
 // click (a voice's pulse); one that stays is a new sound (a tone or a
@@ -387,6 +389,11 @@ class TClapDetector {
   // The candidate's onset rose over every bin's loudest lately (see kRoseInEveryBin).
   bool RoseInEveryBin() const;
   bool RingsAsInALiveRoom(double aboveRun, double overRun) const;
+  // The same under a tone, measured above the loudest recent half block.
+  bool RingsAsInALiveRoomUnderATone(double aboveRun, double overRun) const;
+  // What a run above each bin's loudest lately lies under one above the
+  // loudest recent half block (three of it).
+  double ToneRunShift() const;
   // A clap as a sound begins: reported, and the sound taken as new (true).
   bool ClapOnASoundStarting(IMicEvents& ev, const THalf& h, double aboveRun);
   bool SwingsBackUp(double aboveRun) const;
@@ -447,6 +454,9 @@ class TClapDetector {
   int candidatePeakAge_ = 0;
   double candidateSumPeak_ = 0.0;
   double candidateRoomRun_ = 0.0, candidateAboveMin_ = 0.0;
+  // While it rings as in a live room: what its run is measured above, over
+  // each bin's loudest lately (0; under a tone, see ToneRunShift).
+  double candidateRoomShift_ = 0.0;
   // The candidate's strength over its first two half blocks, its run's
   // loudest within its first kOnSoundPeakAge and the least since.
   double candidateRise_ = 0.0, candidateEarlyPeak_ = 0.0, candidateDip_ = 1e300;

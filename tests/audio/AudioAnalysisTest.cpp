@@ -940,6 +940,31 @@ struct TClapFixture : ::testing::Test {
     for (size_t i = 0; i < x.size(); ++i) x[i] += claps[i];
     return onsets;
   }
+  // A loud sung line in a live room with claps over it (see
+  // AddClapsInALiveRoom): the line alone is no clap; with the claps, every
+  // clap reported is one of them, and at least `found` of the 13 are.
+  struct TLoudLine {
+    double underDb;
+    unsigned seed;
+    size_t found;
+  };
+  void ExpectClapsOverALoudSungLine(const TLoudLine& c) {
+    const int n = 11025 * 8;
+    const std::string what = std::to_string(int(c.underDb)) + " dB under, seed " + std::to_string(c.seed);
+    auto x = SungLineInALiveRoom(n, c.underDb, c.seed);
+    FeedAfresh(x);
+    EXPECT_TRUE(ev.claps.empty()) << what << ": " << ev.claps.size() << " claps on the sung line alone";
+    const auto onsets = AddClapsInALiveRoom(x, c.seed);
+    FeedAfresh(x);
+    size_t found = 0;
+    for (int32_t clap : ev.claps) {
+      const bool placed = std::any_of(onsets.begin(), onsets.end(), [&](double o) { return std::abs(clap - o) <= 6.0; });
+      EXPECT_TRUE(placed) << what << ": a clap reported at " << clap << " ms where none was";
+      found += placed;
+    }
+    EXPECT_GE(found, c.found) << what << ": " << ::testing::PrintToString(ev.claps) << " for "
+                              << ::testing::PrintToString(onsets);
+  }
   // The claps reported are those at `onsets` (ms), each within `tolerance`.
   void ExpectClapsAt(const std::vector<double>& onsets, double tolerance, const std::string& what) {
     ASSERT_EQ(ev.claps.size(), onsets.size())
@@ -1475,28 +1500,15 @@ TEST_F(TClapFixture, ClapsOverASungLineInALiveRoomAreFound) {
 // clap's noise still rises at once over every bin's loudest lately, as the
 // line's own moments do not: most claps are found, and nothing else.
 TEST_F(TClapFixture, ClapsOverALoudSungLineInALiveRoomRiseInEveryBin) {
-  const int n = 11025 * 8;
-  struct TCase {
-    double underDb;
-    unsigned seed;
-    size_t found;  // at least, of 13
-  };
-  for (const TCase& c : {TCase{10.0, 13, 10}, TCase{12.0, 41, 10}}) {
-    const std::string what = std::to_string(int(c.underDb)) + " dB under, seed " + std::to_string(c.seed);
-    auto x = SungLineInALiveRoom(n, c.underDb, c.seed);
-    FeedAfresh(x);
-    EXPECT_TRUE(ev.claps.empty()) << what << ": " << ev.claps.size() << " claps on the sung line alone";
-    const auto onsets = AddClapsInALiveRoom(x, c.seed);
-    FeedAfresh(x);
-    size_t found = 0;
-    for (int32_t clap : ev.claps) {
-      const bool placed = std::any_of(onsets.begin(), onsets.end(), [&](double o) { return std::abs(clap - o) <= 6.0; });
-      EXPECT_TRUE(placed) << what << ": a clap reported at " << clap << " ms where none was";
-      found += placed;
-    }
-    EXPECT_GE(found, c.found) << what << ": " << ::testing::PrintToString(ev.claps) << " for "
-                              << ::testing::PrintToString(onsets);
-  }
+  for (const TLoudLine& c : {TLoudLine{10.0, 13, 10}, TLoudLine{12.0, 41, 10}}) ExpectClapsOverALoudSungLine(c);
+}
+
+// Under the loud line a clap's own reverberation rings on over the line's
+// rest for as long as it is watched, under the sum of each bin's loudest
+// lately: measured above the line's loudest recent half block, it falls as
+// a live room's does, and the clap is found.
+TEST_F(TClapFixture, ClapsRingingOnOverALoudSungLineAreFound) {
+  for (const TLoudLine& c : {TLoudLine{10.0, 33, 10}, TLoudLine{12.0, 21, 8}}) ExpectClapsOverALoudSungLine(c);
 }
 
 // The program's own metronome through a small loudspeaker into the room,
