@@ -275,7 +275,7 @@ void TClapDetector::Open() {
   reach_ = rUnknown;
   silentClicks_ = aloneSilent_ = aloneHeard_ = 0;
   pendingCount_ = 0;
-  wordWatch_ = false;
+  watchCount_ = 0;
   // Another metronome's block is learnt again too.
   blockCount_ = blockNext_ = blockTimesCount_ = blockTimeNext_ = 0;
 }
@@ -1024,22 +1024,29 @@ double TClapDetector::HeardBandPower(int64_t from) {
 }
 
 void TClapDetector::WatchForWord(IMicEvents& ev, bool finish) {
-  // See kWordOverBurst: judged once the samples up to kWordStaysTo after
-  // the onset are in (or at once, when another onset needs the watch).
-  if (!wordWatch_) return;
-  if (!finish && samplesIn_ < watchOnset_ + kWordStaysTo) return;
-  wordWatch_ = false;
-  if (!finish) {
-    auto mean = [this](int from, int to) {
-      double sum = 0.0;
-      int n = 0;
-      for (int at = from; at + 64 <= to; at += 32, ++n) sum += HeardBandPower(watchOnset_ + at);
-      return sum / std::max(n, 1);
-    };
-    const double after = std::min(mean(kWordFrom, kWordTo), mean(kWordStaysFrom, kWordStaysTo));
-    if (after > kWordOverBurst * watchPeak_) return;
+  // See kWordOverBurst: each clap watched, the oldest first, is judged once
+  // the samples up to kWordStaysTo after its onset are in (or at once, when
+  // an onset held back at a click needs the claps before it reported).
+  // Another clap found meanwhile waits behind it, watched too: the vowel
+  // after a burst may be found as a sound of its own before the burst is
+  // judged, and the burst is still judged by it.
+  while (watchCount_ > 0) {
+    const TWatched w = watched_[0];
+    if (!finish && samplesIn_ < w.onset + kWordStaysTo) return;
+    std::rotate(watched_.begin(), watched_.begin() + 1, watched_.begin() + watchCount_);
+    --watchCount_;
+    if (!finish) {
+      auto mean = [this, &w](int from, int to) {
+        double sum = 0.0;
+        int n = 0;
+        for (int at = from; at + 64 <= to; at += 32, ++n) sum += HeardBandPower(w.onset + at);
+        return sum / std::max(n, 1);
+      };
+      const double after = std::min(mean(kWordFrom, kWordTo), mean(kWordStaysFrom, kWordStaysTo));
+      if (after > kWordOverBurst * w.peak) continue;
+    }
+    PostClap(ev, w.time, w.strength);
   }
-  PostClap(ev, watchTime_, watchStrength_);
 }
 
 bool TClapDetector::VoiceAbout() const {
@@ -1050,18 +1057,24 @@ bool TClapDetector::VoiceAbout() const {
 void TClapDetector::ClapFound(IMicEvents& ev) {
   // A clap away from the clicks waits behind the onsets held back at
   // clicks before it (claps are reported in order).
-  WatchForWord(ev, true);
   if (pendingCount_ == 0 && reach_ != rHeard && VoiceAbout()) {
     // A plosive's burst is told by the word after it (see kWordOverBurst).
-    wordWatch_ = true;
-    watchOnset_ = candidateOnset_;
-    watchTime_ = candidateTime_;
-    watchStrength_ = candidateStrength_;
-    watchPeak_ = 0.0;
-    for (int w = 0; w < 4; ++w) watchPeak_ = std::max(watchPeak_, HeardBandPower(candidateOnset_ - 16 + 32 * w));
-    watchPeak_ = std::max(watchPeak_, 1.0);
+    if (watchCount_ == kWatches) {
+      // Never while a voice counts (a clap a beat): the oldest, reported.
+      PostClap(ev, watched_[0].time, watched_[0].strength);
+      std::rotate(watched_.begin(), watched_.begin() + 1, watched_.end());
+      --watchCount_;
+    }
+    TWatched& w = watched_[static_cast<size_t>(watchCount_++)];
+    w.onset = candidateOnset_;
+    w.time = candidateTime_;
+    w.strength = candidateStrength_;
+    w.peak = 0.0;
+    for (int i = 0; i < 4; ++i) w.peak = std::max(w.peak, HeardBandPower(candidateOnset_ - 16 + 32 * i));
+    w.peak = std::max(w.peak, 1.0);
     return;
   }
+  WatchForWord(ev, true);
   if (pendingCount_ > 0) {
     if (pendingCount_ == kPendings) ReleaseOldest(ev);
     TPending& p = pending_[static_cast<size_t>(pendingCount_++)];

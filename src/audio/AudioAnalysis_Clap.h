@@ -89,7 +89,8 @@
 // reported once the band as heard 56 to 145 ms after its onset is known
 // (with none about, at once): a sound that followed it at once, louder and staying
 // (over twice its loudest window, the vowel after a plosive's burst, as in
-// "two"), makes it no clap. A candidate whose sound, from 4 ms after its
+// "two"), makes it no clap; another found meanwhile (that vowel, found as a
+// sound of its own) waits behind it, watched too. A candidate whose sound, from 4 ms after its
 // onset on, lies in a few bins with hardly anything between them is a
 // struck block (a wood block, another metronome: a knock, then one or two
 // resonances ringing on) if it dies
@@ -280,11 +281,17 @@ class TClapDetector {
   // The band's power of the 64 samples heard from `from` on.
   double HeardBandPower(int64_t from);
   // A clap found waits until the band after it tells whether it opened a
-  // word (see kWordOverBurst); finish: reported at once.
+  // word (see kWordOverBurst); finish: those watched reported at once.
   void WatchForWord(IMicEvents& ev, bool finish);
-  bool wordWatch_ = false;
-  int64_t watchOnset_ = 0, watchTime_ = 0;
-  double watchStrength_ = 0.0, watchPeak_ = 0.0;
+  // The claps watched, the oldest first: onset sample, time, strength and
+  // loudest window as heard.
+  struct TWatched {
+    int64_t onset = 0, time = 0;
+    double strength = 0.0, peak = 0.0;
+  };
+  static constexpr int kWatches = 4;
+  std::array<TWatched, kWatches> watched_{};
+  int watchCount_ = 0;
   std::array<TBlockAligned, kBlocks> blocks_{};
   std::array<int64_t, kBlockTimes> blockTimes_{};
   int blockCount_ = 0, blockNext_ = 0, blockTimesCount_ = 0, blockTimeNext_ = 0;

@@ -2043,3 +2043,25 @@ TEST_F(TClapFixture, ClapsJustAfterAPlosivesBurstAreFound) {
     ExpectClapsAt(onsets, 6.0, high ? "high voice" : "low voice");
   }
 }
+
+// A voice counting the beats, faster (a beat of 550 ms), in a room: a word's
+// consonant found as a sound of its own (a "four"'s or a "three"'s
+// fricative rising out of the quiet) is watched for the word, and its
+// vowel, found as a sound of its own too before the consonant is judged,
+// waits behind it: the consonant is still judged by the vowel after it and
+// is no clap. No clap is reported at a word's onset.
+TEST_F(TClapFixture, AConsonantWhoseVowelIsFoundBeforeItIsJudgedIsNoClap) {
+  const int beat = 11025 * 55 / 100, first = 11025, words = 20;
+  for (bool high : {false, true}) {
+    std::vector<int> beats;
+    for (int b = 0; b < words; ++b) beats.push_back(first + b * beat);
+    auto x = micsignals::CountingVoice(first + beat * (words + 1), beats, high, 1);
+    for (double& v : x) v *= 5000.0;
+    InTheRoom(x, 2);
+    FeedAfresh(x);
+    for (int b : beats)
+      for (int32_t c : ev.claps)
+        EXPECT_GT(std::abs(c - b * 1000.0 / 11025), 30.0)
+            << (high ? "high" : "low") << " voice: a clap at the word at " << b * 1000.0 / 11025 << " ms";
+  }
+}
