@@ -218,6 +218,14 @@ constexpr int kTonalBlocks = 8;
 // the gain now.
 constexpr double kGainDrop = 0.25, kEvenDrop = 0.7;
 constexpr int kDropHalves = 4, kGainWatch = 40;
+// A gain control holds its pull a few hundred ms and lets the level back up
+// slowly (tens of dB a second). Talkers in the room falling silent together
+// a moment after a clap leave the band as evenly fallen, but speak on within
+// tens of ms: the band back over kGainDrop of its level before, two half
+// blocks in a row within kPauseHalves half blocks (70 ms) of the fall, while
+// nothing rises over the threshold (no clap, no new sound), is the room's
+// sound come back (see SoundCameBack).
+constexpr int kPauseHalves = 12;
 // A half block's bin within kRoomLevel of the background is the room's level.
 constexpr double kRoomLevel = 8.0;
 // A word opened by a plosive ("two", "ten"): the release's burst is as
@@ -286,7 +294,7 @@ void TClapDetector::StartSampling() {
   recentSums_.fill(0.0);
   for (auto& past : lastHalves_) past.fill(0.0);
   tail_ = false;
-  dropWatch_ = 0;
+  dropWatch_ = backWatch_ = 0;
   lastSums_ = {};
   quietCount_ = 0;
   settling_ = 0;
@@ -435,6 +443,7 @@ void TClapDetector::StartTail() {
   // own ringing): the next clap, however soon, is measured against the
   // room's level, and the tail only against the half blocks just before.
   tail_ = true;
+  backWatch_ = 0;
   tailCeiling_ = candidateCeiling_;
   tailCeilingSum_ = 0.0;
   for (double c : tailCeiling_) tailCeilingSum_ += c;
@@ -482,6 +491,20 @@ void TClapDetector::FollowGainDrop(const double* bands) {
 }
 
 void TClapDetector::GainDropped(double factor) {
+  // As they were, in case the room's sound comes back (see SoundCameBack).
+  if (backWatch_ == 0) {
+    backBackground_ = background_;
+    backCeiling_ = tailCeiling_;
+    backCeilingSum_ = tailCeilingSum_;
+    backDropBefore_ = dropBefore_;
+    backHalves_ = recentHalves_;
+    backSums_ = recentSums_;
+    backIndex_ = recentIndex_;
+    backLevel_ = 0.0;
+    for (double d : dropBefore_) backLevel_ += d;
+  }
+  backWatch_ = kPauseHalves;
+  backBack_ = 0;
   // What was heard at the room's level before the clap is heard now at the
   // lower gain: the background and the recent half blocks before the clap
   // fall with it, and the clap's own (kept at the level before) to that
@@ -509,6 +532,33 @@ void TClapDetector::GainDropped(double factor) {
     }
     recentSums_[static_cast<size_t>(i)] = sum;
   }
+}
+
+void TClapDetector::SoundCameBack(double run, double strength) {
+  // See kGainDrop and GainDropped: the band back over kGainDrop of its level
+  // before the fall (run: its power over the last three half blocks) in two
+  // half blocks in a row while the detector listens and nothing rises over
+  // the threshold (a soft clap after a loud one, as a gain control leaves
+  // it, does in its second half block if not its first). No gain control
+  // pulled it: the background and the recent half blocks from before the
+  // fall are as they were, and a fall after it tells no more.
+  --backWatch_;
+  if (state_ != sArmed || strength > Threshold() || run < 3.0 * kGainDrop * backLevel_) {
+    backBack_ = 0;
+    return;
+  }
+  if (++backBack_ < 2) return;
+  for (int i = recentIndex_; i != backIndex_; i = (i + 1) % kRecentHalves) {
+    recentHalves_[static_cast<size_t>(i)] = backHalves_[static_cast<size_t>(i)];
+    recentSums_[static_cast<size_t>(i)] = backSums_[static_cast<size_t>(i)];
+  }
+  for (int k = 0; k < kBins; ++k)
+    background_[static_cast<size_t>(k)] =
+        std::max(background_[static_cast<size_t>(k)], backBackground_[static_cast<size_t>(k)]);
+  tailCeiling_ = backCeiling_;
+  tailCeilingSum_ = backCeilingSum_;
+  dropBefore_ = backDropBefore_;
+  dropWatch_ = backWatch_ = 0;
 }
 
 void TClapDetector::FollowTail(double sum) {
@@ -1931,6 +1981,7 @@ void TClapDetector::ProcessHalf(const double* bands, int e, const int16_t* sampl
     if (state_ != sArmed) NoteBusy(ClapTime(timeMs, half));
     if (tail_) FollowTail(h.sum);
     if (dropWatch_ > 0) FollowGainDrop(bands);
+    if (backWatch_ > 0) SoundCameBack(h.sum + lastSums_[0] + lastSums_[1], h.strength);
     WatchForWord(ev, false);
     Remember(bands);
     ForgetEndedSound(h.sum + lastSums_[0] + lastSums_[1]);

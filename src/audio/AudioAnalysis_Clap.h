@@ -114,7 +114,9 @@
 // few ms of a loud clap and lets it back up over a second: once the band has stayed 6 dB under its level before a clap,
 // fallen about evenly over its bins, within 232 ms of it, the background and the recent half blocks are taken as heard
 // at the lower gain (a soft clap just after is judged against the level the gain control leaves, not against the room
-// at the gain before). After a clap the detector waits for five quiet half blocks. After a new sound (and after the
+// at the gain before). A gain control holds its pull: a band back over that line within 70 ms, with nothing rising
+// over the threshold, was the room's sound pausing (talkers falling silent together a moment), and the levels are as before.
+// After a clap the detector waits for five quiet half blocks. After a new sound (and after the
 // background is first learnt) it settles for 20 half blocks (116 ms) since the last that rose above the threshold, so
 // that the recent half blocks hold the new sound's loudest: meanwhile only a sudden rise (twice the threshold and the
 // half block before) starts a candidate, any other rise starts the settling again.
@@ -235,6 +237,10 @@ class TClapDetector {
   // kGainDrop), and the level before taken down with it.
   void FollowGainDrop(const double* bands);
   void GainDropped(double factor);
+  // The band came back up soon after such a fall: the room's sound, not a
+  // gain control (see kGainDrop); run: its power over three half blocks,
+  // strength: the half block's onset strength.
+  void SoundCameBack(double run, double strength);
   // The band's power over the recent half blocks, on average.
   double RecentMean() const;
   // A sound that stays or swells is no clap (see ProcessHalf).
@@ -436,6 +442,13 @@ class TClapDetector {
   // band's level before it, and its power gathered since it fell.
   int dropWatch_ = 0, dropHalves_ = 0;
   std::array<double, kBins> dropBefore_{}, dropAfter_{};
+  // Half blocks after a fall taken for a gain control's still watched for
+  // the room's sound coming back, and what the fall took down, as it was.
+  int backWatch_ = 0, backIndex_ = 0, backBack_ = 0;
+  double backCeilingSum_ = 0.0, backLevel_ = 0.0;
+  std::array<double, kBins> backBackground_{}, backCeiling_{}, backDropBefore_{};
+  std::array<std::array<double, kBins>, kRecentHalves> backHalves_{};
+  std::array<double, kRecentHalves> backSums_{};
   std::array<int16_t, 128> halves_{};  // the previous half block and this one
   std::atomic<double> threshold_{2.0};
   int learnt_ = 0;  // half blocks of background learnt since the start

@@ -2065,3 +2065,31 @@ TEST_F(TClapFixture, AConsonantWhoseVowelIsFoundBeforeItIsJudgedIsNoClap) {
             << (high ? "high" : "low") << " voice: a clap at the word at " << b * 1000.0 / 11025 << " ms";
   }
 }
+
+// Claps in a room where six talkers speak 10 dB under the claps (their
+// first 10 ms RMS), the claps at -18 dBFS peak, 0.3 to 0.8 s apart. The
+// talkers fall silent together now and then for a few tens of
+// milliseconds: such a pause just after a clap is no gain control pulling
+// the level down, and the syllable they speak on with is no clap. Each
+// clap is found and nothing else.
+TEST_F(TClapFixture, ClapsAmongTalkersAreFoundAndTheirSyllablesAreNoClaps) {
+  std::mt19937 rng(38);
+  std::uniform_int_distribution<int> gap(11025 * 3 / 10, 11025 * 8 / 10);
+  const int n = 11025 * 12;
+  const double peak = micsignals::DbToAmp(-18.0);
+  std::vector<double> x(size_t(n), 0.0), onsets;
+  double power = 0.0;
+  int counted = 0;
+  for (int at = 11025 * 7 / 10; at + 11025 / 10 < n; at += gap(rng)) {
+    const auto clap = micsignals::ClapShape(rng);
+    for (size_t i = 0; i < clap.size(); ++i) x[size_t(at) + i] += peak * clap[i];
+    for (size_t i = 0; i < size_t(11025 / 100); ++i) power += peak * clap[i] * peak * clap[i];
+    counted += 11025 / 100;
+    onsets.push_back(at * 1000.0 / 11025);
+  }
+  const auto talkers = micsignals::Babble(n, 6, 39);
+  const double level = std::sqrt(power / counted) / std::pow(10.0, 10.0 / 20.0);
+  for (size_t i = 0; i < x.size(); ++i) x[i] += talkers[i] * level;
+  FeedAfresh(x);
+  ExpectClapsAt(onsets, 10.0, "among talkers");
+}
