@@ -49,6 +49,11 @@ constexpr double kStandsOut = 0.3;
 // recently was, in nearly every bin (its strength kRoseInEveryBin times the
 // threshold), kStandsOutOfAToneAtOnce times over (see RoseInEveryBin).
 constexpr double kStandsOutOfATone = 1.0, kStandsOutOfAToneAtOnce = 0.3, kRoseInEveryBin = 1.5;
+// Under a tone dying away (a counted word's vowel, a sung note's end), a
+// clap whose three loudest half blocks hold kOverJustBefore times (10 dB)
+// what the band held over the three before its onset stands out of it (see
+// StandsOutOfWhatJustSounded).
+constexpr double kOverJustBefore = 10.0;
 // While the recent half blocks don't yet know the background's loudest, a
 // candidate starts only on a sudden rise: to kSudden times the threshold
 // and the half block before.
@@ -1200,6 +1205,9 @@ void TClapDetector::StartCandidate(double strength, double sum, const int16_t* s
     for (double p : last) sum += p;
     candidateLoudestHalf_ = std::max(candidateLoudestHalf_, sum);
   }
+  candidateJustBefore_ = 0.0;
+  for (int j = kLastHalves - 3; j < kLastHalves; ++j)
+    for (double p : lastHalves_[static_cast<size_t>(j)]) candidateJustBefore_ += p;
   candidateSlot_ = recentIndex_;
   candidateBase_ = std::max(BackgroundSum(), RecentMean());
   candidatePeak_ = sum - candidateBase_;
@@ -1464,6 +1472,19 @@ bool TClapDetector::StandsOutOfATone() const {
   const double runPeak = candidateAbovePeak_ + 3.0 * candidateLoudest_;
   const double over = RoseInEveryBin() ? kStandsOutOfAToneAtOnce : kStandsOutOfATone;
   return runPeak - 3.0 * candidateLoudestHalf_ >= over * candidateLoudestHalf_;
+}
+
+bool TClapDetector::StandsOutOfWhatJustSounded() const {
+  // A tone dying away (a word's vowel as it ends, a sung note let go) is
+  // still held, as loud as it was, by the recent half blocks a clap is
+  // measured against: a clap at its end, no louder than the tone's loudest,
+  // does not stand out of them, but it stands far out of what the band
+  // held just before it: its three loudest half blocks hold kOverJustBefore
+  // times the three before its onset (a tone's own pulses and swings, a
+  // note's or a word's next moment rise by under three times, a talker's
+  // plosive in babble by up to seven).
+  if (!tonal_) return false;
+  return candidateAbovePeak_ + 3.0 * candidateLoudest_ >= kOverJustBefore * candidateJustBefore_;
 }
 
 bool TClapDetector::RoseInEveryBin() const {
@@ -1901,7 +1922,7 @@ void TClapDetector::WhileCandidate(const THalf& h, IMicEvents& ev) {
   double aboveRun = 0.0, overRun = 0.0;
   FollowCandidate(h, excess, aboveRun, overRun);
   const bool diedAway = DiedAway(aboveRun, overRun);
-  if (diedAway && !StandsOut() && !StandsOutOfATone()) {
+  if (diedAway && !StandsOut() && !StandsOutOfATone() && !StandsOutOfWhatJustSounded()) {
     // A short sound within the background (a talker's plosive).
     if (StruckAndRinging()) {
       StruckBlock(ev);

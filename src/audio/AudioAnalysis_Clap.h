@@ -399,6 +399,8 @@ class TClapDetector {
   bool StandsOut() const;
   // Under a tone: out of the loudest recent half block (see kStandsOutOfATone).
   bool StandsOutOfATone() const;
+  // Under a tone dying away: out of what the band held just before.
+  bool StandsOutOfWhatJustSounded() const;
   // The candidate's onset rose over every bin's loudest lately (see kRoseInEveryBin).
   bool RoseInEveryBin() const;
   bool RingsAsInALiveRoom(double aboveRun, double overRun) const;
@@ -480,6 +482,8 @@ class TClapDetector {
   // The candidate's strength over its first two half blocks, its run's
   // loudest within its first kOnSoundPeakAge and the least since.
   double candidateRise_ = 0.0, candidateEarlyPeak_ = 0.0, candidateDip_ = 1e300;
+  // The band's power over the three half blocks before the candidate's start.
+  double candidateJustBefore_ = 0.0;
   double lastStrength_ = 0.0;
   std::atomic<double> weakest_{0.0}, strongestOther_{0.0};
   std::atomic<int> measured_{0};

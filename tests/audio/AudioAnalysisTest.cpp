@@ -2093,3 +2093,23 @@ TEST_F(TClapFixture, ClapsAmongTalkersAreFoundAndTheirSyllablesAreNoClaps) {
   FeedAfresh(x);
   ExpectClapsAt(onsets, 10.0, "among talkers");
 }
+
+// Claps as a counted word's vowel dies away (250 to 330 ms after "one" and
+// "three" begin, on the half beat), a high voice (210 Hz) and the claps
+// heard in a room: the recent half blocks still hold the vowel as it was,
+// and a clap, no louder in what the prediction leaves than its loudest,
+// stands far out of what the band held just before it. Each clap is found.
+TEST_F(TClapFixture, ClapsAsACountedWordDiesAwayAreFound) {
+  const int beat = 11025 * 6 / 10, first = 11025, words = 16;
+  const int after[] = {250, 290, 330, 270, 310, 260, 300, 320};
+  std::vector<int> beats;
+  for (int b = 0; b < words; ++b) beats.push_back(first + b * beat);
+  auto x = micsignals::CountingVoice(first + beat * (words + 1), beats, true, 98);
+  for (double& v : x) v *= 3000.0;
+  std::vector<double> onsets;
+  for (int b = 0; b < words; b += 2)
+    onsets.push_back(AddClap(x, beats[size_t(b)] + after[b / 2] * 11025 / 1000, 12000.0, unsigned(99 + b)));
+  InTheRoom(x, 99);
+  FeedAfresh(x);
+  ExpectClapsAt(onsets, 6.0, "high voice");
+}
