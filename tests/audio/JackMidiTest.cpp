@@ -89,9 +89,15 @@ TEST(JackMidiTest, TimedMessagesArriveAtTheirDueFrame) {
   JackReceiver receiver;
   ASSERT_NE(receiver.Port, nullptr);
   std::unique_ptr<IMidiOutPort> port = CreateSystemMidiOutPort();
-  const auto names = port->ListDestinations();
-  const auto at =
-      std::find_if(names.begin(), names.end(), [](const TMidiPortName& n) { return n.Name == "hmtest recv:In"; });
+  // Another client sees the receiver's new port once the server has told it
+  // of the port: on a busy machine that can take a moment after activation.
+  const auto isReceiver = [](const TMidiPortName& n) { return n.Name == "hmtest recv:In"; };
+  auto names = port->ListDestinations();
+  for (int i = 0; i < 100 && std::none_of(names.begin(), names.end(), isReceiver); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    names = port->ListDestinations();
+  }
+  const auto at = std::find_if(names.begin(), names.end(), isReceiver);
   ASSERT_NE(at, names.end());
   ASSERT_TRUE(port->Open(unsigned(at - names.begin()), nullptr));
   std::this_thread::sleep_for(std::chrono::milliseconds(200));  // connections settle
