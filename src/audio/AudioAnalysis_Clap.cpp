@@ -111,6 +111,14 @@ constexpr double kClickAgree = 3.0;
 // resonances are the room's noise, which scatters as two claps do), and at
 // least kBins of them (a window's worth), or the two can't be told one.
 constexpr double kSameSound = 0.3;
+// A click a few times the room's RMS (its bins barely over kOverRoom times
+// the noise) is scattered by the noise in its bins: two such clicks' bins
+// lie, in their median, up to about 0.47 from their level's difference,
+// where two claps' lie at 0.8 and more. Three onsets held back at clicks of
+// one velocity, each two within kClickAgree of one delay (claps on the
+// beat wander by ten ms and more: three never land within a few) and their
+// spectra within kNearRoomSound, are the click.
+constexpr double kNearRoomSound = 0.6;
 constexpr double kOverRoom = 4.0;
 // An onset held back at a click is a clap if no click follows within
 // kPendingLongest ms (a bar's beat at 40 bpm and the next click's reach);
@@ -887,7 +895,8 @@ int TClapDetector::AddsToClick(const TAligned& heard, int windows, const std::ar
   return -1;
 }
 
-bool TClapDetector::SameSound(const TAligned& a, const TAligned& b, const std::array<double, kBins>& room) {
+bool TClapDetector::SameSound(const TAligned& a, const TAligned& b, const std::array<double, kBins>& room,
+                              double within) {
   // Two sounds of one sample (the synthesizer's click, louder or softer)
   // have the same spectrum but for their level: their bins' ratios lie
   // within a few per cent of their median. Two claps are noise each: their
@@ -907,7 +916,7 @@ bool TClapDetector::SameSound(const TAligned& a, const TAligned& b, const std::a
   const double middle = logs[static_cast<size_t>(n / 2)];
   for (int i = 0; i < n; ++i) logs[static_cast<size_t>(i)] = std::abs(logs[static_cast<size_t>(i)] - middle);
   std::nth_element(logs.begin(), logs.begin() + n / 2, logs.begin() + n);
-  return logs[static_cast<size_t>(n / 2)] < kSameSound;
+  return logs[static_cast<size_t>(n / 2)] < within;
 }
 
 void TClapDetector::RememberClick(int delay, const TAligned& spectrum, int velocity) {
@@ -919,6 +928,7 @@ void TClapDetector::RememberClick(int delay, const TAligned& spectrum, int veloc
   heardCount_ = std::min(heardCount_ + 1, kClicksHeard);
   LearnClickDelay();
 }
+
 
 void TClapDetector::PostClap(IMicEvents& ev, int64_t timeMs, double strength) {
   ev.Clap(static_cast<int32_t>(timeMs));
@@ -956,13 +966,41 @@ bool TClapDetector::LearnFromPending(const TPending& p) {
   for (int i = 0; i < pendingCount_; ++i) {
     const TPending& q = pending_[static_cast<size_t>(i)];
     if (&q == &p || q.clap || q.velocity != p.velocity || std::abs(q.exactDelay - p.exactDelay) > kClickAgree ||
-        !SameSound(q.spectrum, p.spectrum, background_))
+        !SameSound(q.spectrum, p.spectrum, background_, kSameSound))
       continue;
     RememberClick(q.delay, q.spectrum, q.velocity);
     RememberClick(p.delay, p.spectrum, p.velocity);
     reach_ = rHeard;
     return true;
   }
+  return HeardThriceNearTheRoom(p);
+}
+
+bool TClapDetector::HeardThriceNearTheRoom(const TPending& p) {
+  // See kNearRoomSound: three onsets held back at clicks of one velocity,
+  // each two within kClickAgree of one delay and their spectra within
+  // kNearRoomSound, were the click.
+  std::array<const TPending*, kPendings> near{};
+  int n = 0;
+  for (int i = 0; i < pendingCount_; ++i) {
+    const TPending& q = pending_[static_cast<size_t>(i)];
+    if (&q != &p && !q.clap && q.velocity == p.velocity && std::abs(q.exactDelay - p.exactDelay) <= kClickAgree &&
+        SameSound(q.spectrum, p.spectrum, background_, kNearRoomSound))
+      near[static_cast<size_t>(n++)] = &q;
+  }
+  for (int i = 0; i < n; ++i)
+    for (int j = i + 1; j < n; ++j) {
+      const TPending& a = *near[static_cast<size_t>(i)];
+      const TPending& b = *near[static_cast<size_t>(j)];
+      if (std::abs(a.exactDelay - b.exactDelay) > kClickAgree ||
+          !SameSound(a.spectrum, b.spectrum, background_, kNearRoomSound))
+        continue;
+      RememberClick(a.delay, a.spectrum, a.velocity);
+      RememberClick(b.delay, b.spectrum, b.velocity);
+      RememberClick(p.delay, p.spectrum, p.velocity);
+      reach_ = rHeard;
+      return true;
+    }
   return false;
 }
 

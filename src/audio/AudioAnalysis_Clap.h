@@ -153,7 +153,9 @@ class TClapDetector {
   // the onsets at the clicks: each is held back, and any two at one delay,
   // of one velocity and one sound (in the bins that stand out of the room's
   // noise), were the click (a clap on a click or
-  // near it is never the same sound twice); every onset held back is then
+  // near it is never the same sound twice), or any three within 3 ms of one
+  // delay whose spectra, scattered by the room's noise in a click only a
+  // few times its RMS, are near one sound; every onset held back is then
   // judged against the click so learnt, in order (a clap away from the
   // clicks waits behind them: claps are reported in order). Held back until
   // then, or until a click passes that nothing followed (the onsets were
@@ -342,8 +344,9 @@ class TClapDetector {
   // The first window where it does (-1: none).
   int AddsToClick(const TAligned& heard, int windows, const std::array<double, kBins>& before, int velocity) const;
   // Two aligned spectra are one sound at two levels, over the bins that
-  // stand out of the room's noise `room` (see kSameSound).
-  static bool SameSound(const TAligned& a, const TAligned& b, const std::array<double, kBins>& room);
+  // stand out of the room's noise `room`, their median apart under
+  // `within` (see kSameSound, kNearRoomSound).
+  static bool SameSound(const TAligned& a, const TAligned& b, const std::array<double, kBins>& room, double within);
   // The click of this velocity as learnt (false: none heard).
   bool ClickSpectrum(int velocity, TAligned& out) const;
   void RememberClick(int delay, const TAligned& spectrum, int velocity);
@@ -357,6 +360,8 @@ class TClapDetector {
   // learnt; the others are judged against it.
   struct TPending;
   bool LearnFromPending(const TPending& p);
+  // Three held back at one delay, near the room's noise: the click.
+  bool HeardThriceNearTheRoom(const TPending& p);
   void JudgePending(IMicEvents& ev);
   void PostClap(IMicEvents& ev, int64_t timeMs, double strength);
   // The strength under which a half block counts as quiet.

@@ -1913,6 +1913,29 @@ TEST_F(TClapFixture, SoftClicksInANoisyRoomAreNoClaps) {
       }
 }
 
+// Downbeats at a peak of 400 (6.7 times the room's RMS; the others too soft
+// to be heard) with no count-in, the loudspeaker's delay 175 ms: three
+// downbeats are heard, at one delay within half a millisecond, but the
+// room's noise in their bins scatters their spectra past one sound's. They
+// are the clicks, not three claps; claps between the clicks are each found.
+TEST_F(TClapFixture, ThreeSoftDownbeatsAtOneDelayAreTheClicks) {
+  TMetronomeScene m;
+  m.countIn = false;
+  m.delay = 11025 * 175 / 1000;
+  const int n = m.Due(TMetronomeScene::kClicks) + 11025 * 5 / 2;
+  auto x = m.InRoom(n, 60.0, 310, 400.0, 256.0);
+  ExpectNoClickIsAClapAndEachClapFound(
+      *this, m, x, "delay 175 ms, clicks at 400 / 256",
+      [&m](std::vector<double>& y) {
+        std::vector<double> onsets;
+        for (int k = 0; k < TMetronomeScene::kClicks; ++k)
+          if (k % 4 != 3)
+            onsets.push_back(AddClap(y, m.Heard(k) + TMetronomeScene::kBeat / 2, 6000.0, unsigned(k + 310)));
+        return onsets;
+      },
+      3.0);
+}
+
 // The program's clicks through a small loudspeaker, 6 dB under the claps,
 // in a room whose noise they die into within their first 13 ms (the
 // downbeat's peak 24 dB over the noise's RMS, the others 3.5 dB softer), at
