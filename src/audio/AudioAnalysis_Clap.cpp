@@ -53,7 +53,12 @@ constexpr double kStandsOutOfATone = 1.0, kStandsOutOfAToneAtOnce = 0.3, kRoseIn
 // clap whose three loudest half blocks hold kOverJustBefore times (10 dB)
 // what the band held over the three before its onset stands out of it (see
 // StandsOutOfWhatJustSounded).
-constexpr double kOverJustBefore = 10.0;
+// One that died away within kGoneAsAClap half blocks (23 ms), as a clap's
+// sound does, having risen in most bins at once (its strength over its first
+// two half blocks at least kGoneAsAClapRise, whatever the threshold), does at
+// kOverJustBeforeGone (6 dB).
+constexpr double kOverJustBefore = 10.0, kOverJustBeforeGone = 4.0, kGoneAsAClapRise = 1.8;
+constexpr int kGoneAsAClap = 4;
 // While the recent half blocks don't yet know the background's loudest, a
 // candidate starts only on a sudden rise: to kSudden times the threshold
 // and the half block before.
@@ -1520,9 +1525,21 @@ bool TClapDetector::StandsOutOfWhatJustSounded() const {
   // held just before it: its three loudest half blocks hold kOverJustBefore
   // times the three before its onset (a tone's own pulses and swings, a
   // note's or a word's next moment rise by under three times, a talker's
-  // plosive in babble by up to seven).
+  // plosive in babble by up to seven), or kOverJustBeforeGone times when it
+  // died away as fast as a clap's sound (a clap inside a loud vowel, that
+  // the vowel's pulses keep from standing out further).
   if (!tonal_) return false;
-  return candidateAbovePeak_ + 3.0 * candidateLoudest_ >= kOverJustBefore * candidateJustBefore_;
+  const double run = candidateAbovePeak_ + 3.0 * candidateLoudest_;
+  return run >= (GoneAsAClap() ? kOverJustBeforeGone : kOverJustBefore) * candidateJustBefore_;
+}
+
+bool TClapDetector::GoneAsAClap() const {
+  // A clap's sound is gone within a few half blocks of its onset (its own
+  // decay, 10 to 15 ms); a talker's plosive runs on into its breath and its
+  // vowel, and a tone's own swing rises and falls over a period or more. Its
+  // noise rose at once in most bins, where a talker's short syllable in
+  // babble rises in those of its formants.
+  return candidateAge_ <= kGoneAsAClap && candidateRise_ >= kGoneAsAClapRise;
 }
 
 bool TClapDetector::RoseInEveryBin() const {

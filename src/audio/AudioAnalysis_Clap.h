@@ -53,8 +53,12 @@
 // loudest at another moment, out of the loudest recent half block: four
 // times its power over three half blocks, or 3.3 times when it rose at
 // once over the loudest each bin recently was, in nearly every bin, as a
-// clap's noise does and a tone's own unpredictable moments seldom do); it
-// is then reported at its onset. A
+// clap's noise does and a tone's own unpredictable moments seldom do; or,
+// as the tone dies away, out of what the band held over the three half
+// blocks before its onset: ten times, or four when it rose in most bins at
+// once and died away within four half blocks, 23 ms, as a clap does and a
+// talker's plosive, running into its breath and vowel, does not); it is then
+// reported at its onset. A
 // clap much stronger than the candidate it comes in, two half blocks or
 // more after a start that did not rise as a clap's does (a piano's hammer
 // knock 10 to 40 ms before it), or that did but the clap rose anew, over
@@ -406,6 +410,8 @@ class TClapDetector {
   bool StandsOutOfATone() const;
   // Under a tone dying away: out of what the band held just before.
   bool StandsOutOfWhatJustSounded() const;
+  // The candidate died away as fast as a clap's sound (see kGoneAsAClap).
+  bool GoneAsAClap() const;
   // The candidate's onset rose over every bin's loudest lately (see kRoseInEveryBin).
   bool RoseInEveryBin() const;
   bool RingsAsInALiveRoom(double aboveRun, double overRun) const;

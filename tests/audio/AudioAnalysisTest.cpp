@@ -2136,3 +2136,62 @@ TEST_F(TClapFixture, ClapsAsACountedWordDiesAwayAreFound) {
   FeedAfresh(x);
   ExpectClapsAt(onsets, 6.0, "high voice");
 }
+
+// Claps inside a counted word's loud vowel (180 to 230 ms after "one" and
+// "three" begin), heard in a room: the vowel's pulses keep a clap from
+// standing ten times out of what the band held just before it, but its
+// sound is gone within four half blocks, as a clap's is. Most are found
+// (before, three of eight under the low voice, six under the high one).
+TEST_F(TClapFixture, ClapsInsideALoudCountedVowelAreFound) {
+  const struct {
+    bool high;
+    double scale;
+    int atLeast;
+  } voices[] = {{false, 6000.0, 5}, {true, 4500.0, 7}};
+  const int beat = 11025 * 6 / 10, first = 11025, words = 16;
+  for (const auto& v : voices) {
+    std::vector<int> beats;
+    for (int b = 0; b < words; ++b) beats.push_back(first + b * beat);
+    auto x = micsignals::CountingVoice(first + beat * (words + 1), beats, v.high, 98);
+    for (double& s : x) s *= v.scale;
+    std::vector<double> onsets;
+    for (int b = 0; b < words; b += 2)
+      onsets.push_back(AddClap(x, beats[size_t(b)] + (180 + 7 * b) * 11025 / 1000, 12000.0, unsigned(99 + b)));
+    InTheRoom(x, 99);
+    FeedAfresh(x);
+    int found = 0;
+    for (double o : onsets)
+      if (std::any_of(ev.claps.begin(), ev.claps.end(), [o](int32_t c) { return std::abs(c - o) < 6.0; })) ++found;
+    EXPECT_GE(found, v.atLeast) << (v.high ? "high" : "low") << " voice: " << ::testing::PrintToString(ev.claps);
+    EXPECT_LE(int(ev.claps.size()) - found, 1) << (v.high ? "high" : "low") << " voice";
+  }
+}
+
+// Claps among six talkers 10 dB under them, at -12 dBFS peak: a talker's
+// plosive, under the vowels around it, rises five to seven times over what
+// the band held just before it, as a clap inside a vowel may, but runs on
+// into its breath and vowel, or rises in a few bins only. Each clap is found
+// and the plosives are no claps.
+TEST_F(TClapFixture, ATalkersPlosiveRunningIntoItsVowelIsNoClap) {
+  for (unsigned seed : {41u, 1041u}) {
+    std::mt19937 rng(seed);
+    std::uniform_int_distribution<int> gap(11025 * 3 / 10, 11025 * 8 / 10);
+    const int n = 11025 * 12;
+    const double peak = micsignals::DbToAmp(-12.0);
+    std::vector<double> x(size_t(n), 0.0), onsets;
+    double power = 0.0;
+    int counted = 0;
+    for (int at = 11025 * 7 / 10; at + 11025 / 10 < n; at += gap(rng)) {
+      const auto clap = micsignals::ClapShape(rng);
+      for (size_t i = 0; i < clap.size(); ++i) x[size_t(at) + i] += peak * clap[i];
+      for (size_t i = 0; i < size_t(11025 / 100); ++i) power += peak * clap[i] * peak * clap[i];
+      counted += 11025 / 100;
+      onsets.push_back(at * 1000.0 / 11025);
+    }
+    const auto talkers = micsignals::Babble(n, 6, seed + 1);
+    const double level = std::sqrt(power / counted) / std::pow(10.0, 10.0 / 20.0);
+    for (size_t i = 0; i < x.size(); ++i) x[i] += talkers[i] * level;
+    FeedAfresh(x);
+    ExpectClapsAt(onsets, 10.0, "among talkers, seed " + std::to_string(seed));
+  }
+}
