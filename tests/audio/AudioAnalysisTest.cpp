@@ -904,12 +904,26 @@ struct TClapFixture : ::testing::Test {
     for (size_t i = 0; i < x.size(); ++i) x[i] += level * piano[i];
     return x;
   }
+  // A quiet room's noise (seed) added to x.
+  static void WithRoomNoise(std::vector<double>& x, unsigned seed) {
+    const auto room = Room(int(x.size()), 10.0, seed);
+    for (size_t i = 0; i < x.size(); ++i) x[i] += room[i];
+  }
   // x as heard in a room of 0.45 s (its shape's reflections and tail, seed)
   // with a quiet room's noise (seed + 1).
   static void InTheRoom(std::vector<double>& x, unsigned seed) {
     x = micsignals::Convolve(x, micsignals::ShapedRoom(3.6, 4.4, 2.6, 0.45, seed));
-    const auto room = Room(int(x.size()), 10.0, seed + 1);
-    for (size_t i = 0; i < x.size(); ++i) x[i] += room[i];
+    WithRoomNoise(x, seed + 1);
+  }
+  // A voice (high or low, seed) counting `words` beats `beat` samples apart
+  // from sample `first` on, scaled by `gain`; the beats' samples in `beats`.
+  static std::vector<double> CountingVoice(int first, int beat, int words, bool high, unsigned seed, double gain,
+                                           std::vector<int>& beats) {
+    beats.clear();
+    for (int b = 0; b < words; ++b) beats.push_back(first + b * beat);
+    auto x = micsignals::CountingVoice(first + beat * (words + 1), beats, high, seed);
+    for (double& v : x) v *= gain;
+    return x;
   }
   // A sung line (notes 55 to 67, SungLine) from 200 ms on, its RMS `underDb`
   // under a clap's peak of 12000, in a live room (RT60 0.9 s) with a quiet
@@ -958,7 +972,8 @@ struct TClapFixture : ::testing::Test {
     FeedAfresh(x);
     size_t found = 0;
     for (int32_t clap : ev.claps) {
-      const bool placed = std::any_of(onsets.begin(), onsets.end(), [&](double o) { return std::abs(clap - o) <= 6.0; });
+      const bool placed =
+          std::any_of(onsets.begin(), onsets.end(), [&](double o) { return std::abs(clap - o) <= 6.0; });
       EXPECT_TRUE(placed) << what << ": a clap reported at " << clap << " ms where none was";
       found += placed;
     }
@@ -1346,15 +1361,12 @@ TEST_F(TClapFixture, EveryClapIsReportedWithinTheLongestReportDelay) {
   for (bool high : {false, true}) {
     TScene s{high ? "a high voice counting" : "a low voice counting", {}, {}};
     std::vector<int> beats;
-    for (int b = 0; b < words; ++b) beats.push_back(first + b * beat);
-    s.x = micsignals::CountingVoice(first + beat * (words + 1), beats, high, 76);
-    for (double& v : s.x) v *= 4000.0;
+    s.x = CountingVoice(first, beat, words, high, 76, 4000.0, beats);
     for (int b = 0; b < words; b += 2) {
       s.onsets.push_back(beats[size_t(b)] + beat * 80 / 100);
       AddClap(s.x, s.onsets.back(), 12000.0, unsigned(77 + b));
     }
-    const auto room = Room(int(s.x.size()), 10.0, 79);
-    for (size_t i = 0; i < s.x.size(); ++i) s.x[i] += room[i];
+    WithRoomNoise(s.x, 79);
     scenes.push_back(std::move(s));
   }
   {
@@ -1977,21 +1989,15 @@ TEST_F(TClapFixture, APlosiveOpeningAWordIsNoClap) {
   const int beat = 11025 * 6 / 10, first = 4000, words = 12;
   for (bool high : {false, true}) {
     std::vector<int> beats;
-    for (int b = 0; b < words; ++b) beats.push_back(first + b * beat);
-    auto x = micsignals::CountingVoice(first + beat * (words + 1), beats, high, 76);
-    for (double& v : x) v *= 4000.0;
+    auto x = CountingVoice(first, beat, words, high, 76, 4000.0, beats);
     std::vector<double> onsets;
     for (int b = 0; b < words; b += 3)
       onsets.push_back(AddClap(x, beats[size_t(b)] + beat * 80 / 100, 12000.0, unsigned(77 + b)));
     onsets.push_back(AddClap(x, beats[5] - 11025 * 60 / 1000, 12000.0, 90));
     std::sort(onsets.begin(), onsets.end());
-    const auto room = Room(int(x.size()), 10.0, 79);
-    for (size_t i = 0; i < x.size(); ++i) x[i] += room[i];
+    WithRoomNoise(x, 79);
     FeedAfresh(x);
-    ASSERT_EQ(ev.claps.size(), onsets.size())
-        << (high ? "high" : "low") << " voice: " << ::testing::PrintToString(ev.claps) << " for "
-        << ::testing::PrintToString(onsets);
-    for (size_t k = 0; k < onsets.size(); ++k) EXPECT_NEAR(ev.claps[k], onsets[k], 6.0) << "clap " << k;
+    ExpectClapsAt(onsets, 6.0, high ? "high voice" : "low voice");
   }
 }
 
@@ -2004,19 +2010,13 @@ TEST_F(TClapFixture, ClapsOnTheOnsetsOfCountedWordsAreFound) {
   const int offsets[] = {0, 5, -4, 8, -8, 2};
   for (bool high : {false, true}) {
     std::vector<int> beats;
-    for (int b = 0; b < words; ++b) beats.push_back(first + b * beat);
-    auto x = micsignals::CountingVoice(first + beat * (words + 1), beats, high, 81);
-    for (double& v : x) v *= 4000.0;
+    auto x = CountingVoice(first, beat, words, high, 81, 4000.0, beats);
     std::vector<double> onsets;
     for (int b = 1; b < words; b += 2)
       onsets.push_back(AddClap(x, beats[size_t(b)] + offsets[b / 2] * 11025 / 1000, 12000.0, unsigned(82 + b)));
-    const auto room = Room(int(x.size()), 10.0, 83);
-    for (size_t i = 0; i < x.size(); ++i) x[i] += room[i];
+    WithRoomNoise(x, 83);
     FeedAfresh(x);
-    ASSERT_EQ(ev.claps.size(), onsets.size())
-        << (high ? "high" : "low") << " voice: " << ::testing::PrintToString(ev.claps) << " for "
-        << ::testing::PrintToString(onsets);
-    for (size_t k = 0; k < onsets.size(); ++k) EXPECT_NEAR(ev.claps[k], onsets[k], 6.0) << "clap " << k;
+    ExpectClapsAt(onsets, 6.0, high ? "high voice" : "low voice");
   }
 }
 
@@ -2032,9 +2032,7 @@ TEST_F(TClapFixture, ClapsOnWordsThatSwellOverThemAreFound) {
   const int offsets[] = {-2, 3, 0, -6, 6, -1, 2, -4};
   for (bool high : {false, true}) {
     std::vector<int> beats;
-    for (int b = 0; b < words; ++b) beats.push_back(first + b * beat);
-    auto x = micsignals::CountingVoice(first + beat * (words + 1), beats, high, 91);
-    for (double& v : x) v *= 5000.0;
+    auto x = CountingVoice(first, beat, words, high, 91, 5000.0, beats);
     std::vector<double> onsets;
     for (int b = 0; b < words; b += 2)
       onsets.push_back(AddClap(x, beats[size_t(b)] + offsets[b / 2] * 11025 / 1000, 12000.0, unsigned(92 + b)));
@@ -2054,9 +2052,7 @@ TEST_F(TClapFixture, ClapsJustAfterAPlosivesBurstAreFound) {
   const int late[] = {12, 9, 14, 10, 16, 11, 13, 8};
   for (bool high : {false, true}) {
     std::vector<int> beats;
-    for (int b = 0; b < words; ++b) beats.push_back(first + b * beat);
-    auto x = micsignals::CountingVoice(first + beat * (words + 1), beats, high, 95);
-    for (double& v : x) v *= 5000.0;
+    auto x = CountingVoice(first, beat, words, high, 95, 5000.0, beats);
     std::vector<double> onsets;
     for (int b = 1; b < words; b += 4)  // each "two"
       onsets.push_back(
@@ -2077,9 +2073,7 @@ TEST_F(TClapFixture, AConsonantWhoseVowelIsFoundBeforeItIsJudgedIsNoClap) {
   const int beat = 11025 * 55 / 100, first = 11025, words = 20;
   for (bool high : {false, true}) {
     std::vector<int> beats;
-    for (int b = 0; b < words; ++b) beats.push_back(first + b * beat);
-    auto x = micsignals::CountingVoice(first + beat * (words + 1), beats, high, 1);
-    for (double& v : x) v *= 5000.0;
+    auto x = CountingVoice(first, beat, words, high, 1, 5000.0, beats);
     InTheRoom(x, 2);
     FeedAfresh(x);
     for (int b : beats)
@@ -2126,9 +2120,7 @@ TEST_F(TClapFixture, ClapsAsACountedWordDiesAwayAreFound) {
   const int beat = 11025 * 6 / 10, first = 11025, words = 16;
   const int after[] = {250, 290, 330, 270, 310, 260, 300, 320};
   std::vector<int> beats;
-  for (int b = 0; b < words; ++b) beats.push_back(first + b * beat);
-  auto x = micsignals::CountingVoice(first + beat * (words + 1), beats, true, 98);
-  for (double& v : x) v *= 3000.0;
+  auto x = CountingVoice(first, beat, words, true, 98, 3000.0, beats);
   std::vector<double> onsets;
   for (int b = 0; b < words; b += 2)
     onsets.push_back(AddClap(x, beats[size_t(b)] + after[b / 2] * 11025 / 1000, 12000.0, unsigned(99 + b)));
