@@ -925,6 +925,30 @@ struct TClapFixture : ::testing::Test {
     for (double& v : x) v *= gain;
     return x;
   }
+  // Claps (ClapShape, seed) at `peakDb` dBFS peak, 0.3 to 0.8 s apart over
+  // 12 s, among six talkers (Babble, seed + 1) 10 dB under the claps' first
+  // 10 ms RMS; the claps' onsets (ms) in `onsets`.
+  static std::vector<double> ClapsAmongTalkers(unsigned seed, double peakDb, std::vector<double>& onsets) {
+    std::mt19937 rng(seed);
+    std::uniform_int_distribution<int> gap(11025 * 3 / 10, 11025 * 8 / 10);
+    const int n = 11025 * 12;
+    const double peak = micsignals::DbToAmp(peakDb);
+    std::vector<double> x(size_t(n), 0.0);
+    onsets.clear();
+    double power = 0.0;
+    int counted = 0;
+    for (int at = 11025 * 7 / 10; at + 11025 / 10 < n; at += gap(rng)) {
+      const auto clap = micsignals::ClapShape(rng);
+      for (size_t i = 0; i < clap.size(); ++i) x[size_t(at) + i] += peak * clap[i];
+      for (size_t i = 0; i < size_t(11025 / 100); ++i) power += peak * clap[i] * peak * clap[i];
+      counted += 11025 / 100;
+      onsets.push_back(at * 1000.0 / 11025);
+    }
+    const auto talkers = micsignals::Babble(n, 6, seed + 1);
+    const double level = std::sqrt(power / counted) / std::pow(10.0, 10.0 / 20.0);
+    for (size_t i = 0; i < x.size(); ++i) x[i] += talkers[i] * level;
+    return x;
+  }
   // A sung line (notes 55 to 67, SungLine) from 200 ms on, its RMS `underDb`
   // under a clap's peak of 12000, in a live room (RT60 0.9 s) with a quiet
   // room's noise.
@@ -2090,24 +2114,8 @@ TEST_F(TClapFixture, AConsonantWhoseVowelIsFoundBeforeItIsJudgedIsNoClap) {
 // the level down, and the syllable they speak on with is no clap. Each
 // clap is found and nothing else.
 TEST_F(TClapFixture, ClapsAmongTalkersAreFoundAndTheirSyllablesAreNoClaps) {
-  std::mt19937 rng(38);
-  std::uniform_int_distribution<int> gap(11025 * 3 / 10, 11025 * 8 / 10);
-  const int n = 11025 * 12;
-  const double peak = micsignals::DbToAmp(-18.0);
-  std::vector<double> x(size_t(n), 0.0), onsets;
-  double power = 0.0;
-  int counted = 0;
-  for (int at = 11025 * 7 / 10; at + 11025 / 10 < n; at += gap(rng)) {
-    const auto clap = micsignals::ClapShape(rng);
-    for (size_t i = 0; i < clap.size(); ++i) x[size_t(at) + i] += peak * clap[i];
-    for (size_t i = 0; i < size_t(11025 / 100); ++i) power += peak * clap[i] * peak * clap[i];
-    counted += 11025 / 100;
-    onsets.push_back(at * 1000.0 / 11025);
-  }
-  const auto talkers = micsignals::Babble(n, 6, 39);
-  const double level = std::sqrt(power / counted) / std::pow(10.0, 10.0 / 20.0);
-  for (size_t i = 0; i < x.size(); ++i) x[i] += talkers[i] * level;
-  FeedAfresh(x);
+  std::vector<double> onsets;
+  FeedAfresh(ClapsAmongTalkers(38, -18.0, onsets));
   ExpectClapsAt(onsets, 10.0, "among talkers");
 }
 
@@ -2143,9 +2151,7 @@ TEST_F(TClapFixture, ClapsInsideALoudCountedVowelAreFound) {
   const int beat = 11025 * 6 / 10, first = 11025, words = 16;
   for (const auto& v : voices) {
     std::vector<int> beats;
-    for (int b = 0; b < words; ++b) beats.push_back(first + b * beat);
-    auto x = micsignals::CountingVoice(first + beat * (words + 1), beats, v.high, 98);
-    for (double& s : x) s *= v.scale;
+    auto x = CountingVoice(first, beat, words, v.high, 98, v.scale, beats);
     std::vector<double> onsets;
     for (int b = 0; b < words; b += 2)
       onsets.push_back(AddClap(x, beats[size_t(b)] + (180 + 7 * b) * 11025 / 1000, 12000.0, unsigned(99 + b)));
@@ -2166,24 +2172,8 @@ TEST_F(TClapFixture, ClapsInsideALoudCountedVowelAreFound) {
 // and the plosives are no claps.
 TEST_F(TClapFixture, ATalkersPlosiveRunningIntoItsVowelIsNoClap) {
   for (unsigned seed : {41u, 1041u}) {
-    std::mt19937 rng(seed);
-    std::uniform_int_distribution<int> gap(11025 * 3 / 10, 11025 * 8 / 10);
-    const int n = 11025 * 12;
-    const double peak = micsignals::DbToAmp(-12.0);
-    std::vector<double> x(size_t(n), 0.0), onsets;
-    double power = 0.0;
-    int counted = 0;
-    for (int at = 11025 * 7 / 10; at + 11025 / 10 < n; at += gap(rng)) {
-      const auto clap = micsignals::ClapShape(rng);
-      for (size_t i = 0; i < clap.size(); ++i) x[size_t(at) + i] += peak * clap[i];
-      for (size_t i = 0; i < size_t(11025 / 100); ++i) power += peak * clap[i] * peak * clap[i];
-      counted += 11025 / 100;
-      onsets.push_back(at * 1000.0 / 11025);
-    }
-    const auto talkers = micsignals::Babble(n, 6, seed + 1);
-    const double level = std::sqrt(power / counted) / std::pow(10.0, 10.0 / 20.0);
-    for (size_t i = 0; i < x.size(); ++i) x[i] += talkers[i] * level;
-    FeedAfresh(x);
+    std::vector<double> onsets;
+    FeedAfresh(ClapsAmongTalkers(seed, -12.0, onsets));
     ExpectClapsAt(onsets, 10.0, "among talkers, seed " + std::to_string(seed));
   }
 }
