@@ -43,6 +43,8 @@ class TIntervalSam : public tInstrumentExercise, public IABButtonsTarget {
   // Button 2 plays A alone, button 3 B alone.
   void PlayAnswer() override;
   void CheckAnswer() override;
+  // Time up: graded as no answer (wrong); CheckAnswer plays B.
+  void AnswerTimeUp() override { EvaluateAnswer(0); }
   void StopPlaying(bool UserStop, bool AllowAutoNext) override;
   void AttachScreen(IExerciseScreen& Screen) override;
 

@@ -42,7 +42,7 @@ class tRhythmClapExercise : public tRhythmExercise<tClapExercise> {
   // clap input the grading waits as at the answer's end, so a clap with its
   // onset before the time-out that the detector reports after it still
   // begins the answer; one with its onset after the time-out is not taken.
-  virtual void AnswerTimeUp() = 0;
+  void AnswerTimeUp() override = 0;
 
  protected:
   void ClapSound(uint8_t Velocity);

@@ -133,6 +133,10 @@ class TExerciseBaseClass : private TNonCopyable {
   virtual void PlayQuestion() = 0;
   virtual void PlayAnswer() = 0;
   virtual void CheckAnswer() = 0;
+  // The answer time limit ran out with the question open: most exercises
+  // grade what was answered (CheckAnswer); those whose CheckAnswer plays or
+  // shows something instead grade the answer as it stands.
+  virtual void AnswerTimeUp() { CheckAnswer(); }
   virtual void StopPlaying(bool UserStop, bool AllowAutoNext) = 0;
   virtual void Undo();
   virtual void ShowScore();

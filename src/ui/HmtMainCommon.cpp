@@ -29,8 +29,6 @@
 #include "data/MessageBox.h"
 #include "data/SetupFileDialog.h"
 #include "data/TextRoutines.h"
-#include "exercises/ExcIntervalSam.h"
-#include "exercises/ExcRhythmClap.h"
 #include "exercises/ExerciseBase.h"
 #include "exercises/ExerciseScreen.h"
 #include "exercises/ExerciseServices.h"
@@ -675,12 +673,7 @@ void tHmtMainCommon::QuestionTimeOut() { QuestionTimeOut(kernel_.CurrentExercise
 void tHmtMainCommon::QuestionTimeOut(int n) {
   TExerciseBaseClass* ex = kernel_.Exercise(n);
   if (!ex || ex->Answered) return;  // no open question: a late tick grades nothing
-  // Interval comparison's CheckAnswer plays interval B and the clapped
-  // rhythms' shows or plays the rhythm: these grade the answer as it stands
-  // (no answer counts as wrong).
-  if (auto* comparison = dynamic_cast<TIntervalSam*>(ex)) return comparison->EvaluateAnswer(0);
-  if (auto* clapped = dynamic_cast<tRhythmClapExercise*>(ex)) return clapped->AnswerTimeUp();
-  ex->CheckAnswer();
+  ex->AnswerTimeUp();
 }
 
 // Without wired displays (a main window under test) the boxes still keep
