@@ -477,7 +477,6 @@ void TClapDetector::StartTail() {
   tailMin_ = 1e300;
   tailHeld_ = 0;
   dropWatch_ = kGainWatch;
-  dropBefore_ = tailCeiling_;
   dropHalves_ = 0;
 }
 
@@ -486,7 +485,7 @@ void TClapDetector::FollowGainDrop(const double* bands) {
   // is gathered; a sound that starts meanwhile ends the gathering.
   --dropWatch_;
   double sum = 0.0, before = 0.0;
-  for (int k = 0; k < kBins; ++k) sum += bands[k] * bands[k], before += dropBefore_[static_cast<size_t>(k)];
+  for (int k = 0; k < kBins; ++k) sum += bands[k] * bands[k], before += tailCeiling_[static_cast<size_t>(k)];
   if (state_ == sCandidate || sum >= kGainDrop * before) {
     dropHalves_ = 0;
     return;
@@ -498,7 +497,7 @@ void TClapDetector::FollowGainDrop(const double* bands) {
   std::array<double, kBins> logs{};
   for (int k = 0; k < kBins; ++k)
     logs[static_cast<size_t>(k)] = std::log(std::max(dropAfter_[static_cast<size_t>(k)] / kDropHalves, kQuietestBin) /
-                                            std::max(dropBefore_[static_cast<size_t>(k)], kQuietestBin));
+                                            std::max(tailCeiling_[static_cast<size_t>(k)], kQuietestBin));
   std::array<double, kBins> sorted = logs;
   std::nth_element(sorted.begin(), sorted.begin() + kBins / 2, sorted.end());
   const double middle = sorted[static_cast<size_t>(kBins / 2)];
@@ -514,12 +513,11 @@ void TClapDetector::GainDropped(double factor) {
     backBackground_ = background_;
     backCeiling_ = tailCeiling_;
     backCeilingSum_ = tailCeilingSum_;
-    backDropBefore_ = dropBefore_;
     backHalves_ = recentHalves_;
     backSums_ = recentSums_;
     backIndex_ = recentIndex_;
     backLevel_ = 0.0;
-    for (double d : dropBefore_) backLevel_ += d;
+    for (double c : tailCeiling_) backLevel_ += c;
   }
   backWatch_ = kPauseHalves;
   backBack_ = 0;
@@ -534,7 +532,6 @@ void TClapDetector::GainDropped(double factor) {
   for (double& b : background_) b = std::max(b * factor, kQuietestBin);
   for (double& c : tailCeiling_) c *= factor;
   tailCeilingSum_ *= factor;
-  for (double& d : dropBefore_) d *= factor;
   const int since = (recentIndex_ - candidateSlot_ + kRecentHalves) % kRecentHalves;
   for (int j = 0; j < kRecentHalves; ++j) {
     const int i = (recentIndex_ + kRecentHalves - 1 - j) % kRecentHalves;
@@ -575,7 +572,6 @@ void TClapDetector::SoundCameBack(double run, double strength) {
         std::max(background_[static_cast<size_t>(k)], backBackground_[static_cast<size_t>(k)]);
   tailCeiling_ = backCeiling_;
   tailCeilingSum_ = backCeilingSum_;
-  dropBefore_ = backDropBefore_;
   dropWatch_ = backWatch_ = 0;
 }
 

@@ -451,15 +451,16 @@ class TClapDetector {
   double tailCeilingSum_ = 0.0, tailMin_ = 0.0;
   int tailHeld_ = 0, candidateSlot_ = 0;
   std::array<double, 2> lastSums_{};
-  // Half blocks after a clap still watched for a gain control's pull, the
-  // band's level before it, and its power gathered since it fell.
+  // Half blocks after a clap still watched for a gain control's pull, and
+  // the band's power gathered since it fell (its level before the clap is
+  // tailCeiling_).
   int dropWatch_ = 0, dropHalves_ = 0;
-  std::array<double, kBins> dropBefore_{}, dropAfter_{};
+  std::array<double, kBins> dropAfter_{};
   // Half blocks after a fall taken for a gain control's still watched for
   // the room's sound coming back, and what the fall took down, as it was.
   int backWatch_ = 0, backIndex_ = 0, backBack_ = 0;
   double backCeilingSum_ = 0.0, backLevel_ = 0.0;
-  std::array<double, kBins> backBackground_{}, backCeiling_{}, backDropBefore_{};
+  std::array<double, kBins> backBackground_{}, backCeiling_{};
   std::array<std::array<double, kBins>, kRecentHalves> backHalves_{};
   std::array<double, kRecentHalves> backSums_{};
   std::array<int16_t, 128> halves_{};  // the previous half block and this one
