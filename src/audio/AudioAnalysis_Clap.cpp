@@ -798,29 +798,17 @@ int64_t TClapDetector::SharpOnset(int64_t onsetSample) const {
 }
 
 int TClapDetector::AlignedSpectrum(int64_t onsetSample, TAligned& out, std::array<double, kBins>* before) {
-  std::array<int16_t, 64> window{};
-  std::array<double, kBins> bands{};
   if (before) {
     // What sounded just before the onset (a clap's tail, the room).
     before->fill(0.0);
     const int64_t from = onsetSample - 16 - 64;
-    if (from >= 0 && from >= samplesIn_ - kHistory && from + 64 <= samplesIn_) {
-      for (int i = 0; i < 64; ++i)
-        window[static_cast<size_t>(i)] = history_[static_cast<size_t>((from + i) % kHistory)];
-      BandSpectrum(window.data(), bands.data());
-      for (int k = 0; k < kBins; ++k)
-        (*before)[static_cast<size_t>(k)] = bands[static_cast<size_t>(k)] * bands[static_cast<size_t>(k)];
-    }
+    if (from >= 0 && from >= samplesIn_ - kHistory && from + 64 <= samplesIn_) HeardPower(from, *before);
   }
   int windows = 0;
   for (int w = 0; w < kAlignedWindows; ++w) {
     const int64_t from = onsetSample - 16 + 32 * w;
     if (from + 64 > std::min(samplesIn_, alignedLimit_) || from < samplesIn_ - kHistory || from < 0) break;
-    for (int i = 0; i < 64; ++i) window[static_cast<size_t>(i)] = history_[static_cast<size_t>((from + i) % kHistory)];
-    BandSpectrum(window.data(), bands.data());
-    for (int k = 0; k < kBins; ++k)
-      out[static_cast<size_t>(w)][static_cast<size_t>(k)] =
-          bands[static_cast<size_t>(k)] * bands[static_cast<size_t>(k)];
+    HeardPower(from, out[static_cast<size_t>(w)]);
     ++windows;
   }
   return windows;
@@ -1107,13 +1095,19 @@ bool TClapDetector::ReportClap(IMicEvents& ev, bool whole, bool mayBeClick, bool
   return own == TOwn::Clap;
 }
 
-double TClapDetector::HeardBandPower(int64_t from) {
+void TClapDetector::HeardPower(int64_t from, std::array<double, kBins>& out) {
   std::array<int16_t, 64> window{};
   std::array<double, kBins> bands{};
   for (int i = 0; i < 64; ++i) window[static_cast<size_t>(i)] = history_[static_cast<size_t>((from + i) % kHistory)];
   BandSpectrum(window.data(), bands.data());
+  for (int k = 0; k < kBins; ++k) out[static_cast<size_t>(k)] = bands[static_cast<size_t>(k)] * bands[static_cast<size_t>(k)];
+}
+
+double TClapDetector::HeardBandPower(int64_t from) {
+  std::array<double, kBins> power{};
+  HeardPower(from, power);
   double sum = 0.0;
-  for (double b : bands) sum += b * b;
+  for (double p : power) sum += p;
   return sum;
 }
 
@@ -1597,16 +1591,14 @@ bool TClapDetector::FillsTheBins(const double* staying) {
   // analysed: while the sound is tonal, what the prediction leaves of it.
   const int64_t onset = candidateOnset_;
   if (onset - 16 < std::max<int64_t>(0, samplesIn_ - kHistory)) return false;
-  std::array<int16_t, 64> window{};
-  std::array<double, kBins> bands{}, added{};
+  std::array<double, kBins> power{}, added{};
   for (int w = 0; w < kFillWindows; ++w) {
     const int64_t from = onset - 16 + 32 * w;
     if (from + 64 > samplesIn_) return false;
-    for (int i = 0; i < 64; ++i) window[static_cast<size_t>(i)] = history_[static_cast<size_t>((from + i) % kHistory)];
-    BandSpectrum(window.data(), bands.data());
+    HeardPower(from, power);
     for (int k = 0; k < kBins; ++k)
       added[static_cast<size_t>(k)] +=
-          std::max(0.0, bands[static_cast<size_t>(k)] * bands[static_cast<size_t>(k)] -
+          std::max(0.0, power[static_cast<size_t>(k)] -
                             std::max(candidateReference_[static_cast<size_t>(k)], staying[k] * staying[k]));
   }
   double total = 0.0;
@@ -1688,14 +1680,7 @@ bool TClapDetector::SwingsBackUp(double aboveRun) const {
 bool TClapDetector::StruckAndRinging() {
   const int64_t onset = candidateOnset_;
   if (onset + kRingFrom < std::max<int64_t>(0, samplesIn_ - kHistory)) return false;
-  std::array<int16_t, 64> window{};
   std::array<double, kBins> bands{}, added{};
-  auto power = [&](int64_t from, std::array<double, kBins>& out) {
-    for (int i = 0; i < 64; ++i) window[static_cast<size_t>(i)] = history_[static_cast<size_t>((from + i) % kHistory)];
-    BandSpectrum(window.data(), bands.data());
-    for (int k = 0; k < kBins; ++k)
-      out[static_cast<size_t>(k)] = bands[static_cast<size_t>(k)] * bands[static_cast<size_t>(k)];
-  };
   // What the sound adds to what the band recently held: the windows as
   // heard against each bin's reference at the candidate's start, which is
   // made of the half blocks as analysed (while the sound is tonal, what the
@@ -1706,7 +1691,7 @@ bool TClapDetector::StruckAndRinging() {
   for (int w = 0; w < kRingWindows; ++w) {
     const int64_t from = onset + kRingFrom + 32 * w;
     if (from + 64 > samplesIn_) break;
-    power(from, bands);
+    HeardPower(from, bands);
     for (int k = 0; k < kBins; ++k)
       added[static_cast<size_t>(k)] += std::max(0.0, bands[static_cast<size_t>(k)] - before[static_cast<size_t>(k)]);
     ++windows;
@@ -1739,22 +1724,14 @@ bool TClapDetector::AtOwnClick() const {
 }
 
 int TClapDetector::BlockSpectrum(int64_t onsetSample, TBlockAligned& out, std::array<double, kBins>& before) {
-  std::array<int16_t, 64> window{};
-  std::array<double, kBins> bands{};
-  auto power = [&](int64_t from, std::array<double, kBins>& into) {
-    for (int i = 0; i < 64; ++i) window[static_cast<size_t>(i)] = history_[static_cast<size_t>((from + i) % kHistory)];
-    BandSpectrum(window.data(), bands.data());
-    for (int k = 0; k < kBins; ++k)
-      into[static_cast<size_t>(k)] = bands[static_cast<size_t>(k)] * bands[static_cast<size_t>(k)];
-  };
   before.fill(0.0);
   const int64_t first = onsetSample - 16 - 64;
-  if (first >= 0 && first >= samplesIn_ - kHistory) power(first, before);
+  if (first >= 0 && first >= samplesIn_ - kHistory) HeardPower(first, before);
   int windows = 0;
   for (int w = 0; w < kBlockWindows; ++w) {
     const int64_t from = onsetSample - 16 + 32 * w;
     if (from + 64 > samplesIn_ || from < samplesIn_ - kHistory || from < 0) break;
-    power(from, out[static_cast<size_t>(w)]);
+    HeardPower(from, out[static_cast<size_t>(w)]);
     ++windows;
   }
   return windows;
@@ -1765,14 +1742,11 @@ bool TClapDetector::OnBlockBeat(int64_t onsetMs, int64_t& beatMs) const {
   // the other (a block a clap fell on is not remembered, so some are two
   // beats apart).
   if (blockCount_ == 0 || blockTimesCount_ < 2) return false;
-  int64_t beat = INT64_MAX, last = INT64_MIN;
-  for (int i = 1; i < blockTimesCount_; ++i) {
-    const int64_t a = blockTimes_[static_cast<size_t>((blockTimeNext_ - i - 1 + 2 * kBlockTimes) % kBlockTimes)];
-    const int64_t b = blockTimes_[static_cast<size_t>((blockTimeNext_ - i + 2 * kBlockTimes) % kBlockTimes)];
-    if (b - a >= kShortestBlockBeat) beat = std::min(beat, b - a);
-    last = std::max(last, b);
-  }
-  if (beat == INT64_MAX || onsetMs <= last) return false;
+  const int64_t beat = BlockBeat();
+  int64_t last = INT64_MIN;
+  for (int i = 1; i < blockTimesCount_; ++i)
+    last = std::max(last, blockTimes_[static_cast<size_t>((blockTimeNext_ - i + 2 * kBlockTimes) % kBlockTimes)]);
+  if (beat == 0 || onsetMs <= last) return false;
   const int64_t n = std::max<int64_t>(1, (onsetMs - last + beat / 2) / beat);
   beatMs = last + n * beat;
   return std::abs(onsetMs - beatMs) <= kClapAroundBlock;

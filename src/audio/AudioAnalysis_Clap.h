@@ -290,6 +290,8 @@ class TClapDetector {
   void StruckBlock(IMicEvents& ev);
   // A clap found: reported, or held behind the onsets held back at clicks.
   void ClapFound(IMicEvents& ev);
+  // Each bin's power of the 64 samples heard from `from` on.
+  void HeardPower(int64_t from, std::array<double, kBins>& out);
   // The band's power of the 64 samples heard from `from` on.
   double HeardBandPower(int64_t from);
   // A clap found waits until the band after it tells whether it opened a
