@@ -1027,6 +1027,10 @@ void tHmtMainCommon::MetroClick(QAction*, tCallKind how) {
   QAction* sound = Action("Action_MetronomeSound");
   if (how == tCallKind::Click) ProgramSettingsRec.Metronome = ProgramSettingsRec.Metronome ? 0 : 1;
   sound->setChecked(ProgramSettingsRec.Metronome != 0);
+  // The sequencer sounds the metronome track's clicks only while told to
+  // (and tells the clap detector of them only then): silent from the
+  // program's start until this hands it the setting.
+  kernel_.Devices().SetMetronomeSound(ProgramSettingsRec.Metronome != 0);
   if (!visible->isChecked() && !sound->isChecked()) {
     ProgramSettingsRec.SpeedBarFlag = 1;
     SpeedButton12Click(visible, tCallKind::Execute);

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "app/Program.h"
+#include "audio/Midi.h"
 #include "data/DataAxs.h"
 #include "data/DataAxs_SetupFiles.h"
 #include "data/DataAxs_Users.h"
@@ -212,6 +213,25 @@ TEST_F(MainControlsTest, MetronomeDisplayFollowsTheBeat) {
   ASSERT_TRUE(window->isHidden());
   Kernel().HandlePlaybackEvent(kCallMetronome, (4 << 8) | 2);
   EXPECT_EQ(ResultDisplays::MetronomeBeat(box->Tag), 0);
+}
+
+// The metronome-sound setting reaches the sequencer at the start (a fresh
+// user's is on: the clap exercises' clicks sound, and the clap detector is
+// told of them) and each time the user switches it.
+TEST_F(MainControlsTest, MetronomeSoundSettingReachesTheSequencer) {
+  ASSERT_NE(MidiOut(), nullptr);
+  const TSequencer& sequencer = MidiOut()->Sequencer();
+  ASSERT_NE(ProgramSettingsRec.Metronome, 0);
+  EXPECT_TRUE(sequencer.MetronomeSound());
+  Enter(4);
+  QAction* sound = Common().Action(ControlName(tControlId::Action_MetronomeSound));
+  ASSERT_TRUE(sound->isEnabled());
+  sound->trigger();
+  EXPECT_EQ(ProgramSettingsRec.Metronome, 0);
+  EXPECT_FALSE(sequencer.MetronomeSound());
+  sound->trigger();
+  EXPECT_NE(ProgramSettingsRec.Metronome, 0);
+  EXPECT_TRUE(sequencer.MetronomeSound());
 }
 
 TEST_F(MainControlsTest, DocksFollowTheirToolWindows) {
