@@ -15,11 +15,17 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <mutex>
 #include <set>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "app/Program.h"
+#include "audio/AudioAnalysis_Clap.h"
+#include "audio/AudioAnalysis_Mic.h"
 #include "audio/MicSignals.h"
+#include "audio/Midi.h"
 #include "audio/platform/AudioOutput.h"
 #include "data/DataAxs.h"
 #include "data/platform/ScriptedMessageBoxes.h"
@@ -240,6 +246,118 @@ TEST_F(MicProgram, ClapsUnderAHeldToneAreAllTimed) {
     const double peak = micsignals::DbToAmp(-24.0);
     return micsignals::ToPcm(micsignals::ClapsOverTone(claps, peak, micsignals::SungTone(57, total, peak / 4.0)));
   });
+}
+
+// The clicks the sequencer tells the clap detector of, noted on the way (the
+// sequencer's thread tells them) and passed on as the program passes them.
+struct TClicksTold {
+  TClapDetector* claps = nullptr;
+  std::mutex lock;
+  std::vector<std::pair<int64_t, int>> told;  // due ms, velocity
+
+  static void Told(void* context, int64_t dueMs, int velocity, bool alone) {
+    auto* self = static_cast<TClicksTold*>(context);
+    {
+      std::lock_guard<std::mutex> guard(self->lock);
+      self->told.emplace_back(dueMs, velocity);
+    }
+    self->claps->ClickDue(dueMs, velocity, alone);
+  }
+  std::vector<std::pair<int64_t, int>> Copy() {
+    std::lock_guard<std::mutex> guard(lock);
+    return told;
+  }
+};
+
+// Rhythm imitation with "Clap with the metronome" on (a fresh user's
+// setting) and the student wearing headphones: the program's clicks are told
+// to the clap detector but never reach the microphone. The student claps the
+// rhythm from a waiting bar's downbeat on, on the clicks. Every clap is timed
+// (none is taken for a click) and the answer is graded right.
+TEST_F(MicProgram, ClapsOnTheMetronomesClicksThroughHeadphonesAreAllTimed) {
+  auto* ex = dynamic_cast<TRhythmImitation*>(Enter(4));
+  ASSERT_NE(ex, nullptr);
+  ASSERT_TRUE(MicrophoneOn()) << "boxes:" << Boxes();
+  if (!ProgramSettingsRec.ClapWithMetronome) {
+    auto* item = program_.MainWindow()->findChild<QAction*>(ControlName(tControlId::Menub_ClapRhythmWithMetronome));
+    ASSERT_NE(item, nullptr);
+    item->trigger();
+  }
+  ASSERT_NE(ProgramSettingsRec.ClapWithMetronome, 0);
+  auto* devices = dynamic_cast<TAudioDevices*>(&Devices());
+  ASSERT_NE(devices, nullptr);
+  ASSERT_NE(MidiOut(), nullptr);
+  TClicksTold clicks;
+  clicks.claps = &devices->Mic().Claps();
+  TSequencer& sequencer = MidiOut()->Sequencer();
+  sequencer.SetClickListener(&TClicksTold::Told, &clicks);
+  struct TRestore {
+    TSequencer& s;
+    TClapDetector* c;
+    ~TRestore() {
+      s.SetClickListener([](void* claps, int64_t dueMs, int velocity,
+                            bool alone) { static_cast<TClapDetector*>(claps)->ClickDue(dueMs, velocity, alone); },
+                         c);
+    }
+  } restore{sequencer, clicks.claps};
+
+  // How long the pipe takes to start a sound queued now.
+  const double queuedAt = double(GetMilliseconds());
+  Server().Play(std::vector<int16_t>(kRate / 20, 0));
+  const double startDelay = std::max(0.0, Server().LastStartMs() - queuedAt);
+
+  const auto asked = ex->Questions;
+  Windows().Execute(tControlId::Action_ExCtrl_NewQuestion);
+  ASSERT_TRUE(PumpForSeconds([&] { return ex->Recording; }, 60));
+  tClapRhythm& r = *ex->ClapRhythm;
+  const int tempo = r.CurrentTempo >= 1 ? r.CurrentTempo : kRhythmBaseTempo;
+  const double barMs = TicksToMs(r.BarTicks, tempo);
+  // The claps: one on each note not tied to the one before, from the bar's
+  // downbeat.
+  std::vector<double> onsetsMs;
+  int32_t atMs = 0;
+  for (int i = 1; i <= r.LastIndex[0]; ++i) {
+    const tQuestRhythm& e = r.Events[size_t(i)];
+    if (!e.IsRest && !e.TiedToPrevious) onsetsMs.push_back(atMs);
+    atMs += TicksToMs(e.PlayTicks, tempo);
+  }
+  ASSERT_FALSE(onsetsMs.empty());
+  if (r.FirstIsBarRest) GTEST_SKIP() << "the rhythm starts with a bar's rest";
+
+  // The waiting bar's clicks so far give its downbeat; the claps start on
+  // the downbeat of the bar after next (the detector hears a bar of clicks
+  // that never reach it first).
+  ASSERT_TRUE(PumpForSeconds([&] { return clicks.Copy().size() >= 2; }, 10));
+  const auto told = clicks.Copy();
+  const int perBar = std::max(1, int(std::lround(barMs / double(told[1].first - told[0].first))));
+  const int64_t firstDownbeat = told[told.size() - 1 - ((told.size() - 1) % size_t(perBar))].first;
+  const double now = double(GetMilliseconds());
+  double downbeat = double(firstDownbeat);
+  while (downbeat < now + barMs) downbeat += barMs;
+  const int lead = int(std::lround((downbeat - now - startDelay) * kRate / 1000.0));
+  ASSERT_GT(lead, 0);
+  std::vector<int> starts;
+  for (double o : onsetsMs) starts.push_back(lead + int(std::lround(o * kRate / 1000.0)));
+  Server().Queue(micsignals::ClapsAt(starts, starts.back() + kRate, 29));
+
+  ASSERT_TRUE(PumpForSeconds([&] { return ex->Questions > asked; }, 60)) << r.AnswerCount << " claps arrived";
+  const double trackStart = Server().LastStartMs();
+  ASSERT_GE(trackStart, 0.0);
+  // Placed on the clicks within what a clapper's hand wanders.
+  const double off = trackStart + lead * 1000.0 / kRate - downbeat;
+  ASSERT_LE(std::abs(off), 30.0) << "the claps started " << off << " ms from the downbeat";
+  const auto all = clicks.Copy();
+  int onClicks = 0;
+  for (double o : onsetsMs) {
+    for (const auto& c : all)
+      if (std::abs(double(c.first) - (trackStart + lead * 1000.0 / kRate + o)) < 40.0) {
+        ++onClicks;
+        break;
+      }
+  }
+  EXPECT_GE(onClicks, 1) << "no clap fell on a click";
+  EXPECT_TRUE(ex->LastCorrect) << "score " << int(ex->LastScore) << ", " << onsetsMs.size() << " claps, "
+                               << onClicks << " on clicks";
 }
 
 }  // namespace
