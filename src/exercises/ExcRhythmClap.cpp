@@ -135,6 +135,37 @@ bool tRhythmClapExercise::AnswerOver() {
   return false;
 }
 
+bool tRhythmClapExercise::TimeUpInTheWaitingBars() {
+  const int wait = ExKernel().ClapReportDelay(ExNo);
+  if (wait <= 0) return true;
+  tClapRhythm& r = *ClapRhythm;
+  const int tempo = r.CurrentTempo;
+  GradingWaits = true;
+  AnswerEndMs = static_cast<int32_t>(GetMilliseconds());
+  StopTimeLimit();
+  // The bar goes on from where it is (in ticks at the tempo played); the
+  // wait and its call on track 1, which then holds to the bar's end as the
+  // bar's own closing wait did.
+  const int32_t from =
+      std::clamp(MsToTicks(int32_t(uint32_t(AnswerEndMs) - uint32_t(WaitingBarMs)), tempo), 0, r.BarTicks);
+  const int32_t waitTicks = MsToTicks(wait, tempo) + 1;
+  ExSound().Stop();
+  r.QueueMetronomeBarFrom(ExNo, ccClapWaitingBarEnded, WaitingBarMiddleSeen ? 0 : ccClapMiddleOfWaitingBar, from);
+  ExSound().AddPlayEvent(kNoteTrack, waitTicks, 0, kPlayEventTimer);
+  ExSound().AddPlayEvent(kNoteTrack, ExNo, ccClapAnswerHeard, kPlayEventCall);
+  const int32_t holdTicks = r.BarTicks - from - waitTicks;
+  if (holdTicks > 0) ExSound().AddPlayEvent(kNoteTrack, holdTicks, 0, kPlayEventTimer);
+  // The next waiting bar was queued at this one's middle.
+  if (WaitingBarMiddleSeen) r.QueueMetronomeBar(ExNo, ccClapWaitingBarEnded, ccClapMiddleOfWaitingBar, true, true);
+  ExSound().Play();
+  return false;
+}
+
+void tRhythmClapExercise::WaitingBarBegins() {
+  WaitingBarMs = static_cast<int32_t>(GetMilliseconds());
+  WaitingBarMiddleSeen = false;
+}
+
 bool tRhythmClapExercise::InTheAnswer(int32_t Time) const {
   // On the 32-bit millisecond clock, as the claps' times are kept.
   return !GradingWaits || int32_t(uint32_t(Time) - uint32_t(AnswerEndMs)) <= 0;
@@ -144,7 +175,13 @@ void tRhythmClapExercise::RecordAnswerClap(int32_t Time) {
   tClapRhythm& r = *ClapRhythm;
   const bool first = !r.FirstClapSeen;
   r.RecordClap(false, Time);
-  if (first && r.FirstClapSeen) StopTimeLimit();
+  if (first && r.FirstClapSeen) {
+    StopTimeLimit();
+    // A clap from before the answer time ran out, reported while the
+    // grading waited: the answer goes on (the wait's call finds nothing to
+    // grade).
+    GradingWaits = false;
+  }
 }
 
 void tRhythmClapExercise::InitClapExercise(uint8_t ExerciseNo, int32_t Button1Image, int32_t Button3Image,
@@ -299,6 +336,7 @@ void TRhythmImitation::HandleMessage(int32_t Code) {
       break;
 
     case ccClapWaitingBarEnded:
+      WaitingBarBegins();
       if (r.FirstClapSeen) {
         if (r.NumBars == 1 && !r.CountInActive) {
           if (AnswerOver()) EvaluateAnswer(false);
@@ -314,7 +352,8 @@ void TRhythmImitation::HandleMessage(int32_t Code) {
         // The waiting bars are in ticks; the time limit in seconds.
         const bool timeUp = TimeLimitOn && int64_t(TicksToMs(std::max(0, BarCounter) * r.BarTicks, tempo)) >=
                                                int64_t(ExKernel().AnswerTimeLimitSeconds()) * 1000;
-        if (timeUp) {
+        // Once: while the grading waits the clicks go on as before.
+        if (timeUp && !GradingWaits && TimeUpInTheWaitingBars()) {
           EvaluateAnswer(false);
         } else {
           if (BarLights == 1) {
@@ -345,8 +384,10 @@ void TRhythmImitation::HandleMessage(int32_t Code) {
         QueueAnswerBarsFrom((r.FirstIsBarRest ? 1 : 0) + 1);
       } else {
         r.CountInActive = CountInBeforeFirstClap();
+        WaitingBarMiddleSeen = true;
         ++BarCounter;
-        if ((PlayLimit == 0 && BarCounter >= 4) || (PlayLimit > 0 && PlayLimit > PlayCount)) {
+        // Not once the answer time is up and its grading waits.
+        if (!GradingWaits && ((PlayLimit == 0 && BarCounter >= 4) || (PlayLimit > 0 && PlayLimit > PlayCount))) {
           SetInfoText(TextOr(ListenText, txListen));
           if (LeadIn())
             SetBarLights(1);
@@ -568,10 +609,12 @@ void TRhythmReading::PlayQuestion() {
   // Nobody claps in the lead-in bar: its clicks tell the microphone
   // whether the clicks reach it (those of the bars the answer may start in
   // are clapped on).
-  if (ClapMetronome())
+  if (ClapMetronome()) {
     r.QueueMetronomeBar(ExNo, ccClapWaitingBarEnded, ccClapMiddleOfWaitingBar, true, true);
-  else if (leadIn)
+    WaitingBarBegins();
+  } else if (leadIn) {
     r.QueueMetronomeBar(ExNo, ccClapLeadInOver, 0, true, true, ~0u);
+  }
   Recording = true;
   GradingWaits = false;
   SetControlButton(4, true);
@@ -621,6 +664,7 @@ void TRhythmReading::HandleMessage(int32_t Code) {
       SetInfoText(TextOr(ClapNowText, txClapNow));
       break;
     case ccClapWaitingBarEnded:
+      WaitingBarBegins();
       if (r.FirstClapSeen) {
         if (r.NumBars == 1 && !r.CountInActive) {
           if (AnswerOver()) EvaluateAnswer();
@@ -651,6 +695,7 @@ void TRhythmReading::HandleMessage(int32_t Code) {
         QueueAnswerBarsFrom(BarCounter <= 0 ? (r.FirstIsBarRest ? 1 : 0) + 1 : 2);
       } else {
         r.CountInActive = CountInBeforeFirstClap();
+        WaitingBarMiddleSeen = true;
         r.QueueMetronomeBar(ExNo, ccClapWaitingBarEnded, ccClapMiddleOfWaitingBar, true, true);
       }
       break;
@@ -687,7 +732,10 @@ void TRhythmReading::EvaluateAnswer() {
 }
 
 void TRhythmReading::AnswerTimeUp() {
-  if (AnswerOver()) EvaluateAnswer();
+  // With the clicks while clapping the answer starts in the waiting bars,
+  // which go on until the first clap.
+  const bool waitingBars = ClapMetronome() && Recording && !ClapRhythm->FirstClapSeen;
+  if (waitingBars ? TimeUpInTheWaitingBars() : AnswerOver()) EvaluateAnswer();
 }
 
 void TRhythmReading::PlayBack(bool Answer) {

@@ -77,6 +77,16 @@ class tRhythmClapExercise : public tRhythmExercise<tClapExercise> {
   // that much later. Claps from the screen, the keys and MIDI come as they
   // happen: graded at once.
   bool AnswerOver();
+  // The answer time ran out while the waiting bars' clicks play and nothing
+  // has been clapped (clap with metronome): true when it is graded now. With
+  // the microphone the clicks go on from where they are while the grading
+  // waits as at the answer's end (ccClapAnswerHeard comes on track 1), so
+  // that a first clap with its onset before the time-out that the detector
+  // reports after it goes on into the answer as it would have in time; a
+  // clap with its onset after the time-out is not taken.
+  bool TimeUpInTheWaitingBars();
+  // A waiting bar of clicks begins now (its middle call not yet come).
+  void WaitingBarBegins();
   // ccClapAnswerHeard: true when an answer waits to be graded.
   bool AnswerHeard() const { return GradingWaits; }
   // Whether a clap with its onset at Time (ms) belongs to the answer: while
@@ -86,6 +96,10 @@ class tRhythmClapExercise : public tRhythmExercise<tClapExercise> {
   void RecordAnswerClap(int32_t Time);
   bool GradingWaits = false;
   int32_t AnswerEndMs = 0;
+  // When the waiting bar now playing began (ms clock), and whether its
+  // middle call has come (the next waiting bar is then queued).
+  int32_t WaitingBarMs = 0;
+  bool WaitingBarMiddleSeen = false;
   // The constructors' common part: the exercise number, the pictures of
   // control buttons 1 and 3 (button 2 plays the answer), the clap pad and
   // the exercise's other display Shown; no bar counted yet.

@@ -178,8 +178,10 @@ inline constexpr int kVoiceEvents = 770;
 inline constexpr int kRhythmEvents = 1541;  // index 0 unused, two voices
 // The first event of the second voice (where a written answer begins).
 inline constexpr int kFirstAnswer = kVoiceEvents + 1;
-// The sequencer track the rhythm exercises' clicks and calls play on.
+// The sequencer track the rhythm exercises' clicks and calls play on, and
+// the one their notes play on (it holds a bar while clicks count in).
 inline constexpr int kClickTrack = 2;
+inline constexpr int kNoteTrack = 1;
 inline constexpr int kMaxSetupSteps = 200;
 // Longest rhythm: the set-up page offers up to 12 bars (the drawing keeps
 // bar ends for 12 bars); 12 bars of 4/2 are 64,512 ticks, so positions are
@@ -233,6 +235,12 @@ class tBasicRhythm : private TNonCopyable {
   // AloneClicks: bit k - 1 set when click k is played where no clap is
   // expected (a count-in, clicks of a rhythm played with no note near).
   void QueueMetronomeBar(int ExNo, int CodeAfter, int MidCode, bool EndTimer, bool Sounding, uint32_t AloneClicks = 0);
+  // What is left of a sounding bar of clicks From ticks into it (the bar
+  // goes on after the sequencer was stopped there): what is left of a click
+  // already begun is a silent wait, the clicks and calls from From on come
+  // at their places; a MidCode whose place has passed comes at once (0: none,
+  // it has come). Track 1 and starting the sequencer are the caller's.
+  void QueueMetronomeBarFrom(int ExNo, int CodeAfter, int MidCode, int32_t From);
   // The clicks of a bar of the current signature and the ticks between them.
   void BarClicks(int& Count, int32_t& Ticks);
   // Count < 0 = NumBars bars of clapping clicks, then call code 8.
@@ -329,6 +337,9 @@ class tBasicRhythm : private TNonCopyable {
     std::array<int32_t, 5> beat;   // beat length per group 1..4
   };
   tGroupTable Groups() const;
+  // The clicks and calls of a bar from From ticks into it on (see the two
+  // above); no closing wait, the sequencer not started.
+  void QueueBarClicks(int ExNo, int CodeAfter, int MidCode, bool Sounding, uint32_t AloneClicks, int32_t From);
 };
 
 class tClapRhythm : public tBasicRhythm {

@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr int kNoteTrack = 1;
 constexpr int kClickCallTarget = 255;
 constexpr int32_t kNoClap = 32767;
 constexpr int32_t kEndMark = 16777215;
@@ -74,19 +73,37 @@ void tBasicRhythm::BarClicks(int& Count, int32_t& Ticks) {
 
 void tBasicRhythm::QueueMetronomeBar(int ExNo, int CodeAfter, int MidCode, bool EndTimer, bool Sounding,
                                      uint32_t AloneClicks) {
+  QueueBarClicks(ExNo, CodeAfter, MidCode, Sounding, AloneClicks, 0);
+  if (EndTimer) Timer(kNoteTrack, BarTicks);
+  ExSound().Play();
+}
+
+void tBasicRhythm::QueueMetronomeBarFrom(int ExNo, int CodeAfter, int MidCode, int32_t From) {
+  QueueBarClicks(ExNo, CodeAfter, MidCode, true, 0, std::max(0, From));
+}
+
+void tBasicRhythm::QueueBarClicks(int ExNo, int CodeAfter, int MidCode, bool Sounding, uint32_t AloneClicks,
+                                  int32_t From) {
   int n = 0;
   int32_t click = 0;
   BarClicks(n, click);
   const tSoundVoice sound = ExKernel().RhythmVoice();
   auto alone = [AloneClicks](int k) { return ((AloneClicks >> (k - 1)) & 1) != 0; };
-  QueueRhythmNote(click, 0, !Sounding, sound, Sounding ? 256 * n + 1 : 0, alone(1));
-  if (MidCode > 0 && n < 3) Call(kClickTrack, ExNo, MidCode);
-  for (int k = 2; k <= n - 1; ++k) QueueRhythmNote(click, 2, !Sounding, sound, Sounding ? 256 * n + k : 0, alone(k));
-  if (MidCode > 0 && n >= 3) Call(kClickTrack, ExNo, MidCode);
-  if (n >= 2) QueueRhythmNote(click, 2, !Sounding, sound, Sounding ? 256 * n + n : 0, alone(n));
+  // The middle call: after the first click of a bar of one or two, else
+  // before the last click.
+  auto middle = [&] {
+    if (MidCode > 0) Call(kClickTrack, ExNo, MidCode);
+  };
+  int32_t at = 0;  // where click k begins
+  for (int k = 1; k <= n; ++k, at += click) {
+    if (k == n && n >= 3) middle();
+    if (at >= From)
+      QueueRhythmNote(click, k == 1 ? 0 : 2, !Sounding, sound, Sounding ? 256 * n + k : 0, alone(k));
+    else if (at + click > From)
+      Timer(kClickTrack, at + click - From);
+    if (k == 1 && n < 3) middle();
+  }
   if (CodeAfter > 0) Call(kClickTrack, ExNo, CodeAfter);
-  if (EndTimer) Timer(kNoteTrack, BarTicks);
-  ExSound().Play();
 }
 
 void tBasicRhythm::QueueAnswerBars(int ExNo, int Count) {

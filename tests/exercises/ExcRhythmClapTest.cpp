@@ -655,3 +655,132 @@ TEST(RhythmImitation, WithTheMicrophoneTheTimeOutWaitsForClapsFromBeforeIt) {
 TEST(RhythmReading, WithTheMicrophoneTheTimeOutWaitsForClapsFromBeforeIt) {
   ExpectTheTimeOutWaitsForTheMicrophone<TRhythmReading>();
 }
+
+// --- both: a first clap around the time-out, from the pad and the microphone --
+
+namespace {
+
+// How a question around its time-out ended, and the clicks it played.
+struct TimeOutOutcome {
+  bool answered = false;
+  int claps = 0, score = -1;
+  std::vector<int64_t> clicks;  // when each click from the time-out on sounded (ms from the start)
+};
+
+// A clapper around the answer time-out: two bars of quarters at tempo 90,
+// the clicks while clapping on or off. Down: where the student's answer
+// begins (its first downbeat); TimeOut: where the answer time runs out (the
+// common module's time-out there when its timer still runs; rhythm
+// imitation with the clicks counts its waiting bars itself); First: the
+// onset of the first clap (none: nothing clapped). A first clap near Down
+// is followed by the seven other quarters on their beats. From the pad each
+// clap is handed over at its onset; from the microphone 150 ms after it
+// (the detector's wait with a voice about), the exercise told claps may come
+// 175 ms late.
+template <class TEx>
+TimeOutOutcome ClapAroundTheTimeOut(bool Mic, bool ClapMetro, int64_t Down, int64_t TimeOut,
+                                    std::optional<int64_t> First) {
+  ClapFixture<TEx> f(2);
+  f.Kernel.ClapMetro = ClapMetro;
+  f.Kernel.ClapDelay = Mic ? 175 : 0;
+  f.Kernel.TimeLimit = 5;
+  f.Start();
+  f.Ex.TimeLimitOn = true;
+  f.Ex.PlayLimit = 1;
+  const int64_t t0 = f.Clock.Now;
+  f.Ex.NewQuestion();
+  std::vector<int64_t> onsets;
+  if (First) {
+    onsets.push_back(t0 + *First);
+    if (std::abs(*First - Down) < kQuarter / 2)
+      for (int k = 1; k < 8; ++k) onsets.push_back(t0 + Down + k * kQuarter);
+  }
+  bool timedOut = false;
+  auto timeOutBy = [&](int64_t At) {
+    if (timedOut || At < t0 + TimeOut) return;
+    f.Seq.RunTo(t0 + TimeOut);
+    timedOut = true;
+    if (f.Scr.TimeLimitSeconds > 0 && !f.Ex.Answered) f.Ex.AnswerTimeUp();
+  };
+  for (int64_t onset : onsets) {
+    const int64_t heard = onset + (Mic ? 150 : 0);
+    timeOutBy(heard);
+    f.Seq.RunTo(heard);
+    f.Ex.ClapDown(Mic, int32_t(onset), 0);
+    f.Ex.ClapUp(Mic, 0);
+  }
+  timeOutBy(INT64_MAX);
+  f.Seq.RunAll();
+  TimeOutOutcome out;
+  out.answered = f.Ex.Answered;
+  out.claps = f.Ex.ClapRhythm->AnswerCount;
+  out.score = f.Ex.LastScore;
+  for (const Sequencer::Sounded& m : f.Seq.Tracks[1].Played)
+    if ((m.Value & 0xF0) == 0x90 && ((m.Value >> 16) & 0x7F) > 0 && m.At >= t0 + TimeOut)
+      out.clicks.push_back(m.At - t0);
+  return out;
+}
+
+// A student whose first clap came before the answer time ran out gets from
+// the microphone what the pad gives for the same claps: that clap ends the
+// time limit and the answer goes on in time with the clicks, graded on its
+// whole rhythm. Nothing clapped before the time-out, or a clap only after
+// it: graded unanswered, as from the pad. Imitation with the clicks has its
+// time up at a waiting bar's end (Down there); the others at any moment.
+template <class TEx>
+void ExpectAClapFromBeforeTheTimeOutGoesOn() {
+  constexpr bool kImitation = std::is_same_v<TEx, TRhythmImitation>;
+  // Imitation: the question is played first (two bars); with the clicks its
+  // time is up at the end of the third waiting bar (2 bars counted >= 5 s).
+  constexpr int64_t kAnswerOpens = kImitation ? 2 * kBar : 0;
+  struct Case {
+    const char* name;
+    bool clapMetro;
+    int64_t down, timeOut;
+    std::optional<int64_t> first;
+    bool goesOn;
+  };
+  const int64_t onBeat = kImitation ? kAnswerOpens + 3 * kBar : 3 * kBar;  // a downbeat of the clicks
+  const int64_t free = kAnswerOpens + 1000;                                // without: anywhere
+  std::vector<Case> cases = {
+      {"clicks: 40 ms early for the downbeat, just before the time-out", true, onBeat, onBeat - 20, onBeat - 40, true},
+      {"clicks: nothing clapped", true, onBeat, onBeat - 20, std::nullopt, false},
+      {"clicks: a clap 20 ms after the time-out", true, onBeat, onBeat - 20, onBeat, false},
+      {"no clicks: the first clap 30 ms before the time-out", false, free, free + 30, free, true},
+      {"no clicks: a clap 20 ms after the time-out", false, free, free + 30, free + 50, false},
+  };
+  if (kImitation) {
+    // With the clicks the time is up exactly at the bar's end.
+    for (Case& c : cases)
+      if (c.clapMetro) c.timeOut = onBeat;
+    cases[2].first = onBeat + 20;
+  } else {
+    cases.push_back({"clicks: on the downbeat, the time up 30 ms later", true, onBeat, onBeat + 30, onBeat, true});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TimeOutOutcome pad = ClapAroundTheTimeOut<TEx>(false, c.clapMetro, c.down, c.timeOut, c.first);
+    const TimeOutOutcome mic = ClapAroundTheTimeOut<TEx>(true, c.clapMetro, c.down, c.timeOut, c.first);
+    ASSERT_TRUE(pad.answered);
+    ASSERT_TRUE(mic.answered);
+    EXPECT_EQ(pad.claps, c.goesOn ? 8 : 0);
+    EXPECT_EQ(pad.score, c.goesOn ? 100 : 0);
+    EXPECT_EQ(mic.claps, pad.claps);
+    EXPECT_EQ(mic.score, pad.score);
+    if (c.goesOn) {
+      EXPECT_EQ(mic.clicks, pad.clicks) << "the clicks go on as they do for the pad";
+    } else {
+      // The clicks that sound while the grading waits stay on the beat.
+      for (int64_t at : mic.clicks) EXPECT_EQ((at - kAnswerOpens) % kQuarter, 0) << at;
+    }
+  }
+}
+
+}  // namespace
+
+TEST(RhythmImitation, AFirstClapFromBeforeTheTimeOutGoesOnFromTheMicrophoneAsFromThePad) {
+  ExpectAClapFromBeforeTheTimeOutGoesOn<TRhythmImitation>();
+}
+TEST(RhythmReading, AFirstClapFromBeforeTheTimeOutGoesOnFromTheMicrophoneAsFromThePad) {
+  ExpectAClapFromBeforeTheTimeOutGoesOn<TRhythmReading>();
+}

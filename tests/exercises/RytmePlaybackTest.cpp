@@ -3,6 +3,9 @@
 // answers (recording, matching, verdicts and result texts).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+
 #include "RytmeTestSupport.h"
 #include "exercises/Rytme.h"
 
@@ -100,6 +103,61 @@ TEST_F(RytmePlayback, MidCodeFallsBeforeTheLastClickAndSilentBarsStillCall) {
   EXPECT_EQ(t[2].Kind, kPlayEventCall);
   EXPECT_EQ(t[2].Param, 3);
   EXPECT_EQ(ExerciseCalls(), (std::vector<int>{3, 2}));
+}
+
+// The rest of a waiting bar after the sequencer was stopped in it: the
+// part of a click already begun is a silent wait, the clicks after it sound
+// at their places with their accents and display calls, and a middle call
+// whose place has passed comes at once.
+TEST_F(RytmePlayback, TheRestOfABarFromAPlaceInIt) {
+  struct Case {
+    int sig;
+    int32_t from;
+    const char* track;  // w: a silent wait, c: a click, #: an exercise call
+  };
+  const Case cases[] = {
+      {4, 0, "c672 c672 c672 #9 c672 #7"},  // the whole bar, as QueueMetronomeBar
+      {4, 1000, "w344 c672 #9 c672 #7"},    // in the second click
+      {4, 2016, "#9 c672 #7"},              // the last click just begins
+      {4, 2100, "#9 w588 #7"},              // the middle has passed: at once
+      {4, 2688, "#9 #7"},                   // at the bar's end
+      {2, 300, "w372 #9 c672 #7"},          // 2/4: the middle after the first click
+      {2, 800, "#9 w544 #7"},               // the middle has passed
+      {6, 1500, "#9 w516 #7"},              // 6/8: two dotted-quarter clicks
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.sig) + " from " + std::to_string(c.from));
+    sound.Queued.clear();
+    sound.Plays = 0;
+    tBasicRhythm r;
+    r.SetTimeSignature(c.sig);
+    r.QueueMetronomeBarFrom(4, 7, 9, c.from);
+    std::string track;
+    const auto t = Track(2);
+    for (size_t i = 0; i < t.size(); ++i) {
+      const PlayEvent& e = t[i];
+      std::string word;
+      if (e.Kind == kPlayEventCall && e.Value == 4) word = "#" + std::to_string(e.Param);
+      if (e.Kind == kPlayEventTimer) word = "w" + std::to_string(e.Value);
+      if (e.Kind == kPlayEventMidi && (e.Value & 0xF0) == 0x90) word = "c" + std::to_string(t[++i].Value);
+      if (!word.empty()) track += (track.empty() ? "" : " ") + word;
+    }
+    EXPECT_EQ(track, c.track);
+    // Each click sounded keeps its place's display call and accent.
+    const auto clicks = Clicks();
+    int n = 0;
+    int32_t tick = 0;
+    r.BarClicks(n, tick);
+    int k = n - int(std::count(track.begin(), track.end(), 'c')) + 1;
+    for (const Click& cl : clicks) {
+      if (cl.velocity < 0) continue;
+      EXPECT_EQ(cl.call, 256 * n + k);
+      EXPECT_EQ(cl.velocity, k == 1 ? 100 : 80);
+      ++k;
+    }
+    EXPECT_TRUE(Track(1).empty()) << "track 1 is the caller's";
+    EXPECT_EQ(sound.Plays, 0) << "started by the caller";
+  }
 }
 
 TEST_F(RytmePlayback, AccentsAndMergedTies) {
