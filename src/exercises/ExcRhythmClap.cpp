@@ -88,7 +88,12 @@ void tRhythmClapExercise::BeginAnswerAt(int32_t Time, int32_t FirstBar) {
   GradingWaits = false;
   ExSound().Stop();
   BarCounter = FirstBar;
-  if (r.BarTicks - rest > 0) ExSound().AddPlayEvent(kClickTrack, r.BarTicks - rest, 0, kPlayEventTimer);
+  // The first bar runs from the clap's onset: one from the microphone comes
+  // some time after it, and the answer's bars end where they would had it
+  // come at once.
+  const int32_t late = std::max(0, int32_t(uint32_t(GetMilliseconds()) - uint32_t(Time)));
+  const int32_t firstBar = r.BarTicks - rest - MsToTicks(late, r.CurrentTempo);
+  if (firstBar > 0) ExSound().AddPlayEvent(kClickTrack, firstBar, 0, kPlayEventTimer);
   Call(ccClapAnswerBarEnded);
   r.QueueAnswerBars(ExNo, r.NumBars - 1);
   ExSound().Play();

@@ -784,3 +784,53 @@ TEST(RhythmImitation, AFirstClapFromBeforeTheTimeOutGoesOnFromTheMicrophoneAsFro
 TEST(RhythmReading, AFirstClapFromBeforeTheTimeOutGoesOnFromTheMicrophoneAsFromThePad) {
   ExpectAClapFromBeforeTheTimeOutGoesOn<TRhythmReading>();
 }
+
+// --- both: free clapping, its answer bars from the first clap's onset -------
+
+namespace {
+
+// Without the clicks the first clap starts the answer: a two-bar answer of
+// quarters clapped from First, then one clap 40 ms after its last bar has
+// ended (the student starts the rhythm over). The answer's bars end two bars
+// after the first clap's onset from the microphone as from the pad (not that
+// much after the detector reported it), and the clap after them is no part
+// of the answer.
+template <class TEx>
+void ExpectTheFreeAnswerEndsTwoBarsAfterTheFirstOnset() {
+  for (bool mic : {false, true}) {
+    SCOPED_TRACE(mic ? "microphone" : "pad");
+    ClapFixture<TEx> f(2);
+    f.Kernel.ClapDelay = mic ? 175 : 0;
+    f.Start();
+    const int64_t t0 = f.Clock.Now;
+    f.Ex.NewQuestion();
+    const int64_t first = t0 + (std::is_same_v<TEx, TRhythmImitation> ? 2 * kBar : 0) + 1000;
+    auto clap = [&](int64_t onset) {
+      f.Seq.RunTo(onset + (mic ? 150 : 0));
+      f.Ex.ClapDown(mic, int32_t(onset), 0);
+      f.Ex.ClapUp(mic, 0);
+    };
+    for (int k = 0; k < 8; ++k) clap(first + k * kQuarter);
+    // Graded at the end of the bars (the microphone: after its wait of 175 ms
+    // in ticks, rounded up).
+    const int64_t graded = first + 2 * kBar + (mic ? 176 : 0);
+    f.Seq.RunTo(graded - 1);
+    EXPECT_FALSE(f.Ex.Answered);
+    f.Seq.RunTo(graded);
+    EXPECT_TRUE(f.Ex.Answered);
+    clap(first + 2 * kBar + 40);
+    f.Seq.RunAll();
+    ASSERT_TRUE(f.Ex.Answered);
+    EXPECT_EQ(f.Ex.ClapRhythm->AnswerCount, 8);
+    EXPECT_EQ(f.Ex.LastScore, 100);
+  }
+}
+
+}  // namespace
+
+TEST(RhythmImitation, AFreeAnswerEndsTwoBarsAfterItsFirstClapFromTheMicrophoneAsFromThePad) {
+  ExpectTheFreeAnswerEndsTwoBarsAfterTheFirstOnset<TRhythmImitation>();
+}
+TEST(RhythmReading, AFreeAnswerEndsTwoBarsAfterItsFirstClapFromTheMicrophoneAsFromThePad) {
+  ExpectTheFreeAnswerEndsTwoBarsAfterTheFirstOnset<TRhythmReading>();
+}
