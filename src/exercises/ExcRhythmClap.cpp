@@ -173,7 +173,14 @@ void tRhythmClapExercise::WaitingBarBegins() {
 
 bool tRhythmClapExercise::InTheAnswer(int32_t Time) const {
   // On the 32-bit millisecond clock, as the claps' times are kept.
+  if (int32_t(uint32_t(Time) - uint32_t(AnswerFromMs)) < 0) return false;
   return !GradingWaits || int32_t(uint32_t(Time) - uint32_t(AnswerEndMs)) <= 0;
+}
+
+void tRhythmClapExercise::OpenAnswer() {
+  Recording = true;
+  GradingWaits = false;
+  AnswerFromMs = static_cast<int32_t>(GetMilliseconds());
 }
 
 void tRhythmClapExercise::RecordAnswerClap(int32_t Time) {
@@ -334,8 +341,7 @@ void TRhythmImitation::HandleMessage(int32_t Code) {
     case ccClapRecordingBegins:
       if (!ClapFlag1 && (PlayLimit == 0 || PlayLimit <= PlayCount)) {
         r.CountInActive = true;
-        Recording = true;
-        GradingWaits = false;
+        OpenAnswer();
         ClapSoundOn = true;
       }
       break;
@@ -620,8 +626,7 @@ void TRhythmReading::PlayQuestion() {
   } else if (leadIn) {
     r.QueueMetronomeBar(ExNo, ccClapLeadInOver, 0, true, true, ~0u);
   }
-  Recording = true;
-  GradingWaits = false;
+  OpenAnswer();
   SetControlButton(4, true);
   FocusClapPad();
   TExerciseBaseClass::NewQuestion();

@@ -89,12 +89,17 @@ class tRhythmClapExercise : public tRhythmExercise<tClapExercise> {
   void WaitingBarBegins();
   // ccClapAnswerHeard: true when an answer waits to be graded.
   bool AnswerHeard() const { return GradingWaits; }
-  // Whether a clap with its onset at Time (ms) belongs to the answer: while
-  // the grading waits, only one from before the answer's end.
+  // Whether a clap with its onset at Time (ms) belongs to the answer: not
+  // one from before the answer window opened (a microphone reports it after
+  // its onset), and while the grading waits only one from before the
+  // answer's end.
   bool InTheAnswer(int32_t Time) const;
+  // The answer window opens now: Recording starts.
+  void OpenAnswer();
   // Records a clap at Time; the first of an answer ends the answer time limit.
   void RecordAnswerClap(int32_t Time);
   bool GradingWaits = false;
+  int32_t AnswerFromMs = 0;
   int32_t AnswerEndMs = 0;
   // When the waiting bar now playing began (ms clock), and whether its
   // middle call has come (the next waiting bar is then queued).

@@ -834,3 +834,59 @@ TEST(RhythmImitation, AFreeAnswerEndsTwoBarsAfterItsFirstClapFromTheMicrophoneAs
 TEST(RhythmReading, AFreeAnswerEndsTwoBarsAfterItsFirstClapFromTheMicrophoneAsFromThePad) {
   ExpectTheFreeAnswerEndsTwoBarsAfterTheFirstOnset<TRhythmReading>();
 }
+
+// --- both: a clap from before the answer window opened ----------------------
+
+namespace {
+
+// A clap 40 ms before the answer window opens (rhythm imitation: clapping
+// along with the question's last note, one click before it ends; rhythm
+// reading: just before the question starts), then the answer of quarters
+// clapped with the clicks from the downbeat of the first waiting bar after
+// the question (imitation) or of the second (reading). From the pad that
+// clap is no part of the answer; from the microphone, which reports it
+// 150 ms after its onset when the window is open, neither.
+template <class TEx>
+void ExpectAClapFromBeforeTheWindowIsNoPartOfTheAnswer() {
+  constexpr bool kImitation = std::is_same_v<TEx, TRhythmImitation>;
+  for (bool mic : {false, true}) {
+    SCOPED_TRACE(mic ? "microphone" : "pad");
+    ClapFixture<TEx> f(2);
+    f.Kernel.ClapMetro = true;
+    f.Kernel.ClapDelay = mic ? 175 : 0;
+    f.Start();
+    f.Ex.PlayLimit = 1;
+    const int64_t t0 = f.Clock.Now;
+    const int64_t opens = kImitation ? t0 + 2 * kBar - kQuarter : t0 + 1000;
+    auto clap = [&](int64_t onset) {
+      f.Seq.RunTo(onset + (mic ? 150 : 0));
+      f.Ex.ClapDown(mic, int32_t(onset), 0);
+      f.Ex.ClapUp(mic, 0);
+    };
+    if (kImitation) {
+      f.Ex.NewQuestion();
+      clap(opens - 40);
+    } else {
+      f.Clock.Now = opens - 40;
+      if (!mic) clap(opens - 40);
+      f.Clock.Now = opens;
+      f.Ex.NewQuestion();
+      if (mic) clap(opens - 40);
+    }
+    const int64_t down = kImitation ? t0 + 2 * kBar : opens + kBar;
+    for (int k = 0; k < 8; ++k) clap(down + k * kQuarter);
+    f.Seq.RunAll();
+    ASSERT_TRUE(f.Ex.Answered);
+    EXPECT_EQ(f.Ex.ClapRhythm->AnswerCount, 8);
+    EXPECT_EQ(f.Ex.LastScore, 100);
+  }
+}
+
+}  // namespace
+
+TEST(RhythmImitation, AMicrophoneClapFromBeforeTheAnswerWindowOpenedIsNoPartOfTheAnswer) {
+  ExpectAClapFromBeforeTheWindowIsNoPartOfTheAnswer<TRhythmImitation>();
+}
+TEST(RhythmReading, AMicrophoneClapFromBeforeTheAnswerWindowOpenedIsNoPartOfTheAnswer) {
+  ExpectAClapFromBeforeTheWindowIsNoPartOfTheAnswer<TRhythmReading>();
+}
