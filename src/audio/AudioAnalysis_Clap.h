@@ -124,6 +124,9 @@
 // background is first learnt) it settles for 20 half blocks (116 ms) since the last that rose above the threshold, so
 // that the recent half blocks hold the new sound's loudest: meanwhile only a sudden rise (twice the threshold and the
 // half block before) starts a candidate, any other rise starts the settling again.
+// The program's own notes (a rhythm played to the student, see NoteDue) are no claps: a clap found where one reaches
+// the microphone (at the clicks' delay, or within a click's reach while that is not learnt) is not reported, unless the
+// clicks are known not to reach the microphone (headphones).
 class TClapDetector {
  public:
   static constexpr int kBins = 26;  // bins 5..30
@@ -186,6 +189,11 @@ class TClapDetector {
   // ringing under it is no struck block, and a clap already found on the
   // click is not reported again.
   void ClickDue(int64_t dueMs, int velocity, bool alone = false);
+  // One of the program's own notes (a rhythm played to the student) is due
+  // at dueMs on the program clock; any thread, as ClickDue. Nobody answers
+  // while the program plays: an onset where such a note reaches the
+  // microphone is the note through a loudspeaker, never a clap (OwnNoteAt).
+  void NoteDue(int64_t dueMs);
 
   // The level meter's energy of 64 samples: their unwindowed band
   // magnitudes (bins 5..30) summed and divided by 16384.
@@ -327,6 +335,12 @@ class TClapDetector {
   static constexpr int kAlignedWindows = 7;
   using TAligned = std::array<std::array<double, kBins>, kAlignedWindows>;
   void TakeDueClicks(int64_t nowMs, IMicEvents& ev);
+  // Whether an onset lies where one of the program's notes reaches the
+  // microphone: at the clicks' delay once it is learnt, within a click's
+  // reach while it is not; never while the clicks are known not to reach
+  // the microphone (headphones: the notes don't either).
+  bool OwnNoteAt(int64_t onsetMs) const;
+  void TakeDueNotes();
   void ClickPassed(TDueClick& c, IMicEvents& ev);
   // No click was handed over a beat after the last one.
   bool MetronomeStopped(int64_t nowMs) const;
@@ -501,6 +515,14 @@ class TClapDetector {
   double lastStrength_ = 0.0;
   std::atomic<double> weakest_{0.0}, strongestOther_{0.0};
   std::atomic<int> measured_{0};
+  // The program's notes handed over (single writer: NoteDue; single reader:
+  // the audio thread), and the latest of them.
+  static constexpr uint32_t kNoteRing = 32;
+  static constexpr int kDueNotes = 8;
+  std::array<int64_t, kNoteRing> noteRing_{};
+  std::atomic<uint32_t> noteWritten_{0}, noteRead_{0};
+  std::array<int64_t, kDueNotes> dueNotes_{};
+  int dueNoteCount_ = 0, dueNoteNext_ = 0;
   // Clicks handed over (single writer: ClickDue; single reader: the audio thread).
   static constexpr uint32_t kClickRing = 32;
   std::array<TDueClick, kClickRing> clickRing_{};

@@ -115,6 +115,12 @@ class TSequencer : private TNonCopyable {
   // on the thread that plays the step, under the sequencer's lock; null: none.
   using TClickListener = void (*)(void* context, int64_t dueMs, int velocity, bool alone);
   void SetClickListener(TClickListener listener, void* context);
+  // Told of every note-on of the note track (a rhythm or a question played
+  // to the student) with its due time, as it is handed to the sink: the
+  // clap detector, which must not take the program's own notes heard through
+  // a loudspeaker for claps. Same thread and lock as the click listener.
+  using TNoteListener = void (*)(void* context, int64_t dueMs);
+  void SetNoteListener(TNoteListener listener, void* context);
   void ResetCallDelay();
   bool Playing() const;
   // Both tracks whole; Value of event 0 of each = its Write index.
@@ -161,6 +167,8 @@ class TSequencer : private TNonCopyable {
   bool metronome_ = false;
   TClickListener clickListener_ = nullptr;
   void* clickContext_ = nullptr;
+  TNoteListener noteListener_ = nullptr;
+  void* noteContext_ = nullptr;
   int nextTrack_ = 1;
   uint64_t token_ = 0;  // the step that may run next; older timer entries are stale
   bool overflowReported_ = false;

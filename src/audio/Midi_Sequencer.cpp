@@ -146,6 +146,12 @@ void TSequencer::SetClickListener(TClickListener listener, void* context) {
   clickContext_ = context;
 }
 
+void TSequencer::SetNoteListener(TNoteListener listener, void* context) {
+  std::lock_guard<std::mutex> g(lock_);
+  noteListener_ = listener;
+  noteContext_ = context;
+}
+
 void TSequencer::ResetCallDelay() {}  // call events are posted when their turn comes
 
 bool TSequencer::Playing() const {
@@ -226,6 +232,7 @@ void TSequencer::TickLocked(int t) {
         const auto d1 = uint8_t((e.Value >> 8) & 0xFF), d2 = uint8_t((e.Value >> 16) & 0xFF);
         if (t == 2 && !silentClick && (status >> 4) == 9 && d2 > 0 && clickListener_)
           clickListener_(clickContext_, stepDue / 1000, d2, (e.Param & kClickNoClapExpected) != 0);
+        if (t == 1 && (status >> 4) == 9 && d2 > 0 && noteListener_) noteListener_(noteContext_, stepDue / 1000);
         if (!silentClick && sink_) {
           if (lead_ > 0)
             sink_->RouteMidiMessageAt(status, d1, d2, stepDue);

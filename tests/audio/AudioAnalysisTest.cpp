@@ -1596,6 +1596,61 @@ TEST_F(TClapFixture, TheMetronomesClicksThroughALoudspeakerAreNoClaps) {
   for (size_t k = 0; k < onsets.size(); ++k) EXPECT_NEAR(ev.claps[k], onsets[k], 10.0) << "clap " << k;
 }
 
+// The program plays a rhythm to the student through a loudspeaker (the
+// rhythm exercises' clap sound: a burst a clap's shape), each note reaching
+// the microphone 45 ms after it is due, as the sequencer tells the detector;
+// then the student claps. None of the program's notes is a clap, the
+// student's claps are: with no clicks heard yet (the delay not known), and
+// after a count-in whose clicks taught the delay (a clap 100 ms after a note
+// then counts too).
+TEST_F(TClapFixture, TheProgramsOwnNotesThroughALoudspeakerAreNoClaps) {
+  const int delay = 11025 * 45 / 1000, beat = 11025 / 2, first = 6000;
+  for (const bool countIn : {false, true}) {
+    SCOPED_TRACE(countIn ? "after a count-in" : "no clicks heard");
+    fed = 0;
+    SetUp();
+    ev.claps.clear();
+    auto x = Room(first + 14 * beat, 20.0, 71);
+    std::vector<std::pair<int, bool>> told;  // due sample, a note (else a click)
+    const int clicks = countIn ? 4 : 0;
+    for (int k = 0; k < clicks; ++k) {
+      const auto click = micsignals::StickClick(unsigned(k == 0));
+      for (size_t i = 0; i < click.size(); ++i) x[size_t(first + k * beat + delay) + i] += 7000.0 * click[i];
+      told.emplace_back(first + k * beat, false);
+    }
+    // The rhythm: quarter, quarter, two eighths, a half.
+    const int notes[] = {0, 2, 4, 5, 6};
+    for (int n : notes) {
+      const int due = first + clicks * beat + n * beat / 2;
+      AddClap(x, due + delay, 14000.0, unsigned(200 + n));
+      told.emplace_back(due, true);
+    }
+    // The student's claps, a bar after the rhythm; one 100 ms after the
+    // rhythm's last note when the delay is known.
+    std::vector<double> onsets;
+    const int answer = first + (clicks + 6) * beat;
+    if (countIn) onsets.push_back(AddClap(x, first + clicks * beat + 6 * beat / 2 + delay + 1103, 12000.0, 300));
+    for (int k = 0; k < 4; ++k) onsets.push_back(AddClap(x, answer + k * beat + (k % 2) * 60, 12000.0, 310 + k));
+    std::vector<int16_t> pcm(x.size());
+    for (size_t i = 0; i < x.size(); ++i) pcm[i] = int16_t(std::clamp(std::lround(x[i]), -32768L, 32767L));
+    size_t next = 0;
+    for (size_t i = 0; i + 128 <= pcm.size(); i += 128) {
+      // Told a moment before each is due, as the sequencer hands it over.
+      for (; next < told.size() && told[next].first <= int(i) + 128 + 220; ++next) {
+        const int64_t dueMs = std::llround(told[next].first * 1000.0 / 11025);
+        if (told[next].second)
+          d.NoteDue(dueMs);
+        else
+          d.ClickDue(dueMs, next == 0 ? 110 : 90, true);
+      }
+      fed += 128;
+      d.FindClap(pcm.data() + i, int((fed / 128 - 1) % 16), std::llround(fed * 1000.0 / 11025), ev);
+    }
+    ASSERT_EQ(ev.claps.size(), onsets.size());
+    for (size_t k = 0; k < onsets.size(); ++k) EXPECT_NEAR(ev.claps[k], onsets[k], 10.0) << "clap " << k;
+  }
+}
+
 // The program's metronome as a student meets it, 4/4 at 120 bpm, the bar's
 // first click louder; with a count-in (its bar's clicks told as played
 // where no clap is expected) or without one. The detector is told of each

@@ -149,6 +149,30 @@ TEST_F(SequencerTest, TheMetronomesClicksAreToldWithTheirDueTimes) {
   Seq.SetClickListener(nullptr, nullptr);
 }
 
+// It hears of the note track's notes too (a rhythm played to the student),
+// each note-on when it is due, with the metronome sounding or not; not of
+// note-offs, nor of the clicks.
+TEST_F(SequencerTest, TheNoteTracksNotesAreToldWithTheirDueTimes) {
+  std::vector<int64_t> told;
+  Seq.SetNoteListener([](void* to, int64_t dueMs) { static_cast<std::vector<int64_t>*>(to)->push_back(dueMs); },
+                      &told);
+  Seq.SetPlayTempo(90);
+  for (const bool sounding : {true, false}) {
+    SCOPED_TRACE(sounding);
+    told.clear();
+    Seq.ClearPlayBuffer();
+    Seq.SetMetronomeSound(sounding);
+    QueueNote(1, 300, 60);
+    QueueNote(1, 200, 62);
+    QueueNote(2, 500, 37);
+    const int64_t start = Time.Clock.Now;
+    Seq.StartPlayBuffer();
+    Time.Drain(Timer, Seq);
+    EXPECT_EQ(told, (std::vector<int64_t>{start, start + 300}));
+  }
+  Seq.SetNoteListener(nullptr, nullptr);
+}
+
 TEST_F(SequencerTest, StartWhilePlayingDoesNothingAndEmptyStartEndsAtOnce) {
   QueueNote(1, 100);
   Seq.StartPlayBuffer();

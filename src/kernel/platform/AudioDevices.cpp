@@ -55,6 +55,8 @@ TAudioDevices::TAudioDevices(TAudioDeviceParts parts) : micEvents_(std::make_uni
         static_cast<TClapDetector*>(claps)->ClickDue(dueMs, velocity, alone);
       },
       &mic_->Claps());
+  out_->Sequencer().SetNoteListener(
+      [](void* claps, int64_t dueMs) { static_cast<TClapDetector*>(claps)->NoteDue(dueMs); }, &mic_->Claps());
 }
 
 TAudioDevices::~TAudioDevices() {
@@ -66,6 +68,7 @@ TAudioDevices::~TAudioDevices() {
   TAudioModule& audio = AudioModule();
   audio.StopMidiInput();
   out_->Sequencer().SetClickListener(nullptr, nullptr);
+  out_->Sequencer().SetNoteListener(nullptr, nullptr);
   mic_.reset();
   if (audio.MidiIn() == in_) audio.CloseMidiIn();
   sound_.reset();
