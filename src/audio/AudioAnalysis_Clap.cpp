@@ -1331,9 +1331,26 @@ int64_t TClapDetector::OnsetTime(const int16_t* samples, int half, int64_t timeM
       return SampleTime(timeMs, index);
     }
   }
-  const int index = 64 + kOnsetInWindow - 64 + 64 * half;
+  const int index = (RoseInTheWindowBetween(samples) ? 32 : 64) + kOnsetInWindow - 64 + 64 * half;
   candidateOnset_ = samplesIn_ - 128 + index;
   return SampleTime(timeMs, index);
+}
+
+bool TClapDetector::RoseInTheWindowBetween(const int16_t* samples) {
+  // No window rose twice as far (a soft clap under a loud tone: the windows
+  // of what the prediction leaves swing with where the tone's pulses fall,
+  // and the clap's rise in the band spreads over two half blocks). The half
+  // block's level is the mean of its own window and the one halfway
+  // between it and the one before: the onset lies in the one that rose
+  // more. Taken as the half block's own, a clap whose rise lies mostly in
+  // the window between was placed up to 10 ms late. As heard (no tone) the
+  // windows do not swing so, a clap's rise clears that margin, and a sound
+  // that did not is placed in the half block itself.
+  if (!spreadRemembered_) return false;
+  std::array<double, kBins> between{}, own{};
+  BandSpectrum(samples + 32, between.data());
+  BandSpectrum(samples + 64, own.data());
+  return Strength(between.data()) > Strength(own.data());
 }
 
 void TClapDetector::Follow(std::array<double, kBins>& level, const double* bands, double rate) {

@@ -228,6 +228,9 @@ class TClapDetector {
  private:
   enum TState { sArmed, sCandidate, sWaiting };
   int64_t OnsetTime(const int16_t* samples, int half, int64_t timeMs);
+  // No window of OnsetTime's rose far enough: under a tone, the window
+  // between the half block and the one before rose more than its own.
+  bool RoseInTheWindowBetween(const int16_t* samples);
   // The bins' mean power ratio to the background (and the last half blocks).
   double Strength(const double* bands) const;
   void Remember(const double* bands);

@@ -930,6 +930,35 @@ struct TClapFixture : ::testing::Test {
   // 10 ms RMS; the claps' onsets (ms) in `onsets`.
   static std::vector<double> ClapsAmongTalkers(unsigned seed, double peakDb, std::vector<double>& onsets) {
     std::mt19937 rng(seed);
+    double clapRms = 0.0;
+    auto x = ClapsOverTwelveSeconds(rng, peakDb, onsets, clapRms);
+    const auto talkers = micsignals::Babble(int(x.size()), 6, seed + 1);
+    const double level = clapRms / std::pow(10.0, 10.0 / 20.0);
+    for (size_t i = 0; i < x.size(); ++i) x[i] += talkers[i] * level;
+    return x;
+  }
+  // The same claps under a sung tone (SungTone, its vibrato and breath; a
+  // note from 45 to 71 by seed) held from 200 ms on, its RMS `underDb` under
+  // the claps' peak.
+  static std::vector<double> ClapsUnderASungTone(unsigned seed, double peakDb, double underDb,
+                                                 std::vector<double>& onsets) {
+    std::mt19937 rng(seed);
+    double clapRms = 0.0;
+    auto x = ClapsOverTwelveSeconds(rng, peakDb, onsets, clapRms);
+    const int start = 11025 / 5, length = int(x.size()) - start;
+    const auto tone = micsignals::SungTone(45 + int(seed * 7 % 27), length, 10000.0, 25.0, 30.0, seed);
+    double power = 0.0;
+    for (int i = micsignals::HeldStart(); i < length; ++i) power += double(tone[size_t(i)]) * tone[size_t(i)];
+    const double gain =
+        micsignals::DbToAmp(peakDb - underDb) / std::sqrt(power / double(length - micsignals::HeldStart()));
+    for (int i = 0; i < length; ++i) x[size_t(start + i)] += gain * tone[size_t(i)];
+    return x;
+  }
+  // Claps (ClapShape, rng) at `peakDb` dBFS peak, 0.3 to 0.8 s apart over
+  // 12 s; their onsets (ms) in `onsets`, the RMS of their first 10 ms in
+  // `clapRms`.
+  static std::vector<double> ClapsOverTwelveSeconds(std::mt19937& rng, double peakDb, std::vector<double>& onsets,
+                                                    double& clapRms) {
     std::uniform_int_distribution<int> gap(11025 * 3 / 10, 11025 * 8 / 10);
     const int n = 11025 * 12;
     const double peak = micsignals::DbToAmp(peakDb);
@@ -944,9 +973,7 @@ struct TClapFixture : ::testing::Test {
       counted += 11025 / 100;
       onsets.push_back(at * 1000.0 / 11025);
     }
-    const auto talkers = micsignals::Babble(n, 6, seed + 1);
-    const double level = std::sqrt(power / counted) / std::pow(10.0, 10.0 / 20.0);
-    for (size_t i = 0; i < x.size(); ++i) x[i] += talkers[i] * level;
+    clapRms = std::sqrt(power / counted);
     return x;
   }
   // A sung line (notes 55 to 67, SungLine) from 200 ms on, its RMS `underDb`
@@ -2172,6 +2199,32 @@ TEST_F(TClapFixture, ClapsAmongTalkersAreFoundAndTheirSyllablesAreNoClaps) {
   std::vector<double> onsets;
   FeedAfresh(ClapsAmongTalkers(38, -18.0, onsets));
   ExpectClapsAt(onsets, 10.0, "among talkers");
+}
+
+// Soft claps under a loud sung tone (6 dB under the claps' peak, and at
+// it): what the prediction leaves of the tone swings from window to window
+// with where its pulses fall, and a clap's rise in the band may spread over
+// two half blocks with no window rising far over that swing. A clap found
+// is placed where it rose (within the 10 ms a clap counts as on time), not
+// in the half block after it. (Many of these claps are not found at all:
+// tools/mic-figures measures how many.)
+TEST_F(TClapFixture, SoftClapsUnderALoudSungToneArePlacedWhereTheyRose) {
+  struct TCase {
+    double underDb, peakDb;
+    unsigned seed;
+  } cases[] = {{6.0, -6.0, 44}, {0.0, -18.0, 37}};
+  for (const TCase& c : cases) {
+    const std::string what = std::to_string(int(c.underDb)) + " dB under, seed " + std::to_string(c.seed);
+    std::vector<double> onsets;
+    FeedAfresh(ClapsUnderASungTone(c.seed, c.peakDb, c.underDb, onsets));
+    EXPECT_FALSE(ev.claps.empty()) << what;
+    for (int32_t clap : ev.claps) {
+      double nearest = 1e9;
+      for (double o : onsets) nearest = std::abs(clap - o) < std::abs(nearest) ? clap - o : nearest;
+      EXPECT_LE(std::abs(nearest), 10.0) << what << ": a clap reported at " << clap << " ms, " << nearest
+                                         << " ms from the nearest";
+    }
+  }
 }
 
 // Claps as a counted word's vowel dies away (250 to 330 ms after "one" and
