@@ -45,6 +45,9 @@ struct TInstrument {
 // synthesizer bends by up to two semitones). The release is left to die
 // away before the next tone.
 std::vector<double> RenderFiltered(TFluidSynthEngine& synth, int program, int note, int frames, double bendCents = 0.0);
+// One note of the synthesizer's drum channel (10) at a velocity, rendered and
+// filtered down the same way, `frames` samples from its start.
+std::vector<double> RenderDrum(TFluidSynthEngine& synth, int note, int velocity, int frames);
 
 // One held tone rendered as 16-bit mono with noise snrDb below its power.
 std::vector<int16_t> RenderTone(TFluidSynthEngine& synth, int program, int note, int frames, double snrDb,

@@ -1065,8 +1065,33 @@ std::vector<double> ClapsInRoom(const std::vector<TPlaced>& claps, int total, do
 // The claps: on the beat, on the beat and the half beat, or on the half
 // beat only, 8 ms early on average (12 ms either way) against when the
 // click is heard.
+// The program's own click as a fresh user's settings play it: the drum
+// channel's side stick (note 37), the downbeat at velocity 110 and the
+// others at 90, rendered by the synthesizer from the installed SoundFont;
+// scaled together so that the downbeat's peak is 1. Empty without one.
+const std::vector<double>& ProgramClick(bool downbeat) {
+  static const std::pair<std::vector<double>, std::vector<double>> clicks = [] {
+    std::pair<std::vector<double>, std::vector<double>> c;
+    const std::string sf = TFluidSynthEngine::FindSoundFont();
+    if (sf.empty()) return c;
+    TFluidSynthEngine synth(kHiRate);
+    if (!synth.LoadNow(sf)) return c;
+    c.first = RenderDrum(synth, 37, 110, kRate / 4);
+    c.second = RenderDrum(synth, 37, 90, kRate / 4);
+    double peak = 0;
+    for (double v : c.first) peak = std::max(peak, std::abs(v));
+    if (peak <= 0) return decltype(c){};
+    for (double& v : c.first) v /= peak;
+    for (double& v : c.second) v /= peak;
+    return c;
+  }();
+  return downbeat ? clicks.first : clicks.second;
+}
+
+// ownClick: the program's own click (ProgramClick, told at velocities 110
+// and 90) in place of the modelled stick.
 TClapScore StudentMetronomeRun(double peakDb, int output, bool countIn, double clickDb, bool clapping, unsigned seed,
-                               const char* what) {
+                               const char* what, bool ownClick = false) {
   std::mt19937 rng(seed);
   std::uniform_real_distribution<double> u(0.0, 1.0);
   std::normal_distribution<double> human(-8.0, 12.0);
@@ -1078,10 +1103,10 @@ TClapScore StudentMetronomeRun(double peakDb, int output, bool countIn, double c
   for (int k = 0; k < bars * 4; ++k) {
     const int due = first + int(k * beat);
     const int at = due + int(delay + (u(rng) - 0.5) * 0.002 * kRate);
-    const int velocity = k % 4 == 0 ? 100 : 80;
+    const int velocity = ownClick ? (k % 4 == 0 ? 110 : 90) : (k % 4 == 0 ? 100 : 80);
     clicks.push_back({due, at, velocity, countIn && k < 4});
-    const auto c = StickClick(unsigned(k % 4 == 0));
-    const double amp = DbToAmp(peakDb + clickDb) * (velocity == 100 ? 1.0 : 0.64);
+    const auto c = ownClick ? ProgramClick(k % 4 == 0) : StickClick(unsigned(k % 4 == 0));
+    const double amp = DbToAmp(peakDb + clickDb) * (ownClick || k % 4 == 0 ? 1.0 : 0.64);
     for (size_t i = 0; i < c.size() && size_t(at) + i < out.size(); ++i) out[size_t(at) + i] += amp * c[i];
   }
   if (output == 0) {
@@ -1127,9 +1152,28 @@ void StudentMetronomeFigures() {
                   output == 1 ? "desktop speaker," : "laptop speaker,", countIn ? "with count-in" : "no count-in",
                   reported, clicks);
     }
-  auto run = [](int output, bool countIn, double clickDb, const char* what) {
+  const bool own = !ProgramClick(true).empty();
+  if (own)
+    for (int output : {1, 2})
+      for (bool countIn : {true, false}) {
+        if (!g_only.empty() && g_only != "student metronome alone") break;
+        int reported = 0, clicks = 0;
+        unsigned seed = 161;
+        for (double db : {-30.0, -24.0, -18.0, -12.0, -6.0})
+          for (int rep = 0; rep < (g_quick ? 1 : 3); ++rep)
+            for (double clickDb : {0.0, 6.0}) {
+              reported += StudentMetronomeRun(db, output, countIn, clickDb, false, seed++, "own click alone", true).reported;
+              clicks += 20;
+            }
+        std::printf("  %-16s %-15s the program's own click (0 and +6 dB): %d claps on %d clicks\n",
+                    output == 1 ? "desktop speaker," : "laptop speaker,", countIn ? "with count-in" : "no count-in",
+                    reported, clicks);
+      }
+  else
+    std::printf("  (no SoundFont installed: the program's own click is not measured)\n");
+  auto run = [](int output, bool countIn, double clickDb, const char* what, bool ownClick = false) {
     return [=](double db, unsigned seed, TClapScore*) {
-      return StudentMetronomeRun(db, output, countIn, clickDb, true, seed * 7 + 3, what);
+      return StudentMetronomeRun(db, output, countIn, clickDb, true, seed * 7 + 3, what, ownClick);
     };
   };
   RowFigures("Claps with the program's metronome through headphones and loudspeakers (clicks against the claps' peak)",
@@ -1139,7 +1183,11 @@ void StudentMetronomeFigures() {
               {"desktop speaker, no count-in, 0 dB", true, run(1, false, 0, "desktop")},
               {"laptop speaker, count-in, 0 dB", true, run(2, true, 0, "laptop count-in")},
               {"laptop speaker, no count-in, 0 dB", true, run(2, false, 0, "laptop")},
-              {"desktop speaker, count-in, +6 dB", false, run(1, true, 6, "desktop count-in +6")}});
+              {"desktop speaker, count-in, +6 dB", false, run(1, true, 6, "desktop count-in +6")},
+              {"desktop, count-in, own click", false, run(1, true, 0, "desktop count-in own", own)},
+              {"desktop, no count-in, own click", false, run(1, false, 0, "desktop own", own)},
+              {"laptop, count-in, own click", false, run(2, true, 0, "laptop count-in own", own)},
+              {"laptop, no count-in, own click", false, run(2, false, 0, "laptop own", own)}});
 }
 
 // Claps among the sounds of a student's room, in a room from its shape:

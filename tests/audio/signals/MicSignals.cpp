@@ -61,20 +61,18 @@ const std::vector<double>& LowPass() {
   return taps;
 }
 
-std::vector<double> RenderFiltered(TFluidSynthEngine& synth, int program, int note, int frames, double bendCents) {
+namespace {
+
+// Renders a note on a channel at four times the microphone rate and
+// filters it down; the release is left to die away afterwards.
+std::vector<double> RenderNote(TFluidSynthEngine& synth, int channel, int note, int velocity, int frames) {
   const int hiFrames = frames * kOversample;
-  if (bendCents != 0.0) {
-    const int bend = std::clamp(int(std::lround(8192.0 + bendCents / 200.0 * 8192.0)), 0, 16383);
-    synth.Send(0xE0, uint8_t(bend & 0x7F), uint8_t(bend >> 7));
-  }
-  synth.Send(0xC0, uint8_t(program), 0);
-  synth.Send(0x90, uint8_t(note), 100);
+  synth.Send(uint8_t(0x90 | channel), uint8_t(note), uint8_t(velocity));
   std::vector<float> l(static_cast<size_t>(hiFrames)), r(static_cast<size_t>(hiFrames));
   synth.Render(l.data(), r.data(), hiFrames);
-  synth.Send(0x80, uint8_t(note), 0);
+  synth.Send(uint8_t(0x80 | channel), uint8_t(note), 0);
   std::vector<float> tail(static_cast<size_t>(kHiRate)), tail2(static_cast<size_t>(kHiRate));
   synth.Render(tail.data(), tail2.data(), kHiRate);
-  if (bendCents != 0.0) synth.Send(0xE0, 0, 0x40);
   std::vector<double> hi(static_cast<size_t>(hiFrames));
   for (int i = 0; i < hiFrames; ++i) hi[size_t(i)] = 0.5 * (l[size_t(i)] + r[size_t(i)]);
   const std::vector<double>& taps = LowPass();
@@ -89,6 +87,23 @@ std::vector<double> RenderFiltered(TFluidSynthEngine& synth, int program, int no
     x[size_t(i)] = v;
   }
   return x;
+}
+
+}  // namespace
+
+std::vector<double> RenderFiltered(TFluidSynthEngine& synth, int program, int note, int frames, double bendCents) {
+  if (bendCents != 0.0) {
+    const int bend = std::clamp(int(std::lround(8192.0 + bendCents / 200.0 * 8192.0)), 0, 16383);
+    synth.Send(0xE0, uint8_t(bend & 0x7F), uint8_t(bend >> 7));
+  }
+  synth.Send(0xC0, uint8_t(program), 0);
+  std::vector<double> x = RenderNote(synth, 0, note, 100, frames);
+  if (bendCents != 0.0) synth.Send(0xE0, 0, 0x40);
+  return x;
+}
+
+std::vector<double> RenderDrum(TFluidSynthEngine& synth, int note, int velocity, int frames) {
+  return RenderNote(synth, 9, note, velocity, frames);
 }
 
 std::vector<int16_t> RenderTone(TFluidSynthEngine& synth, int program, int note, int frames, double snrDb,
