@@ -89,7 +89,7 @@ constexpr double kRoomSwing = 1.5;
 // first kOnSoundPeakAge half blocks, what its first kFillWindows windows (8
 // ms) add to the band's bins in their median at least kClapFills of their
 // mean, and then, where it would be a new sound, fallen under
-// kOnSoundFalls of its loudest.
+// kOnSoundFalls of its loudest (as heard: of its first kFillWindows).
 constexpr int kOnSoundPeakAge = 4, kFillWindows = 3, kOnSoundWindows = 6;
 constexpr double kClapFills = 0.4, kOnSoundFalls = 0.6;
 // A clap as a word begins that the word swells over (see
@@ -1662,11 +1662,15 @@ bool TClapDetector::FillsTheBins(const double* staying) {
 bool TClapDetector::HeardFalling() {
   // As heard (not as the prediction leaves it, which takes a new note's
   // partials out once it has learnt them), the band's last windows hold
-  // under kOnSoundFalls of the candidate's loudest.
+  // under kOnSoundFalls of the candidate's loudest in its first kFillWindows
+  // (8 ms, those FillsTheBins reads): a clap's noise rises in 2 ms and is
+  // loudest there. A note swelling into its vowel, loudest only 10 to 15 ms
+  // after its onset and falling back with its pulses a moment later, would
+  // seem to have fallen from there.
   const int64_t onset = candidateOnset_;
   if (onset - 16 < std::max<int64_t>(0, samplesIn_ - kHistory)) return false;
   double loudest = 0.0, now = 0.0;
-  for (int w = 0; w < kOnSoundWindows; ++w) loudest = std::max(loudest, HeardBandPower(onset - 16 + 32 * w));
+  for (int w = 0; w < kFillWindows; ++w) loudest = std::max(loudest, HeardBandPower(onset - 16 + 32 * w));
   for (int w = 1; w <= 4; ++w) now += HeardBandPower(samplesIn_ - 32 - 32 * w) / 4.0;
   return now < kOnSoundFalls * loudest;
 }

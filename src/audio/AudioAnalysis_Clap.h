@@ -80,7 +80,9 @@
 // is counted): loudest within its first four half blocks, its first 8 ms
 // filling every bin over what the band held before and what stays, and
 // fallen, over three half blocks and as heard, under 0.6 of its loudest
-// while the sound that stays is over what the band held before; or, a word
+// (as heard: in those first 8 ms, where a clap's noise is loudest; a note
+// swelling into its vowel is loudest later) while the sound that stays is
+// over what the band held before; or, a word
 // said loudly swelling over it (as loud as it, or louder), having risen in
 // every bin at once and died away before the word rose: over three half
 // blocks under 0.6 of its loudest within its first four, and as heard over

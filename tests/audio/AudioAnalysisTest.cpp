@@ -938,20 +938,28 @@ struct TClapFixture : ::testing::Test {
     return x;
   }
   // The same claps under a sung tone (SungTone, its vibrato and breath; a
-  // note from 45 to 71 by seed) held from 200 ms on, its RMS `underDb` under
+  // note from 45 to 71 by seed) or, `line`, a sung line (SungLine, from 5
+  // under that note to 7 over it) from 200 ms on, its RMS `underDb` under
   // the claps' peak.
-  static std::vector<double> ClapsUnderASungTone(unsigned seed, double peakDb, double underDb,
-                                                 std::vector<double>& onsets) {
+  static std::vector<double> ClapsUnderSinging(unsigned seed, double peakDb, double underDb, bool line,
+                                               std::vector<double>& onsets) {
     std::mt19937 rng(seed);
     double clapRms = 0.0;
     auto x = ClapsOverTwelveSeconds(rng, peakDb, onsets, clapRms);
-    const int start = 11025 / 5, length = int(x.size()) - start;
-    const auto tone = micsignals::SungTone(45 + int(seed * 7 % 27), length, 10000.0, 25.0, 30.0, seed);
+    const int start = 11025 / 5, length = int(x.size()) - start, note = 45 + int(seed * 7 % 27);
+    std::vector<double> voice;
+    int from = 0;  // where its RMS is measured from (a tone's held part)
+    if (line) {
+      voice = micsignals::SungLine(length, note - 5, note + 7, seed);
+    } else {
+      const auto tone = micsignals::SungTone(note, length, 10000.0, 25.0, 30.0, seed);
+      voice.assign(tone.begin(), tone.end());
+      from = micsignals::HeldStart();
+    }
     double power = 0.0;
-    for (int i = micsignals::HeldStart(); i < length; ++i) power += double(tone[size_t(i)]) * tone[size_t(i)];
-    const double gain =
-        micsignals::DbToAmp(peakDb - underDb) / std::sqrt(power / double(length - micsignals::HeldStart()));
-    for (int i = 0; i < length; ++i) x[size_t(start + i)] += gain * tone[size_t(i)];
+    for (int i = from; i < length; ++i) power += voice[size_t(i)] * voice[size_t(i)];
+    const double gain = micsignals::DbToAmp(peakDb - underDb) / std::sqrt(power / double(length - from));
+    for (int i = 0; i < length; ++i) x[size_t(start + i)] += gain * voice[size_t(i)];
     return x;
   }
   // Claps (ClapShape, rng) at `peakDb` dBFS peak, 0.3 to 0.8 s apart over
@@ -2201,6 +2209,17 @@ TEST_F(TClapFixture, ClapsAmongTalkersAreFoundAndTheirSyllablesAreNoClaps) {
   ExpectClapsAt(onsets, 10.0, "among talkers");
 }
 
+// Claps over a sung line 12 dB under their peak: a note of the line
+// swelling into its vowel 100 ms after a clap, its windows as heard rising
+// for 15 ms and falling back a moment later, is no clap on a sound
+// starting (a clap's noise is loudest in the first ms after its onset);
+// each clap is found.
+TEST_F(TClapFixture, ClapsOverASungLineAreFoundAndItsNotesSwellingAreNoClaps) {
+  std::vector<double> onsets;
+  FeedAfresh(ClapsUnderSinging(38, -18.0, 12.0, true, onsets));
+  ExpectClapsAt(onsets, 10.0, "over a sung line");
+}
+
 // Soft claps under a loud sung tone (6 dB under the claps' peak, and at
 // it): what the prediction leaves of the tone swings from window to window
 // with where its pulses fall, and a clap's rise in the band may spread over
@@ -2216,7 +2235,7 @@ TEST_F(TClapFixture, SoftClapsUnderALoudSungToneArePlacedWhereTheyRose) {
   for (const TCase& c : cases) {
     const std::string what = std::to_string(int(c.underDb)) + " dB under, seed " + std::to_string(c.seed);
     std::vector<double> onsets;
-    FeedAfresh(ClapsUnderASungTone(c.seed, c.peakDb, c.underDb, onsets));
+    FeedAfresh(ClapsUnderSinging(c.seed, c.peakDb, c.underDb, false, onsets));
     EXPECT_FALSE(ev.claps.empty()) << what;
     for (int32_t clap : ev.claps) {
       double nearest = 1e9;
@@ -2285,3 +2304,4 @@ TEST_F(TClapFixture, ATalkersPlosiveRunningIntoItsVowelIsNoClap) {
     ExpectClapsAt(onsets, 10.0, "among talkers, seed " + std::to_string(seed));
   }
 }
+
