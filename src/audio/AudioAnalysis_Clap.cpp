@@ -90,14 +90,15 @@ constexpr double kRoomSwing = 1.5;
 // ms) add to the band's bins in their median at least kClapFills of their
 // mean, and then, where it would be a new sound, fallen under
 // kOnSoundFalls of its loudest (as heard: of its first kFillWindows).
-constexpr int kOnSoundPeakAge = 4, kFillWindows = 3, kOnSoundWindows = 6;
+constexpr int kOnSoundPeakAge = 4, kFillWindows = 3;
 constexpr double kClapFills = 0.4, kOnSoundFalls = 0.6;
 // A clap as a word begins that the word swells over (see
 // DippedBeforeTheSoundSwelled): its first two half blocks rose as a clap's
 // onset does (kClapLikeStart), and before the word rose its run fell under
 // kOnSoundFalls of its loudest within its first kOnSoundPeakAge, and, as
 // heard, the band over four windows in a row under kOnSoundDips of its
-// loudest window (a struck chord's partials ring on at half of it and more).
+// loudest window in its first 8 ms (a struck chord's partials ring on at
+// half of it and more).
 constexpr double kOnSoundDips = 0.4;
 // The program's own clicks reach the microphone at most kClickReach ms
 // after they are due; once the delay is learnt, an onset within
@@ -1678,7 +1679,10 @@ bool TClapDetector::HeardFalling() {
 bool TClapDetector::HeardDipped() {
   // As heard, the band's mean over four windows in a row, from the third
   // window after the onset on, under kOnSoundDips of its loudest window
-  // among the first kOnSoundWindows.
+  // among the first kFillWindows (8 ms): a clap's noise is loudest there. A
+  // chord struck after a quiet moment, its partials beating against each
+  // other from window to window, is loudest only 10 to 15 ms in and dips
+  // under half of that a moment later, though nothing died away.
   const int64_t onset = candidateOnset_;
   if (onset - 16 < std::max<int64_t>(0, samplesIn_ - kHistory)) return false;
   std::array<double, 4> last{};
@@ -1686,7 +1690,7 @@ bool TClapDetector::HeardDipped() {
   int w = 0;
   for (int64_t from = onset - 16; from + 64 <= samplesIn_; from += 32, ++w) {
     const double p = HeardBandPower(from);
-    if (w < kOnSoundWindows) loudest = std::max(loudest, p);
+    if (w < kFillWindows) loudest = std::max(loudest, p);
     if (w < 2) continue;
     sum += p - last[static_cast<size_t>(w % 4)];
     last[static_cast<size_t>(w % 4)] = p;

@@ -86,7 +86,9 @@
 // said loudly swelling over it (as loud as it, or louder), having risen in
 // every bin at once and died away before the word rose: over three half
 // blocks under 0.6 of its loudest within its first four, and as heard over
-// four windows in a row under 0.4 of its loudest window. The clap is
+// four windows in a row under 0.4 of its loudest window in its first 8 ms
+// (a struck chord's partials beating leave the band dipping under its
+// loudest window later on). The clap is
 // reported, and what stays is the new sound. A clap away from the
 // program's clicks, while a voice may be about (a tonal sound heard within
 // the last 2 s: someone counting aloud says a vowel on every beat), and

@@ -1488,6 +1488,30 @@ TEST_F(TClapFixture, ClapsAfterAChordOrASungNoteRisesAreFound) {
   }
 }
 
+// A piano chord struck after a quiet moment (the room's noise only): its
+// hammer's knock, a short noise on its partials' onset, rises in every bin
+// at once, and its partials beating against each other from window to
+// window leave the band as heard, 20 to 40 ms in, well under its loudest
+// window 10 to 15 ms in. It is no clap on a sound starting: a clap's noise
+// is loudest in its first 8 ms, and only a dip under that tells that it
+// died away before the sound swelled.
+TEST_F(TClapFixture, AChordStruckAfterSilenceIsNoClap) {
+  const int n = 11025 * 3, start = 11025 / 2;
+  struct TChord {
+    std::vector<double> notes;
+    unsigned seed;
+  } chords[] = {{{45, 48, 52, 57}, 5565}, {{45, 49, 52, 57}, 5576}};
+  for (const TChord& c : chords)
+    for (double rmsDb : {-18.0, -12.0}) {
+      const auto chord = micsignals::PianoChord(c.notes, n - start, c.seed);
+      auto x = Room(n, 10.0, c.seed + 1);
+      for (size_t i = 0; i < chord.size(); ++i) x[start + i] += chord[i] * micsignals::DbToAmp(rmsDb);
+      FeedAfresh(x);
+      EXPECT_TRUE(ev.claps.empty()) << "chord seed " << c.seed << " at " << rmsDb << " dBFS: "
+                                    << ::testing::PrintToString(ev.claps);
+    }
+}
+
 // A piano played while the student claps, 12 dB under the claps' peak:
 // notes and two-note chords struck every 180 to 700 ms, ringing on under
 // the next. Its strikes (a hammer's knock, new partials) are no claps;
@@ -2304,4 +2328,5 @@ TEST_F(TClapFixture, ATalkersPlosiveRunningIntoItsVowelIsNoClap) {
     ExpectClapsAt(onsets, 10.0, "among talkers, seed " + std::to_string(seed));
   }
 }
+
 
