@@ -175,6 +175,21 @@ constexpr double kOnsetAgain = 0.7;
 // does a clap on the block, in the bins between the resonances.
 constexpr int kRingFrom = 48, kRingWindows = 4;
 constexpr double kRingsBetween = 0.1;
+// ... and rings on over what sounded before its knock. Under a tone the
+// windows as heard hold the tone's partials, which the reference as analysed
+// (the prediction's error) leaves out: they lie in a few bins too. A
+// candidate under a tone gone within kLastsAsAClap to kGoneAsAClap half
+// blocks (17 to 23 ms: as long as a clap's sound lasts; a talker's burst in
+// babble is gone within two), whose band as heard in those windows holds no
+// more than kRingsOverTheTone times the band's loudest (each bin's) over the
+// kHeardBefore windows before its onset, rang over nothing: a clap inside a
+// loud vowel or a sung note, its tail under the tone (measured 0.2 to 1.5
+// times), no struck block (a wood block's resonances in a room: 35 times and
+// more). Only once the prediction's error has been analysed for a
+// predictor's span (kPredictorSpan): the half blocks just after the analysis
+// turns to it join samples as heard to predicted ones, a broadband step.
+constexpr double kRingsOverTheTone = 1.0;
+constexpr int kHeardBefore = 4, kLastsAsAClap = 3;
 // ... and dies away: a sound that did not die away as a clap's does is a
 // struck block if it has fallen under kStruckFalls of its loudest (a tone
 // starting holds or swells).
@@ -1114,7 +1129,7 @@ TClapDetector::TOwn TClapDetector::OwnClick(int64_t onsetMs, int64_t onsetSample
 
 bool TClapDetector::ReportClap(IMicEvents& ev, bool whole, bool mayBeClick, bool stays) {
   const TOwn own = mayBeClick ? OwnClick(candidateTime_, candidateOnset_, whole, stays, ev) : TOwn::None;
-  if (own == TOwn::None && !ringOfOwnClick_ && StruckAndRinging()) {
+  if (own == TOwn::None && !ringOfOwnClick_ && StruckAndRinging() && (stays || !RangOverNothing())) {
     StruckBlock(ev);
     return false;
   }
@@ -1763,6 +1778,35 @@ bool TClapDetector::StruckAndRinging() {
   return added[static_cast<size_t>(kBins / 2)] < kRingsBetween * total / kBins;
 }
 
+bool TClapDetector::RangOverNothing() {
+  // See kRingsOverTheTone: under a tone, a candidate gone as fast as a clap
+  // whose windows StruckAndRinging measured hold, as heard, no more than the
+  // band did just before its onset.
+  const int64_t onset = candidateOnset_, oldest = std::max<int64_t>(0, samplesIn_ - kHistory);
+  if (!tonal_ || candidateAge_ < kLastsAsAClap || candidateAge_ > kGoneAsAClap || onset - tonalSince_ < kPredictorSpan)
+    return false;
+  std::array<double, kBins> power{}, loudest{};
+  int before = 0;
+  for (int j = 1; j <= kHeardBefore; ++j, ++before) {
+    const int64_t from = onset - 16 - 64 * j;
+    if (from < oldest) break;
+    HeardPower(from, power);
+    for (int k = 0; k < kBins; ++k)
+      loudest[static_cast<size_t>(k)] = std::max(loudest[static_cast<size_t>(k)], power[static_cast<size_t>(k)]);
+  }
+  if (before == 0) return false;
+  double held = 0.0, after = 0.0;
+  for (double p : loudest) held += p;
+  int windows = 0;
+  for (int w = 0; w < kRingWindows; ++w) {
+    const int64_t from = onset + kRingFrom + 32 * w;
+    if (from + 64 > samplesIn_) break;
+    after += HeardBandPower(from);
+    ++windows;
+  }
+  return after < kRingsOverTheTone * windows * held;
+}
+
 void TClapDetector::Struck() {
   // No clap, and kept out of the recent half blocks as a clap's tail is:
   // a clap while it rings, or soon after, is measured against the room.
@@ -2210,6 +2254,7 @@ void TClapDetector::FindClap(const int16_t* heard, int blockNo, int64_t timeMs, 
   if (tonalRun_ >= kTonalBlocks) {
     tonal_ = !tonal_;
     tonalRun_ = 0;
+    if (tonal_) tonalSince_ = samplesIn_;
   }
   if (tonal_) tonalHeardAt_ = samplesIn_;
   if (tonal_ && !OwnClickSounding(timeMs)) {

@@ -102,7 +102,10 @@
 // onset on, lies in a few bins with hardly anything between them is a
 // struck block (a wood block, another metronome: a knock, then one or two
 // resonances ringing on) if it dies
-// away: no clap, and kept out of the recent half blocks as a clap's tail is.
+// away: no clap, and kept out of the recent half blocks as a clap's tail is
+// (under a tone, one gone within 17 to 23 ms whose band as heard then holds
+// no more than it did before its onset rang over nothing: a clap in a loud
+// vowel or sung note, whose tail lies under the tone's partials).
 // One that has not died away after 8 half blocks (the block's resonances
 // and the room ring on) is watched on to 16 to see whether it does.
 // A clap's noise fills every bin, on the block or off it. The blocks so
@@ -278,6 +281,9 @@ class TClapDetector {
   bool AtOwnClick() const;
   // The candidate is a struck block ringing on (see kRingsBetween), no clap.
   bool StruckAndRinging();
+  // Under a tone, a clap's tail rings over nothing the band held before it
+  // (see kRingsOverTheTone): no struck block.
+  bool RangOverNothing();
   void Struck();
   // Another metronome in the room (see LearntBlock): the struck blocks heard
   // are remembered, their sound over the first 40 ms from the onset and
@@ -607,6 +613,9 @@ class TClapDetector {
   // The samples in when the sound was last tonal; a voice may be about
   // (someone counting aloud) for a while after (see kVoiceAbout).
   int64_t tonalHeardAt_ = INT64_MIN / 2;
+  // The samples in when the sound last turned tonal (the analysis to the
+  // prediction error).
+  int64_t tonalSince_ = 0;
   bool VoiceAbout() const;
   // One of the program's clicks, heard through a loudspeaker, reaches the
   // microphone during the block ending at timeMs (or rings on in it).

@@ -2329,4 +2329,30 @@ TEST_F(TClapFixture, ATalkersPlosiveRunningIntoItsVowelIsNoClap) {
   }
 }
 
-
+// Claps all through a loudly counted word (200 to 360 ms after it begins,
+// the voice's RMS 6 dB under the claps' peak), heard in a room. Under the
+// vowel a clap's tail rings over nothing the band held before it, where a
+// struck block's resonances ring far over it: what the prediction's
+// reference leaves of the vowel's partials, as heard, had made such claps
+// struck blocks (before: 23 and 22 of 40 found).
+TEST_F(TClapFixture, ClapsInALoudCountedWordAreNoStruckBlocks) {
+  const struct {
+    bool high;
+    int atLeast, extra;
+  } voices[] = {{false, 26, 3}, {true, 25, 0}};
+  const int beat = 11025 * 6 / 10, first = 11025, words = 40;
+  for (const auto& v : voices) {
+    std::vector<int> beats;
+    auto x = CountingVoice(first, beat, words, v.high, 7, 6000.0, beats);
+    std::vector<double> onsets;
+    for (int b = 0; b < words; ++b)
+      onsets.push_back(AddClap(x, beats[size_t(b)] + (200 + 37 * b % 160) * 11025 / 1000, 12000.0, unsigned(99 + b)));
+    InTheRoom(x, 99);
+    FeedAfresh(x);
+    int found = 0;
+    for (double o : onsets)
+      if (std::any_of(ev.claps.begin(), ev.claps.end(), [o](int32_t c) { return std::abs(c - o) <= 10.0; })) ++found;
+    EXPECT_GE(found, v.atLeast) << (v.high ? "high" : "low") << " voice";
+    EXPECT_LE(int(ev.claps.size()) - found, v.extra) << (v.high ? "high" : "low") << " voice";
+  }
+}
