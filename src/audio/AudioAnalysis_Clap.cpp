@@ -49,6 +49,20 @@ constexpr double kStandsOut = 0.3;
 // recently was, in nearly every bin (its strength kRoseInEveryBin times the
 // threshold), kStandsOutOfAToneAtOnce times over (see RoseInEveryBin).
 constexpr double kStandsOutOfATone = 1.0, kStandsOutOfAToneAtOnce = 0.3, kRoseInEveryBin = 1.5;
+// Under a tone, a candidate the band's power would drop (gone at once, or
+// died away without standing out) whose onset rose in at least kRoseInBins
+// bins to kRoseInBinsBy times their Reference is watched on to
+// kConfirmHalves, its strength measured against each bin's Reference at its
+// start (see WatchInTheBins): a clap when its last kFellOver half blocks
+// hold on average under kFellInTheBins of its loudest within its first
+// kLoudestWithin, and none from then on over kFellEach of it, that loudest
+// kWatchedFrom times the threshold or more (a tone's own unpredictable
+// moment, a piano's note or a word's, reaches a little over the threshold
+// and may fall back as far). A sound rising
+// meanwhile to kNewOnset times what it held so far, or after its first
+// kLoudestWithin over its loudest in them, is a candidate of its own.
+constexpr int kRoseInBins = 10, kFellOver = 4, kLoudestWithin = 3;
+constexpr double kRoseInBinsBy = 2.0, kFellInTheBins = 0.5, kFellEach = 0.6, kWatchedFrom = 1.2;
 // Under a tone dying away (a counted word's vowel, a sung note's end), a
 // clap whose three loudest half blocks hold kOverJustBefore times (10 dB)
 // what the band held over the three before its onset stands out of it (see
@@ -388,6 +402,18 @@ double TClapDetector::Strength(const double* bands) const {
   std::array<double, kBins> ratio{};
   for (int k = 0; k < kBins; ++k)
     ratio[static_cast<size_t>(k)] = std::min(bands[k] * bands[k] / Reference(k), kBinRatioCap);
+  return MeanRatio(ratio);
+}
+
+double TClapDetector::StrengthAtStart(const double* bands) const {
+  std::array<double, kBins> ratio{};
+  for (int k = 0; k < kBins; ++k)
+    ratio[static_cast<size_t>(k)] =
+        std::min(bands[k] * bands[k] / candidateReference_[static_cast<size_t>(k)], kBinRatioCap);
+  return MeanRatio(ratio);
+}
+
+double TClapDetector::MeanRatio(std::array<double, kBins>& ratio) {
   std::nth_element(ratio.begin(), ratio.end() - kLeftOut, ratio.end());
   double strength = 0.0;
   for (auto it = ratio.begin(); it != ratio.end() - kLeftOut; ++it) strength += *it;
@@ -1264,7 +1290,8 @@ void TClapDetector::ClapTakesOver(const THalf& h, double excess) {
   NoteOnset(candidateTime_);
 }
 
-void TClapDetector::StartCandidate(double strength, double sum, const int16_t* samples, int half, int64_t timeMs) {
+void TClapDetector::StartCandidate(const THalf& h) {
+  const double strength = h.strength, sum = h.sum;
   state_ = sCandidate;
   candidateAge_ = 0;
   candidateRoom_ = false;
@@ -1301,7 +1328,13 @@ void TClapDetector::StartCandidate(double strength, double sum, const int16_t* s
   candidateOverPeak_ = candidateOver_[0] + candidateOver_[1];
   candidateStrength_ = strength;
   candidateRise_ = strength;
-  candidateTime_ = OnsetTime(samples, half, timeMs);
+  candidateUnderATone_ = tonal_;
+  watchedInTheBins_ = false;
+  candidateRoseInBins_ = 0;
+  for (int k = 0; k < kBins; ++k)
+    candidateRoseInBins_ += h.bands[k] * h.bands[k] >= kRoseInBinsBy * candidateReference_[static_cast<size_t>(k)];
+  candidateCourse_[0] = strength;
+  candidateTime_ = OnsetTime(h.samples, h.half, h.timeMs);
   startTime_ = candidateTime_;
   startOnset_ = candidateOnset_;
   NoteOnset(candidateTime_);
@@ -1425,7 +1458,7 @@ void TClapDetector::WhileArmed(const THalf& h) {
     // wait again.
     RestartSettling();
   } else if (h.strength > threshold) {
-    StartCandidate(h.strength, h.sum, h.samples, h.half, h.timeMs);
+    StartCandidate(h);
   } else {
     Follow(background_, h.bands, kFollow);
     if (h.strength > strongestOther_.load(std::memory_order_relaxed))
@@ -1463,7 +1496,7 @@ void TClapDetector::SplitClickAndClap(const THalf& h, IMicEvents& ev) {
   // The first was heard as a clap on the click already (the second onset
   // is that clap's): the rest of it is its tail.
   if (clapOnClick) return;
-  StartCandidate(h.strength, h.sum, h.samples, h.half, h.timeMs);
+  StartCandidate(h);
   // The second stands out of what sounded before the click, not of the
   // click's own loudest half blocks just before it.
   candidateLoudest_ = 0.0;
@@ -1496,7 +1529,7 @@ void TClapDetector::SplitClapAndClick(const THalf& h, const TDueClick& click, IM
   // candidate of its own from when it is known to arrive, and taken for the
   // program's click.
   ReportClap(ev, false, false);
-  StartCandidate(h.strength, h.sum, h.samples, h.half, h.timeMs);
+  StartCandidate(h);
   candidateTime_ = click.due + clickDelay_;
   candidateOnset_ =
       samplesIn_ - 128 + 63 + 64 * h.half -
@@ -1612,6 +1645,60 @@ bool TClapDetector::RoseInEveryBin() const {
   // vowel in babble) rises in some bins, or barely over their loudest. Such
   // a clap stands out of the tone with less (see kStandsOutOfAToneAtOnce).
   return candidateStrength_ >= kRoseInEveryBin * Threshold();
+}
+
+bool TClapDetector::WatchInTheBins() {
+  // Under a loud voice in a live room the band's power is the voice's: its
+  // low partials' reverberation, swinging with where its pulses fall in the
+  // half blocks, hold most of it, and a clap's noise, about as loud over the
+  // band, is lost in that sum (gone under the background's mean a half
+  // block later, or never standing out of the loudest recent half block).
+  // Bin by bin it is not: in the bins between and above the voice's
+  // partials, where the voice leaves little, the clap's noise rose at once
+  // to twice what each held lately (in at least kRoseInBins bins; what the
+  // voice does not predict of itself seldom rises so), and measured against
+  // what each bin held at its start it dies away as a clap's sound does, its
+  // own decay and the room's tail, where a tone's moment or a word rings on
+  // in its partials or swings with its pulses. Such a candidate is watched
+  // on to kConfirmHalves so (see FellInTheBins), and not dropped.
+  if (!tonal_ || !candidateUnderATone_ || candidateRoseInBins_ < kRoseInBins || candidateAge_ >= kConfirmHalves)
+    return false;
+  watchedInTheBins_ = true;
+  return true;
+}
+
+void TClapDetector::WhileWatchedInTheBins(const THalf& h, IMicEvents& ev) {
+  // A sound rising meanwhile (a clap soon after a voice's moment, a note
+  // struck) is judged as a candidate of its own.
+  const auto age = static_cast<size_t>(candidateAge_);
+  const double now = candidateCourse_[age];
+  const double sofar = *std::max_element(candidateCourse_.begin(), candidateCourse_.begin() + static_cast<long>(age));
+  const double loudest = *std::max_element(candidateCourse_.begin(), candidateCourse_.begin() + kLoudestWithin);
+  if (h.strength > Threshold() && (now > kNewOnset * sofar || (candidateAge_ >= kLoudestWithin && now > loudest))) {
+    StartCandidate(h);
+    return;
+  }
+  if (candidateAge_ < kConfirmHalves) return;
+  watchedInTheBins_ = false;
+  if (FellInTheBins()) {
+    // Reported where it began (a much stronger sound in the half block after
+    // its start, which would have given the time, was the voice's).
+    candidateTime_ = startTime_;
+    candidateOnset_ = startOnset_;
+    ReportClap(ev);
+  } else {
+    state_ = sArmed;
+    Follow(background_, h.bands, kFollow);
+  }
+}
+
+bool TClapDetector::FellInTheBins() const {
+  const auto* course = candidateCourse_.data();
+  const double loudest = *std::max_element(course, course + kLoudestWithin);
+  double last = 0.0, most = 0.0;
+  for (int a = kConfirmHalves - kFellOver + 1; a <= kConfirmHalves; ++a) last += course[a] / kFellOver;
+  for (int a = kLoudestWithin; a <= kConfirmHalves; ++a) most = std::max(most, course[a]);
+  return loudest >= kWatchedFrom * Threshold() && last < kFellInTheBins * loudest && most < kFellEach * loudest;
 }
 
 bool TClapDetector::StandsOut() const {
@@ -2006,8 +2093,15 @@ void TClapDetector::NewSoundOrClick(IMicEvents& ev, double sum) {
 
 void TClapDetector::WhileCandidate(const THalf& h, IMicEvents& ev) {
   ++candidateAge_;
+  if (candidateUnderATone_ && candidateRoseInBins_ >= kRoseInBins && candidateAge_ <= kConfirmHalves)
+    candidateCourse_[static_cast<size_t>(candidateAge_)] = StrengthAtStart(h.bands);
+  if (watchedInTheBins_) {
+    WhileWatchedInTheBins(h, ev);
+    return;
+  }
   const double excess = h.sum - candidateBase_;
-  if (GoneAtOnce(excess)) {
+  // Watched in the bins, it is still looked at by the rules below this once.
+  if (GoneAtOnce(excess) && !WatchInTheBins()) {
     state_ = sArmed;
     Follow(background_, h.bands, kFollow);
     return;
@@ -2022,7 +2116,7 @@ void TClapDetector::WhileCandidate(const THalf& h, IMicEvents& ev) {
   }
   if (NewClapWhileRinging(h)) {
     ReportClap(ev);
-    StartCandidate(h.strength, h.sum, h.samples, h.half, h.timeMs);
+    StartCandidate(h);
     return;
   }
   if (excess > kClapTakesOver * candidatePeak_) {
@@ -2054,7 +2148,7 @@ void TClapDetector::WhileCandidate(const THalf& h, IMicEvents& ev) {
     // A short sound within the background (a talker's plosive).
     if (StruckAndRinging()) {
       StruckBlock(ev);
-    } else {
+    } else if (!WatchInTheBins()) {
       state_ = sArmed;
       Follow(background_, h.bands, kFollow);
     }
@@ -2099,7 +2193,7 @@ void TClapDetector::WhileWaiting(const THalf& h) {
     // A clap soon after a new sound (a tone that just rose, its vibrato not
     // yet known to the recent half blocks): its sudden rise is looked at
     // meanwhile.
-    StartCandidate(h.strength, h.sum, h.samples, h.half, h.timeMs);
+    StartCandidate(h);
   }
 }
 

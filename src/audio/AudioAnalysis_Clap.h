@@ -58,7 +58,18 @@
 // blocks before its onset: ten times, or four when it rose in most bins at
 // once and died away within four half blocks, 23 ms, as a clap does and a
 // talker's plosive, running into its breath and vowel, does not); it is then
-// reported at its onset. A
+// reported at its onset. Under a tone, a candidate the band's power would
+// drop (under the background's mean a half block after it began, or dying
+// away without standing out: under a loud voice in a live room the band's
+// power is the voice's reverberation, swinging with its pulses, and a
+// clap's noise is lost in it) whose onset rose in at least 10 bins to twice
+// what each held lately is watched on bin by bin to 8 half blocks, against
+// what each bin held at its start (WatchInTheBins): it is a clap, reported
+// where it began, when it fell away there as a clap's sound does (its last
+// four half blocks under half its loudest in its first three, none from
+// the third on over 0.6 of it, that loudest 1.2 times the threshold or
+// more), where a tone's moment or a word rings on or
+// swings with its pulses; a sound rising meanwhile is a candidate of its own. A
 // clap much stronger than the candidate it comes in, two half blocks or
 // more after a start that did not rise as a clap's does (a piano's hammer
 // knock 10 to 40 ms before it), or that did but the clap rose anew, over
@@ -240,6 +251,10 @@ class TClapDetector {
   bool RoseInTheWindowBetween(const int16_t* samples);
   // The bins' mean power ratio to the background (and the last half blocks).
   double Strength(const double* bands) const;
+  // The same against each bin's Reference at the candidate's start.
+  double StrengthAtStart(const double* bands) const;
+  // The mean of the bins' capped ratios, those that rose most left out.
+  static double MeanRatio(std::array<double, kBins>& ratio);
   void Remember(const double* bands);
   // While the analysed samples are the predictor's error, each bin's power
   // is remembered over its neighbours (see the .cpp).
@@ -269,7 +284,6 @@ class TClapDetector {
   double RecentMean() const;
   // A sound that stays or swells is no clap (see ProcessHalf).
   void NewSound();
-  void StartCandidate(double strength, double sum, const int16_t* samples, int half, int64_t timeMs);
   // The candidate died away as a clap does (whole: its sound was heard to
   // the end); it is reported unless it may be one of the program's own
   // clicks and is.
@@ -419,6 +433,7 @@ class TClapDetector {
   void WhileArmed(const THalf& h);
   void WhileCandidate(const THalf& h, IMicEvents& ev);
   void WhileWaiting(const THalf& h);
+  void StartCandidate(const THalf& h);
   // The candidate's rules (each says why where it is defined).
   bool GoneAtOnce(double excess) const;
   bool ClickThenClap(const THalf& h) const;
@@ -443,6 +458,13 @@ class TClapDetector {
   bool GoneAsAClap() const;
   // The candidate's onset rose over every bin's loudest lately (see kRoseInEveryBin).
   bool RoseInEveryBin() const;
+  // Under a tone, a candidate the band's power would drop is watched on bin
+  // by bin when its onset rose in many bins (see kWatchedInTheBins): true
+  // when it is.
+  bool WatchInTheBins();
+  void WhileWatchedInTheBins(const THalf& h, IMicEvents& ev);
+  // Watched so, it fell away in the bins as a clap's sound does.
+  bool FellInTheBins() const;
   bool RingsAsInALiveRoom(double aboveRun, double overRun) const;
   // The same under a tone, measured above the loudest recent half block.
   bool RingsAsInALiveRoomUnderATone(double aboveRun, double overRun) const;
@@ -525,6 +547,13 @@ class TClapDetector {
   double candidateRise_ = 0.0, candidateEarlyPeak_ = 0.0, candidateDip_ = 1e300;
   // The band's power over the three half blocks before the candidate's start.
   double candidateJustBefore_ = 0.0;
+  // Whether the sound was tonal at the candidate's start, the bins its
+  // onset rose in (see kRoseInBins), its strength at its start and in each
+  // half block since against each bin's Reference at its start (while it
+  // may be watched in the bins), and whether it is watched so.
+  bool candidateUnderATone_ = false, watchedInTheBins_ = false;
+  int candidateRoseInBins_ = 0;
+  std::array<double, kConfirmHalves + 1> candidateCourse_{};
   double lastStrength_ = 0.0;
   std::atomic<double> weakest_{0.0}, strongestOther_{0.0};
   std::atomic<int> measured_{0};

@@ -1606,6 +1606,18 @@ TEST_F(TClapFixture, ClapsRingingOnOverALoudSungLineAreFound) {
   for (const TLoudLine& c : {TLoudLine{10.0, 33, 10}, TLoudLine{12.0, 21, 8}}) ExpectClapsOverALoudSungLine(c);
 }
 
+// Louder still, 6 to 8 dB under the claps' peak (singing along in a live
+// room): over the band a clap is no louder than the line's reverberation,
+// which swings with the voice's pulses, and the band's power drops it (gone
+// a half block later, or never standing out). Bin by bin its noise rose at
+// once in many bins and dies away as a clap's sound does, where the line
+// rings on: these claps are found, and nothing else.
+TEST_F(TClapFixture, ClapsOverALoudSungLineFallAwayInTheBins) {
+  for (const TLoudLine& c :
+       {TLoudLine{6.0, 13, 6}, TLoudLine{6.0, 20, 5}, TLoudLine{8.0, 23, 6}, TLoudLine{8.0, 24, 11}})
+    ExpectClapsOverALoudSungLine(c);
+}
+
 // The program's own metronome through a small loudspeaker into the room,
 // its clicks a little under the claps' level and reaching the microphone
 // 60 ms after they are due (the detector is told when each is due, as the
