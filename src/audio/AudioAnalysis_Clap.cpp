@@ -246,6 +246,35 @@ constexpr int kBlocksLearnt = 1;
 // it. A click's change does not fall that long between its onset and its
 // largest.
 constexpr int kSharpGap = 16;
+// A click heard on another sound's tail (a clap a few ms before it, still
+// loud): that sound's change from sample to sample comes within a third of
+// the click's own largest, more so where a click rises over a few ms (the
+// synthesizer's side stick, loudest 3 to 6 ms after it begins), and
+// SharpOnset runs back into it, to where the samples it looks at begin,
+// placing the click up to 6 ms early. Its windows, laid from there, fall a
+// window or two off those of the clicks learnt, and its own loudest
+// moments, where the learnt click has died away, pass for a clap on it;
+// remembered, it spoils the click as learnt. Clicks of one velocity begin
+// the same time after they are due, but for the loudspeaker's jitter (a
+// millisecond either way: two may lie 2 ms apart): once some are heard, one
+// whose onset ran back so, placed more than kClickPlaced ms before where
+// they begin, is placed there; and it is not remembered.
+constexpr double kClickPlaced = 2.5;
+// A clap a few ms before a click, within the click's reach: the two are
+// heard as one onset, at the clap's time, whose windows judged against the
+// click as learnt are laid from the clap, not the click, and a clap found
+// in them is placed at the window it rose in, up to 20 ms late; or, the
+// click much louder (its first half block five times the clap's), at the
+// click's time, and the clap's sound lies in what sounded before the click
+// and adds nothing to it. Where the sound began, placed as a click's onset
+// is (from the quiet: not run back into a sound before it), lies more than
+// kClapJustBefore ms before where the clicks of its velocity begin (of any
+// velocity, while none of its own was heard: the synthesizer's velocities
+// place a click's onset within a ms of each other), more than the
+// loudspeaker's jitter, a few clicks' placement and the click's own
+// placing: something rose before the click, and no click does: the clap,
+// reported where it began.
+constexpr double kClapJustBefore = 4.0;
 // A click of the program's sounds this long from its onset (its ringing,
 // the room's first reflections): its samples are analysed as heard.
 constexpr int kClickRinging = 40;
@@ -846,7 +875,8 @@ void TClapDetector::LearnClickDelay() {
   }
 }
 
-int64_t TClapDetector::SharpOnset(int64_t onsetSample) const {
+int64_t TClapDetector::SharpOnset(int64_t onsetSample, bool* ranBack) const {
+  if (ranBack) *ranBack = false;
   // The onset found in steps of 16 samples lies up to a step from where
   // the sound begins; the first sample around it where the sound's change
   // from sample to sample (over four samples) comes within a third of its
@@ -869,6 +899,9 @@ int64_t TClapDetector::SharpOnset(int64_t onsetSample) const {
   int64_t first = topAt;
   for (int64_t n = topAt - 1; n >= from && n >= first - kSharpGap; --n)
     if (3 * change(n) >= top) first = n;
+  // Run back to where the samples looked at begin: the sound before it
+  // changes as much (see kClickPlaced).
+  if (ranBack) *ranBack = first - from < kSharpGap;
   return first;
 }
 
@@ -887,6 +920,36 @@ int TClapDetector::AlignedSpectrum(int64_t onsetSample, TAligned& out, std::arra
     ++windows;
   }
   return windows;
+}
+
+bool TClapDetector::ClickPlacement(int velocity, double& exact) const {
+  std::array<double, kClicksHeard> values{};
+  int n = 0;
+  for (int i = 0; i < heardCount_; ++i) {
+    const THeardClick& h = heardClicks_[static_cast<size_t>(i)];
+    if ((velocity > 0 && h.velocity != velocity) || clickDelay_ < 0 || std::abs(h.delay - clickDelay_) > kClickSlack)
+      continue;
+    values[static_cast<size_t>(n++)] = h.exact;
+  }
+  if (n == 0) return false;
+  std::sort(values.begin(), values.begin() + n);
+  exact = n % 2 ? values[static_cast<size_t>(n / 2)]
+                : 0.5 * (values[static_cast<size_t>(n / 2 - 1)] + values[static_cast<size_t>(n / 2)]);
+  return true;
+}
+
+bool TClapDetector::ClapJustBeforeClick(const TDueClick& c, double onsetDelay) {
+  // See kClapJustBefore: the onset itself, or where the sound began when a
+  // louder moment gave the candidate its time.
+  double placed = 0.0;
+  if (!ClickPlacement(c.velocity, placed) && !ClickPlacement(0, placed)) return false;
+  if (onsetDelay > 0.0 && placed - onsetDelay > kClapJustBefore) return true;
+  if (startOnset_ >= candidateOnset_) return false;
+  const int64_t sharp = SharpOnset(startOnset_);
+  const double startDelay = double(startTime_ - c.due) + double(sharp - startOnset_) * 1000.0 / kMicSampleRate;
+  if (placed - startDelay <= kClapJustBefore) return false;
+  candidateTime_ = startTime_;
+  return true;
 }
 
 bool TClapDetector::ClickSpectrum(int velocity, TAligned& out) const {
@@ -983,8 +1046,9 @@ bool TClapDetector::SameSound(const TAligned& a, const TAligned& b, const std::a
   return logs[static_cast<size_t>(n / 2)] < within;
 }
 
-void TClapDetector::RememberClick(int delay, const TAligned& spectrum, int velocity) {
+void TClapDetector::RememberClick(int delay, double exact, const TAligned& spectrum, int velocity) {
   THeardClick& h = heardClicks_[static_cast<size_t>(heardNext_)];
+  h.exact = exact;
   h.delay = delay;
   h.spectrum = spectrum;
   h.velocity = velocity;
@@ -1033,8 +1097,8 @@ bool TClapDetector::LearnFromPending(const TPending& p) {
     if (&q == &p || q.clap || q.velocity != p.velocity || std::abs(q.exactDelay - p.exactDelay) > kClickAgree ||
         !SameSound(q.spectrum, p.spectrum, background_, kSameSound))
       continue;
-    RememberClick(q.delay, q.spectrum, q.velocity);
-    RememberClick(p.delay, p.spectrum, p.velocity);
+    RememberClick(q.delay, q.exactDelay, q.spectrum, q.velocity);
+    RememberClick(p.delay, p.exactDelay, p.spectrum, p.velocity);
     reach_ = rHeard;
     return true;
   }
@@ -1060,9 +1124,9 @@ bool TClapDetector::HeardThriceNearTheRoom(const TPending& p) {
       if (std::abs(a.exactDelay - b.exactDelay) > kClickAgree ||
           !SameSound(a.spectrum, b.spectrum, background_, kNearRoomSound))
         continue;
-      RememberClick(a.delay, a.spectrum, a.velocity);
-      RememberClick(b.delay, b.spectrum, b.velocity);
-      RememberClick(p.delay, p.spectrum, p.velocity);
+      RememberClick(a.delay, a.exactDelay, a.spectrum, a.velocity);
+      RememberClick(b.delay, b.exactDelay, b.spectrum, b.velocity);
+      RememberClick(p.delay, p.exactDelay, p.spectrum, p.velocity);
       reach_ = rHeard;
       return true;
     }
@@ -1100,14 +1164,24 @@ TClapDetector::TOwn TClapDetector::OwnClick(int64_t onsetMs, int64_t onsetSample
   c->heard = true;
   const int delay = int(onsetMs - c->due);
   TAligned heard{};
-  const int64_t sharp = SharpOnset(onsetSample);
+  bool ranBack = false;
+  int64_t sharp = SharpOnset(onsetSample, &ranBack);
   std::array<double, kBins> before{};
-  const int windows = AlignedSpectrum(sharp, heard, &before);
+  int windows = AlignedSpectrum(sharp, heard, &before);
   // The delay to a tenth of a millisecond, from where the sound begins.
-  const double exactDelay = double(onsetMs - c->due) + double(sharp - onsetSample) * 1000.0 / kMicSampleRate;
+  double exactDelay = double(onsetMs - c->due) + double(sharp - onsetSample) * 1000.0 / kMicSampleRate;
+  // See kClickPlaced: a click heard on another sound's tail is placed where
+  // the clicks of its velocity begin, and is not remembered.
+  const bool onATail = !c->alone && ranBack;
+  double placed = 0.0;
+  if (onATail && reach_ == rHeard && ClickPlacement(c->velocity, placed) && placed - exactDelay > kClickPlaced) {
+    sharp += RoundEven((placed - exactDelay) * kMicSampleRate / 1000.0);
+    windows = AlignedSpectrum(sharp, heard, &before);
+    exactDelay = placed;
+  }
   if (c->alone) {
     // Played where no clap is expected: the click itself, heard.
-    if (whole && windows == kAlignedWindows) RememberClick(delay, heard, c->velocity);
+    if (whole && windows == kAlignedWindows) RememberClick(delay, exactDelay, heard, c->velocity);
     ++aloneHeard_;
     silentClicks_ = aloneSilent_ = 0;
     if (reach_ != rHeard) ReleasePending(ev);
@@ -1142,12 +1216,17 @@ TClapDetector::TOwn TClapDetector::OwnClick(int64_t onsetMs, int64_t onsetSample
   // 40 ms, and its spectrum holds the clap's tail.
   bool click = true;
   if (clickDelay_ >= 0 && windows > 0 && !clickAfterClap_) {
-    const int w = AddsToClick(heard, windows, before, c->velocity);
-    click = w < 0;
-    // A clap a few milliseconds after the click: at the window it rose in.
-    if (w > 0) candidateTime_ += RoundEven((32.0 * w - 8.0) * 1000.0 / kMicSampleRate);
+    if (ClapJustBeforeClick(*c, ranBack ? 0.0 : exactDelay)) {
+      click = false;
+    } else {
+      const int w = AddsToClick(heard, windows, before, c->velocity);
+      click = w < 0;
+      // A clap a few milliseconds after the click: at the window it rose in.
+      if (w > 0) candidateTime_ += RoundEven((32.0 * w - 8.0) * 1000.0 / kMicSampleRate);
+    }
   }
-  if (click && whole && windows == kAlignedWindows && !clickAfterClap_) RememberClick(delay, heard, c->velocity);
+  if (click && whole && windows == kAlignedWindows && !clickAfterClap_ && !onATail)
+    RememberClick(delay, exactDelay, heard, c->velocity);
   // The delay learnt only now: the onsets still held back are judged.
   if (pendingCount_ > 0 && clickDelay_ >= 0) JudgePending(ev);
   return click ? TOwn::Click : TOwn::Clap;

@@ -195,13 +195,17 @@ class TClapDetector {
   // they are heard, the detector knows how long after its due time and how
   // a click of each velocity sounds at the microphone (its band's spectrum
   // over the first 22 ms from its onset, placed at the first sample that
-  // leads up to its largest change), and an onset at a click's time is
+  // leads up to its largest change; one heard on a clap's tail, whose onset
+  // runs back into it, is placed where the clicks of its velocity began and
+  // is not remembered), and an onset at a click's time is
   // a clap when it adds clearly to that spectrum (in its first 13 ms, to
   // that and the room's noise under it; much more to a click of
   // another velocity scaled to its level, when this one was not heard yet:
   // the synthesizer may sound another sample there). A clap a little before a
   // click (on the beat, early), still dying away when the click arrives, is
-  // a clap, and the click then the click. A clap up to 18 ms after a click
+  // a clap, and the click then the click; heard with the click as one onset,
+  // a sound that began more than 4 ms before where the clicks begin is a
+  // clap, reported where it began. A clap up to 18 ms after a click
   // is heard with it as one onset and found by what it adds in the later
   // windows; heard as an onset of its own just after the click, the click's
   // ringing under it is no struck block, and a clap already found on the
@@ -382,8 +386,9 @@ class TClapDetector {
   // one; a click is remembered.
   enum class TOwn { None, Click, Clap };  // not at a click; the click; a clap on it
   TOwn OwnClick(int64_t onsetMs, int64_t onsetSample, bool whole, bool stays, IMicEvents& ev);
-  // The onset at onsetSample placed to a sample or two.
-  int64_t SharpOnset(int64_t onsetSample) const;
+  // The onset at onsetSample placed to a sample or two. ranBack: it ran
+  // back into a sound just before it (see kClickPlaced).
+  int64_t SharpOnset(int64_t onsetSample, bool* ranBack = nullptr) const;
   // Windows of the aligned spectrum the samples kept hold (from the first).
   // before: the band's power over the 64 samples before them.
   int AlignedSpectrum(int64_t onsetSample, TAligned& out, std::array<double, kBins>* before = nullptr);
@@ -396,7 +401,14 @@ class TClapDetector {
   static bool SameSound(const TAligned& a, const TAligned& b, const std::array<double, kBins>& room, double within);
   // The click of this velocity as learnt (false: none heard).
   bool ClickSpectrum(int velocity, TAligned& out) const;
-  void RememberClick(int delay, const TAligned& spectrum, int velocity);
+  void RememberClick(int delay, double exact, const TAligned& spectrum, int velocity);
+  // Where the clicks of this velocity (0: any) heard at the learnt delay
+  // begin after their due time, in their median (false: none heard).
+  bool ClickPlacement(int velocity, double& exact) const;
+  // The candidate's sound began, a clap's, before the click it was taken
+  // for (see kClapJustBefore); onsetDelay: where its onset begins after the
+  // click's due time (0: not known). The clap's time set where it began.
+  bool ClapJustBeforeClick(const TDueClick& c, double onsetDelay);
   void LearnClickDelay();
   // An onset held back as perhaps a click is reported as the clap it was.
   void ReleasePending(IMicEvents& ev);
@@ -579,6 +591,7 @@ class TClapDetector {
   int clickBeat_ = 0;
   struct THeardClick {
     int delay = 0;
+    double exact = 0.0;  // the delay to where its sound begins (SharpOnset), ms
     TAligned spectrum{};
     int velocity = 0;
   };

@@ -1730,6 +1730,23 @@ struct TMetronomeScene {
   static constexpr int kBeat = 11025 / 2, kFirst = 6000, kClicks = 16;
   int delay = 11025 * 80 / 1000;  // from due to the microphone, when heard
   bool countIn = true;
+  // The click's sound: the modelled stick (a knock and its resonances), or
+  // a click of noise as the synthesizer's side stick sounds (see NoiseClick).
+  bool noiseClick = false;
+  // A side stick's sound as the synthesizer plays it: noise filling the
+  // band, rising over 2 ms, loudest in its first 6 ms and ringing on some
+  // 8 dB under that for tens of ms; the same samples every time, softer at
+  // a lower velocity.
+  static std::vector<double> NoiseClick() {
+    std::mt19937 rng(4242);
+    std::normal_distribution<double> g(0.0, 1.0);
+    std::vector<double> c(size_t(11025 * 60 / 1000));
+    for (size_t i = 0; i < c.size(); ++i) {
+      const double t = double(i) / 11025.0;
+      c[i] = 0.35 * std::min(1.0, t / 0.002) * (std::exp(-t / 0.005) + 0.4 * std::exp(-t / 0.025)) * g(rng);
+    }
+    return c;
+  }
   int Due(int k) const { return kFirst + k * kBeat; }
   int Heard(int k) const { return Due(k) + delay; }
   // The clicks through the loudspeaker (see Speaker) over a room's noise of
@@ -1745,7 +1762,7 @@ struct TMetronomeScene {
   std::vector<double> Speaker(int n, double peak, double other = 0.0) const {
     std::vector<double> speaker(size_t(n), 0.0);
     for (int k = 0; k < kClicks; ++k) {
-      const auto click = micsignals::StickClick(unsigned(k % 4 == 0));
+      const auto click = noiseClick ? NoiseClick() : micsignals::StickClick(unsigned(k % 4 == 0));
       const double amp = k % 4 == 0 ? peak : other > 0.0 ? other : peak * 0.64;
       for (size_t i = 0; i < click.size() && size_t(Heard(k)) + i < speaker.size(); ++i)
         speaker[size_t(Heard(k)) + i] += amp * click[i];
@@ -1843,6 +1860,41 @@ TEST_F(TClapFixture, AClapJustBeforeAClickThroughALoudspeakerIsFound) {
     onsets.push_back(AddClap(x, m.Heard(k) - early[j++ % 6] * 11025 / 1000, 12000.0, unsigned(k + 7)));
   FeedWithClicks(*this, x, m);
   ExpectClapsAt(onsets, 3.0, "after a count-in");
+}
+
+// The synthesizer's side stick through a loudspeaker after a count-in: its
+// sound rises over a few ms, and a clap 5 to 9 ms before it is still loud
+// when it begins. The clap is found, and the click on its tail is placed
+// where the clicks heard alone began, not where the clap's tail runs into
+// it: no clap on it is found in its own loudest moments (a clap taken for
+// every click that follows one).
+TEST_F(TClapFixture, AClickOnAClapsTailIsNoClap) {
+  TMetronomeScene m;
+  m.noiseClick = true;
+  const int n = m.Due(TMetronomeScene::kClicks) + 11025 * 5 / 2;
+  auto x = m.InRoom(n, 20.0, 73, 12000.0);
+  std::vector<double> onsets;
+  const int early[] = {5, 7, 9, 6, 8, 5};
+  for (int k = 4, j = 0; k < TMetronomeScene::kClicks; ++k)
+    if (k % 2 == 0) onsets.push_back(AddClap(x, m.Heard(k) - early[j++ % 6] * 11025 / 1000, 12000.0, unsigned(k + 31)));
+  FeedWithClicks(*this, x, m);
+  ExpectClapsAt(onsets, 10.0, "claps just before the clicks");
+}
+
+// Through a loudspeaker after a count-in, the clicks 6 dB over the claps: a
+// clap 5 to 9 ms before a click is heard with it as one onset, the click's
+// much louder first moment giving its time; the clap is found where it
+// began, and the click is no clap.
+TEST_F(TClapFixture, AClapJustBeforeALouderClickIsFound) {
+  TMetronomeScene m;
+  const int n = m.Due(TMetronomeScene::kClicks) + 11025 * 5 / 2;
+  auto x = m.InRoom(n, 20.0, 75, 24000.0);
+  std::vector<double> onsets;
+  const int early[] = {7, 5, 9, 6, 8};
+  for (int k = 4, j = 0; k < TMetronomeScene::kClicks; ++k)
+    if (k % 2 == 1) onsets.push_back(AddClap(x, m.Heard(k) - early[j++ % 5] * 11025 / 1000, 12000.0, unsigned(k + 61)));
+  FeedWithClicks(*this, x, m);
+  ExpectClapsAt(onsets, 10.0, "claps just before louder clicks");
 }
 
 // Through a loudspeaker, the click learnt from the first bar's clicks heard
