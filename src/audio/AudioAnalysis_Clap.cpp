@@ -60,7 +60,7 @@ constexpr double kStandsOutOfATone = 1.0, kStandsOutOfAToneAtOnce = 0.3, kRoseIn
 // moment, a piano's note or a word's, reaches a little over the threshold
 // and may fall back as far). A sound rising
 // meanwhile to kNewOnset times what it held so far, or after its first
-// kLoudestWithin over its loudest in them, is a candidate of its own.
+// kLoudestWithin suddenly over its loudest in them, is a candidate of its own.
 constexpr int kRoseInBins = 10, kFellOver = 4, kLoudestWithin = 3;
 constexpr double kRoseInBinsBy = 2.0, kFellInTheBins = 0.5, kFellEach = 0.6, kWatchedFrom = 1.2;
 // Under a tone dying away (a counted word's vowel, a sung note's end), a
@@ -1748,12 +1748,15 @@ bool TClapDetector::WatchInTheBins() {
 
 void TClapDetector::WhileWatchedInTheBins(const THalf& h, IMicEvents& ev) {
   // A sound rising meanwhile (a clap soon after a voice's moment, a note
-  // struck) is judged as a candidate of its own.
+  // struck) is judged as a candidate of its own; after its first
+  // kLoudestWithin only a sudden rise (a tone swelling, a sung note rising,
+  // grows over the candidate's loudest too, but slowly).
   const auto age = static_cast<size_t>(candidateAge_);
   const double now = candidateCourse_[age];
   const double sofar = *std::max_element(candidateCourse_.begin(), candidateCourse_.begin() + static_cast<long>(age));
   const double loudest = *std::max_element(candidateCourse_.begin(), candidateCourse_.begin() + kLoudestWithin);
-  if (h.strength > Threshold() && (now > kNewOnset * sofar || (candidateAge_ >= kLoudestWithin && now > loudest))) {
+  if (h.strength > Threshold() &&
+      (now > kNewOnset * sofar || (candidateAge_ >= kLoudestWithin && now > loudest && h.sudden))) {
     StartCandidate(h);
     return;
   }
