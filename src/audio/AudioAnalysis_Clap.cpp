@@ -109,11 +109,17 @@ constexpr double kClapFills = 0.4, kOnSoundFalls = 0.6;
 // A clap as a word begins that the word swells over (see
 // DippedBeforeTheSoundSwelled): its first two half blocks rose as a clap's
 // onset does (kClapLikeStart), and before the word rose its run fell under
-// kOnSoundFalls of its loudest within its first kOnSoundPeakAge, and, as
+// kOnSoundRunDips of its loudest within its first kOnSoundPeakAge, and, as
 // heard, the band over four windows in a row under kOnSoundDips of its
 // loudest window in its first 8 ms (a struck chord's partials ring on at
-// half of it and more).
-constexpr double kOnSoundDips = 0.4;
+// half of it and more). The run is three half blocks (17 ms): a word that
+// swells within 25 ms of the clap (a loud "one", opened by a glide) keeps it
+// from falling under 0.6 even where the band as heard fell under 0.4
+// (measured 0.56 to 0.80), hence 0.8 while a voice may be about (see
+// kVoiceAbout); the heard dip tells the clap. With none about, 0.6: a low
+// sawtooth switched on from silence dips as heard between its periods'
+// steps and, swelling in, as far as a clap's run.
+constexpr double kOnSoundDips = 0.4, kOnSoundRunDips = 0.8;
 // The program's own clicks reach the microphone at most kClickReach ms
 // after they are due; once the delay is learnt, an onset within
 // kClickSlack ms of it is at a click's time.
@@ -1892,7 +1898,8 @@ bool TClapDetector::DippedBeforeTheSoundSwelled() {
   // its run fell well under its first peak, and the band as heard far
   // under its loudest window (a note struck, its partials ringing on,
   // falls by its hammer's knock only).
-  return candidateRise_ >= kClapLikeStart && candidateDip_ < kOnSoundFalls * candidateEarlyPeak_ && HeardDipped();
+  return candidateRise_ >= kClapLikeStart &&
+         candidateDip_ < (VoiceAbout() ? kOnSoundRunDips : kOnSoundFalls) * candidateEarlyPeak_ && HeardDipped();
 }
 
 bool TClapDetector::ClapOnASoundStarting(IMicEvents& ev, const THalf& h, double aboveRun) {

@@ -96,7 +96,8 @@
 // over what the band held before; or, a word
 // said loudly swelling over it (as loud as it, or louder), having risen in
 // every bin at once and died away before the word rose: over three half
-// blocks under 0.6 of its loudest within its first four, and as heard over
+// blocks under 0.8 of its loudest within its first four (0.6 with no voice
+// about), and as heard over
 // four windows in a row under 0.4 of its loudest window in its first 8 ms
 // (a struck chord's partials beating leave the band dipping under its
 // loudest window later on). The clap is

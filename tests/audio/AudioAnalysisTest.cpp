@@ -2420,3 +2420,31 @@ TEST_F(TClapFixture, ClapsInALoudCountedWordAreNoStruckBlocks) {
     EXPECT_LE(int(ev.claps.size()) - found, v.extra) << (v.high ? "high" : "low") << " voice";
   }
 }
+
+// Claps on the beat (8 ms early to 16 ms late) while a voice counts it
+// loudly (its RMS 4 dB under the claps' peak), heard in a room: "one",
+// opened by a glide, swells over the clap within 25 ms, so that the
+// clap's run over three half blocks dips only to 0.6 to 0.8 of its peak
+// before the word rises, though as heard the band fell far under the
+// clap's loudest window. More are found (before: 8 and 4 of 20).
+TEST_F(TClapFixture, ClapsOnALoudWordsGlideAreFound) {
+  const struct {
+    bool high;
+    int atLeast;
+  } voices[] = {{false, 13}, {true, 7}};
+  const int beat = 11025 * 6 / 10, first = 11025, words = 80;
+  for (const auto& v : voices) {
+    std::vector<int> beats;
+    auto x = CountingVoice(first, beat, words, v.high, 91, 7500.0, beats);
+    std::vector<double> onsets;
+    for (int b = 0; b < words; b += 4)  // each "one"
+      onsets.push_back(AddClap(x, beats[size_t(b)] + (b * 7 % 25 - 8) * 11025 / 1000, 12000.0, unsigned(92 + b)));
+    InTheRoom(x, 93);
+    FeedAfresh(x);
+    int found = 0;
+    for (double o : onsets)
+      if (std::any_of(ev.claps.begin(), ev.claps.end(), [o](int32_t c) { return std::abs(c - o) <= 10.0; })) ++found;
+    EXPECT_GE(found, v.atLeast) << (v.high ? "high" : "low") << " voice: " << ::testing::PrintToString(ev.claps);
+    EXPECT_LE(int(ev.claps.size()) - found, 2) << (v.high ? "high" : "low") << " voice";
+  }
+}
