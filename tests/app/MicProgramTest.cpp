@@ -149,6 +149,20 @@ void SingTheSecondNote(MicProgram& t, double rms) {
   EXPECT_TRUE(ex->AnswerTones[0].Note.Tone == expected || ex->AnswerTones[1].Note.Tone == expected);
 }
 
+// Where a student claps the rhythm: the onset of each note not tied to the
+// one before, in ms from the rhythm's start at its tempo.
+std::vector<double> ClapOnsetsMs(const tClapRhythm& r) {
+  const int tempo = r.CurrentTempo >= 1 ? r.CurrentTempo : kRhythmBaseTempo;
+  std::vector<double> onsetsMs;
+  int32_t atMs = 0;
+  for (int i = 1; i <= r.LastIndex[0]; ++i) {
+    const tQuestRhythm& e = r.Events[size_t(i)];
+    if (!e.IsRest && !e.TiedToPrevious) onsetsMs.push_back(atMs);
+    atMs += TicksToMs(e.PlayTicks, tempo);
+  }
+  return onsetsMs;
+}
+
 // An error reported by the analysis on the audio thread is shown on the main
 // thread, and the microphone stays on; a sung tone is then heard and graded.
 TEST_F(MicProgram, SungSecondNoteOfAnIntervalIsHeardAndGradedRight) {
@@ -197,14 +211,7 @@ void ClapTheRhythm(MicProgram& t, const std::function<std::vector<int16_t>(const
 
   // The claps: one on each note that is not tied to the one before, at the
   // rhythm's tempo, from the first of them.
-  const int tempo = r.CurrentTempo >= 1 ? r.CurrentTempo : kRhythmBaseTempo;
-  std::vector<double> onsetsMs;
-  int32_t atMs = 0;
-  for (int i = 1; i <= r.LastIndex[0]; ++i) {
-    const tQuestRhythm& e = r.Events[size_t(i)];
-    if (!e.IsRest && !e.TiedToPrevious) onsetsMs.push_back(atMs);
-    atMs += TicksToMs(e.PlayTicks, tempo);
-  }
+  std::vector<double> onsetsMs = ClapOnsetsMs(r);
   ASSERT_FALSE(onsetsMs.empty());
   const double first = onsetsMs.front();
   for (double& o : onsetsMs) o -= first;
@@ -310,17 +317,9 @@ TEST_F(MicProgram, ClapsOnTheMetronomesClicksThroughHeadphonesAreAllTimed) {
   Windows().Execute(tControlId::Action_ExCtrl_NewQuestion);
   ASSERT_TRUE(PumpForSeconds([&] { return ex->Recording; }, 60));
   tClapRhythm& r = *ex->ClapRhythm;
-  const int tempo = r.CurrentTempo >= 1 ? r.CurrentTempo : kRhythmBaseTempo;
-  const double barMs = TicksToMs(r.BarTicks, tempo);
-  // The claps: one on each note not tied to the one before, from the bar's
-  // downbeat.
-  std::vector<double> onsetsMs;
-  int32_t atMs = 0;
-  for (int i = 1; i <= r.LastIndex[0]; ++i) {
-    const tQuestRhythm& e = r.Events[size_t(i)];
-    if (!e.IsRest && !e.TiedToPrevious) onsetsMs.push_back(atMs);
-    atMs += TicksToMs(e.PlayTicks, tempo);
-  }
+  const double barMs = TicksToMs(r.BarTicks, r.CurrentTempo >= 1 ? r.CurrentTempo : kRhythmBaseTempo);
+  // The claps from the bar's downbeat.
+  const std::vector<double> onsetsMs = ClapOnsetsMs(r);
   ASSERT_FALSE(onsetsMs.empty());
   if (r.FirstIsBarRest) GTEST_SKIP() << "the rhythm starts with a bar's rest";
 
