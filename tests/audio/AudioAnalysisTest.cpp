@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <complex>
+#include <functional>
 #include <random>
 
 #include "MicSignals.h"
@@ -852,20 +853,24 @@ struct TClapFixture : ::testing::Test {
     d.Open();
     d.StartSampling();
   }
-  void Feed(const std::vector<double>& x) {
+  // tell(end): before each block, with the sample its block ends at (what
+  // the sequencer hands over before it is due: clicks, the program's notes).
+  using TTell = std::function<void(int64_t)>;
+  void Feed(const std::vector<double>& x, const TTell& tell = {}) {
     std::vector<int16_t> s(x.size());
     for (size_t i = 0; i < x.size(); ++i) s[i] = int16_t(std::clamp(std::lround(x[i]), -32768L, 32767L));
     for (size_t i = 0; i + 128 <= s.size(); i += 128) {
+      if (tell) tell(int64_t(i) + 128);
       fed += 128;
       d.FindClap(s.data() + i, int((fed / 128 - 1) % 16), std::llround(fed * 1000.0 / 11025), ev);
     }
   }
   // x fed to the detector opened afresh, its clock from zero.
-  void FeedAfresh(const std::vector<double>& x) {
+  void FeedAfresh(const std::vector<double>& x, const TTell& tell = {}) {
     fed = 0;
     SetUp();
     ev.claps.clear();
-    Feed(x);
+    Feed(x, tell);
   }
   // The same, one block at a time: the samples fed when each clap came.
   std::vector<int64_t> FeedAfreshBlockByBlock(const std::vector<double>& x) {
@@ -1634,19 +1639,12 @@ TEST_F(TClapFixture, TheMetronomesClicksThroughALoudspeakerAreNoClaps) {
   }
   speaker = micsignals::Convolve(micsignals::ThroughSmallSpeaker(speaker), micsignals::RoomResponse(0.4, 3.0, 65));
   auto feed = [&](const std::vector<double>& x) {
-    fed = 0;
-    SetUp();
-    ev.claps.clear();
-    std::vector<int16_t> s(x.size());
-    for (size_t i = 0; i < x.size(); ++i) s[i] = int16_t(std::clamp(std::lround(x[i]), -32768L, 32767L));
     int told = 0;
-    for (size_t i = 0; i + 128 <= s.size(); i += 128) {
+    FeedAfresh(x, [&](int64_t end) {
       // Handed over as the sequencer does, a moment before each is due.
-      for (; told < clicks && first + told * beat <= int(i) + 128 + 220; ++told)
+      for (; told < clicks && first + told * beat <= end + 220; ++told)
         d.ClickDue(std::llround((first + told * beat) * 1000.0 / 11025), told % 4 == 0 ? 110 : 90);
-      fed += 128;
-      d.FindClap(s.data() + i, int((fed / 128 - 1) % 16), std::llround(fed * 1000.0 / 11025), ev);
-    }
+    });
   };
   auto x = Room(int(speaker.size()), 20.0, 66);
   for (size_t i = 0; i < x.size(); ++i) x[i] += speaker[i];
@@ -1678,9 +1676,6 @@ TEST_F(TClapFixture, TheProgramsOwnNotesThroughALoudspeakerAreNoClaps) {
   const int delay = 11025 * 45 / 1000, beat = 11025 / 2, first = 6000;
   for (const bool countIn : {false, true}) {
     SCOPED_TRACE(countIn ? "after a count-in" : "no clicks heard");
-    fed = 0;
-    SetUp();
-    ev.claps.clear();
     auto x = Room(first + 14 * beat, 20.0, 71);
     std::vector<std::pair<int, bool>> told;  // due sample, a note (else a click)
     const int clicks = countIn ? 4 : 0;
@@ -1702,21 +1697,17 @@ TEST_F(TClapFixture, TheProgramsOwnNotesThroughALoudspeakerAreNoClaps) {
     const int answer = first + (clicks + 6) * beat;
     if (countIn) onsets.push_back(AddClap(x, first + clicks * beat + 6 * beat / 2 + delay + 1103, 12000.0, 300));
     for (int k = 0; k < 4; ++k) onsets.push_back(AddClap(x, answer + k * beat + (k % 2) * 60, 12000.0, 310 + k));
-    std::vector<int16_t> pcm(x.size());
-    for (size_t i = 0; i < x.size(); ++i) pcm[i] = int16_t(std::clamp(std::lround(x[i]), -32768L, 32767L));
     size_t next = 0;
-    for (size_t i = 0; i + 128 <= pcm.size(); i += 128) {
+    FeedAfresh(x, [&](int64_t end) {
       // Told a moment before each is due, as the sequencer hands it over.
-      for (; next < told.size() && told[next].first <= int(i) + 128 + 220; ++next) {
+      for (; next < told.size() && told[next].first <= end + 220; ++next) {
         const int64_t dueMs = std::llround(told[next].first * 1000.0 / 11025);
         if (told[next].second)
           d.NoteDue(dueMs);
         else
           d.ClickDue(dueMs, next == 0 ? 110 : 90, true);
       }
-      fed += 128;
-      d.FindClap(pcm.data() + i, int((fed / 128 - 1) % 16), std::llround(fed * 1000.0 / 11025), ev);
-    }
+    });
     ASSERT_EQ(ev.claps.size(), onsets.size());
     for (size_t k = 0; k < onsets.size(); ++k) EXPECT_NEAR(ev.claps[k], onsets[k], 10.0) << "clap " << k;
   }
@@ -1772,18 +1763,11 @@ struct TMetronomeScene {
 };
 
 void FeedWithClicks(TClapFixture& f, const std::vector<double>& x, const TMetronomeScene& m) {
-  f.fed = 0;
-  f.SetUp();
-  f.ev.claps.clear();
-  std::vector<int16_t> s(x.size());
-  for (size_t i = 0; i < x.size(); ++i) s[i] = int16_t(std::clamp(std::lround(x[i]), -32768L, 32767L));
   int told = 0;
-  for (size_t i = 0; i + 128 <= s.size(); i += 128) {
-    for (; told < TMetronomeScene::kClicks && m.Due(told) <= int(i) + 128 + 220; ++told)
+  f.FeedAfresh(x, [&](int64_t end) {
+    for (; told < TMetronomeScene::kClicks && m.Due(told) <= end + 220; ++told)
       f.d.ClickDue(std::llround(m.Due(told) * 1000.0 / 11025), told % 4 == 0 ? 100 : 80, m.countIn && told < 4);
-    f.fed += 128;
-    f.d.FindClap(s.data() + i, int((f.fed / 128 - 1) % 16), std::llround(f.fed * 1000.0 / 11025), f.ev);
-  }
+  });
 }
 
 // Fed with the scene's clicks told: x alone, nobody clapping, makes no
