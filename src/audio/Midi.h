@@ -107,20 +107,17 @@ class TSequencer : private TNonCopyable {
   int PlayTempo() const;
   void SetMetronomeSound(bool on);
   bool MetronomeSound() const;
-  // Told of every click the metronome track sounds, with its due time (ms,
-  // the program clock), velocity and whether it is played where no clap is
-  // expected (its note-on's Param has kClickNoClapExpected: a count-in, a
-  // rhythm played to the student), as it is handed to the sink: the clap
-  // detector, which must not take the program's own clicks for claps. Called
-  // on the thread that plays the step, under the sequencer's lock; null: none.
-  using TClickListener = void (*)(void* context, int64_t dueMs, int velocity, bool alone);
-  void SetClickListener(TClickListener listener, void* context);
-  // Told of every note-on of the note track (a rhythm or a question played
-  // to the student) with its due time, as it is handed to the sink: the
-  // clap detector, which must not take the program's own notes heard through
-  // a loudspeaker for claps. Same thread and lock as the click listener.
-  using TNoteListener = void (*)(void* context, int64_t dueMs);
-  void SetNoteListener(TNoteListener listener, void* context);
+  // Told of every click the metronome track sounds and every note-on of the
+  // note track, as each is handed to the sink, with its due time (ms, the
+  // program clock) and velocity: the clap detector, which must not take the
+  // program's own sounds for claps. A click is ClickAlone when played where
+  // no clap is expected (its note-on's Param has kClickNoClapExpected: a
+  // count-in, a rhythm played to the student); a silent metronome's clicks
+  // are not told. Called on the thread that plays the step, under the
+  // sequencer's lock; null: none.
+  enum class TDueSound { Click, ClickAlone, Note };
+  using TSoundListener = void (*)(void* context, int64_t dueMs, int velocity, TDueSound sound);
+  void SetSoundListener(TSoundListener listener, void* context);
   void ResetCallDelay();
   bool Playing() const;
   // Both tracks whole; Value of event 0 of each = its Write index.
@@ -165,10 +162,8 @@ class TSequencer : private TNonCopyable {
   uint64_t callToken_ = 0;  // call-flush entries of older runs are stale
   int tempo_ = kReferenceTempo;
   bool metronome_ = false;
-  TClickListener clickListener_ = nullptr;
-  void* clickContext_ = nullptr;
-  TNoteListener noteListener_ = nullptr;
-  void* noteContext_ = nullptr;
+  TSoundListener soundListener_ = nullptr;
+  void* soundContext_ = nullptr;
   int nextTrack_ = 1;
   uint64_t token_ = 0;  // the step that may run next; older timer entries are stale
   bool overflowReported_ = false;

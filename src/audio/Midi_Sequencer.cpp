@@ -140,16 +140,10 @@ bool TSequencer::MetronomeSound() const {
   return metronome_;
 }
 
-void TSequencer::SetClickListener(TClickListener listener, void* context) {
+void TSequencer::SetSoundListener(TSoundListener listener, void* context) {
   std::lock_guard<std::mutex> g(lock_);
-  clickListener_ = listener;
-  clickContext_ = context;
-}
-
-void TSequencer::SetNoteListener(TNoteListener listener, void* context) {
-  std::lock_guard<std::mutex> g(lock_);
-  noteListener_ = listener;
-  noteContext_ = context;
+  soundListener_ = listener;
+  soundContext_ = context;
 }
 
 void TSequencer::ResetCallDelay() {}  // call events are posted when their turn comes
@@ -230,9 +224,12 @@ void TSequencer::TickLocked(int t) {
         const auto status = uint8_t(e.Value & 0xFF);
         const bool silentClick = t == 2 && !metronome_ && (status >> 4) == 9;
         const auto d1 = uint8_t((e.Value >> 8) & 0xFF), d2 = uint8_t((e.Value >> 16) & 0xFF);
-        if (t == 2 && !silentClick && (status >> 4) == 9 && d2 > 0 && clickListener_)
-          clickListener_(clickContext_, stepDue / 1000, d2, (e.Param & kClickNoClapExpected) != 0);
-        if (t == 1 && (status >> 4) == 9 && d2 > 0 && noteListener_) noteListener_(noteContext_, stepDue / 1000);
+        if ((status >> 4) == 9 && d2 > 0 && soundListener_ && !silentClick) {
+          const TDueSound sound = t == 1                                  ? TDueSound::Note
+                                  : (e.Param & kClickNoClapExpected) != 0 ? TDueSound::ClickAlone
+                                                                          : TDueSound::Click;
+          soundListener_(soundContext_, stepDue / 1000, d2, sound);
+        }
         if (!silentClick && sink_) {
           if (lead_ > 0)
             sink_->RouteMidiMessageAt(status, d1, d2, stepDue);

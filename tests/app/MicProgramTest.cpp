@@ -262,13 +262,21 @@ struct TClicksTold {
   std::mutex lock;
   std::vector<std::pair<int64_t, int>> told;  // due ms, velocity
 
-  static void Told(void* context, int64_t dueMs, int velocity, bool alone) {
+  // As the program tells the detector.
+  static void Forward(void* claps, int64_t dueMs, int velocity, TSequencer::TDueSound sound) {
+    auto* c = static_cast<TClapDetector*>(claps);
+    if (sound == TSequencer::TDueSound::Note)
+      c->NoteDue(dueMs);
+    else
+      c->ClickDue(dueMs, velocity, sound == TSequencer::TDueSound::ClickAlone);
+  }
+  static void Told(void* context, int64_t dueMs, int velocity, TSequencer::TDueSound sound) {
     auto* self = static_cast<TClicksTold*>(context);
-    {
+    if (sound != TSequencer::TDueSound::Note) {
       std::lock_guard<std::mutex> guard(self->lock);
       self->told.emplace_back(dueMs, velocity);
     }
-    self->claps->ClickDue(dueMs, velocity, alone);
+    Forward(self->claps, dueMs, velocity, sound);
   }
   std::vector<std::pair<int64_t, int>> Copy() {
     std::lock_guard<std::mutex> guard(lock);
@@ -297,15 +305,11 @@ TEST_F(MicProgram, ClapsOnTheMetronomesClicksThroughHeadphonesAreAllTimed) {
   TClicksTold clicks;
   clicks.claps = &devices->Mic().Claps();
   TSequencer& sequencer = MidiOut()->Sequencer();
-  sequencer.SetClickListener(&TClicksTold::Told, &clicks);
+  sequencer.SetSoundListener(&TClicksTold::Told, &clicks);
   struct TRestore {
     TSequencer& s;
     TClapDetector* c;
-    ~TRestore() {
-      s.SetClickListener([](void* claps, int64_t dueMs, int velocity,
-                            bool alone) { static_cast<TClapDetector*>(claps)->ClickDue(dueMs, velocity, alone); },
-                         c);
-    }
+    ~TRestore() { s.SetSoundListener(&TClicksTold::Forward, c); }
   } restore{sequencer, clicks.claps};
 
   // How long the pipe takes to start a sound queued now.

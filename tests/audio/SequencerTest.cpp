@@ -122,9 +122,11 @@ TEST_F(SequencerTest, SilentMetronomeSkipsOnlyTrackTwoNoteOns) {
 TEST_F(SequencerTest, TheMetronomesClicksAreToldWithTheirDueTimes) {
   using TTold = std::tuple<int64_t, int, bool>;
   std::vector<TTold> told;
-  Seq.SetClickListener(
-      [](void* to, int64_t dueMs, int velocity, bool alone) {
-        static_cast<std::vector<TTold>*>(to)->emplace_back(dueMs, velocity, alone);
+  Seq.SetSoundListener(
+      [](void* to, int64_t dueMs, int velocity, TSequencer::TDueSound sound) {
+        if (sound != TSequencer::TDueSound::Note)
+          static_cast<std::vector<TTold>*>(to)->emplace_back(dueMs, velocity,
+                                                             sound == TSequencer::TDueSound::ClickAlone);
       },
       &told);
   Seq.SetPlayTempo(90);
@@ -146,7 +148,7 @@ TEST_F(SequencerTest, TheMetronomesClicksAreToldWithTheirDueTimes) {
     else
       EXPECT_TRUE(told.empty());
   }
-  Seq.SetClickListener(nullptr, nullptr);
+  Seq.SetSoundListener(nullptr, nullptr);
 }
 
 // It hears of the note track's notes too (a rhythm played to the student),
@@ -154,8 +156,11 @@ TEST_F(SequencerTest, TheMetronomesClicksAreToldWithTheirDueTimes) {
 // note-offs, nor of the clicks.
 TEST_F(SequencerTest, TheNoteTracksNotesAreToldWithTheirDueTimes) {
   std::vector<int64_t> told;
-  Seq.SetNoteListener([](void* to, int64_t dueMs) { static_cast<std::vector<int64_t>*>(to)->push_back(dueMs); },
-                      &told);
+  Seq.SetSoundListener(
+      [](void* to, int64_t dueMs, int, TSequencer::TDueSound sound) {
+        if (sound == TSequencer::TDueSound::Note) static_cast<std::vector<int64_t>*>(to)->push_back(dueMs);
+      },
+      &told);
   Seq.SetPlayTempo(90);
   for (const bool sounding : {true, false}) {
     SCOPED_TRACE(sounding);
@@ -170,7 +175,7 @@ TEST_F(SequencerTest, TheNoteTracksNotesAreToldWithTheirDueTimes) {
     Time.Drain(Timer, Seq);
     EXPECT_EQ(told, (std::vector<int64_t>{start, start + 300}));
   }
-  Seq.SetNoteListener(nullptr, nullptr);
+  Seq.SetSoundListener(nullptr, nullptr);
 }
 
 TEST_F(SequencerTest, StartWhilePlayingDoesNothingAndEmptyStartEndsAtOnce) {

@@ -34,6 +34,15 @@ class TNoMicStream final : public IMicStream {
   double InputLatencyMs() const override { return 0; }
 };
 
+// The sequencer's sounds told to the clap detector.
+void TellClaps(void* claps, int64_t dueMs, int velocity, TSequencer::TDueSound sound) {
+  auto* c = static_cast<TClapDetector*>(claps);
+  if (sound == TSequencer::TDueSound::Note)
+    c->NoteDue(dueMs);
+  else
+    c->ClickDue(dueMs, velocity, sound == TSequencer::TDueSound::ClickAlone);
+}
+
 bool AudioSwitchedOff() {
   const char* env = std::getenv("HARMONAUT_AUDIO");
   return env && std::strcmp(env, "null") == 0;
@@ -49,14 +58,9 @@ TAudioDevices::TAudioDevices(TAudioDeviceParts parts) : micEvents_(std::make_uni
   sound_ = std::make_unique<TProgramExerciseSound>(out_);
   in_ = &audio.OpenMidiIn(parts.Window, std::move(parts.MidiInPorts));
   mic_ = std::make_unique<TMicInput>(*micStream_, *micEvents_);
-  // The clap detector is told when the metronome's clicks are due.
-  out_->Sequencer().SetClickListener(
-      [](void* claps, int64_t dueMs, int velocity, bool alone) {
-        static_cast<TClapDetector*>(claps)->ClickDue(dueMs, velocity, alone);
-      },
-      &mic_->Claps());
-  out_->Sequencer().SetNoteListener(
-      [](void* claps, int64_t dueMs) { static_cast<TClapDetector*>(claps)->NoteDue(dueMs); }, &mic_->Claps());
+  // The clap detector is told when the metronome's clicks and the program's
+  // notes are due.
+  out_->Sequencer().SetSoundListener(&TellClaps, &mic_->Claps());
 }
 
 TAudioDevices::~TAudioDevices() {
@@ -67,8 +71,7 @@ TAudioDevices::~TAudioDevices() {
   }
   TAudioModule& audio = AudioModule();
   audio.StopMidiInput();
-  out_->Sequencer().SetClickListener(nullptr, nullptr);
-  out_->Sequencer().SetNoteListener(nullptr, nullptr);
+  out_->Sequencer().SetSoundListener(nullptr, nullptr);
   mic_.reset();
   if (audio.MidiIn() == in_) audio.CloseMidiIn();
   sound_.reset();
