@@ -166,6 +166,19 @@ constexpr double kClapOnClick = 1.4;
 // there, whose bins lie up to twice the scaled ones'; a clap on it raises
 // them ten times and more.
 constexpr double kClapOnOtherClick = 4.0;
+// ... unless the program knows that the synthesizer plays one sound at both
+// velocities, scaled (see KnowClickLevels): then the other velocity's click
+// scaled by the two levels is this one's as closely as one learnt at its own
+// velocity, and a clap on it must add as much as on that (kClapOnClick).
+// With no count-in the downbeat is often never heard alone (a clap on most
+// beats), and a clap 1 to 10 ms after it, the side stick's noise as loud as
+// the clap, raises the bins only 1.4 to 3.8 times the scaled click.
+constexpr double kClapOnKnownClick = kClapOnClick;
+// Two renderings of a click are one sound scaled when what the scaled first
+// leaves of the second holds under kOneSound of its power (40 dB): the
+// synthesizer playing one sample at two velocities leaves its rounding
+// (150 dB under); another sample, or another sound's noise burst, a tenth.
+constexpr double kOneSound = 1e-4;
 // After the first 13 ms (four windows) a quiet click has died into the
 // room's noise, whose bins swing from window to window: there a clap must
 // raise the median a fifth further, or a soft click's tail now and then
@@ -694,6 +707,43 @@ void TClapDetector::ClickDue(int64_t dueMs, int velocity, bool alone) {
   clickWritten_.store(w + 1, std::memory_order_release);
 }
 
+void TClapDetector::KnowClickLevels(const TClickLevels& levels) {
+  for (size_t v = 0; v < levels.size(); ++v) clickLevels_[v].store(levels[v], std::memory_order_relaxed);
+}
+
+TClapDetector::TClickLevels TClapDetector::ClickLevelsOf(const int* velocities, const float* const* renders, int count,
+                                                         int frames) {
+  // See kOneSound: each rendering against the first, by least squares.
+  TClickLevels levels{};
+  if (count < 1 || frames < 1) return levels;
+  const float* first = renders[0];
+  double power = 0.0;
+  for (int i = 0; i < frames; ++i) power += double(first[i]) * first[i];
+  if (power <= 0.0) return levels;
+  for (int k = 0; k < count; ++k) {
+    const float* r = renders[k];
+    double cross = 0.0, own = 0.0;
+    for (int i = 0; i < frames; ++i) cross += double(first[i]) * r[i], own += double(r[i]) * r[i];
+    const double gain = cross / power;
+    double residue = 0.0;
+    for (int i = 0; i < frames; ++i) {
+      const double e = r[i] - gain * first[i];
+      residue += e * e;
+    }
+    const int v = velocities[k];
+    if (v >= 0 && v < 128 && own > 0.0 && residue <= kOneSound * own)
+      levels[static_cast<size_t>(v)] = float(gain * gain);
+  }
+  return levels;
+}
+
+double TClapDetector::KnownClickScale(int velocity, int other) const {
+  if (velocity < 0 || velocity >= 128 || other < 0 || other >= 128) return 0.0;
+  const double a = clickLevels_[static_cast<size_t>(velocity)].load(std::memory_order_relaxed),
+               b = clickLevels_[static_cast<size_t>(other)].load(std::memory_order_relaxed);
+  return a > 0.0 && b > 0.0 ? a / b : 0.0;
+}
+
 void TClapDetector::NoteDue(int64_t dueMs) {
   const uint32_t w = noteWritten_.load(std::memory_order_relaxed);
   if (w - noteRead_.load(std::memory_order_acquire) >= kNoteRing) return;  // the audio thread lags: dropped
@@ -988,15 +1038,17 @@ int TClapDetector::AddsToClick(const TAligned& heard, int windows, const std::ar
   TAligned click{};
   double clapOnClick = kClapOnClick;
   if (!ClickSpectrum(velocity, click)) {
-    clapOnClick = kClapOnOtherClick;
     // Not yet heard at this velocity: from the loudest heard at another, as
-    // a louder click would be.
-    bool any = false;
+    // a louder click would be; closely where the two are known to be one
+    // sound scaled (kClapOnKnownClick).
+    bool any = false, known = true;
     for (int i = 0; i < heardCount_; ++i) {
       const int v = heardClicks_[static_cast<size_t>(i)].velocity;
       TAligned other{};
       if (!ClickSpectrum(v, other)) continue;
-      const double r = double(std::max(velocity, 1)) / std::max(v, 1), scale = r * r * r * r;
+      const double r = double(std::max(velocity, 1)) / std::max(v, 1), knownScale = KnownClickScale(velocity, v);
+      const double scale = knownScale > 0.0 ? knownScale : r * r * r * r;
+      known = known && knownScale > 0.0;
       for (int w = 0; w < kAlignedWindows; ++w)
         for (int k = 0; k < kBins; ++k) {
           double& c = click[static_cast<size_t>(w)][static_cast<size_t>(k)];
@@ -1005,6 +1057,7 @@ int TClapDetector::AddsToClick(const TAligned& heard, int windows, const std::ar
       any = true;
     }
     if (!any) return -1;
+    clapOnClick = known ? kClapOnKnownClick : kClapOnOtherClick;
   }
   // In each window the median of the bins' ratios to the click and what
   // sounded before it (a clap's tail it fell into): a click heard again

@@ -202,7 +202,8 @@ class TClapDetector {
   // a clap when it adds clearly to that spectrum (in its first 13 ms, to
   // that and the room's noise under it; much more to a click of
   // another velocity scaled to its level, when this one was not heard yet:
-  // the synthesizer may sound another sample there). A clap a little before a
+  // the synthesizer may sound another sample there; as much, when the
+  // program knows it sounds one, see KnowClickLevels). A clap a little before a
   // click (on the beat, early), still dying away when the click arrives, is
   // a clap, and the click then the click; heard with the click as one onset,
   // a sound that began more than 4 ms before where the clicks begin is a
@@ -217,6 +218,26 @@ class TClapDetector {
   // while the program plays: an onset where such a note reaches the
   // microphone is the note through a loudspeaker, never a clap (OwnNoteAt).
   void NoteDue(int64_t dueMs);
+  // What the program knows of how its click sounds at each MIDI velocity
+  // (index): its power against the others' where the synthesizer plays one
+  // sound scaled by the velocity (the built-in synthesizer with a SoundFont
+  // that has one sample for the note), 0 where nothing is known (MIDI out to
+  // another synthesizer, a sample of its own at that velocity). A click of
+  // a velocity not heard yet is then judged against one of another velocity
+  // heard, scaled by the two levels, as closely as against its own; with
+  // nothing known, loosely (see AddsToClick). Any thread, before the clicks
+  // are told; kept over openings. ClickLevelsOf works them out.
+  using TClickLevels = std::array<float, 128>;
+  void KnowClickLevels(const TClickLevels& levels);
+  float KnownClickLevel(int velocity) const {
+    return velocity >= 0 && velocity < 128 ? clickLevels_[static_cast<size_t>(velocity)].load(std::memory_order_relaxed)
+                                           : 0.0f;
+  }
+  // The click's levels from renderings of it at some velocities, each
+  // sampled from the note-on on (the same length): those that are the first
+  // one's samples scaled (within a residue 40 dB under their power) get
+  // their power against it, the first 1; any other velocity 0.
+  static TClickLevels ClickLevelsOf(const int* velocities, const float* const* renders, int count, int frames);
 
   // The level meter's energy of 64 samples: their unwindowed band
   // magnitudes (bins 5..30) summed and divided by 16384.
@@ -578,6 +599,11 @@ class TClapDetector {
   std::atomic<uint32_t> noteWritten_{0}, noteRead_{0};
   std::array<int64_t, kDueNotes> dueNotes_{};
   int dueNoteCount_ = 0, dueNoteNext_ = 0;
+  // See KnowClickLevels (written by any thread, read on the audio thread).
+  std::array<std::atomic<float>, 128> clickLevels_{};
+  // The power of a click of `velocity` over one of `other`, when the two
+  // are known to be one sound scaled (0: not known).
+  double KnownClickScale(int velocity, int other) const;
   // Clicks handed over (single writer: ClickDue; single reader: the audio thread).
   static constexpr uint32_t kClickRing = 32;
   std::array<TDueClick, kClickRing> clickRing_{};

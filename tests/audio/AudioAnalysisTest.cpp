@@ -1865,6 +1865,88 @@ TEST_F(TClapFixture, AClickOnAClapsTailIsNoClap) {
   ExpectClapsAt(onsets, 10.0, "claps just before the clicks");
 }
 
+// What the program knows of its click: renderings of it at some velocities,
+// sample on sample from the note-on, that are the first one's samples scaled
+// are one sound with it, their power against it known; another sound at a
+// velocity (another sample, the same one filtered, another knock) leaves
+// that velocity unknown.
+TEST(ClickLevels, OnlyTheFirstRenderingScaledIsKnown) {
+  const auto click = TMetronomeScene::NoiseClick();
+  const auto stick = micsignals::StickClick(1), otherStick = micsignals::StickClick(0);
+  auto floats = [](const std::vector<double>& x, double gain) {
+    std::vector<float> f(x.size());
+    for (size_t i = 0; i < x.size(); ++i) f[i] = float(gain * x[i]);
+    return f;
+  };
+  std::vector<double> filtered(click.size()), otherNoise(click.size());
+  std::mt19937 rng(77);
+  std::normal_distribution<double> g(0.0, 1.0);
+  for (size_t i = 0; i < click.size(); ++i) {
+    filtered[i] = 0.5 * click[i] + (i > 0 ? 0.5 * click[i - 1] : 0.0);
+    const double t = double(i) / 11025.0;  // NoiseClick's envelope over other noise
+    otherNoise[i] = 0.35 * std::min(1.0, t / 0.002) * (std::exp(-t / 0.005) + 0.4 * std::exp(-t / 0.025)) * g(rng);
+  }
+  struct Case {
+    const char* what;
+    std::vector<float> first, other;
+    float level;  // the other's, known (0: not)
+  } cases[] = {
+      {"the same samples softer", floats(click, 1.0), floats(click, 0.6), 0.36f},
+      {"the same samples louder", floats(click, 0.5), floats(click, 1.0), 4.0f},
+      {"the same samples filtered", floats(click, 1.0), floats(filtered, 1.0), 0.0f},
+      {"another sample", floats(click, 1.0), floats(otherNoise, 0.6), 0.0f},
+      {"the modelled stick, a knock of its own", floats(stick, 1.0), floats(otherStick, 0.64), 0.0f},
+  };
+  const int velocities[] = {110, 90};
+  for (const Case& c : cases) {
+    const float* renders[] = {c.first.data(), c.other.data()};
+    const auto levels = TClapDetector::ClickLevelsOf(velocities, renders, 2, int(c.first.size()));
+    EXPECT_FLOAT_EQ(levels[110], 1.0f) << c.what;
+    EXPECT_NEAR(levels[90], c.level, 1e-4) << c.what;
+    EXPECT_EQ(std::count_if(levels.begin(), levels.end(), [](float l) { return l != 0.0f; }), c.level > 0 ? 2 : 1)
+        << c.what << ": no other velocity known";
+  }
+  const std::vector<float> silence(100, 0.0f);
+  const float* renders[] = {silence.data(), silence.data()};
+  const auto none = TClapDetector::ClickLevelsOf(velocities, renders, 2, 100);
+  EXPECT_TRUE(std::all_of(none.begin(), none.end(), [](float l) { return l == 0.0f; })) << "a silent click";
+}
+
+// The synthesizer's side stick through a loudspeaker with no count-in and a
+// clap on most beats: the downbeat is never heard alone. A clap 1 to 10 ms
+// after it adds to the click, as loud as the clap, far less than another
+// sample at that velocity might differ from the softer clicks scaled; the
+// program knowing that its synthesizer plays one sound at both velocities
+// (the softer heard alone, the downbeat its samples scaled), each such clap
+// is found, and no click alone is a clap.
+TEST_F(TClapFixture, AClapOnADownbeatNeverHeardAloneIsFoundWhenTheClickIsKnownOneSound) {
+  TMetronomeScene m;
+  m.noiseClick = true;
+  m.countIn = false;
+  const auto click = TMetronomeScene::NoiseClick();
+  std::vector<float> loud(click.size()), soft(click.size());
+  for (size_t i = 0; i < click.size(); ++i) loud[i] = float(click[i]), soft[i] = float(0.64 * click[i]);
+  const int velocities[] = {100, 80};
+  const float* renders[] = {loud.data(), soft.data()};
+  d.KnowClickLevels(TClapDetector::ClickLevelsOf(velocities, renders, 2, int(click.size())));
+  const int n = m.Due(TMetronomeScene::kClicks) + 11025 * 5 / 2;
+  auto x = m.InRoom(n, 20.0, 77, 12000.0);
+  ExpectNoClickIsAClapAndEachClapFound(
+      *this, m, x, "claps just after downbeats never heard alone",
+      [&m](std::vector<double>& y) {
+        std::vector<double> onsets;
+        const int late[] = {3, 7, 1, 10};
+        for (int k = 0; k < TMetronomeScene::kClicks; ++k) {
+          if (k % 4 == 0)
+            onsets.push_back(AddClap(y, m.Heard(k) + late[k / 4] * 11025 / 1000, 12000.0, unsigned(k + 90)));
+          if (k % 4 == 1)
+            onsets.push_back(AddClap(y, m.Heard(k) + TMetronomeScene::kBeat / 2, 12000.0, unsigned(k + 95)));
+        }
+        return onsets;
+      },
+      10.0);
+}
+
 // Through a loudspeaker after a count-in, the clicks 6 dB over the claps: a
 // clap 5 to 9 ms before a click is heard with it as one onset, the click's
 // much louder first moment giving its time; the clap is found where it

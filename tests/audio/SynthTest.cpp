@@ -116,6 +116,22 @@ TEST_F(SynthTest, SettingsSentWhileLoadingStillApply) {
   EXPECT_LT(Rms(RenderMono(e, kRate / 2)), 1e-5);  // the volume of 0 still holds
 }
 
+// How the metronome's click (the drum channel's side stick) sounds at each
+// velocity, as the clap detector is told: one sample at every velocity, its
+// power falling by the velocity's square, squared (the synthesizer's
+// velocity curve); nothing known where no SoundFont loads.
+TEST_F(SynthTest, TheSideStickIsOneSoundAtEveryVelocity) {
+  const int velocities[] = {110, 90, 64};
+  const auto levels = RenderClickLevels(SoundFont, 9, 0, 37, velocities, 3);
+  EXPECT_FLOAT_EQ(levels[110], 1.0f);
+  EXPECT_NEAR(levels[90], std::pow(90.0 / 110.0, 4), 0.01);
+  EXPECT_NEAR(levels[64], std::pow(64.0 / 110.0, 4), 0.01);
+  EXPECT_EQ(levels[100], 0.0f) << "not rendered";
+  const auto none = RenderClickLevels("/nonexistent/none.sf2", 9, 0, 37, velocities, 3);
+  EXPECT_EQ(none[110], 0.0f);
+  EXPECT_EQ(none[90], 0.0f);
+}
+
 TEST(SynthLoadTest, MissingSoundFontIsReportedNotFatal) {
   TFluidSynthEngine e(kRate);
   EXPECT_FALSE(e.LoadNow("/nonexistent/none.sf2"));

@@ -5,10 +5,12 @@
 #include <QCoreApplication>
 #include <cmath>
 #include <numbers>
+#include <mutex>
 #include <thread>
 
 #include "KernelTestSupport.h"
 #include "audio/AudioAnalysis_Clap.h"
+#include "audio/AudioAnalysis_Mic.h"
 #include "audio/Midi.h"
 #include "audio/ThreadTimer.h"
 #include "audio/WindowMessages.h"
@@ -94,6 +96,7 @@ class KernelDevices : public KernelFixture {
     KernelFixture::SetUp();
     TAudioDeviceParts parts;
     auto out = std::make_unique<TRecordingMidiOutPort>();
+    out->Destinations = {{"Another synthesizer", ""}};
     auto synth = std::make_unique<TRecordingSynthPort>();
     auto in = std::make_unique<TScriptedMidiInPort>();
     in->Sources = {{"Keys", ""}, {"Pads", ""}};
@@ -108,6 +111,15 @@ class KernelDevices : public KernelFixture {
     parts.Microphone = std::move(mic);
     parts.Sequencer = &seq;
     parts.Window = &MainWindowPoster();
+    // The click's sound at each velocity as a SoundFont with one sample
+    // for it gives it: its power by the velocity's square, squared.
+    parts.ClickProbe = [this](int channel, int program, int note, int velocity) {
+      std::lock_guard<std::mutex> g(probedLock);
+      probed.push_back({channel, program, note, velocity});
+      std::array<float, 128> levels{};
+      for (int v = 1; v < 128; ++v) levels[size_t(v)] = float(std::pow(double(v) / velocity, 4));
+      return levels;
+    };
     dev = std::make_unique<TAudioDevices>(std::move(parts));
     receiver = std::make_unique<TKernelMessageReceiver>(*kernel);
     MainWindowPoster().SetReceiver(receiver.get());
@@ -127,6 +139,13 @@ class KernelDevices : public KernelFixture {
   TRecordingSynthPort* synthPort = nullptr;
   TScriptedMidiInPort* inPort = nullptr;
   TTestMicStream* micStream = nullptr;
+  // The click sounds worked out (on the probing thread).
+  std::mutex probedLock;
+  std::vector<std::array<int, 4>> probed;
+  std::vector<std::array<int, 4>> Probed() {
+    std::lock_guard<std::mutex> g(probedLock);
+    return probed;
+  }
   std::unique_ptr<TAudioDevices> dev;
   std::unique_ptr<TKernelMessageReceiver> receiver;
 };
@@ -243,6 +262,46 @@ TEST_F(KernelDevices, ExerciseSoundPlaysThroughTheOutputWithItsVoice) {
   ASSERT_EQ(synthPort->Sent().size(), 2u);
   EXPECT_EQ(synthPort->Sent()[0].Bytes, (std::vector<uint8_t>{0x93, 70, 99}));
   EXPECT_EQ(synthPort->Sent()[1].Bytes[0], 0x83);
+}
+
+// The clap detector is told how the metronome's click sounds at each
+// velocity while the built-in synthesizer plays it, worked out once for each
+// click sound (the settings' channel, program, note and velocity), and
+// nothing while another synthesizer plays it through a MIDI destination.
+TEST_F(KernelDevices, TheClapDetectorKnowsTheClickOnlyWhileTheBuiltInSynthesizerPlaysIt) {
+  const TClapDetector& claps = dev->Mic().Claps();
+  auto known = [&](int velocity) {
+    // Worked out on a thread of its own: waited for (a second at most).
+    for (int i = 0; i < 1000 && claps.KnownClickLevel(velocity) == 0.0f; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return claps.KnownClickLevel(velocity);
+  };
+  TFileSettingsV5 s = DefaultSettings();
+  s.MidiOptions.RhythmSound = {9, 0, 110, 37};
+  dev->ApplySettings(s);
+  ASSERT_TRUE(dev->Out().ChangeDevice(1));  // the built-in synthesizer
+  ASSERT_TRUE(kernel->Devices().StartMicInput(4));
+  EXPECT_FLOAT_EQ(known(110), 1.0f);
+  EXPECT_NEAR(known(90), std::pow(90.0 / 110.0, 4), 1e-6);
+  kernel->Devices().StopMicInput();
+  ASSERT_TRUE(kernel->Devices().StartMicInput(4));
+  kernel->Devices().StopMicInput();
+  EXPECT_EQ(Probed().size(), 1u) << "worked out once";
+
+  s.MidiOptions.RhythmSound = {9, 0, 100, 76};
+  dev->ApplySettings(s);
+  ASSERT_TRUE(kernel->Devices().StartMicInput(4));
+  EXPECT_FLOAT_EQ(known(100), 1.0f);
+  kernel->Devices().StopMicInput();
+  ASSERT_EQ(Probed().size(), 2u);
+  EXPECT_EQ(Probed()[1], (std::array<int, 4>{9, 0, 76, 100}));
+
+  ASSERT_TRUE(dev->Out().ChangeDevice(2));  // another synthesizer
+  ASSERT_TRUE(kernel->Devices().StartMicInput(4));
+  EXPECT_EQ(claps.KnownClickLevel(100), 0.0f);
+  EXPECT_EQ(claps.KnownClickLevel(80), 0.0f);
+  kernel->Devices().StopMicInput();
+  EXPECT_EQ(Probed().size(), 2u);
 }
 
 // A rhythm exercise that grades the microphone's claps waits for them as

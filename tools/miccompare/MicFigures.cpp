@@ -691,6 +691,15 @@ auto TellClick(D& d, int64_t dueMs, int velocity, bool, long) -> decltype(d.Clic
 template <class D>
 void TellClick(D&, int64_t, int, bool, ...) {}
 
+// Tells the clap detector how the program's click sounds at each velocity,
+// as the program tells it (a detector that can't be told is measured as it is).
+template <class D, class L>
+auto TellClickLevels(D& d, const L& levels, int) -> decltype(d.KnowClickLevels(levels), void()) {
+  d.KnowClickLevels(levels);
+}
+template <class D, class L>
+void TellClickLevels(D&, const L&, ...) {}
+
 struct TPlaced {
   int at;             // sample
   double db;          // level against the run's peak
@@ -706,8 +715,12 @@ struct TClick {
 // The reported claps of x heard through the program's microphone in rhythm
 // mode; each click is told to the detector when the sequencer would hand it
 // over (20 ms before it is due).
-std::vector<int32_t> Listen(const std::vector<double>& x, const std::vector<TClick>& clicks = {}) {
+// levels: how the clicks sound at each velocity, as the program knows it
+// (null: nothing known).
+std::vector<int32_t> Listen(const std::vector<double>& x, const std::vector<TClick>& clicks = {},
+                            const std::array<float, 128>* levels = nullptr) {
   TMicOnTestStream m(5, g_clapLevel, g_pitchLevel, g_model);
+  if (levels) TellClickLevels(m.mic.Claps(), *levels, 0);
   const std::vector<int16_t> pcm = ToPcm(x);
   size_t next = 0;
   for (size_t i = 0; i + 128 <= pcm.size(); i += 128) {
@@ -1088,6 +1101,27 @@ const std::vector<double>& ProgramClick(bool downbeat) {
   return downbeat ? clicks.first : clicks.second;
 }
 
+// How the clicks sound at each velocity, as the program knows it: the own
+// click's worked out by the program's own probe of the SoundFont (the
+// metronome's note at its two velocities); the modelled stick's by the same
+// comparison of its two sounds as played (a knock of its own at each: nothing
+// known).
+const std::array<float, 128>& ClickLevels(bool ownClick) {
+  static const std::array<float, 128> own = [] {
+    const int velocities[] = {110, 90};
+    return RenderClickLevels(TFluidSynthEngine::FindSoundFont(), 9, 0, 37, velocities, 2);
+  }();
+  static const std::array<float, 128> stick = [] {
+    const int velocities[] = {100, 80};
+    const auto down = StickClick(1), other = StickClick(0);
+    std::vector<float> a(down.size()), b(down.size());
+    for (size_t i = 0; i < a.size(); ++i) a[i] = float(down[i]), b[i] = float(0.64 * other[i]);
+    const float* renders[] = {a.data(), b.data()};
+    return TClapDetector::ClickLevelsOf(velocities, renders, 2, int(a.size()));
+  }();
+  return ownClick ? own : stick;
+}
+
 // ownClick: the program's own click (ProgramClick, told at velocities 110
 // and 90) in place of the modelled stick.
 TClapScore StudentMetronomeRun(double peakDb, int output, bool countIn, double clickDb, bool clapping, unsigned seed,
@@ -1131,7 +1165,7 @@ TClapScore StudentMetronomeRun(double peakDb, int output, bool countIn, double c
   std::vector<double> x = ClapsInRoom(claps, total, peakDb, 0.45, seed + 9, clapRms);
   AddQuietRoom(x, seed + 1);
   for (size_t i = 0; i < x.size(); ++i) x[i] += out[i];
-  return ScorePlaced(Listen(x, clicks), claps, nullptr, what);
+  return ScorePlaced(Listen(x, clicks, &ClickLevels(ownClick)), claps, nullptr, what);
 }
 
 void StudentMetronomeFigures() {

@@ -3,6 +3,8 @@
 
 #include "audio/AudioModule.h"
 
+#include "audio/AudioAnalysis_Clap.h"
+
 #include "audio/AudioNotice.h"
 #include "audio/platform/MidiPorts.h"
 
@@ -277,6 +279,33 @@ void TFluidSynthEngine::RenderAddAt(float* out, int frames, int64_t blockStartMi
 
 void TFluidSynthEngine::JoinLoader() {
   if (impl_->Loader.joinable()) impl_->Loader.join();
+}
+
+std::array<float, 128> RenderClickLevels(const std::string& soundFont, int channel, int program, int note,
+                                         const int* velocities, int count) {
+  // A tenth of a second from each note-on (the click and its ringing), each
+  // from silence: what sounded before is cut off at once. Each note-on at
+  // the start of one of the synthesizer's steps (it takes a message in at
+  // the next step), so that the renderings lie sample on sample.
+  constexpr int kRate = 22050, kFrames = 35 * kSynthStep;
+  TFluidSynthEngine synth(kRate);
+  if (count < 1 || !RegularFileExists(soundFont) || !synth.LoadNow(soundFont)) return {};
+  const auto ch = uint8_t(channel & 0x0F), key = uint8_t(note & 0x7F);
+  if (ch != 9 && program >= 0 && program < 128) synth.Send(uint8_t(0xC0 | ch), uint8_t(program), 0);
+  std::vector<std::vector<float>> renders(static_cast<size_t>(count), std::vector<float>(kFrames));
+  std::vector<float> right(kFrames), drain(2 * kSynthStep);
+  std::vector<const float*> pointers;
+  for (auto& r : renders) {
+    const int k = int(pointers.size());
+    synth.Send(uint8_t(0x90 | ch), key, uint8_t(std::clamp(velocities[k], 1, 127)));
+    synth.Render(r.data(), right.data(), kFrames);
+    for (int i = 0; i < kFrames; ++i) r[size_t(i)] = 0.5f * (r[size_t(i)] + right[size_t(i)]);
+    synth.Send(uint8_t(0x80 | ch), key, 0);
+    synth.Send(uint8_t(0xB0 | ch), 120, 0);  // all sound off
+    synth.Render(drain.data(), drain.data() + kSynthStep, kSynthStep);
+    pointers.push_back(r.data());
+  }
+  return TClapDetector::ClickLevelsOf(velocities, pointers.data(), count, kFrames);
 }
 
 TFluidSynthEngine& BuiltInSynth(const std::string& soundFont) { return AudioModule().Synth(soundFont); }

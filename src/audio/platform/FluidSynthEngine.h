@@ -8,6 +8,7 @@
 #include "audio/platform/AudioOutput.h"
 #include "data/NonCopyable.h"
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -74,6 +75,14 @@ void PrepareBuiltInSynth(const std::string& soundFont = {});
 // The built-in synthesizer's loader thread ended and joined; nothing is
 // created when the synthesizer was never used.
 void JoinBuiltInSynthLoader();
+
+// How the program's click sounds at each MIDI velocity through the SoundFont
+// (TClapDetector::KnowClickLevels): the note on the channel (its program
+// set first) rendered by an engine of its own at each of `count` velocities,
+// and the renderings compared (TClapDetector::ClickLevelsOf). Blocking (it
+// loads the SoundFont): off the audio threads. All 0 when it does not load.
+std::array<float, 128> RenderClickLevels(const std::string& soundFont, int channel, int program, int note,
+                                         const int* velocities, int count);
 
 // TMidiOut's synthesizer port on a given engine (tests, offline rendering);
 // the program's is CreateBuiltInSynthPort (MidiPorts.h).

@@ -10,6 +10,7 @@
 #include "audio/AudioModule.h"
 #include "audio/AudioAnalysis_Mic.h"
 #include "audio/Midi.h"
+#include "audio/platform/FluidSynthEngine.h"
 #include "audio/platform/MicStream.h"
 #include "audio/platform/MidiPorts.h"
 #include "data/DataAxs_Records.h"
@@ -61,6 +62,13 @@ TAudioDevices::TAudioDevices(TAudioDeviceParts parts) : micEvents_(std::make_uni
   // The clap detector is told when the metronome's clicks and the program's
   // notes are due.
   out_->Sequencer().SetSoundListener(&TellClaps, &mic_->Claps());
+  clickProbe_ = parts.ClickProbe ? std::move(parts.ClickProbe) : [](int channel, int program, int note, int velocity) {
+    std::array<int, 128> velocities{};
+    velocities[0] = velocity;
+    for (int v = 1, k = 1; v < 128; ++v)
+      if (v != velocity) velocities[size_t(k++)] = v;
+    return RenderClickLevels(TFluidSynthEngine::FindSoundFont(), channel, program, note, velocities.data(), 127);
+  };
 }
 
 TAudioDevices::~TAudioDevices() {
@@ -72,6 +80,7 @@ TAudioDevices::~TAudioDevices() {
   TAudioModule& audio = AudioModule();
   audio.StopMidiInput();
   out_->Sequencer().SetSoundListener(nullptr, nullptr);
+  if (clickProbing_.joinable()) clickProbing_.join();
   mic_.reset();
   if (audio.MidiIn() == in_) audio.CloseMidiIn();
   sound_.reset();
@@ -86,6 +95,8 @@ void TAudioDevices::OpenStoredDevices(const std::string& outputName, const std::
 void TAudioDevices::ApplySettings(const TFileSettingsV5& settings) {
   // The volumes are the kernel's to apply (a stored 0 means "not stored").
   out_->Settings = MidiOutSettingsOf(settings);
+  const auto& click = settings.MidiOptions.RhythmSound;
+  clickVoice_ = {click.Channel & 15, click.Program, click.Tone & 127, std::clamp(int(click.Velocity), 1, 127)};
   clapLevel_ = settings.Wave.ClapLevel;
   pitchLevel_ = settings.Wave.PitchLevel;
   highResolution_ = settings.Wave.HighResolution != 0;
@@ -137,7 +148,26 @@ bool TAudioDevices::ControllerSwitchOn(uint8_t controller, uint8_t value) {
   return AudioModule().MidiInput().ControllerSwitchOn(controller, value);
 }
 
-bool TAudioDevices::StartMicInput(int mode) { return mic_->StartMicInput(mode, clapLevel_, pitchLevel_, highResolution_); }
+bool TAudioDevices::StartMicInput(int mode) {
+  KnowClickSound();
+  return mic_->StartMicInput(mode, clapLevel_, pitchLevel_, highResolution_);
+}
+
+void TAudioDevices::KnowClickSound() {
+  const bool synth = out_->SynthSelected() && clickVoice_[0] >= 0;
+  const std::array<int, 5> known{clickVoice_[0], clickVoice_[1], clickVoice_[2], clickVoice_[3], synth ? 1 : 0};
+  if (known == clickKnown_) return;
+  clickKnown_ = known;
+  if (clickProbing_.joinable()) clickProbing_.join();
+  // Nothing known until the click has been worked out (a SoundFont's load):
+  // the clicks are judged meanwhile as with another synthesizer.
+  TClapDetector& claps = mic_->Claps();
+  claps.KnowClickLevels({});
+  if (!synth) return;
+  clickProbing_ = std::thread(
+      [&claps, probe = clickProbe_, v = clickVoice_] { claps.KnowClickLevels(probe(v[0], v[1], v[2], v[3])); });
+}
+
 void TAudioDevices::StopMicInput() { mic_->StopMicInput(); }
 int TAudioDevices::MicInputMode() const { return mic_->MicInputMode(); }
 int TAudioDevices::GetMidiTone(int bufferIndex, int32_t& cents, double& frequency) {

@@ -12,8 +12,11 @@
 // input's state; these devices close them again when they go.
 #pragma once
 
+#include <array>
+#include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "data/NonCopyable.h"
 #include "exercises/ExerciseServices.h"
@@ -38,6 +41,11 @@ struct TAudioDeviceParts {
   std::unique_ptr<IMicStream> Microphone;      // null: PortAudio's default input
   TSequencer* Sequencer = nullptr;             // null: the program's
   IMessagePoster* Window = nullptr;            // null: the main window's poster
+  // How the metronome's click (channel, program, note) sounds at each
+  // velocity through the built-in synthesizer, 0 where not one sound with
+  // the one at `velocity` (TClapDetector::KnowClickLevels); run off the main
+  // thread. null: RenderClickLevels on the built-in synthesizer's SoundFont.
+  std::function<std::array<float, 128>(int channel, int program, int note, int velocity)> ClickProbe;
 };
 
 class TProgramExerciseSound;
@@ -101,6 +109,11 @@ class TAudioDevices final : public IKernelDevices, private TNonCopyable {
   // The input while the audio module keeps it open (the kernel's stop
   // closes it before these devices go), else null.
   TMidiIn* LiveIn() const;
+  // The clap detector is told how the metronome's click sounds at each
+  // velocity when the built-in synthesizer plays it (worked out once for
+  // each click sound, on a thread of its own), nothing when a MIDI
+  // destination does.
+  void KnowClickSound();
 
   std::unique_ptr<TMicEventRing> micEvents_;
   std::unique_ptr<IMicStream> micStream_;
@@ -111,4 +124,11 @@ class TAudioDevices final : public IKernelDevices, private TNonCopyable {
   std::string inputName_;
   int clapLevel_ = 2, pitchLevel_ = 2;
   bool highResolution_ = false;
+  std::function<std::array<float, 128>(int, int, int, int)> clickProbe_;
+  // The metronome's click (channel, program, note, velocity: the settings'),
+  // and what the detector was last told of (the same and whether the
+  // built-in synthesizer played it).
+  std::array<int, 4> clickVoice_{-1, 0, 0, 0};
+  std::array<int, 5> clickKnown_{-1, 0, 0, 0, 0};
+  std::thread clickProbing_;
 };
