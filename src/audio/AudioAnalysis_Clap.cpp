@@ -179,6 +179,24 @@ constexpr double kClapOnKnownClick = kClapOnClick;
 // synthesizer playing one sample at two velocities leaves its rounding
 // (150 dB under); another sample, or another sound's noise burst, a tenth.
 constexpr double kOneSound = 1e-4;
+// With no count-in and a clap on most beats, two clicks of one velocity
+// with nothing on them may not come among the onsets held back before the
+// oldest must go (a clap on three beats of four: the clean ones a bar or
+// more apart, often of two velocities), and the click is never learnt: each
+// clap on a click is then let go with it as one. Where the program knows its
+// click is one sound at both velocities (KnowClickLevels), two onsets held
+// back at clicks of two velocities are the click as two of one velocity are:
+// at one delay, one sound, and in level within kKnownLevelOff (in the log of
+// the band's power: a factor of 1.6) of the levels known (the loudspeaker and
+// the room change both alike; a clap on either raises it or scatters the bins).
+constexpr double kKnownLevelOff = 0.5;
+// Comparing onsets across two velocities pairs each onset with more
+// others, and a click with a clap 10 ms after it now and then passes
+// kSameSound: two clicks with nothing on them, the room's noise scattering
+// their bins, lie within 0.1 (measured at -30 to -6 dBFS), a click and one
+// with a clap on it 0.09 to 0.3. Across two velocities they must lie within
+// kSameKnownSound.
+constexpr double kSameKnownSound = 0.15;
 // After the first 13 ms (four windows) a quiet click has died into the
 // room's noise, whose bins swing from window to window: there a clap must
 // raise the median a fifth further, or a soft click's tail now and then
@@ -1082,7 +1100,7 @@ int TClapDetector::AddsToClick(const TAligned& heard, int windows, const std::ar
 }
 
 bool TClapDetector::SameSound(const TAligned& a, const TAligned& b, const std::array<double, kBins>& room,
-                              double within) {
+                              double within, double* level) {
   // Two sounds of one sample (the synthesizer's click, louder or softer)
   // have the same spectrum but for their level: their bins' ratios lie
   // within a few per cent of their median. Two claps are noise each: their
@@ -1100,6 +1118,7 @@ bool TClapDetector::SameSound(const TAligned& a, const TAligned& b, const std::a
   if (n < kBins) return false;
   std::nth_element(logs.begin(), logs.begin() + n / 2, logs.begin() + n);
   const double middle = logs[static_cast<size_t>(n / 2)];
+  if (level) *level = middle;
   for (int i = 0; i < n; ++i) logs[static_cast<size_t>(i)] = std::abs(logs[static_cast<size_t>(i)] - middle);
   std::nth_element(logs.begin(), logs.begin() + n / 2, logs.begin() + n);
   return logs[static_cast<size_t>(n / 2)] < within;
@@ -1149,13 +1168,19 @@ void TClapDetector::ReleaseOldest(IMicEvents& ev) {
 bool TClapDetector::LearnFromPending(const TPending& p) {
   // The program's click sounds the same each time at one delay; a clap on
   // it, or one near it, differs from it and from every other clap. Any
-  // two onsets held back at clicks of one velocity, their delays within
-  // kClickAgree and their spectra one sound, were the click.
+  // two onsets held back at clicks of one velocity (or of two known to be
+  // one sound, see kKnownLevelOff), their delays within kClickAgree and
+  // their spectra one sound, were the click.
   for (int i = 0; i < pendingCount_; ++i) {
     const TPending& q = pending_[static_cast<size_t>(i)];
-    if (&q == &p || q.clap || q.velocity != p.velocity || std::abs(q.exactDelay - p.exactDelay) > kClickAgree ||
-        !SameSound(q.spectrum, p.spectrum, background_, kSameSound))
+    if (&q == &p || q.clap || std::abs(q.exactDelay - p.exactDelay) > kClickAgree) continue;
+    const bool oneVelocity = q.velocity == p.velocity;
+    const double known = oneVelocity ? 1.0 : KnownClickScale(q.velocity, p.velocity);
+    double level = 0.0;
+    if (known <= 0.0 ||
+        !SameSound(q.spectrum, p.spectrum, background_, oneVelocity ? kSameSound : kSameKnownSound, &level))
       continue;
+    if (!oneVelocity && std::abs(level - std::log(known)) > kKnownLevelOff) continue;
     RememberClick(q.delay, q.exactDelay, q.spectrum, q.velocity);
     RememberClick(p.delay, p.exactDelay, p.spectrum, p.velocity);
     reach_ = rHeard;

@@ -177,7 +177,8 @@ class TClapDetector {
   // (headphones) is learnt afresh at each opening: from the clicks played
   // alone (what follows one is the click, if anything does), or else from
   // the onsets at the clicks: each is held back, and any two at one delay,
-  // of one velocity and one sound (in the bins that stand out of the room's
+  // of one velocity (or two the program knows sound alike, at their levels)
+  // and one sound (in the bins that stand out of the room's
   // noise), were the click (a clap on a click or
   // near it is never the same sound twice), or any three within 3 ms of one
   // delay whose spectra, scattered by the room's noise in a click only a
@@ -420,7 +421,9 @@ class TClapDetector {
   // Two aligned spectra are one sound at two levels, over the bins that
   // stand out of the room's noise `room`, their median apart under
   // `within` (see kSameSound, kNearRoomSound).
-  static bool SameSound(const TAligned& a, const TAligned& b, const std::array<double, kBins>& room, double within);
+  // level: the log of a's power over b's (the bins' median), when told.
+  static bool SameSound(const TAligned& a, const TAligned& b, const std::array<double, kBins>& room, double within,
+                        double* level = nullptr);
   // The click of this velocity as learnt (false: none heard).
   bool ClickSpectrum(int velocity, TAligned& out) const;
   void RememberClick(int delay, double exact, const TAligned& spectrum, int velocity);
@@ -437,8 +440,9 @@ class TClapDetector {
   // The oldest onset held back is reported as the clap it was (with the
   // claps held behind it up to the next onset at a click).
   void ReleaseOldest(IMicEvents& ev);
-  // Two onsets held back at clicks are one sound at one delay: the click,
-  // learnt; the others are judged against it.
+  // Two onsets held back at clicks are one sound at one delay (of one
+  // velocity, or of two the program knows sound alike, see KnowClickLevels):
+  // the click, learnt; the others are judged against it.
   struct TPending;
   bool LearnFromPending(const TPending& p);
   // Three held back at one delay, near the room's noise: the click.

@@ -1947,6 +1947,31 @@ TEST_F(TClapFixture, AClapOnADownbeatNeverHeardAloneIsFoundWhenTheClickIsKnownOn
       10.0);
 }
 
+// The same with a clap on every click but the first two, a downbeat and
+// the click after it: no two clicks of one velocity are ever heard alone.
+// Known to be one sound at both velocities, the two are the click, learnt,
+// and every onset held back is judged against it: the two clicks are no
+// claps, and each clap on a click is found.
+TEST_F(TClapFixture, TwoClicksOfTwoVelocitiesKnownOneSoundAreTheClick) {
+  TMetronomeScene m;
+  m.noiseClick = true;
+  m.countIn = false;
+  const auto click = TMetronomeScene::NoiseClick();
+  std::vector<float> loud(click.size()), soft(click.size());
+  for (size_t i = 0; i < click.size(); ++i) loud[i] = float(click[i]), soft[i] = float(0.64 * click[i]);
+  const int velocities[] = {100, 80};
+  const float* renders[] = {loud.data(), soft.data()};
+  d.KnowClickLevels(TClapDetector::ClickLevelsOf(velocities, renders, 2, int(click.size())));
+  const int n = m.Due(TMetronomeScene::kClicks) + 11025 * 5 / 2;
+  auto x = m.InRoom(n, 20.0, 78, 12000.0);
+  std::vector<double> onsets;
+  const int late[] = {4, 8, 2, 6, 10, 3, 7};
+  for (int k = 2; k < TMetronomeScene::kClicks; ++k)
+    onsets.push_back(AddClap(x, m.Heard(k) + late[k % 7] * 11025 / 1000, 12000.0, unsigned(k + 120)));
+  FeedWithClicks(*this, x, m);
+  ExpectClapsAt(onsets, 10.0, "claps on every click but the first two");
+}
+
 // Through a loudspeaker after a count-in, the clicks 6 dB over the claps: a
 // clap 5 to 9 ms before a click is heard with it as one onset, the click's
 // much louder first moment giving its time; the clap is found where it
