@@ -186,7 +186,7 @@ class TClapDetector {
   // judged against the click so learnt, in order (a clap away from the
   // clicks waits behind them: claps are reported in order). Held back until
   // then, or until a click passes that nothing followed (the onsets were
-  // claps), the metronome stops (a beat goes by with no click) or 16 are
+  // claps), the metronome stops (a beat goes by with no click) or 32 are
   // held (the oldest is reported). Two clicks in a row that
   // nothing followed tell that they don't; a click softer than one an
   // onset was heard at tells nothing (a small loudspeaker in a noisy room
@@ -652,7 +652,7 @@ class TClapDetector {
     TAligned spectrum{};
     std::array<double, kBins> before{};
   };
-  static constexpr int kPendings = 16;
+  static constexpr int kPendings = 32;
   std::array<TPending, kPendings> pending_{};
   int pendingCount_ = 0;
   // The last samples (kHistory), the latest at samplesIn_ - 1, and the

@@ -1972,6 +1972,32 @@ TEST_F(TClapFixture, TwoClicksOfTwoVelocitiesKnownOneSoundAreTheClick) {
   ExpectClapsAt(onsets, 10.0, "claps on every click but the first two");
 }
 
+// With no count-in, claps 16 to 22 ms before the clicks (the onset the
+// clap's, the click coming in while it dies away) and on every half beat
+// for three bars, the clicks heard alone only from then on: every onset is
+// held back until the click is learnt, and each clap is then found.
+TEST_F(TClapFixture, ClapsHeldBackUntilTheClickIsLearntLateAreFound) {
+  TMetronomeScene m;
+  m.noiseClick = true;
+  m.countIn = false;
+  const auto click = TMetronomeScene::NoiseClick();
+  std::vector<float> loud(click.size()), soft(click.size());
+  for (size_t i = 0; i < click.size(); ++i) loud[i] = float(click[i]), soft[i] = float(0.64 * click[i]);
+  const int velocities[] = {100, 80};
+  const float* renders[] = {loud.data(), soft.data()};
+  d.KnowClickLevels(TClapDetector::ClickLevelsOf(velocities, renders, 2, int(click.size())));
+  const int n = m.Due(TMetronomeScene::kClicks) + 11025 * 5 / 2;
+  auto x = m.InRoom(n, 20.0, 79, 12000.0);
+  std::vector<double> onsets;
+  const int early[] = {16, 19, 22, 18, 21, 17};
+  for (int k = 0; k < 12; ++k) {
+    onsets.push_back(AddClap(x, m.Heard(k) - early[k % 6] * 11025 / 1000, 12000.0, unsigned(k + 150)));
+    onsets.push_back(AddClap(x, m.Heard(k) + TMetronomeScene::kBeat / 2, 12000.0, unsigned(k + 170)));
+  }
+  FeedWithClicks(*this, x, m);
+  ExpectClapsAt(onsets, 10.0, "claps before the clicks, the click learnt late");
+}
+
 // Through a loudspeaker after a count-in, the clicks 6 dB over the claps: a
 // clap 5 to 9 ms before a click is heard with it as one onset, the click's
 // much louder first moment giving its time; the clap is found where it
