@@ -317,8 +317,9 @@ constexpr double kClapJustBefore = 4.0;
 constexpr int kClickRinging = 40;
 // A sound is tonal (its prediction worth taking out) once the predictor
 // has raised a noise in the band by kTonalGain for kTonalBlocks blocks in
-// a row (93 ms): a held or ringing tone, a sung line, a piano playing, not
-// a struck block's or a click's short ringing, nor a room or babble. It
+// a row (93 ms): a held or ringing tone, a sung line, a piano playing, and
+// talkers' babble too (speech falls steeply over the band), not a struck
+// block's or a click's short ringing, nor a room's noise. It
 // stays tonal until the gain has stayed under kToneGone as long (a piano
 // between its notes, a singer's breath), so that the analysis does not go
 // back and forth while a tone's gain wavers.

@@ -26,9 +26,13 @@
 // that rest lately is no single bin's chance peak. The prediction is
 // taken out only while the sound is tonal (the predictor's gain on a noise
 // in the band at least 2 for 8 blocks in a row, 93 ms; tonal until it has
-// stayed under 1.3 as long), so a room, a fan, babble or a struck block's
-// short ringing are analysed as heard; so are the samples while one of the
+// stayed under 1.3 as long), so a room, a fan or a struck block's short
+// ringing are analysed as heard; so are the samples while one of the
 // program's own clicks reaches the microphone, and for the level meter.
+// Talkers' babble mostly counts as tonal too: the gain measures how far the
+// band's spectrum falls and peaks, not whether the sound is periodic, and
+// speech falls steeply over the band (the gain over 2 in most of its blocks,
+// nearly all of it a second-order predictor's).
 //
 // Each half block's spectrum (bins 5..30 of a Hann-windowed 64-point
 // transform, 861 to 5168 Hz, its power averaged with that of the window
