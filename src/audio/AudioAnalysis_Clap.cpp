@@ -312,6 +312,17 @@ constexpr double kClickPlaced = 2.5;
 // placing: something rose before the click, and no click does: the clap,
 // reported where it began.
 constexpr double kClapJustBefore = 4.0;
+// The same holds for the onsets held back while it is not known whether
+// the clicks reach the microphone: once the click is learnt, one that began
+// more than kClapJustBefore ms before where the clicks begin is a clap (its
+// windows, laid from the clap, had been judged against the click as if it
+// were one, and a clap 10 ms before a click within the click's slack of its
+// delay passed for it). One whose aligned windows were cut short (judged
+// before its 22 ms were in: the click rising over a clap's tail, a sound
+// that stays) is held back too, from kCutShort windows on; it is not learnt
+// from, and is judged on the windows it has. Let go as a new sound, such a
+// clap was lost.
+constexpr int kCutShort = 3;
 // A click of the program's sounds this long from its onset (its ringing,
 // the room's first reflections): its samples are analysed as heard.
 constexpr int kClickRinging = 40;
@@ -1172,9 +1183,11 @@ bool TClapDetector::LearnFromPending(const TPending& p) {
   // two onsets held back at clicks of one velocity (or of two known to be
   // one sound, see kKnownLevelOff), their delays within kClickAgree and
   // their spectra one sound, were the click.
+  if (p.windows < kAlignedWindows) return false;
   for (int i = 0; i < pendingCount_; ++i) {
     const TPending& q = pending_[static_cast<size_t>(i)];
-    if (&q == &p || q.clap || std::abs(q.exactDelay - p.exactDelay) > kClickAgree) continue;
+    if (&q == &p || q.clap || q.windows < kAlignedWindows || std::abs(q.exactDelay - p.exactDelay) > kClickAgree)
+      continue;
     const bool oneVelocity = q.velocity == p.velocity;
     const double known = oneVelocity ? 1.0 : KnownClickScale(q.velocity, p.velocity);
     double level = 0.0;
@@ -1198,7 +1211,8 @@ bool TClapDetector::HeardThriceNearTheRoom(const TPending& p) {
   int n = 0;
   for (int i = 0; i < pendingCount_; ++i) {
     const TPending& q = pending_[static_cast<size_t>(i)];
-    if (&q != &p && !q.clap && q.velocity == p.velocity && std::abs(q.exactDelay - p.exactDelay) <= kClickAgree &&
+    if (&q != &p && !q.clap && q.windows == kAlignedWindows && q.velocity == p.velocity &&
+        std::abs(q.exactDelay - p.exactDelay) <= kClickAgree &&
         SameSound(q.spectrum, p.spectrum, background_, kNearRoomSound))
       near[static_cast<size_t>(n++)] = &q;
   }
@@ -1233,7 +1247,12 @@ void TClapDetector::JudgePending(IMicEvents& ev) {
       // ClapThenClick): a clap.
       clap = !p.stays || (p.delay < clickDelay_ && clickDelay_ - p.delay <= kClapBeforeClick);
     } else if (!clap) {
-      const int w = AddsToClick(p.spectrum, kAlignedWindows, p.before, p.velocity);
+      // One that began well before where the clicks begin (see
+      // kClapJustBefore, kCutShort): a clap.
+      double placed = 0.0;
+      const bool before =
+          (ClickPlacement(p.velocity, placed) || ClickPlacement(0, placed)) && placed - p.exactDelay > kClapJustBefore;
+      const int w = before ? 0 : AddsToClick(p.spectrum, p.windows, p.before, p.velocity);
       clap = w >= 0;
       if (w > 0) time += RoundEven((32.0 * w - 8.0) * 1000.0 / kMicSampleRate);
     }
@@ -1279,7 +1298,8 @@ TClapDetector::TOwn TClapDetector::OwnClick(int64_t onsetMs, int64_t onsetSample
     // of one velocity and the same sound: the click, learnt, and every
     // onset held back judged against it. A click that nothing followed:
     // those held back were claps.
-    if (!whole || windows < kAlignedWindows) return TOwn::None;
+    // One cut short (see kCutShort) is held back too, not learnt from.
+    if (!whole || windows < kCutShort) return TOwn::None;
     if (pendingCount_ == kPendings) ReleaseOldest(ev);
     TPending& p = pending_[static_cast<size_t>(pendingCount_++)];
     p.time = onsetMs;
@@ -1292,6 +1312,7 @@ TClapDetector::TOwn TClapDetector::OwnClick(int64_t onsetMs, int64_t onsetSample
     p.before = before;
     p.stays = stays;
     p.clap = false;
+    p.windows = windows;
     if (LearnFromPending(p) && clickDelay_ >= 0) JudgePending(ev);
     return TOwn::Click;
   }

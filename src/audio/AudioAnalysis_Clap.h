@@ -188,7 +188,8 @@ class TClapDetector {
   // delay whose spectra, scattered by the room's noise in a click only a
   // few times its RMS, are near one sound; every onset held back is then
   // judged against the click so learnt, in order (a clap away from the
-  // clicks waits behind them: claps are reported in order). Held back until
+  // clicks waits behind them: claps are reported in order; one that began
+  // more than 4 ms before where the clicks begin is a clap). Held back until
   // then, or until a click passes that nothing followed (the onsets were
   // claps), the metronome stops (a beat goes by with no click) or 32 are
   // held (the oldest is reported). Two clicks in a row that
@@ -653,6 +654,7 @@ class TClapDetector {
     double exactDelay = 0.0, strength = 0.0;
     bool stays = false;  // a sound that stayed: no clap if not a click
     bool clap = false;   // a clap away from the clicks, reported after those before it
+    int windows = 0;     // of its aligned spectrum (see kCutShort)
     TAligned spectrum{};
     std::array<double, kBins> before{};
   };

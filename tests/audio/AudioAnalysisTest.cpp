@@ -1972,6 +1972,35 @@ TEST_F(TClapFixture, TwoClicksOfTwoVelocitiesKnownOneSoundAreTheClick) {
   ExpectClapsAt(onsets, 10.0, "claps on every click but the first two");
 }
 
+// With no count-in, a clap 10 to 14 ms before each click of the first two
+// bars (the clicks 3.5 dB over the claps), the clicks heard alone only from
+// then on: the onsets held back until the click is learnt lie within a
+// click's slack of its delay, their windows laid from the clap. Each began
+// well before where the clicks begin: a clap, found where it began, and no
+// click is a clap. (Before a downbeat the louder click gives the onset its
+// time, the clap's sound lying before it: such a clap is not looked for.)
+TEST_F(TClapFixture, ClapsJustBeforeClicksHeldBackAreFoundOnceTheClickIsLearnt) {
+  TMetronomeScene m;
+  m.noiseClick = true;
+  m.countIn = false;
+  const int n = m.Due(TMetronomeScene::kClicks) + 11025 * 5 / 2;
+  auto x = m.InRoom(n, 20.0, 81, 18000.0);
+  std::vector<double> onsets, downbeats;
+  const int early[] = {12, 10, 14, 11};
+  for (int k = 0; k < 8; ++k) {
+    const double at = AddClap(x, m.Heard(k) - early[(k / 2) % 4] * 11025 / 1000, 12000.0, unsigned(k + 200));
+    (k % 4 == 0 ? downbeats : onsets).push_back(at);
+  }
+  FeedWithClicks(*this, x, m);
+  std::vector<double> found;
+  for (int32_t t : ev.claps)
+    if (std::none_of(downbeats.begin(), downbeats.end(), [t](double d) { return std::abs(t - d) <= 15.0; }))
+      found.push_back(t);
+  ASSERT_EQ(found.size(), onsets.size()) << ::testing::PrintToString(ev.claps) << " for "
+                                         << ::testing::PrintToString(onsets);
+  for (size_t k = 0; k < onsets.size(); ++k) EXPECT_NEAR(found[k], onsets[k], 10.0) << "clap " << k;
+}
+
 // With no count-in, claps 16 to 22 ms before the clicks (the onset the
 // clap's, the click coming in while it dies away) and on every half beat
 // for three bars, the clicks heard alone only from then on: every onset is
