@@ -77,6 +77,22 @@ constexpr int kGoneAsAClap = 4;
 // candidate starts only on a sudden rise: to kSudden times the threshold
 // and the half block before.
 constexpr double kSudden = 2.0;
+// A word's vowel fading at its end (a counted "three" or "four", 250 to 400
+// ms in): the recent half blocks still hold its loudest, and a clap no louder
+// than that, rising out of what the band now holds, stays under the
+// threshold. Once the band has stayed, for kFadedHalves half blocks (41 ms),
+// each under kFaded of the loudest each bin recently was (its strength, as
+// measured against them: a vowel's pulses and swing keep a held sound over
+// it), a half block rising to kOutOfFade of the threshold and kRoseOutOfFade
+// times the loudest of those is a sound rising out of a faded one: it starts
+// a candidate, the faded sound forgotten as an ended one is (see kEnded), so
+// that the candidate is measured against what it left. The half block just
+// before must have faded too: a talker's syllable rising out of a moment's
+// dip in babble, a piano's strike out of its note's decay, swell over two
+// half blocks (let in, they passed for claps or, taken for a new sound with
+// the faded one forgotten, kept the detector settling over a clap after it).
+constexpr int kFadedHalves = 7;
+constexpr double kFaded = 0.25, kOutOfFade = 0.6, kRoseOutOfFade = 5.0;
 // Where in a window of 64 samples a clap lies when that window is the first
 // to rise above the threshold (the analysis window weighs its middle).
 constexpr int kOnsetInWindow = 22;
@@ -1634,6 +1650,46 @@ void TClapDetector::RestartSettling() {
   settling_ = kSettleHalves;
 }
 
+bool TClapDetector::RoseOutOfAFadedSound(const THalf& h) const {
+  // See kFadedHalves: under a tone (a vowel), the last half blocks all far
+  // under what each bin recently held, and this one risen far over them.
+  const double threshold = Threshold();
+  if (!tonal_ || settling_ > 0 || h.strength < kOutOfFade * threshold) return false;
+  auto past = [this](int j) {
+    return pastStrengths_[static_cast<size_t>((pastIndex_ + kPastStrengths - j) % kPastStrengths)];
+  };
+  double faded = 0.0;
+  for (int j = 1; j <= kFadedHalves; ++j) {
+    if (past(j) >= kFaded) return false;
+    faded = std::max(faded, past(j));
+  }
+  return h.strength >= kRoseOutOfFade * faded;
+}
+
+void TClapDetector::ForgetFadedSound() {
+  // As ForgetEndedSound: the recent half blocks and the background keep at
+  // most what each bin held over the faded half blocks (those Reference
+  // reads of the last ones).
+  std::array<double, kBins> now{};
+  for (int j = 0; j + 1 < kLastHalves; ++j)
+    for (int k = 0; k < kBins; ++k)
+      now[static_cast<size_t>(k)] =
+          std::max(now[static_cast<size_t>(k)], lastHalves_[static_cast<size_t>(j)][static_cast<size_t>(k)]);
+  for (int i = 0; i < kRecentHalves; ++i) {
+    double sum = 0.0;
+    for (int k = 0; k < kBins; ++k) {
+      double& p = recentHalves_[static_cast<size_t>(i)][static_cast<size_t>(k)];
+      p = std::min(p, now[static_cast<size_t>(k)]);
+      sum += p;
+    }
+    recentSums_[static_cast<size_t>(i)] = sum;
+  }
+  for (int k = 0; k < kBins; ++k) {
+    double& b = background_[static_cast<size_t>(k)];
+    b = std::max(std::min(b, now[static_cast<size_t>(k)]), kQuietestBin);
+  }
+}
+
 void TClapDetector::WhileArmed(const THalf& h) {
   if (settling_ > 0) --settling_;
   const double threshold = Threshold();
@@ -1644,6 +1700,12 @@ void TClapDetector::WhileArmed(const THalf& h) {
     RestartSettling();
   } else if (h.strength > threshold) {
     StartCandidate(h);
+  } else if (RoseOutOfAFadedSound(h)) {
+    // Measured, from now on, against what the faded sound left.
+    ForgetFadedSound();
+    THalf out = h;
+    out.strength = Strength(h.bands);
+    StartCandidate(out);
   } else {
     Follow(background_, h.bands, kFollow);
     if (h.strength > strongestOther_.load(std::memory_order_relaxed))
@@ -2408,6 +2470,8 @@ void TClapDetector::ProcessHalf(const double* bands, int e, const int16_t* sampl
       case sCandidate: WhileCandidate(h, ev); break;
       case sWaiting: WhileWaiting(h); break;
     }
+    pastStrengths_[static_cast<size_t>(pastIndex_)] = h.strength;
+    pastIndex_ = (pastIndex_ + 1) % kPastStrengths;
     // A click due lately that nothing follows while the detector is busy
     // with another sound tells nothing of whether clicks are heard.
     if (state_ != sArmed) NoteBusy(ClapTime(timeMs, half));

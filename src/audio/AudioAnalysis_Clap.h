@@ -137,7 +137,11 @@
 // more after the last block is judged so against the one block heard: a clap on the next blocks. A sound that has ended
 // (the band 15 dB under its loudest recent half block: far more than a periodic sound swings) hides nothing after it:
 // the recent half blocks and the background keep at most what the band now holds, and the detector settles as after a
-// new sound (the next note or word is no clap). A microphone's gain control (a laptop's) pulls the level down within a
+// new sound (the next note or word is no clap). A vowel fading at its word's end (a counted "three", 250 to 400 ms in)
+// hides a clap no louder than its loudest: once the band has stayed, for 41 ms, far under what each bin recently held
+// (the half blocks' strength under a quarter), a half block rising five times over that starts a candidate, the faded
+// sound forgotten as an ended one is (a syllable out of a dip in babble or a piano's strike, swelling over two half
+// blocks, does not rise so out of a faded half block). A microphone's gain control (a laptop's) pulls the level down within a
 // few ms of a loud clap and lets it back up over a second: once the band has stayed 6 dB under its level before a clap,
 // fallen about evenly over its bins, within 232 ms of it, the background and the recent half blocks are taken as heard
 // at the lower gain (a soft clap just after is judged against the level the gain control leaves, not against the room
@@ -477,6 +481,9 @@ class TClapDetector {
   void WhileCandidate(const THalf& h, IMicEvents& ev);
   void WhileWaiting(const THalf& h);
   void StartCandidate(const THalf& h);
+  // A clap rising out of a vowel faded far under its loudest (see kFadedHalves).
+  bool RoseOutOfAFadedSound(const THalf& h) const;
+  void ForgetFadedSound();
   // The candidate's rules (each says why where it is defined).
   bool GoneAtOnce(double excess) const;
   bool ClickThenClap(const THalf& h) const;
@@ -598,6 +605,11 @@ class TClapDetector {
   int candidateRoseInBins_ = 0;
   std::array<double, kConfirmHalves + 1> candidateCourse_{};
   double lastStrength_ = 0.0;
+  // The strengths of the last half blocks, the latest at pastIndex_ - 1
+  // (see RoseOutOfAFadedSound).
+  static constexpr int kPastStrengths = 8;
+  std::array<double, kPastStrengths> pastStrengths_{};
+  int pastIndex_ = 0;
   std::atomic<double> weakest_{0.0}, strongestOther_{0.0};
   std::atomic<int> measured_{0};
   // The program's notes handed over (single writer: NoteDue; single reader:

@@ -2567,6 +2567,60 @@ TEST_F(TClapFixture, ClapsInALoudCountedWordAreNoStruckBlocks) {
   }
 }
 
+// Claps late in a loudly counted "three" or "four" (260 to 390 ms after
+// the word begins, 2 dB under the other claps' level; the voice's RMS 6 dB
+// under their peak), heard in a room: the vowel has faded far under its
+// loudest, which the recent half blocks still hold, and a clap rises out of
+// it no louder than that. Found, and the words are no claps (before: 18 and
+// 25 of 40 found, and 10 other claps with the high voice).
+TEST_F(TClapFixture, ClapsAsACountedWordFadesAreFound) {
+  const struct {
+    bool high;
+    int atLeast, extra;
+  } voices[] = {{false, 22, 3}, {true, 28, 1}};
+  const int beat = 11025 * 6 / 10, first = 11025, words = 80;
+  for (const auto& v : voices) {
+    std::vector<int> beats;
+    auto x = CountingVoice(first, beat, words, v.high, 17, 6000.0, beats);
+    std::vector<double> onsets;
+    for (int b = 2; b < words; b += 4)  // each "three" and "four"
+      for (int w : {b, b + 1})
+        onsets.push_back(AddClap(x, beats[size_t(w)] + (260 + 37 * w % 130) * 11025 / 1000, 9500.0, unsigned(99 + w)));
+    InTheRoom(x, 97);
+    FeedAfresh(x);
+    int found = 0;
+    for (double o : onsets)
+      if (std::any_of(ev.claps.begin(), ev.claps.end(), [o](int32_t c) { return std::abs(c - o) <= 10.0; })) ++found;
+    EXPECT_GE(found, v.atLeast) << (v.high ? "high" : "low") << " voice: " << ::testing::PrintToString(ev.claps);
+    EXPECT_LE(int(ev.claps.size()) - found, v.extra) << (v.high ? "high" : "low") << " voice";
+  }
+}
+
+// Six talkers alone, ten crowds of 5 s at -20 dBFS, heard by the rhythm
+// mode from the start: now and then they all dip a moment and a syllable
+// rises far out of the dip, as a clap out of a faded vowel does, but it
+// swells over two half blocks: no more claps than before claps were looked
+// for out of a faded vowel (the crowds' start and a dip now and then, 3 in
+// the 50 s; with a rise out of a dip let in from the half block after it, 5).
+TEST(ClapDetection, ATalkerRisingOutOfTheCrowdsDipIsNoClap) {
+  const int n = 11025 * 5, lead = 11025 / 5;
+  int claps = 0;
+  std::string where;
+  for (unsigned seed = 40; seed < 50; ++seed) {
+    const auto crowd = micsignals::Babble(n - lead, 6, seed);
+    const auto hiss = micsignals::WhiteNoise(n, 3);
+    std::vector<double> x(size_t(n), 0.0);
+    for (size_t i = 0; i < x.size(); ++i) x[i] = hiss[i] * micsignals::DbToAmp(-70.0);
+    for (size_t i = 0; i < crowd.size(); ++i)  // swelling in 30 ms
+      x[i + size_t(lead)] += crowd[i] * micsignals::DbToAmp(-20.0) * std::min(1.0, double(i) / 330.0);
+    micsignals::TMicOnTestStream mic(5, kDefaultClapLevel, kDefaultPitchLevel);
+    mic.Feed(micsignals::ToPcm(x));
+    claps += int(mic.ev.claps.size());
+    for (int32_t c : mic.ev.claps) where += " crowd " + std::to_string(seed) + " at " + std::to_string(c) + " ms;";
+  }
+  EXPECT_LE(claps, 3) << where;
+}
+
 // Claps on the beat (8 ms early to 16 ms late) while a voice counts it
 // loudly (its RMS 4 dB under the claps' peak), heard in a room: "one",
 // opened by a glide, swells over the clap within 25 ms, so that the
