@@ -61,6 +61,26 @@ constexpr double kStandsOutOfATone = 1.0, kStandsOutOfAToneAtOnce = 0.3, kRoseIn
 // and may fall back as far). A sound rising
 // meanwhile to kNewOnset times what it held so far, or after its first
 // kLoudestWithin suddenly over its loudest in them, is a candidate of its own.
+// Under a tone, while armed and the band under the threshold: where the
+// error of a whole predictor of order kErrorOrder learnt before the block
+// rose over 32 samples to kErrorRose times its power over the 64 before
+// (the louder of the two 64 before them: a low voice's pulses lie up to
+// 128 apart), the onset is watched in that error, the predictor kept (see
+// RoseInTheError): a clap when over the 8 half blocks of samples from that
+// window on its last kFellOver hold on average under kErrorFell of its
+// loudest within its first kLoudestWithin, none from then on over
+// kErrorFellEach of it, and its sound as heard is no struck note ringing
+// (StruckAndRinging).
+// Under a tone the predictor holds over kErrorGainAtMost, no onset is
+// watched so; a watched one is no clap either when its last kFellOver half
+// blocks lie under kErrorFloor of its loudest (nothing under it) or over
+// kErrorFallsOn of the three before them (no longer dying away).
+constexpr double kErrorRose = 8.0, kErrorFell = 0.45, kErrorFellEach = 0.6;
+constexpr double kErrorGainAtMost = 10.0, kErrorFloor = 0.1, kErrorFallsOn = 0.85;
+// A clap's noise lasts (it dies away over some 15 ms): the half block after
+// its window's first holds kErrorLasts of that first's power or more, where
+// a block's knock of a few ms is gone.
+constexpr double kErrorLasts = 0.2;
 constexpr int kRoseInBins = 10, kFellOver = 4, kLoudestWithin = 3;
 constexpr double kRoseInBinsBy = 2.0, kFellInTheBins = 0.5, kFellEach = 0.6, kWatchedFrom = 1.2;
 // Under a tone dying away (a counted word's vowel, a sung note's end), a
@@ -1531,6 +1551,7 @@ void TClapDetector::StartCandidate(const THalf& h) {
   candidateRise_ = strength;
   candidateUnderATone_ = tonal_;
   watchedInTheBins_ = false;
+  watchedInTheError_ = false;
   candidateRoseInBins_ = 0;
   for (int k = 0; k < kBins; ++k)
     candidateRoseInBins_ += h.bands[k] * h.bands[k] >= kRoseInBinsBy * candidateReference_[static_cast<size_t>(k)];
@@ -1949,6 +1970,155 @@ bool TClapDetector::FellInTheBins() const {
   for (int a = kConfirmHalves - kFellOver + 1; a <= kConfirmHalves; ++a) last += course[a] / kFellOver;
   for (int a = kLoudestWithin; a <= kConfirmHalves; ++a) most = std::max(most, course[a]);
   return loudest >= kWatchedFrom * Threshold() && last < kFellInTheBins * loudest && most < kFellEach * loudest;
+}
+
+void TClapDetector::FollowError(bool tonal) {
+  // The block's error with the predictor learnt before it (its samples
+  // not among those it was learnt on), and with the one kept for a watched
+  // onset; the largest rise of a window of 32 samples over the 128 before it.
+  errorRise_ = {0.0, 0.0};
+  if (!tonal && !watchedInTheError_) {
+    errorTailKnown_ = false;
+    return;
+  }
+  constexpr int p = kErrorOrder;
+  std::array<double, p + 128> x{};
+  const int64_t first = samplesIn_ - 128 - p;
+  for (int i = 0; i < p + 128; ++i)
+    if (first + i >= 0) x[static_cast<size_t>(i)] = history_[static_cast<size_t>((first + i) % kHistory)];
+  auto errorOf = [&x](const std::array<double, p + 1>& a, std::array<double, 128>& e) {
+    e.fill(0.0);
+    for (int j = 0; j <= p; ++j) {
+      const double aj = a[static_cast<size_t>(j)];
+      const double* from = x.data() + p - j;
+      for (int n = 0; n < 128; ++n) e[static_cast<size_t>(n)] += aj * from[n];
+    }
+  };
+  if (watchedInTheError_) {
+    std::array<double, 128> e{};
+    errorOf(watchPredictor_, e);
+    for (int n = 0; n < 128; ++n) {
+      const int64_t at = samplesIn_ - 128 + n - errorWatchFrom_;
+      if (at >= 0 && at < 64 * kConfirmHalves)
+        errorCourse_[static_cast<size_t>(at / 64)] += e[static_cast<size_t>(n)] * e[static_cast<size_t>(n)];
+    }
+  }
+  if (!tonal) {
+    errorTailKnown_ = false;
+    return;
+  }
+  errorOf(errorPredictor_, error_);
+  if (errorTailKnown_) {
+    std::array<double, 256> power{};  // the block before's error, then this block's
+    for (int n = 0; n < 128; ++n) {
+      power[static_cast<size_t>(n)] = errorTail_[static_cast<size_t>(n)] * errorTail_[static_cast<size_t>(n)];
+      power[static_cast<size_t>(128 + n)] = error_[static_cast<size_t>(n)] * error_[static_cast<size_t>(n)];
+    }
+    for (int s = 0; s + 32 <= 128; s += 16) {
+      double before = 0.0, earlier = 0.0, after = 0.0;
+      for (int n = s + 64; n < s + 128; ++n) before += power[static_cast<size_t>(n)];
+      for (int n = s; n < s + 64; ++n) earlier += power[static_cast<size_t>(n)];
+      for (int n = s + 128; n < s + 160; ++n) after += power[static_cast<size_t>(n)];
+      // A quiet room's hiss, about 2 of the samples' steps, as the least.
+      const double rise = 2.0 * after / std::max({before, earlier, 64 * 4.0});
+      const auto half = static_cast<size_t>(std::min(s / 64, 1));
+      if (rise > errorRise_[half]) {
+        errorRise_[half] = rise;
+        errorRiseAt_[half] = s;
+      }
+    }
+  }
+  errorTail_ = error_;
+  errorTailKnown_ = true;
+}
+
+bool TClapDetector::RoseInTheError(const THalf& h) {
+  // Under a loud voice in a live room a clap's first milliseconds are about
+  // as loud in the band as the voice's reverberation, and the half blocks
+  // as analysed (only a share of the prediction taken out, learnt on the
+  // block itself) hold the voice's swing: many claps never rise over the
+  // threshold. What a whole predictor learnt on the samples before the
+  // block cannot predict of it is another matter: a sung voice and its
+  // reverberation leave a steady, noise-like error there, and a clap's
+  // noise rises in it at once: 17 times the louder of the two 64 samples
+  // before on the median, over 6.7 times for 9 claps in 10, where the voice
+  // alone in such a room stays under 6.6. Such an onset is watched in that error, the predictor
+  // kept: the candidate's measures are taken as at a start (its time, what
+  // it is measured against), but the detector stays armed, so that the
+  // band's own rules meet whatever rises over the threshold meanwhile.
+  // A tone the predictor holds very closely (its gain on a noise in the
+  // band over kErrorGainAtMost: a piano's held notes, a steady vowel among
+  // talkers) leaves almost nothing in the error, and its own moments (a
+  // hammer knock on a note it knew, a plosive) rise there as a clap does;
+  // a voice's reverberation in a live room keeps the gain at 3 to 9.
+  if (!tonal_ || errorRise_[static_cast<size_t>(h.half)] < kErrorRose || errorGain_ > kErrorGainAtMost) return false;
+  const int s = errorRiseAt_[static_cast<size_t>(h.half)];
+  StartCandidate(h);
+  state_ = sArmed;
+  // Its onset: the window's first sample whose error is over four times the
+  // mean power of the 64 before.
+  double before = 0.0;
+  for (int n = s - 64; n < s; ++n) {
+    const double v = n < 0 ? errorTail_[static_cast<size_t>(128 + n)] : error_[static_cast<size_t>(n)];
+    before += v * v / 64;
+  }
+  int at = s;
+  while (at < s + 31 && error_[static_cast<size_t>(at)] * error_[static_cast<size_t>(at)] < 4.0 * before) ++at;
+  candidateOnset_ = samplesIn_ - 128 + at;
+  candidateTime_ = SampleTime(h.timeMs, at);
+  startTime_ = candidateTime_;
+  startOnset_ = candidateOnset_;
+  watchedInTheError_ = true;
+  watchPredictor_ = errorPredictor_;
+  errorWatchFrom_ = samplesIn_ - 128 + s;
+  errorCourse_.fill(0.0);
+  for (int n = s; n < 128; ++n)
+    errorCourse_[static_cast<size_t>((n - s) / 64)] += error_[static_cast<size_t>(n)] * error_[static_cast<size_t>(n)];
+  return true;
+}
+
+void TClapDetector::WhileArmedInTheError(const THalf& h, IMicEvents& ev) {
+  // The band's own rules come first: a half block over the threshold ends
+  // the watch (it starts a candidate, or a sound still settles).
+  if (state_ != sArmed || h.strength > Threshold()) {
+    watchedInTheError_ = false;
+    return;
+  }
+  if (!watchedInTheError_) {
+    RoseInTheError(h);
+    return;
+  }
+  if (samplesIn_ < errorWatchFrom_ + 64 * kConfirmHalves) return;
+  watchedInTheError_ = false;
+  // A piano's hammer knock on a note the predictor knew (the note struck
+  // again) falls away in the error as a clap does; what it adds to the band
+  // as heard lies in the note's partials: no clap, and, never having risen
+  // in the band, nothing to learn of it as of a struck block.
+  if (!FellInTheError() || StruckAndRinging()) return;
+  state_ = sCandidate;
+  ReportClap(ev);
+}
+
+bool TClapDetector::FellInTheError() const {
+  // With the predictor kept from before the onset, a clap's noise dies away
+  // in the error (its own decay, then the room's tail over the voice's
+  // error): its last four half blocks hold 0.28 of its loudest on the
+  // median, 0.42 for 9 claps in 10, and still fall from the three before
+  // them. A tone's or a word's new moment rings on there (a new note, a
+  // vowel after its consonant: nothing of it was predicted), or swings back
+  // with its pulses; a struck note's rest holds. A burst that falls to
+  // nothing (under a tenth of its loudest: 1 clap in 100 does) had nothing
+  // under it, a consonant between words: a clap under a voice as loud as it
+  // falls onto the voice's error and its own tail in the room. A knock of a
+  // few ms (a wood block's) is gone within the first half block (see
+  // kErrorLasts).
+  const double loudest = *std::max_element(errorCourse_.begin(), errorCourse_.begin() + kLoudestWithin);
+  double last = 0.0, most = 0.0;
+  for (int a = kConfirmHalves - kFellOver; a < kConfirmHalves; ++a) last += errorCourse_[static_cast<size_t>(a)] / kFellOver;
+  for (int a = kLoudestWithin; a < kConfirmHalves; ++a) most = std::max(most, errorCourse_[static_cast<size_t>(a)]);
+  const double before = (errorCourse_[1] + errorCourse_[2] + errorCourse_[3]) / 3.0;
+  return last < kErrorFell * loudest && most < kErrorFellEach * loudest && last >= kErrorFloor * loudest &&
+         last < kErrorFallsOn * before && errorCourse_[1] >= kErrorLasts * errorCourse_[0];
 }
 
 bool TClapDetector::StandsOut() const {
@@ -2466,7 +2636,10 @@ void TClapDetector::ProcessHalf(const double* bands, int e, const int16_t* sampl
     h.sudden = h.strength > kSudden * std::max(Threshold(), lastStrength_);
     lastStrength_ = h.strength;
     switch (state_) {
-      case sArmed: WhileArmed(h); break;
+      case sArmed:
+        WhileArmed(h);
+        WhileArmedInTheError(h, ev);
+        break;
       case sCandidate: WhileCandidate(h, ev); break;
       case sWaiting: WhileWaiting(h); break;
     }
@@ -2533,6 +2706,7 @@ double TClapDetector::LearnPredictor() {
     for (int j = 1; j < i; ++j) a[static_cast<size_t>(j)] += k * before[static_cast<size_t>(i - j)];
     a[static_cast<size_t>(i)] = k;
     err *= 1.0 - k * k;
+    if (i == kErrorOrder) std::copy_n(a.begin(), kErrorOrder + 1, nextErrorPredictor_.begin());
   }
   // The whole prediction taken out would raise what lies between a loud
   // tone's partials by the predictor's gain on a noise in the band, G (the
@@ -2595,7 +2769,10 @@ void TClapDetector::FindClap(const int16_t* heard, int blockNo, int64_t timeMs, 
   TakeDueNotes();
   std::array<int16_t, 128> whitened{};
   const int16_t* block = heard;
+  errorPredictor_ = nextErrorPredictor_;
+  errorGain_ = lastGain_;
   const double gain = LearnPredictor();
+  lastGain_ = gain;
   // Blocks in a row that tell the other way.
   tonalRun_ = (tonal_ ? gain < kToneGone : gain >= kTonalGain) ? tonalRun_ + 1 : 0;
   if (tonalRun_ >= kTonalBlocks) {
@@ -2608,6 +2785,7 @@ void TClapDetector::FindClap(const int16_t* heard, int blockNo, int64_t timeMs, 
     Whiten(whitened);
     block = whitened.data();
   }
+  FollowError(block != heard);
   spreadRemembered_ = block != heard;
   for (int half = 0; half < 2; ++half) {
     int e = 0;

@@ -73,7 +73,26 @@
 // four half blocks under half its loudest in its first three, none from
 // the third on over 0.6 of it, that loudest 1.2 times the threshold or
 // more), where a tone's moment or a word rings on or
-// swings with its pulses; a sound rising meanwhile is a candidate of its own. A
+// swings with its pulses; a sound rising meanwhile is a candidate of its own.
+// Under a tone too, with the band under the threshold (a clap's first
+// milliseconds no louder in the band than a loud voice's reverberation):
+// what a whole predictor learnt on the samples before the block (order 16)
+// cannot predict of it is a voice's steady, noise-like error, and a clap's
+// noise rises there at once, over 32 samples to 8 times the louder of the
+// two 64 before (RoseInTheError). Such an onset is watched there, the
+// predictor kept, while the detector stays armed (the band's own rules meet
+// whatever rises over the threshold meanwhile, which ends the watch): it is
+// a clap, reported where it rose, when over the 8 half blocks from there its
+// error fell away as a clap's sound does (the last four under 0.45 of its
+// loudest in the first three and under 0.85 of the three before them, none
+// from then on over 0.6 of it, yet not under a tenth of it: a consonant
+// between words falls to nothing; and its second half block still over a
+// fifth of its first: a wood block's knock of a few ms is gone by then),
+// where a new note or a word's vowel rings
+// on, and its sound as heard is no struck note ringing in its partials. A
+// tone the predictor holds very closely (its gain on a noise over 10: a
+// piano's held notes) is not watched so: its own moments, a hammer knock on
+// a note it knew, rise in the error as a clap does. A
 // clap much stronger than the candidate it comes in, two half blocks or
 // more after a start that did not rise as a clap's does (a piano's hammer
 // knock 10 to 40 ms before it), or that did but the clap rose anew, over
@@ -513,6 +532,15 @@ class TClapDetector {
   // when it is.
   bool WatchInTheBins();
   void WhileWatchedInTheBins(const THalf& h, IMicEvents& ev);
+  // Under a tone, the error of a whole predictor learnt before each block
+  // (see kErrorRose), followed per block (tonal: the block is analysed as
+  // its prediction error). While armed, an onset that rose in that error
+  // is watched there (RoseInTheError: true when it is), and is a clap when
+  // it fell away in it as a clap's sound does (FellInTheError).
+  void FollowError(bool tonal);
+  bool RoseInTheError(const THalf& h);
+  void WhileArmedInTheError(const THalf& h, IMicEvents& ev);
+  bool FellInTheError() const;
   // Watched so, it fell away in the bins as a clap's sound does.
   bool FellInTheBins() const;
   bool RingsAsInALiveRoom(double aboveRun, double overRun) const;
@@ -698,6 +726,28 @@ class TClapDetector {
   // computed) while the sound is tonal.
   void Whiten(std::array<int16_t, 128>& out) const;
   std::array<double, kPredictorOrder + 1> predictor_{};
+  // The whole predictor of order kErrorOrder learnt on the span ending at
+  // the block's start (LearnPredictor keeps the block's own, a step of its
+  // recursion, for the next), the error of the block with it and that of
+  // the block before (when it was tonal too), and per half block the
+  // largest rise of a window of it and where that window begins (0..127 in
+  // the block).
+  static constexpr int kErrorOrder = 16;
+  std::array<double, kErrorOrder + 1> errorPredictor_{}, nextErrorPredictor_{};
+  std::array<double, 128> error_{}, errorTail_{};
+  bool errorTailKnown_ = false;
+  // The predictor's gain on a noise in the band (see LearnPredictor) for
+  // the block before, and for the block just received.
+  double errorGain_ = 0.0, lastGain_ = 0.0;
+  std::array<double, 2> errorRise_{};
+  std::array<int, 2> errorRiseAt_{};
+  // A candidate watched in the error: the predictor it was measured with,
+  // kept, where its window began (samples in), and the error's power over
+  // each half block of samples from there on.
+  bool watchedInTheError_ = false;
+  std::array<double, kErrorOrder + 1> watchPredictor_{};
+  int64_t errorWatchFrom_ = 0;
+  std::array<double, kConfirmHalves> errorCourse_{};
   // Whether the sound is tonal, and the blocks in a row that tell otherwise.
   bool tonal_ = false;
   int tonalRun_ = 0;

@@ -1623,6 +1623,17 @@ TEST_F(TClapFixture, ClapsOverALoudSungLineFallAwayInTheBins) {
     ExpectClapsOverALoudSungLine(c);
 }
 
+// As loud or louder (4 to 6 dB under the claps' peak), many claps never
+// rise over the threshold in the band at all, nor in enough bins. What a
+// predictor learnt before the onset cannot predict of the samples rises at
+// once with a clap's noise, over the voice's steady error there, and falls
+// away as the clap dies: these claps are found, and nothing else.
+TEST_F(TClapFixture, ClapsOverALoudSungLineRiseInThePredictionError) {
+  for (const TLoudLine& c :
+       {TLoudLine{6.0, 22, 7}, TLoudLine{6.0, 24, 9}, TLoudLine{6.0, 13, 7}, TLoudLine{4.0, 26, 4}})
+    ExpectClapsOverALoudSungLine(c);
+}
+
 // The program's own metronome through a small loudspeaker into the room,
 // its clicks a little under the claps' level and reaching the microphone
 // 60 ms after they are due (the detector is told when each is due, as the
