@@ -594,24 +594,7 @@ void TClapDetector::ForgetEndedSound(double run) {
   if (state_ == sCandidate || tail_) return;
   const double loudest = *std::max_element(recentSums_.begin(), recentSums_.end());
   if (run >= 3.0 * kEnded * loudest) return;
-  std::array<double, kBins> now{};
-  for (int j = kLastHalves - 3; j < kLastHalves; ++j)
-    for (int k = 0; k < kBins; ++k)
-      now[static_cast<size_t>(k)] =
-          std::max(now[static_cast<size_t>(k)], lastHalves_[static_cast<size_t>(j)][static_cast<size_t>(k)]);
-  for (int i = 0; i < kRecentHalves; ++i) {
-    double sum = 0.0;
-    for (int k = 0; k < kBins; ++k) {
-      double& p = recentHalves_[static_cast<size_t>(i)][static_cast<size_t>(k)];
-      p = std::min(p, now[static_cast<size_t>(k)]);
-      sum += p;
-    }
-    recentSums_[static_cast<size_t>(i)] = sum;
-  }
-  for (int k = 0; k < kBins; ++k) {
-    double& b = background_[static_cast<size_t>(k)];
-    b = std::max(std::min(b, now[static_cast<size_t>(k)]), kQuietestBin);
-  }
+  KeepAtMostWhatTheLastHalvesHeld(kLastHalves - 3);
   // The next note or word may rise soon: meanwhile only a sudden rise
   // starts a candidate, as after a new sound.
   settling_ = std::max(settling_, kSettleHalves);
@@ -1691,8 +1674,12 @@ void TClapDetector::ForgetFadedSound() {
   // As ForgetEndedSound: the recent half blocks and the background keep at
   // most what each bin held over the faded half blocks (those Reference
   // reads of the last ones).
+  KeepAtMostWhatTheLastHalvesHeld(0, kLastHalves - 1);
+}
+
+void TClapDetector::KeepAtMostWhatTheLastHalvesHeld(int from, int to) {
   std::array<double, kBins> now{};
-  for (int j = 0; j + 1 < kLastHalves; ++j)
+  for (int j = from; j < to; ++j)
     for (int k = 0; k < kBins; ++k)
       now[static_cast<size_t>(k)] =
           std::max(now[static_cast<size_t>(k)], lastHalves_[static_cast<size_t>(j)][static_cast<size_t>(k)]);

@@ -503,6 +503,10 @@ class TClapDetector {
   // A clap rising out of a vowel faded far under its loudest (see kFadedHalves).
   bool RoseOutOfAFadedSound(const THalf& h) const;
   void ForgetFadedSound();
+  // The recent half blocks and the background keep at most what each bin
+  // held over the last half blocks [from, to) (a sound that has ended or
+  // faded hides nothing after it).
+  void KeepAtMostWhatTheLastHalvesHeld(int from, int to = kLastHalves);
   // The candidate's rules (each says why where it is defined).
   bool GoneAtOnce(double excess) const;
   bool ClickThenClap(const THalf& h) const;
