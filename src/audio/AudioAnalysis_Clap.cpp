@@ -2468,6 +2468,12 @@ bool TClapDetector::BeforeBlockBeat(int64_t onsetMs) const {
   // block may be a clap on the next one. It is judged against the block
   // heard, as one on the beat is against the blocks learnt.
   if (blockCount_ == 0 || blockTimesCount_ == 0 || BlockBeat() > 0) return false;
+  // Not under a tone: a voice counting the beats over the block says a word
+  // on each, and its vowel rising out of the consonant (a counted "two"'s
+  // after its burst) adds to the one block heard, learnt inside the word
+  // before, as a clap on it would, though no block sounds there. Once the
+  // beat is known, a sound on it is still judged against the blocks.
+  if (tonal_) return false;
   const int64_t last = blockTimes_[static_cast<size_t>((blockTimeNext_ - 1 + kBlockTimes) % kBlockTimes)];
   return onsetMs - last >= kShortestBlockBeat - kClapAroundBlock;
 }

@@ -153,7 +153,8 @@
 // (before its knock or up to 40 ms after it, the two merged into one sound
 // that neither dies away nor lies in a few bins) is reported where it rose; the block again is no clap, kept out of the
 // recent half blocks. Until their beat is known (two blocks heard alone one after the other), such a sound 210 ms or
-// more after the last block is judged so against the one block heard: a clap on the next blocks. A sound that has ended
+// more after the last block is judged so against the one block heard: a clap on the next blocks (not under a tone: a
+// counted word's vowel rising there adds to a block learnt inside a word as a clap would). A sound that has ended
 // (the band 15 dB under its loudest recent half block: far more than a periodic sound swings) hides nothing after it:
 // the recent half blocks and the background keep at most what the band now holds, and the detector settles as after a
 // new sound (the next note or word is no clap). A vowel fading at its word's end (a counted "three", 250 to 400 ms in)

@@ -2167,6 +2167,30 @@ TEST_F(TClapFixture, ALoudClapSoonAfterALearntWoodBlocksKnockIsFound) {
   }
 }
 
+// A wood block (a metronome on the desk) struck on every beat while someone
+// counts the beats loudly, its knock 120 or 200 ms into each word: its
+// resonances ring far over the vowel heard before the knock, and once two
+// were heard the rest fall on their beat. Before the beat is known, the
+// next word's vowel rising after its consonant is no clap on the one block
+// heard. No block and no word is a clap.
+TEST_F(TClapFixture, AWoodBlockStruckWhileAVoiceCountsIsNoClap) {
+  const int beat = 11025 * 6 / 10, first = 11025, words = 16;
+  const std::pair<bool, int> cases[] = {{false, 120}, {true, 120}, {true, 200}};
+  for (const auto& [high, after] : cases) {
+    std::vector<int> beats;
+    auto x = CountingVoice(first, beat, words, high, 7, 6000.0, beats);
+    for (int b = 0; b < words; ++b) {
+      const auto block = micsignals::WoodBlock(unsigned(40 + b));
+      const int at = beats[size_t(b)] + after * 11025 / 1000;
+      for (size_t i = 0; i < block.size() && at + i < x.size(); ++i) x[size_t(at) + i] += 12000.0 * block[i];
+    }
+    InTheRoom(x, 99);
+    FeedAfresh(x);
+    EXPECT_TRUE(ev.claps.empty()) << (high ? "high" : "low") << " voice, " << after
+                                  << " ms: " << ::testing::PrintToString(ev.claps);
+  }
+}
+
 // Another metronome's wood block, ten knocks `beatMs` apart (the downbeat
 // louder), the first heard alone; a clap on the second to the fourth knock
 // and on every other one after, `offsetsMs[b % 5]` from the knock; in a
