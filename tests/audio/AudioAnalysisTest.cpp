@@ -1773,6 +1773,19 @@ struct TMetronomeScene {
   }
 };
 
+// The detector told, as the program tells it of its synthesizer, that the
+// scene's noise click sounds at both velocities (100 and 80, as
+// FeedWithClicks tells them) as one sound scaled: the softer its samples
+// times 0.64.
+void KnowTheNoiseClickIsOneSound(TClapFixture& f) {
+  const auto click = TMetronomeScene::NoiseClick();
+  std::vector<float> loud(click.size()), soft(click.size());
+  for (size_t i = 0; i < click.size(); ++i) loud[i] = float(click[i]), soft[i] = float(0.64 * click[i]);
+  const int velocities[] = {100, 80};
+  const float* renders[] = {loud.data(), soft.data()};
+  f.d.KnowClickLevels(TClapDetector::ClickLevelsOf(velocities, renders, 2, int(click.size())));
+}
+
 void FeedWithClicks(TClapFixture& f, const std::vector<double>& x, const TMetronomeScene& m) {
   int told = 0;
   f.FeedAfresh(x, [&](int64_t end) {
@@ -1934,12 +1947,7 @@ TEST_F(TClapFixture, AClapOnADownbeatNeverHeardAloneIsFoundWhenTheClickIsKnownOn
   TMetronomeScene m;
   m.noiseClick = true;
   m.countIn = false;
-  const auto click = TMetronomeScene::NoiseClick();
-  std::vector<float> loud(click.size()), soft(click.size());
-  for (size_t i = 0; i < click.size(); ++i) loud[i] = float(click[i]), soft[i] = float(0.64 * click[i]);
-  const int velocities[] = {100, 80};
-  const float* renders[] = {loud.data(), soft.data()};
-  d.KnowClickLevels(TClapDetector::ClickLevelsOf(velocities, renders, 2, int(click.size())));
+  KnowTheNoiseClickIsOneSound(*this);
   const int n = m.Due(TMetronomeScene::kClicks) + 11025 * 5 / 2;
   auto x = m.InRoom(n, 20.0, 77, 12000.0);
   ExpectNoClickIsAClapAndEachClapFound(
@@ -1967,12 +1975,7 @@ TEST_F(TClapFixture, TwoClicksOfTwoVelocitiesKnownOneSoundAreTheClick) {
   TMetronomeScene m;
   m.noiseClick = true;
   m.countIn = false;
-  const auto click = TMetronomeScene::NoiseClick();
-  std::vector<float> loud(click.size()), soft(click.size());
-  for (size_t i = 0; i < click.size(); ++i) loud[i] = float(click[i]), soft[i] = float(0.64 * click[i]);
-  const int velocities[] = {100, 80};
-  const float* renders[] = {loud.data(), soft.data()};
-  d.KnowClickLevels(TClapDetector::ClickLevelsOf(velocities, renders, 2, int(click.size())));
+  KnowTheNoiseClickIsOneSound(*this);
   const int n = m.Due(TMetronomeScene::kClicks) + 11025 * 5 / 2;
   auto x = m.InRoom(n, 20.0, 78, 12000.0);
   std::vector<double> onsets;
@@ -2020,12 +2023,7 @@ TEST_F(TClapFixture, ClapsHeldBackUntilTheClickIsLearntLateAreFound) {
   TMetronomeScene m;
   m.noiseClick = true;
   m.countIn = false;
-  const auto click = TMetronomeScene::NoiseClick();
-  std::vector<float> loud(click.size()), soft(click.size());
-  for (size_t i = 0; i < click.size(); ++i) loud[i] = float(click[i]), soft[i] = float(0.64 * click[i]);
-  const int velocities[] = {100, 80};
-  const float* renders[] = {loud.data(), soft.data()};
-  d.KnowClickLevels(TClapDetector::ClickLevelsOf(velocities, renders, 2, int(click.size())));
+  KnowTheNoiseClickIsOneSound(*this);
   const int n = m.Due(TMetronomeScene::kClicks) + 11025 * 5 / 2;
   auto x = m.InRoom(n, 20.0, 79, 12000.0);
   std::vector<double> onsets;
