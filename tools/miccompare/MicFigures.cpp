@@ -1235,10 +1235,18 @@ void StudentMetronomeFigures() {
 // whose gain control raises the room's noise in quiet and pulls the level
 // down after the loud one (ThroughLaptopGainControl); 7 the same through
 // the first model of it, a peak limiter that hardly raises the noise
-// (ThroughPeakLimiter; shown, not a goal); 4 a loud sung line (its RMS 6 dB
+// (ThroughPeakLimiter; shown, not a goal); 9 a loud sung line (its RMS 11 dB
 // under the claps' peak) in a live room (RT60 0.9 s), claps 120 to 700 ms
-// apart; 5 the piano 6 dB under (shown, not a goal); 6 the claps alone, 120
-// to 700 ms apart, in the room of 0.45 s.
+// apart; 4 the same line 6 dB under (shown, not a goal); 5 the piano 6 dB
+// under (shown, not a goal); 6 the claps alone, 120 to 700 ms apart, in the
+// room of 0.45 s.
+//
+// How loud the sung line is: in recordings of claps under a loud sung line
+// in a live room, the detector as it was before it learnt tonal sounds found
+// 9 of 23 claps (39 %). On this scene the same detector finds 40-42 % (three
+// sets of seeds) with the voice 11 dB under the claps' peak, 5.7 % with it 6
+// dB under: the 6 dB line is louder against the claps than in those
+// recordings, so it is shown and the 11 dB line is the goal.
 TClapScore RoomSoundRun(double peakDb, int kind, unsigned seed, const char* what, TClapScore* apart = nullptr) {
   std::mt19937 rng(seed);
   std::uniform_real_distribution<double> u(0.0, 1.0);
@@ -1279,7 +1287,7 @@ TClapScore RoomSoundRun(double peakDb, int kind, unsigned seed, const char* what
     rt60 = 0.9;
     other = SungLine(total - kRate / 5, 52 + int(seed * 7 % 12), 64 + int(seed * 7 % 12), seed);
     other.insert(other.begin(), size_t(kRate / 5), 0.0);
-    for (double& v : other) v *= DbToAmp(peakDb - 6);
+    for (double& v : other) v *= DbToAmp(peakDb - (kind == 9 ? 11 : 6));
     claps = SpreadClaps(total, rng);
   }
   double clapRms = 0;
@@ -1306,7 +1314,8 @@ void RoomSoundFigures() {
               {"counting voice, consonants louder than the claps (old model)", false, run(8, "counting old")},
               {"laptop mic's gain control, accents", true, run(3, "laptop agc")},
               {"laptop mic, limiter (old model)", false, run(7, "laptop limiter")},
-              {"loud sung line, live room", true, run(4, "sung live")},
+              {"loud sung line, live room", true, run(9, "sung live")},
+              {"loud sung line 6 dB, live room", false, run(4, "sung live 6")},
               {"a piano playing, 6 dB under", false, run(5, "piano 6")}},
              "soft claps");
 }
