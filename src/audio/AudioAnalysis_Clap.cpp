@@ -409,6 +409,23 @@ constexpr double kRoomLevel = 8.0;
 // the second span.
 constexpr int kWordFrom = 617, kWordTo = 992, kWordStaysFrom = 1213, kWordStaysTo = 1599;
 constexpr double kWordOverBurst = 2.0;
+// A word's vowel rising out of a pause (a counted word said with no
+// consonant before it, or one whose consonant was lost in the room) may rise
+// in the band as suddenly as a clap and fall back from its first pulses as
+// a clap's sound does, but its sound is periodic from the first pulse on,
+// where a clap's is noise. The kPeriodWindow samples from the candidate's
+// onset (12 ms), set against the same samples kPeriodFrom to kPeriodTo later
+// (lags of 2.5 to 20 ms: a voice's periods), are at least kVowelPeriodic
+// alike (normalised correlation), and at least kVowelInBand with the
+// spectrum's tilt taken out (a second-order predictor's error: the band's
+// partials are periodic too, not only the voice's low ones), while the
+// kPeriodWindow samples before the onset were under kBeforeAperiodic (a pause,
+// a room's noise): a vowel starting, no clap. A clap over a sung or played
+// tone leaves the sound no more periodic than the tone was (measured: never
+// over kBeforeAperiodic before it and over kVowelInBand after it at once),
+// one in a quiet room or among talkers leaves it noise (under 0.5 as heard).
+constexpr int kPeriodWindow = 128, kPeriodFrom = 28, kPeriodTo = 220;
+constexpr double kVowelPeriodic = 0.9, kVowelInBand = 0.55, kBeforeAperiodic = 0.5;
 // Someone counting aloud says a word on every beat, each with a vowel
 // (a tonal sound, see kTonalGain), the slowest a beat in 2 s: a clap is
 // watched for the word only while a tonal sound was heard within
@@ -1363,7 +1380,7 @@ bool TClapDetector::ReportClap(IMicEvents& ev, bool whole, bool mayBeClick, bool
     StruckBlock(ev);
     return false;
   }
-  if (own == TOwn::None && stays) {
+  if (own == TOwn::None && (stays || AVowelStarted())) {
     NewSound();
     return false;
   }
@@ -1373,6 +1390,53 @@ bool TClapDetector::ReportClap(IMicEvents& ev, bool whole, bool mayBeClick, bool
   if (own == TOwn::Click) return false;
   ClapFound(ev);
   return own == TOwn::Clap;
+}
+
+double TClapDetector::Periodicity(int64_t from, bool flat) const {
+  // The samples as heard from two before `from` on, as far as the longest
+  // lag reaches (or has been heard).
+  constexpr int w = kPeriodWindow, span = kPeriodWindow + kPeriodTo + 2;
+  const int longest = static_cast<int>(std::min<int64_t>(kPeriodTo, samplesIn_ - from - w));
+  if (longest < kPeriodFrom || samplesIn_ - (from - 2) > kHistory) return 0.0;
+  const int n = w + longest + 2;
+  std::array<double, span> x{};
+  for (int i = 0; i < n; ++i) {
+    const int64_t at = from - 2 + i;
+    x[static_cast<size_t>(i)] = at >= 0 ? history_[static_cast<size_t>(at % kHistory)] : 0.0;
+  }
+  if (flat) {
+    // What a second-order predictor learnt on these samples leaves of them.
+    double r0 = 0.0, r1 = 0.0, r2 = 0.0;
+    for (int i = 0; i < n; ++i) {
+      r0 += x[static_cast<size_t>(i)] * x[static_cast<size_t>(i)];
+      if (i >= 1) r1 += x[static_cast<size_t>(i)] * x[static_cast<size_t>(i - 1)];
+      if (i >= 2) r2 += x[static_cast<size_t>(i)] * x[static_cast<size_t>(i - 2)];
+    }
+    r0 = r0 * (1.0 + 1e-4) + n * 4.0;
+    const double k1 = -r1 / r0, k2 = -(r2 + k1 * r1) / (r0 * (1.0 - k1 * k1));
+    const double a1 = k1 * (1.0 + k2), a2 = k2;
+    for (int i = n - 1; i >= 2; --i)
+      x[static_cast<size_t>(i)] += a1 * x[static_cast<size_t>(i - 1)] + a2 * x[static_cast<size_t>(i - 2)];
+  }
+  const double* y = x.data() + 2;
+  double e0 = 0.0, e1 = 0.0;
+  for (int i = 0; i < w; ++i) e0 += y[i] * y[i];
+  for (int i = 0; i < w; ++i) e1 += y[i + kPeriodFrom] * y[i + kPeriodFrom];
+  double best = 0.0;
+  for (int lag = kPeriodFrom; lag <= longest; ++lag) {
+    double c = 0.0;
+    for (int i = 0; i < w; ++i) c += y[i] * y[i + lag];
+    best = std::max(best, c / std::sqrt(std::max(e0 * e1, 1.0)));
+    if (lag < longest) e1 += y[lag + w] * y[lag + w] - y[lag] * y[lag];
+  }
+  return best;
+}
+
+bool TClapDetector::AVowelStarted() const {
+  // See kVowelPeriodic; the cheapest test first.
+  return Periodicity(startOnset_, false) >= kVowelPeriodic &&
+         Periodicity(startOnset_ - 8 - kPeriodWindow - kPeriodTo, false) < kBeforeAperiodic &&
+         Periodicity(startOnset_, true) >= kVowelInBand;
 }
 
 void TClapDetector::HeardPower(int64_t from, std::array<double, kBins>& out) {

@@ -133,7 +133,10 @@
 // (with none about, at once): a sound that followed it at once, louder and staying
 // (over twice its loudest window, the vowel after a plosive's burst, as in
 // "two"), makes it no clap; another found meanwhile (that vowel, found as a
-// sound of its own) waits behind it, watched too. A candidate whose sound, from 4 ms after its
+// sound of its own) waits behind it, watched too. A candidate whose sound is periodic from its onset (its first
+// 12 ms alike to themselves a voice's period later, as heard and with the spectrum's tilt taken out) where the 12 ms
+// before it were not is a vowel rising out of a pause (a word's, once a soft consonant before it has gone by): no
+// clap, a new sound. A candidate whose sound, from 4 ms after its
 // onset on, lies in a few bins with hardly anything between them is a
 // struck block (a wood block, another metronome: a knock, then one or two
 // resonances ringing on) if it dies
@@ -562,6 +565,13 @@ class TClapDetector {
   // A clap on a word's onset that the word swells over (see kOnSoundDips).
   bool DippedBeforeTheSoundSwelled();
   bool HeardDipped();
+  // How alike the samples heard from `from` on are to themselves a voice's
+  // period later (0..1, see kVowelPeriodic); flat: with the spectrum's tilt
+  // taken out first.
+  double Periodicity(int64_t from, bool flat) const;
+  // The candidate's sound is periodic from its onset where the sound before
+  // it was not: a vowel starting, no clap.
+  bool AVowelStarted() const;
   TRadix2Fft fft_{6};
   std::array<double, 64> re_{}, im_{}, window_{};
   std::array<double, 33> spectrum_{};

@@ -2464,6 +2464,27 @@ TEST_F(TClapFixture, AConsonantWhoseVowelIsFoundBeforeItIsJudgedIsNoClap) {
   }
 }
 
+// A low voice counting the beats in a room, claps between some of its words:
+// a word's vowel rising out of the pause before it as suddenly as a clap
+// (as "three"'s does once its soft fricative has gone by) is periodic from
+// its first pulse, where a clap's sound is noise: no clap. Each clap is
+// found and nothing else.
+TEST_F(TClapFixture, AVowelRisingOutOfAPauseIsNoClap) {
+  const int beat = 11025 * 6 / 10, first = 11025, words = 16;
+  for (unsigned seed : {4u, 5u, 6u, 7u}) {
+    SetUp();
+    ev.claps.clear();
+    std::vector<int> beats;
+    auto x = CountingVoice(first, beat, words, false, seed, 5000.0, beats);
+    std::vector<double> onsets;
+    for (int b = 1; b < words; b += 4)
+      onsets.push_back(AddClap(x, beats[size_t(b)] + beat * 45 / 100, 12000.0, seed + unsigned(b)));
+    InTheRoom(x, seed + 3);
+    FeedAfresh(x);
+    ExpectClapsAt(onsets, 6.0, "voice " + std::to_string(seed));
+  }
+}
+
 // Claps in a room where six talkers speak 10 dB under the claps (their
 // first 10 ms RMS), the claps at -18 dBFS peak, 0.3 to 0.8 s apart. The
 // talkers fall silent together now and then for a few tens of
