@@ -58,7 +58,10 @@ constexpr double kStandsOutOfATone = 1.0, kStandsOutOfAToneAtOnce = 0.3, kRoseIn
 // kLoudestWithin, and none from then on over kFellEach of it, that loudest
 // kWatchedFrom times the threshold or more (a tone's own unpredictable
 // moment, a piano's note or a word's, reaches a little over the threshold
-// and may fall back as far). A sound rising
+// and may fall back as far). In a live room (RT60 0.9 s) a clap's own
+// reverberation falls only some 3 dB over the 46 ms it is watched: a half
+// block after its first ones can still hold over 0.6 of its loudest, where
+// its last four have fallen under half of it. A sound rising
 // meanwhile to kNewOnset times what it held so far, or after its first
 // kLoudestWithin suddenly over its loudest in them, is a candidate of its own.
 // Under a tone, while armed and the band under the threshold: where the
@@ -82,7 +85,7 @@ constexpr double kErrorGainAtMost = 10.0, kErrorFloor = 0.1, kErrorFallsOn = 0.8
 // a block's knock of a few ms is gone.
 constexpr double kErrorLasts = 0.2;
 constexpr int kRoseInBins = 10, kFellOver = 4, kLoudestWithin = 3;
-constexpr double kRoseInBinsBy = 2.0, kFellInTheBins = 0.5, kFellEach = 0.6, kWatchedFrom = 1.2;
+constexpr double kRoseInBinsBy = 2.0, kFellInTheBins = 0.5, kFellEach = 0.65, kWatchedFrom = 1.2;
 // Under a tone dying away (a counted word's vowel, a sung note's end), a
 // clap whose three loudest half blocks hold kOverJustBefore times (10 dB)
 // what the band held over the three before its onset stands out of it (see

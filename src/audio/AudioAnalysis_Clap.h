@@ -71,7 +71,7 @@
 // what each bin held at its start (WatchInTheBins): it is a clap, reported
 // where it began, when it fell away there as a clap's sound does (its last
 // four half blocks under half its loudest in its first three, none from
-// the third on over 0.6 of it, that loudest 1.2 times the threshold or
+// the third on over 0.65 of it, that loudest 1.2 times the threshold or
 // more), where a tone's moment or a word rings on or
 // swings with its pulses; a sound rising meanwhile is a candidate of its own.
 // Under a tone too, with the band under the threshold (a clap's first

@@ -1623,6 +1623,15 @@ TEST_F(TClapFixture, ClapsOverALoudSungLineFallAwayInTheBins) {
     ExpectClapsOverALoudSungLine(c);
 }
 
+// In the live room a clap's own reverberation falls only some 3 dB while it
+// is watched bin by bin: a half block after its first ones may still hold
+// over 0.6 of its loudest, where its last ones have fallen under half of
+// it. These claps are found too, and nothing else.
+TEST_F(TClapFixture, ClapsRingingInTheBinsOverALoudSungLineAreFound) {
+  for (const TLoudLine& c : {TLoudLine{8.0, 16, 12}, TLoudLine{8.0, 32, 11}, TLoudLine{11.0, 22, 12}})
+    ExpectClapsOverALoudSungLine(c);
+}
+
 // As loud or louder (4 to 6 dB under the claps' peak), many claps never
 // rise over the threshold in the band at all, nor in enough bins. What a
 // predictor learnt before the onset cannot predict of the samples rises at
