@@ -77,7 +77,11 @@ constexpr double kStandsOutOfATone = 1.0, kStandsOutOfAToneAtOnce = 0.3, kRoseIn
 // Under a tone the predictor holds over kErrorGainAtMost, no onset is
 // watched so; a watched one is no clap either when its last kFellOver half
 // blocks lie under kErrorFloor of its loudest (nothing under it) or over
-// kErrorFallsOn of the three before them (no longer dying away).
+// kErrorFallsOn of the three before them (no longer dying away). A
+// candidate that rose in the band is watched so alongside (see
+// WatchAlongside); one the band's rules took for a new sound is no clap
+// when the predictor held the sound over kErrorGainAtMost while it was
+// watched (a chord struck).
 constexpr double kErrorRose = 8.0, kErrorFell = 0.45, kErrorFellEach = 0.6;
 constexpr double kErrorGainAtMost = 10.0, kErrorFloor = 0.1, kErrorFallsOn = 0.85;
 // A clap's noise lasts (it dies away over some 15 ms): the half block after
@@ -1602,6 +1606,8 @@ void TClapDetector::StartCandidate(const THalf& h) {
   candidateUnderATone_ = tonal_;
   watchedInTheBins_ = false;
   watchedInTheError_ = false;
+  errorAlongside_ = false;
+  errorPastNewSound_ = false;
   candidateRoseInBins_ = 0;
   for (int k = 0; k < kBins; ++k)
     candidateRoseInBins_ += h.bands[k] * h.bands[k] >= kRoseInBinsBy * candidateReference_[static_cast<size_t>(k)];
@@ -1774,7 +1780,9 @@ void TClapDetector::WhileArmed(const THalf& h) {
     // wait again.
     RestartSettling();
   } else if (h.strength > threshold) {
+    const bool watched = watchedInTheError_;
     StartCandidate(h);
+    WatchAlongside(h, watched);
   } else if (RoseOutOfAFadedSound(h)) {
     // Measured, from now on, against what the faded sound left.
     ForgetFadedSound();
@@ -2049,6 +2057,7 @@ void TClapDetector::FollowError(bool tonal) {
     }
   };
   if (watchedInTheError_) {
+    errorWatchGain_ = std::max(errorWatchGain_, lastGain_);
     std::array<double, 128> e{};
     errorOf(watchPredictor_, e);
     for (int n = 0; n < 128; ++n) {
@@ -2105,10 +2114,21 @@ bool TClapDetector::RoseInTheError(const THalf& h) {
   // talkers) leaves almost nothing in the error, and its own moments (a
   // hammer knock on a note it knew, a plosive) rise there as a clap does;
   // a voice's reverberation in a live room keeps the gain at 3 to 9.
-  if (!tonal_ || errorRise_[static_cast<size_t>(h.half)] < kErrorRose || errorGain_ > kErrorGainAtMost) return false;
-  const int s = errorRiseAt_[static_cast<size_t>(h.half)];
+  if (!RoseInTheErrorNow(h)) return false;
   StartCandidate(h);
   state_ = sArmed;
+  WatchInTheError(h);
+  candidateOnset_ = startOnset_ = errorOnset_;
+  candidateTime_ = startTime_ = errorTime_;
+  return true;
+}
+
+bool TClapDetector::RoseInTheErrorNow(const THalf& h) const {
+  return tonal_ && errorRise_[static_cast<size_t>(h.half)] >= kErrorRose && errorGain_ <= kErrorGainAtMost;
+}
+
+void TClapDetector::WatchInTheError(const THalf& h) {
+  const int s = errorRiseAt_[static_cast<size_t>(h.half)];
   // Its onset: the window's first sample whose error is over four times the
   // mean power of the 64 before.
   double before = 0.0;
@@ -2118,22 +2138,22 @@ bool TClapDetector::RoseInTheError(const THalf& h) {
   }
   int at = s;
   while (at < s + 31 && error_[static_cast<size_t>(at)] * error_[static_cast<size_t>(at)] < 4.0 * before) ++at;
-  candidateOnset_ = samplesIn_ - 128 + at;
-  candidateTime_ = SampleTime(h.timeMs, at);
-  startTime_ = candidateTime_;
-  startOnset_ = candidateOnset_;
+  errorOnset_ = samplesIn_ - 128 + at;
+  errorTime_ = SampleTime(h.timeMs, at);
   watchedInTheError_ = true;
   watchPredictor_ = errorPredictor_;
+  errorWatchGain_ = 0.0;
   errorWatchFrom_ = samplesIn_ - 128 + s;
   errorCourse_.fill(0.0);
   for (int n = s; n < 128; ++n)
     errorCourse_[static_cast<size_t>((n - s) / 64)] += error_[static_cast<size_t>(n)] * error_[static_cast<size_t>(n)];
-  return true;
 }
 
 void TClapDetector::WhileArmedInTheError(const THalf& h, IMicEvents& ev) {
   // The band's own rules come first: a half block over the threshold ends
-  // the watch (it starts a candidate, or a sound still settles).
+  // the watch (a sound still settles), unless it started a candidate the
+  // watch goes on alongside (see WatchAlongside).
+  if (state_ == sCandidate && errorAlongside_) return;
   if (state_ != sArmed || h.strength > Threshold()) {
     watchedInTheError_ = false;
     return;
@@ -2144,6 +2164,10 @@ void TClapDetector::WhileArmedInTheError(const THalf& h, IMicEvents& ev) {
   }
   if (samplesIn_ < errorWatchFrom_ + 64 * kConfirmHalves) return;
   watchedInTheError_ = false;
+  // Reported where it rose in the error (a candidate the band's rules
+  // dropped while it was watched alongside, see WatchAlongside, began there).
+  candidateOnset_ = startOnset_ = errorOnset_;
+  candidateTime_ = startTime_ = errorTime_;
   // A piano's hammer knock on a note the predictor knew (the note struck
   // again) falls away in the error as a clap does; what it adds to the band
   // as heard lies in the note's partials: no clap, and, never having risen
@@ -2151,6 +2175,51 @@ void TClapDetector::WhileArmedInTheError(const THalf& h, IMicEvents& ev) {
   if (!FellInTheError() || StruckAndRinging()) return;
   state_ = sCandidate;
   ReportClap(ev);
+}
+
+void TClapDetector::WatchAlongside(const THalf& h, bool watched) {
+  // A clap under a loud voice in a live room that rises over the threshold
+  // in the band is judged by the band's rules; under the voice's
+  // reverberation they drop many (its power never standing out of the
+  // loudest recent half block, or the voice's next moment swelling in with
+  // it, taken for a new sound). Its error, with the predictor learnt before
+  // its onset, still dies away as a clap's does, where a word's vowel or a
+  // new note rings on: the onset that rose in the error, as the band rose
+  // or in the half block after, is watched there alongside the candidate
+  // (one watched before the band rose goes on), and a candidate the band's
+  // rules drop is judged by it: back to armed, as an onset watched there
+  // from the first (WhileArmedInTheError); taken for a new sound, once its
+  // 8 half blocks are in (ClapInTheError).
+  if (!tonal_) return;
+  errorAlongside_ = true;
+  if (watched && samplesIn_ < errorWatchFrom_ + 64 * kConfirmHalves)
+    watchedInTheError_ = true;
+  else if (RoseInTheErrorNow(h))
+    WatchInTheError(h);
+}
+
+void TClapDetector::ClapInTheError(IMicEvents& ev) {
+  // The band's rules took the candidate for a new sound: a watch in the error
+  // alongside it that fell away as a clap's does (and no struck note ringing)
+  // was a clap as the sound began, reported where it rose; what stays is the
+  // new sound. The watch goes on until its 8 half blocks are in.
+  if (!errorPastNewSound_) {
+    watchedInTheError_ = false;
+    return;
+  }
+  if (samplesIn_ < errorWatchFrom_ + 64 * kConfirmHalves) return;
+  watchedInTheError_ = errorPastNewSound_ = false;
+  // A note or chord struck (its hammer's knock falls away in the error as a
+  // clap does, its partials at a few tenths of it): the sound that stays is
+  // one a predictor learnt on it holds closely, as a piano's held notes (its
+  // gain on a noise over kErrorGainAtMost); a voice's reverberation with a
+  // clap's noise in it holds it at 2 to 5.
+  if (errorWatchGain_ > kErrorGainAtMost) return;
+  candidateOnset_ = startOnset_ = errorOnset_;
+  candidateTime_ = startTime_ = errorTime_;
+  if (!FellInTheError() || StruckAndRinging()) return;
+  ReportClap(ev);
+  if (state_ == sWaiting) NewSound();
 }
 
 bool TClapDetector::FellInTheError() const {
@@ -2568,12 +2637,15 @@ void TClapDetector::NewSoundOrClick(IMicEvents& ev, double sum) {
     ReportClap(ev, true, true, true);
   else if (sum < kStruckFalls * candidateSumPeak_ && StruckAndRinging())
     StruckBlock(ev);
-  else if (LearntBlock(ev, false) == TOnBlock::No)
+  else if (LearntBlock(ev, false) == TOnBlock::No) {
     NewSound();
+    errorPastNewSound_ = watchedInTheError_;
+  }
 }
 
 void TClapDetector::WhileCandidate(const THalf& h, IMicEvents& ev) {
   ++candidateAge_;
+  if (errorAlongside_ && candidateAge_ == 1 && !watchedInTheError_ && RoseInTheErrorNow(h)) WatchInTheError(h);
   if (candidateUnderATone_ && candidateRoseInBins_ >= kRoseInBins && candidateAge_ <= kConfirmHalves)
     candidateCourse_[static_cast<size_t>(candidateAge_)] = StrengthAtStart(h.bands);
   if (watchedInTheBins_) {
@@ -2703,6 +2775,9 @@ void TClapDetector::ProcessHalf(const double* bands, int e, const int16_t* sampl
       case sCandidate: WhileCandidate(h, ev); break;
       case sWaiting: WhileWaiting(h); break;
     }
+    // A watch in the error ends with the candidate it went alongside
+    // (see WatchAlongside), unless the band's rules dropped it.
+    if (state_ == sWaiting && watchedInTheError_) ClapInTheError(ev);
     pastStrengths_[static_cast<size_t>(pastIndex_)] = h.strength;
     pastIndex_ = (pastIndex_ + 1) % kPastStrengths;
     // A click due lately that nothing follows while the detector is busy

@@ -92,7 +92,15 @@
 // on, and its sound as heard is no struck note ringing in its partials. A
 // tone the predictor holds very closely (its gain on a noise over 10: a
 // piano's held notes) is not watched so: its own moments, a hammer knock on
-// a note it knew, rise in the error as a clap does. A
+// a note it knew, rise in the error as a clap does. An onset that rose in
+// the error as the band rose over the threshold under a tone (or a half
+// block after, or watched there since before) is watched so alongside the
+// band's candidate: one the band's rules drop (never standing out of a
+// loud voice's reverberation, or taken for a new sound as the voice swells
+// in with it) is judged by its error all the same, the new sound still
+// taken as new, unless a predictor learnt on what stays held it over 10
+// while it was watched (a chord struck as the last dies away: its knock
+// falls away in the error, its partials ring on at a few tenths). A
 // clap much stronger than the candidate it comes in, two half blocks or
 // more after a start that did not rise as a clap's does (a piano's hammer
 // knock 10 to 40 ms before it), or that did but the clap rose anew, over
@@ -547,6 +555,17 @@ class TClapDetector {
   // it fell away in it as a clap's sound does (FellInTheError).
   void FollowError(bool tonal);
   bool RoseInTheError(const THalf& h);
+  // The error rose so in this half block (the predictor not too close).
+  bool RoseInTheErrorNow(const THalf& h) const;
+  // The onset that rose in this half block watched in the error from now on.
+  void WatchInTheError(const THalf& h);
+  // A candidate the band rose in, under a tone, is watched in the error
+  // alongside (watched: an onset was watched there before the band rose);
+  // dropped by the band's rules, it goes on as watched in the error while
+  // armed, or, taken for a new sound, is judged once its 8 half blocks are
+  // in (ClapInTheError).
+  void WatchAlongside(const THalf& h, bool watched);
+  void ClapInTheError(IMicEvents& ev);
   void WhileArmedInTheError(const THalf& h, IMicEvents& ev);
   bool FellInTheError() const;
   // Watched so, it fell away in the bins as a clap's sound does.
@@ -760,9 +779,18 @@ class TClapDetector {
   // kept, where its window began (samples in), and the error's power over
   // each half block of samples from there on.
   bool watchedInTheError_ = false;
+  // The candidate may be watched in the error alongside (see WatchAlongside).
+  bool errorAlongside_ = false;
+  // Its watch goes on past the band's rules taking it for a new sound.
+  bool errorPastNewSound_ = false;
   std::array<double, kErrorOrder + 1> watchPredictor_{};
   int64_t errorWatchFrom_ = 0;
+  // Where it rose (samples in, and its time).
+  int64_t errorOnset_ = 0, errorTime_ = 0;
   std::array<double, kConfirmHalves> errorCourse_{};
+  // The predictor's gain on a noise in the band, the most over the blocks
+  // watched (see ClapInTheError).
+  double errorWatchGain_ = 0.0;
   // Whether the sound is tonal, and the blocks in a row that tell otherwise.
   bool tonal_ = false;
   int tonalRun_ = 0;

@@ -1643,6 +1643,40 @@ TEST_F(TClapFixture, ClapsOverALoudSungLineRiseInThePredictionError) {
     ExpectClapsOverALoudSungLine(c);
 }
 
+// Some claps over the loud line do rise over the threshold in the band, and
+// its rules drop them there: never standing out of the line's loudest
+// recent half block, or taken for a new sound as the voice swells in with
+// them. Their error, with the predictor learnt before the onset, falls away
+// as a clap's does all the same: watched there alongside, these claps are
+// found, and nothing else.
+TEST_F(TClapFixture, ClapsOverALoudSungLineTheBandDropsFallAwayInThePredictionError) {
+  for (const TLoudLine& c :
+       {TLoudLine{6.0, 26, 8}, TLoudLine{8.0, 6, 9}, TLoudLine{8.0, 18, 10}, TLoudLine{4.0, 23, 2}})
+    ExpectClapsOverALoudSungLine(c);
+}
+
+// Piano chords struck every 2.2 s, 12 dB under a clap's peak, each dying
+// away just before the next: the next chord's hammer knock falls away in
+// the prediction error as a clap does, with its partials ringing on at a
+// few tenths of it, and the band's rules take it for a new sound. A
+// predictor learnt on that sound holds it closely: no chord is a clap.
+TEST_F(TClapFixture, AChordStruckAsTheLastDiesAwayIsNoClap) {
+  const int every = 11025 * 22 / 10, n = every * 5;
+  for (unsigned seed : {2u, 10u, 24u}) {
+    std::mt19937 rng(seed);
+    std::uniform_int_distribution<int> root(45, 62);
+    auto x = Room(n, 10.0, seed + 1);
+    for (int start = 11025 / 2; start + every <= n; start += every) {
+      const double r = root(rng);
+      const auto chord = micsignals::PianoChord({r, r + 4 - (seed & 1), r + 7, r + 12}, every, seed + unsigned(start));
+      for (int i = 0; i < every; ++i)
+        x[size_t(start + i)] += chord[size_t(i)] * 3000.0 * std::min(1.0, double(every - i) / (0.05 * 11025));
+    }
+    FeedAfresh(x);
+    EXPECT_TRUE(ev.claps.empty()) << "seed " << seed << ": " << ::testing::PrintToString(ev.claps);
+  }
+}
+
 // The program's own metronome through a small loudspeaker into the room,
 // its clicks a little under the claps' level and reaching the microphone
 // 60 ms after they are due (the detector is told when each is due, as the
