@@ -14,9 +14,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <mutex>
 #include <set>
+#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -61,13 +63,17 @@ bool PumpForSeconds(const std::function<bool()>& done, int seconds) {
 class MicProgram : public ::testing::Test {
  public:
   void SetUp() override {
-    server_ = std::make_unique<TPrivateSoundServer>();
+    if (Kind() == TPrivateSoundServer::kLoudspeaker && !std::getenv("HARMONAUT_TEST_LOUDSPEAKER"))
+      GTEST_SKIP() << "HARMONAUT_TEST_LOUDSPEAKER not set (see the test)";
+    server_ = std::make_unique<TPrivateSoundServer>(Kind());
     if (!server_->WhyNot().empty()) GTEST_SKIP() << "no private sound server: " << server_->WhyNot();
     // The exercises' sound goes to the shared output's silent driver (started
-    // here as in every program test); without HARMONAUT_AUDIO=null the
-    // program's microphone is PortAudio's default input: the server's pipe.
-    // The English texts of the source tree load at start.
+    // here as in every program test), or through a loudspeaker to the
+    // server; without HARMONAUT_AUDIO=null the program's microphone is
+    // PortAudio's default input: the server's pipe. The English texts of the
+    // source tree load at start.
     env_ = std::make_unique<hmtest::TProgramEnvironment>("mic-", hmtest::TProgramEnvironment::kBuiltProgramFolder);
+    if (Kind() == TPrivateSoundServer::kLoudspeaker) unsetenv("HARMONAUT_AUDIO");
     TAudioOutput::Instance().Start();
     unsetenv("HARMONAUT_AUDIO");
     hmtest::SetSystemUser(program_, "Tess Tester", "tess");
@@ -103,6 +109,13 @@ class MicProgram : public ::testing::Test {
   }
 
   TPrivateSoundServer& Server() { return *server_; }
+  // The tests whose names say so have a loudspeaker in the room.
+  static TPrivateSoundServer::TKind Kind() {
+    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    return test && std::string(test->name()).find("Loudspeaker") != std::string::npos
+               ? TPrivateSoundServer::kLoudspeaker
+               : TPrivateSoundServer::kWithMicrophone;
+  }
 
   std::unique_ptr<TPrivateSoundServer> server_;
   std::unique_ptr<hmtest::TProgramEnvironment> env_;
@@ -284,22 +297,37 @@ struct TClicksTold {
   }
 };
 
+// How long after they are due the clicks reach the microphone from the
+// loudspeaker: for each click told, the first sound the loudspeaker began
+// from 30 ms before it to a click's reach after it, sorted (a click heard
+// 30 ms early counts, to be seen).
+std::vector<double> HeardAfterDue(const std::vector<std::pair<int64_t, int>>& told, const std::vector<double>& heard) {
+  std::vector<double> after;
+  for (const auto& c : told)
+    for (double o : heard)
+      if (o - double(c.first) >= -30.0 && o - double(c.first) <= 350.0) {
+        after.push_back(o - double(c.first));
+        break;
+      }
+  std::sort(after.begin(), after.end());
+  return after;
+}
+
 // Rhythm imitation with "Clap with the metronome" on (a fresh user's
-// setting) and the student wearing headphones: the program's clicks are told
-// to the clap detector but never reach the microphone. The student claps the
-// rhythm from a waiting bar's downbeat on, on the clicks. Every clap is timed
-// (none is taken for a click) and the answer is graded right.
-TEST_F(MicProgram, ClapsOnTheMetronomesClicksThroughHeadphonesAreAllTimed) {
-  auto* ex = dynamic_cast<TRhythmImitation*>(Enter(4));
+// setting): the student claps the rhythm from a waiting bar's downbeat on,
+// on the clicks as they hear them. Every clap is timed (none is taken for a
+// click, no click for a clap) and the answer is graded right.
+void ClapOnTheClicks(MicProgram& t, bool loudspeaker) {
+  auto* ex = dynamic_cast<TRhythmImitation*>(t.Enter(4));
   ASSERT_NE(ex, nullptr);
-  ASSERT_TRUE(MicrophoneOn()) << "boxes:" << Boxes();
+  ASSERT_TRUE(t.MicrophoneOn()) << "boxes:" << t.Boxes();
   if (!ProgramSettingsRec.ClapWithMetronome) {
-    auto* item = program_.MainWindow()->findChild<QAction*>(ControlName(tControlId::Menub_ClapRhythmWithMetronome));
+    auto* item = t.program_.MainWindow()->findChild<QAction*>(ControlName(tControlId::Menub_ClapRhythmWithMetronome));
     ASSERT_NE(item, nullptr);
     item->trigger();
   }
   ASSERT_NE(ProgramSettingsRec.ClapWithMetronome, 0);
-  auto* devices = dynamic_cast<TAudioDevices*>(&Devices());
+  auto* devices = dynamic_cast<TAudioDevices*>(&t.Devices());
   ASSERT_NE(devices, nullptr);
   ASSERT_NE(MidiOut(), nullptr);
   TClicksTold clicks;
@@ -314,11 +342,11 @@ TEST_F(MicProgram, ClapsOnTheMetronomesClicksThroughHeadphonesAreAllTimed) {
 
   // How long the pipe takes to start a sound queued now.
   const double queuedAt = double(GetMilliseconds());
-  Server().Play(std::vector<int16_t>(kRate / 20, 0));
-  const double startDelay = std::max(0.0, Server().LastStartMs() - queuedAt);
+  t.Server().Play(std::vector<int16_t>(kRate / 20, 0));
+  const double startDelay = std::max(0.0, t.Server().LastStartMs() - queuedAt);
 
   const auto asked = ex->Questions;
-  Windows().Execute(tControlId::Action_ExCtrl_NewQuestion);
+  t.Windows().Execute(tControlId::Action_ExCtrl_NewQuestion);
   ASSERT_TRUE(PumpForSeconds([&] { return ex->Recording; }, 60));
   tClapRhythm& r = *ex->ClapRhythm;
   const double barMs = TicksToMs(r.BarTicks, r.CurrentTempo >= 1 ? r.CurrentTempo : kRhythmBaseTempo);
@@ -329,38 +357,80 @@ TEST_F(MicProgram, ClapsOnTheMetronomesClicksThroughHeadphonesAreAllTimed) {
 
   // The waiting bar's clicks so far give its downbeat; the claps start on
   // the downbeat of the bar after next (the detector hears a bar of clicks
-  // that never reach it first).
+  // first).
   ASSERT_TRUE(PumpForSeconds([&] { return clicks.Copy().size() >= 2; }, 10));
   const auto told = clicks.Copy();
+  // Heard through a loudspeaker, the student claps when the clicks sound.
+  double heardMs = 0.0;
+  std::string heardText;
+  if (loudspeaker) {
+    std::vector<double> after;
+    ASSERT_TRUE(PumpForSeconds(
+        [&] {
+          after = HeardAfterDue(told, t.Server().LoudspeakerOnsetsMs());
+          return after.size() == told.size();
+        },
+        5))
+        << after.size() << " of " << told.size() << " clicks heard";
+    heardMs = after[after.size() / 2];
+    for (double a : after) heardText += " " + std::to_string(int(std::lround(a)));
+    // Through a device the clicks sound once the program's output has
+    // played them out, never before they are due.
+    EXPECT_GE(after.front(), 0.0) << "clicks heard after their due times (ms):" << heardText;
+    heardText += "; the loudspeaker ran dry " + std::to_string(t.Server().LoudspeakerRanDry()) + " times";
+  }
   const int perBar = std::max(1, int(std::lround(barMs / double(told[1].first - told[0].first))));
   const int64_t firstDownbeat = told[told.size() - 1 - ((told.size() - 1) % size_t(perBar))].first;
   const double now = double(GetMilliseconds());
   double downbeat = double(firstDownbeat);
   while (downbeat < now + barMs) downbeat += barMs;
-  const int lead = int(std::lround((downbeat - now - startDelay) * kRate / 1000.0));
+  const int lead = int(std::lround((downbeat + heardMs - now - startDelay) * kRate / 1000.0));
   ASSERT_GT(lead, 0);
   std::vector<int> starts;
   for (double o : onsetsMs) starts.push_back(lead + int(std::lround(o * kRate / 1000.0)));
-  Server().Queue(micsignals::ClapsAt(starts, starts.back() + kRate, 29));
+  t.Server().Queue(micsignals::ClapsAt(starts, starts.back() + kRate, 29));
 
   ASSERT_TRUE(PumpForSeconds([&] { return ex->Questions > asked; }, 60)) << r.AnswerCount << " claps arrived";
-  const double trackStart = Server().LastStartMs();
+  const double trackStart = t.Server().LastStartMs();
   ASSERT_GE(trackStart, 0.0);
-  // Placed on the clicks within what a clapper's hand wanders.
-  const double off = trackStart + lead * 1000.0 / kRate - downbeat;
+  // Placed on the clicks as heard within what a clapper's hand wanders.
+  const double clapsAt = trackStart + lead * 1000.0 / kRate - heardMs;
+  const double off = clapsAt - downbeat;
   ASSERT_LE(std::abs(off), 30.0) << "the claps started " << off << " ms from the downbeat";
   const auto all = clicks.Copy();
   int onClicks = 0;
   for (double o : onsetsMs) {
     for (const auto& c : all)
-      if (std::abs(double(c.first) - (trackStart + lead * 1000.0 / kRate + o)) < 40.0) {
+      if (std::abs(double(c.first) - (clapsAt + o)) < 40.0) {
         ++onClicks;
         break;
       }
   }
   EXPECT_GE(onClicks, 1) << "no clap fell on a click";
-  EXPECT_TRUE(ex->LastCorrect) << "score " << int(ex->LastScore) << ", " << onsetsMs.size() << " claps, "
-                               << onClicks << " on clicks";
+  EXPECT_TRUE(ex->LastCorrect) << "score " << int(ex->LastScore) << ", " << onsetsMs.size() << " claps, " << onClicks
+                               << " on clicks; clicks heard after their due times (ms):" << heardText;
+}
+
+// Wearing headphones: the program's clicks are told to the clap detector but
+// never reach the microphone.
+TEST_F(MicProgram, ClapsOnTheMetronomesClicksThroughHeadphonesAreAllTimed) { ClapOnTheClicks(*this, false); }
+
+// Through a loudspeaker: the microphone hears the program's own sound (its
+// clicks, the rhythm played to the student) from the server's output beside
+// the claps, and the student claps with the clicks as they sound.
+//
+// Run only where HARMONAUT_TEST_LOUDSPEAKER is set: it does not pass every
+// time yet. The clicks sound 25-70 ms after they are due (the output reports
+// 17 ms; the server and the loudspeaker's buffer add the rest), the first
+// after the output starts 50-90 ms later than the others, and on a busy
+// machine the delay moves by 10-40 ms within a run (the server's stream
+// falls behind). The clap detector keeps the delay it learnt from the first
+// clicks, so a click heard 12 ms or more off it is taken for a clap; and
+// claps in time with clicks heard 60 ms or more after their due times are
+// graded late (scored against the due times).
+TEST_F(MicProgram, ClapsOnTheMetronomesClicksThroughALoudspeakerAreAllTimed) {
+  if (TAudioOutput::Instance().Silent()) GTEST_SKIP() << "PortAudio found no output on the sound server";
+  ClapOnTheClicks(*this, true);
 }
 
 }  // namespace

@@ -8,7 +8,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -24,11 +26,26 @@ double SteadyMs() {
   return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
 }
 
+// The loudspeaker's sink plays the program's own format (32-bit float stereo
+// at four times the microphone's rate: the server passes the samples on as
+// they are); four of its frames make one microphone sample. It plays on the
+// system clock, as a device's sink keeps to the device's; what it hands
+// over waits in the loudspeaker's buffer, which plays once it holds
+// kSpeakerCushion samples (and again so after running dry).
+constexpr int kSpeakerRate = 4 * TPrivateSoundServer::kRate;
+constexpr int kSpeakerFrameBytes = 8;
+constexpr int kSpeakerCushion = TPrivateSoundServer::kRate / 50;  // 20 ms
+// A loudspeaker's sound begins: a sample over this after kQuietBeforeOnset
+// samples under it.
+constexpr int kOnsetLevel = 3277;
+constexpr int kQuietBeforeOnset = TPrivateSoundServer::kRate / 20;
+
 }  // namespace
 
 TPrivateSoundServer::TPrivateSoundServer(TKind kind) {
   dir_ = hmtest::FreshDir(QString("pulse-%1").arg(getpid())).toStdString();
   pipe_ = dir_ + "/mic";
+  speakerPipe_ = dir_ + "/speaker";
   const std::string socket = dir_ + "/native";
   if (access("/usr/bin/pulseaudio", X_OK) != 0) {
     why_ = "pulseaudio is not installed (scripts/install-deps installs it)";
@@ -59,9 +76,20 @@ TPrivateSoundServer::TPrivateSoundServer(TKind kind) {
   std::string native = "module-native-protocol-unix auth-anonymous=1 socket=" + socket;
   std::string source = "module-pipe-source source_name=mic format=s16le rate=11025 channels=1 file=" + pipe_;
   std::string sink = "module-null-sink sink_name=out";
-  std::vector<std::string> args = {"pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
-                                   "--disable-shm=yes", "-L", native, "-L", sink};
-  if (kind == kWithMicrophone) {
+  if (kind == kLoudspeaker)
+    sink = "module-pipe-sink sink_name=out format=float32le channels=2 use_system_clock_for_timing=yes rate=" +
+           std::to_string(kSpeakerRate) + " file=" + speakerPipe_;
+  std::vector<std::string> args = {"pulseaudio",
+                                   "-n",
+                                   "--daemonize=no",
+                                   "--exit-idle-time=-1",
+                                   "--use-pid-file=no",
+                                   "--disable-shm=yes",
+                                   "-L",
+                                   native,
+                                   "-L",
+                                   sink};
+  if (kind != kOutputOnly) {
     args.push_back("-L");
     args.push_back(source);
   }
@@ -84,10 +112,10 @@ TPrivateSoundServer::TPrivateSoundServer(TKind kind) {
     why_ = std::string("the sound server could not be started: ") + std::strerror(errno);
     return;
   }
-  // Ready when the pipe exists and the socket is there; a loaded machine
+  // Ready when the pipes exist and the socket is there; a loaded machine
   // may take its time, a server that gave up is seen at once.
   const double until = SteadyMs() + 30000;
-  while (!Ready(socket, kind == kWithMicrophone)) {
+  while (!Ready(socket, kind)) {
     int status = 0;
     if (waitpid(pid_, &status, WNOHANG) == pid_) {
       pid_ = -1;
@@ -103,6 +131,19 @@ TPrivateSoundServer::TPrivateSoundServer(TKind kind) {
   }
   setenv("PULSE_SERVER", ("unix:" + socket).c_str(), 1);
   if (kind == kOutputOnly) return;
+  if (kind == kLoudspeaker) {
+    // The sink keeps its own end open, so this one does not wait; what it
+    // wrote before anyone listened is dropped.
+    speaker_ = open(speakerPipe_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (speaker_ < 0) {
+      why_ = "the loudspeaker's pipe can't be opened";
+      return;
+    }
+    uint8_t drop[4096];
+    while (read(speaker_, drop, sizeof drop) > 0) {
+    }
+    air_.assign(size_t(std::lround(kAirMs * kRate / 1000.0)), 0);
+  }
   writer_ = open(pipe_.c_str(), O_WRONLY | O_CLOEXEC);  // waits for the server's end
   if (writer_ >= 0) fcntl(writer_, F_SETFL, fcntl(writer_, F_GETFL) | O_NONBLOCK);
   if (writer_ < 0)
@@ -114,6 +155,7 @@ TPrivateSoundServer::TPrivateSoundServer(TKind kind) {
 TPrivateSoundServer::~TPrivateSoundServer() {
   StopFeeding();
   if (writer_ >= 0) close(writer_);
+  if (speaker_ >= 0) close(speaker_);
   if (pid_ > 0) {
     kill(pid_, SIGTERM);
     waitpid(pid_, nullptr, 0);
@@ -121,10 +163,72 @@ TPrivateSoundServer::~TPrivateSoundServer() {
   unsetenv("PULSE_SERVER");
 }
 
-bool TPrivateSoundServer::Ready(const std::string& socket, bool pipe) const {
-  struct stat st{};
-  if (pipe && !(stat(pipe_.c_str(), &st) == 0 && S_ISFIFO(st.st_mode))) return false;
+bool TPrivateSoundServer::Ready(const std::string& socket, TKind kind) const {
+  struct stat st {};
+  if (kind != kOutputOnly && !(stat(pipe_.c_str(), &st) == 0 && S_ISFIFO(st.st_mode))) return false;
+  if (kind == kLoudspeaker && !(stat(speakerPipe_.c_str(), &st) == 0 && S_ISFIFO(st.st_mode))) return false;
   return stat(socket.c_str(), &st) == 0;
+}
+
+void TPrivateSoundServer::AddLoudspeaker(int16_t* out, int count, double firstMs) {
+  // What the sink has handed over joins the loudspeaker's buffer, which
+  // plays a chunk's time of it: a sink that fell behind leaves a gap of
+  // silence, as a device's underrun does, and what it hands over later
+  // plays later.
+  uint8_t chunk[4096];
+  for (ssize_t got; (got = read(speaker_, chunk, sizeof chunk)) > 0;)
+    speakerQueue_.insert(speakerQueue_.end(), chunk, chunk + got);
+  const size_t perSample = 4 * kSpeakerFrameBytes;
+  if (!speakerPlaying_ && speakerQueue_.size() >= size_t(kSpeakerCushion) * perSample) speakerPlaying_ = true;
+  size_t samples = 0;
+  if (speakerPlaying_) {
+    samples = std::min(size_t(count), speakerQueue_.size() / perSample);
+    if (samples < size_t(count)) {
+      speakerPlaying_ = false;
+      std::lock_guard<std::mutex> l(m_);
+      ++ranDry_;
+    }
+  }
+  for (size_t i = 0; i < samples; ++i) {
+    // Both channels, four frames: one microphone sample.
+    float sum = 0;
+    for (size_t k = 0; k < 8; ++k) {
+      uint8_t b[4];
+      for (uint8_t& x : b) {
+        x = speakerQueue_.front();
+        speakerQueue_.pop_front();
+      }
+      float v = 0;
+      std::memcpy(&v, b, 4);
+      sum += v;
+    }
+    air_.push_back(int16_t(std::clamp(std::lround(sum / 8 * 32767), -32768L, 32767L)));
+  }
+  for (size_t i = samples; i < size_t(count); ++i) air_.push_back(0);
+  for (int i = 0; i < count; ++i) {
+    const int16_t v = air_.front();
+    air_.pop_front();
+    if (std::abs(int(v)) > kOnsetLevel) {
+      if (quietFor_ >= kQuietBeforeOnset) {
+        std::lock_guard<std::mutex> l(m_);
+        onsets_.push_back(firstMs + double(i) * 1000.0 / kRate);
+      }
+      quietFor_ = 0;
+    } else {
+      ++quietFor_;
+    }
+    out[i] = int16_t(std::clamp(int(out[i]) + int(v), -32768, 32767));
+  }
+}
+
+int TPrivateSoundServer::LoudspeakerRanDry() {
+  std::lock_guard<std::mutex> l(m_);
+  return ranDry_;
+}
+
+std::vector<double> TPrivateSoundServer::LoudspeakerOnsetsMs() {
+  std::lock_guard<std::mutex> l(m_);
+  return onsets_;
 }
 
 void TPrivateSoundServer::StartFeeding() {
@@ -152,6 +256,8 @@ void TPrivateSoundServer::StartFeeding() {
         }
       }
       std::this_thread::sleep_until(start + std::chrono::microseconds((written + chunk) * 1000000 / kRate));
+      // The loudspeaker played meanwhile: its sound goes in with the chunk.
+      if (speaker_ >= 0) AddLoudspeaker(buf.data(), chunk, startMs + double(written) * 1000.0 / kRate);
       // A chunk (far below PIPE_BUF) goes in whole or not at all; while
       // the server reads nothing from the pipe (no one records) and the pipe
       // is full, it is dropped, as a sound card's overrun drops samples,

@@ -17,6 +17,16 @@
 // Made with TPrivateSoundServer::kOutputOnly the server has its null sink
 // only: no pipe source and no feeding (what a program's idle output costs
 // the server, measured without a microphone's stream).
+//
+// Made with TPrivateSoundServer::kLoudspeaker the microphone also hears the
+// server's output, as a loudspeaker in the room would bring it: the output
+// sink plays on the system clock into a second pipe, whose samples wait in
+// the loudspeaker's own short buffer and are mixed into the microphone's
+// chunks as they play. So what a program plays reaches the microphone once
+// every buffer on its way has played out (the program's, the server's and
+// the loudspeaker's), never before, as through a device; the loudspeaker
+// stands kAirMs from the microphone. The moments the loudspeaker's sounds
+// begin there are kept (LoudspeakerOnsetsMs).
 #pragma once
 
 #include <sys/types.h>
@@ -32,7 +42,9 @@
 class TPrivateSoundServer {
  public:
   static constexpr int kRate = 11025;
-  enum TKind { kWithMicrophone, kOutputOnly };
+  enum TKind { kWithMicrophone, kOutputOnly, kLoudspeaker };
+  // The loudspeaker's sound on its way to the microphone (about 1 m).
+  static constexpr double kAirMs = 3.0;
 
   explicit TPrivateSoundServer(TKind kind = kWithMicrophone);
   ~TPrivateSoundServer();
@@ -51,17 +63,33 @@ class TPrivateSoundServer {
   // The moment the first sample of the last queued sound went into the pipe,
   // in ms on the steady clock; negative while it has not started.
   double LastStartMs();
+  // When each sound from the loudspeaker began at the microphone (a sample
+  // over a tenth of full scale after 50 ms under it), in ms on the steady
+  // clock; empty without a loudspeaker.
+  std::vector<double> LoudspeakerOnsetsMs();
+  // How often the loudspeaker's buffer ran dry while playing (the sink
+  // fell behind: what it hands over after that plays later).
+  int LoudspeakerRanDry();
   // The server's process (for what it costs); -1 when it did not start.
   pid_t Pid() const { return pid_; }
 
  private:
-  bool Ready(const std::string& socket, bool pipe) const;
+  bool Ready(const std::string& socket, TKind kind) const;
   void StartFeeding();
   void StopFeeding();
+  // Adds what the loudspeaker played over the last `count` samples' time.
+  void AddLoudspeaker(int16_t* out, int count, double firstMs);
 
-  std::string dir_, pipe_, why_;
+  std::string dir_, pipe_, speakerPipe_, why_;
   pid_t pid_ = -1;
   int writer_ = -1;
+  int speaker_ = -1;                  // the output sink's pipe, read end
+  std::deque<uint8_t> speakerQueue_;  // the loudspeaker's buffer (the sink's bytes)
+  bool speakerPlaying_ = false;       // the buffer is playing (not filling after running dry)
+  std::deque<int16_t> air_;           // the loudspeaker's samples on their way
+  int quietFor_ = 0;                  // loudspeaker samples under the onset level
+  std::vector<double> onsets_;        // guarded by m_
+  int ranDry_ = 0;                    // guarded by m_
   std::atomic<bool> feeding_{false};
   std::thread feeder_;
   std::mutex m_;
