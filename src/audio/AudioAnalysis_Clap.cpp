@@ -163,6 +163,17 @@ constexpr double kClapFills = 0.4, kOnSoundFalls = 0.6;
 // sawtooth switched on from silence dips as heard between its periods'
 // steps and, swelling in, as far as a clap's run.
 constexpr double kOnSoundDips = 0.4, kOnSoundRunDips = 0.8;
+// A loud "one" may swell in so soon after a clap on its onset that, as
+// heard, the band dips only to 0.41 to 0.59 of the clap's loudest window
+// before the word rises over it (the counting voice's missed claps over four
+// seed sets), and it dips at once: the four windows' mean ending by the
+// kOnSoundDipsEarly-th window from the onset (28 ms; the clap's noise is
+// gone in 10 to 15 ms, the word rises in 25), where a chord struck after a
+// quiet moment dips that far only from its 10th window on (its partials'
+// beating, 10 to 15 ms after its loudest). So while a voice may be about,
+// the heard dip within those windows is kOnSoundDipsUnderAVoice.
+constexpr double kOnSoundDipsUnderAVoice = 0.6;
+constexpr int kOnSoundDipsEarly = 8;
 // The program's own clicks reach the microphone at most kClickReach ms
 // after they are due; once the delay is learnt, an onset within
 // kClickSlack ms of it is at a click's time.
@@ -2323,13 +2334,16 @@ bool TClapDetector::HeardFalling() {
 
 bool TClapDetector::HeardDipped() {
   // As heard, the band's mean over four windows in a row, from the third
-  // window after the onset on, under kOnSoundDips of its loudest window
-  // among the first kFillWindows (8 ms): a clap's noise is loudest there. A
+  // window after the onset on, under kOnSoundDips (kOnSoundDipsUnderAVoice
+  // by the kOnSoundDipsEarly-th window while a voice may be about) of its
+  // loudest window among the first kFillWindows (8 ms): a clap's noise is
+  // loudest there. A
   // chord struck after a quiet moment, its partials beating against each
   // other from window to window, is loudest only 10 to 15 ms in and dips
   // under half of that a moment later, though nothing died away.
   const int64_t onset = candidateOnset_;
   if (onset - 16 < std::max<int64_t>(0, samplesIn_ - kHistory)) return false;
+  const double dips = VoiceAbout() ? kOnSoundDipsUnderAVoice : kOnSoundDips;
   std::array<double, 4> last{};
   double loudest = 0.0, sum = 0.0;
   int w = 0;
@@ -2339,7 +2353,7 @@ bool TClapDetector::HeardDipped() {
     if (w < 2) continue;
     sum += p - last[static_cast<size_t>(w % 4)];
     last[static_cast<size_t>(w % 4)] = p;
-    if (w >= 5 && sum < 4.0 * kOnSoundDips * loudest) return true;
+    if (w >= 5 && sum < 4.0 * (w <= kOnSoundDipsEarly ? dips : kOnSoundDips) * loudest) return true;
   }
   return false;
 }

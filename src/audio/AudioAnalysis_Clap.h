@@ -129,7 +129,8 @@
 // every bin at once and died away before the word rose: over three half
 // blocks under 0.8 of its loudest within its first four (0.6 with no voice
 // about), and as heard over
-// four windows in a row under 0.4 of its loudest window in its first 8 ms
+// four windows in a row under 0.4 (with a voice about, 0.6 within 28 ms of
+// the onset: the word may swell in at once) of its loudest window in its first 8 ms
 // (a struck chord's partials beating leave the band dipping under its
 // loudest window later on). The clap is
 // reported, and what stays is the new sound. A clap away from the

@@ -2745,3 +2745,32 @@ TEST_F(TClapFixture, ClapsOnALoudWordsGlideAreFound) {
     EXPECT_LE(int(ev.claps.size()) - found, 2) << (v.high ? "high" : "low") << " voice";
   }
 }
+
+// The same a little later (4 ms early to 20 ms late) and under other takes:
+// the word swells in so soon after the clap that, as heard, the band dips
+// only to 0.41 to 0.59 of the clap's loudest window before the word rises
+// over it. Under a voice that is no struck chord's beating (before: 5 and 7
+// of 20 found).
+TEST_F(TClapFixture, ClapsJustBeforeALoudWordSwellsAreFound) {
+  const struct {
+    bool high;
+    unsigned seed;
+    int atLeast;
+  } takes[] = {{false, 191, 9}, {true, 91, 10}};
+  const int beat = 11025 * 6 / 10, first = 11025, words = 80;
+  for (const auto& take : takes) {
+    std::vector<int> beats;
+    auto x = CountingVoice(first, beat, words, take.high, take.seed, 7500.0, beats);
+    std::vector<double> onsets;
+    for (int b = 0; b < words; b += 4)  // each "one"
+      onsets.push_back(
+          AddClap(x, beats[size_t(b)] + (b * 7 % 25 - 4) * 11025 / 1000, 12000.0, take.seed + 1 + unsigned(b)));
+    InTheRoom(x, take.seed + 2);
+    FeedAfresh(x);
+    int found = 0;
+    for (double o : onsets)
+      if (std::any_of(ev.claps.begin(), ev.claps.end(), [o](int32_t c) { return std::abs(c - o) <= 10.0; })) ++found;
+    EXPECT_GE(found, take.atLeast) << (take.high ? "high" : "low") << " voice: " << ::testing::PrintToString(ev.claps);
+    EXPECT_LE(int(ev.claps.size()) - found, 1) << (take.high ? "high" : "low") << " voice";
+  }
+}
