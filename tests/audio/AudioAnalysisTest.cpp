@@ -2209,14 +2209,15 @@ TEST_F(TClapFixture, ALoudClapSoonAfterALearntWoodBlocksKnockIsFound) {
 }
 
 // A wood block (a metronome on the desk) struck on every beat while someone
-// counts the beats loudly, its knock 120 or 200 ms into each word: its
+// counts the beats loudly, its knock 120, 200 or 240 ms into each word: its
 // resonances ring far over the vowel heard before the knock, and once two
 // were heard the rest fall on their beat. Before the beat is known, the
 // next word's vowel rising after its consonant is no clap on the one block
-// heard. No block and no word is a clap.
+// heard; nor is "three"'s vowel rising out of its fricative. No block and
+// no word is a clap.
 TEST_F(TClapFixture, AWoodBlockStruckWhileAVoiceCountsIsNoClap) {
   const int beat = 11025 * 6 / 10, first = 11025, words = 16;
-  const std::pair<bool, int> cases[] = {{false, 120}, {true, 120}, {true, 200}};
+  const std::pair<bool, int> cases[] = {{false, 120}, {false, 200}, {false, 240}, {true, 120}, {true, 200}};
   for (const auto& [high, after] : cases) {
     std::vector<int> beats;
     auto x = CountingVoice(first, beat, words, high, 7, 6000.0, beats);
@@ -2690,6 +2691,23 @@ TEST_F(TClapFixture, ClapsAsACountedWordFadesAreFound) {
       if (std::any_of(ev.claps.begin(), ev.claps.end(), [o](int32_t c) { return std::abs(c - o) <= 10.0; })) ++found;
     EXPECT_GE(found, v.atLeast) << (v.high ? "high" : "low") << " voice: " << ::testing::PrintToString(ev.claps);
     EXPECT_LE(int(ev.claps.size()) - found, v.extra) << (v.high ? "high" : "low") << " voice";
+  }
+}
+
+// A low voice counting loudly in a room, 40 words a take: in "three" the
+// vowel's first pulses rise suddenly out of the fricative (which the
+// detector took for a new sound) and die away in the prediction's error as
+// the vowel is learnt, as a clap's sound does; but the vowel is periodic
+// from its first pulse, where the fricative was noise. No clap (before the
+// detector looked for that: one or two a take, 75 ms into a "three").
+TEST_F(TClapFixture, AVowelRisingOutOfItsFricativeIsNoClap) {
+  const int beat = 11025 * 6 / 10, first = 11025, words = 40;
+  for (unsigned seed : {5u, 7u, 23u, 76u}) {
+    std::vector<int> beats;
+    auto x = CountingVoice(first, beat, words, false, seed, 4000.0, beats);
+    InTheRoom(x, seed + 90);
+    FeedAfresh(x);
+    EXPECT_TRUE(ev.claps.empty()) << "seed " << seed << ": " << ::testing::PrintToString(ev.claps);
   }
 }
 
