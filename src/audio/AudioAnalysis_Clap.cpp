@@ -251,6 +251,21 @@ constexpr double kKnownLevelOff = 0.5;
 // with a clap on it 0.09 to 0.3. Across two velocities they must lie within
 // kSameKnownSound.
 constexpr double kSameKnownSound = 0.15;
+// With no count-in and a clap on every beat from the second on, no two
+// clicks may ever be heard with nothing on them; but a clap that comes in
+// a few ms after a click (on the beat, a little late) leaves the click's
+// first windows as they were. Where the click is known one sound
+// (KnowClickLevels), two onsets held back at one delay whose first windows,
+// from kCleanStart (the first 7 ms) on, are one sound within
+// kSameKnownSound at the known levels are the click; two claps' noise,
+// even over two windows, scatters far more (0.8 and over). Of the onsets
+// held back, the one sharing the longest start is taken. What was added
+// after that start is a clap's: the one that holds less there, against the
+// other scaled by the levels, is the click, each bin there the least of the
+// two (a clap may have come in on both), learnt at its velocity and delay
+// (a clap on the other moves the onset found for it); the other velocity's
+// click is judged against it scaled until one is heard.
+constexpr int kCleanStart = 2;
 // After the first 13 ms (four windows) a quiet click has died into the
 // room's noise, whose bins swing from window to window: there a clap must
 // raise the median a fifth further, or a soft click's tail now and then
@@ -1166,7 +1181,7 @@ int TClapDetector::AddsToClick(const TAligned& heard, int windows, const std::ar
 }
 
 bool TClapDetector::SameSound(const TAligned& a, const TAligned& b, const std::array<double, kBins>& room,
-                              double within, double* level) {
+                              double within, double* level, int windows) {
   // Two sounds of one sample (the synthesizer's click, louder or softer)
   // have the same spectrum but for their level: their bins' ratios lie
   // within a few per cent of their median. Two claps are noise each: their
@@ -1174,7 +1189,7 @@ bool TClapDetector::SameSound(const TAligned& a, const TAligned& b, const std::a
   // noise: a bin where either holds little more than it is left out.
   std::array<double, kBins * kAlignedWindows> logs{};
   int n = 0;
-  for (int w = 0; w < kAlignedWindows; ++w)
+  for (int w = 0; w < std::min(windows, kAlignedWindows); ++w)
     for (int k = 0; k < kBins; ++k) {
       const double x = a[static_cast<size_t>(w)][static_cast<size_t>(k)],
                    y = b[static_cast<size_t>(w)][static_cast<size_t>(k)];
@@ -1254,7 +1269,61 @@ bool TClapDetector::LearnFromPending(const TPending& p) {
     reach_ = rHeard;
     return true;
   }
-  return HeardThriceNearTheRoom(p);
+  return LearnFromCleanStarts(p) || HeardThriceNearTheRoom(p);
+}
+
+bool TClapDetector::LearnFromCleanStarts(const TPending& p) {
+  // See kCleanStart: of the onsets held back, the one sharing the longest
+  // start with this one as one sound at the known levels; the click is the
+  // one of the two quieter after that start (against the other scaled by
+  // the levels), learnt from both.
+  if (p.windows < kAlignedWindows) return false;
+  const TPending* best = nullptr;
+  int longest = 0;
+  for (int i = 0; i < pendingCount_; ++i) {
+    const TPending& q = pending_[static_cast<size_t>(i)];
+    if (&q == &p || q.clap || q.windows < kAlignedWindows || std::abs(q.exactDelay - p.exactDelay) > kClickAgree)
+      continue;
+    const double known = KnownClickScale(q.velocity, p.velocity);  // q's power over p's
+    if (known <= 0.0) continue;
+    for (int w = kAlignedWindows - 1; w >= std::max(kCleanStart, longest + 1); --w) {
+      double level = 0.0;
+      if (SameSound(q.spectrum, p.spectrum, background_, kSameKnownSound, &level, w) &&
+          std::abs(level - std::log(known)) <= kKnownLevelOff) {
+        best = &q, longest = w;
+        break;
+      }
+    }
+  }
+  if (!best) return false;
+  const TPending& q = *best;
+  const double known = KnownClickScale(q.velocity, p.velocity);
+  double qAfter = 0.0, pAfter = 0.0;
+  for (int w = longest; w < kAlignedWindows; ++w)
+    for (int k = 0; k < kBins; ++k) {
+      qAfter += q.spectrum[static_cast<size_t>(w)][static_cast<size_t>(k)];
+      pAfter += known * p.spectrum[static_cast<size_t>(w)][static_cast<size_t>(k)];
+    }
+  const TPending& click = qAfter <= pAfter ? q : p;
+  const TPending& other = qAfter <= pAfter ? p : q;
+  // After the start they share, each bin the least of the two (the other
+  // scaled to the click's level): what either adds there is a clap's (one
+  // may have come in on both, late on the click).
+  const double scale = KnownClickScale(other.velocity, click.velocity);
+  TAligned learnt = click.spectrum;
+  for (int w = longest; w < kAlignedWindows; ++w)
+    for (int k = 0; k < kBins; ++k) {
+      double& bin = learnt[static_cast<size_t>(w)][static_cast<size_t>(k)];
+      bin = std::min(bin, other.spectrum[static_cast<size_t>(w)][static_cast<size_t>(k)] / scale);
+    }
+  // Remembered for both onsets, at the click's velocity and delay (a clap
+  // on the other moved the onset found for it): the delay is known. A
+  // click of the other velocity is judged against it scaled by the known
+  // levels until one is heard (see AddsToClick).
+  RememberClick(click.delay, click.exactDelay, learnt, click.velocity);
+  RememberClick(click.delay, click.exactDelay, learnt, click.velocity);
+  reach_ = rHeard;
+  return true;
 }
 
 bool TClapDetector::HeardThriceNearTheRoom(const TPending& p) {

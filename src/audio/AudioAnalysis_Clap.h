@@ -220,7 +220,11 @@ class TClapDetector {
   // of one velocity (or two the program knows sound alike, at their levels)
   // and one sound (in the bins that stand out of the room's
   // noise), were the click (a clap on a click or
-  // near it is never the same sound twice), or any three within 3 ms of one
+  // near it is never the same sound twice), or, where the program knows
+  // that its click is one sound at every velocity, any two at one delay
+  // whose first 7 ms or more are one sound at their levels (a clap came in
+  // on either a few ms after the click: the click learnt from the two, the
+  // least of them in each bin after that start), or any three within 3 ms of one
   // delay whose spectra, scattered by the room's noise in a click only a
   // few times its RMS, are near one sound; every onset held back is then
   // judged against the click so learnt, in order (a clap away from the
@@ -462,9 +466,10 @@ class TClapDetector {
   // Two aligned spectra are one sound at two levels, over the bins that
   // stand out of the room's noise `room`, their median apart under
   // `within` (see kSameSound, kNearRoomSound).
-  // level: the log of a's power over b's (the bins' median), when told.
+  // level: the log of a's power over b's (the bins' median), when told;
+  // windows: only the first ones compared.
   static bool SameSound(const TAligned& a, const TAligned& b, const std::array<double, kBins>& room, double within,
-                        double* level = nullptr);
+                        double* level = nullptr, int windows = kAlignedWindows);
   // The click of this velocity as learnt (false: none heard).
   bool ClickSpectrum(int velocity, TAligned& out) const;
   void RememberClick(int delay, double exact, const TAligned& spectrum, int velocity);
@@ -486,6 +491,10 @@ class TClapDetector {
   // the click, learnt; the others are judged against it.
   struct TPending;
   bool LearnFromPending(const TPending& p);
+  // Two held back at one delay, the click known one sound, alike at their
+  // start only (a clap came in on one, or on both, a few ms after the
+  // click): the click, learnt from the two (see kCleanStart).
+  bool LearnFromCleanStarts(const TPending& p);
   // Three held back at one delay, near the room's noise: the click.
   bool HeardThriceNearTheRoom(const TPending& p);
   void JudgePending(IMicEvents& ev);

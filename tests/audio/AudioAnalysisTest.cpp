@@ -2079,6 +2079,35 @@ TEST_F(TClapFixture, ClapsHeldBackUntilTheClickIsLearntLateAreFound) {
   ExpectClapsAt(onsets, 10.0, "claps before the clicks, the click learnt late");
 }
 
+// With no count-in, a student clapping on every beat from the second on
+// (quarter notes), some a little late (8 or 9 ms after the click), some
+// early (15 to 20 ms before it, the click coming in while the clap dies
+// away): only the first downbeat is ever heard alone, and no two clicks
+// are alike over their 22 ms. A late clap leaves its click's first
+// milliseconds as they were: with the click known one sound at both
+// velocities, two clicks alike there are the click, learnt. Every clap is
+// found, on time; the first downbeat, and every click with nobody clapping,
+// is no clap.
+TEST_F(TClapFixture, ClapsOnEveryBeatButTheFirstAreFoundWhenTheClickIsKnownOneSound) {
+  TMetronomeScene m;
+  m.noiseClick = true;
+  m.countIn = false;
+  KnowTheNoiseClickIsOneSound(*this);
+  const int n = m.Due(TMetronomeScene::kClicks) + 11025 * 5 / 2;
+  ExpectNoClickIsAClapAndEachClapFound(
+      *this, m, m.InRoom(n, 20.0, 83, 12000.0), "a clap on every beat but the first",
+      [&m](std::vector<double>& y) {
+        std::vector<double> onsets;
+        const int late[] = {8, 9, 8, 9, 8}, early[] = {16, 20, 15, 18, 19, 17};
+        for (int k = 1; k < TMetronomeScene::kClicks; ++k) {
+          const int offset = k % 4 == 0 || k % 3 == 2 ? late[k % 5] : -early[k % 6];
+          onsets.push_back(AddClap(y, m.Heard(k) + offset * 11025 / 1000, 12000.0, unsigned(k + 230)));
+        }
+        return onsets;
+      },
+      10.0);
+}
+
 // Through a loudspeaker after a count-in, the clicks 6 dB over the claps: a
 // clap 5 to 9 ms before a click is heard with it as one onset, the click's
 // much louder first moment giving its time; the clap is found where it
