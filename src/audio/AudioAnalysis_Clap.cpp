@@ -310,6 +310,21 @@ constexpr double kRingsBetween = 0.1;
 // turns to it join samples as heard to predicted ones, a broadband step.
 constexpr double kRingsOverTheTone = 1.0;
 constexpr int kHeardBefore = 4, kLastsAsAClap = 3;
+// ... and, for a candidate judged in the prediction error (it never stood
+// out in the band as analysed: under a loud voice in a live room), against
+// each bin's loudest over the kStruckAgainstHeard windows as heard just
+// before its onset. The reference as analysed leaves out the voice's
+// partials, which the windows as heard hold as loudly after the onset as
+// before it: against it a clap there lay in a few bins, as a block's knock
+// does. As heard, a clap's noise adds between the partials, where a note
+// struck again adds in its own partials. Only where the predictor held the
+// sound before the onset at kStruckAgainstHeardGain or less (a voice's
+// reverberation in a live room: the claps so told lay at 2.7 to 6):
+// talkers' steady vowels, held more closely (6.8 to 10), leave their
+// syllables' onsets adding between the partials as heard, as a clap's
+// noise does.
+constexpr int kStruckAgainstHeard = 2;
+constexpr double kStruckAgainstHeardGain = 6.0;
 // ... and dies away: a sound that did not die away as a clap's does is a
 // struck block if it has fallen under kStruckFalls of its loudest (a tone
 // starting holds or swells).
@@ -1688,6 +1703,7 @@ void TClapDetector::StartCandidate(const THalf& h) {
   watchedInTheError_ = false;
   errorAlongside_ = false;
   errorPastNewSound_ = false;
+  judgedInTheError_ = false;
   candidateRoseInBins_ = 0;
   for (int k = 0; k < kBins; ++k)
     candidateRoseInBins_ += h.bands[k] * h.bands[k] >= kRoseInBinsBy * candidateReference_[static_cast<size_t>(k)];
@@ -2222,6 +2238,7 @@ void TClapDetector::WatchInTheError(const THalf& h) {
   errorTime_ = SampleTime(h.timeMs, at);
   watchedInTheError_ = true;
   watchPredictor_ = errorPredictor_;
+  errorOpenGain_ = errorGain_;
   errorWatchGain_ = 0.0;
   errorWatchFrom_ = samplesIn_ - 128 + s;
   errorCourse_.fill(0.0);
@@ -2248,6 +2265,7 @@ void TClapDetector::WhileArmedInTheError(const THalf& h, IMicEvents& ev) {
   // dropped while it was watched alongside, see WatchAlongside, began there).
   candidateOnset_ = startOnset_ = errorOnset_;
   candidateTime_ = startTime_ = errorTime_;
+  judgedInTheError_ = errorOpenGain_ <= kStruckAgainstHeardGain;
   // A piano's hammer knock on a note the predictor knew (the note struck
   // again) falls away in the error as a clap does; what it adds to the band
   // as heard lies in the note's partials: no clap, and, never having risen
@@ -2297,6 +2315,7 @@ void TClapDetector::ClapInTheError(IMicEvents& ev) {
   if (errorWatchGain_ > kErrorGainAtMost) return;
   candidateOnset_ = startOnset_ = errorOnset_;
   candidateTime_ = startTime_ = errorTime_;
+  judgedInTheError_ = errorOpenGain_ <= kStruckAgainstHeardGain;
   if (!FellInTheError() || StruckAndRinging()) return;
   ReportClap(ev);
   if (state_ == sWaiting) NewSound();
@@ -2473,8 +2492,11 @@ bool TClapDetector::StruckAndRinging() {
   // heard against each bin's reference at the candidate's start, which is
   // made of the half blocks as analysed (while the sound is tonal, what the
   // prediction leaves of it, spread over neighbours): there a tone's
-  // partials count with what the sound adds.
-  const auto& before = candidateReference_;
+  // partials count with what the sound adds. Judged in the prediction
+  // error, against the band as heard just before its onset (see
+  // kStruckAgainstHeard).
+  std::array<double, kBins> before = candidateReference_;
+  if (judgedInTheError_ && !HeardJustBefore(onset, before)) return false;
   int windows = 0;
   for (int w = 0; w < kRingWindows; ++w) {
     const int64_t from = onset + kRingFrom + 32 * w;
@@ -2490,6 +2512,21 @@ bool TClapDetector::StruckAndRinging() {
   if (total <= 0.0) return false;
   std::nth_element(added.begin(), added.begin() + kBins / 2, added.end());
   return added[static_cast<size_t>(kBins / 2)] < kRingsBetween * total / kBins;
+}
+
+bool TClapDetector::HeardJustBefore(int64_t onset, std::array<double, kBins>& before) {
+  // See kStruckAgainstHeard: each bin's loudest over the windows as heard
+  // just before the onset (false: the samples are no longer kept).
+  std::array<double, kBins> power{};
+  before.fill(0.0);
+  for (int j = 1; j <= kStruckAgainstHeard; ++j) {
+    const int64_t from = onset - 16 - 64 * j;
+    if (from < std::max<int64_t>(0, samplesIn_ - kHistory)) return false;
+    HeardPower(from, power);
+    for (int k = 0; k < kBins; ++k)
+      before[static_cast<size_t>(k)] = std::max(before[static_cast<size_t>(k)], power[static_cast<size_t>(k)]);
+  }
+  return true;
 }
 
 bool TClapDetector::RangOverNothing() {

@@ -89,7 +89,9 @@
 // between words falls to nothing; and its second half block still over a
 // fifth of its first: a wood block's knock of a few ms is gone by then),
 // where a new note or a word's vowel rings
-// on, and its sound as heard is no struck note ringing in its partials. A
+// on, and its sound as heard (against the band as heard just before it
+// where the predictor held the tone at 6 or less) is no struck note ringing
+// in its partials. A
 // tone the predictor holds very closely (its gain on a noise over 10: a
 // piano's held notes) is not watched so: its own moments, a hammer knock on
 // a note it knew, rise in the error as a clap does. An onset that rose in
@@ -370,6 +372,8 @@ class TClapDetector {
   // Under a tone, a clap's tail rings over nothing the band held before it
   // (see kRingsOverTheTone): no struck block.
   bool RangOverNothing();
+  // Each bin's power as heard just before the onset (see kStruckAgainstHeard).
+  bool HeardJustBefore(int64_t onset, std::array<double, kBins>& before);
   void Struck();
   // Another metronome in the room (see LearntBlock): the struck blocks heard
   // are remembered, their sound over the first 40 ms from the onset and
@@ -801,6 +805,11 @@ class TClapDetector {
   // The predictor's gain on a noise in the band, the most over the blocks
   // watched (see ClapInTheError).
   double errorWatchGain_ = 0.0;
+  // The predictor's gain on a noise in the band where the watch opened.
+  double errorOpenGain_ = 0.0;
+  // The candidate is judged in the error: what it adds as heard is measured
+  // against the band as heard before it (see kStruckAgainstHeard).
+  bool judgedInTheError_ = false;
   // Whether the sound is tonal, and the blocks in a row that tell otherwise.
   bool tonal_ = false;
   int tonalRun_ = 0;

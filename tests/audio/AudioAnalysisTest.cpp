@@ -1655,6 +1655,18 @@ TEST_F(TClapFixture, ClapsOverALoudSungLineTheBandDropsFallAwayInThePredictionEr
     ExpectClapsOverALoudSungLine(c);
 }
 
+// Judged in the prediction error, what a clap adds to the band is measured
+// against the band as heard just before it: the voice's partials sound as
+// loudly there as after the onset, and the clap's noise adds between them.
+// Against the half blocks as analysed (the voice's partials mostly taken
+// out) it seemed to lie in a few bins, as a block's knock does: these claps
+// are found, and nothing else.
+TEST_F(TClapFixture, ClapsInThePredictionErrorAddBetweenTheLoudSungLinesPartials) {
+  for (const TLoudLine& c : {TLoudLine{4.0, 23, 4}, TLoudLine{4.0, 26, 7}, TLoudLine{6.0, 23, 4}, TLoudLine{8.0, 23, 8},
+                             TLoudLine{11.0, 30, 13}})
+    ExpectClapsOverALoudSungLine(c);
+}
+
 // Piano chords struck every 2.2 s, 12 dB under a clap's peak, each dying
 // away just before the next: the next chord's hammer knock falls away in
 // the prediction error as a clap does, with its partials ringing on at a
