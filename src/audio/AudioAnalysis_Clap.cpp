@@ -675,15 +675,7 @@ void TClapDetector::StartTail() {
   tailCeiling_ = candidateCeiling_;
   tailCeilingSum_ = 0.0;
   for (double c : tailCeiling_) tailCeilingSum_ += c;
-  for (int i = candidateSlot_; i != recentIndex_; i = (i + 1) % kRecentHalves) {
-    double sum = 0.0;
-    for (int k = 0; k < kBins; ++k) {
-      double& p = recentHalves_[static_cast<size_t>(i)][static_cast<size_t>(k)];
-      p = std::min(p, tailCeiling_[static_cast<size_t>(k)]);
-      sum += p;
-    }
-    recentSums_[static_cast<size_t>(i)] = sum;
-  }
+  CapRecentHalves(candidateSlot_, (recentIndex_ - candidateSlot_ + kRecentHalves) % kRecentHalves, tailCeiling_);
   tailMin_ = 1e300;
   tailHeld_ = 0;
   dropWatch_ = kGainWatch;
@@ -1852,18 +1844,23 @@ void TClapDetector::KeepAtMostWhatTheLastHalvesHeld(int from, int to) {
     for (int k = 0; k < kBins; ++k)
       now[static_cast<size_t>(k)] =
           std::max(now[static_cast<size_t>(k)], lastHalves_[static_cast<size_t>(j)][static_cast<size_t>(k)]);
-  for (int i = 0; i < kRecentHalves; ++i) {
-    double sum = 0.0;
-    for (int k = 0; k < kBins; ++k) {
-      double& p = recentHalves_[static_cast<size_t>(i)][static_cast<size_t>(k)];
-      p = std::min(p, now[static_cast<size_t>(k)]);
-      sum += p;
-    }
-    recentSums_[static_cast<size_t>(i)] = sum;
-  }
+  CapRecentHalves(0, kRecentHalves, now);
   for (int k = 0; k < kBins; ++k) {
     double& b = background_[static_cast<size_t>(k)];
     b = std::max(std::min(b, now[static_cast<size_t>(k)]), kQuietestBin);
+  }
+}
+
+void TClapDetector::CapRecentHalves(int first, int count, const std::array<double, kBins>& ceiling) {
+  for (int j = 0; j < count; ++j) {
+    const auto i = static_cast<size_t>((first + j) % kRecentHalves);
+    double sum = 0.0;
+    for (int k = 0; k < kBins; ++k) {
+      double& p = recentHalves_[i][static_cast<size_t>(k)];
+      p = std::min(p, ceiling[static_cast<size_t>(k)]);
+      sum += p;
+    }
+    recentSums_[i] = sum;
   }
 }
 

@@ -533,6 +533,9 @@ class TClapDetector {
   // held over the last half blocks [from, to) (a sound that has ended or
   // faded hides nothing after it).
   void KeepAtMostWhatTheLastHalvesHeld(int from, int to = kLastHalves);
+  // The `count` recent half blocks from slot `first` on keep at most
+  // `ceiling` in each bin, their sums with them.
+  void CapRecentHalves(int first, int count, const std::array<double, kBins>& ceiling);
   // The candidate's rules (each says why where it is defined).
   bool GoneAtOnce(double excess) const;
   bool ClickThenClap(const THalf& h) const;
