@@ -57,18 +57,22 @@ endfunction()
 
 # hm_add_test(<subsystem> DEPS <targets...> [LABELS <labels...>]
 #             [ISOLATED] [ISOLATE <suites...>] [DEVICE <suites...>]
-#             [ALONE <files...>])
+#             [SHARDS <suite>=<n>...] [ALONE <files...>])
 #   One GoogleTest executable per subsystem from tests/<subsystem>/*.cpp.
 #   CTest runs each test suite of it in one process (one process per case
 #   costs a Qt start-up each). Cases that need a fresh process run one per
 #   process: every case of an ISOLATED program, the suites named after
 #   ISOLATE (they rely on fresh statics, or take so long that in one process
 #   they would set the suite's time), and the suites named after DEVICE
-#   (real JACK or PulseAudio servers; labelled `device`).
+#   (real JACK or PulseAudio servers; labelled `device`). A suite named
+#   after SHARDS with a count n runs as n entries, each a process running
+#   every n-th of its cases (GoogleTest's sharding): a long suite of many
+#   short cases, which in one process would take long and one per process
+#   would pay a start-up per case.
 #   Labels: `unit`, or `program` for an ISOLATED program; `device`; the
 #   subsystem's name; and any given after LABELS.
 function(hm_add_test subsystem)
-  cmake_parse_arguments(ARG "ISOLATED" "" "DEPS;LABELS;ISOLATE;DEVICE;ALONE" ${ARGN})
+  cmake_parse_arguments(ARG "ISOLATED" "" "DEPS;LABELS;ISOLATE;DEVICE;SHARDS;ALONE" ${ARGN})
   file(GLOB _src CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${subsystem}/*.cpp)
   if(NOT _src)
     return()
@@ -90,23 +94,25 @@ function(hm_add_test subsystem)
     KIND ${_kind}
     LABELS ${subsystem} ${ARG_LABELS}
     ISOLATE ${ARG_ISOLATE}
-    DEVICE ${ARG_DEVICE})
+    DEVICE ${ARG_DEVICE}
+    SHARDS ${ARG_SHARDS})
 endfunction()
 
-# hm_register_gtest(<target> KIND unit|program LABELS ... ISOLATE ... DEVICE ...)
+# hm_register_gtest(<target> KIND unit|program LABELS ... ISOLATE ... DEVICE ... SHARDS ...)
 #   Registers the test program's suites with CTest. The list of suites and
 #   cases is read from the program (--gtest_list_tests) when ctest runs and
 #   the program is newer than the last list, as gtest_discover_tests does,
 #   or the include file written here is (CMake writes it again when the
 #   suites' kinds or labels change).
 function(hm_register_gtest target)
-  cmake_parse_arguments(ARG "" "KIND" "LABELS;ISOLATE;DEVICE" ${ARGN})
+  cmake_parse_arguments(ARG "" "KIND" "LABELS;ISOLATE;DEVICE;SHARDS" ${ARGN})
   set(_base ${CMAKE_CURRENT_BINARY_DIR}/${target})
   set(_list ${_base}_tests.cmake)
   set(_include ${_base}_include.cmake)
   string(REPLACE ";" "," _labels "${ARG_LABELS}")
   string(REPLACE ";" "," _isolate "${ARG_ISOLATE}")
   string(REPLACE ";" "," _device "${ARG_DEVICE}")
+  string(REPLACE ";" "," _shards "${ARG_SHARDS}")
   string(REPLACE ";" "," _launcher "${HM_TEST_LAUNCHER}")
   set(_script ${CMAKE_SOURCE_DIR}/cmake/HmGtestSuites.cmake)
   file(GENERATE OUTPUT ${_include} CONTENT
@@ -117,7 +123,7 @@ if(EXISTS \"\${_exe}\")
      OR \"${_include}\" IS_NEWER_THAN \"\${_list}\")
     execute_process(COMMAND \"${CMAKE_COMMAND}\"
         -D \"EXE=\${_exe}\" -D \"OUT=\${_list}\" -D \"NAME=${target}\" -D \"KIND=${ARG_KIND}\"
-        -D \"LABELS=${_labels}\" -D \"ISOLATE=${_isolate}\" -D \"DEVICE=${_device}\"
+        -D \"LABELS=${_labels}\" -D \"ISOLATE=${_isolate}\" -D \"DEVICE=${_device}\" -D \"SHARDS=${_shards}\"
         -D \"LAUNCHER=${_launcher}\" -D \"TIMEOUT=${HM_TEST_TIMEOUT}\" -D \"SOURCE_DIR=${CMAKE_SOURCE_DIR}\" -D \"BINARY_DIR=${CMAKE_BINARY_DIR}\"
         -P \"${_script}\"
       RESULT_VARIABLE _rc)

@@ -3,18 +3,28 @@
 # cases of one GoogleTest program and writes the CTest entries for them.
 #
 #   EXE, OUT, NAME (hm_test_<subsystem>), KIND (unit|program), LABELS,
-#   ISOLATE and DEVICE (suite names), LAUNCHER (a command run before the
-#   program), TIMEOUT (seconds per entry); lists are comma-separated.
+#   ISOLATE and DEVICE (suite names), SHARDS (<suite>=<count>), LAUNCHER (a
+#   command run before the program), TIMEOUT (seconds per entry); lists are
+#   comma-separated.
 #
 # One entry per suite (`<subsystem>.<Suite>`), running the whole suite in one
 # process; one entry per case (`<subsystem>.<Suite>.<Case>`) for a program
-# test and for the suites named in ISOLATE or DEVICE.
+# test and for the suites named in ISOLATE or DEVICE; `count` entries for a
+# suite named in SHARDS (`<subsystem>.<Suite>.<i>of<count>`), each running
+# every count-th of its cases from the i-th on (GoogleTest's sharding).
 cmake_minimum_required(VERSION 3.25)
 
-foreach(_v LABELS ISOLATE DEVICE LAUNCHER)
+foreach(_v LABELS ISOLATE DEVICE SHARDS LAUNCHER)
   string(REPLACE "," ";" ${_v} "${${_v}}")
 endforeach()
 string(REGEX REPLACE "^hm_test_" "" _sub "${NAME}")
+foreach(_s IN LISTS SHARDS)
+  if(NOT _s MATCHES "^([^=]+)=([1-9][0-9]*)$")
+    message(FATAL_ERROR "SHARDS: `${_s}` is not <suite>=<count>")
+  endif()
+  string(MAKE_C_IDENTIFIER "${CMAKE_MATCH_1}" _id)
+  set(_shards_${_id} ${CMAKE_MATCH_2})
+endforeach()
 
 set(ENV{QT_QPA_PLATFORM} offscreen)
 execute_process(COMMAND ${LAUNCHER} "${EXE}" --gtest_list_tests
@@ -47,9 +57,9 @@ endforeach()
 
 set(_text "# Written by HmGtestSuites.cmake from ${EXE} --gtest_list_tests\n")
 set(_count 0)
-macro(_hm_entry _name _filter _labels _skip _off)
+macro(_hm_entry _name _filter _labels _skip _off _entry_env)
   string(APPEND _text "add_test([==[${_name}]==]${_launch} [==[${EXE}]==] [==[--gtest_filter=${_filter}]==])\n"
-    "set_tests_properties([==[${_name}]==] PROPERTIES ENVIRONMENT [==[${_env}]==] TIMEOUT ${TIMEOUT} LABELS [==[${_labels}]==]"
+    "set_tests_properties([==[${_name}]==] PROPERTIES ENVIRONMENT [==[${_env}${_entry_env}]==] TIMEOUT ${TIMEOUT} LABELS [==[${_labels}]==]"
     " FIXTURES_REQUIRED SourceTree")
   if(${_skip})
     string(APPEND _text " SKIP_REGULAR_EXPRESSION [==[\\[  SKIPPED \\]]==]")
@@ -82,12 +92,22 @@ foreach(_suite IN LISTS _suites)
       if(_case MATCHES "^DISABLED_")
         set(_disabled TRUE)
       endif()
-      _hm_entry("${_sub}.${_suite}.${_case}" "${_suite}.${_case}" "${_labels}" TRUE ${_disabled})
+      _hm_entry("${_sub}.${_suite}.${_case}" "${_suite}.${_case}" "${_labels}" TRUE ${_disabled} "")
       math(EXPR _count "${_count} + 1")
     endforeach()
+  elseif(DEFINED _shards_${_id})
+    set(_n ${_shards_${_id}})
+    math(EXPR _last "${_n} - 1")
+    foreach(_i RANGE ${_last})
+      math(EXPR _one "${_i} + 1")
+      _hm_entry("${_sub}.${_suite}.${_one}of${_n}" "${_suite}.*" "${_labels}" FALSE ${_suite_disabled}
+                ";GTEST_TOTAL_SHARDS=${_n};GTEST_SHARD_INDEX=${_i}")
+    endforeach()
+    list(LENGTH _cases_${_id} _n)
+    math(EXPR _count "${_count} + ${_n}")
   else()
     # Skipped cases are reported in the suite's output; the suite passes.
-    _hm_entry("${_sub}.${_suite}" "${_suite}.*" "${_labels}" FALSE ${_suite_disabled})
+    _hm_entry("${_sub}.${_suite}" "${_suite}.*" "${_labels}" FALSE ${_suite_disabled} "")
     list(LENGTH _cases_${_id} _n)
     math(EXPR _count "${_count} + ${_n}")
   endif()
