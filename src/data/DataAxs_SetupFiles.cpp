@@ -115,16 +115,10 @@ std::string SetupFileCaption(const std::string& Name) {
   return slash == std::string::npos ? Name : Name.substr(slash + 1);
 }
 
-bool LoadExerciseFile(const std::string& FileName, tExerciseSetupV5& Setup, bool Silent) {
-  if (FileName.empty()) return false;
-  const std::string path = ExpandCommonPath(FileName);
-  std::vector<uint8_t> data;
-  int32_t size = -1;
-  if (path.empty() || !ReadFile(path, data, size)) {
-    if (!Silent) ShowMessageBox(QString(), QStringLiteral("File does not exist:"), QString::fromStdString(FileName), 16);
-    return false;
-  }
-  RemoveStaleSaveFiles(path);
+namespace {
+// Takes the set-up from the bytes of its file (Size: the file's length).
+bool SetupFromFileBytes(const std::string& FileName, const std::vector<uint8_t>& data, int32_t size,
+                        tExerciseSetupV5& Setup, bool Silent) {
   Setup.Version = "x";
   try {
     const std::string version = data.size() >= 16 ? VersionText(data.data()) : std::string();
@@ -174,6 +168,26 @@ bool LoadExerciseFile(const std::string& FileName, tExerciseSetupV5& Setup, bool
   const bool valid = Setup.Version == kV5;
   if (!valid && !Silent) ShowMessageBox(QString(), LanguageText(5015), QString(), MB_OK);
   return valid;
+}
+
+// Reads the set-up file; false (said unless Silent) when it is not there.
+bool ReadSetupFile(const std::string& FileName, std::vector<uint8_t>& data, int32_t& size, bool Silent) {
+  const std::string path = FileName.empty() ? std::string() : ExpandCommonPath(FileName);
+  if (path.empty() || !ReadFile(path, data, size)) {
+    if (!Silent && !FileName.empty())
+      ShowMessageBox(QString(), QStringLiteral("File does not exist:"), QString::fromStdString(FileName), 16);
+    return false;
+  }
+  RemoveStaleSaveFiles(path);
+  return true;
+}
+}  // namespace
+
+bool LoadExerciseFile(const std::string& FileName, tExerciseSetupV5& Setup, bool Silent) {
+  std::vector<uint8_t> data;
+  int32_t size = -1;
+  if (!ReadSetupFile(FileName, data, size, Silent)) return false;
+  return SetupFromFileBytes(FileName, data, size, Setup, Silent);
 }
 
 namespace {
@@ -320,7 +334,8 @@ std::vector<tFileChordV5> SetupCustomItems(const tExerciseSetupV5& Setup, const 
   return items;
 }
 
-tSetupItemsRead ReadSetupItems(const std::string& FileName, std::vector<tFileChordV5>& Items) {
+tSetupItemsRead ReadSetupItems(const std::string& FileName, std::vector<tFileChordV5>& Items,
+                               const std::vector<uint8_t>* SetupLoaded) {
   Items.clear();
   const std::string path = SetupItemsFileName(FileName);
   if (path.empty() || !DataFileExists(path)) return tSetupItemsRead::None;
@@ -374,10 +389,81 @@ tSetupItemsRead ReadSetupItems(const std::string& FileName, std::vector<tFileCho
   }
   // Only the items of the set-up file as it is: a set-up saved again by a
   // program that wrote no items file, or another set-up's items file.
-  const std::vector<uint8_t> setupBytes = SetupFileBytes(ExpandCommonPath(FileName));
+  const std::vector<uint8_t> setupBytes = SetupLoaded ? *SetupLoaded : SetupFileBytes(ExpandCommonPath(FileName));
   if (setupBytes.empty() || SetupRecordCrc(setupBytes) != setupCrc) return tSetupItemsRead::OtherSetup;
   Items = std::move(items);
   return tSetupItemsRead::Taken;
+}
+
+namespace {
+// What a load of a set-up with its items saw of the two files: the set-up's
+// bytes and the items file's identity, size and time of change.
+struct TPairSnapshot {
+  std::vector<uint8_t> Setup;
+  int32_t SetupSize = -1;
+  struct stat Items {};
+  bool ItemsThere = false;
+
+  bool SameAs(const TPairSnapshot& other) const {
+    return Setup == other.Setup && SetupSize == other.SetupSize && ItemsThere == other.ItemsThere &&
+           (!ItemsThere || (Items.st_ino == other.Items.st_ino && Items.st_size == other.Items.st_size &&
+                            Items.st_mtim.tv_sec == other.Items.st_mtim.tv_sec &&
+                            Items.st_mtim.tv_nsec == other.Items.st_mtim.tv_nsec));
+  }
+};
+
+void TakeItemsState(const std::string& itemsPath, TPairSnapshot& shot) {
+  shot.ItemsThere = ::lstat(itemsPath.c_str(), &shot.Items) == 0;
+}
+
+// The items file held shared where this account may write it: a program
+// saving the set-up holds it alone until its pair is written, so both files
+// read meanwhile are one save's.
+struct THeldItemsFile {
+  int32_t Fork = kNoFork;
+  explicit THeldItemsFile(const std::string& path) {
+    if (!DataFileExists(path) || ::access(path.c_str(), R_OK | W_OK) != 0) return;
+    for (int tries = 0; tries < 200; ++tries) {
+      Fork = MacFileOpen(path, fmOpenShared);
+      if (Fork != kNoFork || LastFileError != feBusy) break;
+      ::usleep(10000);
+    }
+  }
+  ~THeldItemsFile() {
+    if (Fork != kNoFork) MacFileClose(Fork);
+  }
+  THeldItemsFile(const THeldItemsFile&) = delete;
+  THeldItemsFile& operator=(const THeldItemsFile&) = delete;
+};
+}  // namespace
+
+bool LoadExerciseFileWithItems(const std::string& FileName, tExerciseSetupV5& Setup, bool Silent,
+                               std::vector<tFileChordV5>& Items, tSetupItemsRead& ItemsRead) {
+  Items.clear();
+  ItemsRead = tSetupItemsRead::None;
+  const std::string itemsPath = SetupItemsFileName(FileName);
+  TPairSnapshot read;
+  // The items are checked against the set-up bytes read here, never against
+  // the file as it is later: a save landing between the two reads gives no
+  // items rather than another save's. Where the two files changed between
+  // the reads (or a moment after them), both are read again.
+  for (int attempt = 0; attempt < 50; ++attempt) {
+    {
+      // A save of the items that a kill cut short is finished before they are held.
+      if (!itemsPath.empty() && DataFileExists(itemsPath)) FinishInterruptedUpdate(itemsPath);
+      const THeldItemsFile held(itemsPath);
+      if (!ReadSetupFile(FileName, read.Setup, read.SetupSize, Silent || attempt > 0)) return false;
+      TakeItemsState(itemsPath, read);
+      ItemsRead = ReadSetupItems(FileName, Items, &read.Setup);
+    }
+    if (ItemsRead == tSetupItemsRead::Taken) break;
+    ::usleep(attempt < 5 ? 2000 : 10000);
+    TPairSnapshot now;
+    TakeItemsState(itemsPath, now);
+    if (!ReadSetupFile(FileName, now.Setup, now.SetupSize, true)) break;
+    if (now.SameAs(read)) break;
+  }
+  return SetupFromFileBytes(FileName, read.Setup, read.SetupSize, Setup, Silent);
 }
 
 bool LoadSetupItems(const std::string& FileName, std::vector<tFileChordV5>& Items) {

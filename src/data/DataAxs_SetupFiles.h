@@ -54,7 +54,16 @@ bool SaveExerciseFileWithItems(const std::string& FileName, const tExerciseSetup
 // one), the items (every record whole and a custom item), an items file of
 // other bytes than the set-up file's now, or a damaged or foreign file.
 enum class tSetupItemsRead { None, Taken, OtherSetup, Damaged };
-tSetupItemsRead ReadSetupItems(const std::string& FileName, std::vector<tFileChordV5>& Items);
+// With SetupLoaded the items must belong to those set-up bytes (as read by
+// the caller), else to the set-up file as it is now.
+tSetupItemsRead ReadSetupItems(const std::string& FileName, std::vector<tFileChordV5>& Items,
+                               const std::vector<uint8_t>* SetupLoaded = nullptr);
+// Loads the set-up file as LoadExerciseFile does, and with it the custom
+// items saved with exactly the set-up it loaded (ItemsRead as
+// ReadSetupItems): a set-up is never taken with the items of another save
+// of it, also while other programs save it.
+bool LoadExerciseFileWithItems(const std::string& FileName, tExerciseSetupV5& Setup, bool Silent,
+                               std::vector<tFileChordV5>& Items, tSetupItemsRead& ItemsRead);
 // True when ReadSetupItems took the items.
 bool LoadSetupItems(const std::string& FileName, std::vector<tFileChordV5>& Items);
 // Makes Setup ask each moved custom item under its new number (an item

@@ -318,16 +318,15 @@ bool tHmtKernel::LoadExerciseSetup(const std::string& fileName, bool silent) {
 
   tExerciseSetupV5 loadedSetup = DefaultExerciseSetup();
   // The data store reports a missing or unreadable file unless silent.
-  const bool loaded = LoadExerciseFile(fileName, loadedSetup, silent);
-
-  // The set-up's own custom items, where they travelled with it: matched
-  // against a copy of the library, which is taken only with the set-up.
+  // With it, the set-up's own custom items, where they travelled with it
+  // (those of the very save loaded): matched against a copy of the
+  // library, which is taken only with the set-up.
+  std::vector<tFileChordV5> items;
+  tSetupItemsRead itemsRead = tSetupItemsRead::None;
+  const bool loaded = LoadExerciseFileWithItems(fileName, loadedSetup, silent, items, itemsRead);
   std::vector<tSetupItemNote> itemNotes;
   std::unique_ptr<TToneDataV5> library;
-  tSetupItemsRead itemsRead = tSetupItemsRead::None;
   if (loaded) {
-    std::vector<tFileChordV5> items;
-    itemsRead = ReadSetupItems(fileName, items);
     if (itemsRead == tSetupItemsRead::Taken) {
       library = std::make_unique<TToneDataV5>(ToneData);
       itemNotes = TakeInSetupItems(loadedSetup, *library, items);

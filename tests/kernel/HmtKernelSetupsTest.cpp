@@ -5,6 +5,13 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <iostream>
+
 #include "KernelTestSupport.h"
 #include "data/DataAxs_Class.h"
 #include "data/DataAxs_SetupFiles.h"
@@ -607,4 +614,47 @@ TEST_F(KernelSetupsCustomItems, ANewItemWhoseNumberWasTakenMovesAndTheSetupFollo
   ASSERT_TRUE(TCustomItemStore().Load(*stored));
   EXPECT_EQ(stored->ChordTypes.Names[27].Str(), "Other's 28");
   EXPECT_EQ(stored->ChordTypes.Names[28].Str(), "Mine");
+}
+
+// The program's own load takes a set-up with the items of that same save,
+// also while another program saves the set-up again and again with other
+// items: every load whose items were taken holds the set-up they were
+// saved with. HARMONAUT_PAIR_LOADS sets the number of loads (5,000).
+TEST_F(KernelSetupsCustomItems, ALoadNeverTakesTheItemsOfAnotherSave) {
+  const char* count = std::getenv("HARMONAUT_PAIR_LOADS");
+  const int loads = count && std::atoi(count) > 0 ? std::atoi(count) : 5000;
+  const std::string file = DocumentsFolder + "Busy.hmt";
+  // Two saves of the set-up: its tempo tells them apart, and so does the
+  // name of the chord type 28 each asks.
+  std::unique_ptr<TToneDataV5> libraries[2];
+  tExerciseSetupV5 setups[2];
+  for (int s = 0; s < 2; ++s) {
+    libraries[s] = std::make_unique<TToneDataV5>(DefaultItemLibrary());
+    Chord(*libraries[s], 28, s == 0 ? "first" : "second", 3 + s, 7);
+    setups[s] = DefaultExerciseSetup();
+    setups[s].Ex1.Items[27] = 1;
+    setups[s].Ex4.Tempo = int16_t(101 + s);
+  }
+  ASSERT_TRUE(SaveExerciseFileWithItems(file, setups[0], false, libraries[0].get()));
+  const pid_t saver = ::fork();
+  ASSERT_GE(saver, 0);
+  if (saver == 0) {
+    for (int i = 1;; ++i) SaveExerciseFileWithItems(file, setups[i % 2], false, libraries[i % 2].get());
+  }
+  int taken = 0, mispaired = 0;
+  for (int n = 0; n < loads; ++n) {
+    kernel->ToneData = DefaultItemLibrary();
+    kernel->SetupFileName.clear();
+    boxes.Shown.clear();
+    ASSERT_TRUE(kernel->LoadExerciseSetup(file, true));
+    const std::string name = kernel->ToneData.ChordTypes.Names[27].Str();
+    if (name.empty()) continue;  // no items taken with this load
+    ++taken;
+    if (name != (kernel->ExerciseSetup.Ex4.Tempo == 101 ? "first" : "second")) ++mispaired;
+  }
+  ::kill(saver, SIGKILL);
+  ::waitpid(saver, nullptr, 0);
+  std::cout << "[set-up pairs] " << loads << " loads, " << taken << " with items, " << mispaired << " mispaired\n";
+  EXPECT_EQ(mispaired, 0);
+  EXPECT_GT(taken, loads / 2);
 }
