@@ -17,7 +17,10 @@
 // desktop or a laptop speaker with a count-in or none, another metronome, a
 // piano played, a voice counting the beats, a laptop microphone's gain
 // control and a loud sung line in a live room (--student-room runs only
-// these). Everything goes through TMicInput as the program's microphone does (a test stream
+// these). A second family of scenes, built apart from all of these by
+// SecondRoom.cpp (--second-room runs only these; per condition, recall and
+// precision on its held-out seeds, --tuning on the seeds rules are tuned on,
+// --scenes N scenes a condition and half). Everything goes through TMicInput as the program's microphone does (a test stream
 // instead of PortAudio): record buffers of 2048 samples for pitch, blocks of
 // 128 samples for claps. Shown apart (marked *, not in ALL): the built-in
 // synthesizer's clarinet, the sound of the odd-harmonics model, a
@@ -28,6 +31,7 @@
 //
 //   micfigures [--pitch-level N] [--clap-level N] [--model M] [--quick]
 //              [--claps-only | --pitch-only | --student-claps | --student-room]
+//              [--second-room [--tuning] [--scenes N]]
 //
 // Levels default to a fresh user's (pitch 3, clap 2); --model picks the
 // harmonics model as the microphone assistant does (default: none picked).
@@ -40,7 +44,8 @@
 // MICFIGURES_DEBUG=1 prints every clean steady frame (level, pitch heard,
 // salience) and every wrong note; =2 the frames under noise as well.
 // MICFIGURES_DUMP=DIR writes each family's clean tones there (raw doubles
-// at 11025 Hz, FAMILY-NOTE.f64) to be looked at apart.
+// at 11025 Hz, FAMILY-NOTE.f64) to be looked at apart, and each second-room
+// scene as the microphone hands it over (CONDITION.s16, raw 16-bit).
 #include <algorithm>
 #include <cmath>
 #include <complex>
@@ -55,6 +60,7 @@
 #include <vector>
 
 #include "MicSignals.h"
+#include "SecondRoom.h"
 #include "audio/AudioAnalysis_Mic.h"
 #include "audio/platform/MicStream.h"
 
@@ -1320,10 +1326,135 @@ void RoomSoundFigures() {
              "soft claps");
 }
 
+// ---------------------------------------------------------------------------
+// The second family of scenes (SecondRoom.h), built apart from everything
+// above: per condition, recall and precision on the held-out half of its
+// seeds (--tuning: the tuning half), the false claps, and how long after
+// its onset each found clap was reported (the clock of the samples fed when
+// the detector said so).
+
+struct TSecondScore {
+  int claps = 0, found = 0, reported = 0, matched = 0, prompt = 0, scenes = 0;
+  double seconds = 0, worstLate = 0;
+  int clicks = 0;
+  void Add(const TSecondScore& o) {
+    claps += o.claps, found += o.found, reported += o.reported, matched += o.matched, prompt += o.prompt;
+    scenes += o.scenes, seconds += o.seconds, clicks += o.clicks;
+    worstLate = std::max(worstLate, o.worstLate);
+  }
+};
+
+// The detector's reports with the moment each was made.
+struct TTimedClaps final : IMicEvents {
+  const int64_t* fed = nullptr;
+  std::vector<std::pair<int32_t, double>> claps;  // reported onset (ms), reported when (ms)
+  void WaveBuffer(int) override {}
+  void Clap(int32_t t) override { claps.push_back({t, double(*fed) * 1000.0 / kRate}); }
+  void PeakLevel(int, int32_t) override {}
+  void AnalysisError(const char*, const char*) override {}
+};
+
+TSecondScore SecondRoomRun(const secondroom::TScene& scene, bool programSound, const char* what) {
+  TTestMicStream stream;
+  TTimedClaps ev;
+  int64_t fed = 0;
+  ev.fed = &fed;
+  TMicInput mic(stream, ev);
+  mic.Wave().SetClock([&fed] { return int64_t(std::llround(fed * 1000.0 / kRate)); });
+  mic.StartMicInput(5, g_clapLevel, g_pitchLevel, false);
+  if (programSound) TellClickLevels(mic.Claps(), ClickLevels(true), 0);
+  const std::vector<int16_t> pcm = ToPcm(scene.mic);
+  if (const char* dump = std::getenv("MICFIGURES_DUMP")) {
+    // The scene as the microphone hands it over (raw int16 at 11025 Hz).
+    const std::string path = std::string(dump) + "/" + what + ".s16";
+    if (FILE* f = std::fopen(path.c_str(), "wb")) {
+      std::fwrite(pcm.data(), sizeof(int16_t), pcm.size(), f);
+      std::fclose(f);
+    }
+  }
+  size_t next = 0;
+  for (size_t i = 0; i + 128 <= pcm.size(); i += 128) {
+    const double endMs = double(i + 128) * 1000.0 / kRate;
+    while (next < scene.told.size() && scene.told[next].dueMs <= endMs + 20.0) {
+      const secondroom::TTold& t = scene.told[next++];
+      if (t.note)
+        mic.Claps().NoteDue(std::llround(t.dueMs));
+      else
+        TellClick(mic.Claps(), std::llround(t.dueMs), t.velocity, t.alone, 0);
+    }
+    fed += 128;
+    stream.Feed(pcm.data() + i, 128);
+  }
+  TSecondScore s;
+  s.scenes = 1;
+  s.seconds = double(pcm.size()) / kRate;
+  for (const auto& t : scene.told) s.clicks += t.note ? 0 : 1;
+  s.claps = int(scene.clapsMs.size());
+  s.reported = int(ev.claps.size());
+  std::vector<bool> used(ev.claps.size(), false);
+  for (double onset : scene.clapsMs) {
+    int best = -1;
+    for (size_t k = 0; k < ev.claps.size(); ++k)
+      if (std::abs(ev.claps[k].first - onset) <= 10.0) {
+        if (best < 0) best = int(k);
+        used[k] = true;
+      }
+    if (best >= 0) {
+      ++s.found;
+      const double late = ev.claps[size_t(best)].second - onset;
+      s.worstLate = std::max(s.worstLate, late);
+      if (late <= 150.0) ++s.prompt;
+    } else if (std::getenv("MICFIGURES_DEBUG")) {
+      std::fprintf(stderr, "%s: missed clap at %.1f ms\n", what, onset);
+    }
+  }
+  s.matched = int(std::count(used.begin(), used.end(), true));
+  if (std::getenv("MICFIGURES_DEBUG"))
+    for (size_t k = 0; k < ev.claps.size(); ++k)
+      if (!used[k]) std::fprintf(stderr, "%s: extra clap at %d ms\n", what, ev.claps[k].first);
+  return s;
+}
+
+int g_secondScenes = 12;       // scenes per condition and half
+bool g_secondTuning = false;   // report the tuning half instead of the held-out one
+
+void SecondRoomFigures() {
+  const bool sf = secondroom::HaveSoundFont();
+  std::printf("\nThe second family of scenes (%s half, %d scenes a condition), clap level %d\n",
+              g_secondTuning ? "tuning" : "held-out", g_secondScenes, g_clapLevel);
+  std::printf("%-44s %7s %7s %6s %6s %8s %9s\n", "condition", "recall", "precis", "false", "claps", "<=150ms",
+              "latest ms");
+  TSecondScore all;
+  for (const secondroom::TCondition& c : secondroom::Conditions()) {
+    if (!g_only.empty() && std::string(c.name).find(g_only) == std::string::npos) continue;
+    if (c.programSound && !sf) {
+      std::printf("%-44s (no SoundFont installed: not measured)\n", c.name);
+      continue;
+    }
+    TSecondScore s;
+    for (int k = 0; k < g_secondScenes; ++k)
+      s.Add(SecondRoomRun(secondroom::MakeScene(c.kind, secondroom::SceneSeed(k, !g_secondTuning)), c.programSound,
+                          c.name));
+    all.Add(s);
+    const int falseClaps = s.reported - s.matched;
+    if (c.noClaps)
+      std::printf("%-44s %7s %7s %6d %6s %8s %9s  (%.1f a minute, %d clicks)\n", c.name, "-", "-", falseClaps, "-", "-",
+                  "-", falseClaps * 60.0 / std::max(1.0, s.seconds), s.clicks);
+    else
+      std::printf("%-44s %6.1f%% %6.1f%% %6d %6d %7.1f%% %9.0f\n", c.name, 100.0 * s.found / std::max(1, s.claps),
+                  100.0 * s.matched / std::max(1, s.reported), falseClaps, s.claps,
+                  100.0 * s.prompt / std::max(1, s.found), s.worstLate);
+    std::fflush(stdout);
+  }
+  std::printf("%-44s %6.1f%% %6.1f%% %6d %6d %7.1f%% %9.0f\n", "all conditions", 100.0 * all.found / std::max(1, all.claps),
+              100.0 * all.matched / std::max(1, all.reported), all.reported - all.matched, all.claps,
+              100.0 * all.prompt / std::max(1, all.found), all.worstLate);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  bool pitch = true, claps = true, studentOnly = false, roomOnly = false;
+  bool pitch = true, claps = true, studentOnly = false, roomOnly = false, secondOnly = false;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--pitch-level" && i + 1 < argc) g_pitchLevel = std::atoi(argv[++i]);
@@ -1339,11 +1470,15 @@ int main(int argc, char** argv) {
     else if (a == "--pitch-only") claps = false;
     else if (a == "--student-claps") pitch = false, studentOnly = true;
     else if (a == "--student-room") pitch = false, roomOnly = true;
+    else if (a == "--second-room") pitch = false, secondOnly = true;
+    else if (a == "--tuning") g_secondTuning = true;
+    else if (a == "--scenes" && i + 1 < argc) g_secondScenes = std::max(1, std::atoi(argv[++i]));
     else {
       std::fprintf(
           stderr,
           "usage: micfigures [--pitch-level N] [--clap-level N] [--model M] [--quick]\n"
-          "                  [--claps-only|--pitch-only|--student-claps|--student-room]\n"
+          "                  [--claps-only|--pitch-only|--student-claps|--student-room|--second-room]\n"
+          "                  [--tuning] [--scenes N]\n"
           "                  [--only FAMILY] [--note N] [--whole-tone-truth] [--at-open] [--vibrato CENTS]\n");
       return 2;
     }
@@ -1360,6 +1495,10 @@ int main(int argc, char** argv) {
     PitchFigures(synth.get());
     UnderFigures(synth.get());
     NoToneFigures();
+  }
+  if (claps && secondOnly) {
+    SecondRoomFigures();
+    return 0;
   }
   if (claps) {
     if (!studentOnly && !roomOnly) {
