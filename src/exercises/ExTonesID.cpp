@@ -213,7 +213,8 @@ bool tExTonesID::BuildQuestion() {
     StaffKey = 0;
   }
   BuildFailed_ = false;
-  if (!GivenToneDecided_) DecideGivenTone();
+  // The fretboard shown or hidden moves the range: the decision goes with it.
+  if (!GivenToneDecided_ || DecidedOnFretboard_ != RangeOnFretboard()) DecideGivenTone();
   ChooseQuestionItem();
   if (BuildFailed_) return false;
 
@@ -279,11 +280,16 @@ std::vector<int> tExTonesID::CollectRootCandidates(tChordRootOptions Rule) const
   const TSessionRec& rec = ItemRecs[Item];
   if (rec.Variants.empty() || Variant < 0 || Variant >= int(rec.Variants.size())) return out;
   const tChordItem& v = rec.Variants[size_t(Variant)];
-  const int shift = const_cast<tExTonesID*>(this)->RangeShift(v.Tones, std::max<int>(v.Count, 1), RefOffset);
+  // The tone that is to lie in the range: the reference tone; a scale's
+  // first tone (each scale begins on the key's tonic, and were the root of
+  // its parent key in the range, the octave of the first tone would name the
+  // scale at the range's edges).
+  const int anchor = RefOffset + (ExNo == ex8ScaleID && v.Count > 0 ? v.Tones[0].Tone : 0);
+  const int shift = const_cast<tExTonesID*>(this)->RangeShift(v.Tones, std::max<int>(v.Count, 1), anchor);
   const int tonic = KeyTonicClass(StaffKey, StaffMode);
   const int majorTonic = KeyTonicClass(StaffKey, 0);
-  const int from = LowestRoot - RefOffset + shift;
-  const int to = LowestRoot + RootRange - RefOffset + shift;  // inclusive
+  const int from = LowestRoot - anchor + shift;
+  const int to = LowestRoot + RootRange - anchor + shift;  // inclusive
   auto inScale = [&](int pc) { return InMajorScale(pc + (StaffMode == 1 ? 9 : 0)); };
   auto keyTone = [&](int pitch) { return InMajorScale(pitch - majorTonic); };
   auto nextIndex = [&](int after) {
@@ -392,20 +398,53 @@ void tExTonesID::HoldBackTellingKey() {
   KeyNameHeldBack_ = KeyNameHeldBack_ || name;
 }
 
+tExTonesID::tGivenToneView tExTonesID::GivenToneView() const {
+  bool whole = false, name = false;
+  KeyKeptBack(true, CurrentPlayStyle, whole, name);
+  const TSessionRec& rec = ItemRecs[Item];
+  const bool down = IsDownStyle(CurrentPlayStyle);
+  const int vn = std::clamp<int>(down && ChordMode == 0 ? 0 : Variant, 0, std::max<int>(0, int(rec.Variants.size()) - 1));
+  int given = 0;
+  if (!rec.Variants.empty() && rec.Variants[size_t(vn)].Count > 0) {
+    const tChordItem& v = rec.Variants[size_t(vn)];
+    given = v.Tones[size_t(down ? v.Count - 1 : 0)].Tone;
+  }
+  return {whole ? 0 : StaffKey, name ? 0 : 1 + StaffKey + 6 + 13 * StaffMode, given, CurrentPlayStyle};
+}
+
+int64_t tExTonesID::GivenToneScreen(const tGivenToneView& View, int Root, bool Octave) {
+  const int pitch = std::clamp(Root + View.Given, 0, 127);
+  return ((((int64_t(View.ShownKey + 6) * 32 + View.ShownName) * 128 + (Octave ? pitch : FloorMod(pitch, 12))) * 8 +
+           PlainSpellingInKey(pitch, View.ShownKey) + 2) * 8) + View.Style;
+}
+
+void tExTonesID::DropTellingRoots(std::vector<int>& Roots) const {
+  if (TellingScreens_.empty()) return;
+  const tGivenToneView view = GivenToneView();
+  std::vector<int> kept;
+  for (int r : Roots)
+    if (!std::binary_search(TellingScreens_.begin(), TellingScreens_.end(), GivenToneScreen(view, r, true)))
+      kept.push_back(r);
+  // The decision leaves a root to every question; should none be left the
+  // question is still asked.
+  if (!kept.empty()) Roots.swap(kept);
+}
+
 void tExTonesID::DecideGivenTone() {
   GivenToneDecided_ = true;
+  DecidedOnFretboard_ = RangeOnFretboard();
   KeyBackStyles_ = ToneBackStyles_ = 0;
+  TellingScreens_.clear();
   // Only where the answer tones name an item can the screen tell it (not a
   // progression, a dictated melody or a sung interval).
   if (!ExTraits(ExNo).NamesMatchedItem || ItemCount < 2 || KeyCount == 0) return;
   const uint8_t item = Item, style = CurrentPlayStyle, mode = StaffMode;
   const int32_t variant = Variant, key = StaffKey, refIndex = RefIndex, refOffset = RefOffset;
-  // Whether some screen before the answer (the key as shown, its name
-  // where shown, the given tone as written, the playing style the info
-  // line names) belongs to one item only, over every question the set-up
-  // can ask; the playing styles (bits by style) in which one does.
-  auto tells = [&]() {
-    std::map<int64_t, int> itemOf;  // screen -> its item, or -1 for several
+  // Every question the set-up can ask with the first tone given (numbered
+  // by key, item, variant, style and tonic), each of its roots with what the
+  // screen shows before the answer.
+  auto eachQuestion = [&](bool octave, auto&& each) {
+    int question = 0;
     for (int k = 1; k <= KeyCount; ++k)
       for (int n = 1; n <= ItemCount; ++n) {
         Item = ButtonItem[size_t(n)];
@@ -421,32 +460,56 @@ void tExTonesID::DecideGivenTone() {
               CurrentPlayStyle = Styles[size_t(s)];
               StaffKey = Keys[size_t(k)];
               PlaceItem(tonicMode);
-              bool whole = false, name = false;
-              KeyKeptBack(true, CurrentPlayStyle, whole, name);
-              const bool down = IsDownStyle(CurrentPlayStyle);
-              const tChordItem& v = rec.Variants[size_t(down && ChordMode == 0 ? 0 : vn)];
+              const tChordItem& v = rec.Variants[size_t(IsDownStyle(CurrentPlayStyle) && ChordMode == 0 ? 0 : vn)];
               if (v.Count == 0) continue;
-              const int given = v.Tones[size_t(down ? v.Count - 1 : 0)].Tone;
-              const int shownKey = whole ? 0 : StaffKey;
-              const int shownName = name ? 0 : 1 + StaffKey + 6 + 13 * StaffMode;
-              for (int r : CollectRootCandidates(RootPosition)) {
-                const int pitch = std::clamp(r + given, 0, 127);
-                const int64_t screen = ((((int64_t(shownKey + 6) * 32 + shownName) * 12 + FloorMod(pitch, 12)) * 8 +
-                                         PlainSpellingInKey(pitch, shownKey) + 2) * 8) + CurrentPlayStyle;
-                auto [at, added] = itemOf.emplace(screen, Item);
-                if (!added && at->second != Item) at->second = -1;
-              }
+              ++question;
+              const tGivenToneView view = GivenToneView();
+              for (int r : CollectRootCandidates(RootPosition)) each(GivenToneScreen(view, r, octave), question);
             }
       }
+  };
+  // Screens that belong to one item only (with the playing style last).
+  auto onlyScreens = [&](bool octave) {
+    std::map<int64_t, int> itemOf;  // screen -> its item, or -1 for several
+    eachQuestion(octave, [&](int64_t screen, int) {
+      auto [at, added] = itemOf.emplace(screen, Item);
+      if (!added && at->second != Item) at->second = -1;
+    });
+    std::vector<int64_t> only;
+    for (const auto& [screen, one] : itemOf)
+      if (one >= 0) only.push_back(screen);
+    return only;
+  };
+  auto stylesOf = [](const std::vector<int64_t>& screens) {
     uint8_t styles = 0;
-    for (const auto& [screen, only] : itemOf)
-      if (only >= 0) styles = uint8_t(styles | 1 << (screen % 8));
+    for (int64_t screen : screens) styles = uint8_t(styles | 1 << (screen % 8));
     return styles;
   };
-  // The key first (the given tone stays to answer from), else the given
-  // tone waits for the answer.
-  KeyBackStyles_ = tells();
-  if (KeyBackStyles_ != 0) ToneBackStyles_ = tells();
+  // By the tone's name: the key first (the given tone stays to answer
+  // from), else the given tone waits for the answer.
+  KeyBackStyles_ = stylesOf(onlyScreens(false));
+  if (KeyBackStyles_ != 0) ToneBackStyles_ = stylesOf(onlyScreens(false));
+  // By where it lies in the range: at the range's edges (and where the
+  // fretboard moves the range by the item's lowest tone) the given tone's
+  // octave can belong to one item only. Such roots are not drawn; a
+  // question left without a root keeps its style's given tone back instead.
+  std::vector<int64_t> telling;
+  for (int64_t screen : onlyScreens(true))
+    if ((ToneBackStyles_ >> (screen % 8) & 1) == 0) telling.push_back(screen);
+  if (!telling.empty()) {
+    std::map<int, int> rootsLeft;  // question -> roots it keeps
+    std::map<int, uint8_t> styleOf;
+    eachQuestion(true, [&](int64_t screen, int question) {
+      rootsLeft[question] += std::binary_search(telling.begin(), telling.end(), screen) ? 0 : 1;
+      styleOf[question] = uint8_t(screen % 8);
+    });
+    uint8_t stranded = 0;
+    for (const auto& [question, left] : rootsLeft)
+      if (left == 0) stranded = uint8_t(stranded | 1 << styleOf[question]);
+    ToneBackStyles_ = uint8_t(ToneBackStyles_ | stranded);
+    for (int64_t screen : telling)
+      if ((stranded >> (screen % 8) & 1) == 0) TellingScreens_.push_back(screen);
+  }
   Item = item;
   CurrentPlayStyle = style;
   StaffMode = mode;
@@ -482,6 +545,7 @@ void tExTonesID::ChooseQuestionItem() {
   PlaceItem(ExNo == ex8ScaleID && !ChooseRootTone ? Random(2) : 0);
   // Root.
   std::vector<int> roots = CollectRootCandidates(RootPosition);
+  DropTellingRoots(roots);
   if (roots.empty()) {
     ExKernel().ShowErrorBox("Error: unable to choose a root tone with current limitations on tone range",
                             std::string());
@@ -610,9 +674,11 @@ tNoteEx tExTonesID::ProgressionStep(const tBasicNote& Def) const {
 
 void tExTonesID::BuildProgressionQuestion() {
   const tChordItem& def = ItemRecs[Item].Variants[0];
+  // Buttons of progressions of other lengths would leave only those of the
+  // question's length before a chord is heard (one alone names it): every
+  // button can be pressed until the progression has sounded.
   for (int n = 1; n <= ItemCount && n < int(AnswerButtons.size()); ++n)
-    AnswerButtons[size_t(n)].Enabled = ItemRecs[ButtonItem[size_t(n)]].Variants.size() > 0 &&
-                                       ItemRecs[ButtonItem[size_t(n)]].Variants[0].Count == def.Count;
+    AnswerButtons[size_t(n)].Enabled = !ItemRecs[ButtonItem[size_t(n)]].Variants.empty();
   ToneCount = std::min<uint16_t>(def.Count, kMaxVoicingSteps);
   for (int j = 0; j < ToneCount; ++j) {
     tNoteEx& q = QuestionTones[size_t(j)];
@@ -790,10 +856,20 @@ void tExTonesID::PlayTones(int Mode) {
       snd.QueueTones(AnswerTones, 0, last, CurrentPlayStyle, voice);
     }
   }
+  QuestionSounding_ = (Mode == 1 || Mode == 2) && !Answered;
   call(5);
   SetControlButton(4, true);
   FocusControlButton(4);
   snd.Play();
+}
+
+void tExTonesID::EnableButtonsOfQuestionLength() {
+  if (!IsChordProg() || Item == 0 || ItemRecs[Item].Variants.empty()) return;
+  const int count = ItemRecs[Item].Variants[0].Count;
+  for (int n = 1; n <= ItemCount && n < int(AnswerButtons.size()); ++n) {
+    const TSessionRec& rec = ItemRecs[ButtonItem[size_t(n)]];
+    AnswerButtons[size_t(n)].Enabled = !rec.Variants.empty() && rec.Variants[0].Count == count;
+  }
 }
 
 void tExTonesID::QueueStepChords(const std::vector<tNoteEx>& Tones, const int32_t* Starts, int Steps) {
@@ -825,6 +901,9 @@ void tExTonesID::HandleMessage(int32_t Code) {
     case 4: break;
     case 5:
       if (IsChordProg()) TonicPlaying = false;
+      // Heard to its end, the progression's length is known: only the
+      // buttons of progressions as long stay to be pressed.
+      if (QuestionSounding_ && !Answered) EnableButtonsOfQuestionLength();
       StopPlaying(false, true);
       break;
     case 7: ArmAnswerTimers(); break;
@@ -834,6 +913,7 @@ void tExTonesID::HandleMessage(int32_t Code) {
 
 void tExTonesID::StopPlaying(bool UserStop, bool AllowAutoNext) {
   ExSound().Stop();
+  QuestionSounding_ = false;
   if (UserStop && PlayLimit == 0) AutoReplayStopped = true;
   if (!Answered && ((TimeLimitOn && !(OnScreen() && Screen()->QuestionTimeLimitRunning())) || AutoReplay))
     ArmAnswerTimers();

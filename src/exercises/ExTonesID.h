@@ -306,6 +306,19 @@ class tExTonesID : public tInstrumentExercise {
   // screen would tell the item.
   void DecideGivenTone();
   bool GivenToneKeptBack() const { return GivenToneDecided_ && (ToneBackStyles_ >> DrawnStyle_ & 1) != 0; }
+  // What the screen shows of the question as placed with its first tone
+  // given, but for the root: the key and its name as shown, the given tone
+  // above the root, the playing style.
+  struct tGivenToneView {
+    int ShownKey, ShownName, Given, Style;
+  };
+  tGivenToneView GivenToneView() const;
+  // All of it as one number with the question on Root: the given tone as
+  // written, by its pitch (Octave) or its pitch class.
+  static int64_t GivenToneScreen(const tGivenToneView& View, int Root, bool Octave);
+  // The root candidates less those whose given tone would single out the
+  // item by where it lies in the range.
+  void DropTellingRoots(std::vector<int>& Roots) const;
   // The mode of the key an item is asked in (0 major, 1 minor).
   int ItemMode(int ItemNo) const;
   // With the root tone drawn from the key entries: how an item moves the
@@ -327,6 +340,9 @@ class tExTonesID : public tInstrumentExercise {
   void VoiceAnswerSteps();
   void CheckProgression();
   void FinishEvaluation();
+  // Chord progressions: the answer buttons of progressions as long as the
+  // question's (once it has been heard).
+  void EnableButtonsOfQuestionLength();
   void QueueStepChords(const std::vector<tNoteEx>& Tones, const int32_t* Starts, int Steps);
   bool IsChordProg() const { return ExNo == ex10ChordProg; }
   void SoundPending(const tBasicNote& Note, tInputInstrument Source);
@@ -336,9 +352,11 @@ class tExTonesID : public tInstrumentExercise {
   tNoteEx GivenToneAsShown() const;
   // Whether answer tones take the question's spellings (with the answer).
   bool SpelledAsAsked() const;
-  // The answer brings the question's own spellings to answer tones written as
-  // the key shown writes them, the given tone among them (call before the
-  // staff shows the key of the answer).
+  // The answer brings the question's own spellings to the answer tones that
+  // came without one (from an instrument, MIDI or the microphone, written as
+  // the key shown writes them), the given tone among them; tones written on
+  // the staff keep the user's spelling (call before the staff shows the key
+  // of the answer).
   void SpellAnswerAsAsked();
   bool BuildFailed_ = false;
   bool KeyHeldBack_ = false;
@@ -346,7 +364,10 @@ class tExTonesID : public tInstrumentExercise {
   bool GivenToneDecided_ = false;
   uint8_t KeyBackStyles_ = 0;   // playing styles (bits) whose given tone needs the key kept back
   uint8_t ToneBackStyles_ = 0;  // and those whose given tone waits for the answer
+  std::vector<int64_t> TellingScreens_;  // sorted: screens of one item only, whose roots are not drawn
+  int DecidedOnFretboard_ = -1;          // RangeOnFretboard when the decision was made
   uint8_t DrawnStyle_ = ptSimul;  // the playing style drawn for the question
+  bool QuestionSounding_ = false;  // the question is played (its end reached: HandleMessage 5)
   bool UndoRefusedGroup_ = false;  // a group longer than the undo list is not kept
   tBasicNote PendingStep_{};
   int SoundingPending_ = 0;

@@ -36,8 +36,10 @@ void tExTonesID::SpellAnswerAsAsked() {
   // Named relatively, only the given tone, which is the question's own.
   const bool all = SpelledAsAsked();
   for (int i = 0; i < AnswerCount; ++i) {
+    // A tone written on the staff keeps the user's spelling: the verdict
+    // remarks on it where it is not the question's.
+    if (AnswerTones[size_t(i)].SpellingWritten) continue;
     tBasicNote& n = AnswerTones[size_t(i)].Note;
-    if (n.Spelling != DefaultSpelled(n.Tone).Spelling) continue;
     for (int j = 0; j < ToneCount; ++j)
       if ((all || j == GivenTone) && FloorMod(QuestionTones[size_t(j)].Note.Tone - n.Tone, 12) == 0) {
         n.Spelling = QuestionTones[size_t(j)].Note.Spelling;
@@ -95,6 +97,7 @@ void tExTonesID::CommitInputTone(bool Remove, bool Discard) {
       tNoteEx t{};
       t.Note = tone;
       t.NoteValue = uint8_t(CurrentNoteValue == nvRubber ? nvWhole : CurrentNoteValue);
+      t.SpellingWritten = src == iiStaff;
       EnterTone(t, Remove, auUndoFirstInGroup, -1);
     }
   }
@@ -280,7 +283,9 @@ void tExTonesID::RemoveAllAnswerTones() {
 void tExTonesID::InstrumentMouseDown(tInputInstrument Source, int Pitch, int Spelling, int StringNo) {
   if (TonicPlaying) return;
   tBasicNote n = DefaultSpelled(Pitch);
-  if (Spelling != 0) n.Spelling = int8_t(Spelling);
+  // The staff gives the spelling written, a natural too; an instrument's
+  // accidental choice (none: 0) may spell its tone.
+  if (Spelling != 0 || Source == iiStaff) n.Spelling = int8_t(Spelling);
   if (Source == iiGuitar) n.StringNo = uint8_t(std::clamp(StringNo, 0, 8));
   if (IsChordProg()) {
     n.ChordType = 255;  // a root alone keeps the step's chord type
@@ -326,6 +331,7 @@ void tExTonesID::InsertStaffTone(int Step) {
   tNoteEx t{};
   t.Note.Tone = int8_t(pitch);
   t.NoteValue = uint8_t(CurrentNoteValue == nvRubber ? nvWhole : CurrentNoteValue);
+  t.SpellingWritten = true;
   EnterTone(t, false, auUndoFirstInGroup, -1);
 }
 

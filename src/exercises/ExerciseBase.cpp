@@ -402,12 +402,15 @@ int32_t tInstrumentExercise::RangeShift(const tBasicChord& Item, int ToneCount, 
   const int32_t low = LowestRoot - Root + minTone;
   if (low < 21) shift = 12 * ((21 - low) / 12) + 12;
 
-  if (OnScreen() && Has(WinState.VisibleElements, ewGuitar) && ExNo != ex10ChordProg) {
-    const IExerciseKernel& kernel = ExKernel();
-    const bool standardTutor = kernel.TutorMode() && (kernel.CurrentTutorKind() == 0 || kernel.CurrentTutorKind() == 1);
-    if (RootToGuitar || standardTutor) shift = Screen()->FretboardLowestPitch() - low;
-  }
+  if (const int fretLowest = RangeOnFretboard(); fretLowest >= 0) shift = fretLowest - low;
   return shift;
+}
+
+int tInstrumentExercise::RangeOnFretboard() const {
+  if (!OnScreen() || !Has(WinState.VisibleElements, ewGuitar) || ExNo == ex10ChordProg) return -1;
+  const IExerciseKernel& kernel = ExKernel();
+  const bool standardTutor = kernel.TutorMode() && (kernel.CurrentTutorKind() == 0 || kernel.CurrentTutorKind() == 1);
+  return RootToGuitar || standardTutor ? Screen()->FretboardLowestPitch() : -1;
 }
 
 // ---------------------------------------------------------------------------

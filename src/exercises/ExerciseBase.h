@@ -239,6 +239,10 @@ class tInstrumentExercise : public TExerciseBaseClass {
   // Semitones (a multiple of 12 unless the fretboard moves it) that bring
   // Item, built on LowestRoot - Root, into the playable range.
   int32_t RangeShift(const tBasicChord& Item, int ToneCount, int32_t Root);
+  // Whether RangeShift puts the lowest tone on the fretboard's lowest pitch
+  // (the fretboard shown with the simple range or a standard lesson), and
+  // that pitch: -1 when the range stays as set.
+  int RangeOnFretboard() const;
   // Draws the answer state on the screen's staff, piano and fretboard. The
   // exercise calls it after every change; the screen after a new layout.
   virtual void DrawInstruments() {}

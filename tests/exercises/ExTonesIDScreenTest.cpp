@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // What the screen shows of a question before its answer, over the set-up
 // options that change it (key entries as keys or as root tones, the root
-// rules, the first tone given, the key signature shown): every question the
-// set-up can ask is built, and no screen may leave one item only.
+// rules, the first tone given, the key signature shown, the tone range and
+// the fretboard it is moved onto): every question the set-up can ask is
+// built, and no screen may leave one item only.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -59,11 +60,18 @@ class EveryDraw : public IRandomSource {
   size_t At = 0;
 };
 
-// What the staff, the instruments and the info line show before the answer.
-// The playing style is shown (the info text says it) and drawn apart from
-// the item; pitches count by class (the range is the set-up's).
+// What the staff, the instruments, the info line and the answer buttons
+// show before the answer. The playing style is shown (the info text says it)
+// and drawn apart from the item; the given tone counts by its pitch, octave
+// and all (where it lies in the set-up's range can be read off the
+// instruments); the answer buttons by which of them can be pressed.
 using tShown = std::tuple<int, int, int, int, int, int, int>;
-constexpr int kNone = 99;
+constexpr int kNone = 999;
+
+// The tone range: the set-up's own (55 to 67), or one of the three simple
+// ranges (which take every key and diatonic roots), with or without the
+// fretboard shown, which moves the lowest tone onto its lowest pitch.
+enum tRange { rgSetup, rgSimple0, rgSimple1, rgSimple2 };
 
 struct SetupCase {
   uint8_t ExNo;
@@ -73,6 +81,8 @@ struct SetupCase {
   tChordRootOptions Rule;
   bool Given;
   tChordVoicingV5 Voicing;
+  tRange Range = rgSetup;
+  bool Fretboard = false;
 };
 
 std::string Describe(const SetupCase& c) {
@@ -83,6 +93,8 @@ std::string Describe(const SetupCase& c) {
   for (int k : c.Keys) s << ' ' << k;
   s << (c.RootTones ? " as root tones" : " as keys") << " rule " << int(c.Rule)
     << (c.Given ? " first tone given" : "") << (c.Voicing == cvClosed ? " inversions" : "");
+  if (c.Range != rgSetup) s << " simple range " << int(c.Range) - 1;
+  if (c.Fretboard) s << " fretboard shown";
   return s.str();
 }
 
@@ -98,7 +110,11 @@ struct Tally {
 std::string KindOf(const SetupCase& c) {
   static const char* rules[] = {"any tone", "scale tones", "steps 1-4-5", "diatonic", "tonic", "diatonic"};
   std::ostringstream s;
-  s << (c.RootTones ? "root tones" : std::string("keys, ") + rules[c.Rule]) << (c.Given ? ", first tone" : "");
+  if (c.Range != rgSetup)
+    s << "simple range" << (c.Fretboard ? " on the fretboard" : "");
+  else
+    s << (c.RootTones ? "root tones" : std::string("keys, ") + rules[c.Rule]);
+  s << (c.Given ? ", first tone" : "");
   return s.str();
 }
 
@@ -137,8 +153,10 @@ void CountTelling(const SetupCase& c, tChordExSetupV5 tExerciseSetupV5::*Options
   o.PlayStyle[0] = o.PlayStyle[1] = o.PlayStyle[2] = 1;
   o.ChordVoicing = c.Voicing;
   o.TonicOptions = 0;
+  if (c.Range != rgSetup) o.RangeAndRoot = uint8_t(c.Range - rgSimple0);
   ex.ShowFirstTone = c.Given;
   ex.Settings.ShowKeySignature = true;
+  if (c.Fretboard) ex.WinState.VisibleElements |= ElementBit(ewGuitar);
 
   struct Asked {
     tShown With, Without;
@@ -150,18 +168,20 @@ void CountTelling(const SetupCase& c, tChordExSetupV5 tExerciseSetupV5::*Options
     ASSERT_GE(ex.ItemCount, 2) << Describe(c);
     ASSERT_GT(ex.ToneCount, 0) << Describe(c);
     const bool nameShown = f.Screen.KeyNameShown;
-    int givenPc = kNone, givenSpelling = kNone;
+    int givenPitch = kNone, givenSpelling = kNone;
     if (ex.GivenTone >= 0) {
       EXPECT_EQ(ex.AnswerCount, 1);
-      givenPc = FloorMod(ex.AnswerTones[0].Note.Tone, 12);
+      givenPitch = ex.AnswerTones[0].Note.Tone;
       givenSpelling = ex.AnswerTones[0].Note.Spelling;
     }
+    int buttons = 0;
+    for (int n = 1; n <= ex.ItemCount; ++n) buttons |= ex.AnswerButtons[size_t(n)].Enabled ? 1 << n : 0;
     // Numerals stand on the tonic with the key's name.
     const int numerals = c.ExNo == ex10ChordProg && nameShown ? FloorMod(ex.RootBase, 12) : kNone;
     const int style = ex.CurrentPlayStyle * 2 + (ex.Reversed ? 1 : 0);
-    const tShown with{f.Screen.StaffKey, nameShown ? f.Screen.StaffMode : kNone, numerals, givenPc, givenSpelling,
-                      style, 0};
-    const tShown without{kNone, kNone, numerals, givenPc, givenSpelling, style, 0};
+    const tShown with{f.Screen.StaffKey, nameShown ? f.Screen.StaffMode : kNone, numerals, givenPitch, givenSpelling,
+                      style, buttons};
+    const tShown without{kNone, kNone, numerals, givenPitch, givenSpelling, style, buttons};
     asked.push_back({with, without, ex.Item});
     if (c.Given && c.ExNo != ex10ChordProg) {
       ++withSignature.GivenAsked;
@@ -182,8 +202,9 @@ void CountTelling(const SetupCase& c, tChordExSetupV5 tExerciseSetupV5::*Options
       t.ByKind[KindOf(c)].first++;
       if (t.Examples.size() < 8) {
         std::ostringstream e;
-        e << Describe(c) << ": key " << std::get<0>(s) << " mode " << std::get<1>(s) << " given pc "
-          << std::get<3>(s) << " spelling " << std::get<4>(s) << " style " << std::get<5>(s) << " -> item " << a.Item;
+        e << Describe(c) << ": key " << std::get<0>(s) << " mode " << std::get<1>(s) << " given tone "
+          << std::get<3>(s) << " spelling " << std::get<4>(s) << " style " << std::get<5>(s) << " buttons "
+          << std::get<6>(s) << " -> item " << a.Item;
         t.Examples.push_back(e.str());
       }
     };
@@ -206,6 +227,14 @@ std::vector<SetupCase> SetupsOf(uint8_t exNo, const std::vector<std::vector<int>
           out.push_back({exNo, items, keys, true, crRootOfKey, given, v});
           for (tChordRootOptions r : rules) out.push_back({exNo, items, keys, false, r, given, v});
         }
+  // The simple ranges take their own keys and roots.
+  for (const auto& items : itemSets)
+    for (tRange range : {rgSimple0, rgSimple1, rgSimple2})
+      for (bool fretboard : {false, true})
+        for (bool given : {false, true})
+          for (tChordVoicingV5 v : withInversions ? std::vector<tChordVoicingV5>{cvRoot, cvClosed}
+                                                  : std::vector<tChordVoicingV5>{cvRoot})
+            out.push_back({exNo, items, {}, false, crDiatonicInterval, given, v, range, fretboard});
   return out;
 }
 
@@ -267,7 +296,7 @@ TEST(ScreenBeforeTheAnswer, IntervalIdentificationTellsNoInterval) {
 }
 
 TEST(ScreenBeforeTheAnswer, ChordProgressionsTellNoProgression) {
-  ExpectNothingTells<tExChordProgID>(SetupsOf(ex10ChordProg, {{1, 2}, {1, 3}, {17, 18, 19, 20}}, {crRootOfKey}, false),
+  ExpectNothingTells<tExChordProgID>(SetupsOf(ex10ChordProg, {{1, 2}, {1, 3}, {17, 18, 19, 20}, {1, 2, 8}, {1, 8, 21, 33}}, {crRootOfKey}, false),
                                      &tExerciseSetupV5::Ex10);
 }
 
@@ -428,4 +457,108 @@ TEST(ScreenBeforeTheAnswer, IntervalsWithinTheKeyKeepBackWhatWouldNameThem) {
       EXPECT_EQ(f.Screen.StaffKey, ex.StaffKey);
     }
   }
+}
+
+// E major asked as E G sharp B with the key kept back until the answer (the
+// key shown is C, which writes the black key as A flat). What an instrument
+// gives comes without a spelling of its own and takes the question's with
+// the answer; what the user wrote on the staff stays as written, and a right
+// answer spelled otherwise than the question says so.
+TEST(ScreenBeforeTheAnswer, TonesWrittenOnTheStaffKeepTheirSpellingAndAreJudgedByIt) {
+  using tEnter = void (*)(tExChordID&, int pitch, int spelling);
+  struct Case {
+    const char* Name;
+    tEnter Enter;
+    int Spelling;  // written on the staff; instruments: the accidental choice
+    int Kept;      // the black key's spelling after the answer
+    bool Remark;
+  };
+  const tEnter staff = [](tExChordID& e, int p, int s) {
+    e.InstrumentMouseDown(iiStaff, p, s);
+    e.InstrumentMouseUp(false);
+  };
+  const Case cases[] = {
+      {"staff, A flat", staff, 1, 1, true},
+      {"staff, G sharp", staff, -1, -1, false},
+      {"piano", [](tExChordID& e, int p, int s) { e.InstrumentMouseDown(iiPiano, p, s), e.InstrumentMouseUp(false); },
+       1, -1, false},
+      {"fretboard", [](tExChordID& e, int p, int) { e.InstrumentMouseDown(iiGuitar, p, 0, 3), e.InstrumentMouseUp(false); },
+       0, -1, false},
+      {"midi, the keys held together", [](tExChordID& e, int p, int) { e.MidiInput(NoteOn(p)); }, 0, -1, false},
+      {"microphone", [](tExChordID& e, int p, int) {
+         e.MicrophoneTone(p);
+         uint16_t key = 45;
+         e.HandleKey(key, false);
+         e.MicrophoneTone(0);
+       }, 0, -1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    ToneFixture f;
+    f.Kernel.Texts[txCorrect] = "Right";
+    f.Kernel.Texts[txSpellingHint] = "check the spelling of the notes";
+    tExChordID ex;
+    ex.SetupSource = &f.Setup;
+    // Major and minor chords on E as root tones: the key follows the chord
+    // and waits for the answer.
+    SelectItems(f.Setup.Ex1, {1, 2}, {4}, 64, 64, crRootOfKey);
+    f.Setup.Ex1.RootsNkeys.ChooseRootTone = 1;
+    f.Setup.Ex1.PlayStyle[0] = 1;
+    f.Setup.Ex1.PlayStyle[1] = f.Setup.Ex1.PlayStyle[2] = 0;
+    ScriptedRandom r;  // the first of every draw: the major chord
+    RandomScope rs(&r);
+    ex.LoadSettings();
+    ex.SetupAnswerButtons();
+    f.Screen.Attach(ex);
+    ex.AnswerInstruments = 1 << aiPiano | 1 << aiGuitar | 1 << aiStaff;
+    ex.NewQuestion();
+    ASSERT_EQ(ex.Item, 1);
+    ASSERT_EQ(ex.ToneCount, 3);
+    ASSERT_EQ(ex.QuestionTones[1].Note.Tone, 68);
+    ASSERT_EQ(ex.QuestionTones[1].Note.Spelling, -1) << "G sharp";
+    ASSERT_EQ(f.Screen.StaffKey, 0) << "the key waits for the answer";
+    for (int p : {64, 68, 71}) c.Enter(ex, p, p == 68 ? c.Spelling : 0);
+    ASSERT_EQ(ex.AnswerCount, 3);
+    ex.CheckAnswer();
+    EXPECT_TRUE(ex.LastCorrect);
+    EXPECT_EQ(ex.AnswerTones[1].Note.Spelling, c.Kept);
+    EXPECT_EQ(f.Screen.Info.find("check the spelling") != std::string::npos, c.Remark) << f.Screen.Info;
+  }
+}
+
+// Two progressions of two chords and one of three: the buttons narrowed to
+// the question's length before a chord was heard left the three-chord one
+// alone, the answer. Every button stays until the progression has sounded to
+// its end (stopped early, it has not); then those of other lengths go.
+TEST(ScreenBeforeTheAnswer, ProgressionButtonsNarrowOnlyOnceTheProgressionHasSounded) {
+  ToneFixture f;
+  tExChordProgID ex;
+  ex.SetupSource = &f.Setup;
+  SelectItems(f.Setup.Ex10, {1, 2, 8}, {0}, 55, 67, crRootOfKey);
+  f.Setup.Ex10.TonicOptions = 0;
+  SeededRandom r(5);
+  RandomScope rs(&r);
+  ex.LoadSettings();
+  ex.SetupAnswerButtons();
+  f.Screen.Attach(ex);
+  auto enabled = [&] {
+    std::set<int> items;
+    for (int n = 1; n <= ex.ItemCount; ++n)
+      if (ex.AnswerButtons[size_t(n)].Enabled) items.insert(ex.ButtonItem[size_t(n)]);
+    return items;
+  };
+  std::set<int> asked;
+  for (int q = 0; q < 12; ++q) {
+    ex.NewQuestion();
+    asked.insert(ex.Item);
+    EXPECT_EQ(enabled(), (std::set<int>{1, 2, 8})) << "item " << int(ex.Item) << " before a chord is heard";
+    f.Screen.ExecuteControlAction(4);  // stopped by the user
+    f.Sound.Drain(ex);
+    EXPECT_EQ(enabled(), (std::set<int>{1, 2, 8})) << "item " << int(ex.Item) << " stopped before its end";
+    ex.PlayQuestion();
+    f.Sound.Drain(ex);
+    const std::set<int> sameLength = ex.Item == 8 ? std::set<int>{8} : std::set<int>{1, 2};
+    EXPECT_EQ(enabled(), sameLength) << "item " << int(ex.Item) << " heard";
+  }
+  EXPECT_TRUE(asked.count(8) && asked.size() > 1);
 }

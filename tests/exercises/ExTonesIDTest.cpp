@@ -479,8 +479,10 @@ TEST(ToneEngineProperty, QuestionsLieInRangeAndKey) {
     for (int q = 0; q < 8; ++q) {
       ASSERT_TRUE(f.Ex.BuildQuestion());
       EXPECT_EQ(FloorMod(f.Ex.RootBase - KeyTonicClass(f.Ex.StaffKey, 0), 12), 0);
-      EXPECT_GE(f.Ex.RootBase, 48);
-      EXPECT_LE(f.Ex.RootBase, 66);
+      // The scale begins within the range (its parent key's root may not).
+      const int first = f.Ex.RootBase + f.Ex.ItemRecs[f.Ex.Item].Variants[0].Tones[0].Tone;
+      EXPECT_GE(first, 48);
+      EXPECT_LE(first, 66);
     }
   }
 }
