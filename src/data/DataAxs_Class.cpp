@@ -158,6 +158,20 @@ tFileChordV5 ItemRecord(const TCustomPart& part, TToneDataV5& lib, int index) {
 
 }  // namespace
 
+std::string CustomItemLabel(tLibraryPart part, int index, const std::string& name) {
+  std::string label;
+  const std::string number = std::to_string(index);
+  switch (part) {
+    case lpChordTypes: label = FormatDataText(DataLanguageText(6086, "chord type %s"), number); break;
+    case lpIntervals: label = FormatDataText(DataLanguageText(6087, "interval %s"), number); break;
+    case lpInversions: label = FormatDataText(DataLanguageText(6088, "chord inversion %s"), number); break;
+    case lpScales: label = FormatDataText(DataLanguageText(6089, "scale %s"), number); break;
+    default: label = FormatDataText(DataLanguageText(6090, "chord progression %s"), number); break;
+  }
+  if (!name.empty()) label += " \u201C" + name + "\u201D";
+  return label;
+}
+
 const tCustomItemKind* CustomItemKindOf(int kind) {
   for (const auto& p : kCustomItemKinds)
     if (p.Kind == kind) return &p;
@@ -216,41 +230,53 @@ bool TCustomItemStore::Load(TToneDataV5& library) {
   // start finds the file whole.
   std::string torn;
   tRecordRepair repair = tRecordRepair::Whole;
-  if (bytes.size() % kItemRecordSize)
+  // What is left of an incomplete last record may still tell its item.
+  const size_t rest = bytes.size() % kItemRecordSize;
+  uint8_t tailKind = 0;
+  uint16_t tailIndex = 0;
+  const TCustomPart* tailPart = nullptr;
+  if (rest >= 4) {
+    const size_t at = bytes.size() - rest;
+    tailKind = bytes[at];
+    tailIndex = uint16_t(bytes[at + 2] | bytes[at + 3] << 8);
+    tailPart = PartOfKind(tailKind);
+    if (tailPart && (tailIndex < tailPart->FirstIndex || tailIndex > kLibraryItems)) tailPart = nullptr;
+  }
+  if (rest)
     repair = RepairIncompleteRecord(CustomItemsFilePath(), kItemRecordSize,
                                     DataLanguageText(5031, "Could not write the data file"), bytes, torn);
   const bool cut = repair != tRecordRepair::Whole, repaired = repair == tRecordRepair::Repaired;
-  int damaged = 0;
+  std::vector<std::string> lost;  // one line per item left out, naming it
   for (size_t pos = 0; pos + kItemRecordSize <= bytes.size(); pos += kItemRecordSize) {
     std::memcpy(&rec, bytes.data() + pos, kItemRecordSize);
     const TCustomPart* part = PartOfKind(rec.Kind);
     if (!part || rec.Index < part->FirstIndex || rec.Index > kLibraryItems) continue;
+    if (convert) CustomItemToUtf8(rec);
     if (rec.ToneCount > rec.Definition.size()) {
-      ++damaged;
+      lost.push_back(FormatDataText(DataLanguageText(6091, "%s: more tones than an item holds"),
+                                    CustomItemLabel(part->Part, rec.Index, rec.Name.Str())));
       continue;
     }
-    if (convert) CustomItemToUtf8(rec);
     const int i = rec.Index - 1;
     library.Counts(part->Part)[i] = rec.ToneCount;
     library.Defs(part->Part)[i] = rec.Definition;
     if (part->LoadsName) library.Names(part->Part)[i] = rec.Name;
   }
   Remember(library);
-  if (damaged > 0 || cut) {
-    // Each kind of damage said as what was left out.
-    std::string what;
-    if (damaged > 0)
-      what += "\r\n" + FormatDataText(DataLanguageText(5947, "Records with more tones than an item holds, left out: %s."),
-                                       std::to_string(damaged));
-    if (cut)
-      what += "\r\n" + DataLanguageText(5997, "An incomplete record at its end (a save cut short), left out.") +
-              (repaired ? " " + DataLanguageText(5996, "The incomplete bytes are kept in this file:") + "\r\n" + torn
-                        : std::string());
+  if (cut)
+    lost.push_back(tailPart ? FormatDataText(DataLanguageText(6092, "%s: cut short at the end of the file"),
+                                             CustomItemLabel(tailPart->Part, tailIndex, std::string()))
+                            : DataLanguageText(6093, "An item cut short at the end of the file (too little of it "
+                                                     "is left to tell which)"));
+  if (!lost.empty()) {
+    // Each item lost named on a line of its own: a teacher knows which to
+    // make again.
+    std::string what = DataLanguageText(6085, "These items were left out; every whole item is kept:");
+    for (const std::string& line : lost) what += "\r\n" + line;
+    if (repaired) what += "\r\n" + DataLanguageText(5996, "The incomplete bytes are kept in this file:") + "\r\n" + torn;
     ReportDamagedFileOnce(CustomItemsFilePath(),
                           FormatDataText(DataLanguageText(5946, "The custom items file %s was damaged"), CustomItemsFilePath()),
-                          FormatDataText(DataLanguageText(5998, "Damaged records left out: %s. Every whole item is kept."),
-                                         std::to_string(damaged + (cut ? 1 : 0))) +
-                              what);
+                          what);
   }
   return ok;
 }

@@ -81,6 +81,9 @@ inline constexpr tCustomItemKind kCustomItemKinds[] = {
     {8, lpScales, 32, 3, true, true},        {10, lpProgressions, 1, 4, true, false},
     {2, lpIntervals, 38, 1, false, true},
 };
+// An item as a message names it: its kind, number and name ("chord type 30
+// “Mine”"); the name is left out when empty.
+std::string CustomItemLabel(tLibraryPart part, int index, const std::string& name);
 // The facts of records of kind Kind; nullptr for a kind that is no part.
 const tCustomItemKind* CustomItemKindOf(int kind);
 const tCustomItemKind& CustomItemKindOfPart(tLibraryPart part);

@@ -296,7 +296,12 @@ void SortResultEntries(TResultEntries& list) {
 uint8_t ResultPercent(int exerciseId, int correct, int asked) {
   if (!ExTraits(exerciseId).ScoresCorrectAnswers) return static_cast<uint8_t>(std::clamp(correct, 0, 255));
   if (asked == 0) return 100;
-  return static_cast<uint8_t>(std::clamp(correct * 100 / asked, 0, 255));
+  return static_cast<uint8_t>(std::clamp(RoundedPercent(correct, asked), 0, 255));
+}
+
+int RoundedPercent(int64_t correct, int64_t asked) {
+  if (asked <= 0) return 0;
+  return static_cast<int>((correct * 100 + asked / 2) / asked);
 }
 
 int MinAnswersForResult(bool tutorMode) { return tutorMode ? 1 : 5; }

@@ -141,8 +141,12 @@ std::string ResultSortKey(int exerciseId, double date);
 // Sorts a result list by its texts (stable: equal keys keep their order).
 void SortResultEntries(TResultEntries& list);
 
-// Percent of a result: exercises 1, 2, 3, 7, 8, 12 Correct x 100 div Asked
-// (100 when nothing was asked); the others store the percent as Correct.
+// Correct of Asked in percent, rounded half up as the exercise shows its
+// score (2 of 3: 67), so that a practice reads the same in the exercise, the
+// results window, the export and the report. 0 when nothing was asked.
+int RoundedPercent(int64_t correct, int64_t asked);
+// Percent of a result: exercises 1, 2, 3, 7, 8, 12 RoundedPercent (100 when
+// nothing was asked); the others store the percent as Correct.
 uint8_t ResultPercent(int exerciseId, int correct, int asked);
 // Answers a practice needs before it is stored: 1 in tutor mode, else 5.
 int MinAnswersForResult(bool tutorMode);

@@ -313,12 +313,13 @@ bool OpenCommonData() {
   CommonData = repaired;
 
   if (damaged || countersMoved) {
-    std::string text = "The id counters were recovered from the data files: next user id " +
-                       std::to_string(repaired.NextUserId) + ", next class id " +
-                       std::to_string(repaired.NextOtherId) + ".";
+    // Said as a teacher knows the file: what it keeps and that nothing went.
+    std::string text = DataLanguageText(6095, "It keeps the numbers given to new users and classes. They were worked "
+                                              "out again from the users and classes stored, so no number is given "
+                                              "twice; no user, class or result was lost.");
     if (flagDamaged)
-      text += " The code-page flag held " + std::to_string(rec.Utf8Texts) + " and was set to UTF-8.";
-    ShowErrorBox("The common data file \"Common.da5\" was damaged and has been repaired.", text);
+      text += " " + DataLanguageText(6096, "It also tells how names are stored; that was set again.");
+    ShowErrorBox(DataLanguageText(6094, "The shared file Common.da5 was damaged and has been repaired"), text);
   }
   if (!complete || damaged || countersMoved) WriteCommonData(true);
   return true;
@@ -351,8 +352,9 @@ uint16_t NewUniqueId(uint8_t kind) {
   const bool read = ReadRecordAt(file, 0, &rec, kCommonSize) && CountersValid(rec);
   if (!read) {
     // Never restart the counters: continue past every id in use.
-    ShowErrorBox(caption, "The common data file could not be read; the id counters were recovered "
-                          "from the data files.");
+    ShowErrorBox(caption, DataLanguageText(6097, "The shared file Common.da5 could not be read. The numbers for "
+                                                 "new users and classes were worked out again from the users and "
+                                                 "classes stored, so no number is given twice."));
     rec = CommonData;
     RaiseCounters(rec, ScanUsedIds());
   }

@@ -97,6 +97,12 @@ int16_t OpenResultNow(const std::string& path, bool create);
 
 // English text of an operating-system result code; "Unknown error (N)".
 std::string MacErrorText(int16_t code);
+// The error box of a failed file call (Call: "FSWriteFork", ...): a full
+// disk and a folder or disk that may not be written are said in plain
+// words naming the file; anything else as the call's name and the code's
+// text.
+void FileCallErrorBox(const char* call, const std::string& file, int16_t code, std::string& caption,
+                      std::string& text);
 // A 16-bit result code widened for callers that keep codes as integers.
 inline int32_t MacResultToInt(int16_t code) { return code; }
 // The result code for a POSIX errno value.

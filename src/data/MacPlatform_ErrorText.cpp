@@ -4,6 +4,8 @@
 
 #include <iterator>
 
+#include "data/LanguageTexts.h"
+
 namespace {
 struct TErrorText {
   int16_t Code;
@@ -146,6 +148,39 @@ constexpr TErrorText kTexts[] = {
 static_assert(std::size(kTexts) == 130);
 }  // namespace
 
+
+void FileCallErrorBox(const char* call, const std::string& file, int16_t code, std::string& caption,
+                      std::string& text) {
+  const auto said = [](int number, const char* english) { return LanguageTextOr(number, english).toStdString(); };
+  const auto withFile = [&](int number, const char* english) {
+    std::string t = said(number, english);
+    const size_t at = t.find("%s");
+    return at == std::string::npos ? t + " " + file : t.replace(at, 2, file);
+  };
+  switch (code) {
+    case dskFulErr:
+    case -1425:  // the user's quota of disk blocks
+      caption = withFile(6098, "The disk is full: %s could not be written");
+      text = said(6099, "There is no room left on the disk (or in the share of it this account may use). Make "
+                        "room, or choose another folder, and try again.");
+      return;
+    case permErr:
+    case vLckdErr:
+    case wPrErr:
+    case -5000:  // no access
+    case -5031:  // a read-only volume
+    case -5032:  // a locked object
+      caption = withFile(6070, "This account may not use %s");
+      text = said(6071, "The file or its folder is read-only, belongs to another account, or is a link the "
+                        "program does not follow. Ask whoever looks after this computer to give this account "
+                        "access, or choose another folder.");
+      return;
+    default:
+      caption = std::string(call) + " error on file: " + file;
+      text = MacErrorText(code);
+      return;
+  }
+}
 
 std::string MacErrorText(int16_t code) {
   for (const auto& t : kTexts)

@@ -62,7 +62,9 @@ bool IsFork(int fd) {
 }
 
 void ShowCallError(const char* call, const std::string& file, int16_t code) {
-  ShowErrorBox(std::string(call) + " error on file: " + file, MacErrorText(code));
+  std::string caption, text;
+  FileCallErrorBox(call, file, code, caption, text);
+  ShowErrorBox(caption, text);
 }
 
 // A call on an open fork may go ahead: false (after the call's error) for

@@ -699,9 +699,10 @@ void tExTonesID::BuildProgressionQuestion() {
 
 void tExTonesID::ShowQuestionInfo() {
   std::string text = InfoText.empty() ? ExKernel().LanguageText(200 * ExNo + 11) : InfoText;
-  if (ShowFirstTone && !GivenToneKeptBack() && AnswerInstruments != 1) {
+  if (ShowFirstTone && AnswerInstruments != 1) {
     const int n = IsChordProg() ? 214 : CurrentPlayStyle == ptSimul ? 213 : 212;
-    text += " - " + ExKernel().LanguageText(n);
+    // Held back, the tone is not silently missing: the line says why.
+    text += " - " + (GivenToneKeptBack() ? FirstToneHeldBackNote(ExKernel()) : ExKernel().LanguageText(n));
   }
   SetInfoText(text);
 }

@@ -166,3 +166,5 @@ std::string FormatText(const std::string& Format, std::initializer_list<long lon
   }
   return out;
 }
+
+std::string FirstToneHeldBackNote(const IExerciseKernelState& Kernel) { return Kernel.LanguageText(6080); }

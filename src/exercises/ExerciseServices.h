@@ -105,6 +105,10 @@ class IExerciseSoundSettings {
 // The kernel (and, through it, the loaded user settings and texts).
 class IExerciseKernel : public IExerciseKernelState, public IExerciseOptions, public IExerciseSoundSettings {};
 
+// The few words the info line adds when "show first tone" is on but the
+// tone is held back, because in this set-up it would tell the item.
+std::string FirstToneHeldBackNote(const IExerciseKernelState& Kernel);
+
 // The kernel before one is handed down: no exercise, no tutor, no limit,
 // nothing to update; texts and error boxes of the data layer; options and
 // sounds from the loaded settings record (ProgramSettingsRec). The kernel

@@ -265,6 +265,8 @@ uint8_t tClapRhythm::EvaluateClaps(std::string& ResultText) {
   const int last = std::min<int>(LastIndex[0], kVoiceEvents - 1);
   if (AnswerCount == 0) {
     for (int i = 1; i <= last; ++i) Events[i].Verdict = Events[i].IsRest ? hcNotEvaluated : hcWrong;
+    // A verdict of its own, so that the wrong mark does not stand alone.
+    ResultText = ExKernel().LanguageText(6081);
     return 0;
   }
   try {

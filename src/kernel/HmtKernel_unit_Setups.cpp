@@ -71,7 +71,7 @@ void ReportSetupItemNotes(const std::vector<tHmtKernel::tSetupItemNote>& notes) 
       case tHmtKernel::tSetupItemFate::LeftOut: list += LanguageText(5981); break;
     }
   }
-  ShowMessageBox(QString(), LanguageText(5978), list, MB_OK);
+  ShowMessageBox(QString(), LanguageText(6082), list, MB_OK);
 }
 
 // The custom items of a set-up that this computer holds as the user's own

@@ -111,13 +111,16 @@ QString LanguageFormatArgs(int number) {
     case 5045: case 5046: case 5047: case 5098: case 5262: case 5265: case 5320:
       return QStringLiteral("s");
     case 241: case 242: case 420: case 817: case 822: case 3700: case 4326: case 4328: case 4330: case 4523:
-    case 4528: case 4529: case 5042: case 5186: case 5605:
+    case 4528: case 4529: case 5042: case 5186: case 5605: case 6083:
       return QStringLiteral("d");
-    case 4300: case 4525: return QStringLiteral("ds");
+    case 4300: case 4525: case 6084: return QStringLiteral("ds");
     case 4320: case 4324: return QStringLiteral("sd");
     case 6014: return QStringLiteral("sds");
     // Export, import and results messages.
     case 5840: case 5844:
+      return QStringLiteral("s");
+    // Items named in messages, files a disk or an account refused.
+    case 6070: case 6086: case 6087: case 6088: case 6089: case 6090: case 6091: case 6092: case 6098:
       return QStringLiteral("s");
     default: return QString();
   }

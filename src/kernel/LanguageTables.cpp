@@ -910,7 +910,6 @@ const char* const kLanguageTableText = R"TABLE(
 5944 V
 5945 V
 5946 V
-5947 V
 5948 V
 5949 V
 5950 V
@@ -926,7 +925,6 @@ const char* const kLanguageTableText = R"TABLE(
 5975 V
 5976 V
 5977 V
-5978 V
 5979 V
 5980 V
 5981 V
@@ -938,8 +936,6 @@ const char* const kLanguageTableText = R"TABLE(
 5994 V
 5995 V
 5996 V
-5997 V
-5998 V
 6000 V
 6001 V
 6002 V
@@ -967,4 +963,26 @@ const char* const kLanguageTableText = R"TABLE(
 6064 V
 6066 V
 6068 V
+6082 V
+6083 V
+6084 V
+6085 V
+6086 V
+6087 V
+6088 V
+6089 V
+6090 V
+6091 V
+6092 V
+6093 V
+6094 V
+6095 V
+6096 V
+6097 V
+6070 V
+6071 V
+6098 V
+6099 V
+6081 V
+6080 V
 )TABLE";

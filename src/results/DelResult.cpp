@@ -108,8 +108,11 @@ void TDeleteDialog::BitBtn1Click() {
   const int found = CountResultsThrough(userId_, day);
   if (found > 0) {
     // Nothing goes without a Yes: the number and the day are named first.
-    const QString question = Formatted(4525, "Delete the %d results recorded before %s?", {found, DayText(chosen)})
-                                 .replace(QString::number(found), CountText(found));
+    // One result is named in the singular.
+    const QString question =
+        (found == 1 ? Formatted(6084, "Delete the %d result recorded before %s?", {found, DayText(chosen)})
+                    : Formatted(4525, "Delete the %d results recorded before %s?", {found, DayText(chosen)}))
+            .replace(QString::number(found), CountText(found));
     const int answer = ShowMessageBox(LanguageTextOr(26, "Delete Results"), question, QString(),
                                       MB_YESNO_QUESTION | MB_DEFBUTTON2);
     if (answer != IDYES) return;
@@ -121,8 +124,9 @@ void TDeleteDialog::BitBtn1Click() {
     LoadResults(userId_);
     return;
   }
-  ShowErrorBox(Formatted(4523, "%d results were deleted.", {deleted}).replace(QString::number(deleted), CountText(deleted)),
-               QString());
+  const QString done = deleted == 1 ? Formatted(6083, "%d result was deleted.", {deleted})
+                                    : Formatted(4523, "%d results were deleted.", {deleted});
+  ShowErrorBox(QString(done).replace(QString::number(deleted), CountText(deleted)), QString());
   LoadResults(userId_);
 }
 

@@ -42,7 +42,7 @@ std::function<const TToneDataV5*()> g_library;
 // built-in items are 1 to this - 1.
 constexpr int kMaxFileNameLength = 64;
 
-QString Percent(int correct, int asked) { return QString::number(correct * 100 / asked) + QLatin1Char('%'); }
+QString Percent(int correct, int asked) { return QString::number(RoundedPercent(correct, asked)) + QLatin1Char('%'); }
 
 QString AccessText(int access) {
   switch (access) {

@@ -310,7 +310,7 @@ void TReports::WritePerson(QStringList& lines, const TUserInfo& user) {
         QString correctText, percent;
         if (pairs) {
           correctText = QString::number(c) + QStringLiteral(" /");
-          if (q > 0) percent = QString::number(c * 100 / q) + QLatin1Char('%');
+          if (q > 0) percent = QString::number(RoundedPercent(c, q)) + QLatin1Char('%');
         } else {
           percent = QString::number(c) + QLatin1Char('%');
         }
@@ -336,7 +336,7 @@ void TReports::WritePerson(QStringList& lines, const TUserInfo& user) {
     QString totalCorrect, totalPercent;
     if (pairs) {
       totalCorrect = QString::number(correct) + QStringLiteral(" /");
-      if (questions > 0) totalPercent = QString::number(correct * 100 / questions) + QLatin1Char('%');
+      if (questions > 0) totalPercent = QString::number(RoundedPercent(correct, questions)) + QLatin1Char('%');
     } else if (count > 0 && questions > 0) {
       totalPercent = QString::number(stored / count) + QLatin1Char('%');
     }

@@ -6,9 +6,11 @@
 
 #include <algorithm>
 
+#include "data/DataAxs_Results.h"
+
 int ResultBarPercent(int64_t first, int64_t second, bool percentMode) {
   if (second == 0) return 100;
-  const int64_t percent = percentMode ? first * 100 / second : first;
+  const int64_t percent = percentMode ? RoundedPercent(first, second) : first;
   return int(std::clamp<int64_t>(percent, 0, 100));
 }
 

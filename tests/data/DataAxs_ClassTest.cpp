@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <cstring>
 
 #include "DataAxsStoreFixture.h"
 #include "data/DataModule.h"
@@ -133,7 +134,10 @@ TEST(DataAxsClass, DamagedCustomItemsAreLeftOutAndSaidOnce) {
   EXPECT_EQ(lib->Scales.Count[32], Library()->Scales.Count[32]);
   ASSERT_EQ(boxes.Shown.size(), 1u);
   EXPECT_TRUE(boxes.Shown[0].Caption.contains(QString::fromStdString(CustomItemsFilePath())));
-  EXPECT_TRUE(boxes.Shown[0].Message.contains("2")) << boxes.Shown[0].Message.toStdString();
+  // The two records lost, each on its own line.
+  const QString said = boxes.Shown[0].Message;
+  EXPECT_TRUE(said.contains("\r\nscale 33: more tones than an item holds\r\n")) << said.toStdString();
+  EXPECT_TRUE(said.contains("\r\nAn item cut short at the end of the file")) << said.toStdString();
   LoadCustomItems(*lib);
   EXPECT_EQ(boxes.Shown.size(), 1u);
 }
@@ -235,7 +239,7 @@ TEST(DataAxsClass, ACutClassOrCustomItemsFileIsRepairedAndNamedOnce) {
   const Case cases[] = {
       {"class file", ClassFilePath, 44, [] { LoadClassList(); }, "incomplete last record was left out"},
       {"custom items", CustomItemsFilePath, 106, [] { auto lib = Library(); LoadCustomItems(*lib); },
-       "Damaged records left out: 1"},
+       "An item cut short at the end of the file"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -268,6 +272,35 @@ TEST(DataAxsClass, ACutClassOrCustomItemsFileIsRepairedAndNamedOnce) {
   LoadCustomItems(*lib);
   EXPECT_EQ(lib->ChordTypes.Count[27], 3);
   EXPECT_EQ(lib->Scales.Count[32], 4);
+}
+
+// Each item a damaged custom-items file lost is named on a line of its own
+// (kind, number, name where the record still holds it), and nothing is
+// counted twice: a record with too many tones and a cut last record are
+// two lines, not a count of damaged records beside them.
+TEST(DataAxsClass, ADamagedCustomItemsFileNamesEachItemItLost) {
+  FreshDataStore("damaged-named");
+  std::vector<uint8_t> b(3 * 106 + 30, 0);
+  b[0] = 1, b[1] = 3, Put16(b, 2, 28);  // chord type 28, whole
+  b[106] = 1, b[107] = 13, Put16(b, 108, 30);  // chord type 30: 13 tones of 12
+  b[106 + 54] = 4;
+  std::memcpy(&b[106 + 55], "Mine", 4);
+  b[212] = 8, b[213] = 7, Put16(b, 214, 33);  // scale 33, whole
+  b[318] = 8, b[319] = 5, Put16(b, 320, 40);  // scale 40, cut after 30 bytes
+  WriteBytes(CustomItemsFilePath(), b);
+  TScriptedMessageBoxes boxes;
+  auto lib = Library();
+  LoadCustomItems(*lib);
+  ASSERT_EQ(boxes.Shown.size(), 1u);
+  const QStringList lines = boxes.Shown[0].Message.split("\r\n");
+  ASSERT_GE(lines.size(), 3) << boxes.Shown[0].Message.toStdString();
+  EXPECT_EQ(lines[0], "These items were left out; every whole item is kept:");
+  EXPECT_EQ(lines[1], "chord type 30 \u201CMine\u201D: more tones than an item holds");
+  EXPECT_EQ(lines[2], "scale 40: cut short at the end of the file");
+  EXPECT_FALSE(boxes.Shown[0].Message.contains("Damaged records"));
+  EXPECT_EQ(lib->ChordTypes.Count[27], 3);
+  EXPECT_EQ(lib->ChordTypes.Count[29], 0);
+  EXPECT_EQ(lib->Scales.Count[32], 7);
 }
 
 // Two programs make a new chord type at the same free number: the later

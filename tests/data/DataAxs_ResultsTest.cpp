@@ -325,7 +325,8 @@ TEST(DataAxsResults, SortKeyIsSixtyFourBit) {
 TEST(DataAxsResults, PercentAndMinimumAnswers) {
   struct {
     int ex, correct, asked, percent;
-  } cases[] = {{1, 3, 4, 75}, {2, 0, 0, 100}, {12, 2, 3, 66}, {4, 85, 0, 85}, {9, 40, 7, 40}, {11, 100, 1, 100}};
+  } cases[] = {{1, 3, 4, 75}, {2, 0, 0, 100}, {12, 2, 3, 67}, {7, 1, 3, 33}, {8, 5, 8, 63},
+               {4, 85, 0, 85}, {9, 40, 7, 40}, {11, 100, 1, 100}};
   for (const auto& c : cases) EXPECT_EQ(ResultPercent(c.ex, c.correct, c.asked), c.percent) << c.ex;
   EXPECT_EQ(MinAnswersForResult(true), 1);
   EXPECT_EQ(MinAnswersForResult(false), 5);

@@ -170,6 +170,45 @@ TEST_F(MacFiles, ErrorBoxNamesTheMostRecentlyOpenedFile) {
   MacFileClose(forkB);
 }
 
+// A full disk is said in plain words naming the file, not as the file
+// call's name and a result code.
+TEST_F(MacFiles, AFullDiskIsSaidPlainly) {
+  const std::string p = TenDigits("full.dat");
+  const int32_t fork = MacFileOpen(p, fmOpenShared);
+  ASSERT_GE(fork, 1);
+  // The disk fills up inside the write.
+  SetFileFaultHook([](TFileCall call, const std::string&) {
+    return call == TFileCall::Write ? TFileFault::Fail : TFileFault::Go;
+  });
+  EXPECT_EQ(MacFileWrite(fork, "abcd", 4), 0);
+  SetFileFaultHook(nullptr);
+  MacFileClose(fork);
+  ASSERT_EQ(boxes_.Shown.size(), 1u);
+  EXPECT_EQ(boxes_.Shown[0].Caption.toStdString(), "The disk is full: " + p + " could not be written");
+  EXPECT_TRUE(boxes_.Shown[0].Message.startsWith("There is no room left on the disk"));
+}
+
+// The codes of a full disk and of a read-only or foreign folder name the
+// file in plain words; the others keep the call's name for the expert.
+TEST(MacFileErrorBox, FullAndReadOnlyInPlainWords) {
+  const struct {
+    int16_t code;
+    const char* caption;
+  } cases[] = {{dskFulErr, "The disk is full: /d/f could not be written"},
+               {-1425, "The disk is full: /d/f could not be written"},
+               {permErr, "This account may not use /d/f"},
+               {vLckdErr, "This account may not use /d/f"},
+               {wPrErr, "This account may not use /d/f"},
+               {ioErr, "FSWriteFork error on file: /d/f"}};
+  for (const auto& c : cases) {
+    std::string caption, text;
+    FileCallErrorBox("FSWriteFork", "/d/f", c.code, caption, text);
+    EXPECT_EQ(caption, c.caption) << c.code;
+    EXPECT_FALSE(text.empty()) << c.code;
+    EXPECT_EQ(text.find("Fork"), std::string::npos) << c.code;
+  }
+}
+
 TEST_F(MacFiles, CloseIgnoresNoForkAndRefusesForeignDescriptors) {
   MacFileClose(kNoFork);
   EXPECT_TRUE(boxes_.Shown.empty());
@@ -282,8 +321,8 @@ TEST_F(MacFiles, LinksAreNotFollowedInTheSharedTree) {
   EXPECT_EQ(MacFileCreate(planted), kNoFork);
   EXPECT_EQ(Read(outside), "secret");
   ASSERT_FALSE(boxes_.Shown.empty());
-  EXPECT_EQ(boxes_.Shown[0].Message,
-            "Attempt to open locked file for writing or Permissions error");
+  EXPECT_EQ(boxes_.Shown[0].Caption.toStdString(), "This account may not use " + planted);
+  EXPECT_TRUE(boxes_.Shown[0].Message.contains("a link the program does not follow"));
 }
 
 TEST(MacErrorTexts, KnownAndUnknownCodes) {

@@ -358,6 +358,7 @@ TEST_F(SettingsFile, FailedReadNeverHandsOutAnIdTwice) {
   EXPECT_EQ(c, 3);
   ASSERT_EQ(boxes_.Shown.size(), 1u);
   EXPECT_EQ(boxes_.Shown[0].Caption, "Error assigning unique ID for user");
+  EXPECT_FALSE(boxes_.Shown[0].Message.contains("counter")) << boxes_.Shown[0].Message.toStdString();
   WriteFile(Common(), std::vector<uint8_t>(10, 0));
   const uint16_t d = NewUniqueId(idKindUser);
   EXPECT_EQ(d, 4);

@@ -436,6 +436,8 @@ TEST(ScreenBeforeTheAnswer, IntervalsWithinTheKeyKeepBackWhatWouldNameThem) {
   for (const Case& c : {Case{{-6, -5, -4, -3, -2, -1, 0, 1, 2, 3, 4, 5, 6}, false, true}, Case{{0}, true, false}}) {
     SCOPED_TRACE(c.Keys.size());
     ToneFixture f;
+    f.Kernel.Texts[212] = f.Kernel.Texts[213] = "the first tone is given";
+    f.Kernel.Texts[6080] = "held back";
     tExIntervalID ex;
     ex.SetupSource = &f.Setup;
     SelectItems(f.Setup.Ex2, {4, 5}, c.Keys, 55, 67, crDiatonicInterval);
@@ -452,7 +454,9 @@ TEST(ScreenBeforeTheAnswer, IntervalsWithinTheKeyKeepBackWhatWouldNameThem) {
       EXPECT_EQ(f.Screen.StaffKey, c.KeyShown ? ex.StaffKey : 0);
       EXPECT_EQ(ex.GivenTone >= 0, c.ToneGiven);
       EXPECT_EQ(ex.AnswerCount, c.ToneGiven ? 1 : 0);
-      EXPECT_EQ(f.Screen.Info.find(" - ") != std::string::npos, c.ToneGiven) << f.Screen.Info;
+      // Held back, the tone is said to be held back, not left unmentioned.
+      const std::string note = c.ToneGiven ? " - the first tone is given" : " - held back";
+      EXPECT_TRUE(f.Screen.Info.ends_with(note)) << f.Screen.Info;
       ex.CheckAnswer();
       EXPECT_EQ(f.Screen.StaffKey, ex.StaffKey);
     }

@@ -18,7 +18,7 @@ class RytmePlayback : public rytmetest::RytmeTest {
   RytmePlayback() {
     kernel.Metronome = tSoundVoice{9, 0, 100, 37};
     kernel.Voices[0] = tSoundVoice{9, 0, 110, 39};
-    for (int t : {811, 812, 813, 816}) kernel.Texts[t] = "text " + std::to_string(t);
+    for (int t : {811, 812, 813, 816, 6081}) kernel.Texts[t] = "text " + std::to_string(t);
     kernel.Texts[814] = "%d of %d right";
     kernel.Texts[817] = "%d lengths wrong";
   }
@@ -273,10 +273,11 @@ TEST_F(RytmeClaps, ResultTexts) {
   {
     tClapRhythm r;
     Quarters(r);
+    // No clap at all: said so, not an empty verdict beside the wrong mark.
     text = "kept";
     r.AnswerCount = 0;
     EXPECT_EQ(r.EvaluateClaps(text), 0);
-    EXPECT_EQ(text, "kept");
+    EXPECT_EQ(text, "text 6081");
     EXPECT_EQ(r.Events[1].Verdict, hcWrong);
   }
 }

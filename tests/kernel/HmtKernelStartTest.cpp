@@ -155,6 +155,10 @@ TEST_F(KernelStart, OrdinaryStartChecksAndRepairsTheCommonFile) {
     restart();
     ASSERT_EQ(boxes.Shown.size(), 1u);
     EXPECT_TRUE(boxes.Shown[0].Caption.contains("Common.da5"));
+    // In words a teacher knows: what the file keeps, that nothing was lost.
+    const QString said = boxes.Shown[0].Caption + " " + boxes.Shown[0].Message;
+    EXPECT_FALSE(said.contains("counter", Qt::CaseInsensitive)) << said.toStdString();
+    EXPECT_TRUE(said.contains("no user, class or result was lost")) << said.toStdString();
     const QByteArray repaired = read();
     ASSERT_EQ(repaired.size(), 272);
     EXPECT_EQ(int(uint8_t(repaired[3])), 1);

@@ -57,12 +57,15 @@ TEST(LanguageTables, GroupSizesAreThoseOfTheNumberTables) {
   // three of a cut users file, three of a deletion of a user that failed,
   // two of high scores taken back, five of a set-up's custom items; nine
   // of custom items (5990 on): a new item with no place, a set-up's items
-  // damaged or missing, what a cut file left out.
+  // damaged or missing, what a cut file left out. Texts whose sense
+  // changed took new numbers (6082 on), with the plain notes of counts and
+  // lost items; their old numbers (5947, 5978, 5997, 5998) are retired.
   constexpr size_t kPackageMessages = 6;
-  constexpr size_t kDataNotes = 15;
-  constexpr size_t kStoreRepairs = 3 + 3 + 2 + 5 + 9;
+  constexpr size_t kDataNotes = 15 - 1;
+  constexpr size_t kStoreRepairs = 3 + 3 + 2 + 5 + 9 - 3;
+  constexpr size_t kPlainNotes = 22;
   EXPECT_EQ(LanguageTableNumbers(kLanguageStartup).size(),
-            721u + 12 + 11 + 12 + 17 + kPackageMessages + 10 + 1 + 1 + kDataNotes + kStoreRepairs);
+            721u + 12 + 11 + 12 + 17 + kPackageMessages + 10 + 1 + 1 + kDataNotes + kStoreRepairs + kPlainNotes);
   EXPECT_EQ(LanguageTableNumbers(kLanguageSettings).size(), 53u + 39);
   EXPECT_EQ(LanguageTableNumbers(kLanguageMicWizard).size(), 30u + 39);
 }
@@ -305,7 +308,7 @@ TEST_F(LanguageBind, NumbersALanguageLacksTakeTheEnglishText) {
   ASSERT_TRUE(shipped.open(QIODevice::ReadOnly));
   const QByteArray englishText = shipped.readAll();
   file("English.lan", englishText);
-  const std::set<int> newest = {815, 5940, 5978, 5979, 5980, 5981, 5982};
+  const std::set<int> newest = {815, 5940, 6082, 5979, 5980, 5981, 5982};
   QByteArray older;
   std::map<int, QString> expected;
   for (const TLanguageLine& line : ParseLanguageFile(englishText).Lines) {

@@ -61,8 +61,9 @@ TEST_F(DeleteResults, AsksWithCountAndDayThenDeletesBeforeTheDay) {
   const TShownMessageBox& question = boxes_.Shown[0];
   EXPECT_EQ(question.Flags & 0xFF, uint32_t(MB_YESNO_QUESTION));
   EXPECT_TRUE(question.Flags & MB_DEFBUTTON2) << "No is the default";
-  EXPECT_EQ(question.Caption, "Delete the 1 results recorded before 4/10/2026?");
-  EXPECT_EQ(boxes_.Shown[1].Caption, "1 results were deleted.");
+  // One result is said in the singular.
+  EXPECT_EQ(question.Caption, "Delete the 1 result recorded before 4/10/2026?");
+  EXPECT_EQ(boxes_.Shown[1].Caption, "1 result was deleted.");
   EXPECT_EQ(DatesLeft(), (std::vector<double>{day_, day_ + 0.5}));
   // Again with the same day: nothing to delete, nothing asked.
   boxes_.Shown.clear();

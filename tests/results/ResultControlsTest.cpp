@@ -44,8 +44,11 @@ TEST(ResultBar, PercentIsClampedAndNothingAskedIsAll) {
     bool percentMode;
     int percent;
   };
+  // Rounded half up as the exercise shows its score: 2 of 3 is 67 there
+  // and here.
   const Case cases[] = {{0, 0, true, 100}, {1, 2, true, 50},   {51, 100, true, 51}, {5, 5, true, 100},
-                        {7, 5, true, 100}, {80, 4, false, 80}, {150, 4, false, 100}, {0, 3, true, 0}};
+                        {7, 5, true, 100}, {80, 4, false, 80}, {150, 4, false, 100}, {0, 3, true, 0},
+                        {2, 3, true, 67},  {1, 3, true, 33},   {1, 200, true, 1},   {199, 200, true, 100}};
   for (const Case& c : cases)
     EXPECT_EQ(ResultBarPercent(c.first, c.second, c.percentMode), c.percent) << c.first << "/" << c.second;
 }
