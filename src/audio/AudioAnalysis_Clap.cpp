@@ -410,16 +410,6 @@ constexpr int kCutShort = 3;
 // A click of the program's sounds this long from its onset (its ringing,
 // the room's first reflections): its samples are analysed as heard.
 constexpr int kClickRinging = 40;
-// A sound is tonal (its prediction worth taking out) once the predictor
-// has raised a noise in the band by kTonalGain for kTonalBlocks blocks in
-// a row (93 ms): a held or ringing tone, a sung line, a piano playing, and
-// talkers' babble too (speech falls steeply over the band), not a struck
-// block's or a click's short ringing, nor a room's noise. It
-// stays tonal until the gain has stayed under kToneGone as long (a piano
-// between its notes, a singer's breath), so that the analysis does not go
-// back and forth while a tone's gain wavers.
-constexpr double kTonalGain = 2.0, kToneGone = 1.3;
-constexpr int kTonalBlocks = 8;
 // A gain control (a laptop's microphone) pulls the level down within a few
 // ms of a loud clap and lets it back up over a second: a soft clap just
 // after it may be no louder than the room was at the gain before. Once the
@@ -472,16 +462,14 @@ constexpr double kWordOverBurst = 2.0;
 // tone leaves the sound no more periodic than the tone was (measured: never
 // over kBeforeAperiodic before it and over kVowelInBand after it at once),
 // one in a quiet room or among talkers leaves it noise (under 0.5 as heard).
-constexpr int kPeriodWindow = 128, kPeriodFrom = 28, kPeriodTo = 220;
+constexpr int kPeriodWindow = TClapSound::kPeriodWindow, kPeriodTo = TClapSound::kPeriodTo;
 constexpr double kVowelPeriodic = 0.9, kVowelInBand = 0.55, kBeforeAperiodic = 0.5;
-// Someone counting aloud says a word on every beat, each with a vowel
-// (a tonal sound, see kTonalGain), the slowest a beat in 2 s: a clap is
-// watched for the word only while a tonal sound was heard within
-// kVoiceAbout samples. In a quiet room, a noisy one or a live room's
-// reverberation (no tone) it is reported as soon as it is known, 41 to 90
-// ms after its onset rather than 145: a clap on a short last note still
-// reaches the exercise before the answer is graded.
-constexpr int64_t kVoiceAbout = 2 * kMicSampleRate;
+// Someone counting aloud says a word on every beat, each with a vowel: a
+// clap is watched for the word only while a voice may be about (see
+// TClapSound::VoiceAbout, a tonal sound heard within 2 s). In a quiet room,
+// a noisy one or a live room's reverberation (no tone) it is reported as soon
+// as it is known, 41 to 90 ms after its onset rather than 145: a clap on a
+// short last note still reaches the exercise before the answer is graded.
 // A watched clap comes with the block that completes kWordStaysTo, its onset
 // placed up to a few samples after it rose: within the delay the header
 // promises.
@@ -489,13 +477,6 @@ static_assert(kWordStaysTo + kRhythmBlockSamples + 16 <= int64_t(TClapDetector::
 }  // namespace
 
 TClapDetector::TClapDetector() {
-  for (int m = 0; m <= kPredictorOrder; ++m) {
-    double c = 0.0;
-    for (int k = 5; k <= 30; ++k) c += std::cos(2.0 * std::numbers::pi * k * m / 64.0);
-    bandCosine_[static_cast<size_t>(m)] = c / kBins;
-  }
-  for (int i = 0; i < kPredictorSpan; ++i)
-    predictorWindow_[static_cast<size_t>(i)] = std::sin(std::numbers::pi * (i + 0.5) / kPredictorSpan);
   // Hann, scaled to keep a noise's power: a held tone's partials leak into
   // the band's other bins no more than the window's side lobes let them,
   // however their phases fall in the half block.
@@ -1045,9 +1026,9 @@ int64_t TClapDetector::SharpOnset(int64_t onsetSample, bool* ranBack) const {
   // largest there is the same place in every click, to a sample or two.
   // Only a sample that leads up to the largest counts: the room's noise
   // before a soft click may come within a third of it too (see kSharpGap).
-  auto at = [&](int64_t n) { return int(history_[static_cast<size_t>(n % kHistory)]); };
-  const int64_t from = std::max<int64_t>({onsetSample - 40, samplesIn_ - kHistory + 5, 1});
-  const int64_t to = std::min<int64_t>(onsetSample + 40, samplesIn_ - 4);
+  auto at = [&](int64_t n) { return int(sound_.At(n)); };
+  const int64_t from = std::max<int64_t>({onsetSample - 40, sound_.SamplesIn() - kHistory + 5, 1});
+  const int64_t to = std::min<int64_t>(onsetSample + 40, sound_.SamplesIn() - 4);
   if (to <= from) return onsetSample;
   auto change = [&](int64_t n) {
     int sum = 0;
@@ -1072,12 +1053,12 @@ int TClapDetector::AlignedSpectrum(int64_t onsetSample, TAligned& out, std::arra
     // What sounded just before the onset (a clap's tail, the room).
     before->fill(0.0);
     const int64_t from = onsetSample - 16 - 64;
-    if (from >= 0 && from >= samplesIn_ - kHistory && from + 64 <= samplesIn_) HeardPower(from, *before);
+    if (from >= 0 && from >= sound_.SamplesIn() - kHistory && from + 64 <= sound_.SamplesIn()) HeardPower(from, *before);
   }
   int windows = 0;
   for (int w = 0; w < kAlignedWindows; ++w) {
     const int64_t from = onsetSample - 16 + 32 * w;
-    if (from + 64 > std::min(samplesIn_, alignedLimit_) || from < samplesIn_ - kHistory || from < 0) break;
+    if (from + 64 > std::min(sound_.SamplesIn(), alignedLimit_) || from < sound_.SamplesIn() - kHistory || from < 0) break;
     HeardPower(from, out[static_cast<size_t>(w)]);
     ++windows;
   }
@@ -1486,57 +1467,17 @@ bool TClapDetector::ReportClap(IMicEvents& ev, bool whole, bool mayBeClick, bool
   return own == TOwn::Clap;
 }
 
-double TClapDetector::Periodicity(int64_t from, bool flat) const {
-  // The samples as heard from two before `from` on, as far as the longest
-  // lag reaches (or has been heard).
-  constexpr int w = kPeriodWindow, span = kPeriodWindow + kPeriodTo + 2;
-  const int longest = static_cast<int>(std::min<int64_t>(kPeriodTo, samplesIn_ - from - w));
-  if (longest < kPeriodFrom || samplesIn_ - (from - 2) > kHistory) return 0.0;
-  const int n = w + longest + 2;
-  std::array<double, span> x{};
-  for (int i = 0; i < n; ++i) {
-    const int64_t at = from - 2 + i;
-    x[static_cast<size_t>(i)] = at >= 0 ? history_[static_cast<size_t>(at % kHistory)] : 0.0;
-  }
-  if (flat) {
-    // What a second-order predictor learnt on these samples leaves of them.
-    double r0 = 0.0, r1 = 0.0, r2 = 0.0;
-    for (int i = 0; i < n; ++i) {
-      r0 += x[static_cast<size_t>(i)] * x[static_cast<size_t>(i)];
-      if (i >= 1) r1 += x[static_cast<size_t>(i)] * x[static_cast<size_t>(i - 1)];
-      if (i >= 2) r2 += x[static_cast<size_t>(i)] * x[static_cast<size_t>(i - 2)];
-    }
-    r0 = r0 * (1.0 + 1e-4) + n * 4.0;
-    const double k1 = -r1 / r0, k2 = -(r2 + k1 * r1) / (r0 * (1.0 - k1 * k1));
-    const double a1 = k1 * (1.0 + k2), a2 = k2;
-    for (int i = n - 1; i >= 2; --i)
-      x[static_cast<size_t>(i)] += a1 * x[static_cast<size_t>(i - 1)] + a2 * x[static_cast<size_t>(i - 2)];
-  }
-  const double* y = x.data() + 2;
-  double e0 = 0.0, e1 = 0.0;
-  for (int i = 0; i < w; ++i) e0 += y[i] * y[i];
-  for (int i = 0; i < w; ++i) e1 += y[i + kPeriodFrom] * y[i + kPeriodFrom];
-  double best = 0.0;
-  for (int lag = kPeriodFrom; lag <= longest; ++lag) {
-    double c = 0.0;
-    for (int i = 0; i < w; ++i) c += y[i] * y[i + lag];
-    best = std::max(best, c / std::sqrt(std::max(e0 * e1, 1.0)));
-    if (lag < longest) e1 += y[lag + w] * y[lag + w] - y[lag] * y[lag];
-  }
-  return best;
-}
-
 bool TClapDetector::AVowelStarted() const {
   // See kVowelPeriodic; the cheapest test first.
-  return Periodicity(startOnset_, false) >= kVowelPeriodic &&
-         Periodicity(startOnset_ - 8 - kPeriodWindow - kPeriodTo, false) < kBeforeAperiodic &&
-         Periodicity(startOnset_, true) >= kVowelInBand;
+  return sound_.Periodicity(startOnset_, false) >= kVowelPeriodic &&
+         sound_.Periodicity(startOnset_ - 8 - kPeriodWindow - kPeriodTo, false) < kBeforeAperiodic &&
+         sound_.Periodicity(startOnset_, true) >= kVowelInBand;
 }
 
 void TClapDetector::HeardPower(int64_t from, std::array<double, kBins>& out) {
   std::array<int16_t, 64> window{};
   std::array<double, kBins> bands{};
-  for (int i = 0; i < 64; ++i) window[static_cast<size_t>(i)] = history_[static_cast<size_t>((from + i) % kHistory)];
+  for (int i = 0; i < 64; ++i) window[static_cast<size_t>(i)] = sound_.At(from + i);
   BandSpectrum(window.data(), bands.data());
   for (int k = 0; k < kBins; ++k) out[static_cast<size_t>(k)] = bands[static_cast<size_t>(k)] * bands[static_cast<size_t>(k)];
 }
@@ -1558,7 +1499,7 @@ void TClapDetector::WatchForWord(IMicEvents& ev, bool finish) {
   // judged, and the burst is still judged by it.
   while (watchCount_ > 0) {
     const TWatched w = watched_[0];
-    if (!finish && samplesIn_ < w.onset + kWordStaysTo) return;
+    if (!finish && sound_.SamplesIn() < w.onset + kWordStaysTo) return;
     std::rotate(watched_.begin(), watched_.begin() + 1, watched_.begin() + watchCount_);
     --watchCount_;
     if (!finish) {
@@ -1575,15 +1516,10 @@ void TClapDetector::WatchForWord(IMicEvents& ev, bool finish) {
   }
 }
 
-bool TClapDetector::VoiceAbout() const {
-  // See kVoiceAbout.
-  return samplesIn_ - tonalHeardAt_ <= kVoiceAbout;
-}
-
 void TClapDetector::ClapFound(IMicEvents& ev) {
   // A clap away from the clicks waits behind the onsets held back at
   // clicks before it (claps are reported in order).
-  if (pendingCount_ == 0 && reach_ != rHeard && VoiceAbout()) {
+  if (pendingCount_ == 0 && reach_ != rHeard && sound_.VoiceAbout()) {
     // A plosive's burst is told by the word after it (see kWordOverBurst).
     if (watchCount_ == kWatches) {
       // Never while a voice counts (a clap a beat): the oldest, reported.
@@ -1690,7 +1626,7 @@ void TClapDetector::StartCandidate(const THalf& h) {
   candidateOverPeak_ = candidateOver_[0] + candidateOver_[1];
   candidateStrength_ = strength;
   candidateRise_ = strength;
-  candidateUnderATone_ = tonal_;
+  candidateUnderATone_ = sound_.Tonal();
   watchedInTheBins_ = false;
   watchedInTheError_ = false;
   errorAlongside_ = false;
@@ -1742,12 +1678,12 @@ int64_t TClapDetector::OnsetTime(const int16_t* samples, int half, int64_t timeM
     BandSpectrum(samples + start, bands.data());
     if (Strength(bands.data()) > threshold) {
       const int index = start + kOnsetInWindow - 64 + 64 * half;
-      candidateOnset_ = samplesIn_ - 128 + index;
+      candidateOnset_ = sound_.SamplesIn() - 128 + index;
       return SampleTime(timeMs, index);
     }
   }
   const int index = (RoseInTheWindowBetween(samples) ? 32 : 64) + kOnsetInWindow - 64 + 64 * half;
-  candidateOnset_ = samplesIn_ - 128 + index;
+  candidateOnset_ = sound_.SamplesIn() - 128 + index;
   return SampleTime(timeMs, index);
 }
 
@@ -1819,7 +1755,7 @@ bool TClapDetector::RoseOutOfAFadedSound(const THalf& h) const {
   // See kFadedHalves: under a tone (a vowel), the last half blocks all far
   // under what each bin recently held, and this one risen far over them.
   const double threshold = Threshold();
-  if (!tonal_ || settling_ > 0 || h.strength < kOutOfFade * threshold) return false;
+  if (!sound_.Tonal() || settling_ > 0 || h.strength < kOutOfFade * threshold) return false;
   auto past = [this](int j) {
     return pastStrengths_[static_cast<size_t>((pastIndex_ + kPastStrengths - j) % kPastStrengths)];
   };
@@ -1913,7 +1849,7 @@ void TClapDetector::SplitClickAndClap(const THalf& h, IMicEvents& ev) {
   const bool clickNext =
       c && ClickAt(now) == c && std::abs(now - c->due - clickDelay_) < std::abs(candidateTime_ - c->due - clickDelay_);
   // The first is judged on what sounded before the second began.
-  alignedLimit_ = samplesIn_ - 128 + 64 * h.half;
+  alignedLimit_ = sound_.SamplesIn() - 128 + 64 * h.half;
   const bool clapOnClick = ReportClap(ev, false, !clickNext);
   alignedLimit_ = INT64_MAX;
   // The first was heard as a clap on the click already (the second onset
@@ -1955,7 +1891,7 @@ void TClapDetector::SplitClapAndClick(const THalf& h, const TDueClick& click, IM
   StartCandidate(h);
   candidateTime_ = click.due + clickDelay_;
   candidateOnset_ =
-      samplesIn_ - 128 + 63 + 64 * h.half -
+      sound_.SamplesIn() - 128 + 63 + 64 * h.half -
       RoundEven(double(SampleTime(h.timeMs, 63 + 64 * h.half) - candidateTime_) * kMicSampleRate / 1000.0);
   NoteOnset(candidateTime_);
   clickAfterClap_ = true;
@@ -2024,7 +1960,7 @@ bool TClapDetector::StandsOutOfATone() const {
   // blocks hold at least kStandsOutOfATone times the loudest recent half
   // block over three of it (a hammer's knock or a note's first moment
   // seldom does).
-  if (!tonal_) return false;
+  if (!sound_.Tonal()) return false;
   const double runPeak = candidateAbovePeak_ + 3.0 * candidateLoudest_;
   const double over = RoseInEveryBin() ? kStandsOutOfAToneAtOnce : kStandsOutOfATone;
   return runPeak - 3.0 * candidateLoudestHalf_ >= over * candidateLoudestHalf_;
@@ -2041,7 +1977,7 @@ bool TClapDetector::StandsOutOfWhatJustSounded() const {
   // plosive in babble by up to seven), or kOverJustBeforeGone times when it
   // died away as fast as a clap's sound (a clap inside a loud vowel, that
   // the vowel's pulses keep from standing out further).
-  if (!tonal_) return false;
+  if (!sound_.Tonal()) return false;
   const double run = candidateAbovePeak_ + 3.0 * candidateLoudest_;
   return run >= (GoneAsAClap() ? kOverJustBeforeGone : kOverJustBefore) * candidateJustBefore_;
 }
@@ -2084,7 +2020,7 @@ bool TClapDetector::WatchInTheBins() {
   // own decay and the room's tail, where a tone's moment or a word rings on
   // in its partials or swings with its pulses. Such a candidate is watched
   // on to kConfirmHalves so (see FellInTheBins), and not dropped.
-  if (!tonal_ || !candidateUnderATone_ || candidateRoseInBins_ < kRoseInBins || candidateAge_ >= kConfirmHalves)
+  if (!sound_.Tonal() || !candidateUnderATone_ || candidateRoseInBins_ < kRoseInBins || candidateAge_ >= kConfirmHalves)
     return false;
   watchedInTheBins_ = true;
   return true;
@@ -2138,9 +2074,9 @@ void TClapDetector::FollowError(bool tonal) {
   }
   constexpr int p = kErrorOrder;
   std::array<double, p + 128> x{};
-  const int64_t first = samplesIn_ - 128 - p;
+  const int64_t first = sound_.SamplesIn() - 128 - p;
   for (int i = 0; i < p + 128; ++i)
-    if (first + i >= 0) x[static_cast<size_t>(i)] = history_[static_cast<size_t>((first + i) % kHistory)];
+    if (first + i >= 0) x[static_cast<size_t>(i)] = sound_.At(first + i);
   auto errorOf = [&x](const std::array<double, p + 1>& a, std::array<double, 128>& e) {
     e.fill(0.0);
     for (int j = 0; j <= p; ++j) {
@@ -2150,11 +2086,11 @@ void TClapDetector::FollowError(bool tonal) {
     }
   };
   if (watchedInTheError_) {
-    errorWatchGain_ = std::max(errorWatchGain_, lastGain_);
+    errorWatchGain_ = std::max(errorWatchGain_, sound_.Gain());
     std::array<double, 128> e{};
     errorOf(watchPredictor_, e);
     for (int n = 0; n < 128; ++n) {
-      const int64_t at = samplesIn_ - 128 + n - errorWatchFrom_;
+      const int64_t at = sound_.SamplesIn() - 128 + n - errorWatchFrom_;
       if (at >= 0 && at < 64 * kConfirmHalves)
         errorCourse_[static_cast<size_t>(at / 64)] += e[static_cast<size_t>(n)] * e[static_cast<size_t>(n)];
     }
@@ -2163,7 +2099,7 @@ void TClapDetector::FollowError(bool tonal) {
     errorTailKnown_ = false;
     return;
   }
-  errorOf(errorPredictor_, error_);
+  errorOf(sound_.ErrorPredictor(), error_);
   if (errorTailKnown_) {
     std::array<double, 256> power{};  // the block before's error, then this block's
     for (int n = 0; n < 128; ++n) {
@@ -2217,7 +2153,7 @@ bool TClapDetector::RoseInTheError(const THalf& h) {
 }
 
 bool TClapDetector::RoseInTheErrorNow(const THalf& h) const {
-  return tonal_ && errorRise_[static_cast<size_t>(h.half)] >= kErrorRose && errorGain_ <= kErrorGainAtMost;
+  return sound_.Tonal() && errorRise_[static_cast<size_t>(h.half)] >= kErrorRose && sound_.GainBefore() <= kErrorGainAtMost;
 }
 
 void TClapDetector::WatchInTheError(const THalf& h) {
@@ -2231,13 +2167,13 @@ void TClapDetector::WatchInTheError(const THalf& h) {
   }
   int at = s;
   while (at < s + 31 && error_[static_cast<size_t>(at)] * error_[static_cast<size_t>(at)] < 4.0 * before) ++at;
-  errorOnset_ = samplesIn_ - 128 + at;
+  errorOnset_ = sound_.SamplesIn() - 128 + at;
   errorTime_ = SampleTime(h.timeMs, at);
   watchedInTheError_ = true;
-  watchPredictor_ = errorPredictor_;
-  errorOpenGain_ = errorGain_;
+  watchPredictor_ = sound_.ErrorPredictor();
+  errorOpenGain_ = sound_.GainBefore();
   errorWatchGain_ = 0.0;
-  errorWatchFrom_ = samplesIn_ - 128 + s;
+  errorWatchFrom_ = sound_.SamplesIn() - 128 + s;
   errorCourse_.fill(0.0);
   for (int n = s; n < 128; ++n)
     errorCourse_[static_cast<size_t>((n - s) / 64)] += error_[static_cast<size_t>(n)] * error_[static_cast<size_t>(n)];
@@ -2256,7 +2192,7 @@ void TClapDetector::WhileArmedInTheError(const THalf& h, IMicEvents& ev) {
     RoseInTheError(h);
     return;
   }
-  if (samplesIn_ < errorWatchFrom_ + 64 * kConfirmHalves) return;
+  if (sound_.SamplesIn() < errorWatchFrom_ + 64 * kConfirmHalves) return;
   watchedInTheError_ = false;
   // Reported where it rose in the error (a candidate the band's rules
   // dropped while it was watched alongside, see WatchAlongside, began there).
@@ -2285,9 +2221,9 @@ void TClapDetector::WatchAlongside(const THalf& h, bool watched) {
   // rules drop is judged by it: back to armed, as an onset watched there
   // from the first (WhileArmedInTheError); taken for a new sound, once its
   // 8 half blocks are in (ClapInTheError).
-  if (!tonal_) return;
+  if (!sound_.Tonal()) return;
   errorAlongside_ = true;
-  if (watched && samplesIn_ < errorWatchFrom_ + 64 * kConfirmHalves)
+  if (watched && sound_.SamplesIn() < errorWatchFrom_ + 64 * kConfirmHalves)
     watchedInTheError_ = true;
   else if (RoseInTheErrorNow(h))
     WatchInTheError(h);
@@ -2302,7 +2238,7 @@ void TClapDetector::ClapInTheError(IMicEvents& ev) {
     watchedInTheError_ = false;
     return;
   }
-  if (samplesIn_ < errorWatchFrom_ + 64 * kConfirmHalves) return;
+  if (sound_.SamplesIn() < errorWatchFrom_ + 64 * kConfirmHalves) return;
   watchedInTheError_ = errorPastNewSound_ = false;
   // A note or chord struck (its hammer's knock falls away in the error as a
   // clap does, its partials at a few tenths of it): the sound that stays is
@@ -2370,7 +2306,7 @@ bool TClapDetector::RingsAsInALiveRoomUnderATone(double aboveRun, double overRun
   // measured above the loudest recent half block instead (three of it): it
   // rings as in a live room when it has fallen there as that rule asks, and
   // it is watched on as such.
-  if (!tonal_ || !RoseInEveryBin() || !StandsOutOfATone() || candidatePeakAge_ > kRoomPeakAge) return false;
+  if (!sound_.Tonal() || !RoseInEveryBin() || !StandsOutOfATone() || candidatePeakAge_ > kRoomPeakAge) return false;
   const double shift = ToneRunShift(), run = aboveRun + shift;
   return run > 0.0 && run < kRoomFall * (candidateAbovePeak_ + shift) && overRun < kRoomFall * candidateOverPeak_;
 }
@@ -2383,11 +2319,11 @@ bool TClapDetector::FillsTheBins(const double* staying) {
   // at the candidate's start) and what stays (the half block now) are as
   // analysed: while the sound is tonal, what the prediction leaves of it.
   const int64_t onset = candidateOnset_;
-  if (onset - 16 < std::max<int64_t>(0, samplesIn_ - kHistory)) return false;
+  if (onset - 16 < std::max<int64_t>(0, sound_.SamplesIn() - kHistory)) return false;
   std::array<double, kBins> power{}, added{};
   for (int w = 0; w < kFillWindows; ++w) {
     const int64_t from = onset - 16 + 32 * w;
-    if (from + 64 > samplesIn_) return false;
+    if (from + 64 > sound_.SamplesIn()) return false;
     HeardPower(from, power);
     for (int k = 0; k < kBins; ++k)
       added[static_cast<size_t>(k)] +=
@@ -2410,10 +2346,10 @@ bool TClapDetector::HeardFalling() {
   // after its onset and falling back with its pulses a moment later, would
   // seem to have fallen from there.
   const int64_t onset = candidateOnset_;
-  if (onset - 16 < std::max<int64_t>(0, samplesIn_ - kHistory)) return false;
+  if (onset - 16 < std::max<int64_t>(0, sound_.SamplesIn() - kHistory)) return false;
   double loudest = 0.0, now = 0.0;
   for (int w = 0; w < kFillWindows; ++w) loudest = std::max(loudest, HeardBandPower(onset - 16 + 32 * w));
-  for (int w = 1; w <= 4; ++w) now += HeardBandPower(samplesIn_ - 32 - 32 * w) / 4.0;
+  for (int w = 1; w <= 4; ++w) now += HeardBandPower(sound_.SamplesIn() - 32 - 32 * w) / 4.0;
   return now < kOnSoundFalls * loudest;
 }
 
@@ -2427,12 +2363,12 @@ bool TClapDetector::HeardDipped() {
   // other from window to window, is loudest only 10 to 15 ms in and dips
   // under half of that a moment later, though nothing died away.
   const int64_t onset = candidateOnset_;
-  if (onset - 16 < std::max<int64_t>(0, samplesIn_ - kHistory)) return false;
-  const double dips = VoiceAbout() ? kOnSoundDipsUnderAVoice : kOnSoundDips;
+  if (onset - 16 < std::max<int64_t>(0, sound_.SamplesIn() - kHistory)) return false;
+  const double dips = sound_.VoiceAbout() ? kOnSoundDipsUnderAVoice : kOnSoundDips;
   std::array<double, 4> last{};
   double loudest = 0.0, sum = 0.0;
   int w = 0;
-  for (int64_t from = onset - 16; from + 64 <= samplesIn_; from += 32, ++w) {
+  for (int64_t from = onset - 16; from + 64 <= sound_.SamplesIn(); from += 32, ++w) {
     const double p = HeardBandPower(from);
     if (w < kFillWindows) loudest = std::max(loudest, p);
     if (w < 2) continue;
@@ -2453,7 +2389,7 @@ bool TClapDetector::DippedBeforeTheSoundSwelled() {
   // under its loudest window (a note struck, its partials ringing on,
   // falls by its hammer's knock only).
   return candidateRise_ >= kClapLikeStart &&
-         candidateDip_ < (VoiceAbout() ? kOnSoundRunDips : kOnSoundFalls) * candidateEarlyPeak_ && HeardDipped();
+         candidateDip_ < (sound_.VoiceAbout() ? kOnSoundRunDips : kOnSoundFalls) * candidateEarlyPeak_ && HeardDipped();
 }
 
 bool TClapDetector::ClapOnASoundStarting(IMicEvents& ev, const THalf& h, double aboveRun) {
@@ -2483,7 +2419,7 @@ bool TClapDetector::SwingsBackUp(double aboveRun) const {
 
 bool TClapDetector::StruckAndRinging() {
   const int64_t onset = candidateOnset_;
-  if (onset + kRingFrom < std::max<int64_t>(0, samplesIn_ - kHistory)) return false;
+  if (onset + kRingFrom < std::max<int64_t>(0, sound_.SamplesIn() - kHistory)) return false;
   std::array<double, kBins> bands{}, added{};
   // What the sound adds to what the band recently held: the windows as
   // heard against each bin's reference at the candidate's start, which is
@@ -2497,7 +2433,7 @@ bool TClapDetector::StruckAndRinging() {
   int windows = 0;
   for (int w = 0; w < kRingWindows; ++w) {
     const int64_t from = onset + kRingFrom + 32 * w;
-    if (from + 64 > samplesIn_) break;
+    if (from + 64 > sound_.SamplesIn()) break;
     HeardPower(from, bands);
     for (int k = 0; k < kBins; ++k)
       added[static_cast<size_t>(k)] += std::max(0.0, bands[static_cast<size_t>(k)] - before[static_cast<size_t>(k)]);
@@ -2518,7 +2454,7 @@ bool TClapDetector::HeardJustBefore(int64_t onset, std::array<double, kBins>& be
   before.fill(0.0);
   for (int j = 1; j <= kStruckAgainstHeard; ++j) {
     const int64_t from = onset - 16 - 64 * j;
-    if (from < std::max<int64_t>(0, samplesIn_ - kHistory)) return false;
+    if (from < std::max<int64_t>(0, sound_.SamplesIn() - kHistory)) return false;
     HeardPower(from, power);
     for (int k = 0; k < kBins; ++k)
       before[static_cast<size_t>(k)] = std::max(before[static_cast<size_t>(k)], power[static_cast<size_t>(k)]);
@@ -2530,8 +2466,8 @@ bool TClapDetector::RangOverNothing() {
   // See kRingsOverTheTone: under a tone, a candidate gone as fast as a clap
   // whose windows StruckAndRinging measured hold, as heard, no more than the
   // band did just before its onset.
-  const int64_t onset = candidateOnset_, oldest = std::max<int64_t>(0, samplesIn_ - kHistory);
-  if (!tonal_ || candidateAge_ < kLastsAsAClap || candidateAge_ > kGoneAsAClap || onset - tonalSince_ < kPredictorSpan)
+  const int64_t onset = candidateOnset_, oldest = std::max<int64_t>(0, sound_.SamplesIn() - kHistory);
+  if (!sound_.Tonal() || candidateAge_ < kLastsAsAClap || candidateAge_ > kGoneAsAClap || onset - sound_.TonalSince() < kPredictorSpan)
     return false;
   std::array<double, kBins> power{}, loudest{};
   int before = 0;
@@ -2548,7 +2484,7 @@ bool TClapDetector::RangOverNothing() {
   int windows = 0;
   for (int w = 0; w < kRingWindows; ++w) {
     const int64_t from = onset + kRingFrom + 32 * w;
-    if (from + 64 > samplesIn_) break;
+    if (from + 64 > sound_.SamplesIn()) break;
     after += HeardBandPower(from);
     ++windows;
   }
@@ -2577,11 +2513,11 @@ bool TClapDetector::AtOwnClick() const {
 int TClapDetector::BlockSpectrum(int64_t onsetSample, TBlockAligned& out, std::array<double, kBins>& before) {
   before.fill(0.0);
   const int64_t first = onsetSample - 16 - 64;
-  if (first >= 0 && first >= samplesIn_ - kHistory) HeardPower(first, before);
+  if (first >= 0 && first >= sound_.SamplesIn() - kHistory) HeardPower(first, before);
   int windows = 0;
   for (int w = 0; w < kBlockWindows; ++w) {
     const int64_t from = onsetSample - 16 + 32 * w;
-    if (from + 64 > samplesIn_ || from < samplesIn_ - kHistory || from < 0) break;
+    if (from + 64 > sound_.SamplesIn() || from < sound_.SamplesIn() - kHistory || from < 0) break;
     HeardPower(from, out[static_cast<size_t>(w)]);
     ++windows;
   }
@@ -2726,7 +2662,7 @@ bool TClapDetector::BeforeBlockBeat(int64_t onsetMs) const {
   // after its burst) adds to the one block heard, learnt inside the word
   // before, as a clap on it would, though no block sounds there. Once the
   // beat is known, a sound on it is still judged against the blocks.
-  if (tonal_) return false;
+  if (sound_.Tonal()) return false;
   const int64_t last = blockTimes_[static_cast<size_t>((blockTimeNext_ - 1 + kBlockTimes) % kBlockTimes)];
   return onsetMs - last >= kShortestBlockBeat - kClapAroundBlock;
 }
@@ -2913,94 +2849,6 @@ void TClapDetector::ProcessHalf(const double* bands, int e, const int16_t* sampl
   }
 }
 
-double TClapDetector::LearnPredictor() {
-  // A held tone's partials, a sung vowel's and their reverberation in a
-  // room change little over 23 ms: a predictor learnt from the last 256
-  // samples (this block among them, so that a note struck in it is learnt
-  // at once) predicts them closely. A clap's noise is new in every sample:
-  // nothing predicts it, and it stays in the error whole, where under a
-  // loud tone it was no more than the tone's swing.
-  constexpr int p = kPredictorOrder, span = kPredictorSpan;
-  std::array<double, p + span> x{}, w{};  // p zeros, then the samples
-  const int64_t first = samplesIn_ - span;
-  for (int i = 0; i < span; ++i)
-    if (first + i >= 0) x[static_cast<size_t>(p + i)] = history_[static_cast<size_t>((first + i) % kHistory)];
-  // Autocorrelation of the samples under a sine window (a window's edges
-  // would otherwise add a broadband error of their own).
-  for (int i = 0; i < span; ++i)
-    w[static_cast<size_t>(p + i)] = x[static_cast<size_t>(p + i)] * predictorWindow_[static_cast<size_t>(i)];
-  std::array<double, p + 1> r{};
-  for (int k = 0; k <= p; ++k) {
-    // Four sums at once (the additions need not wait on each other).
-    const double* u = w.data() + p;
-    const double* v = u - k;
-    double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
-    for (int i = 0; i < span; i += 4) {
-      s0 += u[i] * v[i];
-      s1 += u[i + 1] * v[i + 1];
-      s2 += u[i + 2] * v[i + 2];
-      s3 += u[i + 3] * v[i + 3];
-    }
-    r[static_cast<size_t>(k)] = (s0 + s1) + (s2 + s3);
-  }
-  // A floor of a quiet room's hiss (about 2 of the samples' steps) and a
-  // trace of white noise keep a silent or pure input well conditioned.
-  r[0] = r[0] * (1.0 + 1e-4) + span * 4.0;
-  // Levinson-Durbin: a[0] = 1, the error e[n] = sum a[j] x[n - j].
-  std::array<double, p + 1> a{}, before{};
-  a[0] = 1.0;
-  double err = r[0];
-  for (int i = 1; i <= p; ++i) {
-    double acc = r[static_cast<size_t>(i)];
-    for (int j = 1; j < i; ++j) acc += a[static_cast<size_t>(j)] * r[static_cast<size_t>(i - j)];
-    const double k = -acc / err;
-    before = a;
-    for (int j = 1; j < i; ++j) a[static_cast<size_t>(j)] += k * before[static_cast<size_t>(i - j)];
-    a[static_cast<size_t>(i)] = k;
-    err *= 1.0 - k * k;
-    if (i == kErrorOrder) std::copy_n(a.begin(), kErrorOrder + 1, nextErrorPredictor_.begin());
-  }
-  // The whole prediction taken out would raise what lies between a loud
-  // tone's partials by the predictor's gain on a noise in the band, G (the
-  // band's mean |A|^2): a hammer's knock, a breath, the first moment of a
-  // new note would stand out as a clap does. A share of 1/sqrt(G) of it is
-  // taken out: a noise keeps its power within a factor of two, a tone
-  // loses (1 - 1/sqrt(G)) of its amplitude, and a clap stands out of a
-  // loud tone by 4 to 9 dB more than it did.
-  // G: the coefficients' own autocorrelation weighed by the band's mean
-  // cosine at each lag.
-  double gain = 0.0;
-  for (int m = 0; m <= p; ++m) {
-    double acc = 0.0;
-    for (int j = 0; j + m <= p; ++j) acc += a[static_cast<size_t>(j)] * a[static_cast<size_t>(j + m)];
-    gain += (m == 0 ? 1.0 : 2.0) * bandCosine_[static_cast<size_t>(m)] * acc;
-  }
-  gain = std::max(gain, 1.0);
-  const double share = 1.0 / std::sqrt(gain);
-  for (int j = 1; j <= p; ++j) a[static_cast<size_t>(j)] *= share;
-  predictor_ = a;
-  return gain;
-}
-
-void TClapDetector::Whiten(std::array<int16_t, 128>& out) const {
-  // The error of the block just received: e[n] = sum a[j] x[n - j] over the
-  // block and the kPredictorOrder samples before it (none before the first).
-  constexpr int p = kPredictorOrder;
-  std::array<double, p + 128> x{};
-  const int64_t first = samplesIn_ - 128 - p;
-  for (int i = 0; i < p + 128; ++i)
-    if (first + i >= 0) x[static_cast<size_t>(i)] = history_[static_cast<size_t>((first + i) % kHistory)];
-  std::array<double, 128> e{};
-  for (int j = 0; j <= p; ++j) {
-    const double aj = predictor_[static_cast<size_t>(j)];
-    const double* from = x.data() + p - j;
-    for (int n = 0; n < 128; ++n) e[static_cast<size_t>(n)] += aj * from[n];
-  }
-  for (int n = 0; n < 128; ++n)
-    out[static_cast<size_t>(n)] =
-        static_cast<int16_t>(std::clamp(std::lround(e[static_cast<size_t>(n)]), -32768L, 32767L));
-}
-
 bool TClapDetector::OwnClickSounding(int64_t timeMs) const {
   // The program's own clicks are learnt and judged as heard (their onset,
   // their ringing, a clap on one, see OwnClick): while one reaches the
@@ -3015,26 +2863,14 @@ bool TClapDetector::OwnClickSounding(int64_t timeMs) const {
 }
 
 void TClapDetector::FindClap(const int16_t* heard, int blockNo, int64_t timeMs, IMicEvents& ev) {
-  for (int i = 0; i < 128; ++i) history_[static_cast<size_t>((samplesIn_ + i) % kHistory)] = heard[i];
-  samplesIn_ += 128;
+  sound_.Keep(heard);
   TakeDueClicks(timeMs, ev);
   TakeDueNotes();
   std::array<int16_t, 128> whitened{};
   const int16_t* block = heard;
-  errorPredictor_ = nextErrorPredictor_;
-  errorGain_ = lastGain_;
-  const double gain = LearnPredictor();
-  lastGain_ = gain;
-  // Blocks in a row that tell the other way.
-  tonalRun_ = (tonal_ ? gain < kToneGone : gain >= kTonalGain) ? tonalRun_ + 1 : 0;
-  if (tonalRun_ >= kTonalBlocks) {
-    tonal_ = !tonal_;
-    tonalRun_ = 0;
-    if (tonal_) tonalSince_ = samplesIn_;
-  }
-  if (tonal_) tonalHeardAt_ = samplesIn_;
-  if (tonal_ && !OwnClickSounding(timeMs)) {
-    Whiten(whitened);
+  sound_.Learn();
+  if (sound_.Tonal() && !OwnClickSounding(timeMs)) {
+    sound_.Whiten(whitened);
     block = whitened.data();
   }
   FollowError(block != heard);

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "audio/AudioAnalysis.h"
+#include "audio/AudioAnalysis_ClapSound.h"
 
 // Clap detection on 128-sample blocks. Runs on the audio thread; allocates nothing.
 //
@@ -601,10 +602,6 @@ class TClapDetector {
   // A clap on a word's onset that the word swells over (see kOnSoundDips).
   bool DippedBeforeTheSoundSwelled();
   bool HeardDipped();
-  // How alike the samples heard from `from` on are to themselves a voice's
-  // period later (0..1, see kVowelPeriodic); flat: with the spectrum's tilt
-  // taken out first.
-  double Periodicity(int64_t from, bool flat) const;
   // The candidate's sound is periodic from its onset where the sound before
   // it was not: a vowel starting, no clap.
   bool AVowelStarted() const;
@@ -752,11 +749,12 @@ class TClapDetector {
   static constexpr int kPendings = 32;
   std::array<TPending, kPendings> pending_{};
   int pendingCount_ = 0;
-  // The last samples (kHistory), the latest at samplesIn_ - 1, and the
-  // candidate's onset among them.
-  static constexpr int kHistory = 2048;
-  std::array<int16_t, kHistory> history_{};
-  int64_t samplesIn_ = 0, candidateOnset_ = 0;
+  // The sound as heard: the samples kept, the predictor, whether tonal.
+  static constexpr int kHistory = TClapSound::kHistory, kPredictorSpan = TClapSound::kPredictorSpan;
+  static constexpr int kErrorOrder = TClapSound::kErrorOrder;
+  TClapSound sound_;
+  // The candidate's onset among the samples heard.
+  int64_t candidateOnset_ = 0;
   // Where the candidate's sound started: a clap that took it over
   // (ClapTakesOver) starts it anew; one in the half block after its start
   // gives it only its time (candidateTime_).
@@ -768,28 +766,13 @@ class TClapDetector {
   // The candidate began while one of the program's clicks rang on (see
   // SplitClickAndClap): that ringing is the click's.
   bool ringOfOwnClick_ = false;
-  // The predictor learnt for the block just received (see the class
-  // comment), its share already taken; returns its gain on a noise in the
-  // band, which tells whether the sound is tonal.
-  static constexpr int kPredictorOrder = 24, kPredictorSpan = 256;
-  double LearnPredictor();
-  // The prediction error of the block just received: only needed (and
-  // computed) while the sound is tonal.
-  void Whiten(std::array<int16_t, 128>& out) const;
-  std::array<double, kPredictorOrder + 1> predictor_{};
-  // The whole predictor of order kErrorOrder learnt on the span ending at
-  // the block's start (LearnPredictor keeps the block's own, a step of its
-  // recursion, for the next), the error of the block with it and that of
-  // the block before (when it was tonal too), and per half block the
+  // The error of the block with the whole predictor learnt on the span
+  // ending at its start (TClapSound::ErrorPredictor) and that of the block
+  // before (when it was tonal too), and per half block the
   // largest rise of a window of it and where that window begins (0..127 in
   // the block).
-  static constexpr int kErrorOrder = 16;
-  std::array<double, kErrorOrder + 1> errorPredictor_{}, nextErrorPredictor_{};
   std::array<double, 128> error_{}, errorTail_{};
   bool errorTailKnown_ = false;
-  // The predictor's gain on a noise in the band (see LearnPredictor) for
-  // the block before, and for the block just received.
-  double errorGain_ = 0.0, lastGain_ = 0.0;
   std::array<double, 2> errorRise_{};
   std::array<int, 2> errorRiseAt_{};
   // A candidate watched in the error: the predictor it was measured with,
@@ -813,20 +796,7 @@ class TClapDetector {
   // The candidate is judged in the error: what it adds as heard is measured
   // against the band as heard before it (see kStruckAgainstHeard).
   bool judgedInTheError_ = false;
-  // Whether the sound is tonal, and the blocks in a row that tell otherwise.
-  bool tonal_ = false;
-  int tonalRun_ = 0;
-  // The samples in when the sound was last tonal; a voice may be about
-  // (someone counting aloud) for a while after (see kVoiceAbout).
-  int64_t tonalHeardAt_ = INT64_MIN / 2;
-  // The samples in when the sound last turned tonal (the analysis to the
-  // prediction error).
-  int64_t tonalSince_ = 0;
-  bool VoiceAbout() const;
   // One of the program's clicks, heard through a loudspeaker, reaches the
   // microphone during the block ending at timeMs (or rings on in it).
   bool OwnClickSounding(int64_t timeMs) const;
-  std::array<double, kPredictorSpan> predictorWindow_{};
-  // The band's bins' mean cosine at each lag of the predictor (its gain on a noise).
-  std::array<double, kPredictorOrder + 1> bandCosine_{};
 };
