@@ -64,30 +64,6 @@ constexpr double kStandsOutOfATone = 1.0, kStandsOutOfAToneAtOnce = 0.3, kRoseIn
 // its last four have fallen under half of it. A sound rising
 // meanwhile to kNewOnset times what it held so far, or after its first
 // kLoudestWithin suddenly over its loudest in them, is a candidate of its own.
-// Under a tone, while armed and the band under the threshold: where the
-// error of a whole predictor of order kErrorOrder learnt before the block
-// rose over 32 samples to kErrorRose times its power over the 64 before
-// (the louder of the two 64 before them: a low voice's pulses lie up to
-// 128 apart), the onset is watched in that error, the predictor kept (see
-// RoseInTheError): a clap when over the 8 half blocks of samples from that
-// window on its last kFellOver hold on average under kErrorFell of its
-// loudest within its first kLoudestWithin, none from then on over
-// kErrorFellEach of it, and its sound as heard is no struck note ringing
-// (StruckAndRinging).
-// Under a tone the predictor holds over kErrorGainAtMost, no onset is
-// watched so; a watched one is no clap either when its last kFellOver half
-// blocks lie under kErrorFloor of its loudest (nothing under it) or over
-// kErrorFallsOn of the three before them (no longer dying away). A
-// candidate that rose in the band is watched so alongside (see
-// WatchAlongside); one the band's rules took for a new sound is no clap
-// when the predictor held the sound over kErrorGainAtMost while it was
-// watched (a chord struck).
-constexpr double kErrorRose = 8.0, kErrorFell = 0.45, kErrorFellEach = 0.6;
-constexpr double kErrorGainAtMost = 10.0, kErrorFloor = 0.1, kErrorFallsOn = 0.85;
-// A clap's noise lasts (it dies away over some 15 ms): the half block after
-// its window's first holds kErrorLasts of that first's power or more, where
-// a block's knock of a few ms is gone.
-constexpr double kErrorLasts = 0.2;
 constexpr int kRoseInBins = 10, kFellOver = 4, kLoudestWithin = 3;
 constexpr double kRoseInBinsBy = 2.0, kFellInTheBins = 0.5, kFellEach = 0.65, kWatchedFrom = 1.2;
 // Under a tone dying away (a counted word's vowel, a sung note's end), a
@@ -1628,9 +1604,9 @@ void TClapDetector::StartCandidate(const THalf& h) {
   candidateRise_ = strength;
   candidateUnderATone_ = sound_.Tonal();
   watchedInTheBins_ = false;
-  watchedInTheError_ = false;
-  errorAlongside_ = false;
-  errorPastNewSound_ = false;
+  errorWatch_.Stop();
+  errorWatch_.alongside = false;
+  errorWatch_.pastNewSound = false;
   judgedInTheError_ = false;
   candidateRoseInBins_ = 0;
   for (int k = 0; k < kBins; ++k)
@@ -1653,9 +1629,7 @@ double TClapDetector::RecentMean() const {
   return sum / kRecentHalves;
 }
 
-int64_t TClapDetector::SampleTime(int64_t timeMs, int index) {
-  return timeMs - RoundEven((127 - index) * 1000.0 / kMicSampleRate);
-}
+int64_t TClapDetector::SampleTime(int64_t timeMs, int index) { return TClapSound::SampleTime(timeMs, index); }
 
 int64_t TClapDetector::ClapTime(int64_t timeMs, int half) const {
   // The middle of the half block lies (96 - 64 * half) samples before the
@@ -1809,7 +1783,7 @@ void TClapDetector::WhileArmed(const THalf& h) {
     // wait again.
     RestartSettling();
   } else if (h.strength > threshold) {
-    const bool watched = watchedInTheError_;
+    const bool watched = errorWatch_.Watched();
     StartCandidate(h);
     WatchAlongside(h, watched);
   } else if (RoseOutOfAFadedSound(h)) {
@@ -2063,67 +2037,6 @@ bool TClapDetector::FellInTheBins() const {
   return loudest >= kWatchedFrom * Threshold() && last < kFellInTheBins * loudest && most < kFellEach * loudest;
 }
 
-void TClapDetector::FollowError(bool tonal) {
-  // The block's error with the predictor learnt before it (its samples
-  // not among those it was learnt on), and with the one kept for a watched
-  // onset; the largest rise of a window of 32 samples over the 128 before it.
-  errorRise_ = {0.0, 0.0};
-  if (!tonal && !watchedInTheError_) {
-    errorTailKnown_ = false;
-    return;
-  }
-  constexpr int p = kErrorOrder;
-  std::array<double, p + 128> x{};
-  const int64_t first = sound_.SamplesIn() - 128 - p;
-  for (int i = 0; i < p + 128; ++i)
-    if (first + i >= 0) x[static_cast<size_t>(i)] = sound_.At(first + i);
-  auto errorOf = [&x](const std::array<double, p + 1>& a, std::array<double, 128>& e) {
-    e.fill(0.0);
-    for (int j = 0; j <= p; ++j) {
-      const double aj = a[static_cast<size_t>(j)];
-      const double* from = x.data() + p - j;
-      for (int n = 0; n < 128; ++n) e[static_cast<size_t>(n)] += aj * from[n];
-    }
-  };
-  if (watchedInTheError_) {
-    errorWatchGain_ = std::max(errorWatchGain_, sound_.Gain());
-    std::array<double, 128> e{};
-    errorOf(watchPredictor_, e);
-    for (int n = 0; n < 128; ++n) {
-      const int64_t at = sound_.SamplesIn() - 128 + n - errorWatchFrom_;
-      if (at >= 0 && at < 64 * kConfirmHalves)
-        errorCourse_[static_cast<size_t>(at / 64)] += e[static_cast<size_t>(n)] * e[static_cast<size_t>(n)];
-    }
-  }
-  if (!tonal) {
-    errorTailKnown_ = false;
-    return;
-  }
-  errorOf(sound_.ErrorPredictor(), error_);
-  if (errorTailKnown_) {
-    std::array<double, 256> power{};  // the block before's error, then this block's
-    for (int n = 0; n < 128; ++n) {
-      power[static_cast<size_t>(n)] = errorTail_[static_cast<size_t>(n)] * errorTail_[static_cast<size_t>(n)];
-      power[static_cast<size_t>(128 + n)] = error_[static_cast<size_t>(n)] * error_[static_cast<size_t>(n)];
-    }
-    for (int s = 0; s + 32 <= 128; s += 16) {
-      double before = 0.0, earlier = 0.0, after = 0.0;
-      for (int n = s + 64; n < s + 128; ++n) before += power[static_cast<size_t>(n)];
-      for (int n = s; n < s + 64; ++n) earlier += power[static_cast<size_t>(n)];
-      for (int n = s + 128; n < s + 160; ++n) after += power[static_cast<size_t>(n)];
-      // A quiet room's hiss, about 2 of the samples' steps, as the least.
-      const double rise = 2.0 * after / std::max({before, earlier, 64 * 4.0});
-      const auto half = static_cast<size_t>(std::min(s / 64, 1));
-      if (rise > errorRise_[half]) {
-        errorRise_[half] = rise;
-        errorRiseAt_[half] = s;
-      }
-    }
-  }
-  errorTail_ = error_;
-  errorTailKnown_ = true;
-}
-
 bool TClapDetector::RoseInTheError(const THalf& h) {
   // Under a loud voice in a live room a clap's first milliseconds are about
   // as loud in the band as the voice's reverberation, and the half blocks
@@ -2143,67 +2056,40 @@ bool TClapDetector::RoseInTheError(const THalf& h) {
   // talkers) leaves almost nothing in the error, and its own moments (a
   // hammer knock on a note it knew, a plosive) rise there as a clap does;
   // a voice's reverberation in a live room keeps the gain at 3 to 9.
-  if (!RoseInTheErrorNow(h)) return false;
+  if (!errorWatch_.RoseNow(h.half, sound_)) return false;
   StartCandidate(h);
   state_ = sArmed;
-  WatchInTheError(h);
-  candidateOnset_ = startOnset_ = errorOnset_;
-  candidateTime_ = startTime_ = errorTime_;
+  errorWatch_.Watch(h.half, sound_, h.timeMs);
+  candidateOnset_ = startOnset_ = errorWatch_.Onset();
+  candidateTime_ = startTime_ = errorWatch_.OnsetTime();
   return true;
-}
-
-bool TClapDetector::RoseInTheErrorNow(const THalf& h) const {
-  return sound_.Tonal() && errorRise_[static_cast<size_t>(h.half)] >= kErrorRose && sound_.GainBefore() <= kErrorGainAtMost;
-}
-
-void TClapDetector::WatchInTheError(const THalf& h) {
-  const int s = errorRiseAt_[static_cast<size_t>(h.half)];
-  // Its onset: the window's first sample whose error is over four times the
-  // mean power of the 64 before.
-  double before = 0.0;
-  for (int n = s - 64; n < s; ++n) {
-    const double v = n < 0 ? errorTail_[static_cast<size_t>(128 + n)] : error_[static_cast<size_t>(n)];
-    before += v * v / 64;
-  }
-  int at = s;
-  while (at < s + 31 && error_[static_cast<size_t>(at)] * error_[static_cast<size_t>(at)] < 4.0 * before) ++at;
-  errorOnset_ = sound_.SamplesIn() - 128 + at;
-  errorTime_ = SampleTime(h.timeMs, at);
-  watchedInTheError_ = true;
-  watchPredictor_ = sound_.ErrorPredictor();
-  errorOpenGain_ = sound_.GainBefore();
-  errorWatchGain_ = 0.0;
-  errorWatchFrom_ = sound_.SamplesIn() - 128 + s;
-  errorCourse_.fill(0.0);
-  for (int n = s; n < 128; ++n)
-    errorCourse_[static_cast<size_t>((n - s) / 64)] += error_[static_cast<size_t>(n)] * error_[static_cast<size_t>(n)];
 }
 
 void TClapDetector::WhileArmedInTheError(const THalf& h, IMicEvents& ev) {
   // The band's own rules come first: a half block over the threshold ends
   // the watch (a sound still settles), unless it started a candidate the
   // watch goes on alongside (see WatchAlongside).
-  if (state_ == sCandidate && errorAlongside_) return;
+  if (state_ == sCandidate && errorWatch_.alongside) return;
   if (state_ != sArmed || h.strength > Threshold()) {
-    watchedInTheError_ = false;
+    errorWatch_.Stop();
     return;
   }
-  if (!watchedInTheError_) {
+  if (!errorWatch_.Watched()) {
     RoseInTheError(h);
     return;
   }
-  if (sound_.SamplesIn() < errorWatchFrom_ + 64 * kConfirmHalves) return;
-  watchedInTheError_ = false;
+  if (!errorWatch_.Complete(sound_.SamplesIn())) return;
+  errorWatch_.Stop();
   // Reported where it rose in the error (a candidate the band's rules
   // dropped while it was watched alongside, see WatchAlongside, began there).
-  candidateOnset_ = startOnset_ = errorOnset_;
-  candidateTime_ = startTime_ = errorTime_;
-  judgedInTheError_ = errorOpenGain_ <= kStruckAgainstHeardGain;
+  candidateOnset_ = startOnset_ = errorWatch_.Onset();
+  candidateTime_ = startTime_ = errorWatch_.OnsetTime();
+  judgedInTheError_ = errorWatch_.OpenGain() <= kStruckAgainstHeardGain;
   // A piano's hammer knock on a note the predictor knew (the note struck
   // again) falls away in the error as a clap does; what it adds to the band
   // as heard lies in the note's partials: no clap, and, never having risen
   // in the band, nothing to learn of it as of a struck block.
-  if (!FellInTheError() || StruckAndRinging()) return;
+  if (!errorWatch_.Fell() || StruckAndRinging()) return;
   state_ = sCandidate;
   ReportClap(ev);
 }
@@ -2222,11 +2108,11 @@ void TClapDetector::WatchAlongside(const THalf& h, bool watched) {
   // from the first (WhileArmedInTheError); taken for a new sound, once its
   // 8 half blocks are in (ClapInTheError).
   if (!sound_.Tonal()) return;
-  errorAlongside_ = true;
-  if (watched && sound_.SamplesIn() < errorWatchFrom_ + 64 * kConfirmHalves)
-    watchedInTheError_ = true;
-  else if (RoseInTheErrorNow(h))
-    WatchInTheError(h);
+  errorWatch_.alongside = true;
+  if (watched && !errorWatch_.Complete(sound_.SamplesIn()))
+    errorWatch_.Resume();
+  else if (errorWatch_.RoseNow(h.half, sound_))
+    errorWatch_.Watch(h.half, sound_, h.timeMs);
 }
 
 void TClapDetector::ClapInTheError(IMicEvents& ev) {
@@ -2234,46 +2120,25 @@ void TClapDetector::ClapInTheError(IMicEvents& ev) {
   // alongside it that fell away as a clap's does (and no struck note ringing)
   // was a clap as the sound began, reported where it rose; what stays is the
   // new sound. The watch goes on until its 8 half blocks are in.
-  if (!errorPastNewSound_) {
-    watchedInTheError_ = false;
+  if (!errorWatch_.pastNewSound) {
+    errorWatch_.Stop();
     return;
   }
-  if (sound_.SamplesIn() < errorWatchFrom_ + 64 * kConfirmHalves) return;
-  watchedInTheError_ = errorPastNewSound_ = false;
+  if (!errorWatch_.Complete(sound_.SamplesIn())) return;
+  errorWatch_.Stop();
+  errorWatch_.pastNewSound = false;
   // A note or chord struck (its hammer's knock falls away in the error as a
   // clap does, its partials at a few tenths of it): the sound that stays is
   // one a predictor learnt on it holds closely, as a piano's held notes (its
   // gain on a noise over kErrorGainAtMost); a voice's reverberation with a
   // clap's noise in it holds it at 2 to 5.
-  if (errorWatchGain_ > kErrorGainAtMost) return;
-  candidateOnset_ = startOnset_ = errorOnset_;
-  candidateTime_ = startTime_ = errorTime_;
-  judgedInTheError_ = errorOpenGain_ <= kStruckAgainstHeardGain;
-  if (!FellInTheError() || StruckAndRinging()) return;
+  if (errorWatch_.HeldClosely()) return;
+  candidateOnset_ = startOnset_ = errorWatch_.Onset();
+  candidateTime_ = startTime_ = errorWatch_.OnsetTime();
+  judgedInTheError_ = errorWatch_.OpenGain() <= kStruckAgainstHeardGain;
+  if (!errorWatch_.Fell() || StruckAndRinging()) return;
   ReportClap(ev);
   if (state_ == sWaiting) NewSound();
-}
-
-bool TClapDetector::FellInTheError() const {
-  // With the predictor kept from before the onset, a clap's noise dies away
-  // in the error (its own decay, then the room's tail over the voice's
-  // error): its last four half blocks hold 0.28 of its loudest on the
-  // median, 0.42 for 9 claps in 10, and still fall from the three before
-  // them. A tone's or a word's new moment rings on there (a new note, a
-  // vowel after its consonant: nothing of it was predicted), or swings back
-  // with its pulses; a struck note's rest holds. A burst that falls to
-  // nothing (under a tenth of its loudest: 1 clap in 100 does) had nothing
-  // under it, a consonant between words: a clap under a voice as loud as it
-  // falls onto the voice's error and its own tail in the room. A knock of a
-  // few ms (a wood block's) is gone within the first half block (see
-  // kErrorLasts).
-  const double loudest = *std::max_element(errorCourse_.begin(), errorCourse_.begin() + kLoudestWithin);
-  double last = 0.0, most = 0.0;
-  for (int a = kConfirmHalves - kFellOver; a < kConfirmHalves; ++a) last += errorCourse_[static_cast<size_t>(a)] / kFellOver;
-  for (int a = kLoudestWithin; a < kConfirmHalves; ++a) most = std::max(most, errorCourse_[static_cast<size_t>(a)]);
-  const double before = (errorCourse_[1] + errorCourse_[2] + errorCourse_[3]) / 3.0;
-  return last < kErrorFell * loudest && most < kErrorFellEach * loudest && last >= kErrorFloor * loudest &&
-         last < kErrorFallsOn * before && errorCourse_[1] >= kErrorLasts * errorCourse_[0];
 }
 
 bool TClapDetector::StandsOut() const {
@@ -2692,13 +2557,13 @@ void TClapDetector::NewSoundOrClick(IMicEvents& ev, double sum) {
     StruckBlock(ev);
   else if (LearntBlock(ev, false) == TOnBlock::No) {
     NewSound();
-    errorPastNewSound_ = watchedInTheError_;
+    errorWatch_.pastNewSound = errorWatch_.Watched();
   }
 }
 
 void TClapDetector::WhileCandidate(const THalf& h, IMicEvents& ev) {
   ++candidateAge_;
-  if (errorAlongside_ && candidateAge_ == 1 && !watchedInTheError_ && RoseInTheErrorNow(h)) WatchInTheError(h);
+  if (errorWatch_.alongside && candidateAge_ == 1 && !errorWatch_.Watched() && errorWatch_.RoseNow(h.half, sound_)) errorWatch_.Watch(h.half, sound_, h.timeMs);
   if (candidateUnderATone_ && candidateRoseInBins_ >= kRoseInBins && candidateAge_ <= kConfirmHalves)
     candidateCourse_[static_cast<size_t>(candidateAge_)] = StrengthAtStart(h.bands);
   if (watchedInTheBins_) {
@@ -2830,7 +2695,7 @@ void TClapDetector::ProcessHalf(const double* bands, int e, const int16_t* sampl
     }
     // A watch in the error ends with the candidate it went alongside
     // (see WatchAlongside), unless the band's rules dropped it.
-    if (state_ == sWaiting && watchedInTheError_) ClapInTheError(ev);
+    if (state_ == sWaiting && errorWatch_.Watched()) ClapInTheError(ev);
     pastStrengths_[static_cast<size_t>(pastIndex_)] = h.strength;
     pastIndex_ = (pastIndex_ + 1) % kPastStrengths;
     // A click due lately that nothing follows while the detector is busy
@@ -2873,7 +2738,7 @@ void TClapDetector::FindClap(const int16_t* heard, int blockNo, int64_t timeMs, 
     sound_.Whiten(whitened);
     block = whitened.data();
   }
-  FollowError(block != heard);
+  errorWatch_.FollowBlock(sound_, block != heard);
   spreadRemembered_ = block != heard;
   for (int half = 0; half < 2; ++half) {
     int e = 0;

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "audio/AudioAnalysis.h"
+#include "audio/AudioAnalysis_ClapErrorWatch.h"
 #include "audio/AudioAnalysis_ClapSound.h"
 
 // Clap detection on 128-sample blocks. Runs on the audio thread; allocates nothing.
@@ -566,17 +567,10 @@ class TClapDetector {
   // when it is.
   bool WatchInTheBins();
   void WhileWatchedInTheBins(const THalf& h, IMicEvents& ev);
-  // Under a tone, the error of a whole predictor learnt before each block
-  // (see kErrorRose), followed per block (tonal: the block is analysed as
-  // its prediction error). While armed, an onset that rose in that error
-  // is watched there (RoseInTheError: true when it is), and is a clap when
-  // it fell away in it as a clap's sound does (FellInTheError).
-  void FollowError(bool tonal);
+  // Under a tone, an onset that rose in the prediction error while armed is
+  // watched there (RoseInTheError: true when it is; see TClapErrorWatch),
+  // and is a clap when it fell away in it as a clap's sound does.
   bool RoseInTheError(const THalf& h);
-  // The error rose so in this half block (the predictor not too close).
-  bool RoseInTheErrorNow(const THalf& h) const;
-  // The onset that rose in this half block watched in the error from now on.
-  void WatchInTheError(const THalf& h);
   // A candidate the band rose in, under a tone, is watched in the error
   // alongside (watched: an onset was watched there before the band rose);
   // dropped by the band's rules, it goes on as watched in the error while
@@ -585,7 +579,6 @@ class TClapDetector {
   void WatchAlongside(const THalf& h, bool watched);
   void ClapInTheError(IMicEvents& ev);
   void WhileArmedInTheError(const THalf& h, IMicEvents& ev);
-  bool FellInTheError() const;
   // Watched so, it fell away in the bins as a clap's sound does.
   bool FellInTheBins() const;
   bool RingsAsInALiveRoom(double aboveRun, double overRun) const;
@@ -766,33 +759,9 @@ class TClapDetector {
   // The candidate began while one of the program's clicks rang on (see
   // SplitClickAndClap): that ringing is the click's.
   bool ringOfOwnClick_ = false;
-  // The error of the block with the whole predictor learnt on the span
-  // ending at its start (TClapSound::ErrorPredictor) and that of the block
-  // before (when it was tonal too), and per half block the
-  // largest rise of a window of it and where that window begins (0..127 in
-  // the block).
-  std::array<double, 128> error_{}, errorTail_{};
-  bool errorTailKnown_ = false;
-  std::array<double, 2> errorRise_{};
-  std::array<int, 2> errorRiseAt_{};
-  // A candidate watched in the error: the predictor it was measured with,
-  // kept, where its window began (samples in), and the error's power over
-  // each half block of samples from there on.
-  bool watchedInTheError_ = false;
-  // The candidate may be watched in the error alongside (see WatchAlongside).
-  bool errorAlongside_ = false;
-  // Its watch goes on past the band's rules taking it for a new sound.
-  bool errorPastNewSound_ = false;
-  std::array<double, kErrorOrder + 1> watchPredictor_{};
-  int64_t errorWatchFrom_ = 0;
-  // Where it rose (samples in, and its time).
-  int64_t errorOnset_ = 0, errorTime_ = 0;
-  std::array<double, kConfirmHalves> errorCourse_{};
-  // The predictor's gain on a noise in the band, the most over the blocks
-  // watched (see ClapInTheError).
-  double errorWatchGain_ = 0.0;
-  // The predictor's gain on a noise in the band where the watch opened.
-  double errorOpenGain_ = 0.0;
+  // The watch in the prediction error (see RoseInTheError).
+  TClapErrorWatch errorWatch_;
+  static_assert(TClapErrorWatch::kHalves == kConfirmHalves);
   // The candidate is judged in the error: what it adds as heard is measured
   // against the band as heard before it (see kStruckAgainstHeard).
   bool judgedInTheError_ = false;

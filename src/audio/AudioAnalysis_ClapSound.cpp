@@ -56,6 +56,11 @@ void TClapSound::Learn() {
   if (tonal_) tonalHeardAt_ = samplesIn_;
 }
 
+int64_t TClapSound::SampleTime(int64_t timeMs, int index) {
+  // Rounded half to even.
+  return timeMs - static_cast<int64_t>(std::nearbyint((127 - index) * 1000.0 / kMicSampleRate));
+}
+
 bool TClapSound::VoiceAbout() const { return samplesIn_ - tonalHeardAt_ <= kVoiceAbout; }
 
 double TClapSound::LearnPredictor() {

@@ -34,6 +34,9 @@ class TClapSound {
   // (see the .cpp), and whether the sound is tonal followed.
   void Learn();
 
+  // Time of sample `index` (0..127) of a block whose last sample is at
+  // timeMs (ms); negative indexes lie in the block before.
+  static int64_t SampleTime(int64_t timeMs, int index);
   // Samples heard so far; sample n (within the last kHistory) as heard.
   int64_t SamplesIn() const { return samplesIn_; }
   int16_t At(int64_t n) const { return history_[static_cast<size_t>(n % kHistory)]; }
