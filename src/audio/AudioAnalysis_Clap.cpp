@@ -1726,19 +1726,24 @@ void TClapDetector::RestartSettling() {
 }
 
 bool TClapDetector::RoseOutOfAFadedSound(const THalf& h) const {
-  // See kFadedHalves: under a tone (a vowel), the last half blocks all far
-  // under what each bin recently held, and this one risen far over them.
-  const double threshold = Threshold();
-  if (!sound_.Tonal() || settling_ > 0 || h.strength < kOutOfFade * threshold) return false;
-  auto past = [this](int j) {
-    return pastStrengths_[static_cast<size_t>((pastIndex_ + kPastStrengths - j) % kPastStrengths)];
-  };
+  // See kFadedHalves: under a tone (a vowel).
+  if (!sound_.Tonal() || settling_ > 0) return false;
+  std::array<double, kPastStrengths> past{};
+  for (int j = 1; j <= kPastStrengths; ++j)
+    past[static_cast<size_t>(j - 1)] = pastStrengths_[static_cast<size_t>((pastIndex_ + kPastStrengths - j) % kPastStrengths)];
+  return RisesOutOfAFade(past, h.strength, Threshold());
+}
+
+bool TClapDetector::RisesOutOfAFade(const std::array<double, kPastStrengths>& past, double strength, double threshold) {
+  // The last half blocks all far under what each bin recently held, and
+  // this one risen far over them.
+  if (strength < kOutOfFade * threshold) return false;
   double faded = 0.0;
   for (int j = 1; j <= kFadedHalves; ++j) {
-    if (past(j) >= kFaded) return false;
-    faded = std::max(faded, past(j));
+    if (past[static_cast<size_t>(j - 1)] >= kFaded) return false;
+    faded = std::max(faded, past[static_cast<size_t>(j - 1)]);
   }
-  return h.strength >= kRoseOutOfFade * faded;
+  return strength >= kRoseOutOfFade * faded;
 }
 
 void TClapDetector::ForgetFadedSound() {
@@ -2028,13 +2033,14 @@ void TClapDetector::WhileWatchedInTheBins(const THalf& h, IMicEvents& ev) {
   }
 }
 
-bool TClapDetector::FellInTheBins() const {
-  const auto* course = candidateCourse_.data();
-  const double loudest = *std::max_element(course, course + kLoudestWithin);
+bool TClapDetector::FellInTheBins() const { return FellAwayInTheBins(candidateCourse_, Threshold()); }
+
+bool TClapDetector::FellAwayInTheBins(const std::array<double, kConfirmHalves + 1>& course, double threshold) {
+  const double loudest = *std::max_element(course.begin(), course.begin() + kLoudestWithin);
   double last = 0.0, most = 0.0;
-  for (int a = kConfirmHalves - kFellOver + 1; a <= kConfirmHalves; ++a) last += course[a] / kFellOver;
-  for (int a = kLoudestWithin; a <= kConfirmHalves; ++a) most = std::max(most, course[a]);
-  return loudest >= kWatchedFrom * Threshold() && last < kFellInTheBins * loudest && most < kFellEach * loudest;
+  for (int a = kConfirmHalves - kFellOver + 1; a <= kConfirmHalves; ++a) last += course[static_cast<size_t>(a)] / kFellOver;
+  for (int a = kLoudestWithin; a <= kConfirmHalves; ++a) most = std::max(most, course[static_cast<size_t>(a)]);
+  return loudest >= kWatchedFrom * threshold && last < kFellInTheBins * loudest && most < kFellEach * loudest;
 }
 
 bool TClapDetector::RoseInTheError(const THalf& h) {

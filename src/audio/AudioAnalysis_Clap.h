@@ -305,6 +305,16 @@ class TClapDetector {
   // its onset can't be found in the samples (the half block's middle).
   int64_t ClapTime(int64_t timeMs, int half) const;
 
+  // Two of the rules as functions of what they look at (see the .cpp):
+  // under a tone, a candidate watched bin by bin (its strength against each
+  // bin at its start, from its start to kConfirmHalves half blocks on) fell
+  // away as a clap's sound does; a half block of this strength rose out of
+  // a faded sound (past: the strengths of the half blocks before it, the
+  // latest first).
+  static bool FellAwayInTheBins(const std::array<double, kConfirmHalves + 1>& course, double threshold);
+  static constexpr int kPastStrengths = 8;
+  static bool RisesOutOfAFade(const std::array<double, kPastStrengths>& past, double strength, double threshold);
+
   bool Armed() const { return state_ == sArmed; }
   bool Confirming() const { return state_ == sCandidate; }
   int QuietCount() const { return quietCount_; }
@@ -676,7 +686,6 @@ class TClapDetector {
   double lastStrength_ = 0.0;
   // The strengths of the last half blocks, the latest at pastIndex_ - 1
   // (see RoseOutOfAFadedSound).
-  static constexpr int kPastStrengths = 8;
   std::array<double, kPastStrengths> pastStrengths_{};
   int pastIndex_ = 0;
   std::atomic<double> weakest_{0.0}, strongestOther_{0.0};

@@ -122,7 +122,9 @@ void TClapErrorWatch::Watch(int half, const TClapSound& sound, int64_t timeMs) {
     course_[static_cast<size_t>((n - s) / 64)] += error_[static_cast<size_t>(n)] * error_[static_cast<size_t>(n)];
 }
 
-bool TClapErrorWatch::Fell() const {
+bool TClapErrorWatch::Fell() const { return FellAway(course_); }
+
+bool TClapErrorWatch::FellAway(const std::array<double, kHalves>& course) {
   // With the predictor kept from before the onset, a clap's noise dies away
   // in the error (its own decay, then the room's tail over the voice's
   // error): its last four half blocks hold 0.28 of its loudest on the
@@ -135,13 +137,13 @@ bool TClapErrorWatch::Fell() const {
   // falls onto the voice's error and its own tail in the room. A knock of a
   // few ms (a wood block's) is gone within the first half block (see
   // kErrorLasts).
-  const double loudest = *std::max_element(course_.begin(), course_.begin() + kErrorLoudestWithin);
+  const double loudest = *std::max_element(course.begin(), course.begin() + kErrorLoudestWithin);
   double last = 0.0, most = 0.0;
-  for (int a = kHalves - kErrorFellOver; a < kHalves; ++a) last += course_[static_cast<size_t>(a)] / kErrorFellOver;
-  for (int a = kErrorLoudestWithin; a < kHalves; ++a) most = std::max(most, course_[static_cast<size_t>(a)]);
-  const double before = (course_[1] + course_[2] + course_[3]) / 3.0;
+  for (int a = kHalves - kErrorFellOver; a < kHalves; ++a) last += course[static_cast<size_t>(a)] / kErrorFellOver;
+  for (int a = kErrorLoudestWithin; a < kHalves; ++a) most = std::max(most, course[static_cast<size_t>(a)]);
+  const double before = (course[1] + course[2] + course[3]) / 3.0;
   return last < kErrorFell * loudest && most < kErrorFellEach * loudest && last >= kErrorFloor * loudest &&
-         last < kErrorFallsOn * before && course_[1] >= kErrorLasts * course_[0];
+         last < kErrorFallsOn * before && course[1] >= kErrorLasts * course[0];
 }
 
 bool TClapErrorWatch::HeldClosely() const { return watchGain_ > kErrorGainAtMost; }

@@ -45,8 +45,10 @@ class TClapErrorWatch {
   // The sound the watch went over was held very closely by the predictor
   // (a piano's held notes, a chord struck: see the .cpp).
   bool HeldClosely() const;
-  // It fell away in the error as a clap's sound does.
+  // It fell away in the error as a clap's sound does; FellAway: the same
+  // of a course of the error's power over 8 half blocks.
   bool Fell() const;
+  static bool FellAway(const std::array<double, kHalves>& course);
   // The watch goes alongside a candidate that rose in the band, and on past
   // the band's rules taking that for a new sound (set by the detector).
   bool alongside = false, pastNewSound = false;
