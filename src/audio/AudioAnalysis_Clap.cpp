@@ -2010,12 +2010,7 @@ void TClapDetector::WhileWatchedInTheBins(const THalf& h, IMicEvents& ev) {
   // struck) is judged as a candidate of its own; after its first
   // kLoudestWithin only a sudden rise (a tone swelling, a sung note rising,
   // grows over the candidate's loudest too, but slowly).
-  const auto age = static_cast<size_t>(candidateAge_);
-  const double now = candidateCourse_[age];
-  const double sofar = *std::max_element(candidateCourse_.begin(), candidateCourse_.begin() + static_cast<long>(age));
-  const double loudest = *std::max_element(candidateCourse_.begin(), candidateCourse_.begin() + kLoudestWithin);
-  if (h.strength > Threshold() &&
-      (now > kNewOnset * sofar || (candidateAge_ >= kLoudestWithin && now > loudest && h.sudden))) {
+  if (h.strength > Threshold() && RisesAnewInTheBins(candidateCourse_, candidateAge_, h.sudden)) {
     StartCandidate(h);
     return;
   }
@@ -2031,6 +2026,14 @@ void TClapDetector::WhileWatchedInTheBins(const THalf& h, IMicEvents& ev) {
     state_ = sArmed;
     Follow(background_, h.bands, kFollow);
   }
+}
+
+bool TClapDetector::RisesAnewInTheBins(const std::array<double, kConfirmHalves + 1>& course, int age, bool sudden) {
+  const auto a = static_cast<size_t>(age);
+  const double now = course[a];
+  const double sofar = *std::max_element(course.begin(), course.begin() + static_cast<long>(a));
+  const double loudest = *std::max_element(course.begin(), course.begin() + kLoudestWithin);
+  return now > kNewOnset * sofar || (age >= kLoudestWithin && now > loudest && sudden);
 }
 
 bool TClapDetector::FellInTheBins() const { return FellAwayInTheBins(candidateCourse_, Threshold()); }

@@ -312,6 +312,9 @@ class TClapDetector {
   // a faded sound (past: the strengths of the half blocks before it, the
   // latest first).
   static bool FellAwayInTheBins(const std::array<double, kConfirmHalves + 1>& course, double threshold);
+  // Watched so, at `age` half blocks a sound rose anew over the candidate
+  // (sudden: well over the half block before): a candidate of its own.
+  static bool RisesAnewInTheBins(const std::array<double, kConfirmHalves + 1>& course, int age, bool sudden);
   static constexpr int kPastStrengths = 8;
   static bool RisesOutOfAFade(const std::array<double, kPastStrengths>& past, double strength, double threshold);
 

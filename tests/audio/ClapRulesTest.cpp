@@ -35,6 +35,26 @@ TEST(TClapRules, WatchedInTheBinsAClapFallsAwayAndAVoicesMomentDoesNot) {
   for (const auto& c : cases) EXPECT_EQ(TClapDetector::FellAwayInTheBins(c.course, 2.0), c.clap) << c.what;
 }
 
+// Watched bin by bin, a sound rising anew is a candidate of its own: at
+// once on twice its loudest so far, after its first three half blocks over
+// its loudest in them only when it rose suddenly.
+TEST(TClapRules, WatchedInTheBinsASoundRisingAnewIsACandidateOfItsOwnAndASwellingNoteIsNot) {
+  struct TCase {
+    const char* what;
+    std::array<double, TClapDetector::kConfirmHalves + 1> course;
+    int age;
+    bool sudden, anew;
+  };
+  const std::vector<TCase> cases = {
+      {"a clap soon after a voice's moment", {3, 2, 1.5, 7, 0, 0, 0, 0, 0}, 3, false, true},
+      {"a sung note swelling in over the clap's loudest", {6, 4, 3, 3.5, 5, 6.5, 0, 0, 0}, 5, false, false},
+      {"a note struck over the clap's loudest", {6, 4, 3, 3.5, 5, 6.5, 0, 0, 0}, 5, true, true},
+      {"the clap's own rise in its first three half blocks", {6, 4, 7, 0, 0, 0, 0, 0, 0}, 2, true, false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(TClapDetector::RisesAnewInTheBins(c.course, c.age, c.sudden), c.anew) << c.what;
+}
+
 // Under a tone, the error's power over the 8 half blocks of an onset
 // watched in the prediction error.
 TEST(TClapRules, WatchedInTheErrorAClapFallsAwayAndNothingElseDoes) {
