@@ -154,11 +154,6 @@ constexpr int kOnSoundDipsEarly = 8;
 // after they are due; once the delay is learnt, an onset within
 // kClickSlack ms of it is at a click's time.
 constexpr int kClickReach = 350, kClickSlack = 12;
-// One of the program's own notes (a rhythm played to the student, through a
-// loudspeaker) is heard within kOwnNoteSlack ms of the clicks' delay after
-// it is due: a percussion note's onset is placed a little less sharply than
-// a click's.
-constexpr int kOwnNoteSlack = 2 * kClickSlack;
 // A click's onset is judged within kClickJudged ms of its reach (a
 // candidate is confirmed within 16 half blocks). Two clicks heard kClickAgree
 // ms apart in their delays are the clicks (a loudspeaker's delay holds to a
@@ -466,7 +461,7 @@ void TClapDetector::Open() {
   levelSum_ = 0;
   // The clicks are learnt again (another output, another room).
   dueCount_ = heardCount_ = heardNext_ = 0;
-  dueNoteCount_ = dueNoteNext_ = 0;
+  ownNotes_.Forget();
   clickDelay_ = -1;
   lastDue_ = INT64_MIN;
   clickBeat_ = 0;
@@ -807,31 +802,10 @@ double TClapDetector::KnownClickScale(int velocity, int other) const {
   return a > 0.0 && b > 0.0 ? a / b : 0.0;
 }
 
-void TClapDetector::NoteDue(int64_t dueMs) {
-  const uint32_t w = noteWritten_.load(std::memory_order_relaxed);
-  if (w - noteRead_.load(std::memory_order_acquire) >= kNoteRing) return;  // the audio thread lags: dropped
-  noteRing_[w % kNoteRing] = dueMs;
-  noteWritten_.store(w + 1, std::memory_order_release);
-}
-
-void TClapDetector::TakeDueNotes() {
-  const uint32_t w = noteWritten_.load(std::memory_order_acquire);
-  uint32_t r = noteRead_.load(std::memory_order_relaxed);
-  for (; r != w; ++r) {
-    dueNotes_[static_cast<size_t>(dueNoteNext_)] = noteRing_[r % kNoteRing];
-    dueNoteNext_ = (dueNoteNext_ + 1) % kDueNotes;
-    dueNoteCount_ = std::min(dueNoteCount_ + 1, kDueNotes);
-  }
-  noteRead_.store(r, std::memory_order_release);
-}
+void TClapDetector::NoteDue(int64_t dueMs) { ownNotes_.Due(dueMs); }
 
 bool TClapDetector::OwnNoteAt(int64_t onsetMs) const {
-  if (reach_ == rNotHeard) return false;
-  for (int i = 0; i < dueNoteCount_; ++i) {
-    const int64_t d = onsetMs - dueNotes_[static_cast<size_t>(i)];
-    if (clickDelay_ >= 0 ? std::abs(d - clickDelay_) <= kOwnNoteSlack : d >= 0 && d <= kClickReach) return true;
-  }
-  return false;
+  return reach_ != rNotHeard && ownNotes_.At(onsetMs, clickDelay_, kClickReach);
 }
 
 void TClapDetector::TakeDueClicks(int64_t nowMs, IMicEvents& ev) {
@@ -2739,7 +2713,7 @@ bool TClapDetector::OwnClickSounding(int64_t timeMs) const {
 void TClapDetector::FindClap(const int16_t* heard, int blockNo, int64_t timeMs, IMicEvents& ev) {
   sound_.Keep(heard);
   TakeDueClicks(timeMs, ev);
-  TakeDueNotes();
+  ownNotes_.Take();
   std::array<int16_t, 128> whitened{};
   const int16_t* block = heard;
   sound_.Learn();

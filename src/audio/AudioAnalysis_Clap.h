@@ -10,6 +10,7 @@
 
 #include "audio/AudioAnalysis.h"
 #include "audio/AudioAnalysis_ClapErrorWatch.h"
+#include "audio/AudioAnalysis_ClapOwnNotes.h"
 #include "audio/AudioAnalysis_ClapSound.h"
 
 // Clap detection on 128-sample blocks. Runs on the audio thread; allocates nothing.
@@ -458,7 +459,6 @@ class TClapDetector {
   // reach while it is not; never while the clicks are known not to reach
   // the microphone (headphones: the notes don't either).
   bool OwnNoteAt(int64_t onsetMs) const;
-  void TakeDueNotes();
   void ClickPassed(TDueClick& c, IMicEvents& ev);
   // No click was handed over a beat after the last one.
   bool MetronomeStopped(int64_t nowMs) const;
@@ -693,14 +693,8 @@ class TClapDetector {
   int pastIndex_ = 0;
   std::atomic<double> weakest_{0.0}, strongestOther_{0.0};
   std::atomic<int> measured_{0};
-  // The program's notes handed over (single writer: NoteDue; single reader:
-  // the audio thread), and the latest of them.
-  static constexpr uint32_t kNoteRing = 32;
-  static constexpr int kDueNotes = 8;
-  std::array<int64_t, kNoteRing> noteRing_{};
-  std::atomic<uint32_t> noteWritten_{0}, noteRead_{0};
-  std::array<int64_t, kDueNotes> dueNotes_{};
-  int dueNoteCount_ = 0, dueNoteNext_ = 0;
+  // The program's notes handed over (see NoteDue).
+  TClapOwnNotes ownNotes_;
   // See KnowClickLevels (written by any thread, read on the audio thread).
   std::array<std::atomic<float>, 128> clickLevels_{};
   // The power of a click of `velocity` over one of `other`, when the two
