@@ -22,6 +22,8 @@
 #include <set>
 
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -170,6 +172,49 @@ bool RemoveJournal(const std::string& path) {
   return DropSideFile(JournalPathOf(path), true);
 }
 
+// Whether account Uid may write a file of this owner, group and mode.
+bool AccountMayWrite(uid_t uid, const struct stat& file) {
+  if (uid == 0 || (file.st_mode & S_IWOTH)) return true;
+  if (uid == file.st_uid) return (file.st_mode & S_IWUSR) != 0;
+  if (!(file.st_mode & S_IWGRP)) return false;
+  // A member of the file's group (by the account's groups as the system
+  // lists them).
+  struct passwd pw {};
+  struct passwd* found = nullptr;
+  std::vector<char> buffer(16384);
+  if (::getpwuid_r(uid, &pw, buffer.data(), buffer.size(), &found) != 0 || !found) return false;
+  if (pw.pw_gid == file.st_gid) return true;
+  int count = 64;
+  std::vector<gid_t> groups(static_cast<size_t>(count));
+  if (::getgrouplist(pw.pw_name, pw.pw_gid, groups.data(), &count) < 0) {
+    groups.resize(size_t(count));
+    if (::getgrouplist(pw.pw_name, pw.pw_gid, groups.data(), &count) < 0) return false;
+  }
+  return std::find(groups.begin(), groups.begin() + count, file.st_gid) != groups.begin() + count;
+}
+
+// A journal is completed only where the update itself could have been
+// made: every account that may have written the journal must be one that
+// may write the file. A journal beside a file its writer could not write (a
+// refused save of an older version, or one put there by another account)
+// never changes the file, however the file's mode changes later.
+bool JournalHonoured(const std::string& path, const struct stat& journal) {
+  struct stat file {};
+  if (::lstat(path.c_str(), &file) != 0 || !S_ISREG(file.st_mode)) return false;
+  if (file.st_mode & S_IWOTH) return true;  // every account may write the file
+  if (journal.st_mode & S_IWOTH) return false;
+  if ((journal.st_mode & S_IWGRP) && !((file.st_mode & S_IWGRP) && journal.st_gid == file.st_gid)) return false;
+  return AccountMayWrite(journal.st_uid, file);
+}
+
+// The mode of the journal of a file of this mode: it may be read as the
+// file may, and written by no account that may not write the file.
+mode_t JournalModeFor(mode_t fileMode) {
+  mode_t mode = fileMode & 0666;
+  if (!(mode & S_IWOTH)) mode &= mode_t(~S_IWGRP);
+  return mode | S_IRUSR | S_IWUSR;
+}
+
 // Reads the journal of Path: true for a complete one (Offset and Bytes set;
 // CutAt the file's length afterwards, or -1 to leave it), false for none,
 // an incomplete one or one that is not ours.
@@ -212,8 +257,18 @@ bool WriteJournal(const std::string& path, int64_t offset, const uint8_t* bytes,
                   bool* left = nullptr) {
   if (left) *left = false;
   const std::string journal = JournalPathOf(path);
+  struct stat file {}, there {};
+  const bool fileThere = ::lstat(path.c_str(), &file) == 0;
+  // A journal another account left that would not be honoured for this
+  // file is taken away first where the folder allows it.
+  if (fileThere && ::lstat(journal.c_str(), &there) == 0 && S_ISREG(there.st_mode) && there.st_uid != ::geteuid() &&
+      !JournalHonoured(path, there))
+    ::unlink(journal.c_str());
   const int32_t fork = MacFileCreate(journal);
   if (fork < 1) return false;
+  if (fileThere && ::fstat(fork, &there) == 0 && there.st_uid == ::geteuid() &&
+      (there.st_mode & 07777) != JournalModeFor(file.st_mode))
+    ::fchmod(fork, JournalModeFor(file.st_mode));
   const size_t head = kJournalHead + (cutAt >= 0 ? 8 : 0);
   std::vector<uint8_t> out(head + count);
   const auto n = uint32_t(count);
@@ -251,6 +306,15 @@ bool ReplayJournal(int32_t fork, const std::string& path) {
     ::unlink(JournalPathOf(path).c_str());
     return true;
   }
+  // One that no account allowed to write the file may have written is
+  // dropped, never completed.
+  if (!JournalHonoured(path, st)) {
+    DropSideFile(JournalPathOf(path), true);
+    return true;
+  }
+  // Only a program that may write the file completes it; a reader leaves
+  // it for that one.
+  if (!MacForkWritable(fork)) return true;
   int64_t offset = 0, cutAt = -1;
   std::vector<uint8_t> data;
   if (ReadCompleteJournal(path, offset, data, &cutAt)) {
@@ -356,6 +420,12 @@ bool TDataFile::ReadAt(int64_t offset, void* buffer, size_t count) const {
 
 bool TDataFile::WriteAt(int64_t offset, const void* buffer, size_t count) {
   if (fork_ == kNoFork || offset > INT32_MAX) return false;
+  // A file this account may only read: nothing is written, no journal
+  // either (it would change the file once another program may write it).
+  if (!MacForkWritable(fork_)) {
+    ReportDataError(context_, CannotWriteMessage(path_));
+    return false;
+  }
   // A journal left by an earlier write of ours that could not be undone is
   // finished before a new one takes its place.
   if (JournalPresent(path_) && !ReplayJournal(fork_, path_)) {
@@ -443,7 +513,9 @@ bool TDataFile::ReadAllAsNextOpenSees(std::vector<uint8_t>& bytes) const {
   if (!ReadAll(bytes)) return false;
   int64_t offset = 0, cutAt = -1;
   std::vector<uint8_t> data;
-  if (ReadCompleteJournal(path_, offset, data, &cutAt)) {
+  struct stat journal {};
+  if (::lstat(JournalPathOf(path_).c_str(), &journal) == 0 && JournalHonoured(path_, journal) &&
+      ReadCompleteJournal(path_, offset, data, &cutAt)) {
     if (bytes.size() < size_t(offset) + data.size()) bytes.resize(size_t(offset) + data.size());
     std::copy(data.begin(), data.end(), bytes.begin() + long(offset));
     if (cutAt >= 0) bytes.resize(size_t(cutAt));
@@ -467,6 +539,10 @@ bool TDataFile::RewriteInPlace(const std::vector<uint8_t>& bytes, std::string& e
   if (replaced) *replaced = false;
   if (fork_ == kNoFork || bytes.size() > size_t(INT32_MAX)) {
     error = MacErrorText(paramErr) + "\r\n" + path_;
+    return false;
+  }
+  if (!MacForkWritable(fork_)) {
+    error = CannotWriteMessage(path_);
     return false;
   }
   if (JournalPresent(path_) && !ReplayJournal(fork_, path_)) {
@@ -623,6 +699,10 @@ std::string FormatDataText(std::string_view format, std::string_view arg) {
 }
 
 void ReportDataError(const std::string& caption, const std::string& message) { ShowErrorBox(caption, message); }
+
+std::string CannotWriteMessage(const std::string& path) {
+  return DataLanguageText(5930, "This file cannot be written (it is read-only for this account):") + "\r\n" + path;
+}
 
 void ReportJournalKept(const std::string& path) {
   ReportDataError(DataLanguageText(5942, "The change will be completed the next time the file is opened"),

@@ -105,6 +105,8 @@ void ReportDataError(const std::string& caption, const std::string& message);
 // Says that a change could not be written whole now and that its journal
 // beside Path completes it the next time the file is opened.
 void ReportJournalKept(const std::string& path);
+// What is said of a file this account may not write: that text and Path.
+std::string CannotWriteMessage(const std::string& path);
 void ReportDamagedFileOnce(const std::string& path, const std::string& caption, const std::string& message);
 
 // ---------------------------------------------------------------------------

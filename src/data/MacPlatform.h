@@ -89,6 +89,9 @@ int64_t MacForkPosition(int32_t fork);
 bool MacForkSetSize(int32_t fork, int64_t size);
 // Flushes the fork to the disk; box and false on error.
 bool MacForkFlush(int32_t fork);
+// True when the fork may be written: an open for writing of a file this
+// account may only read gives the best access there is, reading.
+bool MacForkWritable(int32_t fork);
 
 // What an open for writing of Path (with Create: creating it when missing)
 // meets right now: noErr, fBsyErr while another writer holds it, or the

@@ -534,6 +534,12 @@ bool MacForkFlush(int32_t fork) {
   return true;
 }
 
+bool MacForkWritable(int32_t fork) {
+  if (!IsFork(fork)) return false;
+  const int flags = ::fcntl(fork, F_GETFL);
+  return flags >= 0 && (flags & O_ACCMODE) != O_RDONLY;
+}
+
 void SetFileFaultHook(TFileFaultHook hook) {
   std::lock_guard lock(g_faultMutex);
   g_faultHook = std::move(hook);

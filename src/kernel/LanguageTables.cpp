@@ -903,6 +903,7 @@ const char* const kLanguageTableText = R"TABLE(
 5927 V
 5928 V
 5929 V
+5930 V
 5940 V
 5941 V
 5942 V

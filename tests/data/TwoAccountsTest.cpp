@@ -591,4 +591,224 @@ TEST(TwoAccounts, AJournalLeftByAFailedSaveIsSaidToCompleteTheChange) {
   EXPECT_EQ(hmtest::RunAsAccount(hmtest::kSelf, [] { return StoredMark(); }).Code, 12);
 }
 
+// Two pupils' accounts, neither of them root (root passes every permission
+// check, which would hide a refusal).
+constexpr uid_t kPupil = 2001;
+
+// A store whose file its owner (kPupil) protects: from a second account
+// (0644), or from every account and itself (0444). Save(i) is the i-th save
+// and returns whether it was acknowledged; Holds(i) whether the file holds
+// save i as a program loading it now finds it.
+struct TProtectedStore {
+  const char* Name;
+  std::function<std::string()> File;
+  std::function<bool(int)> Save;
+  std::function<bool(int)> Holds;
+  mode_t Mode;
+  uid_t Refused;  // the account whose saves the mode refuses
+};
+
+bool SaveLabSetup(int i) {
+  auto lib = std::make_unique<TToneDataV5>(DefaultItemLibrary());
+  lib->ChordTypes.Count[27] = 3;
+  lib->ChordTypes.Names[27].Assign("v" + std::to_string(i));
+  tExerciseSetupV5 setup = DefaultExerciseSetup();
+  setup.Ex1.Items[27] = 1;
+  setup.Ex4.Tempo = int16_t(100 + i);
+  return SaveExerciseFileWithItems("$$COMMON$$/Lab.hmt", setup, false, lib.get());
+}
+
+bool LabSetupHolds(int i) {
+  tExerciseSetupV5 setup = DefaultExerciseSetup();
+  return LoadExerciseFile("$$COMMON$$/Lab.hmt", setup, true) && setup.Ex4.Tempo == 100 + i;
+}
+
+bool SaveLabItem(int i) {
+  auto lib = std::make_unique<TToneDataV5>(DefaultItemLibrary());
+  if (!LoadCustomItems(*lib)) return false;
+  lib->ChordTypes.Count[27] = 3;
+  lib->ChordTypes.Defs[27][1].Tone = int8_t(60 + i % 12);
+  lib->ChordTypes.Names[27].Assign("v" + std::to_string(i));
+  return SaveCustomItems(*lib);
+}
+
+bool LabItemHolds(int i) {
+  auto lib = std::make_unique<TToneDataV5>(DefaultItemLibrary());
+  return LoadCustomItems(*lib) && lib->ChordTypes.Names[27].Str() == "v" + std::to_string(i);
+}
+
+std::vector<TProtectedStore> ProtectedStores() {
+  const auto setupFile = [] { return CommonFolderPath() + "Lab.hmt"; };
+  const auto resultsFile = [] { return DataFolderPath() + ResultFileNameOf(7); };
+  // The owner appends result i; the other account's save deletes every
+  // result before it.
+  const auto saveResult = [](int i) {
+    if (i < 1000) return AppendResult(Result(7, 45000 + i), OneItem());
+    int deleted = 0;
+    return DeleteResultsBefore(7, deleted, 45000 + (i - 1000) + 0.5);
+  };
+  const auto resultHolds = [](int i) { return StoredDates(7).count(45000 + i) > 0; };
+  return {
+      {"another pupil's set-up", setupFile, SaveLabSetup, LabSetupHolds, 0644, hmtest::kOtherAccount},
+      {"a set-up its owner made read-only", setupFile, SaveLabSetup, LabSetupHolds, 0444, kPupil},
+      {"another pupil's read-only custom items", CustomItemsFilePath, SaveLabItem, LabItemHolds, 0444,
+       hmtest::kOtherAccount},
+      {"custom items their owner made read-only", CustomItemsFilePath, SaveLabItem, LabItemHolds, 0444, kPupil},
+      {"another pupil's results", resultsFile, saveResult, resultHolds, 0644, hmtest::kOtherAccount},
+  };
+}
+
+// A save that cannot write its file (another account's 0644 file, a file
+// made read-only) writes nothing, no journal either, and says that this
+// file cannot be written; once the file may be written again, a program
+// that opens it finds the last acknowledged save, never the refused one.
+// HARMONAUT_REFUSED_ROUNDS sets the rounds over all stores (300).
+TEST(TwoAccounts, ARefusedSaveIsNeverAppliedLater) {
+  HM_SKIP_WITHOUT_OTHER_ACCOUNT();
+  const char* count = std::getenv("HARMONAUT_REFUSED_ROUNDS");
+  const int rounds = count && std::atoi(count) > 0 ? std::atoi(count) : 300;
+  const auto stores = ProtectedStores();
+  int played = 0, acknowledged = 0, appliedLater = 0, journals = 0, unnamed = 0;
+  std::string firstSaid;
+  for (size_t s = 0; s < stores.size(); ++s) {
+    const TProtectedStore& store = stores[s];
+    LabRoot(store.Name);
+    ASSERT_EQ(hmtest::RunAsAccount(kPupil, [] {
+                EnsureDataFiles();
+                return 0;
+              }).Code,
+              0);
+    const int mine = rounds / int(stores.size()) + (int(s) < rounds % int(stores.size()) ? 1 : 0);
+    for (int i = 0; i < mine; ++i, ++played) {
+      const std::string file = store.File();
+      const auto saved = hmtest::RunAsAccount(kPupil, [&] {
+        ::chmod(file.c_str(), 0644);
+        const bool ok = store.Save(i);
+        return (ok ? 0 : 1) | (::chmod(file.c_str(), store.Mode) == 0 ? 0 : 2);
+      });
+      ASSERT_EQ(saved.Code, 0) << store.Name << ": " << saved.Said;
+      const auto refused = hmtest::RunAsAccount(store.Refused, [&] { return store.Save(1000 + i) ? 1 : 0; });
+      acknowledged += refused.Code != 0;
+      if (refused.Said.find(file + " ") == std::string::npos && refused.Said.find(file + "\n") == std::string::npos)
+        ++unnamed;
+      if (refused.Said.find(".journal") != std::string::npos) ++unnamed;
+      if (firstSaid.empty()) firstSaid = refused.Said;
+      struct stat st {};
+      journals += ::stat((file + ".journal").c_str(), &st) == 0 && st.st_size > 0;
+      // The file may be written again: the refused account's program and
+      // the owner's open it.
+      ASSERT_EQ(::chmod(file.c_str(), 0666), 0);
+      const auto later = hmtest::RunAsAccount(store.Refused, [&] { return store.Holds(i) ? 0 : 1; });
+      const auto owner = hmtest::RunAsAccount(kPupil, [&] { return store.Holds(i) ? 0 : 1; });
+      appliedLater += later.Code != 0 || owner.Code != 0;
+    }
+  }
+  std::cout << "[two accounts] " << played << " refused saves: " << acknowledged << " acknowledged, " << journals
+            << " journals left, " << appliedLater << " applied later, " << unnamed << " not naming the file\n";
+  EXPECT_EQ(acknowledged, 0);
+  EXPECT_EQ(journals, 0);
+  EXPECT_EQ(appliedLater, 0);
+  EXPECT_EQ(unnamed, 0) << firstSaid;
+  EXPECT_NE(firstSaid.find("This file cannot be written"), std::string::npos) << firstSaid;
+}
+
+// A journal as an earlier version wrote one (magic "HMJ1", offset Int64,
+// count LongWord, CRC-32 over offset, count and bytes, the bytes) that puts
+// Bytes at Offset of the file.
+std::vector<uint8_t> JournalBytes(int64_t offset, const std::vector<uint8_t>& bytes) {
+  std::vector<uint8_t> head(12);
+  const uint32_t count = uint32_t(bytes.size());
+  std::memcpy(head.data(), &offset, 8);
+  std::memcpy(head.data() + 8, &count, 4);
+  const uint32_t crc = ChainedRecordCrc32(head.data(), head.size(), bytes.data(), bytes.size());
+  std::vector<uint8_t> out{'H', 'M', 'J', '1'};
+  out.insert(out.end(), head.begin(), head.end());
+  out.insert(out.end(), reinterpret_cast<const uint8_t*>(&crc), reinterpret_cast<const uint8_t*>(&crc) + 4);
+  out.insert(out.end(), bytes.begin(), bytes.end());
+  return out;
+}
+
+// A journal is completed only where its writer could have made the update:
+// one beside a file its account may not write (left by a refused save of an
+// earlier version, or put there by another account) is dropped when the
+// file is next opened; one of an account that may write the file completes
+// the update.
+TEST(TwoAccounts, OnlyAJournalItsWriterCouldHaveMadeIsCompleted) {
+  HM_SKIP_WITHOUT_OTHER_ACCOUNT();
+  struct TCase {
+    const char* Name;
+    mode_t FileMode;      // the owner's (kPupil's) file
+    uid_t JournalWriter;  // whose journal lies beside it
+    mode_t JournalMode;
+    mode_t ModeAtOpen;    // the file's mode when the owner next opens it
+    bool Completed;
+  };
+  const TCase cases[] = {
+      {"another account's beside a 0644 file", 0644, hmtest::kOtherAccount, 0666, 0644, false},
+      {"another account's, where the file is read-only", 0444, hmtest::kOtherAccount, 0666, 0444, false},
+      {"the owner's beside a file still read-only", 0444, kPupil, 0644, 0444, false},
+      {"every account's beside a file every account may write", 0666, hmtest::kOtherAccount, 0666, 0666, true},
+      {"the owner's own", 0644, kPupil, 0644, 0644, true},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    LabRoot("journal-trust");
+    const std::string file = CommonFolderPath() + "Lesson.da5";
+    const std::string journal = file + ".journal";
+    ASSERT_EQ(hmtest::RunAsAccount(kPupil, [&] {
+                EnsureDataFiles();
+                WriteBytes(file, {1, 2, 3, 4, 5, 6});
+                return ::chmod(file.c_str(), c.FileMode);
+              }).Code,
+              0);
+    ASSERT_EQ(hmtest::RunAsAccount(c.JournalWriter, [&] {
+                WriteBytes(journal, JournalBytes(2, {9, 9}));
+                return ::chmod(journal.c_str(), c.JournalMode);
+              }).Code,
+              0);
+    ASSERT_EQ(::chmod(file.c_str(), c.ModeAtOpen), 0);
+    const auto opened = hmtest::RunAsAccount(kPupil, [&] {
+      TDataFile f;
+      return f.OpenForReading(file) ? 0 : 1;
+    });
+    EXPECT_EQ(opened.Code, 0) << opened.Said;
+    EXPECT_EQ(opened.Boxes, 0) << opened.Said;
+    const std::vector<uint8_t> completed{1, 2, 9, 9, 5, 6}, untouched{1, 2, 3, 4, 5, 6};
+    EXPECT_EQ(ReadBytes(file), c.Completed ? completed : untouched);
+    struct stat st {};
+    EXPECT_FALSE(::stat(journal.c_str(), &st) == 0 && st.st_size > 0) << "the journal stays to be completed later";
+  }
+}
+
+// A save of a file only its owner may write (0644), killed after its
+// journal was down, is completed by the owner's next program: the journal
+// it left is one only the owner may have written. Another account's
+// program leaves it alone meanwhile.
+TEST(TwoAccounts, AKilledSaveOfAFileOnlyItsOwnerMayWriteIsCompletedByTheOwner) {
+  HM_SKIP_WITHOUT_OTHER_ACCOUNT();
+  LabRoot("journal-owner");
+  const std::string file = CommonFolderPath() + "Lab.hmt";
+  ASSERT_EQ(hmtest::RunAsAccount(kPupil, [&] {
+              EnsureDataFiles();
+              return SaveLabSetup(1) && ::chmod(file.c_str(), 0644) == 0 ? 0 : 1;
+            }).Code,
+            0);
+  hmtest::RunAsAccount(kPupil, [&] {
+    SetFileFaultHook([&](TFileCall call, const std::string& path) {
+      return call == TFileCall::Write && path == file ? TFileFault::Kill : TFileFault::Go;
+    });
+    return SaveLabSetup(2) ? 0 : 1;
+  });
+  struct stat st {};
+  ASSERT_TRUE(::stat((file + ".journal").c_str(), &st) == 0 && st.st_size > 0);
+  EXPECT_EQ(st.st_mode & S_IWOTH, 0u) << "a journal every account may write beside a file only its owner may";
+  const auto other = hmtest::RunAsAccount(hmtest::kOtherAccount, [&] {
+    tExerciseSetupV5 setup = DefaultExerciseSetup();
+    LoadExerciseFile("$$COMMON$$/Lab.hmt", setup, true);
+    return 0;
+  });
+  EXPECT_EQ(other.Boxes, 0) << other.Said;
+  EXPECT_EQ(hmtest::RunAsAccount(kPupil, [] { return LabSetupHolds(2) ? 0 : 1; }).Code, 0);
+}
+
 }  // namespace twoaccounts

@@ -50,7 +50,7 @@ TEST(LanguageTables, GroupSizesAreThoseOfTheNumberTables) {
   // settings-dialog and 31 microphone-wizard entries with one range (39).
   // Seven settings-dialog numbers (150, 152-154, 162, 173, 180) name no
   // control this dialog has. Six more start-up entries: the messages of
-  // mailing, importing and counting; ten of the data stores (5920-5929);
+  // mailing, importing and counting; eleven of the data stores (5920-5930);
   // one for a missing microphone (5900); one for the extra notes of a
   // dictated rhythm (815); the notes on what the program did with the
   // user's data (5940 on); the data stores' repairs and deletions (5970 on):
@@ -65,7 +65,7 @@ TEST(LanguageTables, GroupSizesAreThoseOfTheNumberTables) {
   constexpr size_t kStoreRepairs = 3 + 3 + 2 + 5 + 9 - 3;
   constexpr size_t kPlainNotes = 22;
   EXPECT_EQ(LanguageTableNumbers(kLanguageStartup).size(),
-            721u + 12 + 11 + 12 + 17 + kPackageMessages + 10 + 1 + 1 + kDataNotes + kStoreRepairs + kPlainNotes);
+            721u + 12 + 11 + 12 + 17 + kPackageMessages + 11 + 1 + 1 + kDataNotes + kStoreRepairs + kPlainNotes);
   EXPECT_EQ(LanguageTableNumbers(kLanguageSettings).size(), 53u + 39);
   EXPECT_EQ(LanguageTableNumbers(kLanguageMicWizard).size(), 30u + 39);
 }
