@@ -142,6 +142,12 @@ bool DataFilesExist(std::string& folder) {
 void EnsureDataFiles() {
   std::string root = DataRoot;
   if (!DataFilesExist(root)) CreateDataFiles(root);
+  // What programs killed while they made a file left beside it. (Only
+  // those no running program holds go, where this account may remove them.)
+  const std::string base = SharedBaseFolder();
+  for (const std::string& folder : {base, base + "Harmonaut/", WithSlash(root), DataFolder(), ResultsFolder(),
+                                    CommonFolder, DocumentsFolder})
+    if (!folder.empty()) RemoveLeftSideFiles(folder);
 }
 
 bool CreateEmptyFile(const std::string& name) {

@@ -156,6 +156,18 @@ TFileFault FileFaultFor(TFileCall call, const std::string& path);
 bool CheckedRename(const std::string& from, const std::string& to);
 bool SyncFolderOf(const std::string& path);
 
+// Side files: a file or folder is made under a name of its own beside its
+// place ("<path>.new<uid>-<pid>-<random>", which no other program of any
+// account has) before it is moved there. MakeSideFile makes such a file
+// empty (never through a link), mode 0666 whatever the umask, opened with
+// Flags, and holds it (flock) while it is open; -1 with errno when none can
+// be made. RemoveLeftSideFiles, at a start, removes the side files in
+// Folder that no running program holds (those of killed programs; an
+// earlier version's "<path>.new<pid>" once a minute old) where this account
+// may remove them.
+int MakeSideFile(const std::string& path, std::string& name, int flags);
+void RemoveLeftSideFiles(const std::string& folder);
+
 // Folders below a shared root get the shared-tree treatment (see above).
 void AddSharedTreeRoot(const std::string& root);
 bool InSharedTree(const std::string& path);

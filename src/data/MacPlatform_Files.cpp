@@ -6,10 +6,16 @@
 
 #include "data/MessageBox.h"
 
+#include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/random.h>
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -19,6 +25,8 @@
 
 int32_t LastFileError = 0;
 std::string CurrentFileName;
+
+std::string SideFileName(const std::string& path);
 
 namespace {
 std::mutex g_forksMutex;
@@ -145,21 +153,73 @@ int16_t OpenResultOfErrno(int err) {
 // the file itself lets every account write it. A file this call makes gets
 // mode 0666 whatever the umask, so every account may change it from the
 // start.
+// Gives a file this program has just made (on its descriptor, never through
+// a link) the mode every account may read and write it with, whatever the
+// umask.
+void OpenUpMadeFile(int fd) {
+  struct stat st;
+  if (fd >= 0 && ::fstat(fd, &st) == 0 && st.st_uid == ::geteuid() && (st.st_mode & 07777) != 0666) ::fchmod(fd, 0666);
+}
+
+// A part of side-file names no other program has: random, else the clock.
+std::string UniquePart() {
+  static std::atomic<uint32_t> counter{0};
+  uint32_t value = 0;
+  if (::getrandom(&value, sizeof value, GRND_NONBLOCK) != sizeof value) {
+    struct timespec now {};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    value = uint32_t(now.tv_nsec) ^ uint32_t(now.tv_sec) * 2654435761u;
+  }
+  value ^= counter.fetch_add(0x9E3779B9u);
+  char hex[9];
+  std::snprintf(hex, sizeof hex, "%08x", value);
+  return hex;
+}
+
+// The inode the name means is the one open as Fd.
+bool NameIsOpenFile(const std::string& name, int fd) {
+  struct stat byName, open;
+  return ::lstat(name.c_str(), &byName) == 0 && ::fstat(fd, &open) == 0 && byName.st_ino == open.st_ino &&
+         byName.st_dev == open.st_dev;
+}
+
+// Makes a folder beside Path under a side name of this program's own and
+// holds it as MakeSideFile holds a file: open as its descriptor (-1 when
+// none could be made).
+int MakeSideFolder(const std::string& path, std::string& name) {
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    name = SideFileName(path);
+    if (::mkdir(name.c_str(), 0700) != 0) {
+      if (errno == EEXIST) continue;
+      return -1;
+    }
+    const int fd = ::open(name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0 && NameIsOpenFile(name, fd)) return fd;
+    if (fd >= 0) ::close(fd);
+  }
+  errno = EEXIST;
+  return -1;
+}
+
 int OpenOrMake(const std::string& path, int flags) {
   if ((flags & O_CREAT) == 0) return ::open(path.c_str(), flags);
   const auto make = [&] {
     // Made under a name of its own, given its mode and only then linked in
     // under the file's name (which fails when the name is there): another
     // account's program never meets the file with the umask's narrower mode.
-    const std::string fresh = path + ".new" + std::to_string(::getpid());
-    ::unlink(fresh.c_str());
-    const int made = ::open(fresh.c_str(), (flags | O_EXCL | O_NOFOLLOW) & ~O_NONBLOCK, 0666);
-    if (made < 0) return ::open(path.c_str(), flags | O_EXCL, 0666);  // a folder without room for a second name
-    struct stat st;
-    if (::fstat(made, &st) == 0 && (st.st_mode & 07777) != 0666) ::fchmod(made, 0666);
+    std::string fresh;
+    const int made = MakeSideFile(path, fresh, (flags | O_EXCL | O_NOFOLLOW) & ~(O_NONBLOCK | O_CREAT));
+    if (made < 0) {
+      // A folder without room for a second name: made in place, and then
+      // given its mode.
+      const int direct = ::open(path.c_str(), flags | O_EXCL | O_NOFOLLOW, 0666);
+      OpenUpMadeFile(direct);
+      return direct;
+    }
     const bool linked = ::link(fresh.c_str(), path.c_str()) == 0;
     const int err = errno;
     ::unlink(fresh.c_str());
+    ::flock(made, LOCK_UN);
     if (linked) {
       if (flags & O_NONBLOCK) ::fcntl(made, F_SETFL, ::fcntl(made, F_GETFL) | O_NONBLOCK);
       return made;
@@ -167,8 +227,8 @@ int OpenOrMake(const std::string& path, int flags) {
     ::close(made);
     if (err != EEXIST) {
       // A file system without hard links: made in place.
-      const int direct = ::open(path.c_str(), flags | O_EXCL, 0666);
-      if (direct >= 0 && ::fstat(direct, &st) == 0 && (st.st_mode & 07777) != 0666) ::fchmod(direct, 0666);
+      const int direct = ::open(path.c_str(), flags | O_EXCL | O_NOFOLLOW, 0666);
+      OpenUpMadeFile(direct);
       return direct;
     }
     errno = err;
@@ -249,6 +309,83 @@ int16_t SetModeNoFollow(const std::string& path, mode_t mode) {
   return noErr;
 }
 }  // namespace
+
+std::string SideFileName(const std::string& path) {
+  return path + ".new" + std::to_string(::geteuid()) + "-" + std::to_string(::getpid()) + "-" + UniquePart();
+}
+
+int MakeSideFile(const std::string& path, std::string& name, int flags) {
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    name = SideFileName(path);
+    const int fd = ::open(name.c_str(), flags | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0) {
+      if (errno == EEXIST) continue;
+      return -1;
+    }
+    // Held before anything else: a start that meets it now leaves it alone;
+    // one that took it first (and removes it) makes this try again.
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && NameIsOpenFile(name, fd)) {
+      OpenUpMadeFile(fd);
+      return fd;
+    }
+    ::close(fd);
+  }
+  errno = EEXIST;
+  return -1;
+}
+
+namespace {
+// "<name>.new<digits>" (an earlier version's) or "<name>.new<uid>-<pid>-<hex>".
+bool IsSideFileName(const std::string& name, bool& earlier) {
+  const auto at = name.rfind(".new");
+  if (at == std::string::npos || at == 0) return false;
+  const std::string tail = name.substr(at + 4);
+  size_t i = 0;
+  const auto digits = [&] {
+    const size_t from = i;
+    while (i < tail.size() && std::isdigit(static_cast<unsigned char>(tail[i]))) ++i;
+    return i > from;
+  };
+  if (!digits()) return false;
+  earlier = i == tail.size();
+  if (earlier) return true;
+  if (tail[i++] != '-' || !digits() || i >= tail.size() || tail[i++] != '-') return false;
+  const size_t hexFrom = i;
+  while (i < tail.size() && std::isxdigit(static_cast<unsigned char>(tail[i]))) ++i;
+  return i == tail.size() && i > hexFrom;
+}
+}  // namespace
+
+void RemoveLeftSideFiles(const std::string& folder) {
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) return;
+  const std::string base = folder.empty() || folder.back() == '/' ? folder : folder + "/";
+  std::vector<std::string> found;
+  while (const dirent* e = ::readdir(dir)) {
+    bool earlier = false;
+    if (IsSideFileName(e->d_name, earlier)) found.emplace_back(e->d_name);
+  }
+  ::closedir(dir);
+  const time_t now = ::time(nullptr);
+  for (const std::string& name : found) {
+    const std::string path = base + name;
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0 || !(S_ISREG(st.st_mode) || S_ISDIR(st.st_mode))) continue;
+    bool earlier = false;
+    IsSideFileName(name, earlier);
+    // An earlier version held none of its side files: one a moment old may
+    // be a running program's still.
+    if (earlier && now - st.st_mtime < 60) continue;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | (S_ISDIR(st.st_mode) ? O_DIRECTORY : 0));
+    if (fd < 0) continue;
+    // Only one no program holds, and still under its name.
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && NameIsOpenFile(path, fd)) {
+      if (S_ISDIR(st.st_mode)) ::rmdir(path.c_str());
+      else ::unlink(path.c_str());
+    }
+    ::close(fd);
+  }
+}
 
 int16_t MacResultOfErrno(int err) {
   switch (err) {
@@ -651,15 +788,17 @@ bool MakeFolderWithItsMode(const std::string& folder) {
     return true;
   };
   if (!InSharedTree(folder)) return inPlace();
-  const std::string fresh = folder + ".new" + std::to_string(::getpid());
-  ::rmdir(fresh.c_str());
-  if (::mkdir(fresh.c_str(), 0777) != 0) return inPlace();  // no room for a second name
-  SetExistingMode(fresh, 01777);  // the mode of the folder it becomes
+  std::string fresh;
+  const int held = MakeSideFolder(folder, fresh);
+  if (held < 0) return inPlace();  // no room for a second name
+  // The mode of the folder it becomes (on its descriptor: never through a link).
+  ::fchmod(held, 01777);
   // Never over a folder another program has just made.
   int moved = ::renameat2(AT_FDCWD, fresh.c_str(), AT_FDCWD, folder.c_str(), RENAME_NOREPLACE);
   if (moved != 0 && (errno == EINVAL || errno == ENOSYS)) moved = IsFolder(folder) ? -1 : ::rename(fresh.c_str(), folder.c_str());
+  if (moved != 0) ::rmdir(fresh.c_str());
+  ::close(held);
   if (moved == 0) return true;
-  ::rmdir(fresh.c_str());
   return IsFolder(folder);  // made by another program meanwhile
 }
 }  // namespace

@@ -136,26 +136,32 @@ void TIniFile::Save(const QString& text) {
   if (existed && !S_ISREG(old.st_mode))
     throw TIniFileError("Unable to write " + fileName_ + ": not a plain file", TIniFileError::TAction::Writing);
 
-  const std::string temp = fileName_ + ".new" + std::to_string(::getpid());
-  ::unlink(temp.c_str());
-  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+  // The fresh file is this program's own (held while it lives, so that no
+  // start takes it for a killed program's). In the shared tree the store is
+  // every account's; elsewhere a store that is there keeps its mode.
+  std::string temp;
+  int fd = MakeSideFile(fileName_, temp, O_WRONLY);
   if (fd >= 0) {
-    ::fchmod(fd, existed ? (old.st_mode & 0777) : 0666);  // a store that is there keeps its mode
-    const bool ok = WriteAll(fd, bytes) && ::fsync(fd) == 0;
+    if (existed && !InSharedTree(fileName_)) ::fchmod(fd, old.st_mode & 0777);
+    bool ok = WriteAll(fd, bytes) && ::fsync(fd) == 0;
+    ok = ok && CheckedRename(temp, fileName_);
+    if (!ok) ::unlink(temp.c_str());
     ::close(fd);
-    if (ok && CheckedRename(temp, fileName_)) {
+    if (ok) {
       // The rename made durable too; a folder that cannot be flushed is a
       // failure to report.
       if (!SyncFolderOf(fileName_)) throw failed("the folder could not be flushed: ", errno);
       return;
     }
-    ::unlink(temp.c_str());
   }
 
   // In place: the file is there (a missing one was made above unless the
   // folder refuses new files, and then this fails too).
   fd = ::open(fileName_.c_str(), O_WRONLY | O_CLOEXEC | OpenFlags(fileName_));
-  if (fd < 0 && errno == ENOENT) fd = ::open(fileName_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+  if (fd < 0 && errno == ENOENT) {
+    fd = ::open(fileName_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+    if (fd >= 0) ::fchmod(fd, 0666);  // made here: every account's, whatever the umask
+  }
   if (fd < 0) throw failed("", errno);
   const bool ok = WriteAll(fd, bytes) && ::ftruncate(fd, bytes.size()) == 0 && ::fsync(fd) == 0;
   const int err = errno;
@@ -238,5 +244,14 @@ bool CreateSharedRegistry() {
     return false;
   }
   SettingsStore = std::make_unique<TIniFile>(SettingsStoreFolder + "reg.ini");
+  RemoveLeftSideFiles(SettingsStoreFolder);
+  // A store an earlier version left readable only (0644) is opened up by
+  // its owner, so that every account's settings can be written again.
+  const int fd = ::open(SettingsStore->FileName().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd >= 0) {
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 07777) != 0666)
+      ::fchmod(fd, 0666);
+    ::close(fd);
+  }
   return true;
 }

@@ -113,15 +113,17 @@ TEST_F(ProgramTest, AfterAFirstStartEveryUserMayChangeTheSettingsStore) {
   program_.Shutdown();
   EXPECT_EQ(ModeOf(store), 0666);
 
-  // A later start leaves the permissions alone.
+  // A store left for its owner only (as an earlier version could leave
+  // it) is opened up again by the owner's next start.
   ASSERT_EQ(::chmod(store.c_str(), 0600), 0);
   THarmonautProgram again;
   hmtest::SetSystemUser(again, "Tess Tester", "tess");
   ASSERT_TRUE(again.Start());
   EXPECT_FALSE(again.Kernel()->FirstStart());
+  EXPECT_EQ(ModeOf(store), 0666);
   EXPECT_TRUE(again.MainWindow()->close());
   again.Shutdown();
-  EXPECT_EQ(ModeOf(store), 0600);
+  EXPECT_EQ(ModeOf(store), 0666);
 }
 
 TEST_F(ProgramTest, DataRootOnANetworkVolumeStopsBeforeTheMainWindowOpens) {

@@ -8,9 +8,16 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <csignal>
+#include <ctime>
+#include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/time.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 class MacFiles : public ::testing::Test {
@@ -392,4 +399,93 @@ TEST_F(MacFiles, SpecialFilesAreRefusedWithoutWaiting) {
   }
   EXPECT_EQ(MacFileCreate(fifo), kNoFork);
   EXPECT_EQ(boxes_.Shown.size(), 2u);
+}
+
+// Side files: each program's own name, never another's; a start removes
+// the side files (and side folders) no running program holds, an earlier
+// version's once they are a minute old, and nothing else.
+TEST_F(MacFiles, LeftSideFilesGoAtAStartAndHeldOnesStay) {
+  const std::string target = Path("Chord.da5");
+  std::string first, second;
+  const int a = MakeSideFile(target, first, O_WRONLY);
+  const int b = MakeSideFile(target, second, O_WRONLY);
+  ASSERT_GE(a, 0);
+  ASSERT_GE(b, 0);
+  EXPECT_NE(first, second);
+  EXPECT_EQ(first.rfind(target + ".new" + std::to_string(::geteuid()) + "-" + std::to_string(::getpid()) + "-", 0), 0u)
+      << first;
+  ::umask(077);
+  std::string narrow;
+  const int c = MakeSideFile(target, narrow, O_WRONLY);
+  ASSERT_GE(c, 0);
+  EXPECT_EQ(Mode(narrow), 0666u) << "whatever the umask";
+  ::close(c);  // its program is gone
+
+  // A side file a killed program held, and one a running program holds.
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  const pid_t killed = ::fork();
+  if (killed == 0) {
+    std::string name;
+    const int fd = MakeSideFile(target, name, O_WRONLY);
+    (void)!::write(ready[1], fd >= 0 ? "y" : "n", 1);
+    ::pause();
+    ::_exit(0);
+  }
+  char said = 'n';
+  ASSERT_EQ(::read(ready[0], &said, 1), 1);
+  ASSERT_EQ(said, 'y');
+
+  // An earlier version's names: an hour old, and just made.
+  Write(target + ".new4242", "");
+  const struct timeval hourAgo[2] = {{::time(nullptr) - 3600, 0}, {::time(nullptr) - 3600, 0}};
+  ::utimes((target + ".new4242").c_str(), hourAgo);
+  Write(Path("Users.da5.new4343"), "");
+  // A side folder of a killed program, and names that only look alike.
+  ASSERT_EQ(::mkdir(Path("Results.new0-1-abcdef01").c_str(), 0777), 0);
+  for (const char* name : {"notes.new", "notes.newer1", "lesson.new12-x", "Chord.da5"}) Write(Path(name), "keep");
+
+  RemoveLeftSideFiles(dir_);
+  for (const std::string& stays : {first, second, Path("Users.da5.new4343"), Path("notes.new"), Path("notes.newer1"),
+                                   Path("lesson.new12-x"), target})
+    EXPECT_TRUE(std::filesystem::exists(stays)) << stays;
+  for (const std::string& goes : {narrow, target + ".new4242", Path("Results.new0-1-abcdef01")})
+    EXPECT_FALSE(std::filesystem::exists(goes)) << goes;
+  int left = 0;
+  for (const auto& e : std::filesystem::directory_iterator(dir_))
+    left += e.path().filename().string().find(".new" + std::to_string(::geteuid()) + "-" + std::to_string(killed)) !=
+            std::string::npos;
+  EXPECT_EQ(left, 1) << "the running program's side file stays";
+
+  ::kill(killed, SIGKILL);
+  ::waitpid(killed, nullptr, 0);
+  ::close(a);
+  RemoveLeftSideFiles(dir_);
+  EXPECT_FALSE(std::filesystem::exists(first));
+  EXPECT_TRUE(std::filesystem::exists(second));
+  for (const auto& e : std::filesystem::directory_iterator(dir_))
+    EXPECT_EQ(e.path().filename().string().find(".new" + std::to_string(::geteuid()) + "-" + std::to_string(killed)),
+              std::string::npos)
+        << "the killed program's side file";
+  ::close(b);
+  ::close(ready[0]);
+  ::close(ready[1]);
+}
+
+// A file the layer makes is every account's (0666) whichever way it was
+// made and whatever the umask, and so is a folder of the shared tree
+// (01777); no side file is left behind.
+TEST_F(MacFiles, WhatTheLayerMakesIsEveryAccountsWhateverTheUmask) {
+  ::umask(077);
+  AddSharedTreeRoot(dir_ + "shared");
+  ASSERT_TRUE(MacForceDirectories(dir_ + "shared/Data/"));
+  EXPECT_EQ(Mode(dir_ + "shared/Data"), 01777u);
+  const std::string data = dir_ + "shared/Data/";
+  EXPECT_TRUE(MacFileCreateIfMissing(data + "a.da5"));
+  MacFileClose(MacFileCreate(data + "b.da5"));
+  MacFileClose(MacFileOpen(data + "c.da5", fmOpenOrCreate));
+  for (const char* name : {"a.da5", "b.da5", "c.da5"}) EXPECT_EQ(Mode(data + name), 0666u) << name;
+  for (const std::string& folder : {dir_, dir_ + "shared/", data})
+    for (const auto& e : std::filesystem::directory_iterator(folder))
+      EXPECT_EQ(e.path().filename().string().find(".new"), std::string::npos) << e.path();
 }

@@ -9,11 +9,15 @@
 // default).
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
+#include <random>
 #include <set>
 
 #include "DataAxsStoreFixture.h"
@@ -809,6 +813,175 @@ TEST(TwoAccounts, AKilledSaveOfAFileOnlyItsOwnerMayWriteIsCompletedByTheOwner) {
   });
   EXPECT_EQ(other.Boxes, 0) << other.Said;
   EXPECT_EQ(hmtest::RunAsAccount(kPupil, [] { return LabSetupHolds(2) ? 0 : 1; }).Code, 0);
+}
+
+// The names in Folder's tree that are side files ("….new<digits>…").
+std::vector<std::string> SideFilesIn(const std::string& folder) {
+  std::vector<std::string> found;
+  std::error_code error;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(folder, error)) {
+    const std::string name = e.path().filename().string();
+    const auto at = name.rfind(".new");
+    if (at != std::string::npos && at + 4 < name.size() && std::isdigit(static_cast<unsigned char>(name[at + 4])))
+      found.push_back(e.path().string());
+  }
+  return found;
+}
+
+// The files below Folder (side files aside) whose mode is not 0666, and
+// the folders that are not 01777.
+std::vector<std::string> NotEveryAccounts(const std::string& folder) {
+  std::vector<std::string> found;
+  std::error_code error;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(folder, error)) {
+    const std::string name = e.path().filename().string();
+    const auto at = name.rfind(".new");
+    if (at != std::string::npos && at + 4 < name.size() && std::isdigit(static_cast<unsigned char>(name[at + 4])))
+      continue;
+    struct stat st {};
+    if (::lstat(e.path().c_str(), &st) != 0) continue;
+    const mode_t want = S_ISDIR(st.st_mode) ? 01777 : 0666;
+    if ((st.st_mode & 07777) != want) found.push_back(e.path().string() + " " + std::to_string(st.st_mode & 07777));
+  }
+  return found;
+}
+
+// What the program makes while it saves: new files, the settings store,
+// records updated in place (their journals), set-ups in the common folder.
+int SaveEverything(int round) {
+  if (!CreateSharedRegistry()) return 1;
+  EnsureDataFiles();
+  for (int i = 0;; ++i) {
+    const std::string tag = std::to_string(::geteuid()) + "-" + std::to_string(round) + "-" + std::to_string(i);
+    MacFileCreateIfMissing(CommonFolderPath() + "made" + tag + ".da5");
+    try {
+      SettingsStore->WriteString("Lab", "Save", QString::fromStdString(tag));
+    } catch (const std::exception&) {
+    }
+    ProgramSettingsRec = DefaultSettings();
+    ProgramSettingsRec.SetupWindowValue = uint16_t(i);
+    SaveSettings(1);
+    tExerciseSetupV5 setup = DefaultExerciseSetup();
+    setup.Ex4.Tempo = int16_t(100 + i % 50);
+    SaveExerciseFile("$$COMMON$$/Lab" + std::to_string(i % 3) + ".hmt", setup, false);
+  }
+}
+
+// Side files never collide between two accounts' programs, even where one
+// account's killed program left "<file>.new<pid>" under the pid another
+// account's program has now: every file made is every account's (0666).
+// Programs of both accounts killed at random moments while saving leave
+// side files; the next start of each account removes them, so none
+// outlives its program into a second start; and every file made in the
+// shared tree is 0666 after every kill. HARMONAUT_SIDE_KILLS sets the
+// kills per account (100).
+TEST(TwoAccounts, SideFilesNeverCollideAndNoneOutlivesItsProgram) {
+  HM_SKIP_WITHOUT_OTHER_ACCOUNT();
+  const std::string root = LabRoot("side-files");
+  ASSERT_EQ(hmtest::RunAsAccount(kPupil, [] { return CreateSharedRegistry() ? 0 : 1; }).Code, 0);
+  ASSERT_EQ(hmtest::RunAsAccount(kPupil, [] {
+              EnsureDataFiles();
+              return 0;
+            }).Code,
+            0);
+  const uid_t accounts[2] = {kPupil, hmtest::kOtherAccount};
+
+  // The other account's stale side file under the very pid each program gets.
+  int narrow = 0;
+  std::string firstNarrow;
+  for (int round = 0; round < 20; ++round) {
+    const uid_t self = accounts[round % 2], other = accounts[1 - round % 2];
+    const std::string made = CommonFolderPath() + "pid" + std::to_string(round) + ".da5";
+    int go[2];
+    ASSERT_EQ(::pipe(go), 0);
+    const auto started = hmtest::detail::StartAsAccount(
+        self,
+        [&](TScriptedMessageBoxes&) {
+          ::umask(022);
+          TDataFile f;
+          return f.OpenForWriting(made, "lab") && f.WriteAt(0, "x", 1) ? 0 : 1;
+        },
+        go);
+    for (const std::string& stale : {made + ".new" + std::to_string(started.Pid),
+                                     made + ".journal.new" + std::to_string(started.Pid)}) {
+      WriteBytes(stale, {});
+      ASSERT_EQ(::chown(stale.c_str(), other, other), 0);
+      ASSERT_EQ(::chmod(stale.c_str(), 0644), 0);
+    }
+    ::close(go[0]);
+    ::close(go[1]);
+    const auto run = hmtest::detail::FinishPart(started);
+    EXPECT_EQ(run.Code, 0) << run.Said;
+    struct stat st {};
+    if (::stat(made.c_str(), &st) != 0 || (st.st_mode & 07777) != 0666) {
+      ++narrow;
+      if (firstNarrow.empty()) firstNarrow = made + " " + std::to_string(st.st_mode & 07777);
+    }
+  }
+  EXPECT_EQ(narrow, 0) << firstNarrow;
+  // The stale ones were made here as another program's: taken away now.
+  for (const std::string& stale : SideFilesIn(root)) ::unlink(stale.c_str());
+
+  const char* count = std::getenv("HARMONAUT_SIDE_KILLS");
+  const int kills = count && std::atoi(count) > 0 ? std::atoi(count) : 100;
+  std::mt19937 random(20261215);
+  size_t leftByKills = 0;
+  for (int k = 0; k < 2 * kills; ++k) {
+    const auto started =
+        hmtest::detail::StartAsAccount(accounts[k % 2], [k](TScriptedMessageBoxes&) { return SaveEverything(k); });
+    ::usleep(useconds_t(2000 + random() % 30000));
+    ::kill(started.Pid, SIGKILL);
+    hmtest::detail::FinishPart(started);
+    leftByKills = std::max(leftByKills, SideFilesIn(root).size());
+  }
+  const std::vector<std::string> notOpen = NotEveryAccounts(root);
+  EXPECT_TRUE(notOpen.empty()) << notOpen.size() << " files made for one account only, the first: " << notOpen[0];
+  // A second start of each account.
+  for (const uid_t account : accounts)
+    hmtest::RunAsAccount(account, [] {
+      CreateSharedRegistry();
+      EnsureDataFiles();
+      return 0;
+    });
+  const std::vector<std::string> left = SideFilesIn(root);
+  std::cout << "[two accounts] " << 2 * kills << " kills: up to " << leftByKills << " side files left, " << left.size()
+            << " after a second start; " << notOpen.size() << " files for one account only; " << narrow
+            << " of 20 files made past another account's side file narrowed\n";
+  EXPECT_TRUE(left.empty()) << left.size() << " left, the first: " << left[0];
+}
+
+// A settings store an earlier version left readable only (0644) is opened
+// up by its owner's next start: the other accounts' settings are written
+// again from then on. Another account's start leaves it as it is.
+TEST(TwoAccounts, AStoreLeftForItsOwnerOnlyIsOpenedUpByTheOwnersNextStart) {
+  HM_SKIP_WITHOUT_OTHER_ACCOUNT();
+  LabRoot("reg-opened-up");
+  const std::string store = SettingsStoreFolderPath() + "reg.ini";
+  ASSERT_EQ(hmtest::RunAsAccount(kPupil, [&] {
+              if (!CreateSharedRegistry()) return 1;
+              SettingsStore->WriteString("Lab", "Kept", "1");
+              return ::chmod(store.c_str(), 0644) == 0 ? 0 : 2;
+            }).Code,
+            0);
+  const auto write = [] {
+    if (!CreateSharedRegistry()) return 1;
+    try {
+      SettingsStore->WriteString("Lab", "Other", "2");
+      return 0;
+    } catch (const std::exception&) {
+      return 2;
+    }
+  };
+  EXPECT_EQ(hmtest::RunAsAccount(hmtest::kOtherAccount, write).Code, 2);
+  struct stat st {};
+  ASSERT_EQ(::stat(store.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0644u);
+  ASSERT_EQ(hmtest::RunAsAccount(kPupil, [] { return CreateSharedRegistry() ? 0 : 1; }).Code, 0);
+  ASSERT_EQ(::stat(store.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0666u);
+  const auto other = hmtest::RunAsAccount(hmtest::kOtherAccount, write);
+  EXPECT_EQ(other.Code, 0) << other.Said;
+  EXPECT_EQ(other.Boxes, 0) << other.Said;
 }
 
 }  // namespace twoaccounts
