@@ -4,6 +4,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include <QByteArray>
+#include <QString>
+
 #include "data/DataAxs_Users.h"
 #include "data/DataModule.h"
 #include "data/MacPlatform.h"
@@ -196,10 +199,33 @@ tFileChordV5 LibraryItemRecord(const TToneDataV5& library, tLibraryPart part, in
   return rec;
 }
 
+namespace {
+// A tone the program can sound and write: a pitch of 1 to 127, spelled on a
+// natural letter by a spelling of at most two accidentals.
+bool SpelledTone(const tBasicNote& note) {
+  if (note.Tone < 1 || note.Spelling < -2 || note.Spelling > 2) return false;
+  constexpr bool kNatural[12] = {true, false, true, false, true, true, false, true, false, true, false, true};
+  return kNatural[(note.Tone + note.Spelling + 24) % 12];
+}
+
+// A name as the item editor gives one: within the field, whole UTF-8
+// characters, no control characters.
+bool AllowedItemName(const tString51& name) {
+  if (name.Len > tString51::Capacity) return false;
+  const std::string_view text = name.View();
+  for (const char c : text)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return false;
+  const QByteArray bytes(text.data(), qsizetype(text.size()));
+  return QString::fromUtf8(bytes).toUtf8() == bytes;
+}
+}  // namespace
+
 bool IsCustomItemRecord(const tFileChordV5& rec) {
   const tCustomItemKind* part = CustomItemKindOf(rec.Kind);
-  return part && rec.Index >= part->FirstIndex && rec.Index <= kLibraryItems && rec.ToneCount >= 1 &&
-         rec.ToneCount <= rec.Definition.size();
+  if (!part || rec.Index < part->FirstIndex || rec.Index > kLibraryItems || rec.ToneCount < 1 ||
+      rec.ToneCount > rec.Definition.size() || !AllowedItemName(rec.Name))
+    return false;
+  return std::all_of(rec.Definition.begin(), rec.Definition.begin() + rec.ToneCount, SpelledTone);
 }
 
 void TCustomItemStore::Remember(const TToneDataV5& library) {

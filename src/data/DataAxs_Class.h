@@ -90,7 +90,10 @@ const tCustomItemKind& CustomItemKindOfPart(tLibraryPart part);
 // Item Index (1..120) of a part of Library as one record (texts as held).
 tFileChordV5 LibraryItemRecord(const TToneDataV5& library, tLibraryPart part, int index);
 // A record that may stand for an item of the user's: a known kind, a
-// number from the part's first custom item to 120, one to twelve tones.
+// number from the part's first custom item to 120, one to twelve tones,
+// each a pitch of 1 to 127 spelled on a natural letter (at most two
+// accidentals), and a name within its field in whole UTF-8 characters
+// without control characters.
 bool IsCustomItemRecord(const tFileChordV5& rec);
 
 // A new custom item that another program's item took the number of: it

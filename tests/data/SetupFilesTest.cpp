@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <memory>
+#include <tuple>
 #include <vector>
 #include <zlib.h>
 
@@ -412,8 +413,13 @@ TEST_F(SetupFiles, CustomItemsBesideTheSetupFromTheirLayout) {
   r[0] = 1;    // chord types
   r[1] = 3;    // three tones
   r[2] = 28;   // item 28
-  const int8_t tones[3] = {60, 64, 68};
-  for (int t = 0; t < 3; ++t) r[6 + 4 * t] = uint8_t(tones[t]);
+  // C, E, G sharp: each tone a pitch and its spelling (natural minus
+  // sounding pitch).
+  const int8_t tones[3] = {60, 64, 68}, spellings[3] = {0, 0, -1};
+  for (int t = 0; t < 3; ++t) {
+    r[6 + 4 * t] = uint8_t(tones[t]);
+    r[6 + 4 * t + 1] = uint8_t(spellings[t]);
+  }
   r[54] = 12;
   std::memcpy(r + 55, "Teacher's 28", 12);
   const auto withCheck = [](Bytes f) {
@@ -435,7 +441,10 @@ TEST_F(SetupFiles, CustomItemsBesideTheSetupFromTheirLayout) {
   auto lib = std::make_unique<TToneDataV5>(DefaultItemLibrary());
   lib->ChordTypes.Count[27] = 3;
   lib->ChordTypes.Defs[27] = tBasicChord{};
-  for (int t = 0; t < 3; ++t) lib->ChordTypes.Defs[27][size_t(t)].Tone = tones[t];
+  for (int t = 0; t < 3; ++t) {
+    lib->ChordTypes.Defs[27][size_t(t)].Tone = tones[t];
+    lib->ChordTypes.Defs[27][size_t(t)].Spelling = spellings[t];
+  }
   lib->ChordTypes.Names[27].Assign("Teacher's 28");
   bool itemsSaved = false;
   ASSERT_TRUE(SaveExerciseFileWithItems(path, teacher, false, lib.get(), &itemsSaved));
@@ -459,7 +468,9 @@ TEST_F(SetupFiles, CustomItemsBesideTheSetupFromTheirLayout) {
   put(longer);
   EXPECT_EQ(ReadSetupItems(path, read), tSetupItemsRead::Taken);
 
-  // Damaged or foreign items files are not used, none of their items.
+  // Damaged or foreign items files are not used, none of their items. A
+  // check value made to fit again over a bad record proves nothing: every
+  // record is checked as an item the program can ask.
   struct Case {
     const char* name;
     size_t at;
@@ -474,6 +485,19 @@ TEST_F(SetupFiles, CustomItemsBesideTheSetupFromTheirLayout) {
                         Case{"a name of 255 bytes", 20 + 54, 255, false, tSetupItemsRead::Damaged},
                         Case{"a built-in item's number", 20 + 2, 3, true, tSetupItemsRead::Damaged},
                         Case{"13 tones", 20 + 1, 13, true, tSetupItemsRead::Damaged},
+                        Case{"pitch 255, checked again", 20 + 6 + 8, 255, true, tSetupItemsRead::Damaged},
+                        Case{"pitch 0, checked again", 20 + 6 + 8, 0, true, tSetupItemsRead::Damaged},
+                        Case{"a name of 255 bytes, checked again", 20 + 54, 255, true, tSetupItemsRead::Damaged},
+                        Case{"a black key with no spelling, checked again", 20 + 6 + 9, 0, true,
+                             tSetupItemsRead::Damaged},
+                        Case{"a spelling of three sharps, checked again", 20 + 6 + 9, uint8_t(-3), true,
+                             tSetupItemsRead::Damaged},
+                        Case{"a control character in the name, checked again", 20 + 55 + 3, '\n', true,
+                             tSetupItemsRead::Damaged},
+                        Case{"half a UTF-8 character in the name, checked again", 20 + 55 + 11, 0xC3, true,
+                             tSetupItemsRead::Damaged},
+                        Case{"an unspelled tone past the count, checked again", 20 + 6 + 12, 61, true,
+                             tSetupItemsRead::Taken},
                         Case{"the check value of another set-up", 12, uint8_t(~b[12]), true,
                              tSetupItemsRead::OtherSetup}}) {
     SCOPED_TRACE(c.name);
@@ -482,8 +506,8 @@ TEST_F(SetupFiles, CustomItemsBesideTheSetupFromTheirLayout) {
     if (c.recheck) bad = withCheck(bad);
     put(bad);
     EXPECT_EQ(ReadSetupItems(path, read), c.read);
-    EXPECT_TRUE(read.empty());
-    EXPECT_FALSE(LoadSetupItems(path, read));
+    EXPECT_EQ(read.empty(), c.read != tSetupItemsRead::Taken);
+    EXPECT_EQ(LoadSetupItems(path, read), c.read == tSetupItemsRead::Taken);
   }
 
   // An items file of an earlier version ("HmItems1": no check value of its
@@ -494,6 +518,25 @@ TEST_F(SetupFiles, CustomItemsBesideTheSetupFromTheirLayout) {
   std::memcpy(v1.data() + 16, b.data() + 20, 106);
   put(v1);
   EXPECT_EQ(ReadSetupItems(path, read), tSetupItemsRead::Taken);
+  // Such a file has no check value: each record is all there is to check.
+  // A second record, good, goes with each damaged one; nothing is taken.
+  Bytes v1Two(16 + 2 * 106);
+  std::memcpy(v1Two.data(), v1.data(), 16 + 106);
+  v1Two[8] = 2;
+  std::memcpy(v1Two.data() + 16 + 106, v1.data() + 16, 106);
+  v1Two[16 + 106 + 2] = 29;  // item 29
+  put(v1Two);
+  EXPECT_EQ(ReadSetupItems(path, read), tSetupItemsRead::Taken);
+  EXPECT_EQ(read.size(), 2u);
+  for (const auto& [name, at, value] : {std::tuple<const char*, size_t, uint8_t>{"a tone of -1", 16 + 6 + 4, 0xFF},
+                                        {"a name length of 255", 16 + 54, 255}}) {
+    SCOPED_TRACE(name);
+    Bytes bad = v1Two;
+    bad[16 + 106 + at - 16] = value;
+    put(bad);
+    EXPECT_EQ(ReadSetupItems(path, read), tSetupItemsRead::Damaged);
+    EXPECT_TRUE(read.empty());
+  }
 
   // A set-up that asks no custom item leaves no items file behind.
   ASSERT_TRUE(SaveExerciseFileWithItems(path, plain, false, lib.get(), &itemsSaved));

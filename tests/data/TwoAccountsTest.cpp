@@ -228,6 +228,7 @@ std::vector<TLabStore> LabStores() {
        [](int i) {
          auto lib = std::make_unique<TToneDataV5>(DefaultItemLibrary());
          lib->ChordTypes.Count[27] = 3;
+         lib->ChordTypes.Defs[27] = lib->ChordTypes.Defs[0];  // a major triad
          lib->ChordTypes.Names[27].Assign("v" + std::to_string(i));
          tExerciseSetupV5 setup = DefaultExerciseSetup();
          setup.Ex1.Items[27] = 1;

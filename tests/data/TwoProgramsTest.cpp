@@ -494,6 +494,7 @@ TEST(TwoPrograms, SetupAndItsItemsAreNeverMispaired) {
         const int version = (p + 1) * 10000 + s + 1;
         setup.Ex4.Tempo = int16_t(version % 30000);
         lib->ChordTypes.Count[27] = 3;
+        lib->ChordTypes.Defs[27] = lib->ChordTypes.Defs[0];  // a major triad
         lib->ChordTypes.Names[27].Assign("v" + std::to_string(version % 30000));
         if (!SaveExerciseFileWithItems(shared, setup, false, lib.get())) continue;
         int setupVersion = 0;

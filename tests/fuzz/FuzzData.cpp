@@ -174,6 +174,16 @@ void SetupFile(const uint8_t* data, size_t size) {
     const uint32_t crc = RecordCrc32(&defaults, sizeof defaults);
     std::memcpy(items.data() + 12, &crc, 4);
   }
+  // A file's own check value of 0 is made to fit its records too, so that
+  // every record of such a file reaches the record check.
+  if (items.size() >= 20 && items.compare(0, 8, "HmItems2") == 0 && items.compare(16, 4, std::string(4, '\0')) == 0) {
+    uint32_t count = 0;
+    std::memcpy(&count, items.data() + 8, 4);
+    const size_t records = std::min<size_t>(count, (items.size() - 20) / sizeof(tFileChordV5));
+    std::string covered = items.substr(0, 16) + items.substr(20, records * sizeof(tFileChordV5));
+    const uint32_t own = RecordCrc32(covered.data(), covered.size());
+    std::memcpy(items.data() + 16, &own, 4);
+  }
   Put(SetupItemsFileName(sound), reinterpret_cast<const uint8_t*>(items.data()), items.size());
   std::vector<tFileChordV5> read;
   LoadSetupItems(sound, read);

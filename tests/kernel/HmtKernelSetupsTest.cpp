@@ -14,7 +14,9 @@
 
 #include "KernelTestSupport.h"
 #include "data/DataAxs_Class.h"
+#include "data/DataAxs_RecordIO.h"
 #include "data/DataAxs_SetupFiles.h"
+#include "data/DataModule.h"
 #include "kernel/LanguageBinding.h"
 
 using namespace kerneltest;
@@ -384,12 +386,17 @@ void StoreAndTexts() {
   ASSERT_TRUE(LanguageBinder().LoadLanguageFile(QString::fromStdString(LanguageFolder) + "English.lan", kLanguageStartup));
 }
 
+// A chord type on C; a black key is spelled as a sharp, as the editor may.
 void Chord(TToneDataV5& lib, int item, const char* name, int third, int fifth) {
   lib.ChordTypes.Count[item - 1] = 3;
   lib.ChordTypes.Defs[item - 1] = tBasicChord{};
-  lib.ChordTypes.Defs[item - 1][0].Tone = 60;
-  lib.ChordTypes.Defs[item - 1][1].Tone = int8_t(60 + third);
-  lib.ChordTypes.Defs[item - 1][2].Tone = int8_t(60 + fifth);
+  const int tones[3] = {0, third, fifth};
+  for (int t = 0; t < 3; ++t) {
+    tBasicNote& n = lib.ChordTypes.Defs[item - 1][size_t(t)];
+    n.Tone = int8_t(60 + tones[t]);
+    const int pc = tones[t] % 12;
+    n.Spelling = int8_t(pc == 1 || pc == 3 || pc == 6 || pc == 8 || pc == 10 ? -1 : 0);
+  }
   lib.ChordTypes.Names[item - 1].Assign(name);
 }
 }  // namespace
@@ -401,7 +408,7 @@ TEST_F(KernelSetupsCustomItems, TheTeachersItemsAreAskedOnAnotherComputerAndTheS
   Chord(kernel->ToneData, 28, "Teacher's 28", 4, 8);
   Chord(kernel->ToneData, 29, "Teacher's 29", 3, 6);
   kernel->ToneData.Scales.Count[32] = 3;
-  kernel->ToneData.Scales.Defs[32][1].Tone = 62;
+  for (int t = 0; t < 3; ++t) kernel->ToneData.Scales.Defs[32][size_t(t)].Tone = int8_t(60 + 2 * t);
   kernel->ToneData.Scales.Names[32].Assign("Teacher's scale");
   kernel->ExerciseSetup = DefaultExerciseSetup();
   kernel->ExerciseSetup.Ex1.Items[27] = kernel->ExerciseSetup.Ex1.Items[28] = 1;
@@ -417,7 +424,7 @@ TEST_F(KernelSetupsCustomItems, TheTeachersItemsAreAskedOnAnotherComputerAndTheS
   kernel->ToneData = DefaultItemLibrary();
   Chord(kernel->ToneData, 28, "Student's 28", 5, 7);
   kernel->ToneData.Scales.Count[32] = 3;
-  kernel->ToneData.Scales.Defs[32][1].Tone = 62;
+  for (int t = 0; t < 3; ++t) kernel->ToneData.Scales.Defs[32][size_t(t)].Tone = int8_t(60 + 2 * t);
   kernel->ToneData.Scales.Names[32].Assign("Whole step");
   kernel->RightCustomItems = true;
   boxes.Shown.clear();
@@ -504,7 +511,9 @@ std::string SaveTeachersLesson(tHmtKernel& kernel, bool interval = false) {
   kernel.ExerciseSetup.Ex1.Items[27] = 1;
   if (interval) {
     kernel.ToneData.Intervals.Count[37] = 2;
-    kernel.ToneData.Intervals.Defs[37][1].Tone = 13;
+    kernel.ToneData.Intervals.Defs[37][0].Tone = 60;
+    kernel.ToneData.Intervals.Defs[37][1].Tone = 73;
+    kernel.ToneData.Intervals.Defs[37][1].Spelling = 1;  // D flat
     kernel.ToneData.Intervals.Names[37].Assign("Teacher's interval");
     kernel.ExerciseSetup.Ex2.Items[37] = 1;
   }
@@ -553,36 +562,59 @@ TEST_F(KernelSetupsCustomItems, AnItemHeldUnderAnotherNumberIsAskedThere) {
   EXPECT_FALSE(boxes.Shown[0].Message.contains("interval")) << boxes.Shown[0].Message.toStdString();
 }
 
-// A damaged items file (a changed tone) is named once; nothing of it comes
-// into the library or the custom-items file.
+// A damaged items file is named once; nothing of it comes into the library
+// or the custom-items file: a changed tone the check value finds, and bad
+// records under a check value made to fit them (which proves only that the
+// bytes arrived).
 TEST_F(KernelSetupsCustomItems, ADamagedItemsFileIsNamedOnceAndNothingOfItIsTaken) {
   StoreAndTexts();
-  const std::string file = SaveTeachersLesson(*kernel);
-  QFile items(QString::fromStdString(file + ".items"));
-  ASSERT_TRUE(items.open(QIODevice::ReadWrite));
-  QByteArray bytes = items.readAll();
-  ASSERT_GT(bytes.size(), 20 + 10);
-  bytes[20 + 6 + 4] = char(61);  // the second tone
-  items.seek(0);
-  items.write(bytes);
-  items.close();
+  struct Case {
+    const char* name;
+    int at;  // in the chord's record
+    uint8_t value;
+    bool recheck;
+  };
+  for (const Case& c : {Case{"a changed tone", 6 + 4, 61, false}, Case{"pitch 255", 6 + 8, 255, true},
+                        Case{"a 255-byte name", 54, 255, true}, Case{"a black key with no spelling", 6 + 9, 0, true}}) {
+    SCOPED_TRACE(c.name);
+    const std::string file = SaveTeachersLesson(*kernel);
+    QFile items(QString::fromStdString(file + ".items"));
+    ASSERT_TRUE(items.open(QIODevice::ReadWrite));
+    QByteArray bytes = items.readAll();
+    // The teacher's chord type 28 (the progressions the set-up asks come too).
+    int chord = 20;
+    while (chord + 106 <= bytes.size() && !(bytes[chord] == 1 && bytes[chord + 2] == 28)) chord += 106;
+    ASSERT_LE(chord + 106, bytes.size());
+    ASSERT_EQ(uint8_t(bytes[chord + 6 + 8]), 68);  // the fifth, G sharp
+    bytes[chord + c.at] = char(c.value);
+    if (c.recheck) {
+      QByteArray covered = bytes.left(16) + bytes.mid(20);
+      const uint32_t crc = RecordCrc32(covered.constData(), size_t(covered.size()));
+      std::memcpy(bytes.data() + 16, &crc, 4);
+    }
+    items.seek(0);
+    items.write(bytes);
+    items.close();
 
-  kernel->ToneData = DefaultItemLibrary();
-  kernel->RightCustomItems = true;
-  const TToneDataV5 before = kernel->ToneData;
-  const auto customBefore = QFileInfo(QString::fromStdString(CustomItemsFilePath())).size();
-  boxes.Shown.clear();
-  ASSERT_TRUE(kernel->LoadExerciseSetup(file, false));
-  EXPECT_EQ(std::memcmp(&before, &kernel->ToneData, sizeof before), 0);
-  EXPECT_EQ(QFileInfo(QString::fromStdString(CustomItemsFilePath())).size(), customBefore);
-  ASSERT_GE(boxes.Shown.size(), 1u);
-  EXPECT_TRUE(boxes.Shown[0].Caption.contains(QString::fromStdString(file + ".items")))
-      << boxes.Shown[0].Caption.toStdString();
-  EXPECT_TRUE(boxes.Shown[0].Caption.contains("damaged"));
-  boxes.Shown.clear();
-  kernel->SetupFileName.clear();
-  ASSERT_TRUE(kernel->LoadExerciseSetup(file, false));
-  for (const auto& b : boxes.Shown) EXPECT_FALSE(b.Caption.contains("damaged")) << "named again";
+    kernel->ToneData = DefaultItemLibrary();
+    kernel->RightCustomItems = true;
+    const TToneDataV5 before = kernel->ToneData;
+    const auto customBefore = QFileInfo(QString::fromStdString(CustomItemsFilePath())).size();
+    DataModule().DamagedFilesNamed.clear();
+    boxes.Shown.clear();
+    kernel->SetupFileName.clear();
+    ASSERT_TRUE(kernel->LoadExerciseSetup(file, false));
+    EXPECT_EQ(std::memcmp(&before, &kernel->ToneData, sizeof before), 0);
+    EXPECT_EQ(QFileInfo(QString::fromStdString(CustomItemsFilePath())).size(), customBefore);
+    ASSERT_GE(boxes.Shown.size(), 1u);
+    EXPECT_TRUE(boxes.Shown[0].Caption.contains(QString::fromStdString(file + ".items")))
+        << boxes.Shown[0].Caption.toStdString();
+    EXPECT_TRUE(boxes.Shown[0].Caption.contains("damaged"));
+    boxes.Shown.clear();
+    kernel->SetupFileName.clear();
+    ASSERT_TRUE(kernel->LoadExerciseSetup(file, false));
+    for (const auto& b : boxes.Shown) EXPECT_FALSE(b.Caption.contains("damaged")) << "named again";
+  }
 }
 
 // A new item whose number another program took meanwhile is saved under a
