@@ -206,6 +206,10 @@ QString OpenFailureText(int16_t code) {
 void SetDataFileRetryPause(TRetryPause pause) { g_pause = pause ? pause : &DefaultRetryPause; }
 
 namespace {
+// Why a busy file could not be opened; said also where no language file
+// has been read.
+QString BusyText() { return LanguageTextOr(5032, "The file is in use by another program. Try again?"); }
+
 // Ten tries 200 ms apart, then Retry or Cancel; the last fork or -1.
 int32_t RetryBusy(const std::string& fileName, uint32_t mode, const QString& caption,
                   const QString& text) {
@@ -230,7 +234,7 @@ int32_t OpenDataFileWithRetry(const std::string& fileName, const QString& contex
     if (!caption.isEmpty()) caption += QStringLiteral("\r\n");
     const QString name = QString::fromStdString(fileName);
     const auto busy = [&] {
-      return RetryBusy(fileName, fmOpenReadWriteDenyWrite, caption, LanguageText(5032) + "\n\r" + name);
+      return RetryBusy(fileName, fmOpenReadWriteDenyWrite, caption, BusyText() + "\n\r" + name);
     };
     switch (LastFileError) {
       case feNotFound: {
@@ -281,7 +285,7 @@ int32_t OpenDataFileForReading(const std::string& fileName) {
         }
         return MacFileOpen(fileName, fmOpenRead);
       case feBusy:
-        return RetryBusy(fileName, fmOpenRead, LanguageText(5032), name);
+        return RetryBusy(fileName, fmOpenRead, BusyText(), name);
       default:
         ShowErrorBox(FileErrorMessage(LastFileError), name);
         return fork;

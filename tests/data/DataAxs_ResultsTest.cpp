@@ -4,6 +4,7 @@
 #include <cstddef>
 
 #include "DataAxsStoreFixture.h"
+#include "ForkHolder.h"
 #include "data/LanguageTexts.h"
 
 using namespace hmdata;
@@ -447,6 +448,43 @@ TEST(DataAxsResults, AFailedDeletionNamesTheUserByNumber) {
     ClearLanguageTexts();
     ASSERT_EQ(boxes.Shown.size(), 1u);
     EXPECT_EQ(boxes.Shown[0].Caption.toStdString(), "Could not delete the results of user 13");
+  }
+}
+
+// A save or a deletion that gives up on a file another program holds says
+// so (also where no language file was read), and the file stays as it was.
+TEST(DataAxsResults, ASaveOrDeletionGivenUpOnAHeldFileSaysAnotherProgramHoldsIt) {
+  const std::pair<const char*, bool (*)()> cases[] = {
+      {"save", [] { return SaveResults(8); }},
+      {"deletion", [] {
+         int deleted = 0;
+         return DeleteResultsBefore(8, deleted, 46000);
+       }},
+      {"append", [] { return AppendResult(Head(8, 1, 45100, 1, 1), {}); }},
+  };
+  for (const auto& [name, run] : cases) {
+    SCOPED_TRACE(name);
+    FreshDataStore("held");
+    ClearLanguageTexts();
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(AppendResult(Head(8, 1, 45000 + i, 1, 1), {Item(1, 1, "x")}));
+    ASSERT_TRUE(LoadResults(8));
+    ResultList->resize(1);
+    const std::string path = ResultsFolderPath() + "Res008.da5";
+    const auto before = ReadBytes(path);
+    SetDataFileRetryPause([](int) {});
+    TScriptedMessageBoxes boxes;
+    {
+      TForkHolder other(path);
+      ASSERT_TRUE(other.Held());
+      boxes.Script({IDCANCEL});
+      EXPECT_FALSE(run());
+    }
+    SetDataFileRetryPause(nullptr);
+    ASSERT_EQ(boxes.Shown.size(), 1u);
+    EXPECT_EQ(boxes.Shown[0].Caption.toStdString(), "Could not write the results file\r\n");
+    EXPECT_EQ(boxes.Shown[0].Message.toStdString(),
+              "The file is in use by another program. Try again?\n\r" + path);
+    EXPECT_EQ(ReadBytes(path), before);
   }
 }
 

@@ -799,9 +799,13 @@ TEST(DataAxsUsers, ADeletionThatFailsAtAnyStepLeavesTheUserWholeOrGone) {
     if (c.failing != "Users.re5") {
       EXPECT_EQ(inMirror.UserId, c.gone ? 0 : 7);
     }
-    // Said as what happened.
+    // Said as what happened: a file another program held is said to be so
+    // (also where no language file was read).
     const QString said = boxes.Shown.back().Message;
     EXPECT_NE(said.indexOf(c.gone ? "was deleted" : "is still there"), -1) << said.toStdString();
+    if (c.holdUsersFile)
+      EXPECT_TRUE(boxes.Shown.front().Message.startsWith("The file is in use by another program."))
+          << boxes.Shown.front().Message.toStdString();
     if (!c.gone) {
       EXPECT_TRUE(DataFileExists(ResultsFolderPath() + "Res007.da5"));
       ProgramSettingsRec = DefaultSettings();
