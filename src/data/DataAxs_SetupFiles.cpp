@@ -525,8 +525,11 @@ bool SaveExerciseFileWithItems(const std::string& FileName, const tExerciseSetup
   bool itemsWritten = pairLock.ReadAll(old) && WriteFileImageInPlace(pairLock, old, items);
   // No items: no file left behind where this program may remove it (in a
   // shared folder another account's stays, empty). Removed while held: a
-  // program waiting for it then makes a new one.
-  if (itemsWritten && items.empty()) ::unlink(itemsPath.c_str());
+  // program waiting for it then makes a new one. An items file made for
+  // this save that could not take its items (a full disk) goes too: empty,
+  // it would tell a reader that the set-up asks none.
+  if ((itemsWritten && items.empty()) || (!itemsWritten && old.empty() && pairLock.Size() == 0))
+    ::unlink(itemsPath.c_str());
   GiveUsualMode(itemsPath);
   if (ItemsSaved) *ItemsSaved = itemsWritten;
   return true;

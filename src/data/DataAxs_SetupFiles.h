@@ -47,7 +47,8 @@ std::vector<tFileChordV5> SetupCustomItems(const tExerciseSetupV5& Setup, const 
 // items it asks of it beside it, as one pair: two programs saving one
 // set-up leave one save's set-up and items, and a reader never takes one
 // save's set-up with another's items. False when the set-up was not saved;
-// ItemsSaved (when given) tells whether its items were written too.
+// ItemsSaved (when given) tells whether its items were written too (an
+// items file this save made and could not fill is not left behind).
 bool SaveExerciseFileWithItems(const std::string& FileName, const tExerciseSetupV5& Setup, bool AsVersion4,
                                const TToneDataV5* Library, bool* ItemsSaved = nullptr);
 // What reading a set-up's items file found: no items file (or an empty

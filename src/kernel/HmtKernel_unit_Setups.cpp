@@ -399,7 +399,13 @@ bool tHmtKernel::SaveExerciseSetup(const std::string& fileName, bool version4) {
     ShowErrorBox("Error saving Exercise setup", std::string());
     return false;
   }
-  if (!itemsSaved) ShowErrorBox(Text(5982), SetupItemsFileName(fileName));
+  if (!itemsSaved) {
+    // Said as what the set-up went without: the items of this computer it
+    // asks, which another computer will not find with it.
+    const QString list = HeldCustomItemList(ExerciseSetup, ToneData);
+    ShowErrorBox(Text(5982), (list.isEmpty() ? std::string() : Text(5960) + "\r\n" + list.toStdString() + "\r\n") +
+                                 SetupItemsFileName(fileName));
+  }
   if (version4) Prompts().ShowTip(1, false, false);
   SetupFileName = fileName;
   SetupModified = false;

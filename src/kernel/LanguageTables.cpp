@@ -918,6 +918,7 @@ const char* const kLanguageTableText = R"TABLE(
 5952 V
 5953 V
 5954 V
+5960 V
 5970 V
 5971 V
 5972 V

@@ -563,6 +563,48 @@ TEST_F(SetupFiles, ItemsBelongToTheSetupTheirSaveWrote) {
             uint32_t(crc32(0L, setupBytes.data(), 1579)));
 }
 
+// A disk with room for the set-up but not its items: the set-up is saved,
+// its items are not, and no empty items file stays to tell a reader that the
+// set-up asks none. An items file of an earlier save keeps what it held.
+TEST_F(SetupFiles, ItemsThatFindNoRoomLeaveNoEmptyItemsFile) {
+  tExerciseSetupV5 mine = DefaultExerciseSetup();
+  mine.Ex1.Items[27] = 1;
+  auto lib = std::make_unique<TToneDataV5>(DefaultItemLibrary());
+  lib->ChordTypes.Count[27] = 3;
+  lib->ChordTypes.Defs[27] = lib->ChordTypes.Defs[0];
+  lib->ChordTypes.Names[27].Assign("Mine");
+  const std::string dir = Dir("full");
+  // The first write to the items file finds the disk full (putting back
+  // bytes in place needs no room).
+  static int writes;
+  const auto full = [](TFileCall call, const std::string& path) {
+    return call == TFileCall::Write && path.ends_with(".items") && writes++ == 0 ? TFileFault::Fail : TFileFault::Go;
+  };
+  for (const bool earlier : {false, true}) {
+    SCOPED_TRACE(earlier ? "an items file of an earlier save" : "a new set-up");
+    const std::string path = dir + (earlier ? "/Earlier.hmt" : "/New.hmt");
+    Bytes before;
+    if (earlier) {
+      ASSERT_TRUE(SaveExerciseFileWithItems(path, mine, false, lib.get()));
+      before = ReadBytesOf(path + ".items");
+      ASSERT_FALSE(before.empty());
+    }
+    mine.Ex4.Tempo = int16_t(earlier ? 101 : 100);
+    bool itemsSaved = true;
+    writes = 0;
+    SetFileFaultHook(full);
+    const bool saved = SaveExerciseFileWithItems(path, mine, false, lib.get(), &itemsSaved);
+    SetFileFaultHook(nullptr);
+    EXPECT_TRUE(saved);
+    EXPECT_FALSE(itemsSaved);
+    EXPECT_EQ(ReadBytesOf(path).size(), size_t(kSetupV5Size));
+    if (earlier) EXPECT_EQ(ReadBytesOf(path + ".items"), before);
+    else EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(path + ".items")));
+    std::vector<tFileChordV5> read;
+    EXPECT_FALSE(LoadSetupItems(path, read));
+  }
+}
+
 // Temporary files that killed saves left beside a set-up go at the next
 // save or load, those of programs that still run stay.
 TEST_F(SetupFiles, TemporaryFilesOfProgramsNoLongerRunningAreRemoved) {

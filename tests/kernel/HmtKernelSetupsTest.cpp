@@ -17,6 +17,7 @@
 #include "data/DataAxs_RecordIO.h"
 #include "data/DataAxs_SetupFiles.h"
 #include "data/DataModule.h"
+#include "data/MacPlatform.h"
 #include "kernel/LanguageBinding.h"
 
 using namespace kerneltest;
@@ -615,6 +616,35 @@ TEST_F(KernelSetupsCustomItems, ADamagedItemsFileIsNamedOnceAndNothingOfItIsTake
     ASSERT_TRUE(kernel->LoadExerciseSetup(file, false));
     for (const auto& b : boxes.Shown) EXPECT_FALSE(b.Caption.contains("damaged")) << "named again";
   }
+}
+
+// A folder with room for the set-up but not its items: the box after the
+// disk's own says which items the set-up went without, and no empty items
+// file is left beside it.
+TEST_F(KernelSetupsCustomItems, ASetupSavedWithoutItsItemsNamesThem) {
+  StoreAndTexts();
+  kernel->ToneData = DefaultItemLibrary();
+  Chord(kernel->ToneData, 28, "Teacher's 28", 4, 8);
+  kernel->ExerciseSetup = DefaultExerciseSetup();
+  kernel->ExerciseSetup.Ex1.Items[27] = 1;
+  const std::string file = DocumentsFolder + "Full.hmt";
+  static int writes;
+  writes = 0;
+  SetFileFaultHook([](TFileCall call, const std::string& path) {
+    return call == TFileCall::Write && path.ends_with(".items") && writes++ == 0 ? TFileFault::Fail : TFileFault::Go;
+  });
+  boxes.Shown.clear();
+  const bool saved = kernel->SaveExerciseSetup(file, false);
+  SetFileFaultHook(nullptr);
+  EXPECT_TRUE(saved);
+  EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(file + ".items")));
+  ASSERT_FALSE(boxes.Shown.empty());
+  const auto& said = boxes.Shown.back();
+  EXPECT_TRUE(said.Caption.startsWith("The set-up was saved, but its custom items could not be saved"))
+      << said.Caption.toStdString();
+  EXPECT_TRUE(said.Message.contains("These custom items were not saved with it:")) << said.Message.toStdString();
+  EXPECT_TRUE(said.Message.contains("item 28 \u201CTeacher's 28\u201D")) << said.Message.toStdString();
+  EXPECT_TRUE(said.Message.contains(QString::fromStdString(file + ".items")));
 }
 
 // A new item whose number another program took meanwhile is saved under a
