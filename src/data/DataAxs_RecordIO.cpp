@@ -649,7 +649,7 @@ bool WriteFileImageInPlace(TDataFile& file, const std::vector<uint8_t>& old, con
 }
 
 tRecordRepair RepairIncompleteRecord(const std::string& path, size_t recordSize, const std::string& context,
-                                     std::vector<uint8_t>& bytes, std::string& tornCopy) {
+                                     std::vector<uint8_t>& bytes, std::string& tornCopy, std::vector<uint8_t>* torn) {
   tornCopy = path + ".torn";
   TDataFile file;
   std::vector<uint8_t> now;
@@ -663,6 +663,7 @@ tRecordRepair RepairIncompleteRecord(const std::string& path, size_t recordSize,
   const int64_t at = copy.Size();
   if (at < 0 || !copy.WriteAt(at, now.data() + whole, now.size() - whole) || !copy.Sync()) return tRecordRepair::Failed;
   if (!file.Truncate(int64_t(whole)) || !file.Sync()) return tRecordRepair::Failed;
+  if (torn) torn->assign(now.begin() + long(whole), now.end());
   bytes.resize(whole);
   return tRecordRepair::Repaired;
 }

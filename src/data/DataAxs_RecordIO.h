@@ -212,10 +212,11 @@ bool WriteFileImageInPlace(TDataFile& file, const std::vector<uint8_t>& old, con
 // added to "<file>.torn" (flushed) and cut off the file; Bytes gets what it
 // holds then. Repaired (TornCopy names the copy), Whole when it was whole by
 // the time it was held (another program's record was being added), or
-// Failed (it stays as it was).
+// Failed (it stays as it was). Torn (when given) gets the bytes cut off.
 enum class tRecordRepair { Repaired, Whole, Failed };
 tRecordRepair RepairIncompleteRecord(const std::string& path, size_t recordSize, const std::string& context,
-                                     std::vector<uint8_t>& bytes, std::string& tornCopy);
+                                     std::vector<uint8_t>& bytes, std::string& tornCopy,
+                                     std::vector<uint8_t>* torn = nullptr);
 
 // Puts in place an in-place update of the file that a kill cut short (its
 // journal), unless another program holds the file for writing.

@@ -16,6 +16,7 @@
 
 #include "data/DataAxs_RecordIO.h"
 #include "data/DataAxs_TextConv.h"
+#include "data/DataAxs_Users.h"
 #include "data/DataFolders.h"
 #include "data/LanguageTexts.h"
 #include "data/MacPlatform.h"
@@ -163,13 +164,36 @@ bool LoadSettings(uint16_t userId) {
   const bool readable = file.OpenForReading(SettingsFilePath());
   if (readable) {
     // A record cut short at the end is left out: whoever it belonged to
-    // starts from the defaults, and the next record saved goes over it.
-    if (file.Size() % kSettingsSize)
-      ReportDamagedFileOnce(SettingsFilePath(),
-                            FormatDataText(DataLanguageText(5950, "The settings file %s was damaged"), SettingsFilePath()),
-                            DataLanguageText(5951, "Its incomplete last record was left out: the settings it held are "
-                                                   "lost, and the user they belonged to starts from the usual "
-                                                   "settings. Every whole record is kept."));
+    // starts from the defaults. It is cut off, its bytes kept aside, so that
+    // the next start (of any account) finds the file whole: said once.
+    if (file.Size() % kSettingsSize) {
+      file.Close();
+      std::vector<uint8_t> bytes, torn;
+      std::string tornCopy;
+      const tRecordRepair repair =
+          RepairIncompleteRecord(SettingsFilePath(), kSettingsSize,
+                                 LanguageTextOr(5039, "Could not save the program settings").toStdString(), bytes,
+                                 tornCopy, &torn);
+      if (repair != tRecordRepair::Whole) {
+        std::string said = DataLanguageText(5951, "Its incomplete last record was left out: the settings it held are "
+                                                  "lost, and the user they belonged to starts from the usual "
+                                                  "settings. Every whole record is kept.");
+        // Whose they were, where the record got as far as its user number.
+        TFileUserV5 owner;
+        const int ownerId = torn.size() >= 2 ? torn[0] | torn[1] << 8 : 0;
+        if (ownerId != 0 && FindUser(ownerId, std::string(), false, &owner))
+          said = FormatDataText(DataLanguageText(5961, "Its incomplete last record, left out, held the settings of %s: "
+                                                       "they are lost, and that user starts from the usual settings. "
+                                                       "Every whole record is kept."),
+                                UserDisplayName(owner.FullName.Str()));
+        if (repair == tRecordRepair::Repaired)
+          said += "\r\n" + DataLanguageText(5996, "The incomplete bytes are kept in this file:") + "\r\n" + tornCopy;
+        ReportDamagedFileOnce(SettingsFilePath(),
+                              FormatDataText(DataLanguageText(5950, "The settings file %s was damaged"), SettingsFilePath()),
+                              said);
+      }
+      file.OpenForReading(SettingsFilePath());
+    }
     int64_t at = FindSettingsRecord(file, userId);
     if (at < 0 && userId != 1) at = FindSettingsRecord(file, 1);
     found = at >= 0 && ReadRecordAt(file, at, &rec, kSettingsSize);

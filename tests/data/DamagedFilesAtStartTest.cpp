@@ -83,3 +83,46 @@ TEST(DamagedFilesAtStart, EachIsNamedOnceWithWhatWasDoneAndWholeRecordsKept) {
     EXPECT_EQ(boxes.Shown.size(), 1u) << "said once per run";
   }
 }
+
+// A settings record cut short is cut off with its bytes kept aside, so the
+// next start of any account finds the file whole and says nothing; the box
+// names the user whose settings were lost where the record got as far as
+// its user number.
+TEST(DamagedFilesAtStart, ACutSettingsRecordIsNamedOnceForEveryStartWithWhoseItWas) {
+  struct Case {
+    const char* name;
+    size_t cutAt;      // bytes of user 3's record left
+    const char* said;  // in the message
+  };
+  for (const Case& c : {Case{"its user number there", 500, "held the settings of Olle Berg"},
+                        Case{"one byte of it", 1, "the user they belonged to starts from the usual settings"}}) {
+    SCOPED_TRACE(c.name);
+    FreshDataStore("cut-settings");
+    TFileUserV5 olle = DefaultUserRecord();
+    olle.UserId = 3;
+    olle.UserName.Assign("olle");
+    olle.FullName.Assign("Olle_Berg");
+    ASSERT_TRUE(SaveUser(olle, true));
+    std::vector<uint8_t> b = DamagedSettingsFile();
+    b.resize(sizeof(TFileSettingsV5) + c.cutAt);
+    WriteBytes(SettingsFilePath(), b);
+    TScriptedMessageBoxes boxes;
+    LanguageDetected = false;
+    LoadSettings(1);
+    ASSERT_EQ(boxes.Shown.size(), 1u);
+    EXPECT_TRUE(boxes.Shown[0].Message.contains(c.said)) << boxes.Shown[0].Message.toStdString();
+    EXPECT_TRUE(boxes.Shown[0].Message.contains(QString::fromStdString(SettingsFilePath() + ".torn")));
+    EXPECT_EQ(ReadBytes(SettingsFilePath()).size() % sizeof(TFileSettingsV5), 0u);
+    EXPECT_EQ(ReadBytes(SettingsFilePath() + ".torn"),
+              std::vector<uint8_t>(b.begin() + long(sizeof(TFileSettingsV5)), b.end()));
+    // Other accounts' and users' next starts say nothing more.
+    for (const uint16_t user : {uint16_t(1), uint16_t(2), uint16_t(3)}) {
+      RenewDataModule();
+      hmtest::ForgetLoadedDataLists();
+      LoadSettings(user);
+    }
+    EXPECT_EQ(boxes.Shown.size(), 1u);
+    EXPECT_TRUE(LoadSettings(1));
+    EXPECT_EQ(+ProgramSettingsRec.FontSize, 9);
+  }
+}
