@@ -146,7 +146,11 @@ void TakeSetupWindowResult(tHmtKernel& kernel) {
     kernel.SetupModified = true;
     kernel.Windows().SetEnabled(tControlId::Action_SaveExSetup, kernel.SetupModified && kernel.RightSetupFiles);
   }
-  if (!setupChanged && !libraryChanged) return;
+  // Items another program changed, taken as the window opened, are asked
+  // as they are now too.
+  const bool itemsChanged = kernel.ItemsChangedFor != 0;
+  if (!setupChanged && !libraryChanged && !itemsChanged) return;
+  kernel.ItemsChangedFor = 0;
   for (int n = 1; n <= 12; ++n)
     if (TExerciseBaseClass* ex = kernel.Exercise(n)) ex->ResetExercise(false);
   kernel.ApplySetupToExercises(0x0FFF, 0);
@@ -170,6 +174,8 @@ std::unique_ptr<TSetupWindows> ConnectSetupWindow(TMainWindows& windows, tHmtKer
     TExSetupParentObject* controller = setup->Window();
     tPause pause(kernel);
     const QString caption = QString::fromStdString(SetupFileCaption(kernel.SetupFileName));
+    // The window lists the custom items as the file holds them now.
+    kernel.TakeChangedCustomItems();
     if (!controller->Execute(kernel.CurrentExercise(), kernel.ToneData, caption, kernel.ExerciseSetup)) return;
     TakeSetupWindowResult(kernel);
   });

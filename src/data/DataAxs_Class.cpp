@@ -243,6 +243,12 @@ bool SaveCustomItems(TToneDataV5& library, std::vector<tMovedCustomItem>* moved)
   return DataModule().CustomItems.Save(library, moved);
 }
 
+bool TakeChangedCustomItems(TToneDataV5& library) { return DataModule().CustomItems.TakeChanges(library); }
+
+TCustomItemStore::TSeen TCustomItemStore::SeenOf(const std::vector<uint8_t>& bytes) {
+  return TSeen{true, bytes.size(), RecordCrc32(bytes.data(), bytes.size())};
+}
+
 bool TCustomItemStore::Load(TToneDataV5& library) {
   std::vector<uint8_t> bytes;
   TDataFile file;
@@ -272,6 +278,7 @@ bool TCustomItemStore::Load(TToneDataV5& library) {
     repair = RepairIncompleteRecord(CustomItemsFilePath(), kItemRecordSize,
                                     DataLanguageText(5031, "Could not write the data file"), bytes, torn);
   const bool cut = repair != tRecordRepair::Whole, repaired = repair == tRecordRepair::Repaired;
+  seen_ = ok ? SeenOf(bytes) : TSeen{};
   std::vector<std::string> lost;  // one line per item left out, naming it
   for (size_t pos = 0; pos + kItemRecordSize <= bytes.size(); pos += kItemRecordSize) {
     std::memcpy(&rec, bytes.data() + pos, kItemRecordSize);
@@ -336,6 +343,39 @@ void TakeFileItem(TToneDataV5& lib, const TCustomPart& part, int index, const tF
 }
 
 }  // namespace
+
+bool TCustomItemStore::TakeChanges(TToneDataV5& library) {
+  if (!seen_.Known) return false;  // never loaded
+  std::vector<uint8_t> bytes;
+  TDataFile file;
+  if (!file.OpenForReading(CustomItemsFilePath()) || !file.ReadAll(bytes)) return false;
+  file.Close();
+  const TSeen now = SeenOf(bytes);
+  if (now == seen_) return false;
+  seen_ = now;
+  bytes.resize(bytes.size() - bytes.size() % kItemRecordSize);  // an incomplete record at the end is no item
+  const bool convert = !DataTextsAreUtf8();
+  bool changed = false;
+  for (const auto& part : kCustomParts)
+    for (int index = part.FirstIndex; index <= kLibraryItems; ++index) {
+      const int64_t at = FindItemRecord(bytes, part.Kind, index);
+      if (at < 0) continue;
+      tFileChordV5 rec;
+      std::memcpy(&rec, bytes.data() + at, kItemRecordSize);
+      if (rec.ToneCount > rec.Definition.size()) continue;  // damage, as loading leaves it out
+      tFileChordV5& was = stored_[part.StoredSlot][index - 1];
+      const tFileChordV5 here = ItemRecord(part, library, index);
+      if (std::memcmp(&here, &was, kItemRecordSize) != 0) continue;  // changed here
+      if (convert) CustomItemToUtf8(rec);
+      TakeFileItem(library, part, index, rec);
+      const tFileChordV5 taken = ItemRecord(part, library, index);
+      if (std::memcmp(&taken, &was, kItemRecordSize) == 0) continue;
+      was = taken;
+      StoredCounts[part.StoredSlot][index - 1] = taken.ToneCount;
+      changed = true;
+    }
+  return changed;
+}
 
 bool TCustomItemStore::Save(TToneDataV5& library, std::vector<tMovedCustomItem>* moved) {
   if (moved) moved->clear();
@@ -409,7 +449,11 @@ bool TCustomItemStore::Save(TToneDataV5& library, std::vector<tMovedCustomItem>*
     }
   }
   bool saved = true;
+  // The file as it was when held: where it is what this store last saw,
+  // it holds nothing this store has not seen once the save is written.
+  const bool seenAll = SeenOf(old) == seen_;
   if (!written.empty()) saved = WriteFileImageInPlace(file, old, bytes);
+  if (saved && seenAll) seen_ = SeenOf(written.empty() ? old : bytes);
   if (saved)
     for (const auto& [part, item] : written) {
       stored_[part->StoredSlot][item.Index - 1] = item;

@@ -128,6 +128,12 @@ class TCustomItemStore {
   // program's item under the old number); Moved lists each. With no place
   // free it is not saved, which is said, and the result is false.
   bool Save(TToneDataV5& library, std::vector<tMovedCustomItem>* moved = nullptr);
+  // Takes into Library what another program saved since this store last
+  // read or wrote the file (the file's bytes read again tell): each
+  // item the file holds a record of that this program has not changed since
+  // comes as the file has it now; an item changed here stays (its save goes
+  // over the file's). True when Library changed.
+  bool TakeChanges(TToneDataV5& library);
 
   // Tone counts of the library parts as they were after the last load or
   // save: chord types, intervals, chord inversions, scales, progressions;
@@ -135,10 +141,22 @@ class TCustomItemStore {
   uint8_t StoredCounts[5][kLibraryItems] = {};
 
  private:
+  // The file's bytes as this store last read them whole or wrote them.
+  struct TSeen {
+    bool Known = false;
+    size_t Size = 0;
+    uint32_t Crc = 0;
+    friend bool operator==(const TSeen&, const TSeen&) = default;
+  };
+  static TSeen SeenOf(const std::vector<uint8_t>& bytes);
+
   void Remember(const TToneDataV5& library);
   tFileChordV5 stored_[5][kLibraryItems]{};
+  TSeen seen_;
 };
 
 // The program's custom items (the data module's store).
 bool LoadCustomItems(TToneDataV5& library);
 bool SaveCustomItems(TToneDataV5& library, std::vector<tMovedCustomItem>* moved = nullptr);
+// What another program saved since (TCustomItemStore::TakeChanges).
+bool TakeChangedCustomItems(TToneDataV5& library);

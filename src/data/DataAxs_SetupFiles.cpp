@@ -470,7 +470,8 @@ bool LoadSetupItems(const std::string& FileName, std::vector<tFileChordV5>& Item
   return ReadSetupItems(FileName, Items) == tSetupItemsRead::Taken;
 }
 
-void MoveSetupItems(tExerciseSetupV5& Setup, const std::vector<tMovedCustomItem>& Moved) {
+int MoveSetupItems(tExerciseSetupV5& Setup, const std::vector<tMovedCustomItem>& Moved) {
+  int beyond = 0;
   for (const tMovedCustomItem& m : Moved)
     for (int n = 1; n <= 12; ++n) {
       tLibraryPart part;
@@ -479,11 +480,14 @@ void MoveSetupItems(tExerciseSetupV5& Setup, const std::vector<tMovedCustomItem>
         if (!c->Items[m.From - 1]) continue;
         c->Items[m.From - 1] = 0;
         if (m.To > 0) c->Items[m.To - 1] = 1;
-      } else if (n == ex9MeloDict && Setup.Ex9.ScaleNo < kMelodyScaleLimit && Setup.Ex9.ScaleNo + 1 == m.From &&
-                 m.To > 0 && m.To <= kMelodyScaleLimit) {
-        Setup.Ex9.ScaleNo = uint8_t(m.To - 1);
+      } else if (n == ex9MeloDict && Setup.Ex9.ScaleNo < kMelodyScaleLimit && Setup.Ex9.ScaleNo + 1 == m.From) {
+        // Another program's scale lies under the old number now.
+        const bool named = m.To > 0 && m.To <= kMelodyScaleLimit;
+        Setup.Ex9.ScaleNo = uint8_t(named ? m.To - 1 : 0);
+        if (!named && m.To > 0) beyond = m.To;
       }
     }
+  return beyond;
 }
 
 bool SaveExerciseFile(const std::string& FileName, const tExerciseSetupV5& Setup, bool AsVersion4) {

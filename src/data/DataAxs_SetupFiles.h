@@ -68,8 +68,11 @@ bool LoadExerciseFileWithItems(const std::string& FileName, tExerciseSetupV5& Se
 // True when ReadSetupItems took the items.
 bool LoadSetupItems(const std::string& FileName, std::vector<tFileChordV5>& Items);
 // Makes Setup ask each moved custom item under its new number (an item
-// that was not saved is no longer asked).
-void MoveSetupItems(tExerciseSetupV5& Setup, const std::vector<tMovedCustomItem>& Moved);
+// that was not saved is no longer asked). The melody exercise names scales
+// 1 to 50 only: where the scale it asked moved past 50 (or was not saved),
+// it no longer asks what now lies under the old number but the major
+// scale; the number the scale moved to comes back (0 when none moved so).
+int MoveSetupItems(tExerciseSetupV5& Setup, const std::vector<tMovedCustomItem>& Moved);
 
 // "$$COMMON$$" and one separator at the start of Name stand for the common
 // folder. The expansion never leaves that folder ("..", an absolute rest):

@@ -183,6 +183,11 @@ class tHmtKernel final : public IKernelServices, public TSettingsExerciseKernel,
   // saved); a new item that moved to another number is asked there by the
   // set-up.
   bool SaveLibraryItems();
+  // Takes the custom items another program saved since this one last read
+  // or wrote them (not in tutor mode: a tutor asks its own library); each
+  // exercise asking library items applies its set-up again when it is next
+  // selected (ItemsChangedFor).
+  void TakeChangedCustomItems();
   // Gives the exercises in mask (bit n-1 = exercise n) their part of the
   // set-up and the lesson's question count (0 = free practice).
   void ApplySetupToExercises(uint16_t mask, int32_t questionCount);
@@ -252,6 +257,9 @@ class tHmtKernel final : public IKernelServices, public TSettingsExerciseKernel,
   int32_t ApplyCount = 0;
   bool SettingsDialogOpen = false;
   bool CustomItemsModified = false;
+  // Exercises whose custom items changed under them since they last applied
+  // their set-up (bit n-1 = exercise n).
+  uint16_t ItemsChangedFor = 0;
   bool SetupModified = false;
   bool SetupReloaded = false;
   std::string SetupFileName;

@@ -18,6 +18,7 @@
 #include "data/ExerciseTraits.h"
 #include "data/LanguageTexts.h"
 #include "data/MessageBox.h"
+#include "data/TextRoutines.h"
 #include "exercises/ExerciseBase.h"
 #include "kernel/HmtKernel_unit.h"
 #include "kernel/LanguageBinding.h"
@@ -418,8 +419,22 @@ bool tHmtKernel::SaveExerciseSetup(const std::string& fileName, bool version4) {
 bool tHmtKernel::SaveLibraryItems() {
   std::vector<tMovedCustomItem> moved;
   const bool saved = SaveCustomItems(ToneData, &moved);
-  MoveSetupItems(ExerciseSetup, moved);
+  // A new melody scale that had to move past the numbers the melody can
+  // ask: the melody takes the major scale, and the user hears why.
+  if (const int to = MoveSetupItems(ExerciseSetup, moved))
+    ShowMessageBox(LanguageBinder().ExerciseName(ex9MeloDict),
+                   FormatChecked(LanguageTextOr(5962, "The new scale it asked had to move to item %d: another program "
+                                                      "saved its own scale under its number. This exercise asks "
+                                                      "scales up to 50 only, so it now uses the major scale."),
+                                 {to}),
+                   QString(), MB_OK);
   return saved;
+}
+
+void tHmtKernel::TakeChangedCustomItems() {
+  if (tutorMode || !::TakeChangedCustomItems(ToneData)) return;
+  for (int n = 1; n <= 12; ++n)
+    if (tLibraryPart part; ExerciseLibraryPart(n, part)) ItemsChangedFor |= ExerciseBit(n);
 }
 
 void tHmtKernel::ApplySetupToExercises(uint16_t mask, int32_t questionCount) {

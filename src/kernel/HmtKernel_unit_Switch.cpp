@@ -140,6 +140,13 @@ void tHmtKernel::SelectExercise(int n) {
     const int old = currentExercise;
     Devices().StopPlayback();
     if (old >= 0) LeaveExercise(old);
+    // Custom items another program changed meanwhile: the exercise entered
+    // asks them as they are now.
+    TakeChangedCustomItems();
+    if (n > 0 && !tutorMode && (ItemsChangedFor & ExerciseBit(n))) {
+      ItemsChangedFor = uint16_t(ItemsChangedFor & ~ExerciseBit(n));
+      ApplySetupToExercises(ExerciseBit(n), 0);
+    }
 
     currentExercise = n;
     TExerciseBaseClass* ex = Exercise(n);

@@ -920,6 +920,7 @@ const char* const kLanguageTableText = R"TABLE(
 5954 V
 5960 V
 5961 V
+5962 V
 5970 V
 5971 V
 5972 V

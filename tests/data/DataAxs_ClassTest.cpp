@@ -188,6 +188,41 @@ tFileChordV5 StoredChordType(int item) {
 }
 }  // namespace
 
+// A running program takes what another saved since it last read or wrote
+// the file: an item it has not changed comes as the file holds it now (also
+// emptied); one it changed itself stays its own, and its save goes over the
+// other's. Its own save is no news to it.
+TEST(DataAxsClass, ARunningProgramTakesWhatAnotherSavedSince) {
+  FreshDataStore("custom-take");
+  TCustomItemStore a, b;
+  auto libA = Library(), libB = Library();
+  ASSERT_TRUE(b.Load(*libB));
+  for (const int item : {28, 29, 30}) SetChordType(*libB, item, "first " + std::to_string(item), 4);
+  ASSERT_TRUE(b.Save(*libB));
+  ASSERT_TRUE(a.Load(*libA));
+  ASSERT_TRUE(b.Load(*libB));
+  EXPECT_FALSE(a.TakeChanges(*libA)) << "nothing changed";
+
+  SetChordType(*libA, 29, "A's own 29", 3);  // not saved yet
+  SetChordType(*libB, 28, "B's 28", 3);
+  SetChordType(*libB, 29, "B's 29", 5);
+  libB->ChordTypes.Count[29] = 0;  // 30 deleted
+  ASSERT_TRUE(b.Save(*libB));
+  EXPECT_TRUE(a.TakeChanges(*libA));
+  EXPECT_EQ(libA->ChordTypes.Names[27].Str(), "B's 28");
+  EXPECT_EQ(libA->ChordTypes.Defs[27][1].Tone, 63);
+  EXPECT_EQ(libA->ChordTypes.Names[28].Str(), "A's own 29");
+  EXPECT_EQ(libA->ChordTypes.Count[29], 0);
+  EXPECT_FALSE(a.TakeChanges(*libA)) << "taken twice";
+
+  ASSERT_TRUE(a.Save(*libA));
+  EXPECT_EQ(StoredChordType(29).Name.Str(), "A's own 29");
+  EXPECT_EQ(StoredChordType(28).Name.Str(), "B's 28");
+  EXPECT_FALSE(a.TakeChanges(*libA)) << "its own save";
+  EXPECT_TRUE(b.TakeChanges(*libB));
+  EXPECT_EQ(libB->ChordTypes.Names[28].Str(), "A's own 29");
+}
+
 // Two programs with the set-up window open: A loads, B loads, B changes
 // item 29 and saves, A changes item 28 and saves. Both changes stay.
 TEST(DataAxsClass, ASaveKeepsWhatAnotherProgramSavedSinceItLoaded) {

@@ -803,9 +803,10 @@ TEST(DataAxsUsers, ADeletionThatFailsAtAnyStepLeavesTheUserWholeOrGone) {
     // (also where no language file was read).
     const QString said = boxes.Shown.back().Message;
     EXPECT_NE(said.indexOf(c.gone ? "was deleted" : "is still there"), -1) << said.toStdString();
-    if (c.holdUsersFile)
+    if (c.holdUsersFile) {
       EXPECT_TRUE(boxes.Shown.front().Message.startsWith("The file is in use by another program."))
           << boxes.Shown.front().Message.toStdString();
+    }
     if (!c.gone) {
       EXPECT_TRUE(DataFileExists(ResultsFolderPath() + "Res007.da5"));
       ProgramSettingsRec = DefaultSettings();

@@ -720,3 +720,98 @@ TEST_F(KernelSetupsCustomItems, ALoadNeverTakesTheItemsOfAnotherSave) {
   EXPECT_EQ(mispaired, 0);
   EXPECT_GT(taken, loads / 2);
 }
+
+// A new scale the melody asks, whose number another program took meanwhile,
+// moves; the melody follows it as the ticks of the scale exercise do. Past
+// scale 50, which the melody cannot name, it no longer asks the other
+// program's scale under the old number but the major scale, and says so.
+TEST_F(KernelSetupsCustomItems, ANewMelodyScaleWhoseNumberWasTakenIsFollowed) {
+  struct Case {
+    const char* name;
+    int heldUpTo;  // custom scales this program holds from 32 on (besides the new one)
+    int movedTo;
+    int scaleNo;   // the melody's afterwards
+  };
+  for (const Case& c : {Case{"a place under 50", 40, 42, 41}, Case{"past 50", 49, 51, 0}}) {
+    SCOPED_TRACE(c.name);
+    StoreAndTexts();
+    RemoveDataFile(CustomItemsFilePath());
+    EnsureDataFiles();
+    kernel->ToneData = DefaultItemLibrary();
+    const auto scale = [](TToneDataV5& lib, int item, const std::string& name) {
+      lib.Scales.Count[item - 1] = 3;
+      for (int t = 0; t < 3; ++t) lib.Scales.Defs[item - 1][size_t(t)].Tone = int8_t(60 + 2 * t);
+      lib.Scales.Names[item - 1].Assign(name);
+    };
+    for (int i = 32; i <= c.heldUpTo; ++i) scale(kernel->ToneData, i, "Held " + std::to_string(i));
+    ASSERT_TRUE(SaveCustomItems(kernel->ToneData));
+    ASSERT_TRUE(LoadCustomItems(kernel->ToneData));
+    // Made here in the first free place: another program takes it first.
+    const int mine = c.heldUpTo + 1;
+    {
+      auto other = std::make_unique<TToneDataV5>(DefaultItemLibrary());
+      TCustomItemStore otherProgram;
+      ASSERT_TRUE(otherProgram.Load(*other));
+      scale(*other, mine, "Other's");
+      other->Scales.Defs[mine - 1][2].Tone = 65;
+      ASSERT_TRUE(otherProgram.Save(*other));
+    }
+    scale(kernel->ToneData, mine, "Mine");
+    kernel->ExerciseSetup = DefaultExerciseSetup();
+    kernel->ExerciseSetup.Ex8.Items[mine - 1] = 1;
+    kernel->ExerciseSetup.Ex9.ScaleNo = uint8_t(mine - 1);
+    boxes.Shown.clear();
+    ASSERT_TRUE(kernel->SaveLibraryItems());
+    EXPECT_EQ(kernel->ToneData.Scales.Names[mine - 1].Str(), "Other's");
+    EXPECT_EQ(kernel->ToneData.Scales.Names[c.movedTo - 1].Str(), "Mine");
+    EXPECT_EQ(kernel->ExerciseSetup.Ex8.Items[mine - 1], 0);
+    EXPECT_EQ(kernel->ExerciseSetup.Ex8.Items[c.movedTo - 1], 1);
+    EXPECT_EQ(kernel->ExerciseSetup.Ex9.ScaleNo, c.scaleNo);
+    if (c.scaleNo == 0) {
+      ASSERT_EQ(boxes.Shown.size(), 1u);
+      EXPECT_TRUE(boxes.Shown[0].Caption.contains("item 51")) << boxes.Shown[0].Caption.toStdString();
+    } else {
+      EXPECT_TRUE(boxes.Shown.empty());
+    }
+  }
+}
+
+// A custom item another program changed while this one runs is taken when
+// an exercise is next selected, and the exercise asks it as it is now; an
+// item changed here and not yet saved stays this program's own.
+TEST_F(KernelSetupsCustomItems, AnItemAnotherProgramChangedIsTakenWhenAnExerciseIsSelected) {
+  StoreAndTexts();
+  kernel->ToneData = DefaultItemLibrary();
+  Chord(kernel->ToneData, 28, "Major third", 4, 7);
+  Chord(kernel->ToneData, 29, "Twenty-nine", 4, 7);
+  ASSERT_TRUE(kernel->SaveLibraryItems());
+  ASSERT_TRUE(LoadCustomItems(kernel->ToneData));
+  kernel->ExerciseSetup = DefaultExerciseSetup();
+  kernel->ExerciseSetup.Ex1.Items[27] = 1;
+  kernel->ApplySetupToExercises(0x0FFF, 0);
+  kernel->SelectExercise(ex2IntvID);
+  kernel->SelectExercise(ex1ChordID);
+  kernel->SelectExercise(ex2IntvID);
+  EXPECT_EQ(Fake(ex1ChordID).SettingsLoads, 1) << "nothing changed";
+
+  Chord(kernel->ToneData, 29, "Mine, not saved", 5, 7);
+  {
+    auto other = std::make_unique<TToneDataV5>(DefaultItemLibrary());
+    TCustomItemStore otherProgram;
+    ASSERT_TRUE(otherProgram.Load(*other));
+    Chord(*other, 28, "Minor third", 3, 7);
+    Chord(*other, 29, "Other's 29", 3, 6);
+    ASSERT_TRUE(otherProgram.Save(*other));
+  }
+  kernel->SelectExercise(ex1ChordID);
+  EXPECT_EQ(kernel->ToneData.ChordTypes.Names[27].Str(), "Minor third");
+  EXPECT_EQ(kernel->ToneData.ChordTypes.Defs[27][1].Tone, 63);
+  EXPECT_EQ(kernel->ToneData.ChordTypes.Names[28].Str(), "Mine, not saved");
+  EXPECT_EQ(Fake(ex1ChordID).SettingsLoads, 2) << "the exercise asks the old copy";
+  // The others that ask items apply their set-up when they are selected.
+  EXPECT_EQ(Fake(ex8ScaleID).SettingsLoads, 1);
+  kernel->SelectExercise(ex8ScaleID);
+  EXPECT_EQ(Fake(ex8ScaleID).SettingsLoads, 2);
+  kernel->SelectExercise(ex1ChordID);
+  EXPECT_EQ(Fake(ex1ChordID).SettingsLoads, 2);
+}

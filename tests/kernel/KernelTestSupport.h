@@ -143,6 +143,10 @@ class FakeExercise : public tClapExercise {
     if (clear) Questions = 0, ScoreSum = 0, FirstStartTime = 0, AnswerTime = 0;
   }
   void ClapDown(bool silent, int32_t time, uint8_t velocity) override { Claps.push_back({silent, time}); }
+  void LoadSettings() override {
+    ++SettingsLoads;
+    tClapExercise::LoadSettings();
+  }
 
   // Answers Count questions, Correct of them right (percent 100 / 0 for the
   // non-item exercises).
@@ -155,7 +159,7 @@ class FakeExercise : public tClapExercise {
   std::vector<int32_t> Midi, Calls;
   std::vector<std::pair<bool, int32_t>> Claps;
   std::vector<int> MicTones;
-  int StopPlays = 0, Undos = 0, Resets = 0, PendingInserts = 0;
+  int StopPlays = 0, Undos = 0, Resets = 0, PendingInserts = 0, SettingsLoads = 0;
   bool FailMidi = false;  // MidiInput throws
   std::vector<tExerciseItemCount> ItemCounts;
   int BuiltIn = 0;

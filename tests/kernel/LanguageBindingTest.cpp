@@ -53,7 +53,9 @@ TEST(LanguageTables, GroupSizesAreThoseOfTheNumberTables) {
   // mailing, importing and counting; eleven of the data stores (5920-5930);
   // one for a missing microphone (5900); one for the extra notes of a
   // dictated rhythm (815); the notes on what the program did with the
-  // user's data (5940 on); the data stores' repairs and deletions (5970 on):
+  // user's data (5940 on); three of what a save or a start went without
+  // (5960 on: a set-up's items, a user's settings, a melody's scale); the
+  // data stores' repairs and deletions (5970 on):
   // three of a cut users file, three of a deletion of a user that failed,
   // two of high scores taken back, five of a set-up's custom items; nine
   // of custom items (5990 on): a new item with no place, a set-up's items
@@ -61,7 +63,7 @@ TEST(LanguageTables, GroupSizesAreThoseOfTheNumberTables) {
   // changed took new numbers (6082 on), with the plain notes of counts and
   // lost items; their old numbers (5947, 5978, 5997, 5998) are retired.
   constexpr size_t kPackageMessages = 6;
-  constexpr size_t kDataNotes = 15 - 1;
+  constexpr size_t kDataNotes = 15 - 1 + 3;
   constexpr size_t kStoreRepairs = 3 + 3 + 2 + 5 + 9 - 3;
   constexpr size_t kPlainNotes = 22;
   EXPECT_EQ(LanguageTableNumbers(kLanguageStartup).size(),
