@@ -185,7 +185,7 @@ bool LoadSettings(uint16_t userId) {
           said = FormatDataText(DataLanguageText(5961, "Its incomplete last record, left out, held the settings of %s: "
                                                        "they are lost, and that user starts from the usual settings. "
                                                        "Every whole record is kept."),
-                                UserDisplayName(owner.FullName.Str()));
+                                QString::fromStdString(UserDisplayName(owner.FullName.Str())).trimmed().toStdString());
         if (repair == tRecordRepair::Repaired)
           said += "\r\n" + DataLanguageText(5996, "The incomplete bytes are kept in this file:") + "\r\n" + tornCopy;
         ReportDamagedFileOnce(SettingsFilePath(),

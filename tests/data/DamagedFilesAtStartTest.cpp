@@ -94,14 +94,14 @@ TEST(DamagedFilesAtStart, ACutSettingsRecordIsNamedOnceForEveryStartWithWhoseItW
     size_t cutAt;      // bytes of user 3's record left
     const char* said;  // in the message
   };
-  for (const Case& c : {Case{"its user number there", 500, "held the settings of Olle Berg"},
+  for (const Case& c : {Case{"its user number there", 500, "held the settings of Olle:"},
                         Case{"one byte of it", 1, "the user they belonged to starts from the usual settings"}}) {
     SCOPED_TRACE(c.name);
     FreshDataStore("cut-settings");
     TFileUserV5 olle = DefaultUserRecord();
     olle.UserId = 3;
     olle.UserName.Assign("olle");
-    olle.FullName.Assign("Olle_Berg");
+    olle.FullName.Assign("Olle");  // a one-part name is shown with a blank after it
     ASSERT_TRUE(SaveUser(olle, true));
     std::vector<uint8_t> b = DamagedSettingsFile();
     b.resize(sizeof(TFileSettingsV5) + c.cutAt);
