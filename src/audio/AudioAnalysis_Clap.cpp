@@ -304,18 +304,6 @@ constexpr double kStruckFalls = 0.5;
 // has fallen under kEnded (15 dB) of the loudest recent half block's: far
 // more than a periodic sound swings against the half blocks (a few dB).
 constexpr double kEnded = 0.03;
-// Another metronome's block heard again sounds as the blocks learnt
-// (their sound over 40 ms from the knock), scaled to its level by its power
-// summed over the windows. A clap on it, from kClapAroundBlock ms before to
-// 40 ms after its knock, raises the bins between the resonances: in one
-// window their median reaches kClapOnBlock times the learnt block's and what
-// sounded before, and kClapRises times what it was in the windows before
-// (the block alone, a little off the one learnt, holds its ratio from window
-// to window; a clap raises it at once). Blocks come on a beat (the smallest
-// of the remembered blocks' distances, at least kShortestBlockBeat ms); an
-// onset within kClapAroundBlock ms of it is at a block.
-constexpr int kClapAroundBlock = 40, kShortestBlockBeat = 250;
-constexpr double kClapOnBlock = 3.0, kClapRises = 2.0;
 // A struck block (see kRingsBetween) has no clap on it within 10 ms of its
 // knock: one on it is looked for from window kStruckClapFrom (10 ms) on.
 constexpr int kStruckClapFrom = 4;
@@ -470,7 +458,7 @@ void TClapDetector::Open() {
   pendingCount_ = 0;
   watchCount_ = 0;
   // Another metronome's block is learnt again too.
-  blockCount_ = blockNext_ = blockTimesCount_ = blockTimeNext_ = 0;
+  blocks_.Forget();
 }
 
 void TClapDetector::StartSampling() {
@@ -2347,6 +2335,15 @@ void TClapDetector::Struck() {
   StartTail();
 }
 
+bool TClapDetector::BeforeBlockBeat(int64_t onsetMs) const {
+  // Not under a tone: a voice counting the beats over the block says a word
+  // on each, and its vowel rising out of the consonant (a counted "two"'s
+  // after its burst) adds to the one block heard, learnt inside the word
+  // before, as a clap on it would, though no block sounds there. Once the
+  // beat is known, a sound on it is still judged against the blocks.
+  return blocks_.BeforeBeat(onsetMs) && !sound_.Tonal();
+}
+
 bool TClapDetector::AtOwnClick() const {
   // A click of the program's heard through a loudspeaker into a room rings
   // on with the room for longer than a clap: a sound at a click's time that
@@ -2372,67 +2369,6 @@ int TClapDetector::BlockSpectrum(int64_t onsetSample, TBlockAligned& out, std::a
   return windows;
 }
 
-bool TClapDetector::OnBlockBeat(int64_t onsetMs, int64_t& beatMs) const {
-  // The beat: the smallest distance between blocks remembered one after
-  // the other (a block a clap fell on is not remembered, so some are two
-  // beats apart).
-  if (blockCount_ == 0 || blockTimesCount_ < 2) return false;
-  const int64_t beat = BlockBeat();
-  int64_t last = INT64_MIN;
-  for (int i = 1; i < blockTimesCount_; ++i)
-    last = std::max(last, blockTimes_[static_cast<size_t>((blockTimeNext_ - i + 2 * kBlockTimes) % kBlockTimes)]);
-  if (beat == 0 || onsetMs <= last) return false;
-  const int64_t n = std::max<int64_t>(1, (onsetMs - last + beat / 2) / beat);
-  beatMs = last + n * beat;
-  return std::abs(onsetMs - beatMs) <= kClapAroundBlock;
-}
-
-int TClapDetector::AddsToBlock(const TBlockAligned& heard, int from, int windows,
-                               const std::array<double, kBins>& before) const {
-  // The block as learnt: each cell the median of the blocks remembered.
-  TBlockAligned block{};
-  std::array<double, kBlocks> values{};
-  for (int w = 0; w < windows; ++w)
-    for (int k = 0; k < kBins; ++k) {
-      const int n = std::clamp(blockCount_, 1, kBlocks);
-      for (int i = 0; i < n; ++i) {
-        // In order, as they come (four at most).
-        double v = blocks_[static_cast<size_t>(i)][static_cast<size_t>(w)][static_cast<size_t>(k)];
-        int j = i;
-        for (; j > 0 && values[static_cast<size_t>(j - 1)] > v; --j)
-          values[static_cast<size_t>(j)] = values[static_cast<size_t>(j - 1)];
-        values[static_cast<size_t>(j)] = v;
-      }
-      block[static_cast<size_t>(w)][static_cast<size_t>(k)] =
-          n % 2 ? values[static_cast<size_t>(n / 2)]
-                : 0.5 * (values[static_cast<size_t>(n / 2 - 1)] + values[static_cast<size_t>(n / 2)]);
-    }
-  // Its level: the heard sound's power over the block's, both summed over
-  // the windows (a block a little higher or lower, whose resonances fall
-  // elsewhere among the bins, sounds as loud).
-  double heardSum = 0.0, blockSum = 0.0;
-  for (int w = 0; w < windows; ++w)
-    for (int k = 0; k < kBins; ++k) {
-      heardSum += heard[static_cast<size_t>(w)][static_cast<size_t>(k)];
-      blockSum += block[static_cast<size_t>(w)][static_cast<size_t>(k)];
-    }
-  const double scale = heardSum / std::max(blockSum, kQuietestBin);
-  double earlier = 0.0;  // the largest median in the windows before
-  for (int w = from; w < windows; ++w) {
-    std::array<double, kBins> r{};
-    for (int k = 0; k < kBins; ++k)
-      r[static_cast<size_t>(k)] =
-          heard[static_cast<size_t>(w)][static_cast<size_t>(k)] /
-          std::max(scale * block[static_cast<size_t>(w)][static_cast<size_t>(k)] + before[static_cast<size_t>(k)],
-                   kQuietestBin);
-    std::nth_element(r.begin(), r.begin() + kBins / 2, r.end());
-    const double median = r[static_cast<size_t>(kBins / 2)];
-    if (median > kClapOnBlock && median > kClapRises * earlier) return w;
-    earlier = std::max(earlier, median);
-  }
-  return -1;
-}
-
 TClapDetector::TOnBlock TClapDetector::LearntBlock(IMicEvents& ev, bool struck) {
   // Another metronome in the room sounds the same block on every beat. A
   // clap on it (within a few tens of milliseconds of its knock) merges
@@ -2450,7 +2386,7 @@ TClapDetector::TOnBlock TClapDetector::LearntBlock(IMicEvents& ev, bool struck) 
   candidateTime_ = startTime_;
   candidateOnset_ = startOnset_;
   int64_t beatMs = candidateTime_;
-  const bool onBeat = OnBlockBeat(candidateTime_, beatMs);
+  const bool onBeat = blocks_.OnBeat(candidateTime_, beatMs);
   const int64_t blockMs = struck ? candidateTime_ : beatMs;
   // Before the beat is known, judged against the one block heard (see
   // BeforeBlockBeat).
@@ -2459,11 +2395,11 @@ TClapDetector::TOnBlock TClapDetector::LearntBlock(IMicEvents& ev, bool struck) 
   TBlockAligned heard{};
   std::array<double, kBins> before{};
   const int windows = BlockSpectrum(SharpOnset(candidateOnset_), heard, before);
-  const bool judged = blockCount_ >= kBlocksLearnt && windows >= kBlockJudgedFrom;
+  const bool judged = blocks_.Count() >= kBlocksLearnt && windows >= kBlockJudgedFrom;
   // Not yet known, a sound on the beat is what it was before (a new sound).
   if (!struck && !judged) return TOnBlock::No;
   if (judged) {
-    const int w = AddsToBlock(heard, struck ? kStruckClapFrom : 0, windows, before);
+    const int w = blocks_.AddsTo(heard, struck ? kStruckClapFrom : 0, windows, before);
     if (w >= 0) {
       // A clap on the block: at the window it rose in.
       if (w > 0) candidateTime_ += RoundEven((32.0 * w - 8.0) * 1000.0 / kMicSampleRate);
@@ -2472,53 +2408,18 @@ TClapDetector::TOnBlock TClapDetector::LearntBlock(IMicEvents& ev, bool struck) 
       StartTail();
       ClapFound(ev);
       // Off the beat not yet known, the clap's time is no block's.
-      if (struck || onBeat) RememberBlockTime(blockMs);
+      if (struck || onBeat) blocks_.RememberTime(blockMs);
       return TOnBlock::Clap;
     }
     // Off it, a sound that adds nothing to the block is what it was before.
     if (!struck && !onBeat) return TOnBlock::No;
   }
   if (struck && windows == kBlockWindows) {
-    blocks_[static_cast<size_t>(blockNext_)] = heard;
-    blockNext_ = (blockNext_ + 1) % kBlocks;
-    blockCount_ = std::min(blockCount_ + 1, kBlocks);
+    blocks_.Remember(heard);
   }
-  RememberBlockTime(blockMs);
+  blocks_.RememberTime(blockMs);
   Struck();
   return TOnBlock::Block;
-}
-
-int64_t TClapDetector::BlockBeat() const {
-  int64_t beat = 0;
-  for (int i = 1; i < blockTimesCount_; ++i) {
-    const int64_t a = blockTimes_[static_cast<size_t>((blockTimeNext_ - i - 1 + 2 * kBlockTimes) % kBlockTimes)];
-    const int64_t b = blockTimes_[static_cast<size_t>((blockTimeNext_ - i + 2 * kBlockTimes) % kBlockTimes)];
-    if (b - a >= kShortestBlockBeat && (beat == 0 || b - a < beat)) beat = b - a;
-  }
-  return beat;
-}
-
-bool TClapDetector::BeforeBlockBeat(int64_t onsetMs) const {
-  // One block heard alone, its beat not yet known (a block a clap fell on
-  // is not remembered: until two blocks are heard alone one after the
-  // other, none is): a sound at least a beat's shortest after the last
-  // block may be a clap on the next one. It is judged against the block
-  // heard, as one on the beat is against the blocks learnt.
-  if (blockCount_ == 0 || blockTimesCount_ == 0 || BlockBeat() > 0) return false;
-  // Not under a tone: a voice counting the beats over the block says a word
-  // on each, and its vowel rising out of the consonant (a counted "two"'s
-  // after its burst) adds to the one block heard, learnt inside the word
-  // before, as a clap on it would, though no block sounds there. Once the
-  // beat is known, a sound on it is still judged against the blocks.
-  if (sound_.Tonal()) return false;
-  const int64_t last = blockTimes_[static_cast<size_t>((blockTimeNext_ - 1 + kBlockTimes) % kBlockTimes)];
-  return onsetMs - last >= kShortestBlockBeat - kClapAroundBlock;
-}
-
-void TClapDetector::RememberBlockTime(int64_t timeMs) {
-  blockTimes_[static_cast<size_t>(blockTimeNext_)] = timeMs;
-  blockTimeNext_ = (blockTimeNext_ + 1) % kBlockTimes;
-  blockTimesCount_ = std::min(blockTimesCount_ + 1, kBlockTimes);
 }
 
 void TClapDetector::StruckBlock(IMicEvents& ev) { LearntBlock(ev, true); }

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "audio/AudioAnalysis.h"
+#include "audio/AudioAnalysis_ClapBlocks.h"
 #include "audio/AudioAnalysis_ClapErrorWatch.h"
 #include "audio/AudioAnalysis_ClapOwnNotes.h"
 #include "audio/AudioAnalysis_ClapSound.h"
@@ -394,25 +395,17 @@ class TClapDetector {
   // Another metronome in the room (see LearntBlock): the struck blocks heard
   // are remembered, their sound over the first 40 ms from the onset and
   // their times.
-  static constexpr int kBlockWindows = 14, kBlocks = 4, kBlockTimes = 8;
-  using TBlockAligned = std::array<std::array<double, kBins>, kBlockWindows>;
+  static constexpr int kBlockWindows = TClapBlocks::kWindows;
+  using TBlockAligned = TClapBlocks::TAligned;
+  static_assert(TClapBlocks::kBins == kBins);
   // The windows of a block's aligned spectrum the samples kept hold.
   int BlockSpectrum(int64_t onsetSample, TBlockAligned& out, std::array<double, kBins>& before);
   // The candidate at a learnt block's beat (or struck): no (not a block),
   // the block again, or a clap on it (reported).
   enum class TOnBlock { No, Block, Clap };
   TOnBlock LearntBlock(IMicEvents& ev, bool struck);
-  // The candidate's time falls on the beat of the blocks remembered.
-  // beatMs: the beat's time nearest it.
-  bool OnBlockBeat(int64_t onsetMs, int64_t& beatMs) const;
-  void RememberBlockTime(int64_t timeMs);
-  // The blocks' beat as remembered (0: not yet known).
-  int64_t BlockBeat() const;
   // A block is known, its beat not yet: a sound at onsetMs may be on the next block.
   bool BeforeBlockBeat(int64_t onsetMs) const;
-  // The first window where the heard sound adds clearly to the blocks
-  // learnt, scaled to its level (-1: none).
-  int AddsToBlock(const TBlockAligned& heard, int from, int windows, const std::array<double, kBins>& before) const;
   // A struck block: no clap unless it adds to the blocks learnt.
   void StruckBlock(IMicEvents& ev);
   // A clap found: reported, or held behind the onsets held back at clicks.
@@ -433,9 +426,8 @@ class TClapDetector {
   static constexpr int kWatches = 4;
   std::array<TWatched, kWatches> watched_{};
   int watchCount_ = 0;
-  std::array<TBlockAligned, kBlocks> blocks_{};
-  std::array<int64_t, kBlockTimes> blockTimes_{};
-  int blockCount_ = 0, blockNext_ = 0, blockTimesCount_ = 0, blockTimeNext_ = 0;
+  // Another metronome's blocks heard (see LearntBlock).
+  TClapBlocks blocks_;
   bool WatchedAsStruck();
   void NewSoundOrClick(IMicEvents& ev, double sum);
   // The program's own clicks (see ClickDue); audio thread.
