@@ -70,5 +70,5 @@ struct tNoteEx {
   uint8_t LowerStaff = 0;      // 1 = lower (F) staff of a grand staff
   uint8_t Weight = 3;          // loudness/accent step, 3 neutral
   int32_t Duration = 0;        // time units (melodic playback, rhythm ticks)
-  bool SpellingWritten = false;  // an answer tone written on the staff: its spelling is the user's
+  bool OwnSpelling = false;    // an answer tone that came spelled: written on the staff, or of a chosen item
 };

@@ -36,9 +36,10 @@ void tExTonesID::SpellAnswerAsAsked() {
   // Named relatively, only the given tone, which is the question's own.
   const bool all = SpelledAsAsked();
   for (int i = 0; i < AnswerCount; ++i) {
-    // A tone written on the staff keeps the user's spelling: the verdict
-    // remarks on it where it is not the question's.
-    if (AnswerTones[size_t(i)].SpellingWritten) continue;
+    // A tone written on the staff keeps the user's spelling (the verdict
+    // remarks on it where it is not the question's), a chosen item's tone
+    // the item's.
+    if (AnswerTones[size_t(i)].OwnSpelling) continue;
     tBasicNote& n = AnswerTones[size_t(i)].Note;
     for (int j = 0; j < ToneCount; ++j)
       if ((all || j == GivenTone) && FloorMod(QuestionTones[size_t(j)].Note.Tone - n.Tone, 12) == 0) {
@@ -97,7 +98,7 @@ void tExTonesID::CommitInputTone(bool Remove, bool Discard) {
       tNoteEx t{};
       t.Note = tone;
       t.NoteValue = uint8_t(CurrentNoteValue == nvRubber ? nvWhole : CurrentNoteValue);
-      t.SpellingWritten = src == iiStaff;
+      t.OwnSpelling = src == iiStaff;
       EnterTone(t, Remove, auUndoFirstInGroup, -1);
     }
   }
@@ -331,7 +332,7 @@ void tExTonesID::InsertStaffTone(int Step) {
   tNoteEx t{};
   t.Note.Tone = int8_t(pitch);
   t.NoteValue = uint8_t(CurrentNoteValue == nvRubber ? nvWhole : CurrentNoteValue);
-  t.SpellingWritten = true;
+  t.OwnSpelling = true;
   EnterTone(t, false, auUndoFirstInGroup, -1);
 }
 

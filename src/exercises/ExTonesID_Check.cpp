@@ -338,6 +338,9 @@ void tExTonesID::AnswerButtonClick(int ButtonNo, bool Play) {
       } catch (const std::exception&) {
         // A key past the spelling table keeps the tone's plain spelling.
       }
+      // The chosen item spells its own tones (a diminished seventh keeps its
+      // double flat where the question has the same pitch otherwise named).
+      tones[size_t(j)].OwnSpelling = true;
     }
   }
   RootBase = savedRoot;

@@ -566,3 +566,32 @@ TEST(ScreenBeforeTheAnswer, ProgressionButtonsNarrowOnlyOnceTheProgressionHasSou
   }
   EXPECT_TRUE(asked.count(8) && asked.size() > 1);
 }
+
+// A sixth chord on C asked, the diminished seventh chosen by its button: the
+// chosen chord keeps its own B double flat, though the question has that
+// pitch as A.
+TEST(ScreenBeforeTheAnswer, AChosenItemKeepsItsOwnSpelling) {
+  ToneFixture f;
+  tExChordID ex;
+  ex.SetupSource = &f.Setup;
+  SelectItems(f.Setup.Ex1, {11, 16}, {0}, 60, 60, crRootOfKey);
+  f.Setup.Ex1.PlayStyle[0] = 1;
+  f.Setup.Ex1.PlayStyle[1] = f.Setup.Ex1.PlayStyle[2] = 0;
+  ScriptedRandom r{0, 2};  // the key, then the sixth chord from the pool 11 11 16 16
+  RandomScope rs(&r);
+  ex.LoadSettings();
+  ex.SetupAnswerButtons();
+  f.Screen.Attach(ex);
+  ex.AnswerInstruments = 1 << aiMultipleChoice | 1 << aiStaff;
+  ex.NewQuestion();
+  ASSERT_EQ(ex.Item, 16);
+  ASSERT_EQ(ex.QuestionTones[3].Note.Tone, 69);
+  ASSERT_EQ(ex.QuestionTones[3].Note.Spelling, 0) << "A";
+  ASSERT_EQ(ex.ButtonItem[1], 11);
+  ex.AnswerButtonMouseUp(1, false);
+  ASSERT_TRUE(ex.Answered);
+  EXPECT_FALSE(ex.LastCorrect);
+  ASSERT_EQ(ex.AnswerCount, 4);
+  EXPECT_EQ(ex.AnswerTones[3].Note.Tone, 69);
+  EXPECT_EQ(ex.AnswerTones[3].Note.Spelling, 2) << "B double flat";
+}
