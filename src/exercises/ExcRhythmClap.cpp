@@ -252,6 +252,7 @@ void TRhythmImitation::MakeNewRhythm() {
 }
 
 void TRhythmImitation::NewQuestion() {
+  VerdictStays = false;
   LastScore = 100;
   MakeNewRhythm();
   PlayQuestion();
@@ -270,7 +271,7 @@ void TRhythmImitation::PlayQuestion() {
   ExSound().Stop();
   const bool leadIn = LeadIn();
   if (leadIn) {
-    SetInfoText(ExKernel().LanguageText(txLeadIn));
+    if (!VerdictStays) SetInfoText(ExKernel().LanguageText(txLeadIn));
     SetBarLights(1);
   } else {
     Call(ccClapRhythmStarts);
@@ -291,7 +292,7 @@ void TRhythmImitation::HandleMessage(int32_t Code) {
       if (!ClapFlag1) {
         Answered = false;
         r.AnswerCount = 0;
-        SetInfoText(TextOr(ListenText, txListen));
+        if (!VerdictStays) SetInfoText(TextOr(ListenText, txListen));
       }
       BarCounter = 0;
       SetBarLights(2);
@@ -318,7 +319,10 @@ void TRhythmImitation::HandleMessage(int32_t Code) {
         StopPlaying(false, true);
       } else {
         r.RecordClap(true, 0);
-        if (PlayLimit == 0 || PlayLimit <= PlayCount) SetInfoText(TextOr(ClapNowText, txClapNow));
+        if (PlayLimit == 0 || PlayLimit <= PlayCount) {
+          SetInfoText(TextOr(ClapNowText, txClapNow));
+          VerdictStays = false;
+        }
         if (!(ClapMetronome() || (PlayLimit > 1 && PlayLimit > PlayCount))) {
           RepaintMetronome();
           // Three bars at the current tempo (the bar is in ticks).
@@ -464,6 +468,7 @@ void TRhythmImitation::EvaluateAnswer(bool NoFollowUp) {
     if (right) {
       NewQuestion();
     } else {
+      VerdictStays = true;
       PlayQuestion();
       if (autoShow) {
         CheckAnswer();
@@ -487,6 +492,7 @@ void TRhythmImitation::AnswerTimeUp() {
 }
 
 void TRhythmImitation::StopPlaying(bool, bool) {
+  VerdictStays = false;
   // Before an answer the last score reads as a full one; a graded answer
   // keeps its score and verdict for the score line.
   if (!Answered) {

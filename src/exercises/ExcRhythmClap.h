@@ -144,6 +144,9 @@ class TRhythmImitation : public tRhythmClapExercise {
   uint8_t BarLights = 0;
   bool AutoNextRunning = false;
   bool ClapSoundOn = true;
+  // A wrong answer's question is played again at once: its verdict stays on
+  // the info line while it plays, until the answer window opens.
+  bool VerdictStays = false;
   std::string ListenText, UnusedText, ClapNowText, LeadInCellText, BarCellFormat, LastCellText;
 };
 

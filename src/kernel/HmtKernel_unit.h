@@ -263,6 +263,10 @@ class tHmtKernel final : public IKernelServices, public TSettingsExerciseKernel,
   bool SetupModified = false;
   bool SetupReloaded = false;
   std::string SetupFileName;
+  // A set-up the user chose on the start dialog, loaded (silently) when its
+  // exercise begins: that load is the user opening it and tells what it
+  // tells an open; the reload at a later start does not.
+  std::string SetupChosenToOpen;
   bool RightsApplied = false;
   bool RightSetupFiles = false, RightTutorOpen = false, RightCustomItems = false,
        RightProgramSettings = false, RightResults = false, RightUserMaintenance = false,

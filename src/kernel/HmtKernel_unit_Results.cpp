@@ -48,7 +48,8 @@ bool tHmtKernel::ExercisesWithAnswers(uint16_t mask, int32_t minCount, uint16_t&
 std::string tHmtKernel::ShortPracticeNote(int32_t minCount) const {
   for (int n = 1; n <= 12; ++n)
     if (Ex[n] && Ex[n]->Questions > 0 && Ex[n]->Questions < minCount)
-      return FormatText(::LanguageText(5940).toStdString(), {minCount});
+      return FormatText(LanguageTextOr(5940, "Practices with fewer than %d answers are not saved.").toStdString(),
+                        {minCount});
   return std::string();
 }
 

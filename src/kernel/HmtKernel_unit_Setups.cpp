@@ -117,7 +117,7 @@ QString HeldCustomItemList(const tExerciseSetupV5& setup, const TToneDataV5& lib
 // file, one of another save or set-up, a damaged one) asks this computer's
 // items of those numbers: said once per file and run, naming them.
 void ReportItemsNotTaken(const std::string& fileName, tSetupItemsRead read, const tExerciseSetupV5& setup,
-                         const TToneDataV5& library) {
+                         const TToneDataV5& library, bool userOpens) {
   const std::string itemsFile = SetupItemsFileName(fileName);
   if (itemsFile.empty()) return;
   if (read == tSetupItemsRead::Damaged) {
@@ -129,6 +129,8 @@ void ReportItemsNotTaken(const std::string& fileName, tSetupItemsRead read, cons
                               "\r\n" + HeldCustomItemList(setup, library).toStdString());
     return;
   }
+  // Said when the user opens the set-up, not at every start that reloads it.
+  if (!userOpens) return;
   const QString list = HeldCustomItemList(setup, library);
   if (list.isEmpty()) return;
   ReportDamagedFileOnce(itemsFile, DataLanguageText(5994, "This set-up came without its own custom items"),
@@ -316,6 +318,8 @@ bool tHmtKernel::AskSaveChangedSetup() {
 
 bool tHmtKernel::LoadExerciseSetup(const std::string& fileName, bool silent) {
   if (!silent && !AskSaveChangedSetup()) return false;
+  const bool userOpens = !silent || (!SetupChosenToOpen.empty() && fileName == SetupChosenToOpen);
+  SetupChosenToOpen.clear();
 
   tExerciseSetupV5 loadedSetup = DefaultExerciseSetup();
   // The data store reports a missing or unreadable file unless silent.
@@ -386,7 +390,7 @@ bool tHmtKernel::LoadExerciseSetup(const std::string& fileName, bool silent) {
   // silently when its exercise begins.
   if (loaded) {
     if (itemsRead == tSetupItemsRead::Taken) ReportSetupItemNotes(itemNotes);
-    else ReportItemsNotTaken(fileName, itemsRead, ExerciseSetup, ToneData);
+    else ReportItemsNotTaken(fileName, itemsRead, ExerciseSetup, ToneData, userOpens);
     ReportMissingCustomItems(MissingCustomItems(ExerciseSetup, ToneData));
   }
   return loaded;

@@ -263,6 +263,9 @@ bool tHmtKernel::CloseQuery() {
         // Results that could not be stored are kept in their exercises.
         if (stored != found && !AskCloseAfterError("Some results could not be stored.")) return false;
       }
+    } else if (const std::string note = ShortPracticeNote(MinAnswersForResult(tutor)); !note.empty()) {
+      // Only practices too short to keep: said in one line, not lost unsaid.
+      AskToStorePractices(StartText(5008), note, std::string(), MB_OK);
     }
 
     if (!AskSaveChangedSetup()) return false;

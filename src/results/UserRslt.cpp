@@ -234,12 +234,33 @@ void TUserResult::RefreshResults(int exercise) {
   DrawGrid1->Redraw();
 }
 
+TCalculateItem TUserResult::Summary() const {
+  const int e = resultsExercise_;
+  TCalculateItem item = SelectedUser ? SelectedUser->Calculated.Items[e] : TCalculateItem();
+  // The practice under way is a row of the list: it counts in the summary
+  // beneath it as a stored one would.
+  if (running_) {
+    const TFileResultHeadV5& h = running_->Head;
+    const uint32_t asked = item.Counts.Asked, runAsked = h.Counts[0].Asked;
+    if (asked + runAsked > 0)
+      item.AnswerTime = (item.AnswerTime * asked + h.AnswerTime) / double(asked + runAsked);
+    if (ExTraits(e).ScoresCorrectAnswers)
+      item.Counts.Correct += h.Counts[0].Correct;
+    else  // the mean score of the results
+      item.Counts.Correct = uint32_t((uint64_t(item.Counts.Correct) * uint64_t(item.ResultCount) + h.Counts[0].Correct) /
+                                     uint64_t(item.ResultCount + 1));
+    item.Counts.Asked += runAsked;
+    item.Duration += h.Duration;
+    ++item.ResultCount;
+  }
+  return item;
+}
+
 void TUserResult::ShowTimes() {
   PaintBox1->update();
-  const int e = resultsExercise_;
-  const TCalculateItem* item = SelectedUser ? &SelectedUser->Calculated.Items[e] : nullptr;
-  Label3->setText(FormatDuration(true, true, item ? item->Duration : 0));
-  Label6->setText(FormatDuration(true, true, item ? item->AnswerTime : 0));
+  const TCalculateItem item = Summary();
+  Label3->setText(FormatDuration(true, true, item.Duration));
+  Label6->setText(FormatDuration(true, true, item.AnswerTime));
   Panel_StatusbarResize();
 }
 
@@ -419,10 +440,8 @@ void TUserResult::PaintBox1Paint(QPainter& p) {
   p.setPen(Qt::black);
   p.setFont(font());
   const int e = resultsExercise_;
-  const TCalculateItem* item = SelectedUser ? &SelectedUser->Calculated.Items[e] : nullptr;
-  const int64_t first = item ? item->Counts.Correct : 0;
-  const int64_t second = item ? item->Counts.Asked : 0;
-  DrawResultBar(p, first, second, r, ExTraits(e).ScoresCorrectAnswers, true, kHeaderFace);
+  const TCalculateItem item = Summary();
+  DrawResultBar(p, item.Counts.Correct, item.Counts.Asked, r, ExTraits(e).ScoresCorrectAnswers, true, kHeaderFace);
 }
 
 // --- drawing the grid

@@ -107,6 +107,10 @@ class TUserResult final : public QWidget, public IResultsWindow {
           *Action_ViewOnlyTutorResults = nullptr;
   QMenu *PopupMenu1 = nullptr, *PopupMenu2 = nullptr;
 
+ // The figures of the status bar: the selected user's over the chosen
+  // period, with the practice under way when it is listed.
+  TCalculateItem Summary() const;
+
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 

@@ -846,6 +846,7 @@ void tHmtMainCommon::Menub_LoadExSetupClick(QAction*, tCallKind) {
     } else {
       CurrentUser->User.LastSetupFile.Assign(name.substr(0, 255));
       CurrentUser->User.NamedSetup = 1;
+      kernel_.SetupChosenToOpen = name;
     }
   }
   if (hooks_ && hooks_->RefreshTrainingModes) hooks_->RefreshTrainingModes();
@@ -903,7 +904,9 @@ void tHmtMainCommon::Action_TutorExecute(QAction* s, tCallKind how) {
 void tHmtMainCommon::Menub_ResetResultsClick(QAction*, tCallKind) {
   TExerciseBaseClass* ex = kernel_.CurrentExerciseObject();
   if (!ex) return;
-  if (ex->Questions > 0) {
+  // The same least number of answers as when quitting or loading a set-up:
+  // a shorter practice is reset without being stored.
+  if (ex->Questions >= MinAnswersForResult(kernel_.TutorMode())) {
     int answer = IDYES;
     if (!kernel_.TutorMode())
       answer = kernel_.AskToStorePractices(LanguageTextOr(5008, "Harmonaut").toStdString(),

@@ -529,6 +529,10 @@ bool TMenuDialog::eventFilter(QObject* watched, QEvent* event) {
     const QVariant tag = watched->property("Tag");
     if (tag.isValid()) SpeedButton5MouseMove(tag.toInt());
   }
+  // The mouse leaving a button it described (to Begin, out of the window)
+  // gives the board back to what Enter begins.
+  if (t == QEvent::Leave && watched->property("Tag").isValid() && watched->property("Tag").toInt() == HoverItem)
+    SpeedButton5MouseMove(0);
   if (t == QEvent::KeyPress) {
     auto* b = qobject_cast<QToolButton*>(watched);
     const int at = b ? int(std::find(ExerciseButtons.begin(), ExerciseButtons.end(), b) - ExerciseButtons.begin()) : 0;
@@ -571,6 +575,9 @@ void TMenuDialog::SpeedButton5MouseMove(int item) {
   // goes on describing the exercise clicked last, while it is the chosen one;
   // the welcome text only comes back before any click.
   if (item == 0 && ClickedExercise_ > 0 && ClickedExercise_ == PressedExercise()) item = ClickedExercise_;
+  // Once the board has described another exercise, it goes back to the
+  // chosen one (the one Enter begins), not to the welcome text.
+  if (item == 0 && HoverItem >= 1 && HoverItem <= 12 && PressedExercise() > 0) item = PressedExercise();
   if (item == HoverItem) return;
   HoverItem = item;
   if (item > 0) {

@@ -198,6 +198,36 @@ TEST(RhythmImitation, PracticeRunClappedAfterEachQuestion) {
   EXPECT_EQ(f.Ex.Questions, 3);
 }
 
+// With a new question after each answer, a wrong answer's question is
+// played again at once: its verdict stays on the info line while it plays
+// (no "Listen" over it), until the answer window opens.
+TEST(RhythmImitation, AWrongAnswersVerdictStaysWhileItsQuestionPlaysAgain) {
+  ClapFixture<TRhythmImitation> f(2);
+  f.Kernel.Texts[814] = "Right notes: %d of %d.";
+  f.Start();
+  f.Ex.AutoNewQuestionOn = true;
+  const int64_t t0 = f.Clock.Now;
+  f.Ex.NewQuestion();
+  f.Seq.RunFor(1);
+  EXPECT_EQ(f.Scr.Info, "Listen");
+  f.Seq.RunTo(t0 + 2 * kBar);
+  ASSERT_EQ(f.Scr.Info, "Clap now");
+  // Half the quarters clapped: wrong.
+  f.ClapQuarters(t0 + 2 * kBar + 1500, 4, 2 * kQuarter);
+  const int64_t graded = f.Clock.Now;
+  while (f.Ex.Questions == 0 && f.Clock.Now < graded + 4 * kBar) f.Seq.RunFor(10);
+  ASSERT_EQ(f.Ex.Questions, 1);
+  ASSERT_LT(f.Ex.LastScore, 90);
+  const std::string verdict = f.Scr.Info;
+  EXPECT_TRUE(verdict.starts_with("Right notes:")) << verdict;
+  // The same question plays again; the verdict is still there to be read.
+  f.Seq.RunFor(kBar);
+  EXPECT_FALSE(f.Ex.Recording);
+  EXPECT_EQ(f.Scr.Info, verdict);
+  f.Seq.RunFor(kBar + 50);
+  EXPECT_EQ(f.Scr.Info, "Clap now");
+}
+
 TEST(RhythmImitation, TheBarDisplayNamesItsCellsAndLightsTheBarThatPlays) {
   ClapFixture<TRhythmImitation> f(2);
   f.Kernel.Texts.insert({{821, "Count-in"}, {822, "Bar %d"}, {823, "End"}});

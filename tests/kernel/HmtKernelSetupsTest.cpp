@@ -377,6 +377,37 @@ TEST_F(KernelSetupsCustomItems, LoadingSaysOnceWhichWereLeftOutAndKeepsThem) {
   EXPECT_TRUE(boxes.Shown.empty());
 }
 
+// A set-up without its items file says so when the user opens it (the
+// open command, or the start dialog's choice loaded as its exercise
+// begins), not at every later start that reloads it silently.
+TEST_F(KernelSetupsCustomItems, NoItemsFileIsSaidWhenTheUserOpensTheSetUpOnly) {
+  kernel->ToneData = DefaultItemLibrary();
+  kernel->ToneData.ChordTypes.Count[27] = 4;
+  kernel->ToneData.Scales.Count[32] = 7;
+  kernel->ToneData.Scales.Count[33] = 7;
+  kernel->ToneData.Progressions.Count[35] = 3;
+  const std::string file = DocumentsFolder + "Chosen.hmt";
+  ASSERT_TRUE(SaveExerciseFile(file, SetupWithCustomItems(), false));
+  struct Step {
+    const char* what;
+    bool silent, chosen, said;
+  } steps[] = {{"reloaded at a start", true, false, false},
+               {"chosen on the start dialog", true, true, true},
+               {"reloaded at a later start", true, false, false}};
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.what);
+    DataModule().DamagedFilesNamed.clear();  // a new run: what was said once may be said again
+    boxes.Shown.clear();
+    kernel->SetupFileName.clear();
+    if (s.chosen) kernel->SetupChosenToOpen = file;
+    EXPECT_TRUE(kernel->LoadExerciseSetup(file, s.silent));
+    EXPECT_EQ(boxes.Shown.size(), s.said ? 1u : 0u);
+    if (!boxes.Shown.empty()) {
+      EXPECT_EQ(boxes.Shown[0].Caption, "This set-up came without its own custom items");
+    }
+  }
+}
+
 // A set-up's custom items travel with it: opened on another computer whose
 // items of the same numbers differ, the set-up asks the teacher's items,
 // brought in where this library has no such item, and says so.

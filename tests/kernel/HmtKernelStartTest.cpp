@@ -228,8 +228,13 @@ TEST_F(KernelStart, CloseQueryAsksOnlyFromFiveFreePracticeAnswers) {
   ASSERT_TRUE(kernel->InitKernel());
   Fake(1).Answer(4, 4);
   EXPECT_TRUE(kernel->CloseQuery());
-  EXPECT_TRUE(boxes.Shown.empty());
+  // Only a practice too short to keep: one line says so, nothing is asked.
+  ASSERT_EQ(boxes.Shown.size(), 1u);
+  EXPECT_EQ(boxes.Shown[0].Flags, uint32_t(MB_OK));
+  EXPECT_EQ(boxes.Shown[0].Caption, "Practices with fewer than 5 answers are not saved.");
+  EXPECT_EQ(boxes.Shown[0].Message, "");
   EXPECT_EQ(Fake(1).Questions, 4);  // not stored, not reset
+  boxes.Shown.clear();
 
   Fake(1).Answer(1, 1);
   boxes.Script({IDCANCEL});

@@ -196,6 +196,36 @@ TEST_F(UserResultWindow, TheRunningPracticeComesLastForTheUserWorkingNowOnly) {
   EXPECT_EQ(ResultListOwner, 2);
 }
 
+// The summary beneath the list counts the practice under way that the list
+// shows: 1 of 6 is never "0/0" under it.
+TEST_F(UserResultWindow, TheSummaryCountsThePracticeUnderWay) {
+  const double now = DataNow();
+  struct Case {
+    int exercise;
+    std::vector<std::pair<int, int>> stored;  // correct, asked
+    std::pair<int, int> running;
+    uint32_t correct, asked;
+  } cases[] = {{1, {}, {1, 6}, 1, 6},
+               {2, {{3, 5}}, {1, 6}, 4, 11},
+               {4, {{80, 10}, {90, 10}}, {55, 4}, 75, 24}};  // rhythm: the mean score
+  for (const Case& c : cases) {
+    double day = now - 2;
+    for (auto [correct, asked] : c.stored)
+      ASSERT_TRUE(Store({.Exercise = c.exercise, .Date = day++, .Correct = correct, .Asked = asked}));
+  }
+  window_->RefreshResults(1);
+  CalcUserStatistics(*SelectedUser, true);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.exercise);
+    running_.Head = hmresults::HeadOf({.Exercise = c.exercise, .Date = 0.4, .Correct = c.running.first,
+                                       .Asked = c.running.second}, 1);
+    window_->RefreshResults(c.exercise);
+    const TCalculateItem summary = window_->Summary();
+    EXPECT_EQ(summary.Counts.Correct, c.correct);
+    EXPECT_EQ(summary.Counts.Asked, c.asked);
+  }
+}
+
 // The list opens at its newest row (the practice under way), and a click
 // on a column's header sorts by it; a second click turns the order round.
 TEST_F(UserResultWindow, OpensAtTheNewestRowAndSortsByAClickedColumn) {

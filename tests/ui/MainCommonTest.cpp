@@ -226,14 +226,22 @@ TEST_F(MainFixture, ViewActionsShowAndHideTheirToolWindows) {
   Main().hide();
 }
 
+// Reset results keeps the least number of answers of quitting: five in
+// free practice. A shorter practice is reset without a question.
 TEST_F(MainFixture, ResetResultsAsksAndStoresOnlyOnYes) {
   Current(1);
-  Ex(1).Questions = 3;
+  Ex(1).Questions = 4;
+  Act(ControlName(tControlId::Action_ResetResults))->setEnabled(true);
+  Act(ControlName(tControlId::Action_ResetResults))->trigger();
+  EXPECT_TRUE(boxes.Shown.empty());
+  EXPECT_EQ(Ex(1).Questions, 0);
+
+  Ex(1).Questions = 5;
   boxes.Script({IDCANCEL});
   Act(ControlName(tControlId::Action_ResetResults))->setEnabled(true);
   Act(ControlName(tControlId::Action_ResetResults))->trigger();
   EXPECT_EQ(boxes.Shown.size(), 1u);
-  EXPECT_EQ(Ex(1).Questions, 3);  // Cancel ends the command
+  EXPECT_EQ(Ex(1).Questions, 5);  // Cancel ends the command
   boxes.Script({IDNO});
   Act(ControlName(tControlId::Action_ResetResults))->trigger();
   EXPECT_EQ(boxes.Shown.size(), 2u);

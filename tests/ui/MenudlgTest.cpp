@@ -313,6 +313,43 @@ TEST_F(MenuDialogTest, TheBoardKeepsTheClickedExerciseWhenTheMouseMovesOverIt) {
   EXPECT_EQ(dlg.HoverItem, 6);
 }
 
+// The mouse passing over another exercise and leaving it (for Begin, or
+// out of the window) gives the board back to the chosen exercise, the one
+// that Enter begins: chosen by a click, or chosen already at the start.
+TEST_F(MenuDialogTest, AfterHoveringAnotherExerciseTheBoardDescribesWhatEnterBegins) {
+  for (bool clicked : {true, false}) {
+    SCOPED_TRACE(clicked ? "clicked" : "chosen at the start");
+    TMenuDialog d;
+    d.OnBegin = [this](int n, bool customised) { begun.push_back({n, customised}); };
+    d.RefreshTrainingModes();
+    d.SelectTrainingMode();
+    d.ShowAtStart();
+    d.resize(900, 650);
+    d.show();
+    QCoreApplication::processEvents();
+    QToolButton* chosen = d.ExerciseButtons[6];
+    if (clicked) {
+      QTest::mouseClick(chosen, Qt::LeftButton, Qt::NoModifier, chosen->rect().center());
+    } else {
+      d.PressExercise(6);
+      d.Button_Begin->setEnabled(true);
+    }
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    ASSERT_EQ(d.PressedExercise(), 6);
+    QToolButton* other = d.ExerciseButtons[1];
+    QEvent enter(QEvent::Enter), leave(QEvent::Leave);
+    QCoreApplication::sendEvent(other, &enter);
+    ASSERT_EQ(d.HoverItem, 1);
+    QCoreApplication::sendEvent(other, &leave);
+    EXPECT_EQ(d.HoverItem, 6);
+    EXPECT_FALSE(d.HoverLines.isEmpty());
+    begun.clear();
+    QTest::keyClick(chosen, Qt::Key_Return);
+    ASSERT_EQ(begun.size(), 1u);
+    EXPECT_EQ(begun[0].first, d.HoverItem);
+  }
+}
+
 // Begin with the keyboard focus looks different from Begin without it.
 TEST_F(MenuDialogTest, BeginShowsTheKeyboardFocus) {
   dlg.ExerciseButtons[2]->click();
