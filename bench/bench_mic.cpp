@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "audio/AudioAnalysis_Clap.h"
+#include "audio/AudioAnalysis_Echo.h"
 
 namespace {
 
@@ -108,6 +109,79 @@ void BM_ClapPerBlockWithClicks(benchmark::State& state) {
       benchmark::Counter(static_cast<double>(state.iterations()) * 128 / 11025, benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_ClapPerBlockWithClicks);
+
+// The echo canceller's stage as the program runs it while its metronome
+// sounds: the output renders a click every 40 microphone blocks (464 ms) and
+// the microphone hears it 60 ms later, half as loud; each microphone block
+// goes through the canceller (delay followed, echo filtered out), and with
+// Arg(1) on to the clap detector, as in the program.
+void BM_EchoPerBlock(benchmark::State& state) {
+  const bool claps = state.range(0) != 0;
+  TEchoReference ref;
+  TMicEchoCanceller echo(ref);
+  TClapDetector d;
+  d.Open();
+  d.StartSampling();
+  TNullEvents ev;
+  // The click (a decaying resonance) at the output's rate and as heard.
+  std::vector<float> click(1100);
+  for (size_t i = 0; i < click.size(); ++i)
+    click[i] = float(0.5 * std::exp(-double(i) / 260) * std::sin(2 * std::numbers::pi * 1800 * double(i) / 44100));
+  const auto tone = Tone(128);
+  std::vector<float> out(256);
+  std::vector<int16_t> mic(128);
+  int64_t outFrame = 0, block = 0;
+  const int64_t period = 40 * 128;  // microphone samples between clicks
+  auto renderUpTo = [&](double micros) {
+    while (double(outFrame) * 1e6 / 44100 <= micros) {
+      for (int k = 0; k < 128; ++k) {
+        const int64_t at = (outFrame + k) % (period * 4);
+        out[size_t(2 * k)] = out[size_t(2 * k + 1)] = at < int64_t(click.size()) ? click[size_t(at)] : 0.f;
+      }
+      ref.OutputRendered(out.data(), 128, 44100, int64_t(double(outFrame) * 1e6 / 44100));
+      outFrame += 128;
+    }
+  };
+  auto micBlock = [&] {
+    // The click heard 60 ms after it was rendered, over a soft tone.
+    for (int k = 0; k < 128; ++k) {
+      const double t = double(block * 128 + k) / 11025 - 0.060;
+      const int64_t at = t < 0 ? -1 : int64_t(t * 44100) % (period * 4);
+      mic[size_t(k)] = int16_t(tone[size_t(k)] / 8 + (at >= 0 && at < int64_t(click.size()) ? 8000 * click[size_t(at)] : 0));
+    }
+  };
+  auto step = [&] {
+    const double first = double(block * 128) * 1e6 / 11025;
+    renderUpTo(first + 20000);
+    micBlock();
+    const int ready = echo.Push(mic.data(), first);
+    if (claps)
+      for (int k = 0; k < ready; ++k) d.FindClap(echo.Ready(k), int(block & 15), int64_t(first / 1000), ev);
+    ++block;
+  };
+  for (int warm = 0; warm < 400; ++warm) step();  // the delay found and the filter learnt
+  if (echo.DelayMs() < 0) state.SkipWithError("the click's delay was not found");
+  for (auto _ : state) step();
+  state.counters["x_realtime"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * 128 / 11025, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_EchoPerBlock)->Arg(0)->Arg(1);
+
+// The output's side: one output block of 128 frames at 44.1 kHz taken into
+// the reference (on the audio output's thread).
+void BM_EchoReferencePerOutputBlock(benchmark::State& state) {
+  TEchoReference ref;
+  std::vector<float> out(256);
+  for (size_t i = 0; i < out.size(); ++i) out[i] = float(std::sin(double(i) * 0.1) * 0.3);
+  int64_t frame = 0;
+  for (auto _ : state) {
+    ref.OutputRendered(out.data(), 128, 44100, int64_t(double(frame) * 1e6 / 44100));
+    frame += 128;
+  }
+  state.counters["x_realtime"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * 128 / 44100, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_EchoReferencePerOutputBlock);
 
 }  // namespace
 

@@ -4,13 +4,18 @@
 #include <algorithm>
 #include <array>
 
+#include "audio/AudioAnalysis_Echo.h"
 #include "audio/platform/MicStream.h"
 #include "data/ExerciseTraits.h"
 #include "data/MessageBox.h"
 #include "data/Seams.h"
 
-TMicInput::TMicInput(IMicStream& stream, IMicEvents& events)
-    : stream_(stream), events_(events), wave_(claps_, events), frame_(new int16_t[2 * kRecBufSamples]) {
+TMicInput::TMicInput(IMicStream& stream, IMicEvents& events, const TEchoReference* reference)
+    : stream_(stream),
+      events_(events),
+      echo_(reference ? std::make_unique<TMicEchoCanceller>(*reference) : nullptr),
+      wave_(claps_, events, echo_.get()),
+      frame_(new int16_t[2 * kRecBufSamples]) {
   wave_.SetClock([] { return GetMilliseconds(); });
 }
 

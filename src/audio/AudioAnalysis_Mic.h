@@ -12,11 +12,15 @@
 #include "audio/WaveInput.h"
 
 class IMicStream;
+class TEchoReference;
+class TMicEchoCanceller;
 
 class TMicInput {
  public:
-  // stream: the input to open at first use (kept, not owned).
-  TMicInput(IMicStream& stream, IMicEvents& events);
+  // stream: the input to open at first use (kept, not owned). reference:
+  // the program's output as its echo canceller takes it (kept, not owned;
+  // null: the microphone hears the program's sounds as they come).
+  TMicInput(IMicStream& stream, IMicEvents& events, const TEchoReference* reference = nullptr);
   ~TMicInput();
 
   // MicInputMode: 0 off; 1..12 exercises; 20, 21 wizard tones/claps; 22 tuner.
@@ -53,6 +57,7 @@ class TMicInput {
   void ReportError(const std::string& step);
   IMicStream& stream_;
   IMicEvents& events_;
+  std::unique_ptr<TMicEchoCanceller> echo_;
   TClapDetector claps_;
   TPitchDetector pitch_;
   TWaveInput wave_;

@@ -2,6 +2,7 @@
 #include "audio/AudioModule.h"
 
 #include "audio/AUUtils.h"
+#include "audio/AudioAnalysis_Echo.h"
 #include "audio/Midi.h"
 #include "audio/NullMidiSink.h"
 #include "audio/ThreadTimer.h"
@@ -39,7 +40,7 @@ struct TAudioModule::TImpl {
     TNullMidiSink none_;
   };
 
-  std::once_flag OutputMade, TimerMade, SequencerMade, SynthMade;
+  std::once_flag OutputMade, TimerMade, SequencerMade, SynthMade, ReferenceMade;
   // The MIDI output and input; the input's state. The output is freed only
   // after its pointer is cleared and the sequencer's playing is cleared.
   std::unique_ptr<TMidiOut> MidiOutObject;
@@ -54,7 +55,9 @@ struct TAudioModule::TImpl {
   TAudioErrorHandler ErrorHandler;
   TAudioNoticeHandler NoticeHandler;
   // Destroyed in the reverse order: the synthesizer and the sequencer
-  // before the timer thread and the output they use.
+  // before the timer thread and the output they use, the output before the
+  // reference it hands its blocks to.
+  std::unique_ptr<TEchoReference> ReferenceObject;
   std::unique_ptr<TAudioOutput> OutputObject;
   std::unique_ptr<TTimerThread> TimerObject;
   std::unique_ptr<TSequencer> SequencerObject;
@@ -91,6 +94,14 @@ TAudioOutput& TAudioModule::Output() {
     impl_->Output = impl_->OutputObject.get();
   });
   return *impl_->OutputObject;
+}
+
+TEchoReference& TAudioModule::OutputReference() {
+  std::call_once(impl_->ReferenceMade, [this] {
+    impl_->ReferenceObject = std::make_unique<TEchoReference>();
+    Output().AddTap(impl_->ReferenceObject.get());
+  });
+  return *impl_->ReferenceObject;
 }
 
 TTimerThread& TAudioModule::Timer() {

@@ -42,6 +42,7 @@ class IMidiInPort;
 class IMidiOutPort;
 class ISynthPort;
 class TAudioOutput;
+class TEchoReference;
 class TFluidSynthEngine;
 class TMidiIn;
 class TMidiInState;
@@ -65,6 +66,9 @@ class TAudioModule : private TNonCopyable {
 
   // The services, each made at first use.
   TAudioOutput& Output();
+  // What the output plays, as the microphone's echo canceller takes it
+  // (AudioAnalysis_Echo.h): made at first use and fed by Output() from then on.
+  TEchoReference& OutputReference();
   // Started when made.
   TTimerThread& Timer();
   // On Timer(), routing through MidiOut, posting to the main window.

@@ -2,14 +2,17 @@
 #include "audio/WaveInput.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <string>
 
+#include "audio/AudioAnalysis_Echo.h"
 #include "audio/platform/AudioDeviceList.h"
 #include "audio/platform/MicStream.h"
 #include "data/MessageBox.h"
 
-TWaveInput::TWaveInput(TClapDetector& claps, IMicEvents& events) : claps_(claps), events_(events) {}
+TWaveInput::TWaveInput(TClapDetector& claps, IMicEvents& events, TMicEchoCanceller* echo)
+    : claps_(claps), events_(events), echo_(echo) {}
 
 TWaveInput::~TWaveInput() { CloseWave(); }
 
@@ -65,6 +68,7 @@ bool TWaveInput::WR_SampleStart(std::string& error) {
   rhythmFill_ = 0;
   rhythmSamples_ = 0;
   rhythmOffsetSet_ = false;
+  if (echo_) echo_->Reset();  // the stream is stopped: no callback runs
   mode_.store(imRhythm, std::memory_order_release);
   if (!stream_->Start(error)) {
     mode_ = imIdle;
@@ -143,7 +147,23 @@ void TWaveInput::RhythmSamples(const int16_t* s, int frames, int64_t timeMs) {
     if (rhythmFill_ == kRhythmBlockSamples) {
       // A block completed inside a longer callback arrived before its end.
       const int64_t arrived = timeMs - ((frames - pos) * 1000 + kMicSampleRate / 2) / kMicSampleRate;
-      claps_.FindClap(rhythm_[static_cast<size_t>(rhythmIndex_)].data(), rhythmIndex_, arrived, events_);
+      const int16_t* block = rhythm_[static_cast<size_t>(rhythmIndex_)].data();
+      if (!echo_) {
+        claps_.FindClap(block, rhythmIndex_, arrived, events_);
+      } else {
+        // Through the echo canceller, which hands blocks on a few blocks
+        // later while the program sounds: each with its own time. The
+        // block's first sample on the program clock, in microseconds.
+        const int64_t endCount = rhythmSamples_ - (frames - pos);
+        const double firstMicros =
+            double(rhythmStart_ + (endCount - kRhythmBlockSamples) * 1000) * 1000.0 / kMicSampleRate;
+        const int ready = echo_->Push(block, firstMicros);
+        for (int k = 0; k < ready; ++k) {
+          const double endMicros = echo_->ReadyMicros(k) + kRhythmBlockSamples * 1e6 / kMicSampleRate;
+          claps_.FindClap(echo_->Ready(k), echoBlocks_, int64_t(std::llround(endMicros / 1000.0)), events_);
+          echoBlocks_ = (echoBlocks_ + 1) & 15;
+        }
+      }
       rhythmIndex_ = (rhythmIndex_ + 1) & 15;
       rhythmFill_ = 0;
     }

@@ -19,11 +19,14 @@
 #include "audio/AudioAnalysis_Clap.h"
 
 class IMicStream;
+class TMicEchoCanceller;
 
 class TWaveInput {
  public:
   enum TMode : int { imIdle = 0, imRecord = 1, imRhythm = 2 };
-  TWaveInput(TClapDetector& claps, IMicEvents& events);
+  // echo: where rhythm mode's blocks go before the clap detector, to have
+  // the program's own sound taken out (null: straight to the detector).
+  TWaveInput(TClapDetector& claps, IMicEvents& events, TMicEchoCanceller* echo = nullptr);
   ~TWaveInput();
 
   // Opens the stream (kept, not owned). False with error text on failure.
@@ -55,6 +58,8 @@ class TWaveInput {
 
   TClapDetector& claps_;
   IMicEvents& events_;
+  TMicEchoCanceller* echo_ = nullptr;
+  int echoBlocks_ = 0;  // blocks handed on from the echo canceller
   IMicStream* stream_ = nullptr;
   std::function<int64_t()> clock_;
   std::atomic<int> mode_{imIdle};

@@ -31,7 +31,7 @@
 //
 //   micfigures [--pitch-level N] [--clap-level N] [--model M] [--quick]
 //              [--claps-only | --pitch-only | --student-claps | --student-room]
-//              [--second-room [--tuning] [--scenes N]]
+//              [--second-room [--tuning] [--scenes N] [--echo]]
 //
 // Levels default to a fresh user's (pitch 3, clap 2); --model picks the
 // harmonics model as the microphone assistant does (default: none picked).
@@ -61,6 +61,7 @@
 
 #include "MicSignals.h"
 #include "SecondRoom.h"
+#include "audio/AudioAnalysis_Echo.h"
 #include "audio/AudioAnalysis_Mic.h"
 #include "audio/platform/MicStream.h"
 
@@ -1354,12 +1355,21 @@ struct TTimedClaps final : IMicEvents {
   void AnalysisError(const char*, const char*) override {}
 };
 
+// --echo: the microphone takes the program's output (the scene's
+// reference, handed over block by block as the output's callback renders
+// it) out of what it hears, as the program's own microphone does.
+bool g_echo = false;
+
 TSecondScore SecondRoomRun(const secondroom::TScene& scene, bool programSound, const char* what) {
   TTestMicStream stream;
   TTimedClaps ev;
   int64_t fed = 0;
   ev.fed = &fed;
-  TMicInput mic(stream, ev);
+  TEchoReference reference;
+  TMicInput mic(stream, ev, g_echo ? &reference : nullptr);
+  const int outBlock = TAudioOutput::kBlockFrames;
+  size_t outFrame = 0;
+  const size_t outFrames = scene.reference.size() / 2;
   mic.Wave().SetClock([&fed] { return int64_t(std::llround(fed * 1000.0 / kRate)); });
   mic.StartMicInput(5, g_clapLevel, g_pitchLevel, false);
   if (programSound) TellClickLevels(mic.Claps(), ClickLevels(true), 0);
@@ -1381,6 +1391,14 @@ TSecondScore SecondRoomRun(const secondroom::TScene& scene, bool programSound, c
         mic.Claps().NoteDue(std::llround(t.dueMs));
       else
         TellClick(mic.Claps(), std::llround(t.dueMs), t.velocity, t.alone, 0);
+    }
+    // The output renders its blocks as their time comes, ahead of what the
+    // microphone hears of them.
+    while (g_echo && outFrame + size_t(outBlock) <= outFrames &&
+           double(outFrame) * 1000.0 / secondroom::kOutRate <= endMs + 5.0) {
+      reference.OutputRendered(scene.reference.data() + outFrame * 2, outBlock, secondroom::kOutRate,
+                               int64_t(std::llround(double(outFrame) * 1e6 / secondroom::kOutRate)));
+      outFrame += size_t(outBlock);
     }
     fed += 128;
     stream.Feed(pcm.data() + i, 128);
@@ -1420,8 +1438,9 @@ bool g_secondTuning = false;   // report the tuning half instead of the held-out
 
 void SecondRoomFigures() {
   const bool sf = secondroom::HaveSoundFont();
-  std::printf("\nThe second family of scenes (%s half, %d scenes a condition), clap level %d\n",
-              g_secondTuning ? "tuning" : "held-out", g_secondScenes, g_clapLevel);
+  std::printf("\nThe second family of scenes (%s half, %d scenes a condition), clap level %d%s\n",
+              g_secondTuning ? "tuning" : "held-out", g_secondScenes, g_clapLevel,
+              g_echo ? ", the program's output taken out (echo canceller)" : "");
   std::printf("%-44s %7s %7s %6s %6s %8s %9s\n", "condition", "recall", "precis", "false", "claps", "<=150ms",
               "latest ms");
   TSecondScore all;
@@ -1472,13 +1491,14 @@ int main(int argc, char** argv) {
     else if (a == "--student-room") pitch = false, roomOnly = true;
     else if (a == "--second-room") pitch = false, secondOnly = true;
     else if (a == "--tuning") g_secondTuning = true;
+    else if (a == "--echo") g_echo = true;
     else if (a == "--scenes" && i + 1 < argc) g_secondScenes = std::max(1, std::atoi(argv[++i]));
     else {
       std::fprintf(
           stderr,
           "usage: micfigures [--pitch-level N] [--clap-level N] [--model M] [--quick]\n"
           "                  [--claps-only|--pitch-only|--student-claps|--student-room|--second-room]\n"
-          "                  [--tuning] [--scenes N]\n"
+          "                  [--tuning] [--scenes N] [--echo]\n"
           "                  [--only FAMILY] [--note N] [--whole-tone-truth] [--at-open] [--vibrato CENTS]\n");
       return 2;
     }

@@ -31,6 +31,7 @@ struct TAudioOutput::TImpl {
   // other threads only while they add or remove an entry.
   std::mutex RenderLock;
   std::vector<IAudioRenderer*> Renderers;
+  std::vector<IAudioTap*> Taps;  // guarded by RenderLock, as the renderers
   std::mutex StartLock;
   std::atomic<bool> Started{false};
   std::atomic<bool> Silent{false};
@@ -404,6 +405,16 @@ void TAudioOutput::RemoveRenderer(IAudioRenderer* renderer) {
   std::erase(impl_->Renderers, renderer);
 }
 
+void TAudioOutput::AddTap(IAudioTap* tap) {
+  std::lock_guard<std::mutex> g(impl_->RenderLock);
+  if (std::find(impl_->Taps.begin(), impl_->Taps.end(), tap) == impl_->Taps.end()) impl_->Taps.push_back(tap);
+}
+
+void TAudioOutput::RemoveTap(IAudioTap* tap) {
+  std::lock_guard<std::mutex> g(impl_->RenderLock);
+  std::erase(impl_->Taps, tap);
+}
+
 void TAudioOutput::Render(float* out, int frames) {
   // The frame clock: the block's first frame on the program clock. It
   // starts with the first block (and again after a pause); a device's block
@@ -433,6 +444,7 @@ void TAudioOutput::Render(float* out, int frames, int64_t blockStartMicros) {
   {
     std::lock_guard<std::mutex> g(impl_->RenderLock);
     for (IAudioRenderer* r : impl_->Renderers) r->RenderAddAt(out, frames, blockStartMicros);
+    for (IAudioTap* t : impl_->Taps) t->OutputRendered(out, frames, impl_->Rate.load(std::memory_order_relaxed), blockStartMicros);
   }
   if (!BlockIsQuiet(out, frames)) impl_->LastSoundMicros.store(GetMicroseconds(), std::memory_order_relaxed);
 }

@@ -24,6 +24,16 @@ class IAudioRenderer {
   virtual void RenderAddAt(float* out, int frames, int64_t blockStartMicros) = 0;
 };
 
+// Something that listens to the output as it goes to the device (the
+// microphone's echo canceller): called on the audio thread after every
+// renderer with the finished block (interleaved stereo at `rate`), under
+// the same rules as a renderer (no allocation, no lock held by others).
+class IAudioTap {
+ public:
+  virtual ~IAudioTap() = default;
+  virtual void OutputRendered(const float* out, int frames, int rate, int64_t blockStartMicros) = 0;
+};
+
 // The output latency of a stream: the driver's figure where it is one,
 // never less than one of our blocks at the stream's rate; one block where
 // the figure is none (not above zero, not finite, or over a second: e.g.
@@ -77,6 +87,8 @@ class TAudioOutput {
 
   void AddRenderer(IAudioRenderer* renderer);
   void RemoveRenderer(IAudioRenderer* renderer);  // waits for a callback in progress
+  void AddTap(IAudioTap* tap);
+  void RemoveTap(IAudioTap* tap);  // waits for a callback in progress
 
   // The callback body: clears out and lets every renderer add into it. The
   // first form is the driver's (the block's time from the output's frame
