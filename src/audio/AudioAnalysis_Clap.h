@@ -320,6 +320,9 @@ class TClapDetector {
   static constexpr int kPastStrengths = 8;
   static bool RisesOutOfAFade(const std::array<double, kPastStrengths>& past, double strength, double threshold);
 
+  // How long after their due times the clicks reach the microphone (ms),
+  // once learnt; -1 before, or where they don't reach it. Audio thread.
+  int ClickDelayMs() const { return reach_ == rHeard ? clickDelay_ : -1; }
   bool Armed() const { return state_ == sArmed; }
   bool Confirming() const { return state_ == sCandidate; }
   int QuietCount() const { return quietCount_; }

@@ -23,6 +23,7 @@ bool TWaveInput::InitWave(IMicStream& stream, std::string& error) {
   recordIndex_ = recordFill_ = 0;
   recordPending_ = false;
   rhythmIndex_ = rhythmFill_ = 0;
+  clickDelay_ = -1;  // the clicks are learnt again at the opening
   const bool ok = stream.Open(
       [this](const int16_t* s, int frames) {
         return MicrophoneCallBack(s, frames, clock_ ? clock_() : 0);
@@ -40,6 +41,7 @@ void TWaveInput::CloseWave() {
   mode_ = imIdle;
   stream_->Close();
   stream_ = nullptr;
+  clickDelay_ = -1;
 }
 
 void TWaveInput::BeginRecordBuffer() {
@@ -164,6 +166,7 @@ void TWaveInput::RhythmSamples(const int16_t* s, int frames, int64_t timeMs) {
           echoBlocks_ = (echoBlocks_ + 1) & 15;
         }
       }
+      clickDelay_.store(claps_.ClickDelayMs(), std::memory_order_relaxed);
       rhythmIndex_ = (rhythmIndex_ + 1) & 15;
       rhythmFill_ = 0;
     }

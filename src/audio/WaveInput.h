@@ -48,6 +48,10 @@ class TWaveInput {
   bool CopyRecordBuffer(int index, int16_t* dest) const;
   int RecordIndex() const { return recordIndex_; }
 
+  // The clap detector's delay of the program's clicks at the microphone
+  // (TClapDetector::ClickDelayMs), as of the last block; any thread.
+  int ClickDelayMs() const { return clickDelay_.load(std::memory_order_relaxed); }
+
   // Where the clock comes from in the real callback (GetMilliseconds).
   void SetClock(std::function<int64_t()> clock) { clock_ = std::move(clock); }
 
@@ -64,6 +68,7 @@ class TWaveInput {
   std::function<int64_t()> clock_;
   std::atomic<int> mode_{imIdle};
   std::atomic<bool> closing_{false};
+  std::atomic<int> clickDelay_{-1};
 
   std::array<std::array<std::atomic<int16_t>, kRecBufSamples>, 4> record_{};
   std::array<std::atomic<uint32_t>, 4> sequence_{};

@@ -126,10 +126,12 @@ bool tRhythmClapExercise::ControlEnabled(int Index) const {
 }
 
 bool tRhythmClapExercise::AnswerOver() {
-  const int wait = ExKernel().ClapReportDelay(ExNo);
+  // An answer clapped on the clicks ends where its last bar is heard.
+  const int32_t heard = ClapRhythm->StartHeardMs;
+  const int wait = ExKernel().ClapReportDelay(ExNo) + heard;
   if (wait <= 0) return true;
   GradingWaits = true;
-  AnswerEndMs = static_cast<int32_t>(GetMilliseconds());
+  AnswerEndMs = static_cast<int32_t>(GetMilliseconds() + heard);
   StopTimeLimit();
   // The sequencer calls back when the wait is over (in ticks at the tempo
   // played, rounded up).
@@ -318,7 +320,7 @@ void TRhythmImitation::HandleMessage(int32_t Code) {
       if (ClapFlag1) {
         StopPlaying(false, true);
       } else {
-        r.RecordClap(true, 0);
+        r.RecordStartOnClicks();
         if (PlayLimit == 0 || PlayLimit <= PlayCount) {
           SetInfoText(TextOr(ClapNowText, txClapNow));
           VerdictStays = false;
@@ -358,7 +360,7 @@ void TRhythmImitation::HandleMessage(int32_t Code) {
         } else {
           MarkBar(BarCounter + 1);
           if (r.CountInActive)
-            r.RecordClap(true, 0);
+            r.RecordStartOnClicks();
           else if (BarCounter == 0)
             BarCounter = (r.FirstIsBarRest ? 1 : 0) + 1;
           MarkBar(BarCounter + 1);
@@ -376,7 +378,7 @@ void TRhythmImitation::HandleMessage(int32_t Code) {
             MarkBar(1);
             RepaintMetronome();
           }
-          r.RecordClap(true, 0);
+          r.RecordStartOnClicks();
         }
       }
       r.CountInActive = false;
@@ -620,7 +622,7 @@ void TRhythmReading::PlayQuestion() {
   ExSound().Stop();
   r.FirstClapSeen = false;
   // The clicks sound later by the sound card's delay; so does the beat.
-  r.RecordClap(true, static_cast<int32_t>(GetMilliseconds() + ExKernel().SoundCardDelay()));
+  r.RecordStartOnClicks(static_cast<int32_t>(GetMilliseconds() + ExKernel().SoundCardDelay()));
   const bool leadIn = LeadIn();
   SetInfoText(leadIn ? ExKernel().LanguageText(txLeadIn) : TextOr(ClapNowText, txClapNow));
   // Nobody claps in the lead-in bar: its clicks tell the microphone
@@ -686,7 +688,7 @@ void TRhythmReading::HandleMessage(int32_t Code) {
           if (AnswerOver()) EvaluateAnswer();
         } else {
           if (r.CountInActive) {
-            r.RecordClap(true, 0);
+            r.RecordStartOnClicks();
             if (BarCounter <= 0 && r.FirstIsBarRest) BarCounter = 1;
           } else if (BarCounter <= 0) {
             BarCounter = (r.FirstIsBarRest ? 1 : 0) + 1;
@@ -694,7 +696,7 @@ void TRhythmReading::HandleMessage(int32_t Code) {
           MarkBar(BarCounter + 1);
         }
       } else {
-        r.RecordClap(true, 0);
+        r.RecordStartOnClicks();
         SetInfoText(TextOr(ClapNowText, txClapNow));
       }
       r.CountInActive = false;

@@ -51,6 +51,10 @@ class IExerciseKernelState {
   // the microphone's delay while it is the exercise's clap input, else 0
   // (the screen's pad, the keys and MIDI clap as they are pressed).
   virtual int ClapReportDelay(int ExNo) const = 0;
+  // How long after its due time the student hears the program's sound (a
+  // click of the metronome), in ms: the output's latency, or where the
+  // clicks reach the microphone the delay measured there; 0 where not known.
+  virtual int HeardDelayMs() const = 0;
   // Tutor kind of the current user: 0 standard, 1 jazz, 2 custom.
   virtual int CurrentTutorKind() const = 0;
   // True when the running lesson ended with this answer (the exercise then
@@ -120,6 +124,7 @@ class TSettingsExerciseKernel : public IExerciseKernel {
   bool TutorMode() const override { return false; }
   int AnswerTimeLimitSeconds() const override { return 0; }
   int ClapReportDelay(int) const override { return 0; }
+  int HeardDelayMs() const override { return 0; }
   int CurrentTutorKind() const override { return 0; }
   bool CheckTutorLessonEnd() override { return false; }
   void ShowLessonInfo() override {}

@@ -352,6 +352,15 @@ class tClapRhythm : public tBasicRhythm {
   // count-in are made relative to it. Otherwise a press at TimeMs.
   // RecordTempo is taken from CurrentTempo (never below 1).
   void RecordClap(bool First, int32_t TimeMs);
+  // The answer starts on the beat of the clicks due at DueMs (0 = now): at
+  // the moment the student hears it, the kernel's HeardDelayMs later (held
+  // to kMaxHeardDelayMs). Every clap is judged against the beat so heard.
+  void RecordStartOnClicks(int32_t DueMs = 0);
+  static constexpr int32_t kMaxHeardDelayMs = 1000;
+  // How long after its due time the answer's start was heard: the heard
+  // delay for an answer started on the clicks, 0 for one its first clap
+  // started (RecordClap). The answer's end is heard that much later too.
+  int32_t StartHeardMs = 0;
   // Judges the claps against voice 1; the percent score and the result text.
   uint8_t EvaluateClaps(std::string& ResultText);
   // Plays the clapped answer back.

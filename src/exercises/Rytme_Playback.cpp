@@ -235,6 +235,7 @@ void tClapRhythm::RecordClap(bool First, int32_t TimeMs) {
   const int64_t now = TimeMs != 0 ? TimeMs : GetMilliseconds();
   if (First || AnswerCount == 1) RecordTempo = static_cast<int16_t>(Tempo(CurrentTempo));
   if (First) {
+    StartHeardMs = 0;
     int64_t start = now;
     if (FirstIsBarRest) start -= TicksToMs(BarTicks, RecordTempo);
     Answers[0].PressMs = static_cast<int32_t>(start);
@@ -258,6 +259,13 @@ void tClapRhythm::RecordClap(bool First, int32_t TimeMs) {
   }
   // The exercise ends the answer time limit when this turns true.
   FirstClapSeen = true;
+}
+
+void tClapRhythm::RecordStartOnClicks(int32_t DueMs) {
+  const int64_t due = DueMs != 0 ? DueMs : GetMilliseconds();
+  const int32_t heard = std::clamp(ExKernel().HeardDelayMs(), 0, kMaxHeardDelayMs);
+  RecordClap(true, static_cast<int32_t>(due + heard));
+  StartHeardMs = heard;
 }
 
 uint8_t tClapRhythm::EvaluateClaps(std::string& ResultText) {

@@ -232,6 +232,7 @@ class tHmtKernel final : public IKernelServices, public TSettingsExerciseKernel,
   uint8_t AnswerTimeLimit() const { return TimeLimitSeconds; }
   int AnswerTimeLimitSeconds() const override { return TimeLimitSeconds; }
   int ClapReportDelay(int ExNo) const override;
+  int HeardDelayMs() const override;
   bool ProgramSettingsOpen() const { return SettingsDialogOpen; }
   bool FirstStart() const { return firstStart; }
   bool FirstStartWizard() const { return firstStartWizard; }

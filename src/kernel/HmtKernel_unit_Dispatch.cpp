@@ -154,6 +154,8 @@ int tHmtKernel::ClapReportDelay(int ExNo) const {
   return mode == ExNo && ExTraits(mode).ClapsAnswer ? Devices().ClapReportDelay() : 0;
 }
 
+int tHmtKernel::HeardDelayMs() const { return Devices().HeardDelayMs(); }
+
 void tHmtKernel::HandleMicClap(int32_t time) {
   Guarded("Error using Microphone claps", [&] {
     const int mode = Devices().MicInputMode();

@@ -228,6 +228,12 @@ class IKernelSoundOutput {
   // output plays with (after the settings dialog changed them).
   virtual void ApplySoundSettings(const TFileSettingsV5& settings) = 0;
   virtual void ResetCallDelay(int milliseconds) = 0;
+  // How long after its due time the student hears the program's sound, in
+  // ms: where the program's clicks reach the microphone, the delay the clap
+  // detector measures there; else the output's latency as the sound system
+  // reports it (the built-in synthesizer on a device); 0 where it is not
+  // known (a MIDI destination) or nothing sounds (no output device).
+  virtual int HeardDelayMs() const = 0;
 };
 
 // The MIDI output's and the sound files' volumes.

@@ -24,6 +24,7 @@ class TNullKernelDevices : public IKernelDevices {
   void LoadClapSound() override {}
   void ApplySoundSettings(const TFileSettingsV5&) override {}
   void ResetCallDelay(int) override {}
+  int HeardDelayMs() const override { return 0; }
 
   // --- IKernelVolumes
   void SetMidiVolume(uint16_t) override {}

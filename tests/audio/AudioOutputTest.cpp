@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -65,6 +66,36 @@ TEST(AudioOutputTest, ADriversLatencyFigureIsTakenOnlyWhereItIsOne) {
       {std::numeric_limits<double>::infinity(), block},
   };
   for (const auto& c : cases) EXPECT_DOUBLE_EQ(SaneOutputLatency(c.Reported, 128, 48000), c.Expected) << c.Reported;
+}
+
+// The latency is followed as the driver reports it block by block: through
+// a sound server whose sink buffers 200 ms (a Bluetooth speaker's), reports
+// scattered by 20 ms either way reach 200 ms within a second from the 17 ms
+// the stream's opening gave, and stay within a few ms of it; a block that
+// reports nothing, or no figure, moves nothing; and never under one block.
+TEST(AudioOutputTest, TheLatencyFollowsWhatTheDriverReportsBlockByBlock) {
+  const int rate = 44100, block = 128;
+  const int perSecond = rate / block;
+  double latency = 0.017;
+  uint32_t jitter = 1;
+  auto report = [&] {
+    jitter = jitter * 1664525u + 1013904223u;
+    return 0.200 + 0.020 * (double(jitter >> 8) / double(1u << 24) * 2.0 - 1.0);
+  };
+  for (int k = 0; k < perSecond; ++k) latency = FollowOutputLatency(latency, report(), block, rate);
+  EXPECT_NEAR(latency, 0.200, 0.005) << "after a second";
+  double lowest = 1.0, highest = 0.0;
+  for (int k = 0; k < 5 * perSecond; ++k) {
+    latency = FollowOutputLatency(latency, report(), block, rate);
+    lowest = std::min(lowest, latency);
+    highest = std::max(highest, latency);
+  }
+  EXPECT_GT(lowest, 0.195);
+  EXPECT_LT(highest, 0.205);
+  for (double none : {0.0, -0.01, std::nan(""), 5.0, std::numeric_limits<double>::infinity()})
+    EXPECT_DOUBLE_EQ(FollowOutputLatency(0.2, none, block, rate), 0.2) << none;
+  EXPECT_DOUBLE_EQ(FollowOutputLatency(0.0, 0.0, block, rate), double(block) / rate);
+  EXPECT_DOUBLE_EQ(FollowOutputLatency(0.001, 0.0005, block, rate), double(block) / rate);
 }
 
 TEST(AudioOutputTest, ASoundServersPluginIsAskedForEnoughBufferingAndADeviceForTwoBlocks) {

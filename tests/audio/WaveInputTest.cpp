@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <random>
+
+#include "MicSignals.h"
 #include "MicTestSupport.h"
 #include "audio/AudioAnalysis_Mic.h"
 #include "audio/platform/MicStream.h"
@@ -254,3 +258,48 @@ TEST_F(TWaveFixture, ReportedInputLatencyDoesNotMoveClapsEarly) {
 }
 
 }  // namespace
+
+namespace {
+
+// The program's metronome through a loudspeaker that brings its clicks to
+// the microphone DelayMs after their due times, each told to the clap
+// detector a moment before it is due, as the sequencer tells it: eight
+// clicks played where no clap is expected, over a quiet room's noise.
+void FeedClicksHeardAfter(TMicInput& mic, TTestMicStream& stream, int64_t& clock, int DelayMs) {
+  const int beat = 11025 / 2, first = 6000, delay = 11025 * DelayMs / 1000, clicks = 8;
+  std::mt19937 rng(5);
+  std::normal_distribution<double> room(0.0, 60.0);
+  std::vector<double> x(size_t(first + clicks * beat + 11025));
+  for (double& v : x) v = room(rng);
+  for (int k = 0; k < clicks; ++k) {
+    const auto click = micsignals::StickClick(unsigned(k == 0));
+    for (size_t i = 0; i < click.size(); ++i) x[size_t(first + k * beat + delay) + i] += 7000.0 * click[i];
+  }
+  const auto s = micsignals::ToPcm(x);
+  int told = 0;
+  for (int pos = 0; pos < int(s.size()); pos += 128) {
+    const int n = std::min(128, int(s.size()) - pos);
+    for (; told < clicks && first + told * beat <= pos + n + 220; ++told)
+      mic.Claps().ClickDue(std::llround((first + told * beat) * 1000.0 / 11025), told == 0 ? 110 : 90, true);
+    clock = static_cast<int64_t>(std::llround((pos + n) * 1000.0 / 11025));
+    stream.Feed(s.data() + pos, n);
+  }
+}
+
+}  // namespace
+
+// The clap detector's delay of the program's clicks at the microphone, read
+// through the input from any thread: unknown (-1) until the clicks are
+// heard, then where they arrive (through a sound server and a Bluetooth
+// sink, 200 ms after their due times), and unknown again once the input
+// closes (another opening learns them afresh).
+TEST_F(TWaveFixture, TheClicksDelayAtTheMicrophoneIsReadThroughTheInput) {
+  int64_t clock = 0;
+  mic->Wave().SetClock([&] { return clock; });
+  ASSERT_TRUE(mic->StartMicInput(4));
+  EXPECT_EQ(mic->Wave().ClickDelayMs(), -1);
+  FeedClicksHeardAfter(*mic, stream, clock, 200);
+  EXPECT_NEAR(mic->Wave().ClickDelayMs(), 200, 3);
+  mic->CloseMicInput();
+  EXPECT_EQ(mic->Wave().ClickDelayMs(), -1);
+}

@@ -3,7 +3,11 @@
 // the queued bars, the test claps at chosen times on the test clock.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <optional>
+#include <string>
+#include <vector>
 #include <type_traits>
 
 #include "ExbaseTestSupport.h"
@@ -919,4 +923,100 @@ TEST(RhythmImitation, AMicrophoneClapFromBeforeTheAnswerWindowOpenedIsNoPartOfTh
 }
 TEST(RhythmReading, AMicrophoneClapFromBeforeTheAnswerWindowOpenedIsNoPartOfTheAnswer) {
   ExpectAClapFromBeforeTheWindowIsNoPartOfTheAnswer<TRhythmReading>();
+}
+
+namespace {
+
+// A steady clapper's hand: each clap off the beat as heard by a normal
+// scatter (Box-Muller on a seeded generator, the same on every machine).
+class TClapperHand {
+ public:
+  explicit TClapperHand(uint32_t Seed) : state_(Seed) {}
+  int32_t Off(double ScatterMs) {
+    const double u1 = (double(Next()) + 1.0) / 4294967296.0, u2 = double(Next()) / 4294967296.0;
+    return int32_t(std::lround(ScatterMs * std::sqrt(-2.0 * std::log(u1)) * std::cos(6.283185307179586 * u2)));
+  }
+
+ private:
+  uint32_t Next() {
+    state_ ^= state_ << 13;
+    state_ ^= state_ >> 17;
+    state_ ^= state_ << 5;
+    return state_;
+  }
+  uint32_t state_;
+};
+
+// The grades of answers clapped exactly on the clicks as the student hears
+// them, HeardMs after their due times (an output's latency: a sound card,
+// a sound server, a Bluetooth speaker), with a 9 ms scatter. The student
+// claps with the metronome from the downbeat after one waiting bar, two bars
+// of quarters, eighths and sixteenths at tempo 90 (the last sixteenth 168 ms
+// before the answer's end). With Mic the claps come from the microphone,
+// each 150 ms after its onset; else from the keys as they are clapped.
+template <class TEx>
+std::vector<int> GradesOnTheHeardClicks(int HeardMs, bool Mic, int Questions) {
+  ClapFixture<TEx> f(2);
+  for (TRhythmExSetupV5* o : {&f.Setup.Ex4, &f.Setup.Ex5}) {
+    OnlyValues(*o, 4, 3, 2);
+    o->NoteValues[3] = o->NoteValues[4] = 1;  // eighths and sixteenths too
+  }
+  f.Kernel.ClapMetro = true;
+  f.Kernel.ClapDelay = Mic ? 175 : 0;
+  f.Kernel.HeardDelay = HeardMs;
+  f.Start();
+  TClapperHand hand(uint32_t(7 + HeardMs));
+  std::vector<int> grades;
+  for (int q = 0; q < Questions; ++q) {
+    tClapRhythm& r = *f.Ex.ClapRhythm;
+    const int64_t t0 = f.Clock.Now;
+    f.Ex.NewQuestion();
+    // Rhythm imitation plays the question first; both count in one waiting bar.
+    const int64_t downbeat = t0 + ((std::is_same_v<TEx, TRhythmImitation> ? 2 : 0) + 1) * kBar;
+    std::vector<int64_t> onsets;
+    int32_t at = 0;
+    for (int i = 1; i <= r.LastIndex[0]; ++i) {
+      const tQuestRhythm& e = r.Events[size_t(i)];
+      if (!e.IsRest && !e.TiedToPrevious) onsets.push_back(downbeat + HeardMs + at + hand.Off(9.0));
+      at += TicksToMs(e.PlayTicks, kRhythmBaseTempo);
+    }
+    for (int64_t onset : onsets) {
+      f.Seq.RunTo(onset + (Mic ? 150 : 0));
+      f.Ex.ClapDown(Mic, int32_t(onset), 0);
+      f.Ex.ClapUp(Mic, 0);
+    }
+    f.Seq.RunAll();
+    if (!f.Ex.Answered) return {};
+    EXPECT_EQ(r.AnswerCount, onsets.size()) << "heard " << HeardMs << " ms after due: a clap was left out";
+    grades.push_back(f.Ex.LastScore);
+    f.Ex.StopPlaying(false, false);
+    f.Seq.RunFor(kBar);
+  }
+  return grades;
+}
+
+// Claps on the clicks as heard are graded as on the beat at every output
+// latency up to a Bluetooth speaker's, whether they come from the keys or
+// from the microphone (whose claps on the last notes may come after the
+// answer's last bar has ended as it is due).
+template <class TEx>
+void ExpectClapsOnTheHeardClicksGradedOnTheBeat() {
+  for (bool mic : {false, true})
+    for (int heard : {0, 40, 100, 150, 200, 250}) {
+      const std::vector<int> grades = GradesOnTheHeardClicks<TEx>(heard, mic, 8);
+      ASSERT_EQ(grades.size(), 8u) << heard << " ms, " << (mic ? "microphone" : "keys") << ": not every answer graded";
+      std::string all;
+      for (int g : grades) all += " " + std::to_string(g);
+      EXPECT_GE(*std::min_element(grades.begin(), grades.end()), 95)
+          << "heard " << heard << " ms after due, " << (mic ? "microphone" : "keys") << ": grades" << all;
+    }
+}
+
+}  // namespace
+
+TEST(RhythmImitation, ClapsOnTheClicksAsHeardAreGradedOnTheBeatAtEveryOutputLatency) {
+  ExpectClapsOnTheHeardClicksGradedOnTheBeat<TRhythmImitation>();
+}
+TEST(RhythmReading, ClapsOnTheClicksAsHeardAreGradedOnTheBeatAtEveryOutputLatency) {
+  ExpectClapsOnTheHeardClicksGradedOnTheBeat<TRhythmReading>();
 }

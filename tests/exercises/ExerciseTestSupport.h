@@ -23,6 +23,7 @@ class TestKernel : public TSettingsExerciseKernel {
   bool TutorMode() const override { return Tutor; }
   int AnswerTimeLimitSeconds() const override { return TimeLimit; }
   int ClapReportDelay(int) const override { return ClapDelay; }
+  int HeardDelayMs() const override { return HeardDelay; }
   int CurrentTutorKind() const override { return TutorKind; }
   bool CheckTutorLessonEnd() override {
     ++LessonChecks;
@@ -58,6 +59,7 @@ class TestKernel : public TSettingsExerciseKernel {
   bool Tutor = false;
   int TimeLimit = 0;
   int ClapDelay = 0;  // the microphone as the clap input, its claps this late
+  int HeardDelay = 0;  // the clicks are heard this long after their due times
   int TutorKind = 0;
   bool LessonEnds = false;
   int LessonChecks = 0, LessonInfoCalls = 0, LimitLabelCalls = 0, NoteInputCalls = 0, NoteCursorCalls = 0;

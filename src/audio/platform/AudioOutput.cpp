@@ -76,9 +76,12 @@ TAudioOutput& TAudioOutput::Instance() { return AudioModule().Output(); }
 TAudioOutput::TAudioOutput() : impl_(std::make_unique<TImpl>()) {}
 TAudioOutput::~TAudioOutput() { Stop(); }
 
-int TAudioOutput::StreamCallback(float* out, int frames) {
-  Render(out, frames);
+int TAudioOutput::StreamCallback(float* out, int frames, double reportedLatency) {
   TImpl& s = *impl_;
+  s.Latency.store(FollowOutputLatency(s.Latency.load(std::memory_order_relaxed), reportedLatency, kBlockFrames,
+                                      s.Rate.load(std::memory_order_relaxed)),
+                  std::memory_order_relaxed);
+  Render(out, frames);
   if (!s.QuietLongEnough()) return paContinue;
   // Nothing has sounded for a while: the stream ends after this block,
   // unless something asked to sound meanwhile. (Never waits for the lock:
@@ -95,9 +98,14 @@ int TAudioOutput::StreamCallback(float* out, int frames) {
 }
 
 namespace {
-int PaCallback(const void*, void* output, unsigned long frames, const PaStreamCallbackTimeInfo*, PaStreamCallbackFlags,
-               void* self) {
-  return static_cast<TAudioOutput*>(self)->StreamCallback(static_cast<float*>(output), int(frames));
+int PaCallback(const void*, void* output, unsigned long frames, const PaStreamCallbackTimeInfo* time,
+               PaStreamCallbackFlags, void* self) {
+  // When the block's first frame is heard, on the driver's clock: through
+  // ALSA the delay the device (or the sound server's plugin, with its
+  // server's and sink's latency) reports now.
+  const double latency =
+      time && time->outputBufferDacTime > 0.0 ? time->outputBufferDacTime - time->currentTime : 0.0;
+  return static_cast<TAudioOutput*>(self)->StreamCallback(static_cast<float*>(output), int(frames), latency);
 }
 
 // The stream has ended (its callback said so, or the driver failed): the
@@ -351,6 +359,12 @@ double SaneOutputLatency(double reported, int blockFrames, int rate) {
   const double block = rate > 0 ? double(blockFrames) / rate : 0.0;
   if (!(reported > 0.0) || reported > 1.0) return block;  // NaN too
   return std::max(reported, block);
+}
+
+double FollowOutputLatency(double current, double reported, int blockFrames, int rate) {
+  const double block = rate > 0 ? double(blockFrames) / rate : 0.0;
+  if (!(reported > 0.0) || reported > 1.0) return std::max(current, block);
+  return std::max(current + (reported - current) / 64.0, block);
 }
 
 double SuggestedOutputLatency(const char* deviceName, double deviceLowLatency, int blockFrames, double rate) {

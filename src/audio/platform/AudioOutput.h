@@ -41,6 +41,15 @@ class IAudioTap {
 // no latency of their own, as JACK's dummy driver does).
 double SaneOutputLatency(double reported, int blockFrames, int rate);
 
+// The output latency followed as the driver reports it at each callback
+// (how long until the block now rendered is heard: the device's buffer and,
+// through a sound server, the server's and its sink's, a Bluetooth sink's
+// included): the figure so far moved a 64th of the way to the report, so
+// that the report's jitter of a few blocks averages out within a few tenths
+// of a second. A report that is no figure (see SaneOutputLatency) leaves it
+// as it is; never less than one block.
+double FollowOutputLatency(double current, double reported, int blockFrames, int rate);
+
 // The latency to ask of a device for our blocks: its own low latency, but
 // never more buffering than two blocks where the device allows it. A sound
 // server reached through ALSA's plugin ("default", "pulse", "pipewire") is
@@ -77,8 +86,9 @@ class TAudioOutput {
   bool Silent() const;  // running on the null driver
   int SampleRate() const;
   int BlockFrames() const;
-  // The latency the driver reports for the running stream: PortAudio's
-  // figure for a device, one block for the null driver; 0 when stopped.
+  // The latency of the running stream: for a device, PortAudio's figure at
+  // its opening, then as the driver reports it block by block
+  // (FollowOutputLatency); one block for the null driver; 0 when stopped.
   double OutputLatencySeconds() const;
   // Frames rendered since the output started, and when frame n is heard on
   // the steady clock (the driver's reported latency included).
@@ -107,7 +117,9 @@ class TAudioOutput {
   int64_t WakeDelayMicros() const;
   // The device stream's callback body: renders the block and says whether
   // the stream goes on (paContinue) or ends because nothing sounds.
-  int StreamCallback(float* out, int frames);
+  // reportedLatency: how long until the block is heard, as the driver
+  // reports it now (0: it reports nothing).
+  int StreamCallback(float* out, int frames, double reportedLatency = 0.0);
   // The device stream has ended (PortAudio's thread).
   void StreamEnded();
 

@@ -13,6 +13,7 @@
 #include "audio/platform/FluidSynthEngine.h"
 #include "audio/platform/MicStream.h"
 #include "audio/platform/MidiPorts.h"
+#include "audio/platform/AudioOutput.h"
 #include "data/DataAxs_Records.h"
 #include "data/LanguageTexts.h"
 #include "exercises/ExerciseSound.h"
@@ -55,6 +56,7 @@ TAudioDevices::TAudioDevices(TAudioDeviceParts parts) : micEvents_(std::make_uni
   micStream_ = parts.Microphone ? std::move(parts.Microphone)
                                 : AudioSwitchedOff() ? std::make_unique<TNoMicStream>() : MakePortAudioMicStream();
   TAudioModule& audio = AudioModule();
+  builtInSynth_ = !parts.Synth;
   out_ = &audio.OpenMidiOut(std::move(parts.MidiOutPorts), std::move(parts.Synth), parts.Sequencer, parts.Window);
   sound_ = std::make_unique<TProgramExerciseSound>(out_);
   in_ = &audio.OpenMidiIn(parts.Window, std::move(parts.MidiInPorts));
@@ -131,6 +133,21 @@ void TAudioDevices::SendProgramChange(uint8_t program, uint8_t channel) { out_->
 void TAudioDevices::SetMetronomeSound(bool on) { out_->Sequencer().SetMetronomeSound(on); }
 void TAudioDevices::LoadClapSound() { ::LoadClapSound(); }
 void TAudioDevices::ResetCallDelay(int) { out_->Sequencer().ResetCallDelay(); }
+
+int TAudioDevices::HeardDelayMs() const {
+  // Where the clicks reach the microphone the student hears them as it
+  // does: the clap detector's measure, on the claps' own clock.
+  if (mic_->MicOpened()) {
+    const int measured = mic_->Wave().ClickDelayMs();
+    if (measured >= 0) return measured;
+  }
+  // The output's latency: the device's and, through a sound server, the
+  // server's and its sink's. With no device the program plays silently.
+  const TAudioOutput& output = AudioModule().Output();
+  if (builtInSynth_ && out_->SynthSelected() && output.Started() && !output.Silent())
+    return static_cast<int>(std::lround(output.OutputLatencySeconds() * 1000.0));
+  return 0;
+}
 
 void TAudioDevices::StopPlayback() { out_->Stop(); }
 void TAudioDevices::SetMidiVolume(uint16_t volume) { out_->SetVolume(volume); }

@@ -104,6 +104,7 @@ class TAudioDevices final : public IKernelDevices, private TNonCopyable {
   void LoadClapSound() override;
   void ApplySoundSettings(const TFileSettingsV5& settings) override { ApplySettings(settings); }
   void ResetCallDelay(int milliseconds) override;
+  int HeardDelayMs() const override;
 
  private:
   // The input while the audio module keeps it open (the kernel's stop
@@ -120,6 +121,9 @@ class TAudioDevices final : public IKernelDevices, private TNonCopyable {
   TMidiOut* out_ = nullptr;  // the audio module's
   TMidiIn* in_ = nullptr;    // the audio module's
   std::unique_ptr<TProgramExerciseSound> sound_;
+  // The built-in synthesizer plays on the audio module's output (no test's
+  // synthesizer port in its place).
+  bool builtInSynth_ = true;
   std::unique_ptr<TMicInput> mic_;
   std::string inputName_;
   int clapLevel_ = 2, pitchLevel_ = 2;
