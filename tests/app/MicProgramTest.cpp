@@ -63,7 +63,8 @@ bool PumpForSeconds(const std::function<bool()>& done, int seconds) {
 class MicProgram : public ::testing::Test {
  public:
   void SetUp() override {
-    if (Kind() == TPrivateSoundServer::kLoudspeaker && !std::getenv("HARMONAUT_TEST_LOUDSPEAKER"))
+    if ((Kind() == TPrivateSoundServer::kLoudspeaker || Kind() == TPrivateSoundServer::kSlowLoudspeaker) &&
+        !std::getenv("HARMONAUT_TEST_LOUDSPEAKER"))
       GTEST_SKIP() << "HARMONAUT_TEST_LOUDSPEAKER not set (see the test)";
     server_ = std::make_unique<TPrivateSoundServer>(Kind());
     if (!server_->WhyNot().empty()) GTEST_SKIP() << "no private sound server: " << server_->WhyNot();
@@ -73,7 +74,7 @@ class MicProgram : public ::testing::Test {
     // PortAudio's default input: the server's pipe. The English texts of the
     // source tree load at start.
     env_ = std::make_unique<hmtest::TProgramEnvironment>("mic-", hmtest::TProgramEnvironment::kBuiltProgramFolder);
-    if (Kind() == TPrivateSoundServer::kLoudspeaker) unsetenv("HARMONAUT_AUDIO");
+    if (Kind() != TPrivateSoundServer::kWithMicrophone) unsetenv("HARMONAUT_AUDIO");
     TAudioOutput::Instance().Start();
     unsetenv("HARMONAUT_AUDIO");
     hmtest::SetSystemUser(program_, "Tess Tester", "tess");
@@ -109,12 +110,15 @@ class MicProgram : public ::testing::Test {
   }
 
   TPrivateSoundServer& Server() { return *server_; }
-  // The tests whose names say so have a loudspeaker in the room.
+  // The tests whose names say so have a loudspeaker in the room, or a
+  // slow one or slow headphones (whose sink adds 200 ms).
   static TPrivateSoundServer::TKind Kind() {
     const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    return test && std::string(test->name()).find("Loudspeaker") != std::string::npos
-               ? TPrivateSoundServer::kLoudspeaker
-               : TPrivateSoundServer::kWithMicrophone;
+    const std::string name = test ? test->name() : "";
+    if (name.find("SlowLoudspeaker") != std::string::npos) return TPrivateSoundServer::kSlowLoudspeaker;
+    if (name.find("SlowHeadphones") != std::string::npos) return TPrivateSoundServer::kSlowHeadphones;
+    return name.find("Loudspeaker") != std::string::npos ? TPrivateSoundServer::kLoudspeaker
+                                                         : TPrivateSoundServer::kWithMicrophone;
   }
 
   std::unique_ptr<TPrivateSoundServer> server_;
@@ -316,8 +320,10 @@ std::vector<double> HeardAfterDue(const std::vector<std::pair<int64_t, int>>& to
 // Rhythm imitation with "Clap with the metronome" on (a fresh user's
 // setting): the student claps the rhythm from a waiting bar's downbeat on,
 // on the clicks as they hear them. Every clap is timed (none is taken for a
-// click, no click for a clap) and the answer is graded right.
-void ClapOnTheClicks(MicProgram& t, bool loudspeaker) {
+// click, no click for a clap) and the answer is graded right. heardAfter:
+// how long after their due times the clicks reached the microphone (the
+// median; 0 through headphones).
+void ClapOnTheClicks(MicProgram& t, bool loudspeaker, double* heardAfter = nullptr) {
   auto* ex = dynamic_cast<TRhythmImitation*>(t.Enter(4));
   ASSERT_NE(ex, nullptr);
   ASSERT_TRUE(t.MicrophoneOn()) << "boxes:" << t.Boxes();
@@ -358,8 +364,11 @@ void ClapOnTheClicks(MicProgram& t, bool loudspeaker) {
   // The waiting bar's clicks so far give its downbeat; the claps start on
   // the downbeat of the bar after next (the detector hears a bar of clicks
   // first).
-  ASSERT_TRUE(PumpForSeconds([&] { return clicks.Copy().size() >= 2; }, 10));
+  ASSERT_TRUE(PumpForSeconds([&] { return clicks.Copy().size() >= 3; }, 10));
   const auto told = clicks.Copy();
+  // The first click after the output starts may come later than the others
+  // (a sound server fills its buffers first): the student goes by the rest.
+  const std::vector<std::pair<int64_t, int>> steady(told.begin() + 1, told.end());
   // Heard through a loudspeaker, the student claps when the clicks sound.
   double heardMs = 0.0;
   std::string heardText;
@@ -367,12 +376,19 @@ void ClapOnTheClicks(MicProgram& t, bool loudspeaker) {
     std::vector<double> after;
     ASSERT_TRUE(PumpForSeconds(
         [&] {
-          after = HeardAfterDue(told, t.Server().LoudspeakerOnsetsMs());
-          return after.size() == told.size();
+          after = HeardAfterDue(steady, t.Server().LoudspeakerOnsetsMs());
+          return after.size() == steady.size();
         },
         5))
-        << after.size() << " of " << told.size() << " clicks heard";
+        << after.size() << " of " << steady.size() << " clicks heard" << [&] {
+             std::string s = "; due:";
+             for (const auto& c : told) s += " " + std::to_string(c.first);
+             s += "; sounds began:";
+             for (double o : t.Server().LoudspeakerOnsetsMs()) s += " " + std::to_string(int64_t(o));
+             return s;
+           }();
     heardMs = after[after.size() / 2];
+    if (heardAfter) *heardAfter = heardMs;
     for (double a : after) heardText += " " + std::to_string(int(std::lround(a)));
     // Through a device the clicks sound once the program's output has
     // played them out, never before they are due.
@@ -431,6 +447,41 @@ TEST_F(MicProgram, ClapsOnTheMetronomesClicksThroughHeadphonesAreAllTimed) { Cla
 TEST_F(MicProgram, ClapsOnTheMetronomesClicksThroughALoudspeakerAreAllTimed) {
   if (TAudioOutput::Instance().Silent()) GTEST_SKIP() << "PortAudio found no output on the sound server";
   ClapOnTheClicks(*this, true);
+}
+
+// Through a sound server whose sink adds 200 ms, as a Bluetooth speaker's
+// or headset's does: the sound system reports the delay (the output's
+// latency follows the server's figure for its sink), the clicks are heard
+// that late, and the student, clapping on the clicks as heard, is graded on
+// the beat. Wearing headphones (the clicks never reach the microphone) the
+// answer's beat is taken where the sound system says the clicks are heard;
+// through a loudspeaker, where the clap detector hears them.
+void ClapOnTheClicksHeardLate(MicProgram& t, bool loudspeaker) {
+  if (TAudioOutput::Instance().Silent()) GTEST_SKIP() << "PortAudio found no output on the sound server";
+  double heard = 0.0;
+  ClapOnTheClicks(t, true, &heard);
+  if (::testing::Test::HasFatalFailure() || ::testing::Test::IsSkipped()) return;
+  const double reported = TAudioOutput::Instance().OutputLatencySeconds() * 1000.0;
+  const int graded = t.program_.Kernel()->HeardDelayMs();
+  EXPECT_GE(heard, TPrivateSoundServer::kSlowSinkMs - 40) << "the clicks were heard (ms after due)";
+  EXPECT_NEAR(reported, heard, 40.0) << "the output's latency as the sound system reports it (ms)";
+  EXPECT_NEAR(graded, heard, loudspeaker ? 25.0 : 40.0) << "the delay the claps were graded with (ms)";
+  auto* ex = dynamic_cast<TRhythmImitation*>(t.program_.Kernel()->Exercise(4));
+  ASSERT_NE(ex, nullptr);
+  EXPECT_GE(int(ex->LastScore), 95) << "heard " << heard << " ms after due; reported " << reported << " ms";
+}
+
+TEST_F(MicProgram, ClapsOnTheClicksThroughSlowHeadphonesAreGradedOnTheBeatAsHeard) {
+  ClapOnTheClicksHeardLate(*this, false);
+}
+
+// Run only where HARMONAUT_TEST_LOUDSPEAKER is set, as the loudspeaker's
+// test above, and for its reason: on a busy machine the clicks reach the
+// microphone 5-20 ms earlier or later from bar to bar (the server's sink
+// runs dry now and then), and a click heard off the delay the detector
+// learnt is taken for a clap (1 run in 3 here).
+TEST_F(MicProgram, ClapsOnTheClicksThroughASlowLoudspeakerAreGradedOnTheBeatAsHeard) {
+  ClapOnTheClicksHeardLate(*this, true);
 }
 
 }  // namespace

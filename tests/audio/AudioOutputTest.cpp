@@ -68,34 +68,52 @@ TEST(AudioOutputTest, ADriversLatencyFigureIsTakenOnlyWhereItIsOne) {
   for (const auto& c : cases) EXPECT_DOUBLE_EQ(SaneOutputLatency(c.Reported, 128, 48000), c.Expected) << c.Reported;
 }
 
-// The latency is followed as the driver reports it block by block: through
-// a sound server whose sink buffers 200 ms (a Bluetooth speaker's), reports
-// scattered by 20 ms either way reach 200 ms within a second from the 17 ms
-// the stream's opening gave, and stay within a few ms of it; a block that
-// reports nothing, or no figure, moves nothing; and never under one block.
+// The latency is followed as the driver reports it block by block. Through
+// a sound server whose sink buffers 200 ms (a Bluetooth speaker's), with
+// reports scattered by 20 ms either way, it reads 200 ms within a few ms
+// once half a second has been reported, the opening's 17 ms until then; the
+// run of low reports while the buffer fills again after an underrun (40
+// blocks of one block) moves it by 15 ms at most; a lasting change (the stream
+// moved to the computer's own speakers, 40 ms) is followed within half a
+// second; a report that is no figure is left out; never under one block.
 TEST(AudioOutputTest, TheLatencyFollowsWhatTheDriverReportsBlockByBlock) {
-  const int rate = 44100, block = 128;
-  const int perSecond = rate / block;
-  double latency = 0.017;
+  const int rate = 44100, block = 128, perSecond = rate / block;
+  const double oneBlock = double(block) / rate;
   uint32_t jitter = 1;
-  auto report = [&] {
+  auto around = [&](double ms) {
     jitter = jitter * 1664525u + 1013904223u;
-    return 0.200 + 0.020 * (double(jitter >> 8) / double(1u << 24) * 2.0 - 1.0);
+    return (ms + 20.0 * (double(jitter >> 8) / double(1u << 24) * 2.0 - 1.0)) / 1000.0;
   };
-  for (int k = 0; k < perSecond; ++k) latency = FollowOutputLatency(latency, report(), block, rate);
-  EXPECT_NEAR(latency, 0.200, 0.005) << "after a second";
+  TOutputLatencyFollower f;
+  f.Reset(0.017);
+  for (int k = 0; k < 40; ++k) f.Add(around(200), block, rate);
+  EXPECT_DOUBLE_EQ(f.Latency(), 0.017) << "too few reports yet";
+  auto within = [&](double ms, int blocks, double* lowest = nullptr, double* highest = nullptr) {
+    for (int k = 0; k < blocks; ++k) {
+      const double l = f.Add(around(ms), block, rate);
+      if (lowest) *lowest = std::min(*lowest, l);
+      if (highest) *highest = std::max(*highest, l);
+    }
+  };
+  within(200, perSecond / 2);
+  EXPECT_NEAR(f.Latency(), 0.200, 0.005) << "after half a second";
   double lowest = 1.0, highest = 0.0;
-  for (int k = 0; k < 5 * perSecond; ++k) {
-    latency = FollowOutputLatency(latency, report(), block, rate);
-    lowest = std::min(lowest, latency);
-    highest = std::max(highest, latency);
-  }
-  EXPECT_GT(lowest, 0.195);
-  EXPECT_LT(highest, 0.205);
+  within(200, 5 * perSecond, &lowest, &highest);
+  EXPECT_GT(lowest, 0.194);
+  EXPECT_LT(highest, 0.206);
+  lowest = 1.0;
+  for (int k = 0; k < 40; ++k) lowest = std::min(lowest, f.Add(oneBlock, block, rate));
+  within(200, perSecond, &lowest);
+  EXPECT_GT(lowest, 0.185) << "the reports while the buffer fills again";
+  EXPECT_NEAR(f.Latency(), 0.200, 0.006);
   for (double none : {0.0, -0.01, std::nan(""), 5.0, std::numeric_limits<double>::infinity()})
-    EXPECT_DOUBLE_EQ(FollowOutputLatency(0.2, none, block, rate), 0.2) << none;
-  EXPECT_DOUBLE_EQ(FollowOutputLatency(0.0, 0.0, block, rate), double(block) / rate);
-  EXPECT_DOUBLE_EQ(FollowOutputLatency(0.001, 0.0005, block, rate), double(block) / rate);
+    EXPECT_NEAR(f.Add(none, block, rate), 0.200, 0.005) << none;
+  within(40, perSecond / 2);
+  EXPECT_NEAR(f.Latency(), 0.040, 0.005) << "another sink";
+  f.Reset(0.0);
+  EXPECT_DOUBLE_EQ(f.Add(0.0, block, rate), oneBlock);
+  for (int k = 0; k < perSecond; ++k) f.Add(0.0005, block, rate);
+  EXPECT_DOUBLE_EQ(f.Latency(), oneBlock);
 }
 
 TEST(AudioOutputTest, ASoundServersPluginIsAskedForEnoughBufferingAndADeviceForTwoBlocks) {
@@ -187,6 +205,38 @@ TEST(OutputThroughSoundServer, StreamStopsWhileSilentAndWakeStartsItAgain) {
   EXPECT_EQ(out.WakeDelayMicros(), 0);
   out.RemoveRenderer(&probe);
   out.Stop();
+}
+
+// Through a sound server whose sink adds 200 ms (a Bluetooth speaker's
+// buffering), the output's latency reads what the server reports for the
+// stream: the sink's 200 ms and the server's own buffering, within a second
+// of sounding; a sink of its own (the null sink) keeps it short.
+TEST(OutputThroughSoundServer, TheLatencyIsTheServersWithItsSinksOwn) {
+  for (const auto kind : {TPrivateSoundServer::kSlowLoudspeaker, TPrivateSoundServer::kOutputOnly}) {
+    const bool slow = kind == TPrivateSoundServer::kSlowLoudspeaker;
+    SCOPED_TRACE(slow ? "a sink that adds 200 ms" : "the null sink");
+    TPrivateSoundServer server(kind);
+    if (!server.WhyNot().empty()) GTEST_SKIP() << server.WhyNot();
+    unsetenv("HARMONAUT_AUDIO");
+    TAudioOutput& out = TAudioOutput::Instance();
+    out.Start();
+    if (out.Silent()) {
+      out.Stop();
+      GTEST_SKIP() << "PortAudio found no output on the sound server";
+    }
+    TProbe probe;
+    out.AddRenderer(&probe);
+    std::this_thread::sleep_for(1500ms);
+    const double latencyMs = out.OutputLatencySeconds() * 1000.0;
+    out.RemoveRenderer(&probe);
+    out.Stop();
+    if (slow) {
+      EXPECT_GE(latencyMs, 170.0);
+      EXPECT_LE(latencyMs, 300.0);
+    } else {
+      EXPECT_LE(latencyMs, 120.0);
+    }
+  }
 }
 
 }  // namespace

@@ -39,6 +39,12 @@ constexpr int kSpeakerCushion = TPrivateSoundServer::kRate / 50;  // 20 ms
 // samples under it.
 constexpr int kOnsetLevel = 3277;
 constexpr int kQuietBeforeOnset = TPrivateSoundServer::kRate / 20;
+// The slow loudspeaker's sink: 32-bit float stereo at a rate whose
+// kSlowSinkMs fill a pipe of whole pages (64 KiB), its frames averaged down
+// to the microphone's rate as they play.
+constexpr int kSlowRate = 40960;
+constexpr int kSlowPipeBytes = kSlowRate * kSpeakerFrameBytes * TPrivateSoundServer::kSlowSinkMs / 1000;
+static_assert(kSlowPipeBytes == 65536);
 
 }  // namespace
 
@@ -79,6 +85,9 @@ TPrivateSoundServer::TPrivateSoundServer(TKind kind) {
   if (kind == kLoudspeaker)
     sink = "module-pipe-sink sink_name=out format=float32le channels=2 use_system_clock_for_timing=yes rate=" +
            std::to_string(kSpeakerRate) + " file=" + speakerPipe_;
+  if (kind == kSlowLoudspeaker || kind == kSlowHeadphones)
+    sink = "module-pipe-sink sink_name=out format=float32le channels=2 use_system_clock_for_timing=no rate=" +
+           std::to_string(kSlowRate) + " file=" + speakerPipe_;
   std::vector<std::string> args = {"pulseaudio",
                                    "-n",
                                    "--daemonize=no",
@@ -131,7 +140,7 @@ TPrivateSoundServer::TPrivateSoundServer(TKind kind) {
   }
   setenv("PULSE_SERVER", ("unix:" + socket).c_str(), 1);
   if (kind == kOutputOnly) return;
-  if (kind == kLoudspeaker) {
+  if (kind == kLoudspeaker || kind == kSlowLoudspeaker || kind == kSlowHeadphones) {
     // The sink keeps its own end open, so this one does not wait; what it
     // wrote before anyone listened is dropped.
     speaker_ = open(speakerPipe_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -141,6 +150,19 @@ TPrivateSoundServer::TPrivateSoundServer(TKind kind) {
     }
     uint8_t drop[4096];
     while (read(speaker_, drop, sizeof drop) > 0) {
+    }
+    // The slow loudspeaker's pipe holds kSlowSinkMs: sized while it is
+    // empty (the sink fills it again at once).
+    slow_ = kind == kSlowLoudspeaker || kind == kSlowHeadphones;
+    headphones_ = kind == kSlowHeadphones;
+    for (const double until = SteadyMs() + 5000; slow_;) {
+      while (read(speaker_, drop, sizeof drop) > 0) {
+      }
+      if (fcntl(speaker_, F_SETPIPE_SZ, kSlowPipeBytes) >= 0 && fcntl(speaker_, F_GETPIPE_SZ) == kSlowPipeBytes) break;
+      if (SteadyMs() > until) {
+        why_ = std::string("the slow loudspeaker's pipe can't hold ") + std::to_string(kSlowPipeBytes) + " bytes";
+        return;
+      }
     }
     air_.assign(size_t(std::lround(kAirMs * kRate / 1000.0)), 0);
   }
@@ -166,11 +188,48 @@ TPrivateSoundServer::~TPrivateSoundServer() {
 bool TPrivateSoundServer::Ready(const std::string& socket, TKind kind) const {
   struct stat st {};
   if (kind != kOutputOnly && !(stat(pipe_.c_str(), &st) == 0 && S_ISFIFO(st.st_mode))) return false;
-  if (kind == kLoudspeaker && !(stat(speakerPipe_.c_str(), &st) == 0 && S_ISFIFO(st.st_mode))) return false;
+  if ((kind == kLoudspeaker || kind == kSlowLoudspeaker || kind == kSlowHeadphones) &&
+      !(stat(speakerPipe_.c_str(), &st) == 0 && S_ISFIFO(st.st_mode)))
+    return false;
   return stat(socket.c_str(), &st) == 0;
 }
 
+void TPrivateSoundServer::PlaySlowLoudspeaker(int count) {
+  // The sink's frames that play over the chunk's time (the fraction of one
+  // carried to the next chunk), each microphone sample the mean of the
+  // frames it spans; a sink that fell behind leaves silence.
+  const double ratio = double(kSlowRate) / kRate;
+  slowOwed_ += count * ratio;
+  const auto want = size_t(slowOwed_);
+  slowOwed_ -= double(want);
+  std::vector<uint8_t> bytes(want * kSpeakerFrameBytes);
+  size_t got = 0;
+  for (ssize_t n; got < bytes.size() && (n = read(speaker_, bytes.data() + got, bytes.size() - got)) > 0;)
+    got += size_t(n);
+  const size_t frames = got / kSpeakerFrameBytes;
+  if (frames < want) {
+    std::lock_guard<std::mutex> l(m_);
+    ++ranDry_;
+  }
+  for (int i = 0; i < count; ++i) {
+    const auto from = size_t(i * ratio), to = std::min(frames, size_t((i + 1) * ratio));
+    float sum = 0;
+    for (size_t f = from; f < to; ++f) {
+      float lr[2];
+      std::memcpy(lr, bytes.data() + f * kSpeakerFrameBytes, sizeof lr);
+      sum += lr[0] + lr[1];
+    }
+    const float v = to > from ? sum / float(2 * (to - from)) : 0.0f;
+    air_.push_back(int16_t(std::clamp(std::lround(v * 32767), -32768L, 32767L)));
+  }
+}
+
 void TPrivateSoundServer::AddLoudspeaker(int16_t* out, int count, double firstMs) {
+  if (slow_) {
+    PlaySlowLoudspeaker(count);
+    MixAir(out, count, firstMs);
+    return;
+  }
   // What the sink has handed over joins the loudspeaker's buffer, which
   // plays a chunk's time of it: a sink that fell behind leaves a gap of
   // silence, as a device's underrun does, and what it hands over later
@@ -205,6 +264,10 @@ void TPrivateSoundServer::AddLoudspeaker(int16_t* out, int count, double firstMs
     air_.push_back(int16_t(std::clamp(std::lround(sum / 8 * 32767), -32768L, 32767L)));
   }
   for (size_t i = samples; i < size_t(count); ++i) air_.push_back(0);
+  MixAir(out, count, firstMs);
+}
+
+void TPrivateSoundServer::MixAir(int16_t* out, int count, double firstMs) {
   for (int i = 0; i < count; ++i) {
     const int16_t v = air_.front();
     air_.pop_front();
@@ -217,7 +280,7 @@ void TPrivateSoundServer::AddLoudspeaker(int16_t* out, int count, double firstMs
     } else {
       ++quietFor_;
     }
-    out[i] = int16_t(std::clamp(int(out[i]) + int(v), -32768, 32767));
+    if (!headphones_) out[i] = int16_t(std::clamp(int(out[i]) + int(v), -32768, 32767));
   }
 }
 

@@ -27,6 +27,16 @@
 // the loudspeaker's), never before, as through a device; the loudspeaker
 // stands kAirMs from the microphone. The moments the loudspeaker's sounds
 // begin there are kept (LoudspeakerOnsetsMs).
+//
+// Made with TPrivateSoundServer::kSlowLoudspeaker the loudspeaker is one
+// whose sink adds kSlowSinkMs, as a Bluetooth speaker's does: the sink
+// writes into the loudspeaker's pipe, which holds that long, whenever there
+// is room, and the loudspeaker takes its sound out at its own pace (the
+// microphone's), so every sound waits the pipe's length there. The server
+// reports what the pipe holds as the sink's latency, as a Bluetooth sink
+// reports its own. Made with kSlowHeadphones the same sink plays into
+// headphones: its sounds are noted as they begin but never reach the
+// microphone.
 #pragma once
 
 #include <sys/types.h>
@@ -42,9 +52,11 @@
 class TPrivateSoundServer {
  public:
   static constexpr int kRate = 11025;
-  enum TKind { kWithMicrophone, kOutputOnly, kLoudspeaker };
+  enum TKind { kWithMicrophone, kOutputOnly, kLoudspeaker, kSlowLoudspeaker, kSlowHeadphones };
   // The loudspeaker's sound on its way to the microphone (about 1 m).
   static constexpr double kAirMs = 3.0;
+  // What the slow loudspeaker's sink adds.
+  static constexpr int kSlowSinkMs = 200;
 
   explicit TPrivateSoundServer(TKind kind = kWithMicrophone);
   ~TPrivateSoundServer();
@@ -79,6 +91,12 @@ class TPrivateSoundServer {
   void StopFeeding();
   // Adds what the loudspeaker played over the last `count` samples' time.
   void AddLoudspeaker(int16_t* out, int count, double firstMs);
+  // The slow loudspeaker's samples over the next `count` samples' time,
+  // taken out of its pipe at the microphone's pace.
+  void PlaySlowLoudspeaker(int count);
+  // Mixes the loudspeaker's sound that reaches the microphone over the
+  // chunk into it, noting where a sound begins.
+  void MixAir(int16_t* out, int count, double firstMs);
 
   std::string dir_, pipe_, speakerPipe_, why_;
   pid_t pid_ = -1;
@@ -86,6 +104,9 @@ class TPrivateSoundServer {
   int speaker_ = -1;                  // the output sink's pipe, read end
   std::deque<uint8_t> speakerQueue_;  // the loudspeaker's buffer (the sink's bytes)
   bool speakerPlaying_ = false;       // the buffer is playing (not filling after running dry)
+  bool slow_ = false;                 // the slow loudspeaker's pipe is the buffer
+  bool headphones_ = false;           // what plays never reaches the microphone
+  double slowOwed_ = 0.0;             // its sink's frames due to play and not yet taken
   std::deque<int16_t> air_;           // the loudspeaker's samples on their way
   int quietFor_ = 0;                  // loudspeaker samples under the onset level
   std::vector<double> onsets_;        // guarded by m_

@@ -46,6 +46,7 @@ struct TAudioOutput::TImpl {
   std::atomic<int64_t> Frames{0};
   std::atomic<int64_t> FrameZeroMicros{INT64_MIN};
   std::atomic<double> Latency{0};
+  TOutputLatencyFollower LatencyReports;  // the device stream's callback only
   // The null driver's pause: it sleeps while nothing sounds.
   mutable std::mutex IdleLock;
   std::atomic<bool> NullRunning{false};
@@ -78,8 +79,7 @@ TAudioOutput::~TAudioOutput() { Stop(); }
 
 int TAudioOutput::StreamCallback(float* out, int frames, double reportedLatency) {
   TImpl& s = *impl_;
-  s.Latency.store(FollowOutputLatency(s.Latency.load(std::memory_order_relaxed), reportedLatency, kBlockFrames,
-                                      s.Rate.load(std::memory_order_relaxed)),
+  s.Latency.store(s.LatencyReports.Add(reportedLatency, kBlockFrames, s.Rate.load(std::memory_order_relaxed)),
                   std::memory_order_relaxed);
   Render(out, frames);
   if (!s.QuietLongEnough()) return paContinue;
@@ -156,6 +156,7 @@ void TAudioOutput::Start() {
           impl_->Params = p;
           const PaStreamInfo* si = Pa_GetStreamInfo(impl_->Stream);
           impl_->Latency = SaneOutputLatency(si ? si->outputLatency : 0.0, kBlockFrames, impl_->Rate);
+          impl_->LatencyReports.Reset(impl_->Latency);
           impl_->LastSoundMicros = GetMicroseconds();
           Pa_SetStreamFinishedCallback(impl_->Stream, &PaFinished);
           const int64_t t0 = GetMicroseconds();
@@ -361,10 +362,25 @@ double SaneOutputLatency(double reported, int blockFrames, int rate) {
   return std::max(reported, block);
 }
 
-double FollowOutputLatency(double current, double reported, int blockFrames, int rate) {
+void TOutputLatencyFollower::Reset(double opening) {
+  count_ = next_ = 0;
+  latency_ = opening;
+}
+
+double TOutputLatencyFollower::Add(double reported, int blockFrames, int rate) {
   const double block = rate > 0 ? double(blockFrames) / rate : 0.0;
-  if (!(reported > 0.0) || reported > 1.0) return std::max(current, block);
-  return std::max(current + (reported - current) / 64.0, block);
+  if (reported > 0.0 && reported <= 1.0) {
+    reports_[size_t(next_)] = reported;
+    next_ = (next_ + 1) % kReports;
+    count_ = std::min(count_ + 1, kReports);
+    if (count_ >= kReports / 2) {
+      std::copy_n(reports_.begin(), count_, sorted_.begin());
+      const auto middle = sorted_.begin() + count_ / 2;
+      std::nth_element(sorted_.begin(), middle, sorted_.begin() + count_);
+      latency_ = *middle;
+    }
+  }
+  return latency_ = std::max(latency_, block);
 }
 
 double SuggestedOutputLatency(const char* deviceName, double deviceLowLatency, int blockFrames, double rate) {

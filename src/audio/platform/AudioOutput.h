@@ -6,6 +6,7 @@
 // silently. Tests drive the callback themselves (StartManual + Render).
 #pragma once
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -44,11 +45,26 @@ double SaneOutputLatency(double reported, int blockFrames, int rate);
 // The output latency followed as the driver reports it at each callback
 // (how long until the block now rendered is heard: the device's buffer and,
 // through a sound server, the server's and its sink's, a Bluetooth sink's
-// included): the figure so far moved a 64th of the way to the report, so
-// that the report's jitter of a few blocks averages out within a few tenths
-// of a second. A report that is no figure (see SaneOutputLatency) leaves it
-// as it is; never less than one block.
-double FollowOutputLatency(double current, double reported, int blockFrames, int rate);
+// included): the median of the last kReports reports (0.37 s of 128-frame
+// blocks at 44.1 kHz), so that neither the reports' jitter of a few blocks
+// nor the run of low ones while the device's buffer fills again after a
+// start or an underrun (some 25 blocks through a sound server) moves it.
+// Until half of them have come, the stream's figure at its opening. A report
+// that is no figure (see SaneOutputLatency) is left out; never less than
+// one block. Allocates nothing (the audio thread).
+class TOutputLatencyFollower {
+ public:
+  static constexpr int kReports = 128;
+  void Reset(double opening);
+  // One callback's report; the latency now.
+  double Add(double reported, int blockFrames, int rate);
+  double Latency() const { return latency_; }
+
+ private:
+  std::array<double, kReports> reports_{}, sorted_{};
+  int count_ = 0, next_ = 0;
+  double latency_ = 0.0;
+};
 
 // The latency to ask of a device for our blocks: its own low latency, but
 // never more buffering than two blocks where the device allows it. A sound
@@ -88,7 +104,7 @@ class TAudioOutput {
   int BlockFrames() const;
   // The latency of the running stream: for a device, PortAudio's figure at
   // its opening, then as the driver reports it block by block
-  // (FollowOutputLatency); one block for the null driver; 0 when stopped.
+  // (TOutputLatencyFollower); one block for the null driver; 0 when stopped.
   double OutputLatencySeconds() const;
   // Frames rendered since the output started, and when frame n is heard on
   // the steady clock (the driver's reported latency included).
