@@ -816,16 +816,18 @@ TEST(TwoAccounts, AKilledSaveOfAFileOnlyItsOwnerMayWriteIsCompletedByTheOwner) {
   EXPECT_EQ(hmtest::RunAsAccount(kPupil, [] { return LabSetupHolds(2) ? 0 : 1; }).Code, 0);
 }
 
-// The names in Folder's tree that are side files ("….new<digits>…").
+// Whether Name is a side file's ("….new<digits>…").
+bool IsSideFileName(const std::string& name) {
+  const auto at = name.rfind(".new");
+  return at != std::string::npos && at + 4 < name.size() && std::isdigit(static_cast<unsigned char>(name[at + 4]));
+}
+
+// The names in Folder's tree that are side files.
 std::vector<std::string> SideFilesIn(const std::string& folder) {
   std::vector<std::string> found;
   std::error_code error;
-  for (const auto& e : std::filesystem::recursive_directory_iterator(folder, error)) {
-    const std::string name = e.path().filename().string();
-    const auto at = name.rfind(".new");
-    if (at != std::string::npos && at + 4 < name.size() && std::isdigit(static_cast<unsigned char>(name[at + 4])))
-      found.push_back(e.path().string());
-  }
+  for (const auto& e : std::filesystem::recursive_directory_iterator(folder, error))
+    if (IsSideFileName(e.path().filename().string())) found.push_back(e.path().string());
   return found;
 }
 
@@ -835,10 +837,7 @@ std::vector<std::string> NotEveryAccounts(const std::string& folder) {
   std::vector<std::string> found;
   std::error_code error;
   for (const auto& e : std::filesystem::recursive_directory_iterator(folder, error)) {
-    const std::string name = e.path().filename().string();
-    const auto at = name.rfind(".new");
-    if (at != std::string::npos && at + 4 < name.size() && std::isdigit(static_cast<unsigned char>(name[at + 4])))
-      continue;
+    if (IsSideFileName(e.path().filename().string())) continue;
     struct stat st {};
     if (::lstat(e.path().c_str(), &st) != 0) continue;
     const mode_t want = S_ISDIR(st.st_mode) ? 01777 : 0666;
