@@ -926,6 +926,8 @@ void TChordOps::DeleteItem(int n) {
   if (!IsCustomSlot(n)) return;
   WorkNumSel[size_t(n - 1)] = 0;
   if (QListWidgetItem* item = CheckListBox_Items->item(n - 1)) item->setText(EmptySlotText());
+  // An empty slot is never asked: its tick goes with its item, as saving would drop it anyway.
+  SetRowChecked(n, false);
   LibraryChanged = true;
   CheckListBox_Items->viewport()->update();
   UpdateItemActions();

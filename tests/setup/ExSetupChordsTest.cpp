@@ -232,10 +232,12 @@ TEST_F(ChordPage, ADeletedSlotShowsTheEmptyTextInGreyAndIsStoredWithoutCountOrNa
   EXPECT_EQ(page.RowTextColour(28, false), QColor(0x00, 0x80, 0x00));
   EXPECT_EQ(page.RowTextColour(27, false), QColor(Qt::black));
 
+  page.SetRowChecked(28, true);
   page.SelectRow(28);
   EXPECT_TRUE(page.Action_Chord_Delete->isEnabled());
   page.Action_Chord_Delete->trigger();  // the tip's answer: yes
   EXPECT_EQ(page.RowText(28).toStdString(), "(empty)");
+  EXPECT_FALSE(page.RowChecked(28)) << "a deleted item's row is no longer ticked";
   EXPECT_EQ(page.RowTextColour(28, false), QColor(0xC0, 0xC0, 0xC0));
   EXPECT_EQ(page.WorkItems[27], library.ChordTypes.Defs[27]) << "the definition stays in the copy";
 
