@@ -22,6 +22,7 @@
 #include "exercises/ExerciseBase.h"
 #include "kernel/HmtKernel_unit.h"
 #include "kernel/LanguageBinding.h"
+#include "theory/NoteUtils.h"
 
 namespace {
 
@@ -31,6 +32,14 @@ std::string TrimmedName(const std::string& s) {
   const size_t a = s.find_first_not_of(" \t\r\n");
   if (a == std::string::npos) return {};
   return s.substr(a, s.find_last_not_of(" \t\r\n") - a + 1);
+}
+
+// What a box calls a custom item beside its number: a progression its
+// numerals, as its answer button shows them (progressions have no names);
+// any other item the name it was given.
+std::string BoxItemName(tLibraryPart part, const std::string& name, const tBasicChord& def, int count) {
+  if (part == lpProgressions) return ProgressionText(def, count).toStdString();
+  return name;
 }
 
 // Tells which custom items of a freshly loaded set-up this computer's item
@@ -104,10 +113,12 @@ QString HeldCustomItemList(const tExerciseSetupV5& setup, const TToneDataV5& lib
     list += LanguageBinder().ExerciseName(n) + QStringLiteral(": ");
     for (size_t k = 0; k < asked.size(); ++k) {
       if (k) list += QStringLiteral(", ");
-      list += LanguageText(5881) + QLatin1Char(' ') + QString::number(asked[k]);
+      const int i = asked[k];
+      list += LanguageText(5881) + QLatin1Char(' ') + QString::number(i);
       const tString51* names = lib.Names(part);
-      if (names && !names[asked[k] - 1].Str().empty())
-        list += QStringLiteral(" \u201C") + QString::fromStdString(names[asked[k] - 1].Str()) + QStringLiteral("\u201D");
+      const std::string name =
+          BoxItemName(part, names ? names[i - 1].Str() : std::string(), lib.Defs(part)[i - 1], lib.Counts(part)[i - 1]);
+      if (!name.empty()) list += QStringLiteral(" \u201C") + QString::fromStdString(name) + QStringLiteral("\u201D");
     }
   }
   return list;
@@ -184,6 +195,7 @@ std::vector<tHmtKernel::tSetupItemNote> tHmtKernel::TakeInSetupItems(tExerciseSe
       defs[at - 1] = r.Definition;
       if (names) names[at - 1] = r.Name;
     };
+    const auto nameOf = [&](const tFileChordV5& r) { return BoxItemName(part, r.Name.Str(), r.Definition, r.ToneCount); };
     const auto firstAsking = [&](int item) {
       for (int n : users)
         if (asks(n, item)) return n;
@@ -211,7 +223,7 @@ std::vector<tHmtKernel::tSetupItemNote> tHmtKernel::TakeInSetupItems(tExerciseSe
       } else if (counts[i - 1] == 0) {
         place(*r, i);
         target[i] = i;
-        if (kept) notes.push_back({firstAsking(i), i, r->Name.Str(), tSetupItemFate::BroughtIn, i});
+        if (kept) notes.push_back({firstAsking(i), i, nameOf(*r), tSetupItemFate::BroughtIn, i});
       } else {
         elsewhere.push_back(r);
       }
@@ -231,7 +243,7 @@ std::vector<tHmtKernel::tSetupItemNote> tHmtKernel::TakeInSetupItems(tExerciseSe
       if (found) place(*r, found);
       target[i] = found;
       if (kept || !found)
-        notes.push_back({firstAsking(i), i, r->Name.Str(),
+        notes.push_back({firstAsking(i), i, nameOf(*r),
                          found ? tSetupItemFate::BroughtInAs : tSetupItemFate::LeftOut, found});
     }
     // The set-up asks each item under its number here.

@@ -594,6 +594,52 @@ TEST_F(KernelSetupsCustomItems, AnItemHeldUnderAnotherNumberIsAskedThere) {
   EXPECT_FALSE(boxes.Shown[0].Message.contains("interval")) << boxes.Shown[0].Message.toStdString();
 }
 
+// Progressions have no names: the boxes that list custom items name a
+// progression by its numerals, as its answer button does, not by its number
+// alone.
+TEST_F(KernelSetupsCustomItems, TheItemsBoxesNameAProgressionByItsNumerals) {
+  StoreAndTexts();
+  // Progression 36 of two computers: IV V vi on the teacher's (the
+  // delivered IV V I, 8, ending deceptively), I vi IV V I on the student's
+  // (the delivered 33).
+  const auto progression = [](TToneDataV5& lib, int from) {
+    lib.Progressions.Count[35] = lib.Progressions.Count[from - 1];
+    lib.Progressions.Defs[35] = lib.Progressions.Defs[from - 1];
+  };
+  kernel->ToneData = DefaultItemLibrary();
+  progression(kernel->ToneData, 8);
+  kernel->ToneData.Progressions.Defs[35][2].Tone += 9;
+  kernel->ToneData.Progressions.Defs[35][2].ChordType = 1;
+  kernel->ExerciseSetup = DefaultExerciseSetup();
+  kernel->ExerciseSetup.Ex10.Items[35] = 1;
+  const std::string file = DocumentsFolder + "Cadences.hmt";
+  ASSERT_TRUE(kernel->SaveExerciseSetup(file, false));
+
+  kernel->ToneData = DefaultItemLibrary();
+  progression(kernel->ToneData, 33);
+  kernel->RightCustomItems = true;
+  boxes.Shown.clear();
+  ASSERT_TRUE(kernel->LoadExerciseSetup(file, false));
+  EXPECT_EQ(kernel->ExerciseSetup.Ex10.Items[36], 1) << "the teacher's progression, brought in as 37";
+  ASSERT_EQ(boxes.Shown.size(), 1u);
+  EXPECT_TRUE(boxes.Shown[0].Message.contains("item 36 \u201CIV - V - VI m\u201D was brought in from the set-up as item 37"))
+      << boxes.Shown[0].Message.toStdString();
+
+  // The set-up saved again elsewhere without its items asks this
+  // computer's 36.
+  tExerciseSetupV5 again = DefaultExerciseSetup();
+  again.Ex10.Items[35] = 1;
+  again.Ex10.Items[0] = 0;
+  ASSERT_TRUE(SaveExerciseFile(file, again, false));
+  boxes.Shown.clear();
+  kernel->SetupFileName.clear();
+  ASSERT_TRUE(kernel->LoadExerciseSetup(file, false));
+  ASSERT_EQ(boxes.Shown.size(), 1u);
+  EXPECT_EQ(boxes.Shown[0].Caption, "This set-up came without its own custom items");
+  EXPECT_TRUE(boxes.Shown[0].Message.contains("item 36 \u201CI - VI m - IV - V - I\u201D"))
+      << boxes.Shown[0].Message.toStdString();
+}
+
 // A damaged items file is named once; nothing of it comes into the library
 // or the custom-items file: a changed tone the check value finds, and bad
 // records under a check value made to fit them (which proves only that the
