@@ -258,6 +258,15 @@ constexpr int kClapBeforeClick = 46;
 // its second half block on, to kNewOnset times the half block before and
 // kOnsetAgain of the loudest it has been.
 constexpr double kOnsetAgain = 0.7;
+// The clicks followed where they reach the microphone (see UseReference):
+// once one is found kMoveWith ms or more from where the clicks learnt were
+// placed, they and the onsets held back at clicks move with it (a
+// Bluetooth sink's wobble of a millisecond or two is left within
+// kClickSlack).
+constexpr double kMoveWith = 1.0;
+// An onset whose sound begins within kOnTheTrack ms of where its click was
+// found clean is the click (the two placings agree within a millisecond).
+constexpr double kOnTheTrack = 3.0;
 // A struck block (a wood block, another metronome on the desk): after its
 // knock, from kRingFrom samples after the onset over kRingWindows windows
 // (4 to 19 ms), what it adds to the band lies in the one or two resonances
@@ -457,6 +466,8 @@ void TClapDetector::Open() {
   silentClicks_ = aloneSilent_ = aloneHeard_ = 0;
   pendingCount_ = 0;
   watchCount_ = 0;
+  follower_.Reset();
+  followedAt_ = -1.0;
   // Another metronome's block is learnt again too.
   blocks_.Forget();
 }
@@ -811,6 +822,12 @@ void TClapDetector::TakeDueClicks(int64_t nowMs, IMicEvents& ev) {
     lastDue_ = due;
   }
   clickRead_.store(r, std::memory_order_release);
+  // Each click found where it reaches the microphone, as its samples come.
+  if (follower_.Following())
+    for (int i = 0; i < dueCount_; ++i) {
+      TDueClick& c = dueClicks_[static_cast<size_t>(i)];
+      if (!c.passed && follower_.Follow(c.track, c.due) && c.track.Found()) ClickFollowed(c, ev);
+    }
   // A click whose sound would have reached the microphone and been judged
   // by now has passed.
   for (int i = 0; i < dueCount_; ++i) {
@@ -1131,15 +1148,81 @@ bool TClapDetector::SameSound(const TAligned& a, const TAligned& b, const std::a
   return logs[static_cast<size_t>(n / 2)] < within;
 }
 
-void TClapDetector::RememberClick(int delay, double exact, const TAligned& spectrum, int velocity) {
+void TClapDetector::RememberClick(int64_t due, int delay, double exact, const TAligned& spectrum, int velocity) {
   THeardClick& h = heardClicks_[static_cast<size_t>(heardNext_)];
+  h.due = due;
   h.exact = exact;
   h.delay = delay;
+  h.delayF = delay;
   h.spectrum = spectrum;
   h.velocity = velocity;
   heardNext_ = (heardNext_ + 1) % kClicksHeard;
   heardCount_ = std::min(heardCount_ + 1, kClicksHeard);
   LearnClickDelay();
+}
+
+void TClapDetector::ClickFollowed(const TDueClick& c, IMicEvents& ev) {
+  // See kMoveWith: the clicks learnt (their delay, where they begin) and
+  // the onsets held back at clicks are moved to where the clicks now reach
+  // the microphone, so that the click is known at its new delay from the
+  // first one there (a busy machine's output drifts by up to 20 ms from bar
+  // to bar, beyond kClickSlack).
+  const double at = c.track.delayMs;
+  if (followedAt_ < 0.0) {
+    followedAt_ = at;
+  } else if (std::abs(at - followedAt_) >= kMoveWith) {
+    MoveClickDelay(at - followedAt_, c.due);
+    followedAt_ = at;
+  }
+  LearnFromFollowed(c, ev);
+}
+
+void TClapDetector::MoveClickDelay(double ms, int64_t beforeDue) {
+  // The clicks due from beforeDue on were heard where they now arrive.
+  for (int i = 0; i < heardCount_; ++i) {
+    THeardClick& h = heardClicks_[static_cast<size_t>(i)];
+    if (h.due >= beforeDue) continue;
+    h.delayF += ms;
+    h.delay = int(std::lround(h.delayF));
+    h.exact += ms;
+  }
+  for (int i = 0; i < pendingCount_; ++i) {
+    TPending& p = pending_[static_cast<size_t>(i)];
+    if (p.clap || p.due >= beforeDue) continue;
+    p.delayF += ms;
+    p.delay = int(std::lround(p.delayF));
+    p.exactDelay += ms;
+  }
+  if (heardCount_ > 0) LearnClickDelay();
+}
+
+const TClapDetector::TDueClick* TClapDetector::DueClick(int64_t due) const {
+  for (int i = 0; i < dueCount_; ++i)
+    if (dueClicks_[static_cast<size_t>(i)].due == due) return &dueClicks_[static_cast<size_t>(i)];
+  return nullptr;
+}
+
+void TClapDetector::LearnFromFollowed(const TDueClick& c, IMicEvents& ev) {
+  // See kOnTheTrack: while it is not known whether the clicks reach the
+  // microphone, an onset held back at a click found clean where it began is
+  // the click (heard, learnt, as one played alone is); the onsets held back
+  // before it are judged against it at once (no count-in: a clap at a click
+  // is reported within the time any other is).
+  if (reach_ != rUnknown || !c.track.Clean()) return;
+  for (int i = 0; i < pendingCount_; ++i) {
+    const TPending& p = pending_[static_cast<size_t>(i)];
+    if (p.clap || p.due != c.due || p.windows < kAlignedWindows ||
+        std::abs(p.exactDelay - c.track.delayMs) > kOnTheTrack)
+      continue;
+    RememberClick(p.due, p.delay, p.exactDelay, p.spectrum, p.velocity);
+    RememberClick(p.due, p.delay, p.exactDelay, p.spectrum, p.velocity);
+    reach_ = rHeard;
+    silentClicks_ = 0;
+    std::rotate(pending_.begin() + i, pending_.begin() + i + 1, pending_.begin() + pendingCount_);
+    --pendingCount_;
+    if (clickDelay_ >= 0) JudgePending(ev);
+    return;
+  }
 }
 
 
@@ -1190,8 +1273,8 @@ bool TClapDetector::LearnFromPending(const TPending& p) {
         !SameSound(q.spectrum, p.spectrum, background_, oneVelocity ? kSameSound : kSameKnownSound, &level))
       continue;
     if (!oneVelocity && std::abs(level - std::log(known)) > kKnownLevelOff) continue;
-    RememberClick(q.delay, q.exactDelay, q.spectrum, q.velocity);
-    RememberClick(p.delay, p.exactDelay, p.spectrum, p.velocity);
+    RememberClick(q.due, q.delay, q.exactDelay, q.spectrum, q.velocity);
+    RememberClick(p.due, p.delay, p.exactDelay, p.spectrum, p.velocity);
     reach_ = rHeard;
     return true;
   }
@@ -1246,8 +1329,8 @@ bool TClapDetector::LearnFromCleanStarts(const TPending& p) {
   // on the other moved the onset found for it): the delay is known. A
   // click of the other velocity is judged against it scaled by the known
   // levels until one is heard (see AddsToClick).
-  RememberClick(click.delay, click.exactDelay, learnt, click.velocity);
-  RememberClick(click.delay, click.exactDelay, learnt, click.velocity);
+  RememberClick(click.due, click.delay, click.exactDelay, learnt, click.velocity);
+  RememberClick(click.due, click.delay, click.exactDelay, learnt, click.velocity);
   reach_ = rHeard;
   return true;
 }
@@ -1272,9 +1355,9 @@ bool TClapDetector::HeardThriceNearTheRoom(const TPending& p) {
       if (std::abs(a.exactDelay - b.exactDelay) > kClickAgree ||
           !SameSound(a.spectrum, b.spectrum, background_, kNearRoomSound))
         continue;
-      RememberClick(a.delay, a.exactDelay, a.spectrum, a.velocity);
-      RememberClick(b.delay, b.exactDelay, b.spectrum, b.velocity);
-      RememberClick(p.delay, p.exactDelay, p.spectrum, p.velocity);
+      RememberClick(a.due, a.delay, a.exactDelay, a.spectrum, a.velocity);
+      RememberClick(b.due, b.delay, b.exactDelay, b.spectrum, b.velocity);
+      RememberClick(p.due, p.delay, p.exactDelay, p.spectrum, p.velocity);
       reach_ = rHeard;
       return true;
     }
@@ -1334,7 +1417,7 @@ TClapDetector::TOwn TClapDetector::OwnClick(int64_t onsetMs, int64_t onsetSample
   }
   if (c->alone) {
     // Played where no clap is expected: the click itself, heard.
-    if (whole && windows == kAlignedWindows) RememberClick(delay, exactDelay, heard, c->velocity);
+    if (whole && windows == kAlignedWindows) RememberClick(c->due, delay, exactDelay, heard, c->velocity);
     ++aloneHeard_;
     silentClicks_ = aloneSilent_ = 0;
     if (reach_ != rHeard) ReleasePending(ev);
@@ -1354,6 +1437,7 @@ TClapDetector::TOwn TClapDetector::OwnClick(int64_t onsetMs, int64_t onsetSample
     p.time = onsetMs;
     p.due = c->due;
     p.delay = delay;
+    p.delayF = delay;
     p.exactDelay = exactDelay;
     p.velocity = c->velocity;
     p.strength = candidateStrength_;
@@ -1362,7 +1446,10 @@ TClapDetector::TOwn TClapDetector::OwnClick(int64_t onsetMs, int64_t onsetSample
     p.stays = stays;
     p.clap = false;
     p.windows = windows;
-    if (LearnFromPending(p) && clickDelay_ >= 0) JudgePending(ev);
+    if (LearnFromPending(p) && clickDelay_ >= 0)
+      JudgePending(ev);
+    else
+      LearnFromFollowed(*c, ev);
     return TOwn::Click;
   }
   // Heard: while the delay is learnt, whatever follows a click is the
@@ -1381,7 +1468,7 @@ TClapDetector::TOwn TClapDetector::OwnClick(int64_t onsetMs, int64_t onsetSample
     }
   }
   if (click && whole && windows == kAlignedWindows && !clickAfterClap_ && !onATail)
-    RememberClick(delay, exactDelay, heard, c->velocity);
+    RememberClick(c->due, delay, exactDelay, heard, c->velocity);
   // The delay learnt only now: the onsets still held back are judged.
   if (pendingCount_ > 0 && clickDelay_ >= 0) JudgePending(ev);
   return click ? TOwn::Click : TOwn::Clap;
@@ -2613,6 +2700,7 @@ bool TClapDetector::OwnClickSounding(int64_t timeMs) const {
 
 void TClapDetector::FindClap(const int16_t* heard, int blockNo, int64_t timeMs, IMicEvents& ev) {
   sound_.Keep(heard);
+  if (follower_.Following()) follower_.Heard(heard, timeMs);
   TakeDueClicks(timeMs, ev);
   ownNotes_.Take();
   std::array<int16_t, 128> whitened{};

@@ -11,6 +11,7 @@
 #include "audio/AudioAnalysis.h"
 #include "audio/AudioAnalysis_ClapBlocks.h"
 #include "audio/AudioAnalysis_ClapErrorWatch.h"
+#include "audio/AudioAnalysis_ClapFollow.h"
 #include "audio/AudioAnalysis_ClapOwnNotes.h"
 #include "audio/AudioAnalysis_ClapSound.h"
 
@@ -265,6 +266,11 @@ class TClapDetector {
   // ringing under it is no struck block, and a clap already found on the
   // click is not reported again.
   void ClickDue(int64_t dueMs, int velocity, bool alone = false);
+  // The program's output as it played it (see TClickFollower; nullptr:
+  // none, MIDI out to another synthesizer): each click is then found where
+  // it reaches the microphone, and the clicks' delay as learnt moves with
+  // it as it drifts (see ClickFollowed). Set before the input opens.
+  void UseReference(const TEchoReference* reference) { follower_.Use(reference); }
   // One of the program's own notes (a rhythm played to the student) is due
   // at dueMs on the program clock; any thread, as ClickDue. Nobody answers
   // while the program plays: an onset where such a note reaches the
@@ -442,6 +448,7 @@ class TClapDetector {
     bool onsetNear = false;  // an onset began within its reach
     bool passed = false;     // its reach is over, and whatever it made judged
     bool busy = false;       // the detector was busy with a sound within its reach
+    TClickFollower::TTrack track;  // where it reaches the microphone (see UseReference)
   };
   // The band's spectrum over the first 22 ms from an onset (a clap up to
   // 18 ms after a click still falls in it): seven windows
@@ -486,7 +493,21 @@ class TClapDetector {
                         double* level = nullptr, int windows = kAlignedWindows);
   // The click of this velocity as learnt (false: none heard).
   bool ClickSpectrum(int velocity, TAligned& out) const;
-  void RememberClick(int delay, double exact, const TAligned& spectrum, int velocity);
+  void RememberClick(int64_t due, int delay, double exact, const TAligned& spectrum, int velocity);
+  // A click was found where it reaches the microphone (see UseReference):
+  // the delay learnt follows it, and a click heard clean there tells that
+  // the clicks reach the microphone.
+  void ClickFollowed(const TDueClick& c, IMicEvents& ev);
+  // Everything learnt of the clicks due before beforeDue, and the onsets
+  // held back at them, moved by ms as the clicks' delay moved.
+  void MoveClickDelay(double ms, int64_t beforeDue);
+  // An onset held back at a click the follower found clean there is the
+  // click: learnt, and the others judged against it (see kOnTheTrack).
+  void LearnFromFollowed(const TDueClick& c, IMicEvents& ev);
+  const TDueClick* DueClick(int64_t due) const;
+  TClickFollower follower_;
+  // The followed delay the clicks learnt are placed at (negative: none yet).
+  double followedAt_ = -1.0;
   // Where the clicks of this velocity (0: any) heard at the learnt delay
   // begin after their due time, in their median (false: none heard).
   bool ClickPlacement(int velocity, double& exact) const;
@@ -708,7 +729,9 @@ class TClapDetector {
   int64_t lastDue_ = INT64_MIN;
   int clickBeat_ = 0;
   struct THeardClick {
+    int64_t due = 0;
     int delay = 0;
+    double delayF = 0.0;  // the delay as moved by the clicks followed (see ClickFollowed)
     double exact = 0.0;  // the delay to where its sound begins (SharpOnset), ms
     TAligned spectrum{};
     int velocity = 0;
@@ -733,6 +756,7 @@ class TClapDetector {
   struct TPending {
     int64_t time = 0, due = 0;
     int delay = 0, velocity = 0;
+    double delayF = 0.0;  // as THeardClick's
     double exactDelay = 0.0, strength = 0.0;
     bool stays = false;  // a sound that stayed: no clap if not a click
     bool clap = false;   // a clap away from the clicks, reported after those before it

@@ -13,10 +13,10 @@
 TMicInput::TMicInput(IMicStream& stream, IMicEvents& events, const TEchoReference* reference)
     : stream_(stream),
       events_(events),
-      echo_(reference ? std::make_unique<TMicEchoCanceller>(*reference) : nullptr),
-      wave_(claps_, events, echo_.get()),
+      wave_(claps_, events),
       frame_(new int16_t[2 * kRecBufSamples]) {
   wave_.SetClock([] { return GetMilliseconds(); });
+  claps_.UseReference(reference);
 }
 
 TMicInput::~TMicInput() { CloseMicInput(); }

@@ -13,13 +13,13 @@
 
 class IMicStream;
 class TEchoReference;
-class TMicEchoCanceller;
 
 class TMicInput {
  public:
   // stream: the input to open at first use (kept, not owned). reference:
-  // the program's output as its echo canceller takes it (kept, not owned;
-  // null: the microphone hears the program's sounds as they come).
+  // the program's output as it played it (kept, not owned): the clap
+  // detector finds the program's clicks by it where they reach the
+  // microphone (null: learnt from what the microphone hears alone).
   TMicInput(IMicStream& stream, IMicEvents& events, const TEchoReference* reference = nullptr);
   ~TMicInput();
 
@@ -57,7 +57,6 @@ class TMicInput {
   void ReportError(const std::string& step);
   IMicStream& stream_;
   IMicEvents& events_;
-  std::unique_ptr<TMicEchoCanceller> echo_;
   TClapDetector claps_;
   TPitchDetector pitch_;
   TWaveInput wave_;

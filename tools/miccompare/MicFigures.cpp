@@ -31,7 +31,7 @@
 //
 //   micfigures [--pitch-level N] [--clap-level N] [--model M] [--quick]
 //              [--claps-only | --pitch-only | --student-claps | --student-room]
-//              [--second-room [--tuning] [--scenes N] [--echo]]
+//              [--second-room [--tuning] [--scenes N] [--no-reference]]
 //
 // Levels default to a fresh user's (pitch 3, clap 2); --model picks the
 // harmonics model as the microphone assistant does (default: none picked).
@@ -1355,10 +1355,12 @@ struct TTimedClaps final : IMicEvents {
   void AnalysisError(const char*, const char*) override {}
 };
 
-// --echo: the microphone takes the program's output (the scene's
-// reference, handed over block by block as the output's callback renders
-// it) out of what it hears, as the program's own microphone does.
-bool g_echo = false;
+// The microphone is handed the program's output (the scene's reference,
+// block by block as the output's callback renders it), as the program's
+// own microphone is while the built-in synthesizer plays: the clap detector
+// follows the clicks by it. --no-reference: not (MIDI out to another
+// synthesizer).
+bool g_echo = true;
 
 TSecondScore SecondRoomRun(const secondroom::TScene& scene, bool programSound, const char* what) {
   TTestMicStream stream;
@@ -1440,7 +1442,7 @@ void SecondRoomFigures() {
   const bool sf = secondroom::HaveSoundFont();
   std::printf("\nThe second family of scenes (%s half, %d scenes a condition), clap level %d%s\n",
               g_secondTuning ? "tuning" : "held-out", g_secondScenes, g_clapLevel,
-              g_echo ? ", the program's output taken out (echo canceller)" : "");
+              g_echo ? "" : ", without the program's output (MIDI out)");
   std::printf("%-44s %7s %7s %6s %6s %8s %9s\n", "condition", "recall", "precis", "false", "claps", "<=150ms",
               "latest ms");
   TSecondScore all;
@@ -1491,14 +1493,14 @@ int main(int argc, char** argv) {
     else if (a == "--student-room") pitch = false, roomOnly = true;
     else if (a == "--second-room") pitch = false, secondOnly = true;
     else if (a == "--tuning") g_secondTuning = true;
-    else if (a == "--echo") g_echo = true;
+    else if (a == "--no-reference") g_echo = false;
     else if (a == "--scenes" && i + 1 < argc) g_secondScenes = std::max(1, std::atoi(argv[++i]));
     else {
       std::fprintf(
           stderr,
           "usage: micfigures [--pitch-level N] [--clap-level N] [--model M] [--quick]\n"
           "                  [--claps-only|--pitch-only|--student-claps|--student-room|--second-room]\n"
-          "                  [--tuning] [--scenes N] [--echo]\n"
+          "                  [--tuning] [--scenes N] [--no-reference]\n"
           "                  [--only FAMILY] [--note N] [--whole-tone-truth] [--at-open] [--vibrato CENTS]\n");
       return 2;
     }

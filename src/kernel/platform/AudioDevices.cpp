@@ -60,7 +60,10 @@ TAudioDevices::TAudioDevices(TAudioDeviceParts parts) : micEvents_(std::make_uni
   out_ = &audio.OpenMidiOut(std::move(parts.MidiOutPorts), std::move(parts.Synth), parts.Sequencer, parts.Window);
   sound_ = std::make_unique<TProgramExerciseSound>(out_);
   in_ = &audio.OpenMidiIn(parts.Window, std::move(parts.MidiInPorts));
-  mic_ = std::make_unique<TMicInput>(*micStream_, *micEvents_);
+  // The clap detector finds the metronome's clicks where they reach the
+  // microphone by what the built-in synthesizer played (the output's
+  // reference: nothing there while a MIDI destination plays them).
+  mic_ = std::make_unique<TMicInput>(*micStream_, *micEvents_, builtInSynth_ ? &audio.OutputReference() : nullptr);
   // The clap detector is told when the metronome's clicks and the program's
   // notes are due.
   out_->Sequencer().SetSoundListener(&TellClaps, &mic_->Claps());

@@ -1,0 +1,168 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "audio/AudioAnalysis_ClapFollow.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "audio/AudioAnalysis_Echo.h"
+
+namespace {
+// The click's sound begins at the first sample of the reference that
+// reaches kOnsetShare of its loudest within kWindowMs from 10 ms before its
+// due time (the synthesizer may sound it a little early or late); the
+// segment matched starts kOnsetLead samples before that.
+constexpr double kBeforeDueMs = 10.0, kWindowMs = 60.0, kOnsetShare = 0.1;
+constexpr int kOnsetLead = 2;
+// Nothing the program played there: its loudest sample under kSilent.
+constexpr double kSilent = 1e-4;
+// A click's sound and the microphone match at least this well for the
+// click to count as found there (claps, voices and the room's noise stay
+// under 0.3 at any lag; a click played through a laptop's loudspeaker into
+// a room matches 0.6 to 0.95).
+constexpr double kMatch = 0.45;
+// A click found more than kWobbleMs from the last (a Bluetooth sink's
+// wobble stays within 4 ms; a busy machine's output jumps by 5 to 20 ms)
+// must match kMovedMatch: a clap on the click lowers its match at its own
+// lag, and the clap's noise then matches up to 0.51 somewhere else (a
+// click moved matches 0.55 and more; the tuning half of the second family
+// of scenes).
+constexpr double kWobbleMs = 5.0, kMovedMatch = 0.53;
+// A match decided once it has been passed by kPassed samples (3 ms: a
+// click's ringing matches itself a period of its resonance later, nearly
+// as well).
+constexpr int kPassed = 33;
+// Four clicks in a row found nowhere near the last delay: it is searched
+// for over the whole range again.
+constexpr int kMissesToForget = 4;
+// A click found at kClean or better had nothing on it (a clap on the click
+// or within its first 9 ms takes the match under 0.6; one heard alone
+// through a loudspeaker matches 0.75 and more).
+constexpr double kClean = 0.75;
+}  // namespace
+
+bool TClickFollower::Taken(double match, double msFromLast) {
+  return match >= kMatch && (std::abs(msFromLast) <= kWobbleMs || match >= kMovedMatch);
+}
+
+bool TClickFollower::TTrack::Clean() const { return state == sFound && match >= kClean; }
+
+void TClickFollower::Reset() {
+  mic_.fill(0.f);
+  count_ = 0;
+  zeroMs_ = 0.0;
+  lastDelayMs_ = -1.0;
+  misses_ = 0;
+}
+
+void TClickFollower::Heard(const int16_t* block, int64_t timeMs) {
+  // Sample n was taken at zeroMs_ + n / kRate: the block's times are whole
+  // milliseconds, so the line is kept and only nudged towards them (it is
+  // set anew where they jump, a stream restarted).
+  const double zero = double(timeMs) - double(count_ + 127) * 1000.0 / kRate;
+  if (count_ == 0 || std::abs(zero - zeroMs_) > 2.0)
+    zeroMs_ = zero;
+  else
+    zeroMs_ += 0.05 * (zero - zeroMs_);
+  for (int i = 0; i < 128; ++i) mic_[size_t((count_ + i) % kHistory)] = float(block[i]);
+  count_ += 128;
+}
+
+double TClickFollower::Match(const float* refDiffs, double refEnergy, const float* heard) {
+  double c = 0.0, e = 0.0;
+  for (int k = 0; k < kSegment; ++k) {
+    const double d = double(heard[k + 1]) - double(heard[k]);
+    c += double(refDiffs[k]) * d;
+    e += d * d;
+  }
+  return e > 0.0 && refEnergy > 0.0 ? c / std::sqrt(refEnergy * e) : 0.0;
+}
+
+bool TClickFollower::Start(TTrack& t, int64_t dueMs) {
+  if (!reference_ || count_ == 0) return false;
+  const double from = double(dueMs) - kBeforeDueMs;
+  if (double(reference_->RenderedUntilMicros()) < (from + kWindowMs) * 1000.0) return false;  // not yet rendered
+  constexpr int kWindow = int(kWindowMs * kRate / 1000);
+  std::array<float, kWindow> w{};
+  float loudest = 0.f;
+  if (reference_->Read(from * 1000.0, w.data(), kWindow))
+    for (float v : w) loudest = std::max(loudest, std::abs(v));
+  if (loudest < kSilent) {
+    t.state = TTrack::sNotFound;
+    return false;
+  }
+  int onset = 0;
+  while (std::abs(w[size_t(onset)]) < kOnsetShare * loudest) ++onset;
+  onset = std::max(0, onset - kOnsetLead);
+  t.refMs = from + double(onset) * 1000.0 / kRate;
+  std::array<float, kSegment + 1> r{};
+  reference_->Read(t.refMs * 1000.0, r.data(), kSegment + 1);
+  t.energy = 0.0;
+  for (int k = 0; k < kSegment; ++k) {
+    t.diffs[size_t(k)] = r[size_t(k + 1)] - r[size_t(k)];
+    t.energy += double(t.diffs[size_t(k)]) * t.diffs[size_t(k)];
+  }
+  // The lags: the delay from the output to the microphone, around the last.
+  const bool known = lastDelayMs_ >= 0.0;
+  const double lastLatency = lastDelayMs_ - (t.refMs - double(dueMs));
+  const double lo = known ? std::max(kFirstFromMs, lastLatency - kFollowMs) : kFirstFromMs;
+  const double hi = known ? lastLatency + kFollowMs : kFirstToMs;
+  t.firstIndex = int64_t(std::ceil((t.refMs + lo - zeroMs_) * kRate / 1000.0));
+  t.lags = int(std::floor((t.refMs + hi - zeroMs_) * kRate / 1000.0) - double(t.firstIndex)) + 1;
+  t.expected = known ? int(std::lround((t.refMs + lastLatency - zeroMs_) * kRate / 1000.0) - t.firstIndex) : -1;
+  t.done = 0;
+  t.best = -1;
+  t.bestScore = t.beforeBest = t.afterBest = t.last = 0.0;
+  t.state = t.lags > 0 && t.energy > 0.0 ? TTrack::sSearching : TTrack::sNotFound;
+  return t.state == TTrack::sSearching;
+}
+
+bool TClickFollower::Follow(TTrack& t, int64_t dueMs) {
+  if (t.state == TTrack::sNew && !Start(t, dueMs)) return t.state == TTrack::sNotFound;
+  if (t.state != TTrack::sSearching) return false;
+  if (t.firstIndex + t.done < count_ - kHistory + kSegment) {
+    t.state = TTrack::sNotFound;  // its samples are gone
+    return true;
+  }
+  const int upTo = std::min<int64_t>(t.lags, count_ - kSegment - 1 - t.firstIndex);
+  std::array<float, kSegment + 1> heard{};
+  for (; t.done < upTo; ++t.done) {
+    const int64_t start = t.firstIndex + t.done;
+    if (start < 0) {
+      t.last = 0.0;
+      continue;
+    }
+    for (int k = 0; k <= kSegment; ++k) heard[size_t(k)] = mic_[size_t((start + k) % kHistory)];
+    const double score = Match(t.diffs.data(), t.energy, heard.data());
+    if (t.done == t.best + 1) t.afterBest = score;
+    if (score > t.bestScore) {
+      t.beforeBest = t.last;
+      t.bestScore = score;
+      t.best = t.done;
+      t.afterBest = 0.0;
+    }
+    t.last = score;
+  }
+  const bool all = t.done >= t.lags;
+  const bool passed = t.bestScore >= kMatch && t.done > t.best + kPassed;
+  if (!all && !passed) return false;
+  // See kMovedMatch.
+  if (t.bestScore >= kMatch && t.expected >= 0 &&
+      !Taken(t.bestScore, double(t.best - t.expected) * 1000.0 / kRate))
+    t.bestScore = 0.0;
+  if (t.bestScore < kMatch) {
+    t.state = TTrack::sNotFound;
+    if (++misses_ >= kMissesToForget) lastDelayMs_ = -1.0, misses_ = 0;
+    return true;
+  }
+  // The peak between samples: a parabola through it and its neighbours.
+  double fraction = 0.0;
+  const double denom = t.beforeBest - 2.0 * t.bestScore + t.afterBest;
+  if (t.best > 0 && t.best + 1 < t.done && denom < 0.0)
+    fraction = std::clamp(0.5 * (t.beforeBest - t.afterBest) / denom, -0.5, 0.5);
+  t.state = TTrack::sFound;
+  t.match = t.bestScore;
+  t.delayMs = TimeOf(t.firstIndex + t.best) + fraction * 1000.0 / kRate - double(dueMs);
+  lastDelayMs_ = t.delayMs;
+  misses_ = 0;
+  return true;
+}

@@ -1,0 +1,88 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The clap detector's part that follows the program's own clicks to the
+// microphone: where each click reaches it, found in what the microphone
+// heard by the click's own samples as the output played them.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+class TEchoReference;
+
+// The output hands every block it renders to a TEchoReference (the
+// program's sound at the microphone's rate on the program clock). For each
+// click due, its first 8.7 ms are taken from there, from where its sound
+// begins, and looked for in the microphone's samples by normalized
+// correlation of first differences (a loudspeaker's and a room's
+// colouring keep the click's sharp start; a clap's noise, a voice, the
+// room's hum correlate with it nowhere): from 2 to 450 ms after it while no
+// click was found, then within kFollowMs of the last one found (a busy
+// machine's output drifts by up to 20 ms from bar to bar, a Bluetooth
+// sink's wobbles by a few). The delay is known from the first click heard,
+// as the clicks come, and to a tenth of a millisecond. A clap on the click
+// lowers its match: the click found then is said to be covered.
+//
+// Audio thread only; allocates nothing.
+class TClickFollower {
+ public:
+  static constexpr int kRate = 11025;
+  static constexpr int kSegment = 96;  // the click's first 8.7 ms, matched
+  // A click's sound is looked for within this many ms either side of the
+  // last delay found.
+  static constexpr double kFollowMs = 30.0;
+  // The search while no delay is known.
+  static constexpr double kFirstFromMs = 2.0, kFirstToMs = 450.0;
+
+  // One click's search.
+  struct TTrack {
+    enum TState : uint8_t { sNew, sSearching, sFound, sNotFound };
+    TState state = sNew;
+    double refMs = 0.0;         // where its sound begins in the reference (program clock)
+    int64_t firstIndex = 0;     // the microphone's sample of the first lag
+    int lags = 0, done = 0;     // lags to score, scored
+    int best = -1;              // the best lag so far
+    double bestScore = 0.0, beforeBest = 0.0, afterBest = 0.0, last = 0.0;
+    double energy = 0.0;        // of the reference's differences
+    int expected = -1;          // the lag of the last delay found (-1: none)
+    double delayMs = -1.0;      // found: where its sound begins at the microphone, after its due time
+    double match = 0.0;         // found: how well (1: the click as played, scaled)
+    std::array<float, kSegment> diffs{};
+    bool Found() const { return state == sFound; }
+    // Found and nothing on it (see kClean).
+    bool Clean() const;
+  };
+
+  // The reference to follow by (nullptr: nothing is followed). Set before
+  // the microphone opens.
+  void Use(const TEchoReference* reference) { reference_ = reference; }
+  bool Following() const { return reference_ != nullptr; }
+  // A new stream: the samples and the delay found are forgotten.
+  void Reset();
+  // A block of 128 samples heard, its last sample taken at timeMs (the
+  // program clock's milliseconds, as the claps' times).
+  void Heard(const int16_t* block, int64_t timeMs);
+  // The click due at dueMs (program clock): its search goes on with the
+  // samples heard so far. True when it was decided by this call (Found or
+  // not).
+  bool Follow(TTrack& t, int64_t dueMs);
+  // The latest delay found (ms after the due time; negative: none yet).
+  double LastDelayMs() const { return lastDelayMs_; }
+
+  // A click's best match, msFromLast from where the last was found
+  // (see kMovedMatch): taken as where it reached the microphone.
+  static bool Taken(double match, double msFromLast);
+  // A segment's match at one lag: the normalized correlation of the two
+  // first differences (exposed for the tests).
+  static double Match(const float* refDiffs, double refEnergy, const float* heard);
+
+ private:
+  bool Start(TTrack& t, int64_t dueMs);
+  double TimeOf(int64_t index) const { return zeroMs_ + double(index) * 1000.0 / kRate; }
+  static constexpr int kHistory = 1 << 13;  // the microphone's last 0.74 s
+  const TEchoReference* reference_ = nullptr;
+  std::array<float, kHistory> mic_{};
+  int64_t count_ = 0;     // samples heard
+  double zeroMs_ = 0.0;   // the time of sample 0 (see Heard)
+  double lastDelayMs_ = -1.0;
+  int misses_ = 0;
+};

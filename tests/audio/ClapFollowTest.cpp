@@ -1,0 +1,273 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The program's clicks followed where they reach the microphone by what the
+// output played (TClickFollower), and the clap detector's click model moved
+// with them: a delay that drifts from bar to bar takes no click for a clap,
+// and with no count-in the first click heard clean is the click.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+#include <vector>
+
+#include "MicTestSupport.h"
+#include "audio/AudioAnalysis_ClapFollow.h"
+#include "audio/AudioAnalysis_Echo.h"
+#include "audio/AudioAnalysis_Mic.h"
+#include "audio/platform/MicStream.h"
+
+namespace {
+
+constexpr int kMic = 11025, kOut = 44100;
+constexpr double kPiD = 3.14159265358979323846;
+
+// A click as the synthesizer plays it: a stick's crack of noise and two
+// resonances dying away within 15 ms, at the output's rate.
+std::vector<float> Click() {
+  std::mt19937 r(5);
+  std::normal_distribution<double> g(0, 1);
+  std::vector<float> c(static_cast<size_t>(kOut / 40));
+  double crack = 0;  // its noise under 3 kHz (the microphone's rate keeps it whole)
+  for (size_t i = 0; i < c.size(); ++i) {
+    const double t = double(i) / kOut;
+    crack += 0.35 * (g(r) - crack);
+    c[i] = float(1.5 * std::exp(-t / 0.0015) * crack + 0.3 * std::exp(-t / 0.003) * std::sin(2 * kPiD * 1800 * t) +
+                 0.2 * std::exp(-t / 0.005) * std::sin(2 * kPiD * 900 * t));
+  }
+  return c;
+}
+
+// The program's clicks on every beat (the output at 44.1 kHz, the first at
+// 0.5 s), each heard after its bar's delay (and a wobble) through a small
+// loudspeaker and a room's first reflections; claps where asked (onsets as
+// heard, seconds).
+struct TScene {
+  std::vector<float> output;    // 44.1 kHz mono
+  std::vector<double> mic;      // 11,025 Hz
+  std::vector<double> due;      // seconds, each click's
+  std::vector<double> clickAt;  // seconds, as heard
+  std::vector<double> clapAt;
+};
+
+enum class TClaps { None, BetweenAndOn, OnEveryClickButTheFirst };
+
+TScene MakeScene(const std::vector<double>& barDelays, double wobble, TClaps claps, unsigned seed) {
+  TScene s;
+  std::mt19937 r(seed);
+  std::uniform_real_distribution<double> u(-1, 1);
+  const double first = 0.5, beat = 0.5, seconds = first + double(barDelays.size()) * 4 * beat + 1.0;
+  s.output.assign(size_t(seconds * kOut), 0.f);
+  std::vector<double> hi(s.output.size(), 0.0);
+  const auto click = Click();
+  for (size_t k = 0; k < barDelays.size() * 4; ++k) {
+    const double due = first + double(k) * beat, d = barDelays[k / 4] + wobble * u(r);
+    const size_t f = size_t(std::llround(due * kOut));
+    for (size_t i = 0; i < click.size(); ++i) s.output[f + i] += click[i];
+    const double pos = (due + d) * kOut;  // a fractional frame: shared between two
+    const size_t i0 = size_t(pos);
+    const double fr = pos - double(i0);
+    for (size_t i = 0; i < click.size(); ++i) hi[i0 + i] += (1 - fr) * click[i], hi[i0 + i + 1] += fr * click[i];
+    s.due.push_back(due);
+    s.clickAt.push_back(due + d);
+  }
+  s.mic.assign(hi.size() / 4, 0.0);
+  for (size_t i = 0; i < s.mic.size(); ++i) s.mic[i] = 0.25 * (hi[4 * i] + hi[4 * i + 1] + hi[4 * i + 2] + hi[4 * i + 3]);
+  // A small loudspeaker's high pass (under 300 Hz) and two reflections
+  // (at 2.1 and 5.3 ms).
+  std::vector<double> hp(s.mic.size(), 0.0), y(s.mic.size(), 0.0);
+  for (size_t i = 1; i < hp.size(); ++i) hp[i] = s.mic[i] - s.mic[i - 1] + 0.85 * hp[i - 1];
+  for (size_t i = 0; i < y.size(); ++i) y[i] = hp[i] + (i >= 23 ? 0.4 * hp[i - 23] : 0) - (i >= 58 ? 0.25 * hp[i - 58] : 0);
+  for (double& v : y) v *= 8000;
+  for (size_t k = 0; k + 1 < s.clickAt.size(); ++k) {
+    if (claps == TClaps::BetweenAndOn && k >= 4) {  // after a count-in bar
+      s.clapAt.push_back(s.clickAt[k] + 0.25);
+      if (k % 4 == 2) s.clapAt.push_back(s.clickAt[k] + 0.004);
+    } else if (claps == TClaps::OnEveryClickButTheFirst && k > 0) {
+      s.clapAt.push_back(s.clickAt[k] + 0.002 + 0.002 * double(k % 3));
+      s.clapAt.push_back(s.clickAt[k] + 0.25);
+    }
+  }
+  std::normal_distribution<double> g(0, 1);
+  std::mt19937 rc(seed + 1);
+  for (double t : s.clapAt) {
+    const size_t at = size_t(t * kMic);
+    for (size_t i = 0; i < size_t(kMic / 50) && at + i < y.size(); ++i)
+      y[at + i] += 9000 * std::exp(-double(i) / (0.006 * kMic)) * g(rc);
+  }
+  // The room's own noise.
+  for (double& v : y) v += 30 * g(rc);
+  s.mic = y;
+  return s;
+}
+
+void RenderUpTo(TEchoReference& ref, const std::vector<float>& output, size_t& frame, double untilSeconds) {
+  std::vector<float> block(256);
+  while (frame + 128 <= output.size() && double(frame) / kOut <= untilSeconds) {
+    for (size_t k = 0; k < 128; ++k) block[2 * k] = block[2 * k + 1] = output[frame + k];
+    ref.OutputRendered(block.data(), 128, kOut, int64_t(std::llround(double(frame) * 1e6 / kOut)));
+    frame += 128;
+  }
+}
+
+int16_t Pcm(double v) { return int16_t(std::clamp(std::lround(v), -32768L, 32767L)); }
+
+// The follower alone: each click's track, followed block by block as the
+// microphone hears it. played: what the output played (the scene's, or
+// silence).
+std::vector<TClickFollower::TTrack> Follow(const TScene& s, const std::vector<float>& played) {
+  TEchoReference ref;
+  TClickFollower f;
+  f.Use(&ref);
+  f.Reset();
+  std::vector<TClickFollower::TTrack> tracks(s.due.size());
+  size_t frame = 0;
+  std::vector<int16_t> block(128);
+  for (size_t i = 0; i + 128 <= s.mic.size(); i += 128) {
+    const double end = double(i + 128) / kMic;
+    RenderUpTo(ref, played, frame, end + 0.05);
+    for (size_t k = 0; k < 128; ++k) block[k] = Pcm(s.mic[i + k]);
+    f.Heard(block.data(), int64_t(std::llround(end * 1000.0)));
+    for (size_t c = 0; c < s.due.size(); ++c)
+      if (s.due[c] * 1000.0 < end * 1000.0 + 20.0) f.Follow(tracks[c], int64_t(std::llround(s.due[c] * 1000.0)));
+  }
+  return tracks;
+}
+
+TEST(ClickFollower, FindsEachClickAsTheDelayDriftsFromTheFirstOn) {
+  // A busy machine's output: 20 ms jumps from bar to bar; a Bluetooth
+  // sink's 200 ms wobbling by up to 4 ms.
+  for (const auto& [delays, wobble] : {std::pair{std::vector<double>{0.030, 0.050, 0.035, 0.055}, 0.0},
+                                       std::pair{std::vector<double>{0.200, 0.200, 0.200}, 0.004}}) {
+    const TScene s = MakeScene(delays, wobble, TClaps::BetweenAndOn, 3);
+    const auto tracks = Follow(s, s.output);
+    for (size_t c = 0; c < tracks.size(); ++c) {
+      SCOPED_TRACE(c);
+      const bool clapOn = std::any_of(s.clapAt.begin(), s.clapAt.end(),
+                                      [&](double t) { return std::abs(t - s.clickAt[c]) < 0.01; });
+      if (clapOn) continue;  // a clap on it may hide it
+      ASSERT_TRUE(tracks[c].Found());
+      EXPECT_NEAR(tracks[c].delayMs, (s.clickAt[c] - s.due[c]) * 1000.0, 2.5);  // or its reflection 2.1 ms on
+    }
+  }
+}
+
+TEST(ClickFollower, FindsNothingWhereNothingWasPlayedOrHeard) {
+  // MIDI out to another synthesizer (the output silent); headphones (the
+  // microphone hears only the claps).
+  const TScene s = MakeScene({0.040, 0.040}, 0.0, TClaps::BetweenAndOn, 4);
+  for (const auto& t : Follow(s, std::vector<float>(s.output.size(), 0.f))) EXPECT_FALSE(t.Found());
+  TScene claps = MakeScene({0.040, 0.040}, 0.0, TClaps::None, 4);
+  const TScene onlyClaps = MakeScene({0.040, 0.040}, 0.0, TClaps::BetweenAndOn, 4);
+  for (size_t i = 0; i < claps.mic.size(); ++i) claps.mic[i] = onlyClaps.mic[i] - claps.mic[i];
+  claps.clapAt = onlyClaps.clapAt;
+  for (const auto& t : Follow(claps, claps.output)) EXPECT_FALSE(t.Found());
+}
+
+TEST(ClickFollower, AClickFarFromTheLastMustMatchWell) {
+  // A clap on a click lowers the click's match at its own lag, and its noise
+  // matches up to 0.51 somewhere else: no move unless it matches well.
+  struct TCase {
+    double match, msFromLast;
+    bool taken;
+  };
+  for (const TCase& c : {TCase{0.50, 1.0, true}, TCase{0.50, -4.5, true}, TCase{0.51, 26.0, false},
+                         TCase{0.52, -12.0, false}, TCase{0.55, 15.0, true}, TCase{0.90, -20.0, true},
+                         TCase{0.40, 0.0, false}}) {
+    SCOPED_TRACE(c.msFromLast);
+    EXPECT_EQ(TClickFollower::Taken(c.match, c.msFromLast), c.taken);
+  }
+}
+
+// The program's microphone hearing a scene, the reference handed over as
+// the output renders it (or not); each clap with the moment it was
+// reported (ms of samples fed).
+struct TReported {
+  std::vector<std::pair<int32_t, double>> claps;
+};
+
+struct TTimedEvents final : IMicEvents {
+  const int64_t* fed = nullptr;
+  std::vector<std::pair<int32_t, double>> claps;
+  void WaveBuffer(int) override {}
+  void Clap(int32_t t) override { claps.emplace_back(t, double(*fed) * 1000.0 / kMic); }
+  void PeakLevel(int, int32_t) override {}
+  void AnalysisError(const char*, const char*) override {}
+};
+
+TReported Hear(const TScene& s, bool withReference, int aloneClicks) {
+  TEchoReference ref;
+  TTestMicStream stream;
+  TTimedEvents ev;
+  int64_t fed = 0;
+  ev.fed = &fed;
+  TMicInput mic(stream, ev, withReference ? &ref : nullptr);
+  mic.Wave().SetClock([&fed] { return int64_t(std::llround(double(fed) * 1000.0 / kMic)); });
+  EXPECT_TRUE(mic.StartMicInput(5, 2, 3, false));
+  size_t frame = 0, told = 0;
+  std::vector<int16_t> in(128);
+  for (size_t i = 0; i + 128 <= s.mic.size(); i += 128) {
+    const double end = double(i + 128) / kMic;
+    while (told < s.due.size() && s.due[told] <= end + 0.02) {
+      mic.Claps().ClickDue(std::llround(s.due[told] * 1000.0), told % 4 == 0 ? 110 : 90, int(told) < aloneClicks);
+      ++told;
+    }
+    RenderUpTo(ref, s.output, frame, end + 0.02);
+    for (size_t k = 0; k < 128; ++k) in[k] = Pcm(s.mic[i + k]);
+    fed += 128;
+    stream.Feed(in.data(), 128);
+  }
+  return {ev.claps};
+}
+
+// Claps reported within 10 ms of an onset, and those reported elsewhere.
+std::pair<int, int> Score(const TScene& s, const TReported& r, double* latest = nullptr) {
+  int found = 0, extra = 0;
+  if (latest) *latest = 0;
+  for (double t : s.clapAt) {
+    const auto it = std::find_if(r.claps.begin(), r.claps.end(),
+                                 [t](const auto& c) { return std::abs(double(c.first) - t * 1000.0) <= 10.0; });
+    if (it == r.claps.end()) continue;
+    ++found;
+    if (latest) *latest = std::max(*latest, it->second - t * 1000.0);
+  }
+  for (const auto& c : r.claps)
+    extra += std::none_of(s.clapAt.begin(), s.clapAt.end(),
+                          [&](double t) { return std::abs(double(c.first) - t * 1000.0) <= 10.0; });
+  return {found, extra};
+}
+
+TEST(ClapFollow, NoClickIsAClapAsTheDelayDriftsFromBarToBar) {
+  // Nobody clapping: the clicks reach the microphone 30, 50, 35, 55 and 40
+  // ms after they are due, a count-in bar first. Without the output's
+  // reference the click model keeps the delay learnt first and takes the
+  // clicks 15 ms or more from it for claps.
+  const TScene s = MakeScene({0.030, 0.050, 0.035, 0.055, 0.040}, 0.0, TClaps::None, 7);
+  EXPECT_EQ(Score(s, Hear(s, true, 4)).second, 0);
+  EXPECT_GT(Score(s, Hear(s, false, 4)).second, 4) << "the scene no longer needs the clicks followed";
+}
+
+TEST(ClapFollow, ClapsOnAndBetweenDriftingClicksAreReported) {
+  const TScene s = MakeScene({0.030, 0.050, 0.035, 0.055, 0.040}, 0.0, TClaps::BetweenAndOn, 8);
+  const auto [found, extra] = Score(s, Hear(s, true, 4));
+  EXPECT_EQ(found, int(s.clapAt.size()));
+  EXPECT_EQ(extra, 0);
+}
+
+TEST(ClapFollow, WithNoCountInAClapOnAClickIsReportedAtOnce) {
+  // The microphone opens as the answer starts: a clap on every click from
+  // the second on (2 to 6 ms after it) and one between. The first click,
+  // heard clean where it was found, is the click: no clap waits for the
+  // click to be learnt from two heard alike (with a clap on every other,
+  // none are until the metronome stops).
+  const TScene s = MakeScene({0.060, 0.060, 0.060}, 0.0, TClaps::OnEveryClickButTheFirst, 9);
+  double latest = 0;
+  const auto [found, extra] = Score(s, Hear(s, true, 0), &latest);
+  EXPECT_EQ(found, int(s.clapAt.size()));
+  EXPECT_EQ(extra, 0);
+  EXPECT_LE(latest, 150.0);
+  double without = 0;
+  Score(s, Hear(s, false, 0), &without);
+  EXPECT_GT(without, 150.0) << "the scene no longer needs the first click followed";
+}
+
+}  // namespace
