@@ -167,6 +167,55 @@ void BM_EchoPerBlock(benchmark::State& state) {
 }
 BENCHMARK(BM_EchoPerBlock)->Arg(0)->Arg(1);
 
+// The clap detector as the program runs it while the built-in synthesizer's
+// metronome sounds: handed the output's reference, it finds each click
+// where it reaches the microphone (the scene of BM_EchoPerBlock: a click
+// every 40 blocks, heard 60 ms later over a soft tone). Arg(0): the same without the reference, the clicks learnt as heard (the
+// cost of following them is the difference).
+void BM_ClapFollowingPerBlock(benchmark::State& state) {
+  TEchoReference ref;
+  TClapDetector d;
+  if (state.range(0) != 0) d.UseReference(&ref);
+  d.Open();
+  d.StartSampling();
+  TNullEvents ev;
+  std::vector<float> click(1100);
+  for (size_t i = 0; i < click.size(); ++i)
+    click[i] = float(0.5 * std::exp(-double(i) / 260) * std::sin(2 * std::numbers::pi * 1800 * double(i) / 44100));
+  const auto tone = Tone(128);
+  std::vector<float> out(256);
+  std::vector<int16_t> mic(128);
+  int64_t outFrame = 0, block = 0, told = 0;
+  const int64_t period = 40 * 128 * 4;  // output frames between clicks
+  auto step = [&] {
+    const double first = double(block * 128) * 1e6 / 11025;
+    while (double(outFrame) * 1e6 / 44100 <= first + 20000) {
+      for (int k = 0; k < 128; ++k) {
+        const int64_t at = (outFrame + k) % period;
+        out[size_t(2 * k)] = out[size_t(2 * k + 1)] = at < int64_t(click.size()) ? click[size_t(at)] : 0.f;
+      }
+      ref.OutputRendered(out.data(), 128, 44100, int64_t(double(outFrame) * 1e6 / 44100));
+      outFrame += 128;
+    }
+    while (double(told * period) * 1000.0 / 44100 <= first / 1000 + 20) {
+      d.ClickDue(std::llround(double(told * period) * 1000.0 / 44100), 100);
+      ++told;
+    }
+    for (int k = 0; k < 128; ++k) {
+      const double t = double(block * 128 + k) / 11025 - 0.060;
+      const int64_t at = t < 0 ? -1 : int64_t(t * 44100) % period;
+      mic[size_t(k)] = int16_t(tone[size_t(k)] / 8 + (at >= 0 && at < int64_t(click.size()) ? 8000 * click[size_t(at)] : 0));
+    }
+    d.FindClap(mic.data(), int(block & 15), std::llround((first + 128 * 1e6 / 11025) / 1000), ev);
+    ++block;
+  };
+  for (int warm = 0; warm < 400; ++warm) step();  // the delay found
+  for (auto _ : state) step();
+  state.counters["x_realtime"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * 128 / 11025, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_ClapFollowingPerBlock)->Arg(0)->Arg(1);
+
 // The output's side: one output block of 128 frames at 44.1 kHz taken into
 // the reference (on the audio output's thread).
 void BM_EchoReferencePerOutputBlock(benchmark::State& state) {
