@@ -98,9 +98,10 @@ TMenuDialog::TMenuDialog(QWidget* parent) : QWidget(parent) {
   };
   PaintBox_Backgroundbox = paintBox("PaintBox_Backgroundbox", Panel1);
   PaintBox_Backgroundbox->resize(kBoxWidth, kBoxHeight);
-  // Never less than the box with its shadows: on a low screen the main
-  // window's client area scrolls rather than cutting off Begin.
-  Panel1->setMinimumSize(kBoxWidth + 8, kBoxHeight + 8);
+  // Never less than the box with its shadows, with the board as low as it
+  // goes: on a still lower screen the main window's client area scrolls
+  // rather than cutting off Begin.
+  Panel1->setMinimumSize(kBoxWidth + 8, kBoxHeight + 8 - kBoardGive);
   PaintBox_Backgroundbox->setMouseTracking(true);
   PaintBox_Backgroundbox->OnPaint = [this](TPaintBox&, QPainter& c) { PaintBox_BackgroundboxPaint(c); };
   PaintBox_Backgroundbox->OnMouseMove = [this](TPaintBox&, QMouseEvent&) { SpeedButton5MouseMove(0); };
@@ -108,8 +109,8 @@ TMenuDialog::TMenuDialog(QWidget* parent) : QWidget(parent) {
   PaintBox_RigthShaddow = paintBox("PaintBox_RigthShaddow", Panel1);
   PaintBox_RigthShaddow->setAttribute(Qt::WA_OpaquePaintEvent, false);
   PaintBox_RigthShaddow->resize(8, kBoxHeight + 8);
-  PaintBox_RigthShaddow->OnPaint = [](TPaintBox& b, QPainter& c) {
-    c.drawImage(0, 0, SkinFallback::Get("WelcomeWindow_RigthShaddow", b.size()));
+  PaintBox_RigthShaddow->OnPaint = [this](TPaintBox&, QPainter& c) {
+    DrawLowered(c, SkinFallback::Get("WelcomeWindow_RigthShaddow", QSize(8, kBoxHeight + 8)));
   };
   PaintBox_BottomShaddow = paintBox("PaintBox_BottomShaddow", Panel1);
   PaintBox_BottomShaddow->setAttribute(Qt::WA_OpaquePaintEvent, false);
@@ -276,19 +277,34 @@ TMenuDialog::~TMenuDialog() {
 // Layout
 
 void TMenuDialog::FormResize() {
+  // A window too low for the whole box takes the difference off the board.
+  const int give = std::clamp(kBoxHeight + 8 - Panel1->height(), 0, kBoardGive);
+  PaintBox_Backgroundbox->resize(kBoxWidth, kBoxHeight - give);
+  PaintBox_RigthShaddow->resize(8, kBoxHeight + 8 - give);
+  PaintBox_InfoBoard->resize(kBoardWidth, kBoardHeight - give);
   const int bx = (Panel1->width() - PaintBox_Backgroundbox->width()) / 2;
-  const int by = (Panel1->height() - PaintBox_Backgroundbox->height()) / 2;
+  const int boxHeight = PaintBox_Backgroundbox->height();
+  const int by = std::clamp((Panel1->height() - boxHeight) / 2, 0, std::max(0, Panel1->height() - boxHeight - 8));
   PaintBox_Backgroundbox->move(bx, by);
   PaintBox_RigthShaddow->move(bx + 674, by);
-  PaintBox_BottomShaddow->move(bx, by + 476);
+  PaintBox_BottomShaddow->move(bx, by + 476 - give);
   Panel_TrainingMode->move(bx + 45, by + 51);
   Label_TrainingMode->move(bx + 47, by + 27);
   Panel_ExerciseArea->move(bx + 405, by + 54);
   Label_ExerciseArea->move(bx + 409, by + 27);
   PaintBox_InfoBoard->move(bx + 34, by + 250);
-  Label_WhatExerciseToChoose->move(bx + 54, by + 403);
-  Button_Begin->move(bx + 547, by + 443);
-  LabelProductSuite->move(bx + 31, by + 446);
+  Label_WhatExerciseToChoose->move(bx + 54, by + 403 - give);
+  Button_Begin->move(bx + 547, by + 443 - give);
+  LabelProductSuite->move(bx + 31, by + 446 - give);
+}
+
+void TMenuDialog::DrawLowered(QPainter& canvas, const QImage& picture) const {
+  // The rows below kBoxGiveRow move up by what the box gave.
+  const int give = kBoxHeight - PaintBox_Backgroundbox->height();
+  const int top = std::min(kBoxGiveRow, picture.height());
+  canvas.drawImage(QPoint(0, 0), picture, QRect(0, 0, picture.width(), top));
+  if (picture.height() > top + give)
+    canvas.drawImage(QPoint(0, top), picture, QRect(0, top + give, picture.width(), picture.height() - top - give));
 }
 
 void TMenuDialog::ApplyFont(const QFont& font) {
@@ -455,6 +471,8 @@ void TMenuDialog::PaintBox_InfoBoardPaint(QPainter& canvas) {
     p.drawImage(0, 0, SkinFallback::Get("WelcomeWindow_InfoPaneBackground", InfoBoardBitmap.size()));
     p.setPen(Qt::black);
     const int bottom = InfoBoardBitmap.height();
+    // A lowered board writes the description closer under the picture.
+    const int linesTop = bottom < kBoardHeight ? 66 : 84;
     auto hoverLines = [&](int y) {
       p.setFont(BoardFont(false));
       const int lh = QFontMetrics(p.font()).height();
@@ -476,7 +494,7 @@ void TMenuDialog::PaintBox_InfoBoardPaint(QPainter& canvas) {
       p.drawImage(20, HoverItem == 7 ? 6 : 10, ExerciseBoardPicture(HoverItem));
       p.setFont(BoardFont(true));
       p.drawText(80, 34, ExerciseName(Controls, HoverItem));
-      hoverLines(84);
+      hoverLines(linesTop);
     } else if (HoverItem >= 100 && HoverItem <= 104) {
       if (HoverItem <= 102)
         p.drawImage(20, 12, SkinFallback::Get("Tutorface_smile53x50", QSize(53, 50)));
@@ -484,7 +502,7 @@ void TMenuDialog::PaintBox_InfoBoardPaint(QPainter& canvas) {
         p.drawImage(20, 24, CustomModePicture());
       p.setFont(BoardFont(true));
       p.drawText(84, 40, TrainingModeButtons[size_t(HoverItem - 100)]->Caption().remove(QLatin1Char('&')));
-      hoverLines(84);
+      hoverLines(linesTop);
     }
     p.end();
     canvas.drawImage(0, 0, InfoBoardBitmap);
@@ -496,7 +514,7 @@ void TMenuDialog::PaintBox_InfoBoardPaint(QPainter& canvas) {
 
 void TMenuDialog::PaintBox_BackgroundboxPaint(QPainter& canvas) {
   const QSize size = PaintBox_Backgroundbox->size();
-  canvas.drawImage(0, 0, SkinFallback::Get("WelcomeWindow_EmptyInfoPanenoalpha", size));
+  DrawLowered(canvas, SkinFallback::Get("WelcomeWindow_EmptyInfoPanenoalpha", QSize(kBoxWidth, kBoxHeight)));
   const QImage frame = SkinFallback::Get("WelcomeWindow_TextFrame", QSize(85, 30));
   if (TrainingModeHeadingWidth > 130) canvas.drawImage(std::min(170, size.width() - 85), 23, frame);
   if (ExerciseAreaHeadingWidth > 130) canvas.drawImage(std::min(479, size.width() + 272), 23, frame);

@@ -52,6 +52,12 @@ class TMenuDialog : public QWidget {
   // Size of the background box; the rest is placed relative to it.
   static constexpr int kBoxWidth = 674, kBoxHeight = 476;
   static constexpr int kBoardWidth = 606, kBoardHeight = 180;  // the well of the box picture
+  // In a low window (800x600 and less) the board gives up to this much of
+  // its height, and the box with it, so that Begin stays in sight: its
+  // description still shows three lines, and the welcome text scrolls.
+  static constexpr int kBoardGive = 72;
+  // The row of the box picture from which that height is taken (inside the well).
+  static constexpr int kBoxGiveRow = 300;
 
   // --- called from outside
   void BuildInfoBoardText();
@@ -89,6 +95,9 @@ class TMenuDialog : public QWidget {
   void Timer_PageScrollerTimer();
   void PaintBox_InfoBoardPaint(QPainter& canvas);
   void PaintBox_BackgroundboxPaint(QPainter& canvas);
+  // Draws a picture of the box's full height with the rows the box gave up
+  // left out (see kBoardGive).
+  void DrawLowered(QPainter& canvas, const QImage& picture) const;
   void LabelProductSuiteMouseEnter();
   void LabelProductSuiteMouseLeave();
 

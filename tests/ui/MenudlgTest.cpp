@@ -83,13 +83,24 @@ TEST_F(MenuDialogTest, ResizeCentresTheBoxAndPlacesTheRestRelativeToIt) {
   dlg.Panel1->show();
   EXPECT_TRUE(dlg.LabelProductSuite->isHidden());
   EXPECT_FALSE(dlg.LabelProductSuite->isVisible());
-  // The panel never gets smaller than the box with its shadows (a low
+  // A low window (800x600) takes up to 72 pixels off the board, and the
+  // box and what lies under the board move up with it: Begin stays in sight.
+  dlg.Panel1->resize(800, 418);
+  dlg.FormResize();
+  EXPECT_EQ(dlg.PaintBox_Backgroundbox->size(), QSize(674, 476 - 66));
+  EXPECT_EQ(dlg.PaintBox_InfoBoard->size(), QSize(606, 180 - 66));
+  EXPECT_EQ(dlg.PaintBox_Backgroundbox->pos(), QPoint(63, 0));
+  EXPECT_EQ(dlg.Button_Begin->pos(), QPoint(63 + 547, 443 - 66));
+  EXPECT_EQ(dlg.PaintBox_BottomShaddow->pos(), QPoint(63, 476 - 66));
+  EXPECT_TRUE(dlg.Panel1->rect().contains(dlg.Button_Begin->geometry()));
+  // The panel never gets smaller than that box with its shadows (a lower
   // window scrolls it instead), so the box and Begin are never cut off.
   dlg.Panel1->resize(600, 400);
   dlg.FormResize();
-  EXPECT_EQ(dlg.Panel1->size(), QSize(674 + 8, 476 + 8));
-  EXPECT_EQ(dlg.PaintBox_Backgroundbox->pos(), QPoint(4, 4));
+  EXPECT_EQ(dlg.Panel1->size(), QSize(674 + 8, 476 + 8 - 72));
+  EXPECT_EQ(dlg.PaintBox_Backgroundbox->pos(), QPoint(4, 0));
   EXPECT_TRUE(dlg.Panel1->rect().contains(dlg.Button_Begin->geometry()));
+  EXPECT_TRUE(dlg.Panel1->rect().contains(dlg.PaintBox_BottomShaddow->geometry()));
 }
 
 TEST_F(MenuDialogTest, ExerciseButtonsCarryTheirExerciseNumbers) {
