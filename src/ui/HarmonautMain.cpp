@@ -42,6 +42,7 @@
 #include "ui/HmtMainCommon.h"
 #include "ui/ReadableKeys.h"
 #include "ui/ShortenedLabel.h"
+#include "ui/ToolColumns.h"
 #include "ui/UiColors.h"
 
 namespace {
@@ -347,6 +348,9 @@ void THarmonautMain::CreateToolBars() {
   QToolBar* notes = MakeToolBar("Toolwin_Noteinput", right);
   notes->setOrientation(Qt::Vertical);
   notes->setIconSize(QSize(18, 18));
+  // Where the window is too low for its tools, they stand on lower buttons
+  // or in a second column.
+  new TToolColumns(notes, right);
   right->addWidget(notes);
   right->hide();
   QToolBar* left = MakeToolBar("LeftDock", this);

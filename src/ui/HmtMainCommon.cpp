@@ -43,6 +43,7 @@
 #include "ui/MainWindows.h"
 #include "ui/ResultDisplays.h"
 #include "ui/Tips.h"
+#include "ui/ToolColumns.h"
 
 namespace {
 
@@ -1148,6 +1149,17 @@ void tHmtMainCommon::BindMainWindowActions(THarmonautMain& main) {
   main_ = &main;
   auto addTools = [&](QToolBar* bar, std::initializer_list<std::pair<const char*, const char*>> items) {
     if (!bar) return;
+    // A bar whose tools stand in columns holds them there.
+    if (auto* columns = dynamic_cast<TToolColumns*>(
+            bar->findChild<QWidget*>(bar->objectName() + "_Columns", Qt::FindDirectChildrenOnly))) {
+      columns->Clear();
+      for (const auto& [tool, action] : items)
+        if (!tool)
+          columns->AddSeparator();
+        else if (QAction* a = Action(action))
+          columns->AddAction(a, tool);
+      return;
+    }
     bar->clear();
     for (const auto& [tool, action] : items) {
       if (!tool) {
