@@ -69,7 +69,30 @@ tHeightShares DistributeInstrumentHeights(const tHeightRequest& r) {
   // anyway; where the rest fits, the window's height counts first and the
   // staff scrolls inside its own box.
   const bool fits = out.Staff1 + out.Staff2 + p + g <= r.Rest;
-  if (r.Staff1 && !fits) out.Staff1 = std::max(out.Staff1, r.StaffMinimum);
+  if (fits) return out;
+  // A low window (800x600 with several instruments shown): each goes down
+  // towards its compact height, all by the same part of what they give up,
+  // so that everything shows; the staffs scroll in their boxes.
+  struct tShare {
+    int* height;
+    int least;
+  } shares[4] = {{&out.Staff1, r.Staff1 ? kCompactStaff : 0},
+                 {&out.Staff2, r.Staff2 ? kCompactStaff : 0},
+                 {&out.Piano, r.Piano ? kCompactPiano : 0},
+                 {&out.Guitar, r.Guitar ? S * kCompactStringGap + 16 : 0}};
+  int usual = 0, least = 0;
+  for (const tShare& t : shares) {
+    usual += *t.height;
+    least += t.least;
+  }
+  if (least <= r.Rest && usual > least) {
+    const int room = r.Rest - least;
+    for (const tShare& t : shares)
+      if (*t.height > 0) *t.height = t.least + (*t.height - t.least) * room / (usual - least);
+    return out;
+  }
+  // Else the first staff keeps its whole view and the client area scrolls.
+  if (r.Staff1) out.Staff1 = std::max(out.Staff1, r.StaffMinimum);
   return out;
 }
 

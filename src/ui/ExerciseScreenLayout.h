@@ -39,6 +39,13 @@ QRect AnswerButtonRect(const tAnswerGrid& grid, int clientWidth, int top, int nu
 // The bounds of a frame around a button: widened to the left, up and below.
 QRect FrameAround(const QRect& button);
 
+// The least heights of the staff, the piano and the fretboard (per string,
+// with 16 for its edges) where the window is too low for their usual ones.
+// The staff keeps its usual least: below it the tones leave its view.
+inline constexpr int kCompactStaff = 90;
+inline constexpr int kCompactPiano = 96;
+inline constexpr int kCompactStringGap = 10;
+
 struct tHeightRequest {
   int Rest = 0;            // pixels left for staffs and instruments
   bool Staff1 = false, Staff2 = false, DoubleStaff = false;

@@ -775,7 +775,9 @@ void TExerciseScreenPanel::resizeEvent(QResizeEvent* e) {
   if (TExerciseBaseClass* ex = Exercise()) {
     // The gaps between the control buttons follow the window's width.
     if (e->size().width() != e->oldSize().width()) ex->PlaceControlButtons();
+    Resizing_ = true;
     LayoutAnswerArea();
+    Resizing_ = false;
   }
 }
 
@@ -853,20 +855,11 @@ void TExerciseScreenPanel::LayoutAnswerArea() {
     PaintBox_Bars->setGeometry(10, y, std::max(CW - 20, 1), PaintBox_Bars->height() > 0 ? 57 : 57);
     y += 57;
   }
-  if (Has(E, ewABbuttons)) {
-    y += 20;
-    ShapeA->move(ShapeA->x(), y);
-    ShapeB->move(ShapeB->x(), y);
-    ButtonA->move(ButtonA->x(), y + 6);
-    ButtonB->move(ButtonB->x(), y + 6);
-    y += 100;
-    int x = (CW - ButtonA->width() - 26 - ButtonB->width()) / 2;
-    ButtonA->move(x, ButtonA->y());
-    ShapeA->move(x - 7, ShapeA->y());
-    x += ButtonA->width() + 26;
-    ButtonB->move(x, ButtonB->y());
-    ShapeB->move(x - 7, ShapeB->y());
-  }
+  // The A and B buttons are placed once the instruments' heights are known:
+  // in a low window the gap above them gives way first.
+  const int abTop = y;
+  int abGap = 20;
+  if (Has(E, ewABbuttons)) y += abGap + 100;
   int rest = CH - y;
   tAnswerGrid grid;
   const int n = std::clamp(W.AnswerButtonsShown, 0, kMaxAnswerButtons);
@@ -904,7 +897,24 @@ void TExerciseScreenPanel::LayoutAnswerArea() {
   if (req.Staff1)
     req.StaffMinimum = 35 + Sheet1.WholeStaffViewHeight(fitsRange ? inst->HighestTone : 0,
                                                         fitsRange ? inst->LowestTone : 0, ex->ExNo == ex10ChordProg);
-  const tHeightShares h = DistributeInstrumentHeights(req);
+  tHeightShares h = DistributeInstrumentHeights(req);
+  const auto total = [](const tHeightShares& s) { return s.Staff1 + s.Staff2 + s.Piano + s.Guitar; };
+  if (Has(E, ewABbuttons) && total(h) > req.Rest) {
+    constexpr int kLowGap = 8;
+    y -= abGap - kLowGap;
+    req.Rest += abGap - kLowGap;
+    abGap = kLowGap;
+    h = DistributeInstrumentHeights(req);
+  }
+  if (Has(E, ewABbuttons)) {
+    const int top = abTop + abGap;
+    int x = (CW - ButtonA->width() - 26 - ButtonB->width()) / 2;
+    ButtonA->move(x, top + 6);
+    ShapeA->move(x - 7, top);
+    x += ButtonA->width() + 26;
+    ButtonB->move(x, top + 6);
+    ShapeB->move(x - 7, top);
+  }
   const int instrumentWidth = CW - 2 * kInstrumentLeft;
 
   auto placeStaff = [&](TSheet& s, int share) {
@@ -956,6 +966,13 @@ void TExerciseScreenPanel::LayoutAnswerArea() {
   // content and the client area scrolls to it.
   const int wanted = ScreenTooSmall ? y : 0;
   if (minimumHeight() != wanted) setMinimumHeight(wanted);
+  // What the exercise shows now (a rhythm exercise's second staff, a new
+  // question's range) may need a taller window, as a newly chosen input
+  // does; a window the user made lower keeps its height until then.
+  if (ScreenTooSmall && !Resizing_)
+    QTimer::singleShot(0, this, [this] {
+      if (ScreenTooSmall && isVisible()) GrowWindowToFit();
+    });
   if (inst && ExTraits(ex->ExNo).PitchedTones && inst->HighestTone > 0)
     FitInstrumentRanges(inst->HighestTone, inst->LowestTone);
   // Frames sit behind their buttons.

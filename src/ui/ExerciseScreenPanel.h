@@ -336,4 +336,5 @@ class TExerciseScreenPanel : public QWidget, public IExerciseScreen, public ICon
   int LastBottom_ = 0;
   int InfoIconTag_ = -1;
   bool LayingOut_ = false;
+  bool Resizing_ = false;  // laid out again for a resize (the user's, say): no growing
 };

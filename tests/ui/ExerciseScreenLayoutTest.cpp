@@ -43,7 +43,8 @@ TEST(InstrumentHeights, SharesFromTheExamples) {
     tHeightShares want;
   } cases[] = {
       {"piano alone, 400", {400, false, false, false, true, false, 6, 10}, {0, 0, 214, 0}},
-      {"piano alone, 100", {100, false, false, false, true, false, 6, 10}, {0, 0, 149, 0}},
+      {"piano alone, 100: what there is", {100, false, false, false, true, false, 6, 10}, {0, 0, 100, 0}},
+      {"piano alone, 90: too low for it, its usual least", {90, false, false, false, true, false, 6, 10}, {0, 0, 149, 0}},
       {"piano alone, 180 rounds down to sixes", {185, false, false, false, true, false, 6, 10}, {0, 0, 180, 0}},
       {"fretboard alone, little room", {50, false, false, false, false, true, 6, 10}, {0, 0, 0, 113}},
       {"fretboard alone, much room", {900, false, false, false, false, true, 6, 10}, {0, 0, 0, 173}},
@@ -64,6 +65,14 @@ TEST(InstrumentHeights, SharesFromTheExamples) {
       {"the whole staff gives way to a window that shows the rest", {400, true, false, true, true, false, 6, 10, 300},
        {251, 0, 149, 0}},
       {"also beside the fretboard", {430, true, false, false, false, true, 6, 10, 320}, {257, 0, 0, 173}},
+      // Too low for their usual heights, but not for their compact ones
+      // (the staff 90, the piano 96, the fretboard 10 a string and 16): each
+      // gives up the same part of what lies between, and the staff scrolls
+      // in its box.
+      {"staff, piano and fretboard in a low window", {300, true, false, false, true, true, 6, 10, 180},
+       {90, 0, 115, 94}},
+      {"just the compact heights", {262, true, false, false, true, true, 6, 10, 180}, {90, 0, 96, 76}},
+      {"two staffs and a piano", {300, true, true, false, true, false, 6, 10, 180}, {90, 90, 120, 0}},
   };
   for (const Case& c : cases) {
     const tHeightShares h = DistributeInstrumentHeights(c.r);
