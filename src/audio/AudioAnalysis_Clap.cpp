@@ -1267,18 +1267,25 @@ bool TClapDetector::LearnFromPending(const TPending& p) {
     if (&q == &p || q.clap || q.windows < kAlignedWindows || std::abs(q.exactDelay - p.exactDelay) > kClickAgree)
       continue;
     const bool oneVelocity = q.velocity == p.velocity;
-    const double known = oneVelocity ? 1.0 : KnownClickScale(q.velocity, p.velocity);
-    double level = 0.0;
-    if (known <= 0.0 ||
-        !SameSound(q.spectrum, p.spectrum, background_, oneVelocity ? kSameSound : kSameKnownSound, &level))
+    if (!OneClickHeldBack(q.spectrum, p.spectrum, background_, oneVelocity,
+                          oneVelocity ? 1.0 : KnownClickScale(q.velocity, p.velocity)))
       continue;
-    if (!oneVelocity && std::abs(level - std::log(known)) > kKnownLevelOff) continue;
     RememberClick(q.due, q.delay, q.exactDelay, q.spectrum, q.velocity);
     RememberClick(p.due, p.delay, p.exactDelay, p.spectrum, p.velocity);
     reach_ = rHeard;
     return true;
   }
   return LearnFromCleanStarts(p) || HeardThriceNearTheRoom(p);
+}
+
+bool TClapDetector::HeldBackAtAClick(bool whole, int windows) { return whole && windows >= kCutShort; }
+
+bool TClapDetector::OneClickHeldBack(const TAligned& a, const TAligned& b, const std::array<double, kBins>& room,
+                                     bool oneVelocity, double known) {
+  const double scale = oneVelocity ? 1.0 : known;
+  double level = 0.0;
+  if (scale <= 0.0 || !SameSound(a, b, room, oneVelocity ? kSameSound : kSameKnownSound, &level)) return false;
+  return oneVelocity || std::abs(level - std::log(scale)) <= kKnownLevelOff;
 }
 
 bool TClapDetector::LearnFromCleanStarts(const TPending& p) {
@@ -1431,7 +1438,7 @@ TClapDetector::TOwn TClapDetector::OwnClick(int64_t onsetMs, int64_t onsetSample
     // onset held back judged against it. A click that nothing followed:
     // those held back were claps.
     // One cut short (see kCutShort) is held back too, not learnt from.
-    if (!whole || windows < kCutShort) return TOwn::None;
+    if (!HeldBackAtAClick(whole, windows)) return TOwn::None;
     if (pendingCount_ == kPendings) ReleaseOldest(ev);
     TPending& p = pending_[static_cast<size_t>(pendingCount_++)];
     p.time = onsetMs;

@@ -326,6 +326,25 @@ class TClapDetector {
   static constexpr int kPastStrengths = 8;
   static bool RisesOutOfAFade(const std::array<double, kPastStrengths>& past, double strength, double threshold);
 
+  // The band's spectrum over the first 22 ms from an onset (a clap up to
+  // 18 ms after a click still falls in it): seven windows
+  // of 64 samples, from 16 before the onset on, 32 apart.
+  static constexpr int kAlignedWindows = 7;
+  using TAligned = std::array<std::array<double, kBins>, kAlignedWindows>;
+  // Two onsets held back at clicks, at one delay, were the click (see
+  // LearnFromPending): one sound over the bins that stand out of the room's
+  // noise `room`, of one velocity, or of two the program knows sound alike
+  // at the levels it knows (known: a's click power over b's, 0 where
+  // nothing is known; see kKnownLevelOff).
+  static bool OneClickHeldBack(const TAligned& a, const TAligned& b, const std::array<double, kBins>& room,
+                               bool oneVelocity, double known);
+  // While it is not known whether the clicks reach the microphone, an
+  // onset at a click is held back to be judged against the click once
+  // learnt (false: let go as a sound of its own): whole (its sound heard to
+  // the end, not one of two onsets split) and `windows` of its aligned
+  // spectrum in (see kCutShort).
+  static bool HeldBackAtAClick(bool whole, int windows);
+
   // How long after their due times the clicks reach the microphone (ms),
   // once learnt; -1 before, or where they don't reach it. Audio thread.
   int ClickDelayMs() const { return reach_ == rHeard ? clickDelay_ : -1; }
@@ -450,11 +469,6 @@ class TClapDetector {
     bool busy = false;       // the detector was busy with a sound within its reach
     TClickFollower::TTrack track;  // where it reaches the microphone (see UseReference)
   };
-  // The band's spectrum over the first 22 ms from an onset (a clap up to
-  // 18 ms after a click still falls in it): seven windows
-  // of 64 samples, from 16 before the onset on, 32 apart.
-  static constexpr int kAlignedWindows = 7;
-  using TAligned = std::array<std::array<double, kBins>, kAlignedWindows>;
   void TakeDueClicks(int64_t nowMs, IMicEvents& ev);
   // Whether an onset lies where one of the program's notes reaches the
   // microphone: at the clicks' delay once it is learnt, within a click's

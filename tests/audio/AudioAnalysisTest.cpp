@@ -2710,13 +2710,14 @@ TEST_F(TClapFixture, ClapsInALoudCountedWordAreNoStruckBlocks) {
 // the word begins, 2 dB under the other claps' level; the voice's RMS 6 dB
 // under their peak), heard in a room: the vowel has faded far under its
 // loudest, which the recent half blocks still hold, and a clap rises out of
-// it no louder than that. Found, and the words are no claps (before: 18 and
-// 25 of 40 found, and 10 other claps with the high voice).
+// it no louder than that. Found, and the words are no claps (27 and 34 of
+// 40 found; with no candidate rising out of a faded sound 23 and 31, and
+// before the rule 18 and 25, and 10 other claps with the high voice).
 TEST_F(TClapFixture, ClapsAsACountedWordFadesAreFound) {
   const struct {
     bool high;
     int atLeast, extra;
-  } voices[] = {{false, 22, 3}, {true, 28, 1}};
+  } voices[] = {{false, 25, 3}, {true, 32, 1}};
   const int beat = 11025 * 6 / 10, first = 11025, words = 80;
   for (const auto& v : voices) {
     std::vector<int> beats;

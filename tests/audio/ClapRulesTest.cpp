@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
+#include <random>
 #include <vector>
 
 namespace {
@@ -98,6 +100,80 @@ TEST(TClapRules, ARiseOutOfAFadedVowelStartsACandidateAndADipInBabbleDoesNot) {
   };
   for (const auto& c : cases)
     EXPECT_EQ(TClapDetector::RisesOutOfAFade(c.past, c.strength, c.threshold), c.rose) << c.what;
+}
+
+// Two onsets held back at clicks with no count-in: one velocity's click
+// twice, or the program's click at two velocities it knows to be one
+// sample scaled, at the levels it knows, were the click; a clap on either,
+// two velocities whose sound is not known, or two heard at levels the
+// program's clicks don't have, were not.
+TEST(TClapRules, TwoOnsetsHeldBackAtClicksWereTheClickOnlyAsTheProgramKnowsItsClick) {
+  using TAligned = TClapDetector::TAligned;
+  constexpr int kBins = TClapDetector::kBins;
+  std::mt19937 rng(7);
+  std::uniform_real_distribution<double> jitter(0.97, 1.03);
+  std::exponential_distribution<double> noise(1.0);
+  // A click's resonances dying away, far over the room's noise.
+  TAligned click{};
+  for (int w = 0; w < TClapDetector::kAlignedWindows; ++w)
+    for (int k = 0; k < kBins; ++k)
+      click[size_t(w)][size_t(k)] = 1e6 * std::exp(-0.4 * w) * (1.2 + std::sin(0.7 * k)) * (k % 5 == 2 ? 8.0 : 1.0);
+  std::array<double, kBins> room{};
+  room.fill(100.0);
+  // The click at `power` times, the room's noise scattering its bins by a
+  // few per cent; clap: a clap's noise, each bin its own, on it.
+  auto heard = [&](double power, double clap) {
+    TAligned x{};
+    for (int w = 0; w < TClapDetector::kAlignedWindows; ++w)
+      for (int k = 0; k < kBins; ++k)
+        x[size_t(w)][size_t(k)] = power * click[size_t(w)][size_t(k)] * jitter(rng) + clap * 1e6 * noise(rng);
+    return x;
+  };
+  // The downbeat's velocity sounds 2.44 times the beat's power (0.64 of its amplitude).
+  const double downbeat = 1.0 / (0.64 * 0.64);
+  struct TCase {
+    const char* what;
+    TAligned a, b;
+    bool oneVelocity;
+    double known;
+    bool click;
+  };
+  const std::vector<TCase> cases = {
+      {"one velocity's click twice", heard(1, 0), heard(1, 0), true, 0.0, true},
+      {"a downbeat and a beat the program knows one sound, at their levels", heard(downbeat, 0), heard(1, 0), false,
+       downbeat, true},
+      {"a downbeat and a beat, nothing known of the two", heard(downbeat, 0), heard(1, 0), false, 0.0, false},
+      // Alike but not at the levels the program knows: no two of its clicks.
+      {"two known 2.44 apart heard at one level", heard(1, 0), heard(1, 0), false, downbeat, false},
+      {"a clap on the beat's click", heard(downbeat, 0), heard(1, 2), false, downbeat, false},
+      {"a clap on one click of a velocity", heard(1, 2), heard(1, 0), true, 0.0, false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(TClapDetector::OneClickHeldBack(c.a, c.b, room, c.oneVelocity, c.known), c.click) << c.what;
+}
+
+// While it is not known whether the clicks reach the microphone: an onset
+// at a click with its 22 ms in is held back; so is one cut short by the
+// click rising over a clap's tail, judged on the windows it has; one with
+// less than its first 10 ms in has nothing of a clap to be judged on (a
+// clap held back so would pass for the click): let go as a sound of its
+// own, as is the first of two onsets split.
+TEST(TClapRules, AnOnsetAtAClickIsHeldBackOnlyWithEnoughOfItToBeJudged) {
+  struct TCase {
+    const char* what;
+    bool whole;
+    int windows;
+    bool held;
+  };
+  const std::vector<TCase> cases = {
+      {"its 22 ms in", true, TClapDetector::kAlignedWindows, true},
+      {"cut short by the click rising over a clap's tail", true, 5, true},
+      {"its first 10 ms in", true, 3, true},
+      {"its first 7 ms in", true, 2, false},
+      {"nothing of it in", true, 0, false},
+      {"the first of two onsets split", false, TClapDetector::kAlignedWindows, false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(TClapDetector::HeldBackAtAClick(c.whole, c.windows), c.held) << c.what;
 }
 
 }  // namespace
