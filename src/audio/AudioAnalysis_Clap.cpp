@@ -273,8 +273,20 @@ constexpr double kOnTheTrack = 3.0;
 // that ring on; the bins' median holds under kRingsBetween of their mean.
 // A clap's noise fills every bin (its median lies near the mean), and so
 // does a clap on the block, in the bins between the resonances.
-constexpr int kRingFrom = 48, kRingWindows = 4;
-constexpr double kRingsBetween = 0.1;
+// The bins are measured against the spectrum's own trend too (each bin
+// against the median of the kTrendSpan bins either side of it): a
+// narrow-band microphone (a Bluetooth headset's, 300 to 3,400 Hz, its
+// codec's band) hears a clap's tail falling 40 dB or more over the band,
+// its bins over 3 kHz holding nearly nothing against the mean, and the
+// median fell under kRingsBetween; so smooth a fall is no resonance. A
+// struck block's still is: its median against the trend lies under
+// kRingsOverTheTrend of its mean (a mechanical metronome's ticks in the
+// rooms of the second family of scenes, tuning half: 0.19 at most; claps
+// through the headset there: 0.4 and over), or its lower quartile under
+// kRingsBetween (a sung line's partials, every other bin empty; the claps
+// through the headset: 0.55 and over).
+constexpr int kRingFrom = 48, kRingWindows = 4, kTrendSpan = 4;
+constexpr double kRingsBetween = 0.1, kRingsOverTheTrend = 0.3;
 // ... and rings on over what sounded before its knock. Under a tone the
 // windows as heard hold the tone's partials, which the reference as analysed
 // (the prediction's error) leaves out: they lie in a few bins too. A
@@ -2369,12 +2381,34 @@ bool TClapDetector::StruckAndRinging() {
       added[static_cast<size_t>(k)] += std::max(0.0, bands[static_cast<size_t>(k)] - before[static_cast<size_t>(k)]);
     ++windows;
   }
-  if (windows < 2) return false;
+  return windows >= 2 && LiesInAFewBins(added);
+}
+
+bool TClapDetector::LiesInAFewBins(const std::array<double, kBins>& added) {
   double total = 0.0;
   for (double a : added) total += a;
   if (total <= 0.0) return false;
-  std::nth_element(added.begin(), added.begin() + kBins / 2, added.end());
-  return added[static_cast<size_t>(kBins / 2)] < kRingsBetween * total / kBins;
+  std::array<double, kBins> sorted = added;
+  std::nth_element(sorted.begin(), sorted.begin() + kBins / 2, sorted.end());
+  if (sorted[static_cast<size_t>(kBins / 2)] >= kRingsBetween * total / kBins) return false;
+  // Against the trend (see kTrendSpan).
+  std::array<double, kBins> overTrend{};
+  double mean = 0.0;
+  for (int k = 0; k < kBins; ++k) {
+    std::array<double, 2 * kTrendSpan + 1> near{};
+    const int from = std::max(0, k - kTrendSpan), to = std::min(kBins - 1, k + kTrendSpan), n = to - from + 1;
+    std::copy(added.begin() + from, added.begin() + to + 1, near.begin());
+    std::nth_element(near.begin(), near.begin() + n / 2, near.begin() + n);
+    const double trend = std::max(near[static_cast<size_t>(n / 2)], 1e-12 * total);
+    overTrend[static_cast<size_t>(k)] = added[static_cast<size_t>(k)] / trend;
+    mean += overTrend[static_cast<size_t>(k)] / kBins;
+  }
+  std::nth_element(overTrend.begin(), overTrend.begin() + kBins / 2, overTrend.end());
+  if (overTrend[static_cast<size_t>(kBins / 2)] < kRingsOverTheTrend * mean) return true;
+  // ... or a quarter of the bins or more hold nearly nothing against it:
+  // a tone's partials ringing on with empty bins between them.
+  std::nth_element(overTrend.begin(), overTrend.begin() + kBins / 4, overTrend.begin() + kBins / 2);
+  return overTrend[static_cast<size_t>(kBins / 4)] < kRingsBetween;
 }
 
 bool TClapDetector::HeardJustBefore(int64_t onset, std::array<double, kBins>& before) {

@@ -323,6 +323,11 @@ class TClapDetector {
   // Watched so, at `age` half blocks a sound rose anew over the candidate
   // (sudden: well over the half block before): a candidate of its own.
   static bool RisesAnewInTheBins(const std::array<double, kConfirmHalves + 1>& course, int age, bool sudden);
+  // What a struck block adds after its knock (added: each bin's power over
+  // what the band held before, over the windows that ring on) lies in a few
+  // bins, its resonances, with hardly anything between them: against the
+  // bins' mean and against their own trend over the band.
+  static bool LiesInAFewBins(const std::array<double, kBins>& added);
   static constexpr int kPastStrengths = 8;
   static bool RisesOutOfAFade(const std::array<double, kPastStrengths>& past, double strength, double threshold);
 

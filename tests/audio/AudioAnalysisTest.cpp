@@ -1376,6 +1376,43 @@ TEST_F(TClapFixture, ClapsInAReverberantRoomAreEachFound) {
 // reported within `within` samples fed after its onset: in a quiet room and
 // a noisy one once it has died away (four blocks), in a live room once its
 // sound has fallen on (eight).
+// A Bluetooth headset's microphone: claps loudest near 1 kHz (their palms'
+// air pocket) in a small room, heard through the band of a narrow-band
+// call (300 to 3,400 Hz, steep at both ends): their tails fall 40 dB over
+// the detector's band, yet ring in no few bins as a struck block does.
+TEST_F(TClapFixture, ClapsThroughANarrowBandMicrophoneAreFound) {
+  // A second-order section (RBJ): low pass, high pass or band pass at f0.
+  enum class TPass { Low, High, Band };
+  auto filter = [](std::vector<double>& x, TPass pass, double f0, double q) {
+    const double w = 2.0 * 3.141592653589793 * f0 / 11025.0, alpha = std::sin(w) / (2.0 * q), c = std::cos(w);
+    double b0 = 0, b1 = 0, b2 = 0;
+    if (pass == TPass::Low) b0 = b2 = (1 - c) / 2, b1 = 1 - c;
+    if (pass == TPass::High) b0 = b2 = (1 + c) / 2, b1 = -(1 + c);
+    if (pass == TPass::Band) b0 = alpha, b1 = 0, b2 = -alpha;
+    const double a0 = 1 + alpha, a1 = -2 * c, a2 = 1 - alpha;
+    double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+    for (double& v : x) {
+      const double y = (b0 * v + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2) / a0;
+      x2 = x1, x1 = v, y2 = y1, y1 = y, v = y;
+    }
+  };
+  std::vector<double> claps(size_t(11025 * 5), 0.0), onsets;
+  int at = 6000;
+  for (int gapMs : {300, 450, 180, 600, 250, 350, 400, 220, 500, 300}) {
+    onsets.push_back(AddClap(claps, at, 12000.0, unsigned(at)));
+    at += gapMs * 11025 / 1000;
+  }
+  filter(claps, TPass::Band, 1000.0, 1.0);
+  auto x = micsignals::Convolve(claps, micsignals::ShapedRoom(3.6, 4.4, 2.6, 0.45, 7));
+  WithRoomNoise(x, 8);
+  for (int k = 0; k < 2; ++k) {
+    filter(x, TPass::High, 300.0, 0.7);
+    filter(x, TPass::Low, 3400.0, 0.7);
+  }
+  FeedAfresh(x);
+  ExpectClapsAt(onsets, 6.0, "through a narrow-band microphone");
+}
+
 TEST_F(TClapFixture, ClapsWithNoVoiceAboutAreReportedPromptly) {
   struct TCase {
     const char* what;

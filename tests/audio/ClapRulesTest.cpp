@@ -10,6 +10,7 @@
 #include <array>
 #include <cmath>
 #include <random>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -174,6 +175,47 @@ TEST(TClapRules, AnOnsetAtAClickIsHeldBackOnlyWithEnoughOfItToBeJudged) {
       {"the first of two onsets split", false, TClapDetector::kAlignedWindows, false},
   };
   for (const auto& c : cases) EXPECT_EQ(TClapDetector::HeldBackAtAClick(c.whole, c.windows), c.held) << c.what;
+}
+
+// What a sound adds over the windows after its onset's first 4 ms, bin by
+// bin: a struck block's resonances ring on in a few bins, a clap's tail in
+// every bin, however steeply a narrow-band microphone tilts it.
+TEST(TClapRules, AStruckBlockRingsInAFewBinsAndAClapsTailThroughANarrowBandMicrophoneDoesNot) {
+  using TAdded = std::array<double, TClapDetector::kBins>;
+  // Falling `dbOverTheBand` from the first bin to the last, with `peaks`
+  // (bin, dB over the fall) where resonances ring.
+  auto spectrum = [](double dbOverTheBand, std::vector<std::pair<int, double>> peaks) {
+    TAdded a{};
+    for (int k = 0; k < TClapDetector::kBins; ++k)
+      a[size_t(k)] = std::pow(10.0, -dbOverTheBand * k / (TClapDetector::kBins - 1) / 10.0) * (1.0 + 0.3 * (k % 3));
+    for (auto [k, db] : peaks) a[size_t(k)] *= std::pow(10.0, db / 10.0);
+    return a;
+  };
+  struct TCase {
+    const char* what;
+    TAdded added;
+    bool few;
+  };
+  const std::vector<TCase> cases = {
+      {"a clap's tail in a room", spectrum(6, {}), false},
+      // A Bluetooth headset's band (300 to 3,400 Hz) under a clap loudest
+      // near 1 kHz: its bins over 3 kHz hold nearly nothing against the mean.
+      {"a clap's tail through a narrow-band microphone", spectrum(45, {}), false},
+      {"a wood block's two resonances", spectrum(6, {{10, 25}, {11, 28}, {12, 22}, {20, 20}, {21, 24}}), true},
+      {"a metronome's tick ringing in three bins", spectrum(3, {{6, 20}, {16, 26}, {24, 22}}), true},
+      {"a wood block through a narrow-band microphone", spectrum(30, {{4, 25}, {5, 28}, {12, 25}, {13, 22}}), true},
+      {"nothing added", TAdded{}, false},
+  };
+  // A sung line's partials ringing on after a moment of it (a candidate
+  // under the line a clap then took over), half the bins empty between them:
+  // dB against the bins' mean, none where nothing was added.
+  const std::array<double, TClapDetector::kBins> partialsDb = {10,  8,   9,   -3, -15, -99, -99, -99, -99,
+                                                               -14, -6,  -9,  -15, -14, -14, -13, -20, -99,
+                                                               -99, -99, -99, -99, -99, -99, -99, -99};
+  TAdded partials{};
+  for (size_t k = 0; k < partials.size(); ++k) partials[k] = partialsDb[k] < -90 ? 0.0 : std::pow(10.0, partialsDb[k] / 10.0);
+  EXPECT_TRUE(TClapDetector::LiesInAFewBins(partials)) << "a sung line's partials";
+  for (const auto& c : cases) EXPECT_EQ(TClapDetector::LiesInAFewBins(c.added), c.few) << c.what;
 }
 
 }  // namespace
