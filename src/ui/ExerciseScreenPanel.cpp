@@ -966,13 +966,16 @@ void TExerciseScreenPanel::LayoutAnswerArea() {
   // content and the client area scrolls to it.
   const int wanted = ScreenTooSmall ? y : 0;
   if (minimumHeight() != wanted) setMinimumHeight(wanted);
-  // What the exercise shows now (a rhythm exercise's second staff, a new
-  // question's range) may need a taller window, as a newly chosen input
-  // does; a window the user made lower keeps its height until then.
-  if (ScreenTooSmall && !Resizing_)
+  // An exercise chosen, or one that shows something more (a rhythm
+  // exercise's second staff), may need a taller window, as a newly chosen
+  // input does: it grows once for what is shown; a window the user makes
+  // lower afterwards keeps its height.
+  if (ScreenTooSmall && !Resizing_ && (GrownFor_.first != ex->ExNo || GrownFor_.second != E)) {
+    GrownFor_ = {ex->ExNo, E};
     QTimer::singleShot(0, this, [this] {
       if (ScreenTooSmall && isVisible()) GrowWindowToFit();
     });
+  }
   if (inst && ExTraits(ex->ExNo).PitchedTones && inst->HighestTone > 0)
     FitInstrumentRanges(inst->HighestTone, inst->LowestTone);
   // Frames sit behind their buttons.

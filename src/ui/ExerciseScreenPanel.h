@@ -22,6 +22,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "exercises/ExerciseBase_Buttons.h"
@@ -337,4 +338,5 @@ class TExerciseScreenPanel : public QWidget, public IExerciseScreen, public ICon
   int InfoIconTag_ = -1;
   bool LayingOut_ = false;
   bool Resizing_ = false;  // laid out again for a resize (the user's, say): no growing
+  std::pair<int, tVisibleElements> GrownFor_{};  // exercise and elements the window last grew for
 };

@@ -249,6 +249,39 @@ TEST_P(ScreenFitProgram, QuestionAnswerInputsAndVerdictShowWithoutScrolling) {
   qputenv("HARMONAUT_PROGRAM_DIR", savedProgramDir);
 }
 
+// An exercise grows a window too low for what it shows once; a window the
+// user makes lower again keeps its height through the questions that follow.
+TEST(ScreenFitGrowth, TheWindowGrowsOnceForWhatAnExerciseShows) {
+  const hmtest::TProgramEnvironment env("screen-fit-growth-");
+  TScriptedMessageBoxes boxes;
+  hmtest::TModalAnswerer modals;
+  THarmonautProgram program;
+  ASSERT_TRUE(program.Start());
+  ProgramSettingsRec.TutorModeOn = 0;
+  QWidget* main = program.MainWindow();
+  main->setMinimumSize(790, 500);
+  main->resize(800, 500);
+  Pump();
+  // Chord identification with every answer input: more than a window of
+  // 500 shows.
+  ProgramSettingsRec.AnswerModes[ex1ChordID - 1] = 1 | 2 | 4 | 8;
+  program.Kernel()->SelectExercise(ex1ChordID);
+  Pump();
+  TExerciseBaseClass* ex = program.Kernel()->Exercise(ex1ChordID);
+  ex->NewQuestion();
+  Pump();
+  EXPECT_GT(main->height(), 500);
+  main->resize(800, 500);
+  Pump();
+  for (int q = 0; q < 3; ++q) {
+    ex->CheckAnswer();
+    ex->NewQuestion();
+    Pump();
+    EXPECT_EQ(main->height(), 500) << "question " << q + 2;
+  }
+  program.Shutdown();
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Windows, ScreenFitProgram,
     ::testing::Values(TFitCase{{800, 600}, {}, true, true, false, true}, TFitCase{{800, 600}, {}, true, false, false, true},
