@@ -5,6 +5,7 @@
 #include <cmath>
 #include <exception>
 #include <numbers>
+#include <type_traits>
 
 namespace {
 // Round half to even, as the original arithmetic did.
@@ -834,12 +835,6 @@ void TClapDetector::TakeDueClicks(int64_t nowMs, IMicEvents& ev) {
     lastDue_ = due;
   }
   clickRead_.store(r, std::memory_order_release);
-  // Each click found where it reaches the microphone, as its samples come.
-  if (follower_.Following())
-    for (int i = 0; i < dueCount_; ++i) {
-      TDueClick& c = dueClicks_[static_cast<size_t>(i)];
-      if (!c.passed && follower_.Follow(c.track, c.due) && c.track.Found()) ClickFollowed(c, ev);
-    }
   // A click whose sound would have reached the microphone and been judged
   // by now has passed.
   for (int i = 0; i < dueCount_; ++i) {
@@ -1160,12 +1155,14 @@ bool TClapDetector::SameSound(const TAligned& a, const TAligned& b, const std::a
   return logs[static_cast<size_t>(n / 2)] < within;
 }
 
-void TClapDetector::RememberClick(int64_t due, int delay, double exact, const TAligned& spectrum, int velocity) {
+void TClapDetector::RememberClick(int64_t due, int delay, double exact, const TAligned& spectrum, int velocity,
+                                  double arrival) {
   THeardClick& h = heardClicks_[static_cast<size_t>(heardNext_)];
   h.due = due;
-  h.exact = exact;
-  h.delay = delay;
-  h.delayF = delay;
+  h.delay0 = delay;
+  h.exact0 = exact;
+  h.arrival = arrival >= 0.0 ? arrival : ArrivalOf(due, exact, true);
+  Place(h);
   h.spectrum = spectrum;
   h.velocity = velocity;
   heardNext_ = (heardNext_ + 1) % kClicksHeard;
@@ -1173,38 +1170,54 @@ void TClapDetector::RememberClick(int64_t due, int delay, double exact, const TA
   LearnClickDelay();
 }
 
+void TClapDetector::FollowClicks(IMicEvents& ev) {
+  // Each click found where it reaches the microphone, as its samples come.
+  if (!follower_.Following()) return;
+  for (int i = 0; i < dueCount_; ++i) {
+    TDueClick& c = dueClicks_[static_cast<size_t>(i)];
+    if (!c.passed && follower_.Follow(c.track, c.due) && c.track.Found()) ClickFollowed(c, ev);
+  }
+}
+
 void TClapDetector::ClickFollowed(const TDueClick& c, IMicEvents& ev) {
   // See kMoveWith: the clicks learnt (their delay, where they begin) and
-  // the onsets held back at clicks are moved to where the clicks now reach
+  // the onsets held back at clicks are placed where the clicks now reach
   // the microphone, so that the click is known at its new delay from the
   // first one there (a busy machine's output drifts by up to 20 ms from bar
   // to bar, beyond kClickSlack).
   const double at = c.track.delayMs;
-  if (followedAt_ < 0.0) {
-    followedAt_ = at;
-  } else if (std::abs(at - followedAt_) >= kMoveWith) {
-    MoveClickDelay(at - followedAt_, c.due);
-    followedAt_ = at;
-  }
+  // What was heard at this click is placed from where it was found.
+  for (int i = 0; i < heardCount_; ++i)
+    if (heardClicks_[static_cast<size_t>(i)].due == c.due) heardClicks_[static_cast<size_t>(i)].arrival = at;
+  for (int i = 0; i < pendingCount_; ++i)
+    if (!pending_[static_cast<size_t>(i)].clap && pending_[static_cast<size_t>(i)].due == c.due)
+      pending_[static_cast<size_t>(i)].arrival = at;
+  if (followedAt_ < 0.0 || std::abs(at - followedAt_) >= kMoveWith) followedAt_ = at;
+  PlaceClicks();
   LearnFromFollowed(c, ev);
 }
 
-void TClapDetector::MoveClickDelay(double ms, int64_t beforeDue) {
-  // The clicks due from beforeDue on were heard where they now arrive.
-  for (int i = 0; i < heardCount_; ++i) {
-    THeardClick& h = heardClicks_[static_cast<size_t>(i)];
-    if (h.due >= beforeDue) continue;
-    h.delayF += ms;
-    h.delay = int(std::lround(h.delayF));
-    h.exact += ms;
-  }
-  for (int i = 0; i < pendingCount_; ++i) {
-    TPending& p = pending_[static_cast<size_t>(i)];
-    if (p.clap || p.due >= beforeDue) continue;
-    p.delayF += ms;
-    p.delay = int(std::lround(p.delayF));
-    p.exactDelay += ms;
-  }
+double TClapDetector::ArrivalOf(int64_t due, double exact, bool click) const {
+  const TDueClick* c = DueClick(due);
+  if (c && c->track.Found()) return c->track.delayMs;
+  if (click) return exact;
+  return followedAt_;
+}
+
+template <class T>
+void TClapDetector::Place(T& heard) const {
+  const double shift = followedAt_ >= 0.0 && heard.arrival >= 0.0 ? followedAt_ - heard.arrival : 0.0;
+  if constexpr (std::is_same_v<T, THeardClick>)
+    heard.exact = heard.exact0 + shift;
+  else
+    heard.exactDelay = heard.exact0 + shift;
+  heard.delay = int(std::lround(double(heard.delay0) + shift));
+}
+
+void TClapDetector::PlaceClicks() {
+  for (int i = 0; i < heardCount_; ++i) Place(heardClicks_[static_cast<size_t>(i)]);
+  for (int i = 0; i < pendingCount_; ++i)
+    if (!pending_[static_cast<size_t>(i)].clap) Place(pending_[static_cast<size_t>(i)]);
   if (heardCount_ > 0) LearnClickDelay();
 }
 
@@ -1226,8 +1239,8 @@ void TClapDetector::LearnFromFollowed(const TDueClick& c, IMicEvents& ev) {
     if (p.clap || p.due != c.due || p.windows < kAlignedWindows ||
         std::abs(p.exactDelay - c.track.delayMs) > kOnTheTrack)
       continue;
-    RememberClick(p.due, p.delay, p.exactDelay, p.spectrum, p.velocity);
-    RememberClick(p.due, p.delay, p.exactDelay, p.spectrum, p.velocity);
+    RememberClick(p.due, p.delay0, p.exact0, p.spectrum, p.velocity, p.arrival);
+    RememberClick(p.due, p.delay0, p.exact0, p.spectrum, p.velocity, p.arrival);
     reach_ = rHeard;
     silentClicks_ = 0;
     std::rotate(pending_.begin() + i, pending_.begin() + i + 1, pending_.begin() + pendingCount_);
@@ -1282,8 +1295,8 @@ bool TClapDetector::LearnFromPending(const TPending& p) {
     if (!OneClickHeldBack(q.spectrum, p.spectrum, background_, oneVelocity,
                           oneVelocity ? 1.0 : KnownClickScale(q.velocity, p.velocity)))
       continue;
-    RememberClick(q.due, q.delay, q.exactDelay, q.spectrum, q.velocity);
-    RememberClick(p.due, p.delay, p.exactDelay, p.spectrum, p.velocity);
+    RememberClick(q.due, q.delay0, q.exact0, q.spectrum, q.velocity, q.arrival);
+    RememberClick(p.due, p.delay0, p.exact0, p.spectrum, p.velocity, p.arrival);
     reach_ = rHeard;
     return true;
   }
@@ -1348,8 +1361,8 @@ bool TClapDetector::LearnFromCleanStarts(const TPending& p) {
   // on the other moved the onset found for it): the delay is known. A
   // click of the other velocity is judged against it scaled by the known
   // levels until one is heard (see AddsToClick).
-  RememberClick(click.due, click.delay, click.exactDelay, learnt, click.velocity);
-  RememberClick(click.due, click.delay, click.exactDelay, learnt, click.velocity);
+  RememberClick(click.due, click.delay0, click.exact0, learnt, click.velocity, click.arrival);
+  RememberClick(click.due, click.delay0, click.exact0, learnt, click.velocity, click.arrival);
   reach_ = rHeard;
   return true;
 }
@@ -1374,9 +1387,9 @@ bool TClapDetector::HeardThriceNearTheRoom(const TPending& p) {
       if (std::abs(a.exactDelay - b.exactDelay) > kClickAgree ||
           !SameSound(a.spectrum, b.spectrum, background_, kNearRoomSound))
         continue;
-      RememberClick(a.due, a.delay, a.exactDelay, a.spectrum, a.velocity);
-      RememberClick(b.due, b.delay, b.exactDelay, b.spectrum, b.velocity);
-      RememberClick(p.due, p.delay, p.exactDelay, p.spectrum, p.velocity);
+      RememberClick(a.due, a.delay0, a.exact0, a.spectrum, a.velocity, a.arrival);
+      RememberClick(b.due, b.delay0, b.exact0, b.spectrum, b.velocity, b.arrival);
+      RememberClick(p.due, p.delay0, p.exact0, p.spectrum, p.velocity, p.arrival);
       reach_ = rHeard;
       return true;
     }
@@ -1455,9 +1468,10 @@ TClapDetector::TOwn TClapDetector::OwnClick(int64_t onsetMs, int64_t onsetSample
     TPending& p = pending_[static_cast<size_t>(pendingCount_++)];
     p.time = onsetMs;
     p.due = c->due;
-    p.delay = delay;
-    p.delayF = delay;
-    p.exactDelay = exactDelay;
+    p.delay0 = delay;
+    p.exact0 = exactDelay;
+    p.arrival = ArrivalOf(c->due, exactDelay, false);
+    Place(p);
     p.velocity = c->velocity;
     p.strength = candidateStrength_;
     p.spectrum = heard;
@@ -2744,6 +2758,7 @@ void TClapDetector::FindClap(const int16_t* heard, int blockNo, int64_t timeMs, 
   if (follower_.Following()) follower_.Heard(heard, timeMs);
   TakeDueClicks(timeMs, ev);
   ownNotes_.Take();
+  FollowClicks(ev);
   std::array<int16_t, 128> whitened{};
   const int16_t* block = heard;
   sound_.Learn();

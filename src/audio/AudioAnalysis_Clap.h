@@ -512,14 +512,24 @@ class TClapDetector {
                         double* level = nullptr, int windows = kAlignedWindows);
   // The click of this velocity as learnt (false: none heard).
   bool ClickSpectrum(int velocity, TAligned& out) const;
-  void RememberClick(int64_t due, int delay, double exact, const TAligned& spectrum, int velocity);
+  void RememberClick(int64_t due, int delay, double exact, const TAligned& spectrum, int velocity,
+                     double arrival = -1.0);
   // A click was found where it reaches the microphone (see UseReference):
   // the delay learnt follows it, and a click heard clean there tells that
   // the clicks reach the microphone.
+  void FollowClicks(IMicEvents& ev);
   void ClickFollowed(const TDueClick& c, IMicEvents& ev);
-  // Everything learnt of the clicks due before beforeDue, and the onsets
-  // held back at them, moved by ms as the clicks' delay moved.
-  void MoveClickDelay(double ms, int64_t beforeDue);
+  // Where the click due at `due` was found to reach the microphone: its
+  // track's delay; not found, where the click heard there began (exact,
+  // click) or, for an onset held back there, where the clicks were found
+  // lately (-1: nowhere yet; it is not moved).
+  double ArrivalOf(int64_t due, double exact, bool click) const;
+  // The clicks learnt and the onsets held back at clicks placed where the
+  // clicks are now found (followedAt_): each moved by how far that lies
+  // from where its own click was found.
+  void PlaceClicks();
+  template <class T>
+  void Place(T& heard) const;
   // An onset held back at a click the follower found clean there is the
   // click: learnt, and the others judged against it (see kOnTheTrack).
   void LearnFromFollowed(const TDueClick& c, IMicEvents& ev);
@@ -750,7 +760,11 @@ class TClapDetector {
   struct THeardClick {
     int64_t due = 0;
     int delay = 0;
-    double delayF = 0.0;  // the delay as moved by the clicks followed (see ClickFollowed)
+    // As heard (delay, exact), and where its click was found (or the
+    // clicks were, or it began, see ArrivalOf): delay and exact are these
+    // placed where the clicks are now found (see PlaceClicks).
+    int delay0 = 0;
+    double exact0 = 0.0, arrival = 0.0;
     double exact = 0.0;  // the delay to where its sound begins (SharpOnset), ms
     TAligned spectrum{};
     int velocity = 0;
@@ -775,7 +789,8 @@ class TClapDetector {
   struct TPending {
     int64_t time = 0, due = 0;
     int delay = 0, velocity = 0;
-    double delayF = 0.0;  // as THeardClick's
+    int delay0 = 0;  // as THeardClick's
+    double exact0 = 0.0, arrival = 0.0;
     double exactDelay = 0.0, strength = 0.0;
     bool stays = false;  // a sound that stayed: no clap if not a click
     bool clap = false;   // a clap away from the clicks, reported after those before it

@@ -194,7 +194,8 @@ struct TTimedEvents final : IMicEvents {
   void AnalysisError(const char*, const char*) override {}
 };
 
-TReported Hear(const TScene& s, bool withReference, int aloneClicks) {
+// referenceFrom: the output's reference holds silence before it (seconds).
+TReported Hear(const TScene& s, bool withReference, int aloneClicks, double referenceFrom = 0.0) {
   TEchoReference ref;
   TTestMicStream stream;
   TTimedEvents ev;
@@ -204,6 +205,8 @@ TReported Hear(const TScene& s, bool withReference, int aloneClicks) {
   mic.Wave().SetClock([&fed] { return int64_t(std::llround(double(fed) * 1000.0 / kMic)); });
   EXPECT_TRUE(mic.StartMicInput(5, 2, 3, false));
   size_t frame = 0, told = 0;
+  std::vector<float> played = s.output;
+  std::fill(played.begin(), played.begin() + std::min(played.size(), size_t(referenceFrom * kOut)), 0.f);
   std::vector<int16_t> in(128);
   for (size_t i = 0; i + 128 <= s.mic.size(); i += 128) {
     const double end = double(i + 128) / kMic;
@@ -211,7 +214,7 @@ TReported Hear(const TScene& s, bool withReference, int aloneClicks) {
       mic.Claps().ClickDue(std::llround(s.due[told] * 1000.0), told % 4 == 0 ? 110 : 90, int(told) < aloneClicks);
       ++told;
     }
-    RenderUpTo(ref, s.output, frame, end + 0.02);
+    RenderUpTo(ref, played, frame, end + 0.02);
     for (size_t k = 0; k < 128; ++k) in[k] = Pcm(s.mic[i + k]);
     fed += 128;
     stream.Feed(in.data(), 128);
@@ -244,6 +247,15 @@ TEST(ClapFollow, NoClickIsAClapAsTheDelayDriftsFromBarToBar) {
   const TScene s = MakeScene({0.030, 0.050, 0.035, 0.055, 0.040}, 0.0, TClaps::None, 7);
   EXPECT_EQ(Score(s, Hear(s, true, 4)).second, 0);
   EXPECT_GT(Score(s, Hear(s, false, 4)).second, 4) << "the scene no longer needs the clicks followed";
+}
+
+TEST(ClapFollow, ClicksLearntBeforeAnyWasFoundArePlacedWhereTheFirstIsFound) {
+  // The count-in's clicks learnt at 60 ms while nothing was found of them
+  // (the reference silent: the output not yet handed over), the answer's
+  // at 40 ms: each click learnt moves from where it began to where the
+  // clicks are found.
+  const TScene s = MakeScene({0.060, 0.040, 0.040, 0.040}, 0.0, TClaps::None, 12);
+  EXPECT_EQ(Score(s, Hear(s, true, 4, 2.4)).second, 0);
 }
 
 TEST(ClapFollow, ClapsOnAndBetweenDriftingClicksAreReported) {
