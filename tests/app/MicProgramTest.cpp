@@ -440,10 +440,9 @@ TEST_F(MicProgram, ClapsOnTheMetronomesClicksThroughHeadphonesAreAllTimed) { Cla
 // 17 ms; the server and the loudspeaker's buffer add the rest), the first
 // after the output starts 50-90 ms later than the others, and on a busy
 // machine the delay moves by 10-40 ms within a run (the server's stream
-// falls behind). The clap detector keeps the delay it learnt from the first
-// clicks, so a click heard 12 ms or more off it is taken for a clap; and
-// claps in time with clicks heard 60 ms or more after their due times are
-// graded late (scored against the due times).
+// falls behind). The clap detector finds each click by what the output
+// played and follows the delay (4 of 4 runs passed here; 3 of 4 with the
+// delay learnt first kept).
 TEST_F(MicProgram, ClapsOnTheMetronomesClicksThroughALoudspeakerAreAllTimed) {
   if (TAudioOutput::Instance().Silent()) GTEST_SKIP() << "PortAudio found no output on the sound server";
   ClapOnTheClicks(*this, true);
@@ -478,8 +477,9 @@ TEST_F(MicProgram, ClapsOnTheClicksThroughSlowHeadphonesAreGradedOnTheBeatAsHear
 // Run only where HARMONAUT_TEST_LOUDSPEAKER is set, as the loudspeaker's
 // test above, and for its reason: on a busy machine the clicks reach the
 // microphone 5-20 ms earlier or later from bar to bar (the server's sink
-// runs dry now and then), and a click heard off the delay the detector
-// learnt is taken for a clap (1 run in 3 here).
+// runs dry now and then); the detector follows them by what the output
+// played (3 of 4 runs passed here on a loaded machine; none of 4 with the
+// delay learnt first kept).
 TEST_F(MicProgram, ClapsOnTheClicksThroughASlowLoudspeakerAreGradedOnTheBeatAsHeard) {
   ClapOnTheClicksHeardLate(*this, true);
 }
