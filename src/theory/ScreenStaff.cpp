@@ -250,6 +250,17 @@ int TSheet::WholeStaffViewHeight(int high, int low, bool roomBelow) {
   return std::min(h + std::max(0, RoomUnder), 1200);
 }
 
+int TSheet::StavesViewHeight(int high, int low, bool roomBelow) {
+  int minHigh, minLow;
+  FitRange(high, low, minHigh, minLow);
+  const int keptGap = StaffGap;
+  const TSpace sp = ComputeSpace(8, high, low, minHigh, minLow, roomBelow, 0);
+  StaffGap = keptGap;
+  const int system = std::max(sp.NeedAbove, ClefRoomAbove(8)) + sp.StaffHeight + sp.NeedBelow;
+  // A margin of 4 above and below what is drawn.
+  return (TwoSystems ? 2 * system + std::max(sp.NeedAbove + sp.NeedBelow, 4 * 8 + 3) : system) + 8;
+}
+
 void TSheet::FitPitchRange(int high, int low, bool roomBelow) {
   int minHigh, minLow;
   FitRange(high, low, minHigh, minLow);

@@ -84,6 +84,10 @@ class TSheet : public tBasicStaff {
   // staff (the exercises' answer labels and step names): FitPitchRange fits
   // the staff into the height above this strip. 0 uses the whole height.
   int32_t RoomUnder = 0;
+  // Rows of the paint box the last Draw put the staves and the note heads
+  // in, from the top line of the first system (or the highest head) to the
+  // bottom line of the last (or the lowest head); -1 before a Draw.
+  int32_t DrawnTop = -1, DrawnBottom = -1;
 
   // Key-signature accidental offsets from the top line of a G staff, for
   // k = 1..6 (index 0 unused); recomputed for the line spacing in use.
@@ -110,6 +114,10 @@ class TSheet : public tBasicStaff {
   // (lines, clefs and the tones, at spacing 8). The sheet's fields are left
   // as they are.
   int WholeStaffViewHeight(int high, int low, bool roomBelow);
+  // The least visible height that holds the staves (both of a grand staff,
+  // each system), their clefs and the tones High..Low at spacing 8, with
+  // the view scrolled to them; the texts above and under the staff left out.
+  int StavesViewHeight(int high, int low, bool roomBelow);
   // Room the G clef needs above the top line at spacing S (it reaches 44
   // pixels above the third line); 0 for a staff without a G clef.
   int ClefRoomAbove(int spacing) const;
@@ -125,6 +133,11 @@ class TSheet : public tBasicStaff {
   void LedgerLinesFor(const tBasicNote& note, bool onLowerStaff, int& count, int& kind) const;
   void DrawLedgerLines(QPainter& canvas, int x, int top, int count, int kind);
   void DrawBeams(QPainter& canvas, const tNoteEx* notes, int count);
+  // A scroll box lower than the sheet shows the rows the last Draw put the
+  // staves and notes in: scrolled the least that brings them into view (or
+  // to their top where they are higher than the view), with the sheet's
+  // top (the clefs) where the view has the room.
+  void ScrollToDrawn();
   void DrawPendingTone(QPainter& canvas, int value, bool showAccidentalHint, const tBasicNote& note,
                        bool useKey);
 

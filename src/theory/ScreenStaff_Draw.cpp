@@ -3,6 +3,8 @@
 // beams and the pending input tone.
 #include <QFontMetrics>
 #include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <bitset>
 #include <cstdlib>
 
@@ -170,6 +172,9 @@ void TSheet::Draw(tNoteEx* notes, int count, int extraSlots, tBasicNote pendingT
   const uint8_t keySet = ShowKeySignature ? KeySignatureLetters(fifths) : 0;
   StaffTop = TopMargin;
   const int x0 = DrawStaves(p, StaffTop, W);
+  const int systemLines = IsGrandStaff() ? 8 * s + g : 4 * s;
+  DrawnTop = StaffTop;
+  DrawnBottom = StaffTop + systemLines;
 
   // Spacing from the longest system.
   int chordEnds = 0;
@@ -239,6 +244,8 @@ void TSheet::Draw(tNoteEx* notes, int count, int extraSlots, tBasicNote pendingT
       e.X = x + (moved ? 22 : 8);
       e.Y = y;
       e.SystemRow = system;
+      DrawnTop = std::min(DrawnTop, y - s / 2);
+      DrawnBottom = std::max(DrawnBottom, y + s / 2);
 
       int ledgerCount, ledgerKind;
       LedgerLinesFor(e.Note, lower, ledgerCount, ledgerKind);
@@ -313,6 +320,7 @@ void TSheet::Draw(tNoteEx* notes, int count, int extraSlots, tBasicNote pendingT
       if (TwoSystems && e.EndMark > 1 && i < count - 1) {
         ++system;
         DrawStaves(p, StaffTop + SystemHeight * system, W);
+        DrawnBottom = std::max(DrawnBottom, StaffTop + SystemHeight * system + systemLines);
         x = FirstNoteX;
       } else {
         x += ChordLayout ? NoteSpacing - 3 : NoteSpacing - 3 - NoteSpacing / 5;
@@ -330,6 +338,23 @@ void TSheet::Draw(tNoteEx* notes, int count, int extraSlots, tBasicNote pendingT
     DrawPendingTone(p, pendingValue, showAccidentalHint, pendingTone, useKey);
   p.end();
   PaintBox->SetPicture(buffer);
+  ScrollToDrawn();
+}
+
+void TSheet::ScrollToDrawn() {
+  if (!ScrollBox || DrawnTop < 0) return;
+  QScrollBar* bar = ScrollBox->verticalScrollBar();
+  const int view = ScrollBox->viewport()->height();
+  if (!bar || view <= 0) return;
+  // With a margin of 4; the least move that brings it in, or its top.
+  const int bottom = DrawnBottom + 4;
+  const int top = bottom + 1 <= view ? 0 : DrawnTop - 4;
+  int value = bar->value();
+  if (bottom - top + 1 > view)
+    value = top;
+  else
+    value = std::clamp(value, bottom - view + 1, top);
+  bar->setValue(std::clamp(value, bar->minimum(), bar->maximum()));
 }
 
 void TSheet::DrawBeams(QPainter& p, const tNoteEx* notes, int count) {

@@ -69,10 +69,14 @@ tHeightShares DistributeInstrumentHeights(const tHeightRequest& r) {
   // anyway; where the rest fits, the window's height counts first and the
   // staff scrolls inside its own box.
   const bool fits = out.Staff1 + out.Staff2 + p + g <= r.Rest;
-  if (fits) return out;
-  // A low window (800x600 with several instruments shown): each goes down
-  // towards its compact height, all by the same part of what they give up,
-  // so that everything shows; the staffs scroll in their boxes.
+  const int staffLines = r.Staff1 ? std::max(r.StaffLines, kCompactStaff) : 0;
+  if (fits && out.Staff1 >= staffLines) return out;
+  out.Low = true;
+  // A low window (800x600 with several instruments shown): the first staff
+  // takes the height its staves and tones need first (as far as the others
+  // keep their compact heights), the others go down towards their compact
+  // heights, all by the same part of what they give up, so that everything
+  // shows; the staffs scroll in their boxes.
   struct tShare {
     int* height;
     int least;
@@ -80,11 +84,18 @@ tHeightShares DistributeInstrumentHeights(const tHeightRequest& r) {
                  {&out.Staff2, r.Staff2 ? kCompactStaff : 0},
                  {&out.Piano, r.Piano ? kCompactPiano : 0},
                  {&out.Guitar, r.Guitar ? S * kCompactStringGap + 16 : 0}};
+  int others = 0;
+  for (int i = 1; i < 4; ++i) others += shares[i].least;
+  if (r.Staff1) {
+    shares[0].least = std::clamp(r.Rest - others, kCompactStaff, staffLines);
+    out.Staff1 = std::max(out.Staff1, shares[0].least);
+  }
   int usual = 0, least = 0;
   for (const tShare& t : shares) {
     usual += *t.height;
     least += t.least;
   }
+  if (usual <= r.Rest) return out;
   if (least <= r.Rest && usual > least) {
     const int room = r.Rest - least;
     for (const tShare& t : shares)

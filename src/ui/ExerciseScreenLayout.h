@@ -41,7 +41,7 @@ QRect FrameAround(const QRect& button);
 
 // The least heights of the staff, the piano and the fretboard (per string,
 // with 16 for its edges) where the window is too low for their usual ones.
-// The staff keeps its usual least: below it the tones leave its view.
+// The staff keeps its usual least, and more where its staves need it.
 inline constexpr int kCompactStaff = 90;
 inline constexpr int kCompactPiano = 96;
 inline constexpr int kCompactStringGap = 10;
@@ -55,9 +55,16 @@ struct tHeightRequest {
   // The height of the first staff's whole view: its share where the
   // window cannot show everything anyway (never below 90).
   int StaffMinimum = 90;
+  // The first staff's share that shows its staves and the question's tones
+  // (its box scrolled to them): it goes first where the window is low, the
+  // instruments go down towards their compact heights for it. 0: none.
+  int StaffLines = 0;
 };
 struct tHeightShares {
   int Staff1 = 0, Staff2 = 0, Piano = 0, Guitar = 0;  // shares before the 4-pixel gap
+  // The usual heights did not fit: the answer inputs above give up height
+  // where they can.
+  bool Low = false;
 };
 tHeightShares DistributeInstrumentHeights(const tHeightRequest& r);
 

@@ -212,7 +212,7 @@ void TExerciseScreenPanel::CreateControls() {
     bf.setPointSize(36);
     bf.setBold(true);
     b->setFont(bf);
-    b->resize(120, 88);
+    b->resize(120, kABButtonHeight);
     b->setProperty("Tag", 1);  // keeps its height when the push buttons get the one height
     const int which = index + 1;  // 1 = A, 2 = B
     connect(b, &QPushButton::clicked, this, [this, which] {
@@ -746,7 +746,7 @@ void TExerciseScreenPanel::SetAnswerInputMode(int choice) {
   DrawInstruments();
   // The window grows to what the exercise now shows, also while a lesson's
   // introduction still holds it back; the tip only for a running exercise.
-  if (ScreenTooSmall && !GrowWindowToFit() && ex->ExState == esActive) Host_->ShowTip(8);
+  if ((ScreenTooSmall || StaffShortfall_ > 0) && !GrowWindowToFit() && ex->ExState == esActive) Host_->ShowTip(8);
 }
 
 bool TExerciseScreenPanel::GrowWindowToFit() {
@@ -754,19 +754,23 @@ bool TExerciseScreenPanel::GrowWindowToFit() {
   if (!top || top == this || !top->isVisible() || top->isMaximized() || top->isFullScreen()) return false;
   const QScreen* shown = top->screen();
   if (!shown) return false;
-  const int missing = LastBottom_ - AvailableHeight();
+  // What does not fit, and what the first staff lacks of its height.
+  const int cut = LastBottom_ - AvailableHeight();
+  const int missing = cut + StaffShortfall_;
   if (missing <= 0) return true;
   const QRect room = shown->availableGeometry();
   const int frameExtra = top->frameGeometry().height() - top->height();
   const int before = top->height();
   const int height = std::min(before + missing, room.height() - frameExtra);
-  if (height <= before) return false;  // the screen has no more room: the tip tells what to do
+  // The screen has no more room: the tip tells what to do where something
+  // does not fit (a staff short of its height scrolls to its notes).
+  if (height <= before) return cut <= 0;
   top->resize(top->width(), height);
   // The taller window stays on its screen.
   const int bottom = top->y() + height + frameExtra;
   if (bottom > room.bottom() + 1) top->move(top->x(), std::max(room.top(), room.bottom() + 1 - height - frameExtra));
   // Whether it now shows everything (grown only as far as the screen allows, it does not).
-  return height >= before + missing;
+  return height - before >= cut;
 }
 
 void TExerciseScreenPanel::resizeEvent(QResizeEvent* e) {
@@ -859,7 +863,7 @@ void TExerciseScreenPanel::LayoutAnswerArea() {
   // in a low window the gap above them gives way first.
   const int abTop = y;
   int abGap = 20;
-  if (Has(E, ewABbuttons)) y += abGap + 100;
+  if (Has(E, ewABbuttons)) y += abGap + kABButtonHeight + 12;
   int rest = CH - y;
   tAnswerGrid grid;
   const int n = std::clamp(W.AnswerButtonsShown, 0, kMaxAnswerButtons);
@@ -894,17 +898,35 @@ void TExerciseScreenPanel::LayoutAnswerArea() {
   Sheet1.RoomUnder = inst && ExTraits(ex->ExNo).PitchedTones
                          ? 2 * textLine + 14 + (ex->ExNo == ex8ScaleID ? textLine + 4 : 0)
                          : 0;
-  if (req.Staff1)
-    req.StaffMinimum = 35 + Sheet1.WholeStaffViewHeight(fitsRange ? inst->HighestTone : 0,
-                                                        fitsRange ? inst->LowestTone : 0, ex->ExNo == ex10ChordProg);
+  if (req.Staff1) {
+    const int high = fitsRange ? inst->HighestTone : 0, low = fitsRange ? inst->LowestTone : 0;
+    req.StaffMinimum = 35 + Sheet1.WholeStaffViewHeight(high, low, ex->ExNo == ex10ChordProg);
+    // The tone exercises' staff shows its staves and tones in a low window
+    // (frame and edges: 17 pixels around the view).
+    if (inst && ExTraits(ex->ExNo).PitchedTones)
+      req.StaffLines = 17 + Sheet1.StavesViewHeight(high, low, ex->ExNo == ex10ChordProg);
+  }
   tHeightShares h = DistributeInstrumentHeights(req);
-  const auto total = [](const tHeightShares& s) { return s.Staff1 + s.Staff2 + s.Piano + s.Guitar; };
-  if (Has(E, ewABbuttons) && total(h) > req.Rest) {
+  // Where the usual heights do not fit, the A and B buttons give up height
+  // first: the gap above them shrinks and they get lower.
+  int abHeight = kABButtonHeight;
+  if (Has(E, ewABbuttons) && h.Low) {
     constexpr int kLowGap = 8;
-    y -= abGap - kLowGap;
-    req.Rest += abGap - kLowGap;
+    const int freed = abGap - kLowGap + kABButtonHeight - kLowABButtonHeight;
+    y -= freed;
+    req.Rest += freed;
     abGap = kLowGap;
+    abHeight = kLowABButtonHeight;
     h = DistributeInstrumentHeights(req);
+  }
+  // What the first staff lacks of the height for its staves and tones: the
+  // window grows for it as for what does not fit.
+  StaffShortfall_ = req.StaffLines > 0 ? std::max(0, req.StaffLines - h.Staff1) : 0;
+  if (Has(E, ewABbuttons) && ButtonA->height() != abHeight) {
+    for (QPushButton* b : {ButtonA, ButtonB}) b->resize(b->width(), abHeight);
+    ShapeA->resize(ButtonA->width() + 14, abHeight + 12);
+    ShapeB->resize(ButtonB->width() + 14, abHeight + 12);
+    FitABCaptions();
   }
   if (Has(E, ewABbuttons)) {
     const int top = abTop + abGap;
@@ -970,10 +992,11 @@ void TExerciseScreenPanel::LayoutAnswerArea() {
   // exercise's second staff), may need a taller window, as a newly chosen
   // input does: it grows once for what is shown; a window the user makes
   // lower afterwards keeps its height.
-  if (ScreenTooSmall && !Resizing_ && (GrownFor_.first != ex->ExNo || GrownFor_.second != E)) {
+  if ((ScreenTooSmall || StaffShortfall_ > 0) && !Resizing_ &&
+      (GrownFor_.first != ex->ExNo || GrownFor_.second != E)) {
     GrownFor_ = {ex->ExNo, E};
     QTimer::singleShot(0, this, [this] {
-      if (ScreenTooSmall && isVisible()) GrowWindowToFit();
+      if ((ScreenTooSmall || StaffShortfall_ > 0) && isVisible()) GrowWindowToFit();
     });
   }
   if (inst && ExTraits(ex->ExNo).PitchedTones && inst->HighestTone > 0)
@@ -1320,13 +1343,21 @@ bool TExerciseScreenPanel::ClapPadHasFocus() const { return ClapPad->hasFocus();
 void TExerciseScreenPanel::ProcessMessages() { QCoreApplication::processEvents(); }
 
 void TExerciseScreenPanel::SetABButtons(const std::string& CaptionA, const std::string& CaptionB, int PointSize) {
-  for (auto [b, text] : {std::pair{ButtonA, &CaptionA}, std::pair{ButtonB, &CaptionB}}) {
-    b->setText(QString::fromStdString(*text));
+  ButtonA->setText(QString::fromStdString(CaptionA));
+  ButtonB->setText(QString::fromStdString(CaptionB));
+  ABPointSize_ = PointSize;
+  FitABCaptions();
+}
+
+void TExerciseScreenPanel::FitABCaptions() {
+  for (QPushButton* b : {ButtonA, ButtonB}) {
     QFont f = b->font();
-    f.setPointSize(std::clamp(PointSize, 6, 72));
-    // A long name (after the answer) gets smaller until it fits the button.
+    f.setPointSize(std::clamp(ABPointSize_, 6, 72));
+    // A long name (after the answer) gets smaller until it fits the button,
+    // a large letter until it fits a lower button.
     const QString shown = b->text().remove(QLatin1Char('&'));
-    while (f.pointSize() > 6 && QFontMetrics(f).horizontalAdvance(shown) > b->width() - 12)
+    while (f.pointSize() > 6 && (QFontMetrics(f).horizontalAdvance(shown) > b->width() - 12 ||
+                                 QFontMetrics(f).height() > b->height() - 8))
       f.setPointSize(f.pointSize() - 1);
     b->setFont(f);
   }

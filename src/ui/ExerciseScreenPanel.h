@@ -316,8 +316,14 @@ class TExerciseScreenPanel : public QWidget, public IExerciseScreen, public ICon
   void StaffMouseDown(TPaintBox& box, QMouseEvent& e);
   void InstrumentMouseUp(QMouseEvent& e);
   void LayoutChordQualityRow(int clientWidth);
+  // The A and B captions at the exercise's point size, smaller where they
+  // do not fit their buttons.
+  void FitABCaptions();
 
+  // The A and B buttons' height, and in a low window.
+  static constexpr int kABButtonHeight = 88, kLowABButtonHeight = 56;
   IABButtonsTarget* ABTarget_ = nullptr;
+  int ABPointSize_ = 36;
   std::vector<tNoteEx> ShownTones_;  // tones an exercise without answer tones shows
   static void PlaceOnStrings(const tGuitar& Board, std::vector<tNoteEx>& Tones, int Count);
   IExerciseScreenHost* Host_ = nullptr;
@@ -338,5 +344,6 @@ class TExerciseScreenPanel : public QWidget, public IExerciseScreen, public ICon
   int InfoIconTag_ = -1;
   bool LayingOut_ = false;
   bool Resizing_ = false;  // laid out again for a resize (the user's, say): no growing
+  int StaffShortfall_ = 0;  // the first staff's share lacks this much for its staves and tones
   std::pair<int, tVisibleElements> GrownFor_{};  // exercise and elements the window last grew for
 };

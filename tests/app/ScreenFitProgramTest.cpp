@@ -24,6 +24,7 @@
 
 #include "app/Program.h"
 #include "data/DataAxs.h"
+#include "data/ExerciseTraits.h"
 #include "data/platform/ScriptedMessageBoxes.h"
 #include "exercises/ExTonesID.h"
 #include "exercises/ExcRhythmClap.h"
@@ -186,6 +187,18 @@ TEST_P(ScreenFitProgram, QuestionAnswerInputsAndVerdictShowWithoutScrolling) {
       expectInView(panel->findChild<QWidget*>(name), name);
     for (int i = 1; i < int(panel->AnswerButtons.size()); ++i)
       expectInView(panel->AnswerButtons[size_t(i)], "answer button " + std::to_string(i));
+    // The staff shows its lines (both staves of a grand staff) and every
+    // note drawn on it, the question's and the answer's, inside its box's
+    // view without scrolling it.
+    auto* staffBox = panel->findChild<QScrollArea*>("ScrollBox_Staff");
+    const TSheet& sheet = panel->Sheet1;
+    if (ExTraits(n).PitchedTones && staffBox && staffBox->isVisible() && sheet.DrawnTop >= 0) {
+      const QWidget* paper = staffBox->widget();
+      const int top = -paper->y(), bottom = top + staffBox->viewport()->height() - 1;
+      EXPECT_TRUE(sheet.DrawnTop >= top && sheet.DrawnBottom <= bottom)
+          << "the staff draws rows " << sheet.DrawnTop << ".." << sheet.DrawnBottom << " and its box shows rows "
+          << top << ".." << bottom;
+    }
     // Every tool of the note tool bar, where it shows, on a button of its
     // own inside the window (none behind the bar's overflow arrow).
     auto* notes = main->findChild<QToolBar*>(ControlName(tControlId::Toolwin_Noteinput));

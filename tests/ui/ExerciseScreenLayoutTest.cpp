@@ -83,6 +83,37 @@ TEST(InstrumentHeights, SharesFromTheExamples) {
   }
 }
 
+// The height the first staff's staves and tones need goes first where the
+// usual heights leave it less: the instruments go down towards their
+// compact heights for it, and the staff has no more than as much of it as
+// their compact heights leave.
+TEST(InstrumentHeights, TheStavesFirstInALowWindow) {
+  struct Case {
+    const char* what;
+    tHeightRequest r;
+    tHeightShares want;
+  } cases[] = {
+      {"the staff has its staves where the usual heights fit", {400, true, false, true, true, false, 6, 10, 300, 200},
+       {251, 0, 149, 0, false}},
+      {"the piano gives way to the staves", {400, true, false, true, true, false, 6, 10, 300, 280},
+       {280, 0, 120, 0, true}},
+      {"piano and fretboard give way alike", {350, true, false, true, true, true, 6, 10, 180, 150},
+       {150, 0, 110, 89, true}},
+      {"as much as their compact heights leave", {300, true, false, true, true, true, 6, 10, 180, 150},
+       {128, 0, 96, 76, true}},
+      {"too low for the compact heights: the whole view, the client area scrolls",
+       {200, true, false, true, true, true, 6, 10, 180, 150},
+       {180, 0, 149, 124, true}},
+  };
+  for (const Case& c : cases) {
+    const tHeightShares h = DistributeInstrumentHeights(c.r);
+    EXPECT_EQ(h.Staff1, c.want.Staff1) << c.what;
+    EXPECT_EQ(h.Piano, c.want.Piano) << c.what;
+    EXPECT_EQ(h.Guitar, c.want.Guitar) << c.what;
+    EXPECT_EQ(h.Low, c.want.Low) << c.what;
+  }
+}
+
 TEST(InstrumentRange, ShiftsByWholeOctaves) {
   EXPECT_EQ(RangeShift(84, 60, 72, 48), -12);  // C major 48..72 on a piano showing 60..84
   EXPECT_EQ(RangeShift(84, 60, 96, 70), 12);
