@@ -1517,6 +1517,7 @@ bool TClapDetector::ReportClap(IMicEvents& ev, bool whole, bool mayBeClick, bool
     NewSound();
     return false;
   }
+  if (own == TOwn::None && BlockHeardAgain()) return false;
   state_ = sWaiting;
   quietCount_ = 0;
   StartTail();
@@ -2557,6 +2558,7 @@ TClapDetector::TOnBlock TClapDetector::LearntBlock(IMicEvents& ev, bool struck) 
     if (!struck && !onBeat) return TOnBlock::No;
   }
   if (struck && windows == kBlockWindows) {
+    blocks_.HeardAgain(candidateTime_);
     blocks_.Remember(heard);
   }
   blocks_.RememberTime(blockMs);
@@ -2565,6 +2567,24 @@ TClapDetector::TOnBlock TClapDetector::LearntBlock(IMicEvents& ev, bool struck) 
 }
 
 void TClapDetector::StruckBlock(IMicEvents& ev) { LearntBlock(ev, true); }
+
+bool TClapDetector::BlockHeardAgain() {
+  // Another metronome's block (see kBlockAlike in the blocks' part): the
+  // block's sound, adding nothing to it as a clap on it would, heard on the
+  // beat of the blocks heard so.
+  if (blocks_.Count() == 0) return false;
+  TBlockAligned heard{};
+  std::array<double, kBins> before{};
+  const int windows = BlockSpectrum(SharpOnset(startOnset_), heard, before);
+  if (windows < kBlockWindows || !blocks_.SoundsAsTheBlock(heard, background_) ||
+      blocks_.AddsTo(heard, 0, windows, before) >= 0)
+    return false;
+  blocks_.HeardAgain(startTime_);
+  if (!blocks_.Steady()) return false;
+  blocks_.RememberTime(startTime_);
+  Struck();
+  return true;
+}
 
 bool TClapDetector::WatchedAsStruck() {
   // A block's resonances (and the room's reverberation of them) may ring on

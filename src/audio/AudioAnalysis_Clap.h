@@ -171,7 +171,10 @@
 // its knock, still gives the candidate its time): a clap on the block
 // (before its knock or up to 40 ms after it, the two merged into one sound
 // that neither dies away nor lies in a few bins) is reported where it rose; the block again is no clap, kept out of the
-// recent half blocks. Until their beat is known (two blocks heard alone one after the other), such a sound 210 ms or
+// recent half blocks. So is a sound that died away as a clap's does but is the block's sound at another level
+// (a mechanical metronome's tick, whose knock the room's reverberation spreads between its resonances: few pass
+// for struck blocks), adding nothing to it, once the block is known from two heard alone and rings in a few bins,
+// and the sounds so heard come on one beat. Until their beat is known (two blocks heard alone one after the other), such a sound 210 ms or
 // more after the last block is judged so against the one block heard: a clap on the next blocks (not under a tone: a
 // counted word's vowel rising there adds to a block learnt inside a word as a clap would). A sound that has ended
 // (the band 15 dB under its loudest recent half block: far more than a periodic sound swings) hides nothing after it:
@@ -437,6 +440,9 @@ class TClapDetector {
   // the block again, or a clap on it (reported).
   enum class TOnBlock { No, Block, Clap };
   TOnBlock LearntBlock(IMicEvents& ev, bool struck);
+  // A sound that died away as a clap's does is the block heard again (see
+  // kBlockAlike): no clap.
+  bool BlockHeardAgain();
   // A block is known, its beat not yet: a sound at onsetMs may be on the next block.
   bool BeforeBlockBeat(int64_t onsetMs) const;
   // A struck block: no clap unless it adds to the blocks learnt.

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdlib>
 
 namespace {
@@ -21,6 +22,28 @@ constexpr double kClapOnBlock = 3.0, kClapRises = 2.0;
 // A bin's power is never taken below this (a digitally silent input), as
 // in the detector.
 constexpr double kBlockQuietestBin = 40.0 * 40.0;
+// A mechanical metronome's tick reaches the microphone with the room's
+// reverberation of its knock filling the bins between its resonances: only
+// now and then does one pass for a struck block (see the detector's
+// kRingsBetween); the others die away as a clap does. Once blocks heard
+// alone are known, a sound that is the block heard again is no clap: its
+// bins that stand out of the room's noise (kOverTheRoom times it) lie, in
+// the median of their log ratios' distances from their middle, within
+// kBlockAlike of the block's as learnt at its level (the second room's
+// metronomes' ticks 0.65 to 1.4, claps against those ticks 1.45 and more;
+// measured on the tuning seeds of mic-figures --second-room). A clap's
+// noise heard against a block learnt from a clap lies as close, so the
+// block must be one: learnt from kBlockHeardFrom blocks heard alone and
+// ringing in a few bins (the median of its bins, summed from the third
+// window on, under kBlockRings of their mean: the ticks' blocks 0.09 to
+// 0.38, blocks learnt from claps taken for struck ones 0.61 to 0.69 in the
+// student's room with the program's click), and the sounds heard as it
+// steady on one beat: the last kSteadyFrom (the one judged among them)
+// each within kOnTheBeat ms of a whole number of the shortest distance
+// between them (at least a beat's shortest); claps that sound alike come
+// where the student claps them.
+constexpr double kOverTheRoom = 4.0, kBlockAlike = 1.2, kBlockRings = 0.45;
+constexpr int kBlockHeardFrom = 2, kSteadyFrom = 3, kOnTheBeat = 15;
 }  // namespace
 
 void TClapBlocks::Remember(const TAligned& block) {
@@ -75,11 +98,11 @@ bool TClapBlocks::BeforeBeat(int64_t onsetMs) const {
 }
 
 
-int TClapBlocks::AddsTo(const TAligned& heard, int from, int windows, const std::array<double, kBins>& before) const {
-  // The block as learnt: each cell the median of the blocks remembered.
+TClapBlocks::TAligned TClapBlocks::Learnt() const {
+  // Each cell the median of the blocks remembered.
   TAligned block{};
   std::array<double, kBlocks> values{};
-  for (int w = 0; w < windows; ++w)
+  for (int w = 0; w < kWindows; ++w)
     for (int k = 0; k < kBins; ++k) {
       const int n = std::clamp(count_, 1, kBlocks);
       for (int i = 0; i < n; ++i) {
@@ -94,6 +117,65 @@ int TClapBlocks::AddsTo(const TAligned& heard, int from, int windows, const std:
           n % 2 ? values[static_cast<size_t>(n / 2)]
                 : 0.5 * (values[static_cast<size_t>(n / 2 - 1)] + values[static_cast<size_t>(n / 2)]);
     }
+  return block;
+}
+
+bool TClapBlocks::RingsInAFewBins() const {
+  const TAligned learnt = Learnt();
+  // From the third window on (its knock gone), each bin summed.
+  std::array<double, kBins> sum{};
+  for (int w = 2; w < kWindows; ++w)
+    for (int k = 0; k < kBins; ++k) sum[static_cast<size_t>(k)] += learnt[static_cast<size_t>(w)][static_cast<size_t>(k)];
+  double total = 0.0;
+  for (double v : sum) total += v;
+  std::nth_element(sum.begin(), sum.begin() + kBins / 2, sum.end());
+  return sum[static_cast<size_t>(kBins / 2)] < kBlockRings * total / kBins;
+}
+
+bool TClapBlocks::SoundsAsTheBlock(const TAligned& heard, const std::array<double, kBins>& room) const {
+  if (count_ < kBlockHeardFrom || !RingsInAFewBins()) return false;
+  const TAligned learnt = Learnt();
+  std::array<double, kBins * kWindows> logs{};
+  int m = 0;
+  for (int w = 0; w < kWindows; ++w)
+    for (int k = 0; k < kBins; ++k) {
+      const double block = learnt[static_cast<size_t>(w)][static_cast<size_t>(k)];
+      const double x = heard[static_cast<size_t>(w)][static_cast<size_t>(k)];
+      const double floor = std::max(kOverTheRoom * room[static_cast<size_t>(k)], kBlockQuietestBin);
+      if (x >= floor && block >= floor) logs[static_cast<size_t>(m++)] = std::log(x / block);
+    }
+  if (m < kBins) return false;
+  // The block at the heard sound's level: their bins' median ratio.
+  std::nth_element(logs.begin(), logs.begin() + m / 2, logs.begin() + m);
+  const double middle = logs[static_cast<size_t>(m / 2)];
+  for (int i = 0; i < m; ++i) logs[static_cast<size_t>(i)] = std::abs(logs[static_cast<size_t>(i)] - middle);
+  std::nth_element(logs.begin(), logs.begin() + m / 2, logs.begin() + m);
+  return logs[static_cast<size_t>(m / 2)] < kBlockAlike;
+}
+
+void TClapBlocks::HeardAgain(int64_t timeMs) {
+  again_[static_cast<size_t>(againNext_)] = timeMs;
+  againNext_ = (againNext_ + 1) % kTimes;
+  againCount_ = std::min(againCount_ + 1, kTimes);
+}
+
+bool TClapBlocks::Steady() const {
+  // See kSteadyFrom.
+  if (againCount_ < kSteadyFrom) return false;
+  auto at = [this](int back) { return again_[static_cast<size_t>((againNext_ - back + 2 * kTimes) % kTimes)]; };
+  int64_t beat = 0;
+  for (int i = 1; i < againCount_; ++i)
+    if (at(i) - at(i + 1) >= kShortestBlockBeat && (beat == 0 || at(i) - at(i + 1) < beat)) beat = at(i) - at(i + 1);
+  if (beat == 0) return false;
+  for (int i = 1; i < againCount_; ++i) {
+    const int64_t gap = at(i) - at(i + 1), n = std::max<int64_t>(1, (gap + beat / 2) / beat);
+    if (std::abs(gap - n * beat) > kOnTheBeat) return false;
+  }
+  return true;
+}
+
+int TClapBlocks::AddsTo(const TAligned& heard, int from, int windows, const std::array<double, kBins>& before) const {
+  const TAligned block = Learnt();
   // Its level: the heard sound's power over the block's, both summed over
   // the windows (a block a little higher or lower, whose resonances fall
   // elsewhere among the bins, sounds as loud).

@@ -15,7 +15,7 @@ class TClapBlocks {
  public:
   static constexpr int kBins = 26, kWindows = 14, kBlocks = 4, kTimes = 8;
   using TAligned = std::array<std::array<double, kBins>, kWindows>;
-  void Forget() { count_ = next_ = timesCount_ = timeNext_ = 0; }
+  void Forget() { count_ = next_ = timesCount_ = timeNext_ = againCount_ = againNext_ = 0; }
   // A block heard alone: its sound (the last four are kept), and its time.
   void Remember(const TAligned& block);
   void RememberTime(int64_t timeMs);
@@ -34,9 +34,24 @@ class TClapBlocks {
   // them; before: the band just before it) adds clearly to the block as
   // learnt, scaled to its level (-1: none).
   int AddsTo(const TAligned& heard, int from, int windows, const std::array<double, kBins>& before) const;
+  // The heard sound (all its windows) is the block's as learnt, at another
+  // level: its bins that stand out of the room's noise `room` lie close to
+  // the block's at their median ratio, and the block is one (heard alone
+  // more than once, ringing in a few bins; see kBlockAlike).
+  bool SoundsAsTheBlock(const TAligned& heard, const std::array<double, kBins>& room) const;
+  // A sound that is the block's was heard at timeMs (a block heard alone,
+  // or one that sounds as the block); Steady: the last of them came on one
+  // beat (see kSteadyFrom).
+  void HeardAgain(int64_t timeMs);
+  bool Steady() const;
 
  private:
+  // The block as learnt: each cell the median of the blocks remembered.
+  TAligned Learnt() const;
+  // The block as learnt, from the third window on, lies in a few bins.
+  bool RingsInAFewBins() const;
   std::array<TAligned, kBlocks> blocks_{};
   std::array<int64_t, kTimes> times_{};
-  int count_ = 0, next_ = 0, timesCount_ = 0, timeNext_ = 0;
+  std::array<int64_t, kTimes> again_{};
+  int count_ = 0, next_ = 0, timesCount_ = 0, timeNext_ = 0, againCount_ = 0, againNext_ = 0;
 };

@@ -2235,6 +2235,47 @@ TEST_F(TClapFixture, AWoodBlockIsNoClapAndHidesNoClapAfterIt) {
   }
 }
 
+// A mechanical metronome on the table, ticking and tocking at 100 bpm for
+// 12 s, the student clapping its off-beats: its tick (the escapement's
+// two strikes 2 ms apart, the steel ringing at 2.8 and 4.3 kHz, the box at
+// 650 Hz) heard through a room whose reverberation fills the bins between
+// its resonances, so that only now and then a tick passes for a struck
+// block. Once a few have, every tick is the block heard again on its beat:
+// no clap after the first three beats, and each clap found.
+TEST_F(TClapFixture, AMechanicalMetronomesTicksAreNoClapsOnceItsBlockAndBeatAreKnown) {
+  const int beat = 11025 * 60 / 100, first = 6000, ticks = 20;
+  std::vector<double> x(size_t(first + beat * (ticks + 1)), 0.0), onsets;
+  std::mt19937 rng(12);
+  std::normal_distribution<double> g(0.0, 1.0);
+  for (int b = 0; b < ticks; ++b) {
+    const int at = first + b * beat;
+    for (int strike = 0; strike < 2; ++strike)
+      for (int i = 0; i < 660; ++i) {
+        const double t = i / 11025.0, f = b % 2 ? 2650.0 : 2900.0;
+        x[size_t(at + strike * 22 + i)] +=
+            (strike ? 0.55 : 1.0) * 9000.0 *
+            (std::exp(-t / 0.0003) * g(rng) + 0.5 * std::exp(-t / 0.006) * std::sin(2 * M_PI * f * t) +
+             0.35 * std::exp(-t / 0.005) * std::sin(2 * M_PI * 4300 * t + 1) +
+             0.4 * std::exp(-t / 0.016) * std::sin(2 * M_PI * 650 * t));
+      }
+    if (b + 1 < ticks) onsets.push_back(AddClap(x, at + beat / 2 + (b % 3 - 1) * 110, 12000.0, unsigned(500 + b)));
+  }
+  x = micsignals::Convolve(x, micsignals::ShapedRoom(4.2, 5.0, 2.6, 0.6, 13));
+  WithRoomNoise(x, 14);
+  FeedAfresh(x);
+  std::vector<int32_t> ticksTaken;
+  for (int32_t c : ev.claps)
+    if (std::none_of(onsets.begin(), onsets.end(), [c](double o) { return std::abs(c - o) <= 10.0; }))
+      ticksTaken.push_back(c);
+  int found = 0;
+  for (double o : onsets)
+    if (std::any_of(ev.claps.begin(), ev.claps.end(), [o](int32_t c) { return std::abs(c - o) <= 10.0; })) ++found;
+  EXPECT_EQ(found, int(onsets.size())) << ::testing::PrintToString(ev.claps);
+  const double third = (first + 3 * beat) * 1000.0 / 11025.0;
+  EXPECT_TRUE(std::none_of(ticksTaken.begin(), ticksTaken.end(), [third](int32_t c) { return c > third; }))
+      << "ticks taken for claps: " << ::testing::PrintToString(ticksTaken);
+}
+
 // Another metronome's wood block, learnt from the blocks struck alone: a clap
 // on it, from 20 ms before its knock to 35 ms after (the two one sound that
 // neither dies away as a clap's does nor lies in the block's resonances), is

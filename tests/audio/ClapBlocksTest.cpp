@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
+#include <vector>
 
 namespace {
 
@@ -78,6 +80,83 @@ TEST(TClapBlocks, AClapAddsToTheBlockAndTheBlockAgainAtAnotherLevelDoesNot) {
   std::array<double, TClapBlocks::kBins> loudRoom{};
   loudRoom.fill(1e7);
   EXPECT_EQ(blocks.AddsTo(clapped, 0, TClapBlocks::kWindows, loudRoom), -1);
+}
+
+// The block at `level`, each cell scattered by up to a fifth (the room's
+// noise, a tick a little off the last); a clap's noise: every cell its own,
+// brighter than the block between its resonances, dying away within a few
+// windows (its power by 3 a window).
+TClapBlocks::TAligned Scattered(const TClapBlocks::TAligned& b, unsigned seed) {
+  std::mt19937 rng(seed);
+  std::uniform_real_distribution<double> u(0.8, 1.25);
+  TClapBlocks::TAligned x = b;
+  for (auto& window : x)
+    for (double& v : window) v *= u(rng);
+  return x;
+}
+TClapBlocks::TAligned ClapNoise(double level, unsigned seed) {
+  std::mt19937 rng(seed);
+  std::exponential_distribution<double> e(1.0);
+  TClapBlocks::TAligned x{};
+  for (int w = 0; w < TClapBlocks::kWindows; ++w)
+    for (int k = 0; k < TClapBlocks::kBins; ++k) x[size_t(w)][size_t(k)] = level * std::exp(-1.2 * w + 0.12 * (k - 13)) * e(rng);
+  return x;
+}
+
+// A sound that died away as a clap's does is the block heard again when it
+// sounds as the block learnt at another level; only once two blocks were
+// heard alone, and only where what they learnt rings in a few bins (claps
+// taken for struck blocks now and then teach a clap's noise, which another
+// clap sounds as closely as a tick sounds as its block). A clap on the
+// block is told by what it adds to it (AddsTo).
+TEST(TClapBlocks, ASoundIsTheBlockHeardAgainOnlyAsABlockHeardAloneTwiceThatRingsInAFewBins) {
+  std::array<double, TClapBlocks::kBins> room{};
+  room.fill(10.0);
+  TClapBlocks blocks;
+  blocks.Remember(Scattered(Block(1e4), 1));
+  EXPECT_FALSE(blocks.SoundsAsTheBlock(Scattered(Block(3e3), 2), room)) << "one block heard alone";
+  blocks.Remember(Scattered(Block(1.2e4), 3));
+  struct TCase {
+    const char* what;
+    TClapBlocks::TAligned heard;
+    bool block;
+  };
+  const std::vector<TCase> cases = {
+      {"the block at a third of its level", Scattered(Block(3e3), 5), true},
+      {"the block twice as loud", Scattered(Block(2e4), 6), true},
+      {"a clap's noise", ClapNoise(1e6, 7), false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(blocks.SoundsAsTheBlock(c.heard, room), c.block) << c.what;
+  TClapBlocks claps;
+  claps.Remember(ClapNoise(1e6, 8));
+  claps.Remember(ClapNoise(1e6, 9));
+  EXPECT_FALSE(claps.SoundsAsTheBlock(Scattered(ClapNoise(1e6, 8), 10), room)) << "learnt from claps' noise";
+}
+
+// The sounds heard as the block come on one beat: the last three or more,
+// each within 15 ms of a whole number of the shortest distance between
+// them (a tick taken for a clap leaves a gap of two beats).
+TEST(TClapBlocks, TheBlocksHeardAgainAreSteadyOnlyOnOneBeat) {
+  struct TCase {
+    const char* what;
+    std::vector<int64_t> times;
+    bool steady;
+  };
+  const std::vector<TCase> cases = {
+      {"on a beat of 600 ms, one left out", {1000, 2200, 2800}, true},
+      {"two only", {1000, 1600}, false},
+      {"12 ms off the beat", {1000, 1600, 2212}, true},
+      {"25 ms off the beat", {1000, 1600, 2225}, false},
+      {"as claps come, away from a beat", {1000, 1730, 2150}, false},
+      {"on the beat but the last of eight", {0, 600, 1200, 1800, 2400, 3000, 3600, 4100}, false},
+  };
+  for (const auto& c : cases) {
+    TClapBlocks blocks;
+    for (int64_t t : c.times) blocks.HeardAgain(t);
+    EXPECT_EQ(blocks.Steady(), c.steady) << c.what;
+    blocks.Forget();
+    EXPECT_FALSE(blocks.Steady()) << c.what << ", forgotten";
+  }
 }
 
 }  // namespace
