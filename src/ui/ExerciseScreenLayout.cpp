@@ -89,6 +89,9 @@ tHeightShares DistributeInstrumentHeights(const tHeightRequest& r) {
   if (r.Staff1) {
     shares[0].least = std::clamp(r.Rest - others, kCompactStaff, staffLines);
     out.Staff1 = std::max(out.Staff1, shares[0].least);
+    // Towards its whole view (the texts above and under the staff) it
+    // gives way alike with the others.
+    if (r.StaffLines > 0) out.Staff1 = std::max(out.Staff1, std::min(r.StaffMinimum, r.Rest - others));
   }
   int usual = 0, least = 0;
   for (const tShare& t : shares) {

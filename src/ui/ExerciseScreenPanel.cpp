@@ -919,9 +919,11 @@ void TExerciseScreenPanel::LayoutAnswerArea() {
     abHeight = kLowABButtonHeight;
     h = DistributeInstrumentHeights(req);
   }
-  // What the first staff lacks of the height for its staves and tones: the
-  // window grows for it as for what does not fit.
-  StaffShortfall_ = req.StaffLines > 0 ? std::max(0, req.StaffLines - h.Staff1) : 0;
+  // What the first staff lacks of its whole view (its staves, tones and the
+  // texts under it) where the usual heights do not fit: the window grows for
+  // it as for what does not fit.
+  StaffShortfall_ =
+      req.StaffLines > 0 && h.Low ? std::max(0, std::max(req.StaffLines, req.StaffMinimum) - h.Staff1) : 0;
   if (Has(E, ewABbuttons) && ButtonA->height() != abHeight) {
     for (QPushButton* b : {ButtonA, ButtonB}) b->resize(b->width(), abHeight);
     ShapeA->resize(ButtonA->width() + 14, abHeight + 12);

@@ -344,6 +344,6 @@ class TExerciseScreenPanel : public QWidget, public IExerciseScreen, public ICon
   int InfoIconTag_ = -1;
   bool LayingOut_ = false;
   bool Resizing_ = false;  // laid out again for a resize (the user's, say): no growing
-  int StaffShortfall_ = 0;  // the first staff's share lacks this much for its staves and tones
+  int StaffShortfall_ = 0;  // the first staff's share lacks this much of its whole view
   std::pair<int, tVisibleElements> GrownFor_{};  // exercise and elements the window last grew for
 };

@@ -86,7 +86,8 @@ TEST(InstrumentHeights, SharesFromTheExamples) {
 // The height the first staff's staves and tones need goes first where the
 // usual heights leave it less: the instruments go down towards their
 // compact heights for it, and the staff has no more than as much of it as
-// their compact heights leave.
+// their compact heights leave. Above it, towards its whole view, the staff
+// gives way alike with them.
 TEST(InstrumentHeights, TheStavesFirstInALowWindow) {
   struct Case {
     const char* what;
@@ -96,9 +97,9 @@ TEST(InstrumentHeights, TheStavesFirstInALowWindow) {
       {"the staff has its staves where the usual heights fit", {400, true, false, true, true, false, 6, 10, 300, 200},
        {251, 0, 149, 0, false}},
       {"the piano gives way to the staves", {400, true, false, true, true, false, 6, 10, 300, 280},
-       {280, 0, 120, 0, true}},
+       {286, 0, 113, 0, true}},
       {"piano and fretboard give way alike", {350, true, false, true, true, true, 6, 10, 180, 150},
-       {150, 0, 110, 89, true}},
+       {156, 0, 107, 86, true}},
       {"as much as their compact heights leave", {300, true, false, true, true, true, 6, 10, 180, 150},
        {128, 0, 96, 76, true}},
       {"too low for the compact heights: the whole view, the client area scrolls",
