@@ -288,6 +288,22 @@ constexpr double kOnTheTrack = 3.0;
 // through the headset: 0.55 and over).
 constexpr int kRingFrom = 48, kRingWindows = 4, kTrendSpan = 4;
 constexpr double kRingsBetween = 0.1, kRingsOverTheTrend = 0.3;
+// A syllable sung or said right after a clap ("ta": a plosive's burst, then
+// a breath and the vowel) opens with a burst of noise high in the band (the
+// tongue's release; the vowel's formants come later): as short as a clap's
+// sound, it dies away as one does. A clap's noise fills the band's lower
+// bins as well. Within kSyllableAfter ms of a clap, while a voice is about,
+// a candidate whose first three windows add, over what each bin held before
+// it, under kLowBurst of their power in the band's first kLowBins bins (861
+// to 2,400 Hz) is such a burst: no clap. Measured on the tuning seeds of
+// mic-figures --second-room: the sung syllables' bursts 0.01 to 0.26
+// (median 0.09); claps 0.3 and over in every condition but the loud room's
+// crowd (down to 0.03, a clap's low bins lost in the babble). At 0.2 a clap
+// close after another over a loud sung line in a live room (mic-figures
+// --claps-only) was lost; with no voice about, claps 80 to 170 ms apart in
+// a reverberant room were (the first one's tail under the second's low bins).
+constexpr int kSyllableAfter = 150, kLowBins = 10;
+constexpr double kLowBurst = 0.12;
 // ... and rings on over what sounded before its knock. Under a tone the
 // windows as heard hold the tone's partials, which the reference as analysed
 // (the prediction's error) leaves out: they lie in a few bins too. A
@@ -479,6 +495,7 @@ void TClapDetector::Open() {
   silentClicks_ = aloneSilent_ = aloneHeard_ = 0;
   pendingCount_ = 0;
   watchCount_ = 0;
+  lastFoundMs_ = INT64_MIN / 2;
   follower_.Reset();
   followedAt_ = -1.0;
   // Another metronome's block is learnt again too.
@@ -1518,6 +1535,11 @@ bool TClapDetector::ReportClap(IMicEvents& ev, bool whole, bool mayBeClick, bool
     return false;
   }
   if (own == TOwn::None && BlockHeardAgain()) return false;
+  if (own == TOwn::None && candidateTime_ - lastFoundMs_ <= kSyllableAfter && sound_.VoiceAbout() &&
+      !FillsTheLowBins()) {
+    Struck();
+    return false;
+  }
   state_ = sWaiting;
   quietCount_ = 0;
   StartTail();
@@ -1576,6 +1598,7 @@ void TClapDetector::WatchForWord(IMicEvents& ev, bool finish) {
 }
 
 void TClapDetector::ClapFound(IMicEvents& ev) {
+  lastFoundMs_ = candidateTime_;
   // A clap away from the clicks waits behind the onsets held back at
   // clicks before it (claps are reported in order).
   if (pendingCount_ == 0 && reach_ != rHeard && sound_.VoiceAbout()) {
@@ -2292,6 +2315,32 @@ bool TClapDetector::FillsTheBins(const double* staying) {
   if (total <= 0.0) return false;
   std::nth_element(added.begin(), added.begin() + kBins / 2, added.end());
   return added[static_cast<size_t>(kBins / 2)] >= kClapFills * total / kBins;
+}
+
+bool TClapDetector::FillsTheLowBins() {
+  // See kLowBurst: what the first three windows as heard add over each
+  // bin's reference at the candidate's start.
+  const int64_t onset = candidateOnset_;
+  if (onset - 16 < std::max<int64_t>(0, sound_.SamplesIn() - kHistory)) return true;
+  std::array<double, kBins> power{}, added{};
+  for (int w = 0; w < 3; ++w) {
+    const int64_t from = onset - 16 + 32 * w;
+    if (from + 64 > sound_.SamplesIn()) return true;
+    HeardPower(from, power);
+    for (int k = 0; k < kBins; ++k)
+      added[static_cast<size_t>(k)] +=
+          std::max(0.0, power[static_cast<size_t>(k)] - candidateReference_[static_cast<size_t>(k)]);
+  }
+  return !BurstAboveTheLowBins(added);
+}
+
+bool TClapDetector::BurstAboveTheLowBins(const std::array<double, kBins>& added) {
+  double low = 0.0, all = 0.0;
+  for (int k = 0; k < kBins; ++k) {
+    all += added[static_cast<size_t>(k)];
+    if (k < kLowBins) low += added[static_cast<size_t>(k)];
+  }
+  return all > 0.0 && low < kLowBurst * all;
 }
 
 bool TClapDetector::HeardFalling() {

@@ -176,7 +176,9 @@
 // for struck blocks), adding nothing to it, once the block is known from two heard alone and rings in a few bins,
 // and the sounds so heard come on one beat. Until their beat is known (two blocks heard alone one after the other), such a sound 210 ms or
 // more after the last block is judged so against the one block heard: a clap on the next blocks (not under a tone: a
-// counted word's vowel rising there adds to a block learnt inside a word as a clap would). A sound that has ended
+// counted word's vowel rising there adds to a block learnt inside a word as a clap would). A sound within 150 ms
+// of a clap whose first 8 ms add next to nothing under 2.4 kHz is a syllable's burst ("ta" sung after the clap): no
+// clap. A sound that has ended
 // (the band 15 dB under its loudest recent half block: far more than a periodic sound swings) hides nothing after it:
 // the recent half blocks and the background keep at most what the band now holds, and the detector settles as after a
 // new sound (the next note or word is no clap). A vowel fading at its word's end (a counted "three", 250 to 400 ms in)
@@ -333,6 +335,10 @@ class TClapDetector {
   static bool LiesInAFewBins(const std::array<double, kBins>& added);
   static constexpr int kPastStrengths = 8;
   static bool RisesOutOfAFade(const std::array<double, kPastStrengths>& past, double strength, double threshold);
+  // A candidate's first windows add this (each bin's power over what it held
+  // before) high in the band only: a syllable's burst, not a clap (see
+  // kLowBurst).
+  static bool BurstAboveTheLowBins(const std::array<double, kBins>& added);
 
   // The band's spectrum over the first 22 ms from an onset (a clap up to
   // 18 ms after a click still falls in it): seven windows
@@ -443,6 +449,11 @@ class TClapDetector {
   // A sound that died away as a clap's does is the block heard again (see
   // kBlockAlike): no clap.
   bool BlockHeardAgain();
+  // The candidate's first windows add to the band's lower bins as a clap's
+  // noise does (see kLowBurst).
+  bool FillsTheLowBins();
+  // Where the last clap was found (ms).
+  int64_t lastFoundMs_ = INT64_MIN / 2;
   // A block is known, its beat not yet: a sound at onsetMs may be on the next block.
   bool BeforeBlockBeat(int64_t onsetMs) const;
   // A struck block: no clap unless it adds to the blocks learnt.

@@ -2235,6 +2235,49 @@ TEST_F(TClapFixture, AWoodBlockIsNoClapAndHidesNoClapAfterIt) {
   }
 }
 
+// A student sings "ta" 30 to 120 ms after most claps, in a room: the
+// tongue's burst (noise from 2.5 to 5.2 kHz, gone within 6 ms), a breath,
+// then the vowel on a note (its partials through the formants of "a"), the
+// vowel's RMS 8 dB under the claps' peak. The burst dies away as a clap's
+// sound does but holds nothing under 2.4 kHz: no clap; each clap found.
+TEST_F(TClapFixture, ATaSungRightAfterAClapIsNoClap) {
+  const int n = 11025 * 8;
+  std::vector<double> x(size_t(n), 0.0), onsets;
+  std::mt19937 rng(31);
+  std::uniform_real_distribution<double> u(0.0, 1.0);
+  const int after[] = {30, 55, 80, 120, 45, 95};
+  for (int c = 0; c < 12; ++c) {
+    const int at = 6000 + c * 11025 * 55 / 100;
+    onsets.push_back(AddClap(x, at, 12000.0, unsigned(600 + c)));
+    if (c % 4 == 3) continue;
+    const int ta = at + after[c % 6] * 11025 / 1000;
+    std::vector<std::pair<double, double>> partials;
+    for (int p = 0; p < 40; ++p) partials.push_back({2500.0 + 2700.0 * u(rng), 2 * M_PI * u(rng)});
+    for (int i = 0; i < 66; ++i) {
+      const double t = i / 11025.0;
+      double v = 0;
+      for (auto [f, ph] : partials) v += std::sin(2 * M_PI * f * t + ph);
+      x[size_t(ta + i)] += 600.0 * std::exp(-t / 0.003) * v;
+    }
+    const int vowel = ta + 66 + 11025 * 25 / 1000;
+    const double f0 = 196.0 * (1.0 + 0.12 * (c % 3));
+    for (int i = 0; i < 11025 / 4; ++i) {
+      const double t = i / 11025.0;
+      double v = 0;
+      for (int h = 1; h * f0 < 5000; ++h) {
+        const double f = h * f0;
+        const double formants = 1.0 / (1.0 + std::pow((f - 750) / 120, 2)) + 0.5 / (1.0 + std::pow((f - 1200) / 150, 2)) +
+                                0.2 / (1.0 + std::pow((f - 2600) / 200, 2)) + 0.01;
+        v += formants * std::sin(2 * M_PI * f * t + h);
+      }
+      x[size_t(vowel + i)] += 2000.0 * v * std::min(1.0, t / 0.015) * std::min(1.0, (0.25 - t) / 0.05);
+    }
+  }
+  InTheRoom(x, 33);
+  FeedAfresh(x);
+  ExpectClapsAt(onsets, 10.0, "claps each followed by a sung \"ta\"");
+}
+
 // A mechanical metronome on the table, ticking and tocking at 100 bpm for
 // 12 s, the student clapping its off-beats: its tick (the escapement's
 // two strikes 2 ms apart, the steel ringing at 2.8 and 4.3 kHz, the box at

@@ -218,4 +218,31 @@ TEST(TClapRules, AStruckBlockRingsInAFewBinsAndAClapsTailThroughANarrowBandMicro
   for (const auto& c : cases) EXPECT_EQ(TClapDetector::LiesInAFewBins(c.added), c.few) << c.what;
 }
 
+// What a candidate's first three windows add over the band, bin by bin
+// (861 to 5,168 Hz): a syllable's burst after a clap ("ta") lies above
+// 2.4 kHz, its first ten bins holding under 0.12 of it; a clap's noise
+// fills the lower bins too.
+TEST(TClapRules, ABurstHighInTheBandIsASyllablesAndAClapFillsTheLowBins) {
+  using TAdded = std::array<double, TClapDetector::kBins>;
+  // low: the power in each of the first ten bins, high: in each of the rest.
+  auto added = [](double low, double high) {
+    TAdded a{};
+    for (int k = 0; k < TClapDetector::kBins; ++k) a[size_t(k)] = k < 10 ? low : high;
+    return a;
+  };
+  struct TCase {
+    const char* what;
+    TAdded added;
+    bool burst;
+  };
+  const std::vector<TCase> cases = {
+      {"a \"ta\"'s burst, from 2.5 kHz up", added(0.02, 1.0), true},
+      {"a burst reaching down a little (0.1 of it low)", added(0.178, 1.0), true},
+      {"a clap's noise, flat", added(1.0, 1.0), false},
+      {"a clap whose low bins hold 0.15 of it", added(0.282, 1.0), false},
+      {"nothing added", added(0.0, 0.0), false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(TClapDetector::BurstAboveTheLowBins(c.added), c.burst) << c.what;
+}
+
 }  // namespace
