@@ -230,7 +230,16 @@ TEST(OutputThroughSoundServer, TheLatencyIsTheServersWithItsSinksOwn) {
     TProbe probe;
     out.AddRenderer(&probe);
     std::this_thread::sleep_for(1500ms);
-    const double latencyMs = out.OutputLatencySeconds() * 1000.0;
+    double latencyMs = out.OutputLatencySeconds() * 1000.0;
+    if (slow) {
+      // On a machine loaded past its cores the server fills the slow sink
+      // late (107 ms was read after 1.5 s during a full test run beside two
+      // figure runs): give it a few seconds more to report its 200 ms.
+      WaitFor([&] {
+        latencyMs = out.OutputLatencySeconds() * 1000.0;
+        return latencyMs >= 150.0;
+      }, 6000ms);
+    }
     out.RemoveRenderer(&probe);
     out.Stop();
     if (slow) {
