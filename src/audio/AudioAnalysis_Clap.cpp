@@ -43,6 +43,8 @@ constexpr double kClapLikeStart = 8.0;
 // A clap stands out of the loudest the band recently was: its power over
 // its three loudest half blocks is at least kStandsOut of that (a talker's
 // plosive in babble, as short as a clap, hardly does).
+// Measured on mic-figures --quick --claps-only: claps in babble 98.1 / 97.1
+// -> 99.0 / 99.0 % (found / precision), no claps on any sound alone.
 constexpr double kStandsOut = 0.3;
 // Under a tone, a clap whose three loudest half blocks hold the loudest
 // recent half block's power kStandsOutOfATone times over three of it stands
@@ -80,6 +82,9 @@ constexpr int kGoneAsAClap = 4;
 // While the recent half blocks don't yet know the background's loudest, a
 // candidate starts only on a sudden rise: to kSudden times the threshold
 // and the half block before.
+// Measured on mic-figures --quick --claps-only: claps under a sung tone 12
+// dB under them 97.1 / 99.0 -> 100 / 100 % (found / precision), 6 dB under
+// 62.5 -> 96.2 % found.
 constexpr double kSudden = 2.0;
 // A word's vowel fading at its end (a counted "three" or "four", 250 to 400
 // ms in): the recent half blocks still hold its loudest, and a clap no louder
@@ -95,6 +100,10 @@ constexpr double kSudden = 2.0;
 // dip in babble, a piano's strike out of its note's decay, swell over two
 // half blocks (let in, they passed for claps or, taken for a new sound with
 // the faded one forgotten, kept the detector settling over a clap after it).
+// Measured on mic-figures --claps-only: counting voice 96.9 -> 98.0 % found
+// (precision 99.0), laptop gain control 98.8 -> 99.6, piano 12 dB under 99.0
+// -> 99.3, loud sung line in a live room 71.7 -> 73.0; babble and the sounds
+// alone as before.
 constexpr int kFadedHalves = 7;
 constexpr double kFaded = 0.25, kOutOfFade = 0.6, kRoseOutOfFade = 5.0;
 // Where in a window of 64 samples a clap lies when that window is the first
@@ -104,6 +113,8 @@ constexpr double kOneWindow = 2.0;
 // A clap's tail has died away once the band is back within kTailEnds of
 // the level before it; it is a sound that stays once its power, over three
 // half blocks, has not fallen for kTailHolds half blocks (64 ms).
+// Set against claps at any spacing a person claps, soft after loud, in a
+// live room and after a chord.
 constexpr double kTailEnds = 1.5;
 constexpr int kTailHolds = 11;
 // A clap in a live room: its power over three half blocks has fallen under
@@ -118,6 +129,8 @@ constexpr int kRoomHalves = 16;
 constexpr int kRoomPeakAge = 3;
 // ... and does not rise again, while it is watched, over kRoomSwing of
 // where it stood after kConfirmHalves.
+// Set against a voice counting the beats, whose power swings back up against
+// the half blocks, and claps in a live room.
 constexpr double kRoomSwing = 1.5;
 // A clap on a sound starting (see ClapOnASoundStarting): loudest within its
 // first kOnSoundPeakAge half blocks, what its first kFillWindows windows (8
@@ -125,6 +138,8 @@ constexpr double kRoomSwing = 1.5;
 // mean, and then, where it would be a new sound, fallen under
 // kOnSoundFalls of its loudest (as heard: of its first kFillWindows).
 constexpr int kOnSoundPeakAge = 4, kFillWindows = 3;
+// Set against claps on the beat as a voice counts it, the clap just as a
+// word begins.
 constexpr double kClapFills = 0.4, kOnSoundFalls = 0.6;
 // A clap as a word begins that the word swells over (see
 // DippedBeforeTheSoundSwelled): its first two half blocks rose as a clap's
@@ -199,6 +214,9 @@ constexpr double kClapOnOtherClick = 4.0;
 // With no count-in the downbeat is often never heard alone (a clap on most
 // beats), and a clap 1 to 10 ms after it, the side stick's noise as loud as
 // the clap, raises the bins only 1.4 to 3.8 times the scaled click.
+// Measured with the program's own click and no count-in (1.4 here, not 4):
+// found on a desktop 95.8 -> 97.6 %, on a laptop 95.2 -> 97.9 % (precision
+// 98.4 -> 98.8); the clicks alone still no clap.
 constexpr double kClapOnKnownClick = kClapOnClick;
 // Two renderings of a click are one sound scaled when what the scaled first
 // leaves of the second holds under kOneSound of its power (40 dB): the
@@ -337,6 +355,7 @@ constexpr double kStruckAgainstHeardGain = 6.0;
 // ... and dies away: a sound that did not die away as a clap's does is a
 // struck block if it has fallen under kStruckFalls of its loudest (a tone
 // starting holds or swells).
+// Set against claps among a wood block's clicks and a voice counting.
 constexpr double kStruckFalls = 0.5;
 // A sound has ended when the band's power over the last three half blocks
 // has fallen under kEnded (15 dB) of the loudest recent half block's: far
@@ -377,6 +396,9 @@ constexpr int kSharpGap = 16;
 // millisecond either way: two may lie 2 ms apart): once some are heard, one
 // whose onset ran back so, placed more than kClickPlaced ms before where
 // they begin, is placed there; and it is not remembered.
+// Measured with the program's own click through a loudspeaker, count-in:
+// precision on a desktop 99.6 -> 100 %, on a laptop 98.2 -> 99.6 %; the
+// clicks alone still no clap.
 constexpr double kClickPlaced = 2.5;
 // A clap a few ms before a click, within the click's reach: the two are
 // heard as one onset, at the clap's time, whose windows judged against the
@@ -392,6 +414,11 @@ constexpr double kClickPlaced = 2.5;
 // loudspeaker's jitter, a few clicks' placement and the click's own
 // placing: something rose before the click, and no click does: the clap,
 // reported where it began.
+// Measured with the program's own click through a loudspeaker, no count-in:
+// desktop 95.8 / 99.7 -> 95.8 / 100 % (found / precision), laptop 94.9 /
+// 96.9 -> 95.2 / 98.4; with the onsets held back judged so too (below),
+// desktop 98.2 -> 98.8 % found, laptop 98.5 -> 99.7 %, headphones 100, the
+// clicks alone no clap.
 constexpr double kClapJustBefore = 4.0;
 // The same holds for the onsets held back while it is not known whether
 // the clicks reach the microphone: once the click is learnt, one that began
@@ -443,6 +470,8 @@ constexpr double kRoomLevel = 8.0;
 // its tail only falls; a struck block just after a clap has died away by
 // the second span.
 constexpr int kWordFrom = 617, kWordTo = 992, kWordStaysFrom = 1213, kWordStaysTo = 1599;
+// Set against a voice counting the beats (the vowel after the burst of
+// "two") with claps away from the program's clicks.
 constexpr double kWordOverBurst = 2.0;
 // A word's vowel rising out of a pause (a counted word said with no
 // consonant before it, or one whose consonant was lost in the room) may rise
@@ -460,6 +489,7 @@ constexpr double kWordOverBurst = 2.0;
 // over kBeforeAperiodic before it and over kVowelInBand after it at once),
 // one in a quiet room or among talkers leaves it noise (under 0.5 as heard).
 constexpr int kPeriodWindow = TClapSound::kPeriodWindow, kPeriodTo = TClapSound::kPeriodTo;
+// Set against a counted word's vowel rising out of the pause before it.
 constexpr double kVowelPeriodic = 0.9, kVowelInBand = 0.55, kBeforeAperiodic = 0.5;
 // Someone counting aloud says a word on every beat, each with a vowel: a
 // clap is watched for the word only while a voice may be about (see

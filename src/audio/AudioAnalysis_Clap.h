@@ -201,6 +201,9 @@
 class TClapDetector {
  public:
   static constexpr int kBins = 26;  // bins 5..30
+  // The half blocks a clap dies away within (was 14). Measured on mic-figures
+  // --quick --claps-only: a sung tone 12 dB under the claps 97.1 / 99.0 ->
+  // 100 / 100 % (found / precision), 6 dB under 62.5 -> 96.2 % found.
   static constexpr int kConfirmHalves = 8;
   // The longest a clap is reported after its onset, in ms of samples fed: a
   // clap watched for a word (see above) comes with the block that completes

@@ -18,6 +18,8 @@ namespace {
 // of the remembered blocks' distances, at least kShortestBlockBeat ms); an
 // onset within kClapAroundBlock ms of it is at a block.
 constexpr int kClapAroundBlock = 40, kShortestBlockBeat = 250;
+// Set against claps on another metronome's wood block, the blocks alone no
+// clap.
 constexpr double kClapOnBlock = 3.0, kClapRises = 2.0;
 // A bin's power is never taken below this (a digitally silent input), as
 // in the detector.

@@ -22,11 +22,16 @@ namespace {
 // WatchAlongside); one the band's rules took for a new sound is no clap
 // when the predictor held the sound over kErrorGainAtMost while it was
 // watched (a chord struck).
+// Measured on mic-figures --claps-only: a loud sung line in a live room
+// 73.0 -> 76.7 % found, precision 100 (three other seed sets 69.5 -> 73.2,
+// 71.8 -> 75.8, 66.5 -> 69.4); counting voice 98.0 -> 98.6, piano 12 dB
+// under 99.3 -> 99.5; precision unchanged elsewhere, the sounds alone no clap.
 constexpr double kErrorRose = 8.0, kErrorFell = 0.45, kErrorFellEach = 0.6;
 constexpr double kErrorGainAtMost = 10.0, kErrorFloor = 0.1, kErrorFallsOn = 0.85;
 // A clap's noise lasts (it dies away over some 15 ms): the half block after
 // its window's first holds kErrorLasts of that first's power or more, where
 // a block's knock of a few ms is gone.
+// Measured with kErrorRose, on the loud sung line in a live room (see there).
 constexpr double kErrorLasts = 0.2;
 // Over the 8 half blocks watched: the loudest within the first
 // kErrorLoudestWithin, the mean of the last kErrorFellOver (as the

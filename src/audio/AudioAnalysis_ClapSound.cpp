@@ -17,6 +17,8 @@ namespace {
 // between its notes, a singer's breath), so that the analysis does not go
 // back and forth while a tone's gain wavers. Measured on the test scenes'
 // sung tones, piano, babble and rooms: babble over 2 in most of its blocks.
+// With a piano 12 dB under the claps, 87 -> 95 % of the claps found once
+// tonal sounds are analysed so, its strikes no claps.
 constexpr double kTonalGain = 2.0, kToneGone = 1.3;
 constexpr int kTonalBlocks = 8;
 // Someone counting aloud says a word on every beat, each with a vowel
