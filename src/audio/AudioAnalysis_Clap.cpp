@@ -360,6 +360,8 @@ constexpr double kStruckFalls = 0.5;
 // A sound has ended when the band's power over the last three half blocks
 // has fallen under kEnded (15 dB) of the loudest recent half block's: far
 // more than a periodic sound swings against the half blocks (a few dB).
+// Set against claps soon after a wood block's ringing or a counted word
+// (at 20 dB such a sound was not yet taken as ended).
 constexpr double kEnded = 0.03;
 // A struck block (see kRingsBetween) has no clap on it within 10 ms of its
 // knock: one on it is looked for from window kStruckClapFrom (10 ms) on.
