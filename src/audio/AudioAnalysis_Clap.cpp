@@ -15,11 +15,37 @@ int64_t RoundEven(double x) { return static_cast<int64_t>(std::nearbyint(x)); }
 constexpr double kQuietestBin = 40.0 * 40.0;
 // A bin counts at most this many times its background towards a clap, and
 // the kLeftOut bins that rose most don't count.
+// Set against a held tone's vibrato, sung lines and babble. Measured by
+// taking each away (mic-figures --claps-only, which holds --student-room's
+// tables, and --second-room --tuning; found / precision %, or false claps):
+// with no cap, a piano 12 dB under in the student's room 99.8 -> 99.5 %
+// precision, an organ alone 0 -> 1 clap, the second room's TV under claps
+// 25 -> 30 false and alone 8 -> 10, though its classroom's soft claps 33.2
+// -> 37.9 % found; with every bin counted (kLeftOut 0), sung lines alone 0
+// -> 7 claps, babble 10 dB 98.4 -> 92.0 % precision, the program's click
+// through a laptop 99.6 -> 97.4, the second room's Bluetooth clicks 4 ->
+// 38 false and loud room 14 -> 29 (all its conditions 163 -> 263), though
+// a sung tone at the claps' peak 32.7 -> 56.4 % and a held chord swelling 6
+// dB under 60.0 -> 77.3 % found.
 constexpr double kBinRatioCap = 10.0;
 constexpr int kLeftOut = 4;
 // How fast the background follows the input while no clap is under way
 // (per half block of 5.8 ms), while the detector waits after a clap, and
 // the recent level a sound that stays is taken over from.
+// Set against held tones, babble and rooms. Measured by moving each (as
+// for kBinRatioCap): kFollow at 0.05, babble 10 dB 98.4 -> 97.8 %
+// precision, a piano 12 dB under 99.8 -> 99.3, the second room's TV under
+// claps 25 -> 29 false, though its loud room 14 -> 10 (all 163 -> 159); at
+// 0.2, claps in a reverberant room 6 dB under their reverb 99.5 -> 98.8 %
+// found, soft claps through a laptop's gain control 99.3 -> 98.0, a piano
+// 6 dB under 82.1 -> 81.1, though the second room's TV under claps 25 -> 21
+// false (all 163 -> 158). kFollowWaiting as kFollow: close claps in a
+// reverberant room 100 -> 99.5 % found, the second room's TV under claps 25
+// -> 32 false (all 163 -> 166). kRecent at 1 (the last half block alone)
+// hardly moves the figures (a voice counting the beats 99.3 -> 99.7 %
+// found, the second room's TV under claps and loud room 0.3 lower), but
+// the test scenes of a clap soon after a piano's strike and of claps over
+// a piano playing fail.
 constexpr double kFollow = 0.1, kFollowWaiting = 0.02, kRecent = 0.3;
 // Half blocks after a start that only learn the background (46 ms).
 constexpr int kLearnHalves = 8;
@@ -29,6 +55,20 @@ constexpr int kLearnHalves = 8;
 // of its peak. Both are measured on the band's power, which a clap under a
 // louder held tone raises by its own power, not its amplitude.
 constexpr double kClapDecay = 0.35 * 0.35, kClapGone = 0.5;
+// A candidate's excess over its base rising to kClapTakesOver times its
+// peak so far is a clap taking it over (see kTakesOverFrom); one still
+// rising after its first three half blocks to kSwells times its excess in
+// them is a sound swelling, not a clap (see Swells).
+// Set against claps under held tones and just after a piano's hammer
+// (kClapTakesOver), and held and sung tones starting (kSwells). Measured by taking each away (as for
+// kBinRatioCap): with no clap taking over, a voice counting the beats 99.3
+// -> 90.8 % found, a piano 12 dB under 99.8 -> 97.8, claps 100-170 ms apart
+// over a sung line 100 -> 98.8, the program's click through a laptop 99.6
+// -> 98.1 % precision, the second room's drifting clicks 8 -> 14 false,
+// though its mechanical metronome 26 -> 21 false (all 163 -> 160); with
+// no sound swelling, a held chord swelling 6 dB under 60.0 -> 59.3 % found,
+// a sung note rising 12 dB under 99.3 -> 98.7, the second room's classroom
+// 33.2 -> 26.4 % found, its TV alone 8 -> 12 false (all 163 -> 173).
 constexpr double kClapTakesOver = 5.0, kSwells = 1.5;
 // A clap that comes in kTakesOverFrom half blocks or more after a
 // candidate's start (a piano's hammer 10 to 40 ms before it) is judged from
@@ -115,6 +155,10 @@ constexpr double kOneWindow = 2.0;
 // half blocks, has not fallen for kTailHolds half blocks (64 ms).
 // Set against claps at any spacing a person claps, soft after loud, in a
 // live room and after a chord.
+// kTailHolds measured by taking it away (a tail that holds never a sound
+// that stays; as for kBinRatioCap): a piano 12 dB under 99.8 -> 99.5 %
+// precision, a loud sung line in a live room 98.0 -> 97.8 % found, the
+// second room's loud room 14 -> 16 false (all 163 -> 165).
 constexpr double kTailEnds = 1.5;
 constexpr int kTailHolds = 11;
 // A clap in a live room: its power over three half blocks has fallen under
@@ -201,6 +245,14 @@ constexpr int kPendingLongest = 2000;
 // first 22 ms is, in one of its windows, in the median of its bins,
 // kClapOnClick times the click's as learnt: a clap's noise fills the bins
 // between the click's resonances.
+// Set against claps on the program's clicks through a loudspeaker, the
+// clicks alone no claps. Measured by taking it away (no clap on a learnt
+// click; as for kBinRatioCap): claps on and between the clicks, the clicks
+// at the claps' level, 100 -> 82.5 % found, 6 dB over 98.9 -> 78.5; the
+// program's own click through a laptop with count-in 99.6 -> 81.6; the
+// second room's claps with its own click at a steady latency 97.8 -> 85.8,
+// drifting 94.5 -> 81.3, through Bluetooth 96.9 -> 84.9, with its notes
+// 92.6 -> 78.4; no condition's false claps fewer by more than one.
 constexpr double kClapOnClick = 1.4;
 // A click of a velocity not yet heard is measured against one of another
 // velocity scaled to its level: the synthesizer may play another sample
@@ -276,6 +328,15 @@ constexpr int kClapBeforeClick = 46;
 // A click and a clap a moment apart: the band's power rises again, from
 // its second half block on, to kNewOnset times the half block before and
 // kOnsetAgain of the loudest it has been.
+// Set against claps just before and after the program's clicks through a
+// loudspeaker. Measured by taking it away (no click then clap; as for
+// kBinRatioCap): claps on and between the clicks, the clicks at the claps'
+// level, 100 -> 99.3 % found, the program's metronome through a laptop
+// with no count-in 99.1 -> 97.9 (the headphones and loudspeaker rows 99.8
+// -> 99.3); on the second room it costs precision: without it, false claps
+// with its own click at a steady latency 3 -> 0, drifting 8 -> 3, through
+// Bluetooth 4 -> 0 and with nobody clapping 9 -> 0 (all 163 -> 131), its
+// drifting clicks with no count-in 97.5 -> 93.7 % found.
 constexpr double kOnsetAgain = 0.7;
 // The clicks followed where they reach the microphone (see UseReference):
 // once one is found kMoveWith ms or more from where the clicks learnt were
