@@ -17,8 +17,8 @@
 
 namespace {
 
-constexpr int kMic = 11025;
-constexpr double kPiD = 3.14159265358979323846;
+constexpr int kEchoMicRate = 11025;
+constexpr double kEchoPi = 3.14159265358979323846;
 
 // Hands `mono` (at `rate`) to the reference as the output would, in blocks
 // of 128 frames, its first frame rendered at startMicros.
@@ -35,7 +35,7 @@ TEST(EchoReference, ReadsTheOutputAtItsOwnTimeAtEitherRate) {
     SCOPED_TRACE(rate);
     TEchoReference ref;
     // Two partials the microphone's rate keeps, from 1 s on the program clock.
-    auto at = [](double t) { return 0.3 * std::sin(2 * kPiD * 440 * t) + 0.2 * std::sin(2 * kPiD * 2000 * t + 1); };
+    auto at = [](double t) { return 0.3 * std::sin(2 * kEchoPi * 440 * t) + 0.2 * std::sin(2 * kEchoPi * 2000 * t + 1); };
     std::vector<float> x(static_cast<size_t>(rate));
     for (size_t i = 0; i < x.size(); ++i) x[i] = float(at(double(i) / rate));
     Render(ref, x, rate, 1000000);
@@ -43,7 +43,7 @@ TEST(EchoReference, ReadsTheOutputAtItsOwnTimeAtEitherRate) {
     const double from = 1.4e6 + 37.3;  // between two of its samples
     ASSERT_TRUE(ref.Read(from, got.data(), 300));
     double worst = 0;
-    for (int k = 0; k < 300; ++k) worst = std::max(worst, std::abs(got[size_t(k)] - at((from - 1e6) / 1e6 + double(k) / kMic)));
+    for (int k = 0; k < 300; ++k) worst = std::max(worst, std::abs(got[size_t(k)] - at((from - 1e6) / 1e6 + double(k) / kEchoMicRate)));
     // Out by 10 us the 2 kHz partial would be out by 0.025.
     EXPECT_LT(worst, 0.01);
   }
@@ -72,7 +72,7 @@ TEST(EchoReference, FollowsTheOutputAfterAPause) {
   std::vector<float> got(400);
   ASSERT_TRUE(ref.Read(5.58e6, got.data(), 400));
   const auto peak = std::max_element(got.begin(), got.end()) - got.begin();
-  EXPECT_NEAR(5.58e6 + double(peak) * 1e6 / kMic, 5.6e6, 100.0);
+  EXPECT_NEAR(5.58e6 + double(peak) * 1e6 / kEchoMicRate, 5.6e6, 100.0);
 }
 
 // A click as a loudspeaker plays it: a crack of noise and two resonances
@@ -83,8 +83,8 @@ std::vector<float> Click(unsigned seed) {
   std::vector<float> c(static_cast<size_t>(44100 / 40));
   for (size_t i = 0; i < c.size(); ++i) {
     const double t = double(i) / 44100;
-    c[i] = float(0.4 * std::exp(-t / 0.0008) * g(r) + 0.5 * std::exp(-t / 0.006) * std::sin(2 * kPiD * 1800 * t) +
-                 0.3 * std::exp(-t / 0.01) * std::sin(2 * kPiD * 900 * t));
+    c[i] = float(0.4 * std::exp(-t / 0.0008) * g(r) + 0.5 * std::exp(-t / 0.006) * std::sin(2 * kEchoPi * 1800 * t) +
+                 0.3 * std::exp(-t / 0.01) * std::sin(2 * kEchoPi * 900 * t));
   }
   return c;
 }
@@ -139,9 +139,9 @@ TEchoScene MakeEchoScene(const std::vector<double>& barDelays, double wobble, do
     if (k % 4 == 2) s.clapAt.push_back(s.clickAt[k] + 0.004);
   }
   for (double t : s.clapAt) {
-    const size_t at = size_t(t * kMic);
-    for (size_t i = 0; i < size_t(kMic / 50) && at + i < y.size(); ++i)
-      y[at + i] += 9000 * std::exp(-double(i) / (0.006 * kMic)) * g(r);
+    const size_t at = size_t(t * kEchoMicRate);
+    for (size_t i = 0; i < size_t(kEchoMicRate / 50) && at + i < y.size(); ++i)
+      y[at + i] += 9000 * std::exp(-double(i) / (0.006 * kEchoMicRate)) * g(r);
   }
   s.mic = y;
   return s;
@@ -163,7 +163,7 @@ TCleaned RunCanceller(const TEchoScene& s) {
   std::vector<float> block(256);
   std::vector<int16_t> in(128);
   for (size_t i = 0; i + 128 <= s.mic.size(); i += 128) {
-    const double first = double(i) * 1e6 / kMic;
+    const double first = double(i) * 1e6 / kEchoMicRate;
     // The output renders ahead of what the microphone hears of it.
     while (outFrame + 128 <= s.output.size() && double(outFrame) * 1e6 / 44100 <= first + 20000) {
       for (size_t k = 0; k < 128; ++k) block[2 * k] = block[2 * k + 1] = s.output[outFrame + k];
@@ -174,13 +174,13 @@ TCleaned RunCanceller(const TEchoScene& s) {
     const int ready = echo.Push(in.data(), first);
     ++pushed;
     for (int k = 0; k < ready; ++k) {
-      const size_t at = size_t(std::llround(echo.ReadyMicros(k) * kMic / 1e6));
+      const size_t at = size_t(std::llround(echo.ReadyMicros(k) * kEchoMicRate / 1e6));
       EXPECT_EQ(at, size_t(handed) * 128) << "blocks are handed on in order, each with its own time";
       for (size_t j = 0; j < 128 && at + j < c.out.size(); ++j) c.out[at + j] = echo.Ready(k)[j];
       ++handed;
     }
     c.mostHeld = std::max(c.mostHeld, int(pushed - handed));
-    while (nextClick < s.clickAt.size() && s.clickAt[nextClick] + 0.03 < double(i + 128) / kMic) {
+    while (nextClick < s.clickAt.size() && s.clickAt[nextClick] + 0.03 < double(i + 128) / kEchoMicRate) {
       c.delayAfter.push_back(echo.DelayMs());
       ++nextClick;
     }
@@ -190,7 +190,7 @@ TCleaned RunCanceller(const TEchoScene& s) {
 
 double Energy(const std::vector<double>& x, double from, double seconds) {
   double e = 0;
-  for (size_t i = size_t(from * kMic); i < size_t((from + seconds) * kMic) && i < x.size(); ++i) e += x[i] * x[i];
+  for (size_t i = size_t(from * kEchoMicRate); i < size_t((from + seconds) * kEchoMicRate) && i < x.size(); ++i) e += x[i] * x[i];
   return e;
 }
 
@@ -238,7 +238,7 @@ TEST(MicEcho, HandsBlocksOnAtOnceAndUntouchedWhileTheProgramIsSilent) {
   std::vector<int16_t> in(128);
   for (int b = 0; b < 50; ++b) {
     for (int k = 0; k < 128; ++k) in[size_t(k)] = int16_t((b * 131 + k * 17) % 2001 - 1000);
-    ASSERT_EQ(echo.Push(in.data(), b * 128 * 1e6 / kMic), 1);
+    ASSERT_EQ(echo.Push(in.data(), b * 128 * 1e6 / kEchoMicRate), 1);
     EXPECT_TRUE(std::equal(in.begin(), in.end(), echo.Ready(0)));
   }
   EXPECT_LT(echo.DelayMs(), 0.0);
@@ -262,7 +262,7 @@ TEST(MicEcho, OutputAndMicrophoneThreadsShareTheReference) {
   });
   std::vector<int16_t> in(128, 0);
   int handed = 0;
-  for (int b = 0; b < 700; ++b) handed += echo.Push(in.data(), b * 128 * 1e6 / kMic);
+  for (int b = 0; b < 700; ++b) handed += echo.Push(in.data(), b * 128 * 1e6 / kEchoMicRate);
   output.join();
   EXPECT_GE(handed, 700 - TMicEchoCanceller::kLookBlocks);
 }
@@ -276,13 +276,13 @@ TEST(MicEcho, ClapsKeepTheirTimeThroughTheProgramsMicrophone) {
   TRecordedMicEvents ev;
   int64_t fed = 0;
   TMicInput mic(stream, ev, &ref);
-  mic.Wave().SetClock([&fed] { return int64_t(std::llround(fed * 1000.0 / kMic)); });
+  mic.Wave().SetClock([&fed] { return int64_t(std::llround(fed * 1000.0 / kEchoMicRate)); });
   ASSERT_TRUE(mic.StartMicInput(5, 2, 3, false));
   std::vector<float> block(256);
   size_t outFrame = 0;
   std::vector<int16_t> in(128);
   for (size_t i = 0; i + 128 <= s.mic.size(); i += 128) {
-    while (outFrame + 128 <= s.output.size() && double(outFrame) / 44100 <= double(i) / kMic + 0.02) {
+    while (outFrame + 128 <= s.output.size() && double(outFrame) / 44100 <= double(i) / kEchoMicRate + 0.02) {
       for (size_t k = 0; k < 128; ++k) block[2 * k] = block[2 * k + 1] = s.output[outFrame + k];
       ref.OutputRendered(block.data(), 128, 44100, int64_t(std::llround(double(outFrame) * 1e6 / 44100)));
       outFrame += 128;
