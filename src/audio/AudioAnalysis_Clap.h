@@ -10,9 +10,8 @@
 
 #include "audio/AudioAnalysis.h"
 #include "audio/AudioAnalysis_ClapBlocks.h"
+#include "audio/AudioAnalysis_ClapClicks.h"
 #include "audio/AudioAnalysis_ClapErrorWatch.h"
-#include "audio/AudioAnalysis_ClapFollow.h"
-#include "audio/AudioAnalysis_ClapOwnNotes.h"
 #include "audio/AudioAnalysis_ClapSound.h"
 
 // Clap detection on 128-sample blocks. Runs on the audio thread; allocates nothing.
@@ -278,7 +277,7 @@ class TClapDetector {
   // none, MIDI out to another synthesizer): each click is then found where
   // it reaches the microphone, and the clicks' delay as learnt moves with
   // it as it drifts (see ClickFollowed). Set before the input opens.
-  void UseReference(const TEchoReference* reference) { follower_.Use(reference); }
+  void UseReference(const TEchoReference* reference) { clicks_.UseReference(reference); }
   // One of the program's own notes (a rhythm played to the student) is due
   // at dueMs on the program clock; any thread, as ClickDue. Nobody answers
   // while the program plays: an onset where such a note reaches the
@@ -293,17 +292,16 @@ class TClapDetector {
   // heard, scaled by the two levels, as closely as against its own; with
   // nothing known, loosely (see AddsToClick). Any thread, before the clicks
   // are told; kept over openings. ClickLevelsOf works them out.
-  using TClickLevels = std::array<float, 128>;
-  void KnowClickLevels(const TClickLevels& levels);
-  float KnownClickLevel(int velocity) const {
-    return velocity >= 0 && velocity < 128 ? clickLevels_[static_cast<size_t>(velocity)].load(std::memory_order_relaxed)
-                                           : 0.0f;
-  }
+  using TClickLevels = TClapClicks::TClickLevels;
+  void KnowClickLevels(const TClickLevels& levels) { clicks_.KnowClickLevels(levels); }
+  float KnownClickLevel(int velocity) const { return clicks_.KnownClickLevel(velocity); }
   // The click's levels from renderings of it at some velocities, each
   // sampled from the note-on on (the same length): those that are the first
   // one's samples scaled (within a residue 40 dB under their power) get
   // their power against it, the first 1; any other velocity 0.
-  static TClickLevels ClickLevelsOf(const int* velocities, const float* const* renders, int count, int frames);
+  static TClickLevels ClickLevelsOf(const int* velocities, const float* const* renders, int count, int frames) {
+    return TClapClicks::ClickLevelsOf(velocities, renders, count, frames);
+  }
 
   // The level meter's energy of 64 samples: their unwindowed band
   // magnitudes (bins 5..30) summed and divided by 16384.
@@ -343,28 +341,19 @@ class TClapDetector {
   // kLowBurst).
   static bool BurstAboveTheLowBins(const std::array<double, kBins>& added);
 
-  // The band's spectrum over the first 22 ms from an onset (a clap up to
-  // 18 ms after a click still falls in it): seven windows
-  // of 64 samples, from 16 before the onset on, 32 apart.
-  static constexpr int kAlignedWindows = 7;
-  using TAligned = std::array<std::array<double, kBins>, kAlignedWindows>;
-  // Two onsets held back at clicks, at one delay, were the click (see
-  // LearnFromPending): one sound over the bins that stand out of the room's
-  // noise `room`, of one velocity, or of two the program knows sound alike
-  // at the levels it knows (known: a's click power over b's, 0 where
-  // nothing is known; see kKnownLevelOff).
+  // The band's spectrum over the first 22 ms from an onset, and two of the
+  // click model's rules (see TClapClicks).
+  static constexpr int kAlignedWindows = TClapClicks::kAlignedWindows;
+  using TAligned = TClapClicks::TAligned;
   static bool OneClickHeldBack(const TAligned& a, const TAligned& b, const std::array<double, kBins>& room,
-                               bool oneVelocity, double known);
-  // While it is not known whether the clicks reach the microphone, an
-  // onset at a click is held back to be judged against the click once
-  // learnt (false: let go as a sound of its own): whole (its sound heard to
-  // the end, not one of two onsets split) and `windows` of its aligned
-  // spectrum in (see kCutShort).
-  static bool HeldBackAtAClick(bool whole, int windows);
+                               bool oneVelocity, double known) {
+    return TClapClicks::OneClickHeldBack(a, b, room, oneVelocity, known);
+  }
+  static bool HeldBackAtAClick(bool whole, int windows) { return TClapClicks::HeldBackAtAClick(whole, windows); }
 
   // How long after their due times the clicks reach the microphone (ms),
   // once learnt; -1 before, or where they don't reach it. Audio thread.
-  int ClickDelayMs() const { return reach_ == rHeard ? clickDelay_ : -1; }
+  int ClickDelayMs() const { return clicks_.Reach() == TClapClicks::rHeard ? clicks_.Delay() : -1; }
   bool Armed() const { return state_ == sArmed; }
   bool Confirming() const { return state_ == sCandidate; }
   int QuietCount() const { return quietCount_; }
@@ -483,33 +472,24 @@ class TClapDetector {
   TClapBlocks blocks_;
   bool WatchedAsStruck();
   void NewSoundOrClick(IMicEvents& ev, double sum);
-  // The program's own clicks (see ClickDue); audio thread.
-  struct TDueClick {
-    int64_t due = 0;
-    int velocity = 0;
-    bool alone = false;
-    bool heard = false;      // an onset was taken for it
-    bool onsetNear = false;  // an onset began within its reach
-    bool passed = false;     // its reach is over, and whatever it made judged
-    bool busy = false;       // the detector was busy with a sound within its reach
-    TClickFollower::TTrack track;  // where it reaches the microphone (see UseReference)
+  // The program's own clicks and notes (see ClickDue, NoteDue): the click
+  // model the detector asks where a click reaches the microphone and hands
+  // each onset at a click to.
+  TClapClicks clicks_;
+  static_assert(TClapClicks::kBins == kBins);
+  using TDueClick = TClapClicks::TDueClick;
+  // The click model's claps go to the detector's report (WatchForWord,
+  // PostClap), ev's for the one call.
+  class TReport final : public TClapClicks::IReport {
+   public:
+    TReport(TClapDetector& d, IMicEvents& ev) : d_(d), ev_(ev) {}
+    void ClapsBefore() override { d_.WatchForWord(ev_, true); }
+    void Clap(int64_t timeMs, double strength) override { d_.PostClap(ev_, timeMs, strength); }
+
+   private:
+    TClapDetector& d_;
+    IMicEvents& ev_;
   };
-  void TakeDueClicks(int64_t nowMs, IMicEvents& ev);
-  // Whether an onset lies where one of the program's notes reaches the
-  // microphone: at the clicks' delay once it is learnt, within a click's
-  // reach while it is not; never while the clicks are known not to reach
-  // the microphone (headphones: the notes don't either).
-  bool OwnNoteAt(int64_t onsetMs) const;
-  void ClickPassed(TDueClick& c, IMicEvents& ev);
-  // No click was handed over a beat after the last one.
-  bool MetronomeStopped(int64_t nowMs) const;
-  // The click the onset at onsetMs may be (nullptr: none).
-  TDueClick* ClickAt(int64_t onsetMs);
-  const TDueClick* ClickAt(int64_t onsetMs) const;
-  // Every click within reach before the onset knows something was heard;
-  // before nowMs, that the detector was busy.
-  void NoteOnset(int64_t onsetMs);
-  void NoteBusy(int64_t nowMs);
   // The onset is one of the program's own clicks, or held back as perhaps
   // one; a click is remembered.
   enum class TOwn { None, Click, Clap };  // not at a click; the click; a clap on it
@@ -520,68 +500,10 @@ class TClapDetector {
   // Windows of the aligned spectrum the samples kept hold (from the first).
   // before: the band's power over the 64 samples before them.
   int AlignedSpectrum(int64_t onsetSample, TAligned& out, std::array<double, kBins>* before = nullptr);
-  // A clap on a click adds clearly to the click's spectrum as learnt.
-  // The first window where it does (-1: none).
-  int AddsToClick(const TAligned& heard, int windows, const std::array<double, kBins>& before, int velocity) const;
-  // Two aligned spectra are one sound at two levels, over the bins that
-  // stand out of the room's noise `room`, their median apart under
-  // `within` (see kSameSound, kNearRoomSound).
-  // level: the log of a's power over b's (the bins' median), when told;
-  // windows: only the first ones compared.
-  static bool SameSound(const TAligned& a, const TAligned& b, const std::array<double, kBins>& room, double within,
-                        double* level = nullptr, int windows = kAlignedWindows);
-  // The click of this velocity as learnt (false: none heard).
-  bool ClickSpectrum(int velocity, TAligned& out) const;
-  void RememberClick(int64_t due, int delay, double exact, const TAligned& spectrum, int velocity,
-                     double arrival = -1.0);
-  // A click was found where it reaches the microphone (see UseReference):
-  // the delay learnt follows it, and a click heard clean there tells that
-  // the clicks reach the microphone.
-  void FollowClicks(IMicEvents& ev);
-  void ClickFollowed(const TDueClick& c, IMicEvents& ev);
-  // Where the click due at `due` was found to reach the microphone: its
-  // track's delay; not found, where the click heard there began (exact,
-  // click) or, for an onset held back there, where the clicks were found
-  // lately (-1: nowhere yet; it is not moved).
-  double ArrivalOf(int64_t due, double exact, bool click) const;
-  // The clicks learnt and the onsets held back at clicks placed where the
-  // clicks are now found (followedAt_): each moved by how far that lies
-  // from where its own click was found.
-  void PlaceClicks();
-  template <class T>
-  void Place(T& heard) const;
-  // An onset held back at a click the follower found clean there is the
-  // click: learnt, and the others judged against it (see kOnTheTrack).
-  void LearnFromFollowed(const TDueClick& c, IMicEvents& ev);
-  const TDueClick* DueClick(int64_t due) const;
-  TClickFollower follower_;
-  // The followed delay the clicks learnt are placed at (negative: none yet).
-  double followedAt_ = -1.0;
-  // Where the clicks of this velocity (0: any) heard at the learnt delay
-  // begin after their due time, in their median (false: none heard).
-  bool ClickPlacement(int velocity, double& exact) const;
   // The candidate's sound began, a clap's, before the click it was taken
   // for (see kClapJustBefore); onsetDelay: where its onset begins after the
   // click's due time (0: not known). The clap's time set where it began.
   bool ClapJustBeforeClick(const TDueClick& c, double onsetDelay);
-  void LearnClickDelay();
-  // An onset held back as perhaps a click is reported as the clap it was.
-  void ReleasePending(IMicEvents& ev);
-  // The oldest onset held back is reported as the clap it was (with the
-  // claps held behind it up to the next onset at a click).
-  void ReleaseOldest(IMicEvents& ev);
-  // Two onsets held back at clicks are one sound at one delay (of one
-  // velocity, or of two the program knows sound alike, see KnowClickLevels):
-  // the click, learnt; the others are judged against it.
-  struct TPending;
-  bool LearnFromPending(const TPending& p);
-  // Two held back at one delay, the click known one sound, alike at their
-  // start only (a clap came in on one, or on both, a few ms after the
-  // click): the click, learnt from the two (see kCleanStart).
-  bool LearnFromCleanStarts(const TPending& p);
-  // Three held back at one delay, near the room's noise: the click.
-  bool HeardThriceNearTheRoom(const TPending& p);
-  void JudgePending(IMicEvents& ev);
   void PostClap(IMicEvents& ev, int64_t timeMs, double strength);
   // The strength under which a half block counts as quiet.
   double QuietLevel() const;
@@ -758,69 +680,6 @@ class TClapDetector {
   int pastIndex_ = 0;
   std::atomic<double> weakest_{0.0}, strongestOther_{0.0};
   std::atomic<int> measured_{0};
-  // The program's notes handed over (see NoteDue).
-  TClapOwnNotes ownNotes_;
-  // See KnowClickLevels (written by any thread, read on the audio thread).
-  std::array<std::atomic<float>, 128> clickLevels_{};
-  // The power of a click of `velocity` over one of `other`, when the two
-  // are known to be one sound scaled (0: not known).
-  double KnownClickScale(int velocity, int other) const;
-  // Clicks handed over (single writer: ClickDue; single reader: the audio thread).
-  static constexpr uint32_t kClickRing = 32;
-  std::array<TDueClick, kClickRing> clickRing_{};
-  std::atomic<uint32_t> clickWritten_{0}, clickRead_{0};
-  // The clicks due lately, the latest last, and the onsets heard as clicks:
-  // their delay after the due time, energy and velocity.
-  static constexpr int kDueClicks = 8, kClicksHeard = 16;
-  std::array<TDueClick, kDueClicks> dueClicks_{};
-  int dueCount_ = 0;
-  // The last click's due time and the beat before it (0: not known).
-  int64_t lastDue_ = INT64_MIN;
-  int clickBeat_ = 0;
-  struct THeardClick {
-    int64_t due = 0;
-    int delay = 0;
-    // As heard (delay, exact), and where its click was found (or the
-    // clicks were, or it began, see ArrivalOf): delay and exact are these
-    // placed where the clicks are now found (see PlaceClicks).
-    int delay0 = 0;
-    double exact0 = 0.0, arrival = 0.0;
-    double exact = 0.0;  // the delay to where its sound begins (SharpOnset), ms
-    TAligned spectrum{};
-    int velocity = 0;
-  };
-  std::array<THeardClick, kClicksHeard> heardClicks_{};
-  int heardCount_ = 0, heardNext_ = 0;
-  int clickDelay_ = -1;
-  // Whether the clicks reach the microphone, and what tells so far: clicks
-  // in a row nothing followed, clicks played alone nothing followed, and
-  // clicks played alone that were heard.
-  enum TReach { rUnknown, rHeard, rNotHeard };
-  TReach reach_ = rUnknown;
-  int silentClicks_ = 0, aloneSilent_ = 0, aloneHeard_ = 0;
-  // The loudest velocity of a click an onset was heard at, and whether
-  // onsets held back lie at one delay: a click nothing followed then tells
-  // nothing (see ClickPassed).
-  int LoudestHeard() const;
-  bool HeardInPart() const;
-  // Onsets at clicks in a row while it is not known whether clicks are
-  // heard: held back until the clicks after them tell whether they were the
-  // clicks or claps (see OwnClick).
-  struct TPending {
-    int64_t time = 0, due = 0;
-    int delay = 0, velocity = 0;
-    int delay0 = 0;  // as THeardClick's
-    double exact0 = 0.0, arrival = 0.0;
-    double exactDelay = 0.0, strength = 0.0;
-    bool stays = false;  // a sound that stayed: no clap if not a click
-    bool clap = false;   // a clap away from the clicks, reported after those before it
-    int windows = 0;     // of its aligned spectrum (see kCutShort)
-    TAligned spectrum{};
-    std::array<double, kBins> before{};
-  };
-  static constexpr int kPendings = 32;
-  std::array<TPending, kPendings> pending_{};
-  int pendingCount_ = 0;
   // The sound as heard: the samples kept, the predictor, whether tonal.
   static constexpr int kHistory = TClapSound::kHistory, kPredictorSpan = TClapSound::kPredictorSpan;
   static constexpr int kErrorOrder = TClapSound::kErrorOrder;

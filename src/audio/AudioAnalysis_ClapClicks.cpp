@@ -1,0 +1,894 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "audio/AudioAnalysis_ClapClicks.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <type_traits>
+
+#include "audio/AudioAnalysis.h"
+
+namespace {
+// Round half to even, as the original arithmetic did.
+int64_t ClickRoundEven(double x) { return static_cast<int64_t>(std::nearbyint(x)); }
+
+// A bin's power is never taken below this (a digitally silent input), as
+// in the detector.
+constexpr double kClickQuietestBin = 40.0 * 40.0;
+// The program's own clicks reach the microphone at most kClickReach ms
+// after they are due; once the delay is learnt, an onset within
+// kClickSlack ms of it is at a click's time.
+constexpr int kClickReach = 350, kClickSlack = 12;
+// A click's onset is judged within kClickJudged ms of its reach (a
+// candidate is confirmed within 16 half blocks). Two clicks heard kClickAgree
+// ms apart in their delays are the clicks (a loudspeaker's delay holds to a
+// millisecond or two; claps on the beat wander by ten or more).
+constexpr int kClickJudged = 120;
+constexpr double kClickAgree = 3.0;
+// Two onsets are one sound played twice when their spectra's bins lie, in
+// their median, within kSameSound (in the logarithm of their ratio) of
+// their level's difference. Only the bins both hold kOverRoom times the
+// room's noise are compared (a soft click's tail and its bins between its
+// resonances are the room's noise, which scatters as two claps do), and at
+// least kBins of them (a window's worth), or the two can't be told one.
+constexpr double kSameSound = 0.3;
+// A click a few times the room's RMS (its bins barely over kOverRoom times
+// the noise) is scattered by the noise in its bins: two such clicks' bins
+// lie, in their median, up to about 0.47 from their level's difference,
+// where two claps' lie at 0.8 and more. Three onsets held back at clicks of
+// one velocity, each two within kClickAgree of one delay (claps on the
+// beat wander by ten ms and more: three never land within a few) and their
+// spectra within kNearRoomSound, are the click.
+constexpr double kNearRoomSound = 0.6;
+constexpr double kOverRoom = 4.0;
+// An onset held back at a click is a clap if no click follows within
+// kPendingLongest ms (a bar's beat at 40 bpm and the next click's reach);
+// while clicks follow, the metronome still going, it waits on (only the
+// downbeats may reach the microphone, a bar apart).
+constexpr int kPendingLongest = 2000;
+// An onset at a click's time is a clap when the band's spectrum over its
+// first 22 ms is, in one of its windows, in the median of its bins,
+// kClapOnClick times the click's as learnt: a clap's noise fills the bins
+// between the click's resonances.
+// Set against claps on the program's clicks through a loudspeaker, the
+// clicks alone no claps. Measured by taking it away (no clap on a learnt
+// click; as for kBinRatioCap): claps on and between the clicks, the clicks
+// at the claps' level, 100 -> 82.5 % found, 6 dB over 98.9 -> 78.5; the
+// program's own click through a laptop with count-in 99.6 -> 81.6; the
+// second room's claps with its own click at a steady latency 97.8 -> 85.8,
+// drifting 94.5 -> 81.3, through Bluetooth 96.9 -> 84.9, with its notes
+// 92.6 -> 78.4; no condition's false claps fewer by more than one.
+constexpr double kClapOnClick = 1.4;
+// A click of a velocity not yet heard is measured against one of another
+// velocity scaled to its level: the synthesizer may play another sample
+// there, whose bins lie up to twice the scaled ones'; a clap on it raises
+// them ten times and more.
+constexpr double kClapOnOtherClick = 4.0;
+// ... unless the program knows that the synthesizer plays one sound at both
+// velocities, scaled (see KnowClickLevels): then the other velocity's click
+// scaled by the two levels is this one's as closely as one learnt at its own
+// velocity, and a clap on it must add as much as on that (kClapOnClick).
+// With no count-in the downbeat is often never heard alone (a clap on most
+// beats), and a clap 1 to 10 ms after it, the side stick's noise as loud as
+// the clap, raises the bins only 1.4 to 3.8 times the scaled click.
+// Measured with the program's own click and no count-in (1.4 here, not 4):
+// found on a desktop 95.8 -> 97.6 %, on a laptop 95.2 -> 97.9 % (precision
+// 98.4 -> 98.8); the clicks alone still no clap.
+constexpr double kClapOnKnownClick = kClapOnClick;
+// Two renderings of a click are one sound scaled when what the scaled first
+// leaves of the second holds under kOneSound of its power (40 dB): the
+// synthesizer playing one sample at two velocities leaves its rounding
+// (150 dB under); another sample, or another sound's noise burst, a tenth.
+constexpr double kOneSound = 1e-4;
+// With no count-in and a clap on most beats, two clicks of one velocity
+// with nothing on them may not come among the onsets held back before the
+// oldest must go (a clap on three beats of four: the clean ones a bar or
+// more apart, often of two velocities), and the click is never learnt: each
+// clap on a click is then let go with it as one. Where the program knows its
+// click is one sound at both velocities (KnowClickLevels), two onsets held
+// back at clicks of two velocities are the click as two of one velocity are:
+// at one delay, one sound, and in level within kKnownLevelOff (in the log of
+// the band's power: a factor of 1.6) of the levels known (the loudspeaker and
+// the room change both alike; a clap on either raises it or scatters the bins).
+constexpr double kKnownLevelOff = 0.5;
+// Comparing onsets across two velocities pairs each onset with more
+// others, and a click with a clap 10 ms after it now and then passes
+// kSameSound: two clicks with nothing on them, the room's noise scattering
+// their bins, lie within 0.1 (measured at -30 to -6 dBFS), a click and one
+// with a clap on it 0.09 to 0.3. Across two velocities they must lie within
+// kSameKnownSound.
+constexpr double kSameKnownSound = 0.15;
+// With no count-in and a clap on every beat from the second on, no two
+// clicks may ever be heard with nothing on them; but a clap that comes in
+// a few ms after a click (on the beat, a little late) leaves the click's
+// first windows as they were. Where the click is known one sound
+// (KnowClickLevels), two onsets held back at one delay whose first windows,
+// from kCleanStart (the first 7 ms) on, are one sound within
+// kSameKnownSound at the known levels are the click; two claps' noise,
+// even over two windows, scatters far more (0.8 and over). Of the onsets
+// held back, the one sharing the longest start is taken. What was added
+// after that start is a clap's: the one that holds less there, against the
+// other scaled by the levels, is the click, each bin there the least of the
+// two (a clap may have come in on both), learnt at its velocity and delay
+// (a clap on the other moves the onset found for it); the other velocity's
+// click is judged against it scaled until one is heard.
+constexpr int kCleanStart = 2;
+// After the first 13 ms (four windows) a quiet click has died into the
+// room's noise, whose bins swing from window to window: there a clap must
+// raise the median a fifth further, or a soft click's tail now and then
+// passes for a clap on it (1 of 300 clicks 6 dB under the claps).
+constexpr int kClickWindowsEarly = 4;
+constexpr double kLateClapOnClick = 1.2;
+// Within the first 13 ms a soft click in a noisy room stands out of the
+// noise in its resonances only: between them its bins are the room's noise,
+// which swings from window to window by as much as they hold, and the one
+// window before the onset tells little of its level. There each bin is
+// measured against the click as learnt, what sounded before, and
+// kRoomUnderClick times the room's noise as the background holds it (a
+// clap's noise raises them far above it; in a quiet room it adds nothing).
+constexpr double kRoomUnderClick = 1.0;
+// A clap this many ms before a click still sounds when the click comes in
+// (its sound is judged over kConfirmHalves half blocks).
+constexpr int kClapBeforeClick = 46;
+// The clicks followed where they reach the microphone (see UseReference):
+// once one is found kMoveWith ms or more from where the clicks learnt were
+// placed, they and the onsets held back at clicks move with it (a
+// Bluetooth sink's wobble of a millisecond or two is left within
+// kClickSlack).
+constexpr double kMoveWith = 1.0;
+// An onset whose sound begins within kOnTheTrack ms of where its click was
+// found clean is the click (the two placings agree within a millisecond).
+constexpr double kOnTheTrack = 3.0;
+// A click heard on another sound's tail (a clap a few ms before it, still
+// loud): that sound's change from sample to sample comes within a third of
+// the click's own largest, more so where a click rises over a few ms (the
+// synthesizer's side stick, loudest 3 to 6 ms after it begins), and
+// SharpOnset runs back into it, to where the samples it looks at begin,
+// placing the click up to 6 ms early. Its windows, laid from there, fall a
+// window or two off those of the clicks learnt, and its own loudest
+// moments, where the learnt click has died away, pass for a clap on it;
+// remembered, it spoils the click as learnt. Clicks of one velocity begin
+// the same time after they are due, but for the loudspeaker's jitter (a
+// millisecond either way: two may lie 2 ms apart): once some are heard, one
+// whose onset ran back so, placed more than kClickPlaced ms before where
+// they begin, is placed there; and it is not remembered.
+// Measured with the program's own click through a loudspeaker, count-in:
+// precision on a desktop 99.6 -> 100 %, on a laptop 98.2 -> 99.6 %; the
+// clicks alone still no clap.
+constexpr double kClickPlaced = 2.5;
+// A clap a few ms before a click, within the click's reach: the two are
+// heard as one onset, at the clap's time, whose windows judged against the
+// click as learnt are laid from the clap, not the click, and a clap found
+// in them is placed at the window it rose in, up to 20 ms late; or, the
+// click much louder (its first half block five times the clap's), at the
+// click's time, and the clap's sound lies in what sounded before the click
+// and adds nothing to it. Where the sound began, placed as a click's onset
+// is (from the quiet: not run back into a sound before it), lies more than
+// kClapJustBefore ms before where the clicks of its velocity begin (of any
+// velocity, while none of its own was heard: the synthesizer's velocities
+// place a click's onset within a ms of each other), more than the
+// loudspeaker's jitter, a few clicks' placement and the click's own
+// placing: something rose before the click, and no click does: the clap,
+// reported where it began.
+// Measured with the program's own click through a loudspeaker, no count-in:
+// desktop 95.8 / 99.7 -> 95.8 / 100 % (found / precision), laptop 94.9 /
+// 96.9 -> 95.2 / 98.4; with the onsets held back judged so too (below),
+// desktop 98.2 -> 98.8 % found, laptop 98.5 -> 99.7 %, headphones 100, the
+// clicks alone no clap.
+constexpr double kClapJustBefore = 4.0;
+// The same holds for the onsets held back while it is not known whether
+// the clicks reach the microphone: once the click is learnt, one that began
+// more than kClapJustBefore ms before where the clicks begin is a clap (its
+// windows, laid from the clap, had been judged against the click as if it
+// were one, and a clap 10 ms before a click within the click's slack of its
+// delay passed for it). One whose aligned windows were cut short (judged
+// before its 22 ms were in: the click rising over a clap's tail, a sound
+// that stays) is held back too, from kCutShort windows on; it is not learnt
+// from, and is judged on the windows it has. Let go as a new sound, such a
+// clap was lost.
+constexpr int kCutShort = 3;
+// A click of the program's sounds this long from its onset (its ringing,
+// the room's first reflections): its samples are analysed as heard.
+constexpr int kClickRinging = 40;
+}  // namespace
+
+void TClapClicks::Due(int64_t dueMs, int velocity, bool alone) {
+  const uint32_t w = clickWritten_.load(std::memory_order_relaxed);
+  if (w - clickRead_.load(std::memory_order_acquire) >= kClickRing) return;  // the audio thread lags: dropped
+  TDueClick c;
+  c.due = dueMs;
+  c.velocity = velocity;
+  c.alone = alone;
+  clickRing_[w % kClickRing] = c;
+  clickWritten_.store(w + 1, std::memory_order_release);
+}
+
+void TClapClicks::KnowClickLevels(const TClickLevels& levels) {
+  for (size_t v = 0; v < levels.size(); ++v) clickLevels_[v].store(levels[v], std::memory_order_relaxed);
+}
+
+TClapClicks::TClickLevels TClapClicks::ClickLevelsOf(const int* velocities, const float* const* renders, int count,
+                                                         int frames) {
+  // See kOneSound: each rendering against the first, by least squares.
+  TClickLevels levels{};
+  if (count < 1 || frames < 1) return levels;
+  const float* first = renders[0];
+  double power = 0.0;
+  for (int i = 0; i < frames; ++i) power += double(first[i]) * first[i];
+  if (power <= 0.0) return levels;
+  for (int k = 0; k < count; ++k) {
+    const float* r = renders[k];
+    double cross = 0.0, own = 0.0;
+    for (int i = 0; i < frames; ++i) cross += double(first[i]) * r[i], own += double(r[i]) * r[i];
+    const double gain = cross / power;
+    double residue = 0.0;
+    for (int i = 0; i < frames; ++i) {
+      const double e = r[i] - gain * first[i];
+      residue += e * e;
+    }
+    const int v = velocities[k];
+    if (v >= 0 && v < 128 && own > 0.0 && residue <= kOneSound * own)
+      levels[static_cast<size_t>(v)] = float(gain * gain);
+  }
+  return levels;
+}
+
+double TClapClicks::KnownClickScale(int velocity, int other) const {
+  if (velocity < 0 || velocity >= 128 || other < 0 || other >= 128) return 0.0;
+  const double a = clickLevels_[static_cast<size_t>(velocity)].load(std::memory_order_relaxed),
+               b = clickLevels_[static_cast<size_t>(other)].load(std::memory_order_relaxed);
+  return a > 0.0 && b > 0.0 ? a / b : 0.0;
+}
+
+
+bool TClapClicks::OwnNoteAt(int64_t onsetMs) const {
+  return reach_ != rNotHeard && ownNotes_.At(onsetMs, clickDelay_, kClickReach);
+}
+
+void TClapClicks::TakeDueClicks(int64_t nowMs, IReport& report) {
+  const uint32_t w = clickWritten_.load(std::memory_order_acquire);
+  uint32_t r = clickRead_.load(std::memory_order_relaxed);
+  for (; r != w; ++r) {
+    if (dueCount_ == kDueClicks) {
+      if (!dueClicks_[0].passed) ClickPassed(dueClicks_[0], report);
+      std::rotate(dueClicks_.begin(), dueClicks_.begin() + 1, dueClicks_.end());
+      --dueCount_;
+    }
+    dueClicks_[static_cast<size_t>(dueCount_++)] = clickRing_[r % kClickRing];
+    const int64_t due = clickRing_[r % kClickRing].due;
+    clickBeat_ = lastDue_ != INT64_MIN && due > lastDue_ && due - lastDue_ <= kPendingLongest ? int(due - lastDue_) : 0;
+    lastDue_ = due;
+  }
+  clickRead_.store(r, std::memory_order_release);
+  // A click whose sound would have reached the microphone and been judged
+  // by now has passed.
+  for (int i = 0; i < dueCount_; ++i) {
+    TDueClick& c = dueClicks_[static_cast<size_t>(i)];
+    if (!c.passed && c.due + kClickReach + kClickJudged < nowMs) ClickPassed(c, report);
+  }
+  // An onset held back with no click after it (the metronome stopped; or,
+  // its clicks further apart than kPendingLongest, none came since).
+  if (pendingCount_ > 0 &&
+      ((clickBeat_ == 0 && pending_[static_cast<size_t>(pendingCount_ - 1)].time + kPendingLongest < nowMs) ||
+       MetronomeStopped(nowMs)))
+    ReleasePending(report);
+  // Clicks long past can no longer be heard.
+  int old = 0;
+  while (old < dueCount_ && dueClicks_[static_cast<size_t>(old)].passed &&
+         dueClicks_[static_cast<size_t>(old)].due < nowMs - 2 * kClickReach)
+    ++old;
+  if (old > 0) {
+    std::rotate(dueClicks_.begin(), dueClicks_.begin() + old, dueClicks_.end());
+    dueCount_ -= old;
+  }
+}
+
+bool TClapClicks::MetronomeStopped(int64_t nowMs) const {
+  // The sequencer hands each click over before it is due: once a beat and
+  // kClickSlack have gone by since the last click was due and no other was
+  // handed over, the metronome has stopped (the answer's last bar is over),
+  // and no click will tell what an onset held back was. It is a clap
+  // (reported now, while the answer is still listened to).
+  return clickBeat_ > 0 && nowMs > lastDue_ + clickBeat_ + kClickSlack;
+}
+
+void TClapClicks::ClickPassed(TDueClick& c, IReport& report) {
+  c.passed = true;
+  if (c.heard || c.onsetNear) {
+    silentClicks_ = 0;
+    return;
+  }
+  // Nothing began from its due time to its reach while the detector
+  // listened: a click that reaches the microphone would have been heard.
+  if (c.busy) return;
+  // A click softer than one an onset was heard at tells nothing (the
+  // softer clicks may not reach the microphone where the louder do), nor
+  // one while onsets held back lie at one delay (soft clicks heard now and
+  // then).
+  if (c.velocity < LoudestHeard()) return;
+  if (reach_ == rUnknown && !c.alone && HeardInPart()) return;
+  // The onsets held back at clicks before it were claps.
+  if (reach_ == rUnknown) ReleasePending(report);
+  ++silentClicks_;
+  if (c.alone) ++aloneSilent_;
+  if (silentClicks_ >= 2 && (reach_ == rUnknown || (reach_ == rHeard && aloneHeard_ == 0))) {
+    // Two in a row: the clicks don't reach the microphone (headphones); two
+    // claps taken for clicks are forgotten.
+    reach_ = rNotHeard;
+    heardCount_ = heardNext_ = 0;
+    clickDelay_ = -1;
+  }
+  if (reach_ == rUnknown && aloneSilent_ >= 2) reach_ = rNotHeard;
+}
+
+bool TClapClicks::HeardInPart() const {
+  // Two onsets held back at clicks, of whatever velocity, within
+  // kClickAgree of one delay: clicks near the threshold, heard now and then
+  // (claps on the beat wander by ten ms and more), each placed a little off
+  // by the room's noise, so that the two are not yet told one sound.
+  for (int i = 0; i < pendingCount_; ++i)
+    for (int j = i + 1; j < pendingCount_; ++j) {
+      const TPending& a = pending_[static_cast<size_t>(i)];
+      const TPending& b = pending_[static_cast<size_t>(j)];
+      if (!a.clap && !b.clap && std::abs(a.exactDelay - b.exactDelay) <= kClickAgree) return true;
+    }
+  return false;
+}
+
+int TClapClicks::LoudestHeard() const {
+  // Of the onsets held back at clicks and the clicks learnt: a small
+  // loudspeaker in a noisy room may bring the downbeat to the microphone
+  // and the softer clicks never, or only now and then.
+  int v = 0;
+  for (int i = 0; i < pendingCount_; ++i)
+    if (!pending_[static_cast<size_t>(i)].clap) v = std::max(v, pending_[static_cast<size_t>(i)].velocity);
+  for (int i = 0; i < heardCount_; ++i) v = std::max(v, heardClicks_[static_cast<size_t>(i)].velocity);
+  return v;
+}
+
+const TClapClicks::TDueClick* TClapClicks::ClickAt(int64_t onsetMs) const {
+  // The latest click due before the onset, within reach of it; once the
+  // delay is known, only one that reaches the microphone then. While the
+  // clicks are known not to reach the microphone (headphones), only one
+  // played alone (one heard there does reach it after all).
+  for (int i = dueCount_ - 1; i >= 0; --i) {
+    const TDueClick& c = dueClicks_[static_cast<size_t>(i)];
+    const int64_t d = onsetMs - c.due;
+    if (d < 0) continue;
+    if (c.heard) return nullptr;  // that click was heard already
+    if (d > kClickReach) return nullptr;
+    if (reach_ == rNotHeard && !c.alone) return nullptr;
+    if (clickDelay_ < 0 || std::abs(d - clickDelay_) <= kClickSlack) return &c;
+    if (d > clickDelay_) return nullptr;
+  }
+  return nullptr;
+}
+
+TClapClicks::TDueClick* TClapClicks::ClickAt(int64_t onsetMs) {
+  return const_cast<TDueClick*>(static_cast<const TClapClicks*>(this)->ClickAt(onsetMs));
+}
+
+void TClapClicks::NoteBusy(int64_t nowMs) {
+  for (int i = 0; i < dueCount_; ++i) {
+    TDueClick& c = dueClicks_[static_cast<size_t>(i)];
+    if (nowMs >= c.due && nowMs - c.due <= kClickReach) c.busy = true;
+  }
+}
+
+void TClapClicks::NoteOnset(int64_t onsetMs) {
+  for (int i = 0; i < dueCount_; ++i) {
+    TDueClick& c = dueClicks_[static_cast<size_t>(i)];
+    if (onsetMs >= c.due && onsetMs - c.due <= kClickReach) c.onsetNear = true;
+  }
+}
+
+void TClapClicks::LearnClickDelay() {
+  // The delay most clicks heard agree on (within kClickSlack), once three
+  // do, or two within kClickAgree.
+  int best = 0;
+  clickDelay_ = -1;
+  for (int i = 0; i < heardCount_; ++i) {
+    int n = 0, sum = 0, close = 0;
+    for (int j = 0; j < heardCount_; ++j) {
+      const int apart =
+          std::abs(heardClicks_[static_cast<size_t>(j)].delay - heardClicks_[static_cast<size_t>(i)].delay);
+      if (apart <= kClickSlack / 2) {
+        ++n;
+        sum += heardClicks_[static_cast<size_t>(j)].delay;
+      }
+      if (apart <= int(kClickAgree)) ++close;
+    }
+    if (n > best) {
+      best = n;
+      if (n >= 3 || close >= 2) clickDelay_ = (sum + n / 2) / n;
+    }
+  }
+}
+
+
+bool TClapClicks::ClickPlacement(int velocity, double& exact) const {
+  std::array<double, kClicksHeard> values{};
+  int n = 0;
+  for (int i = 0; i < heardCount_; ++i) {
+    const THeardClick& h = heardClicks_[static_cast<size_t>(i)];
+    if ((velocity > 0 && h.velocity != velocity) || clickDelay_ < 0 || std::abs(h.delay - clickDelay_) > kClickSlack)
+      continue;
+    values[static_cast<size_t>(n++)] = h.exact;
+  }
+  if (n == 0) return false;
+  std::sort(values.begin(), values.begin() + n);
+  exact = n % 2 ? values[static_cast<size_t>(n / 2)]
+                : 0.5 * (values[static_cast<size_t>(n / 2 - 1)] + values[static_cast<size_t>(n / 2)]);
+  return true;
+}
+
+
+bool TClapClicks::ClickSpectrum(int velocity, TAligned& out) const {
+  // Each bin the median of the clicks heard at this velocity at the learnt
+  // delay (a clap on a click now and then makes one louder).
+  std::array<const THeardClick*, kClicksHeard> heard{};
+  int n = 0;
+  for (int i = 0; i < heardCount_; ++i) {
+    const THeardClick& h = heardClicks_[static_cast<size_t>(i)];
+    if (h.velocity != velocity || (clickDelay_ >= 0 && std::abs(h.delay - clickDelay_) > kClickSlack)) continue;
+    heard[static_cast<size_t>(n++)] = &h;
+  }
+  if (n == 0) return false;
+  std::array<double, kClicksHeard> values{};
+  for (int w = 0; w < kAlignedWindows; ++w)
+    for (int k = 0; k < kBins; ++k) {
+      for (int i = 0; i < n; ++i)
+        values[static_cast<size_t>(i)] =
+            heard[static_cast<size_t>(i)]->spectrum[static_cast<size_t>(w)][static_cast<size_t>(k)];
+      std::sort(values.begin(), values.begin() + n);
+      out[static_cast<size_t>(w)][static_cast<size_t>(k)] =
+          n % 2 ? values[static_cast<size_t>(n / 2)]
+                : 0.5 * (values[static_cast<size_t>(n / 2 - 1)] + values[static_cast<size_t>(n / 2)]);
+    }
+  return true;
+}
+
+int TClapClicks::AddsToClick(const TAligned& heard, int windows, const TBins& before, int velocity,
+                             const TBins& roomNoise) const {
+  TAligned click{};
+  double clapOnClick = kClapOnClick;
+  if (!ClickSpectrum(velocity, click)) {
+    // Not yet heard at this velocity: from the loudest heard at another, as
+    // a louder click would be; closely where the two are known to be one
+    // sound scaled (kClapOnKnownClick).
+    bool any = false, known = true;
+    for (int i = 0; i < heardCount_; ++i) {
+      const int v = heardClicks_[static_cast<size_t>(i)].velocity;
+      TAligned other{};
+      if (!ClickSpectrum(v, other)) continue;
+      const double r = double(std::max(velocity, 1)) / std::max(v, 1), knownScale = KnownClickScale(velocity, v);
+      const double scale = knownScale > 0.0 ? knownScale : r * r * r * r;
+      known = known && knownScale > 0.0;
+      for (int w = 0; w < kAlignedWindows; ++w)
+        for (int k = 0; k < kBins; ++k) {
+          double& c = click[static_cast<size_t>(w)][static_cast<size_t>(k)];
+          c = std::max(c, other[static_cast<size_t>(w)][static_cast<size_t>(k)] * scale);
+        }
+      any = true;
+    }
+    if (!any) return -1;
+    clapOnClick = known ? kClapOnKnownClick : kClapOnOtherClick;
+  }
+  // In each window the median of the bins' ratios to the click and what
+  // sounded before it (a clap's tail it fell into): a click heard again
+  // lies near 1 in every bin; a clap with it, at its onset or a few
+  // milliseconds after, raises most of them in its windows, most where the
+  // click is weak. In the first windows the room's noise is added to them
+  // (see kRoomUnderClick).
+  for (int w = 0; w < windows; ++w) {
+    TBins ratio{};
+    const double room = w < kClickWindowsEarly ? kRoomUnderClick : 0.0;
+    for (int k = 0; k < kBins; ++k)
+      ratio[static_cast<size_t>(k)] =
+          heard[static_cast<size_t>(w)][static_cast<size_t>(k)] /
+          std::max(click[static_cast<size_t>(w)][static_cast<size_t>(k)] + before[static_cast<size_t>(k)] +
+                       room * roomNoise[static_cast<size_t>(k)],
+                   kClickQuietestBin);
+    std::nth_element(ratio.begin(), ratio.begin() + kBins / 2, ratio.end());
+    if (ratio[static_cast<size_t>(kBins / 2)] > clapOnClick * (w < kClickWindowsEarly ? 1.0 : kLateClapOnClick))
+      return w;
+  }
+  return -1;
+}
+
+bool TClapClicks::SameSound(const TAligned& a, const TAligned& b, const TBins& room,
+                              double within, double* level, int windows) {
+  // Two sounds of one sample (the synthesizer's click, louder or softer)
+  // have the same spectrum but for their level: their bins' ratios lie
+  // within a few per cent of their median. Two claps are noise each: their
+  // bins' ratios scatter by a factor of two and more. So does the room's
+  // noise: a bin where either holds little more than it is left out.
+  std::array<double, kBins * kAlignedWindows> logs{};
+  int n = 0;
+  for (int w = 0; w < std::min(windows, kAlignedWindows); ++w)
+    for (int k = 0; k < kBins; ++k) {
+      const double x = a[static_cast<size_t>(w)][static_cast<size_t>(k)],
+                   y = b[static_cast<size_t>(w)][static_cast<size_t>(k)];
+      const double floor = std::max(kOverRoom * room[static_cast<size_t>(k)], kClickQuietestBin);
+      if (x >= floor && y >= floor) logs[static_cast<size_t>(n++)] = std::log(x / y);
+    }
+  if (n < kBins) return false;
+  std::nth_element(logs.begin(), logs.begin() + n / 2, logs.begin() + n);
+  const double middle = logs[static_cast<size_t>(n / 2)];
+  if (level) *level = middle;
+  for (int i = 0; i < n; ++i) logs[static_cast<size_t>(i)] = std::abs(logs[static_cast<size_t>(i)] - middle);
+  std::nth_element(logs.begin(), logs.begin() + n / 2, logs.begin() + n);
+  return logs[static_cast<size_t>(n / 2)] < within;
+}
+
+void TClapClicks::RememberClick(int64_t due, int delay, double exact, const TAligned& spectrum, int velocity,
+                                  double arrival) {
+  THeardClick& h = heardClicks_[static_cast<size_t>(heardNext_)];
+  h.due = due;
+  h.delay0 = delay;
+  h.exact0 = exact;
+  h.arrival = arrival >= 0.0 ? arrival : ArrivalOf(due, exact, true);
+  Place(h);
+  h.spectrum = spectrum;
+  h.velocity = velocity;
+  heardNext_ = (heardNext_ + 1) % kClicksHeard;
+  heardCount_ = std::min(heardCount_ + 1, kClicksHeard);
+  LearnClickDelay();
+}
+
+void TClapClicks::FollowClicks(const TBins& room, IReport& report) {
+  // Each click found where it reaches the microphone, as its samples come.
+  if (!follower_.Following()) return;
+  for (int i = 0; i < dueCount_; ++i) {
+    TDueClick& c = dueClicks_[static_cast<size_t>(i)];
+    if (!c.passed && follower_.Follow(c.track, c.due) && c.track.Found()) ClickFollowed(c, room, report);
+  }
+}
+
+void TClapClicks::ClickFollowed(const TDueClick& c, const TBins& room, IReport& report) {
+  // See kMoveWith: the clicks learnt (their delay, where they begin) and
+  // the onsets held back at clicks are placed where the clicks now reach
+  // the microphone, so that the click is known at its new delay from the
+  // first one there (a busy machine's output drifts by up to 20 ms from bar
+  // to bar, beyond kClickSlack).
+  const double at = c.track.delayMs;
+  // What was heard at this click is placed from where it was found.
+  for (int i = 0; i < heardCount_; ++i)
+    if (heardClicks_[static_cast<size_t>(i)].due == c.due) heardClicks_[static_cast<size_t>(i)].arrival = at;
+  for (int i = 0; i < pendingCount_; ++i)
+    if (!pending_[static_cast<size_t>(i)].clap && pending_[static_cast<size_t>(i)].due == c.due)
+      pending_[static_cast<size_t>(i)].arrival = at;
+  if (followedAt_ < 0.0 || std::abs(at - followedAt_) >= kMoveWith) followedAt_ = at;
+  PlaceClicks();
+  LearnFromFollowed(c, room, report);
+}
+
+double TClapClicks::ArrivalOf(int64_t due, double exact, bool click) const {
+  const TDueClick* c = DueClick(due);
+  if (c && c->track.Found()) return c->track.delayMs;
+  if (click) return exact;
+  return followedAt_;
+}
+
+template <class T>
+void TClapClicks::Place(T& heard) const {
+  const double shift = followedAt_ >= 0.0 && heard.arrival >= 0.0 ? followedAt_ - heard.arrival : 0.0;
+  if constexpr (std::is_same_v<T, THeardClick>)
+    heard.exact = heard.exact0 + shift;
+  else
+    heard.exactDelay = heard.exact0 + shift;
+  heard.delay = int(std::lround(double(heard.delay0) + shift));
+}
+
+void TClapClicks::PlaceClicks() {
+  for (int i = 0; i < heardCount_; ++i) Place(heardClicks_[static_cast<size_t>(i)]);
+  for (int i = 0; i < pendingCount_; ++i)
+    if (!pending_[static_cast<size_t>(i)].clap) Place(pending_[static_cast<size_t>(i)]);
+  if (heardCount_ > 0) LearnClickDelay();
+}
+
+const TClapClicks::TDueClick* TClapClicks::DueClick(int64_t due) const {
+  for (int i = 0; i < dueCount_; ++i)
+    if (dueClicks_[static_cast<size_t>(i)].due == due) return &dueClicks_[static_cast<size_t>(i)];
+  return nullptr;
+}
+
+void TClapClicks::LearnFromFollowed(const TDueClick& c, const TBins& room, IReport& report) {
+  // See kOnTheTrack: while it is not known whether the clicks reach the
+  // microphone, an onset held back at a click found clean where it began is
+  // the click (heard, learnt, as one played alone is); the onsets held back
+  // before it are judged against it at once (no count-in: a clap at a click
+  // is reported within the time any other is).
+  if (reach_ != rUnknown || !c.track.Clean()) return;
+  for (int i = 0; i < pendingCount_; ++i) {
+    const TPending& p = pending_[static_cast<size_t>(i)];
+    if (p.clap || p.due != c.due || p.windows < kAlignedWindows ||
+        std::abs(p.exactDelay - c.track.delayMs) > kOnTheTrack)
+      continue;
+    RememberClick(p.due, p.delay0, p.exact0, p.spectrum, p.velocity, p.arrival);
+    RememberClick(p.due, p.delay0, p.exact0, p.spectrum, p.velocity, p.arrival);
+    reach_ = rHeard;
+    silentClicks_ = 0;
+    std::rotate(pending_.begin() + i, pending_.begin() + i + 1, pending_.begin() + pendingCount_);
+    --pendingCount_;
+    if (clickDelay_ >= 0) JudgePending(room, report);
+    return;
+  }
+}
+
+void TClapClicks::ReleasePending(IReport& report) {
+  report.ClapsBefore();  // a clap watched is older: reported first
+  // One that was a sound staying (a tone, a talker) is no clap either.
+  for (int i = 0; i < pendingCount_; ++i)
+    if (!pending_[static_cast<size_t>(i)].stays)
+      report.Clap(pending_[static_cast<size_t>(i)].time, pending_[static_cast<size_t>(i)].strength);
+  pendingCount_ = 0;
+}
+
+void TClapClicks::ReleaseOldest(IReport& report) {
+  report.ClapsBefore();  // a clap watched is older: reported first
+  // With the claps away from the clicks held behind it.
+  int n = 1;
+  while (n < pendingCount_ && pending_[static_cast<size_t>(n)].clap) ++n;
+  for (int i = 0; i < n; ++i)
+    if (!pending_[static_cast<size_t>(i)].stays)
+      report.Clap(pending_[static_cast<size_t>(i)].time, pending_[static_cast<size_t>(i)].strength);
+  std::rotate(pending_.begin(), pending_.begin() + n, pending_.begin() + pendingCount_);
+  pendingCount_ -= n;
+}
+
+bool TClapClicks::LearnFromPending(const TPending& p, const TBins& room) {
+  // The program's click sounds the same each time at one delay; a clap on
+  // it, or one near it, differs from it and from every other clap. Any
+  // two onsets held back at clicks of one velocity (or of two known to be
+  // one sound, see kKnownLevelOff), their delays within kClickAgree and
+  // their spectra one sound, were the click.
+  if (p.windows < kAlignedWindows) return false;
+  for (int i = 0; i < pendingCount_; ++i) {
+    const TPending& q = pending_[static_cast<size_t>(i)];
+    if (&q == &p || q.clap || q.windows < kAlignedWindows || std::abs(q.exactDelay - p.exactDelay) > kClickAgree)
+      continue;
+    const bool oneVelocity = q.velocity == p.velocity;
+    if (!OneClickHeldBack(q.spectrum, p.spectrum, room, oneVelocity,
+                          oneVelocity ? 1.0 : KnownClickScale(q.velocity, p.velocity)))
+      continue;
+    RememberClick(q.due, q.delay0, q.exact0, q.spectrum, q.velocity, q.arrival);
+    RememberClick(p.due, p.delay0, p.exact0, p.spectrum, p.velocity, p.arrival);
+    reach_ = rHeard;
+    return true;
+  }
+  return LearnFromCleanStarts(p, room) || HeardThriceNearTheRoom(p, room);
+}
+
+bool TClapClicks::HeldBackAtAClick(bool whole, int windows) { return whole && windows >= kCutShort; }
+
+bool TClapClicks::OneClickHeldBack(const TAligned& a, const TAligned& b, const TBins& room,
+                                     bool oneVelocity, double known) {
+  const double scale = oneVelocity ? 1.0 : known;
+  double level = 0.0;
+  if (scale <= 0.0 || !SameSound(a, b, room, oneVelocity ? kSameSound : kSameKnownSound, &level)) return false;
+  return oneVelocity || std::abs(level - std::log(scale)) <= kKnownLevelOff;
+}
+
+bool TClapClicks::LearnFromCleanStarts(const TPending& p, const TBins& room) {
+  // See kCleanStart: of the onsets held back, the one sharing the longest
+  // start with this one as one sound at the known levels; the click is the
+  // one of the two quieter after that start (against the other scaled by
+  // the levels), learnt from both.
+  if (p.windows < kAlignedWindows) return false;
+  const TPending* best = nullptr;
+  int longest = 0;
+  for (int i = 0; i < pendingCount_; ++i) {
+    const TPending& q = pending_[static_cast<size_t>(i)];
+    if (&q == &p || q.clap || q.windows < kAlignedWindows || std::abs(q.exactDelay - p.exactDelay) > kClickAgree)
+      continue;
+    const double known = KnownClickScale(q.velocity, p.velocity);  // q's power over p's
+    if (known <= 0.0) continue;
+    for (int w = kAlignedWindows - 1; w >= std::max(kCleanStart, longest + 1); --w) {
+      double level = 0.0;
+      if (SameSound(q.spectrum, p.spectrum, room, kSameKnownSound, &level, w) &&
+          std::abs(level - std::log(known)) <= kKnownLevelOff) {
+        best = &q, longest = w;
+        break;
+      }
+    }
+  }
+  if (!best) return false;
+  const TPending& q = *best;
+  const double known = KnownClickScale(q.velocity, p.velocity);
+  double qAfter = 0.0, pAfter = 0.0;
+  for (int w = longest; w < kAlignedWindows; ++w)
+    for (int k = 0; k < kBins; ++k) {
+      qAfter += q.spectrum[static_cast<size_t>(w)][static_cast<size_t>(k)];
+      pAfter += known * p.spectrum[static_cast<size_t>(w)][static_cast<size_t>(k)];
+    }
+  const TPending& click = qAfter <= pAfter ? q : p;
+  const TPending& other = qAfter <= pAfter ? p : q;
+  // After the start they share, each bin the least of the two (the other
+  // scaled to the click's level): what either adds there is a clap's (one
+  // may have come in on both, late on the click).
+  const double scale = KnownClickScale(other.velocity, click.velocity);
+  TAligned learnt = click.spectrum;
+  for (int w = longest; w < kAlignedWindows; ++w)
+    for (int k = 0; k < kBins; ++k) {
+      double& bin = learnt[static_cast<size_t>(w)][static_cast<size_t>(k)];
+      bin = std::min(bin, other.spectrum[static_cast<size_t>(w)][static_cast<size_t>(k)] / scale);
+    }
+  // Remembered for both onsets, at the click's velocity and delay (a clap
+  // on the other moved the onset found for it): the delay is known. A
+  // click of the other velocity is judged against it scaled by the known
+  // levels until one is heard (see AddsToClick).
+  RememberClick(click.due, click.delay0, click.exact0, learnt, click.velocity, click.arrival);
+  RememberClick(click.due, click.delay0, click.exact0, learnt, click.velocity, click.arrival);
+  reach_ = rHeard;
+  return true;
+}
+
+bool TClapClicks::HeardThriceNearTheRoom(const TPending& p, const TBins& room) {
+  // See kNearRoomSound: three onsets held back at clicks of one velocity,
+  // each two within kClickAgree of one delay and their spectra within
+  // kNearRoomSound, were the click.
+  std::array<const TPending*, kPendings> near{};
+  int n = 0;
+  for (int i = 0; i < pendingCount_; ++i) {
+    const TPending& q = pending_[static_cast<size_t>(i)];
+    if (&q != &p && !q.clap && q.windows == kAlignedWindows && q.velocity == p.velocity &&
+        std::abs(q.exactDelay - p.exactDelay) <= kClickAgree &&
+        SameSound(q.spectrum, p.spectrum, room, kNearRoomSound))
+      near[static_cast<size_t>(n++)] = &q;
+  }
+  for (int i = 0; i < n; ++i)
+    for (int j = i + 1; j < n; ++j) {
+      const TPending& a = *near[static_cast<size_t>(i)];
+      const TPending& b = *near[static_cast<size_t>(j)];
+      if (std::abs(a.exactDelay - b.exactDelay) > kClickAgree ||
+          !SameSound(a.spectrum, b.spectrum, room, kNearRoomSound))
+        continue;
+      RememberClick(a.due, a.delay0, a.exact0, a.spectrum, a.velocity, a.arrival);
+      RememberClick(b.due, b.delay0, b.exact0, b.spectrum, b.velocity, b.arrival);
+      RememberClick(p.due, p.delay0, p.exact0, p.spectrum, p.velocity, p.arrival);
+      reach_ = rHeard;
+      return true;
+    }
+  return false;
+}
+
+void TClapClicks::JudgePending(const TBins& room, IReport& report) {
+  report.ClapsBefore();  // a clap watched is older: reported first
+  // Each onset held back, in order, now that the click is known: one at
+  // the click's delay that adds nothing to it was the click; any other a
+  // clap.
+  for (int i = 0; i < pendingCount_; ++i) {
+    const TPending& p = pending_[static_cast<size_t>(i)];
+    int64_t time = p.time;
+    bool clap = p.clap;
+    if (!clap && std::abs(p.delay - clickDelay_) > kClickSlack) {
+      // Not the click; one that swelled as a new sound began a little
+      // before the click, which came in while it died away (see
+      // ClapThenClick): a clap.
+      clap = !p.stays || (p.delay < clickDelay_ && clickDelay_ - p.delay <= kClapBeforeClick);
+    } else if (!clap) {
+      // One that began well before where the clicks begin (see
+      // kClapJustBefore, kCutShort): a clap.
+      double placed = 0.0;
+      const bool before =
+          (ClickPlacement(p.velocity, placed) || ClickPlacement(0, placed)) && placed - p.exactDelay > kClapJustBefore;
+      const int w = before ? 0 : AddsToClick(p.spectrum, p.windows, p.before, p.velocity, room);
+      clap = w >= 0;
+      if (w > 0) time += ClickRoundEven((32.0 * w - 8.0) * 1000.0 / kMicSampleRate);
+    }
+    if (clap) report.Clap(time, p.strength);
+  }
+  pendingCount_ = 0;
+}
+
+void TClapClicks::Open() {
+  // The clicks are learnt again (another output, another room).
+  dueCount_ = heardCount_ = heardNext_ = 0;
+  ownNotes_.Forget();
+  clickDelay_ = -1;
+  lastDue_ = INT64_MIN;
+  clickBeat_ = 0;
+  reach_ = rUnknown;
+  silentClicks_ = aloneSilent_ = aloneHeard_ = 0;
+  pendingCount_ = 0;
+  follower_.Reset();
+  followedAt_ = -1.0;
+}
+
+void TClapClicks::TakeBlock(const int16_t* heard, int64_t timeMs, const TBins& room, IReport& report) {
+  if (follower_.Following()) follower_.Heard(heard, timeMs);
+  TakeDueClicks(timeMs, report);
+  ownNotes_.Take();
+  FollowClicks(room, report);
+}
+
+const TClapClicks::TDueClick* TClapClicks::ArrivesIn(double startMs, double endMs, int64_t afterMs) const {
+  if (reach_ != rHeard || clickDelay_ < 0) return nullptr;
+  for (int i = 0; i < dueCount_; ++i) {
+    const TDueClick& c = dueClicks_[static_cast<size_t>(i)];
+    const double arrives = double(c.due + clickDelay_);
+    if (!c.heard && arrives > startMs && arrives <= endMs && arrives - double(afterMs) > kClickSlack) return &c;
+  }
+  return nullptr;
+}
+
+bool TClapClicks::Sounding(int64_t fromMs, int64_t toMs) const {
+  // The program's own clicks are learnt and judged as heard (their onset,
+  // their ringing, a clap on one, see TClapDetector::OwnClick): while one
+  // reaches the microphone the samples are analysed as they are.
+  if (reach_ != rHeard || clickDelay_ < 0) return false;
+  const int64_t from = fromMs - kClickRinging, to = toMs + kClickSlack;
+  for (int i = 0; i < dueCount_; ++i) {
+    const int64_t at = dueClicks_[static_cast<size_t>(i)].due + clickDelay_;
+    if (at >= from && at <= to) return true;
+  }
+  return false;
+}
+
+bool TClapClicks::PlacedLater(int velocity, double exact, double& placed) const {
+  // See kClickPlaced.
+  return reach_ == rHeard && ClickPlacement(velocity, placed) && placed - exact > kClickPlaced;
+}
+
+bool TClapClicks::BeganBefore(int velocity, double delay) const {
+  // See kClapJustBefore: against the clicks of its velocity, or of any
+  // while none of its own was heard.
+  double placed = 0.0;
+  return (ClickPlacement(velocity, placed) || ClickPlacement(0, placed)) && placed - delay > kClapJustBefore;
+}
+
+void TClapClicks::HeardAlone(const TDueClick& c, const TOnset& o, bool whole, IReport& report) {
+  // Played where no clap is expected: the click itself, heard.
+  if (whole && o.windows == kAlignedWindows) RememberClick(c.due, o.delay, o.exact, o.spectrum, c.velocity);
+  ++aloneHeard_;
+  silentClicks_ = aloneSilent_ = 0;
+  if (reach_ != rHeard) ReleasePending(report);
+  reach_ = rHeard;
+}
+
+bool TClapClicks::HoldBack(const TDueClick& c, const TOnset& o, int64_t timeMs, double strength, bool whole,
+                           bool stays, const TBins& room, IReport& report) {
+  // Not known whether the clicks reach the microphone: the onset is held
+  // back until the onsets at the clicks tell. Two of them at one delay,
+  // of one velocity and the same sound: the click, learnt, and every
+  // onset held back judged against it. A click that nothing followed:
+  // those held back were claps.
+  // One cut short (see kCutShort) is held back too, not learnt from.
+  if (!HeldBackAtAClick(whole, o.windows)) return false;
+  if (pendingCount_ == kPendings) ReleaseOldest(report);
+  TPending& p = pending_[static_cast<size_t>(pendingCount_++)];
+  p.time = timeMs;
+  p.due = c.due;
+  p.delay0 = o.delay;
+  p.exact0 = o.exact;
+  p.arrival = ArrivalOf(c.due, o.exact, false);
+  Place(p);
+  p.velocity = c.velocity;
+  p.strength = strength;
+  p.spectrum = o.spectrum;
+  p.before = o.before;
+  p.stays = stays;
+  p.clap = false;
+  p.windows = o.windows;
+  if (LearnFromPending(p, room) && clickDelay_ >= 0)
+    JudgePending(room, report);
+  else
+    LearnFromFollowed(c, room, report);
+  return true;
+}
+
+void TClapClicks::JudgeHeldBack(const TBins& room, IReport& report) {
+  if (pendingCount_ > 0 && clickDelay_ >= 0) JudgePending(room, report);
+}
+
+bool TClapClicks::HoldBehind(int64_t timeMs, double strength, IReport& report) {
+  if (pendingCount_ == 0) return false;
+  if (pendingCount_ == kPendings) ReleaseOldest(report);
+  TPending& p = pending_[static_cast<size_t>(pendingCount_++)];
+  p = TPending{};
+  p.time = timeMs;
+  p.strength = strength;
+  p.clap = true;
+  return true;
+}

@@ -1,0 +1,282 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The program's own clicks as the clap detector knows them: when each is
+// due, whether they reach the microphone, how long after and how each
+// velocity sounds there, and the onsets held back at clicks until that is
+// known.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <climits>
+#include <cstdint>
+
+#include "audio/AudioAnalysis_ClapFollow.h"
+#include "audio/AudioAnalysis_ClapOwnNotes.h"
+
+// The click model (see TClapDetector::ClickDue for what it learns and how).
+// The sequencer's thread hands the clicks and notes over (Due, NoteDue);
+// the audio thread takes them with each block (TakeBlock), asks where a
+// click reaches the microphone (ClickAt, Sounding, ArrivesIn), and hands it
+// each onset at a click as the detector measured it: a click played alone
+// (HeardAlone), one held back while it is not known whether the clicks reach
+// the microphone (HoldBack), one judged against the click as learnt
+// (AddsToClick, BeganBefore, RememberClick). The onsets it holds back and
+// later lets go as claps go to the detector's report (IReport), in order.
+// Learnt afresh at each opening. Allocates nothing.
+class TClapClicks {
+ public:
+  static constexpr int kBins = 26;  // bins 5..30, as the detector's
+  using TBins = std::array<double, kBins>;
+  // The band's spectrum over the first 22 ms from an onset (a clap up to
+  // 18 ms after a click still falls in it): seven windows
+  // of 64 samples, from 16 before the onset on, 32 apart.
+  static constexpr int kAlignedWindows = 7;
+  using TAligned = std::array<std::array<double, kBins>, kAlignedWindows>;
+  using TClickLevels = std::array<float, 128>;
+
+  // One of the program's clicks due (see TClapDetector::ClickDue).
+  struct TDueClick {
+    int64_t due = 0;
+    int velocity = 0;
+    bool alone = false;
+    bool heard = false;      // an onset was taken for it
+    bool onsetNear = false;  // an onset began within its reach
+    bool passed = false;     // its reach is over, and whatever it made judged
+    bool busy = false;       // the detector was busy with a sound within its reach
+    TClickFollower::TTrack track;  // where it reaches the microphone (see UseReference)
+  };
+  // Whether the clicks reach the microphone.
+  enum TReach { rUnknown, rHeard, rNotHeard };
+
+  // Where the onsets held back and let go as claps are reported, in order:
+  // ClapsBefore first (the claps found before them and still watched go
+  // first), then Clap for each.
+  class IReport {
+   public:
+    virtual ~IReport() = default;
+    virtual void ClapsBefore() = 0;
+    virtual void Clap(int64_t timeMs, double strength) = 0;
+  };
+
+  // An onset at a click as the detector measured it from the samples.
+  struct TOnset {
+    int delay = 0;       // its onset's ms after the click's due time
+    double exact = 0.0;  // the delay to where its sound begins (to a sample or two), ms
+    int windows = 0;     // of its aligned spectrum the samples held
+    TAligned spectrum{};
+    TBins before{};      // the band's power over the 64 samples before them
+    bool onATail = false;  // heard on another sound's tail (see kClickPlaced)
+  };
+
+  // Any thread (one at a time), see TClapDetector::ClickDue and NoteDue.
+  void Due(int64_t dueMs, int velocity, bool alone);
+  void NoteDue(int64_t dueMs) { ownNotes_.Due(dueMs); }
+  void KnowClickLevels(const TClickLevels& levels);
+  float KnownClickLevel(int velocity) const {
+    return velocity >= 0 && velocity < 128 ? clickLevels_[static_cast<size_t>(velocity)].load(std::memory_order_relaxed)
+                                           : 0.0f;
+  }
+  static TClickLevels ClickLevelsOf(const int* velocities, const float* const* renders, int count, int frames);
+  // The program's output as it played it (see TClickFollower). Set before
+  // the input opens.
+  void UseReference(const TEchoReference* reference) { follower_.Use(reference); }
+
+  // Audio thread. A new opening: nothing is known of the clicks.
+  void Open();
+  // A block of 128 samples heard, its last sample at timeMs: the clicks and
+  // notes handed over are taken, clicks whose reach is over passed, onsets
+  // held back let go where no click will tell what they were, and the clicks
+  // followed where they reach the microphone (room: the room's noise, each
+  // bin's background).
+  void TakeBlock(const int16_t* heard, int64_t timeMs, const TBins& room, IReport& report);
+  TReach Reach() const { return reach_; }
+  // How long after their due times the clicks reach the microphone (ms),
+  // as learnt from the clicks heard (-1: not yet).
+  int Delay() const { return clickDelay_; }
+  // Onsets are held back at clicks.
+  bool HoldingBack() const { return pendingCount_ > 0; }
+  // The click the onset at onsetMs may be (nullptr: none).
+  TDueClick* ClickAt(int64_t onsetMs);
+  const TDueClick* ClickAt(int64_t onsetMs) const;
+  // A click not yet heard that reaches the microphone in (startMs, endMs],
+  // more than a click's slack after `afterMs` (nullptr: none; the delay
+  // known and the clicks heard).
+  const TDueClick* ArrivesIn(double startMs, double endMs, int64_t afterMs) const;
+  // One of the clicks reaches the microphone (or rings on) in the samples
+  // from fromMs to toMs (see kClickRinging).
+  bool Sounding(int64_t fromMs, int64_t toMs) const;
+  // Every click within reach before the onset knows something was heard;
+  // before nowMs, that the detector was busy.
+  void NoteOnset(int64_t onsetMs);
+  void NoteBusy(int64_t nowMs);
+  // Whether an onset lies where one of the program's notes reaches the
+  // microphone: at the clicks' delay once it is learnt, within a click's
+  // reach while it is not; never while the clicks are known not to reach
+  // the microphone (headphones: the notes don't either).
+  bool OwnNoteAt(int64_t onsetMs) const;
+  // A click heard on another sound's tail, `exact` ms after its due time,
+  // lies more than kClickPlaced before where the clicks of its velocity
+  // begin (placed: there).
+  bool PlacedLater(int velocity, double exact, double& placed) const;
+  // A sound `delay` ms after a click's due time began more than
+  // kClapJustBefore ms before where the clicks of its velocity (or of any)
+  // begin: a clap.
+  bool BeganBefore(int velocity, double delay) const;
+  // A clap on a click adds clearly to the click's spectrum as learnt.
+  // The first window where it does (-1: none).
+  int AddsToClick(const TAligned& heard, int windows, const TBins& before, int velocity, const TBins& room) const;
+
+  // The onset at click c: a click played alone, heard (whole: its sound
+  // heard to the end).
+  void HeardAlone(const TDueClick& c, const TOnset& o, bool whole, IReport& report);
+  // While it is not known whether the clicks reach the microphone: the
+  // onset held back as perhaps the click (timeMs, strength: the clap it
+  // would be; stays: a sound that stayed, no clap if not a click), and the
+  // click learnt from those held back where they tell it. False: not held
+  // back (cut short, see kCutShort).
+  bool HoldBack(const TDueClick& c, const TOnset& o, int64_t timeMs, double strength, bool whole, bool stays,
+                const TBins& room, IReport& report);
+  void RememberClick(int64_t due, int delay, double exact, const TAligned& spectrum, int velocity,
+                     double arrival = -1.0);
+  // The delay learnt: the onsets still held back are judged.
+  void JudgeHeldBack(const TBins& room, IReport& report);
+  // A clap away from the clicks: it waits behind the onsets held back at
+  // clicks before it (claps are reported in order). False: none are held.
+  bool HoldBehind(int64_t timeMs, double strength, IReport& report);
+
+  // Two aligned spectra are one sound at two levels, over the bins that
+  // stand out of the room's noise `room`, their median apart under
+  // `within` (see kSameSound, kNearRoomSound).
+  // level: the log of a's power over b's (the bins' median), when told;
+  // windows: only the first ones compared.
+  static bool SameSound(const TAligned& a, const TAligned& b, const TBins& room, double within,
+                        double* level = nullptr, int windows = kAlignedWindows);
+  // Two onsets held back at clicks, at one delay, were the click (see
+  // LearnFromPending): one sound over the bins that stand out of the room's
+  // noise `room`, of one velocity, or of two the program knows sound alike
+  // at the levels it knows (known: a's click power over b's, 0 where
+  // nothing is known; see kKnownLevelOff).
+  static bool OneClickHeldBack(const TAligned& a, const TAligned& b, const TBins& room, bool oneVelocity,
+                               double known);
+  // While it is not known whether the clicks reach the microphone, an
+  // onset at a click is held back to be judged against the click once
+  // learnt (false: let go as a sound of its own): whole (its sound heard to
+  // the end, not one of two onsets split) and `windows` of its aligned
+  // spectrum in (see kCutShort).
+  static bool HeldBackAtAClick(bool whole, int windows);
+
+ private:
+  // The power of a click of `velocity` over one of `other`, when the two
+  // are known to be one sound scaled (0: not known).
+  double KnownClickScale(int velocity, int other) const;
+  void TakeDueClicks(int64_t nowMs, IReport& report);
+  void ClickPassed(TDueClick& c, IReport& report);
+  // No click was handed over a beat after the last one.
+  bool MetronomeStopped(int64_t nowMs) const;
+  // The loudest velocity of a click an onset was heard at, and whether
+  // onsets held back lie at one delay: a click nothing followed then tells
+  // nothing (see ClickPassed).
+  int LoudestHeard() const;
+  bool HeardInPart() const;
+  void LearnClickDelay();
+  // Where the clicks of this velocity (0: any) heard at the learnt delay
+  // begin after their due time, in their median (false: none heard).
+  bool ClickPlacement(int velocity, double& exact) const;
+  // The click of this velocity as learnt (false: none heard).
+  bool ClickSpectrum(int velocity, TAligned& out) const;
+  // A click was found where it reaches the microphone (see UseReference):
+  // the delay learnt follows it, and a click heard clean there tells that
+  // the clicks reach the microphone.
+  void FollowClicks(const TBins& room, IReport& report);
+  void ClickFollowed(const TDueClick& c, const TBins& room, IReport& report);
+  // Where the click due at `due` was found to reach the microphone: its
+  // track's delay; not found, where the click heard there began (exact,
+  // click) or, for an onset held back there, where the clicks were found
+  // lately (-1: nowhere yet; it is not moved).
+  double ArrivalOf(int64_t due, double exact, bool click) const;
+  // The clicks learnt and the onsets held back at clicks placed where the
+  // clicks are now found (followedAt_): each moved by how far that lies
+  // from where its own click was found.
+  void PlaceClicks();
+  template <class T>
+  void Place(T& heard) const;
+  // An onset held back at a click the follower found clean there is the
+  // click: learnt, and the others judged against it (see kOnTheTrack).
+  void LearnFromFollowed(const TDueClick& c, const TBins& room, IReport& report);
+  const TDueClick* DueClick(int64_t due) const;
+  // An onset held back as perhaps a click is reported as the clap it was.
+  void ReleasePending(IReport& report);
+  // The oldest onset held back is reported as the clap it was (with the
+  // claps held behind it up to the next onset at a click).
+  void ReleaseOldest(IReport& report);
+  // Two onsets held back at clicks are one sound at one delay (of one
+  // velocity, or of two the program knows sound alike, see KnowClickLevels):
+  // the click, learnt; the others are judged against it.
+  struct TPending;
+  bool LearnFromPending(const TPending& p, const TBins& room);
+  // Two held back at one delay, the click known one sound, alike at their
+  // start only (a clap came in on one, or on both, a few ms after the
+  // click): the click, learnt from the two (see kCleanStart).
+  bool LearnFromCleanStarts(const TPending& p, const TBins& room);
+  // Three held back at one delay, near the room's noise: the click.
+  bool HeardThriceNearTheRoom(const TPending& p, const TBins& room);
+  void JudgePending(const TBins& room, IReport& report);
+
+  // The program's notes handed over (see NoteDue).
+  TClapOwnNotes ownNotes_;
+  // See KnowClickLevels (written by any thread, read on the audio thread).
+  std::array<std::atomic<float>, 128> clickLevels_{};
+  // Clicks handed over (single writer: Due; single reader: the audio thread).
+  static constexpr uint32_t kClickRing = 32;
+  std::array<TDueClick, kClickRing> clickRing_{};
+  std::atomic<uint32_t> clickWritten_{0}, clickRead_{0};
+  // The clicks due lately, the latest last, and the onsets heard as clicks:
+  // their delay after the due time, energy and velocity.
+  static constexpr int kDueClicks = 8, kClicksHeard = 16;
+  std::array<TDueClick, kDueClicks> dueClicks_{};
+  int dueCount_ = 0;
+  // The last click's due time and the beat before it (0: not known).
+  int64_t lastDue_ = INT64_MIN;
+  int clickBeat_ = 0;
+  struct THeardClick {
+    int64_t due = 0;
+    int delay = 0;
+    // As heard (delay, exact), and where its click was found (or the
+    // clicks were, or it began, see ArrivalOf): delay and exact are these
+    // placed where the clicks are now found (see PlaceClicks).
+    int delay0 = 0;
+    double exact0 = 0.0, arrival = 0.0;
+    double exact = 0.0;  // the delay to where its sound begins (SharpOnset), ms
+    TAligned spectrum{};
+    int velocity = 0;
+  };
+  std::array<THeardClick, kClicksHeard> heardClicks_{};
+  int heardCount_ = 0, heardNext_ = 0;
+  int clickDelay_ = -1;
+  // Whether the clicks reach the microphone, and what tells so far: clicks
+  // in a row nothing followed, clicks played alone nothing followed, and
+  // clicks played alone that were heard.
+  TReach reach_ = rUnknown;
+  int silentClicks_ = 0, aloneSilent_ = 0, aloneHeard_ = 0;
+  // Onsets at clicks in a row while it is not known whether clicks are
+  // heard: held back until the clicks after them tell whether they were the
+  // clicks or claps (see TClapDetector::OwnClick).
+  struct TPending {
+    int64_t time = 0, due = 0;
+    int delay = 0, velocity = 0;
+    int delay0 = 0;  // as THeardClick's
+    double exact0 = 0.0, arrival = 0.0;
+    double exactDelay = 0.0, strength = 0.0;
+    bool stays = false;  // a sound that stayed: no clap if not a click
+    bool clap = false;   // a clap away from the clicks, reported after those before it
+    int windows = 0;     // of its aligned spectrum (see kCutShort)
+    TAligned spectrum{};
+    TBins before{};
+  };
+  static constexpr int kPendings = 32;
+  std::array<TPending, kPendings> pending_{};
+  int pendingCount_ = 0;
+  TClickFollower follower_;
+  // The followed delay the clicks learnt are placed at (negative: none yet).
+  double followedAt_ = -1.0;
+};
