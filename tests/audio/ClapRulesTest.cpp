@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <random>
@@ -204,8 +205,25 @@ TEST(TClapRules, AStruckBlockRingsInAFewBinsAndAClapsTailThroughANarrowBandMicro
       {"a wood block's two resonances", spectrum(6, {{10, 25}, {11, 28}, {12, 22}, {20, 20}, {21, 24}}), true},
       {"a metronome's tick ringing in three bins", spectrum(3, {{6, 20}, {16, 26}, {24, 22}}), true},
       {"a wood block through a narrow-band microphone", spectrum(30, {{4, 25}, {5, 28}, {12, 25}, {13, 22}}), true},
+      // Claps through the headset measured 0.4 and over (their bins' median
+      // over the trend against its mean), a metronome's ticks 0.19 at most:
+      // two bins 14 dB over a clap's tail give 0.41.
+      {"a clap's tail through a narrow-band microphone, two bins over it", spectrum(45, {{8, 14}, {17, 14}}), false},
       {"nothing added", TAdded{}, false},
   };
+  // A clap's tail, its bins scattered as a noise's are over a few windows,
+  // through a microphone whose band ends steeply at 2.2 kHz (5 dB a bin
+  // above it): the trend must follow the band's edge, or the bins past it
+  // hold nearly nothing against it as a tone's empty bins between its
+  // partials do.
+  const std::array<double, TClapDetector::kBins> scatter = {0.9, 1.0, 0.6, 1.2, 0.4, 0.4, 1.3, 1.0, 0.6,
+                                                            0.3, 0.9, 1.0, 1.0, 0.9, 1.9, 0.7, 0.7, 1.6,
+                                                            1.9, 0.4, 1.6, 0.4, 0.5, 0.4, 1.1, 0.6};
+  TAdded edge{};
+  for (int k = 0; k < TClapDetector::kBins; ++k)
+    edge[size_t(k)] = std::pow(10.0, -(6.0 * k / (TClapDetector::kBins - 1) + 5.0 * std::max(0, k - 8)) / 10.0) *
+                      scatter[size_t(k)];
+  EXPECT_FALSE(TClapDetector::LiesInAFewBins(edge)) << "a clap's tail through a band ending steeply";
   // A sung line's partials ringing on after a moment of it (a candidate
   // under the line a clap then took over), half the bins empty between them:
   // dB against the bins' mean, none where nothing was added.
