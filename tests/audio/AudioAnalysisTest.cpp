@@ -1101,6 +1101,24 @@ TEST_F(TClapFixture, AToneIsBackgroundAndClapsOverItAreHeard) {
 // steady tone makes no clap; a sung line or babble now and then one at most
 // (tools/mic-figures measures how often); claps at the steady tone's own
 // level are all heard on time.
+// High organ-like tones alone, 5 s at -20 dBFS over a quiet room: their
+// partials rise in a few of the band's bins thousands of times over those
+// bins' background. No bin counts for more than ten times it (and the few
+// that rose most not at all), so a few bins make no clap.
+TEST_F(TClapFixture, HighOrganTonesAloneAreNoClaps) {
+  const int total = 11025 * 5, start = 11025 / 5;
+  const auto noise = micsignals::WhiteNoise(total, 3);
+  for (int note = 82; note <= 84; ++note) {
+    std::vector<double> x(size_t(total), 0.0);
+    for (size_t i = 0; i < x.size(); ++i) x[i] = noise[i] * micsignals::DbToAmp(-70.0);
+    const auto tone = micsignals::OrganTone(note, total - start);
+    for (size_t i = 0; i < tone.size(); ++i)  // swelling in 30 ms
+      x[i + size_t(start)] += tone[i] * micsignals::DbToAmp(-20.0) * std::min(1.0, double(i) / (0.03 * 11025));
+    FeedAfresh(x);
+    EXPECT_TRUE(ev.claps.empty()) << "note " << note << ": " << ::testing::PrintToString(ev.claps);
+  }
+}
+
 TEST_F(TClapFixture, TonesSungLinesAndBabbleAreNoClapsAndClapsUnderThemAreHeard) {
   const int n = 11025 * 4;
   struct TSound {
