@@ -151,6 +151,37 @@ TEST(ClickFollower, FindsEachClickAsTheDelayDriftsFromTheFirstOn) {
   }
 }
 
+TEST(ClickFollower, PlacesEachClickWhereItsSoundBegins) {
+  // Each click found within half a millisecond of where its sound reaches
+  // the microphone, or of its reflection 2.1 ms on (the segment matched
+  // starts two samples before the first of the output's that rises to a
+  // tenth of its loudest).
+  for (const auto& [delays, wobble] : {std::pair{std::vector<double>{0.030, 0.050, 0.035, 0.055}, 0.0},
+                                       std::pair{std::vector<double>{0.200, 0.200, 0.200}, 0.004}}) {
+    const TScene s = MakeScene(delays, wobble, TClaps::BetweenAndOn, 3);
+    const auto tracks = Follow(s, s.output);
+    for (size_t c = 0; c < tracks.size(); ++c) {
+      if (!tracks[c].Found()) continue;
+      const double off = tracks[c].delayMs - (s.clickAt[c] - s.due[c]) * 1000.0;
+      EXPECT_TRUE(std::abs(off) < 0.5 || std::abs(off - 2.1) < 0.5) << "click " << c << ": " << off << " ms off";
+    }
+  }
+}
+
+TEST(ClickFollower, FindsTheClicksAgainWhenTheDelayJumps) {
+  // The output moved (another sink, the stream restarted): from 40 to
+  // 160 ms. The clicks are looked for near the last delay and missed; after
+  // four missed in a row they are looked for over the whole range again and
+  // found from the next bar on.
+  const TScene s = MakeScene({0.040, 0.040, 0.160, 0.160, 0.160}, 0.0, TClaps::None, 6);
+  const auto tracks = Follow(s, s.output);
+  for (size_t c = 12; c < tracks.size(); ++c) {
+    SCOPED_TRACE(c);
+    ASSERT_TRUE(tracks[c].Found());
+    EXPECT_NEAR(tracks[c].delayMs, 160.0, 2.5);
+  }
+}
+
 TEST(ClickFollower, FindsNothingWhereNothingWasPlayedOrHeard) {
   // MIDI out to another synthesizer (the output silent); headphones (the
   // microphone hears only the claps).
