@@ -11,44 +11,6 @@ namespace {
 // Round half to even, as the original arithmetic did.
 int64_t RoundEven(double x) { return static_cast<int64_t>(std::nearbyint(x)); }
 
-// A bin's background power is never taken below this (a digitally silent input).
-constexpr double kQuietestBin = 40.0 * 40.0;
-// A bin counts at most this many times its background towards a clap, and
-// the kLeftOut bins that rose most don't count.
-// Set against a held tone's vibrato, sung lines and babble. Measured by
-// taking each away (mic-figures --claps-only, which holds --student-room's
-// tables, and --second-room --tuning; found / precision %, or false claps):
-// with no cap, a piano 12 dB under in the student's room 99.8 -> 99.5 %
-// precision, an organ alone 0 -> 1 clap, the second room's TV under claps
-// 25 -> 30 false and alone 8 -> 10, though its classroom's soft claps 33.2
-// -> 37.9 % found; with every bin counted (kLeftOut 0), sung lines alone 0
-// -> 7 claps, babble 10 dB 98.4 -> 92.0 % precision, the program's click
-// through a laptop 99.6 -> 97.4, the second room's Bluetooth clicks 4 ->
-// 38 false and loud room 14 -> 29 (all its conditions 163 -> 263), though
-// a sung tone at the claps' peak 32.7 -> 56.4 % and a held chord swelling 6
-// dB under 60.0 -> 77.3 % found.
-constexpr double kBinRatioCap = 10.0;
-constexpr int kLeftOut = 4;
-// How fast the background follows the input while no clap is under way
-// (per half block of 5.8 ms), while the detector waits after a clap, and
-// the recent level a sound that stays is taken over from.
-// Set against held tones, babble and rooms. Measured by moving each (as
-// for kBinRatioCap): kFollow at 0.05, babble 10 dB 98.4 -> 97.8 %
-// precision, a piano 12 dB under 99.8 -> 99.3, the second room's TV under
-// claps 25 -> 29 false, though its loud room 14 -> 10 (all 163 -> 159); at
-// 0.2, claps in a reverberant room 6 dB under their reverb 99.5 -> 98.8 %
-// found, soft claps through a laptop's gain control 99.3 -> 98.0, a piano
-// 6 dB under 82.1 -> 81.1, though the second room's TV under claps 25 -> 21
-// false (all 163 -> 158). kFollowWaiting as kFollow: close claps in a
-// reverberant room 100 -> 99.5 % found, the second room's TV under claps 25
-// -> 32 false (all 163 -> 166). kRecent at 1 (the last half block alone)
-// hardly moves the figures (a voice counting the beats 99.3 -> 99.7 %
-// found, the second room's TV under claps and loud room 0.3 lower), but
-// the test scenes of a clap soon after a piano's strike and of claps over
-// a piano playing fail.
-constexpr double kFollow = 0.1, kFollowWaiting = 0.02, kRecent = 0.3;
-// Half blocks after a start that only learn the background (46 ms).
-constexpr int kLearnHalves = 8;
 // A candidate is a clap once its power, summed over three half blocks, has
 // fallen back to the loudest the band recently was, to kClapDecay of its
 // peak above that, and its excess over the background's mean to kClapGone
@@ -150,17 +112,6 @@ constexpr double kFaded = 0.25, kOutOfFade = 0.6, kRoseOutOfFade = 5.0;
 // to rise above the threshold (the analysis window weighs its middle).
 constexpr int kOnsetInWindow = 22;
 constexpr double kOneWindow = 2.0;
-// A clap's tail has died away once the band is back within kTailEnds of
-// the level before it; it is a sound that stays once its power, over three
-// half blocks, has not fallen for kTailHolds half blocks (64 ms).
-// Set against claps at any spacing a person claps, soft after loud, in a
-// live room and after a chord.
-// kTailHolds measured by taking it away (a tail that holds never a sound
-// that stays; as for kBinRatioCap): a piano 12 dB under 99.8 -> 99.5 %
-// precision, a loud sung line in a live room 98.0 -> 97.8 % found, the
-// second room's loud room 14 -> 16 false (all 163 -> 165).
-constexpr double kTailEnds = 1.5;
-constexpr int kTailHolds = 11;
 // A clap in a live room: its power over three half blocks has fallen under
 // kRoomFall of its peak after kConfirmHalves, and then falls by kRoomFalls
 // again within kRoomHalves (93 ms); a chord struck or a tone that stays
@@ -294,12 +245,6 @@ constexpr double kStruckAgainstHeardGain = 6.0;
 // starting holds or swells).
 // Set against claps among a wood block's clicks and a voice counting.
 constexpr double kStruckFalls = 0.5;
-// A sound has ended when the band's power over the last three half blocks
-// has fallen under kEnded (15 dB) of the loudest recent half block's: far
-// more than a periodic sound swings against the half blocks (a few dB).
-// Set against claps soon after a wood block's ringing or a counted word
-// (at 20 dB such a sound was not yet taken as ended).
-constexpr double kEnded = 0.03;
 // A struck block (see kRingsBetween) has no clap on it within 10 ms of its
 // knock: one on it is looked for from window kStruckClapFrom (10 ms) on.
 constexpr int kStruckClapFrom = 4;
@@ -322,29 +267,6 @@ constexpr int kBlocksLearnt = 1;
 // it. A click's change does not fall that long between its onset and its
 // largest.
 constexpr int kSharpGap = 16;
-// A gain control (a laptop's microphone) pulls the level down within a few
-// ms of a loud clap and lets it back up over a second: a soft clap just
-// after it may be no louder than the room was at the gain before. Once the
-// band has stayed under kGainDrop of its level before the clap (6 dB: a
-// piano's or a voice's sound dying away after a clap seldom falls so far so
-// soon) for kDropHalves half blocks, within kGainWatch half blocks (232 ms)
-// of the clap, its bins there in their median too, and has fallen about
-// evenly over its bins (their logarithmic ratios' spread from their median,
-// in its median, under kEvenDrop, where a voice or a tone that stops leaves
-// the room's quite other spectrum), the level before is taken as heard at
-// the gain now.
-constexpr double kGainDrop = 0.25, kEvenDrop = 0.7;
-constexpr int kDropHalves = 4, kGainWatch = 40;
-// A gain control holds its pull a few hundred ms and lets the level back up
-// slowly (tens of dB a second). Talkers in the room falling silent together
-// a moment after a clap leave the band as evenly fallen, but speak on within
-// tens of ms: the band back over kGainDrop of its level before, two half
-// blocks in a row within kPauseHalves half blocks (70 ms) of the fall, while
-// nothing rises over the threshold (no clap, no new sound), is the room's
-// sound come back (see SoundCameBack).
-constexpr int kPauseHalves = 12;
-// A half block's bin within kRoomLevel of the background is the room's level.
-constexpr double kRoomLevel = 8.0;
 // A word opened by a plosive ("two", "ten"): the release's burst is as
 // sudden and as short as a clap, but weaker in the band than the vowel that
 // follows it within 50 ms (an alveolar burst's spectrum is about the
@@ -416,12 +338,7 @@ void TClapDetector::ClickDue(int64_t dueMs, int velocity, bool alone) { clicks_.
 void TClapDetector::NoteDue(int64_t dueMs) { clicks_.NoteDue(dueMs); }
 
 void TClapDetector::StartSampling() {
-  learnt_ = 0;
-  for (auto& past : recentHalves_) past.fill(0.0);
-  recentSums_.fill(0.0);
-  for (auto& past : lastHalves_) past.fill(0.0);
-  tail_ = false;
-  dropWatch_ = backWatch_ = 0;
+  background_.Start();
   lastSums_ = {};
   quietCount_ = 0;
   settling_ = 0;
@@ -435,11 +352,6 @@ void TClapDetector::ResetMeasure() {
   measured_.store(0, std::memory_order_relaxed);
 }
 
-double TClapDetector::BackgroundSum() const {
-  double sum = 0.0;
-  for (double b : background_) sum += b;
-  return sum;
-}
 
 int TClapDetector::HalfBlockEnergy(const int16_t* samples) {
   for (int n = 0; n < 64; ++n) {
@@ -463,234 +375,27 @@ void TClapDetector::BandSpectrum(const int16_t* samples, double* bands) {
   for (int k = 5; k <= 30; ++k) bands[k - 5] = spectrum_[static_cast<size_t>(k)];
 }
 
-double TClapDetector::Strength(const double* bands) const {
-  // A clap raises every bin; a held tone's partial moving into a bin (its
-  // vibrato) raises one or two. The bins that rose most are left out, and
-  // no bin counts for more than kBinRatioCap.
-  // Each bin is measured against the loudest of its background and its
-  // power in the recent half blocks (Reference): a voice's pulses and a
-  // periodic tone's swing against the half blocks do not count, nor does a
-  // vibrato within its range; a clap raises them all. Its neighbours are
-  // not taken in: between a tone's partials a clap stands out most.
-  std::array<double, kBins> ratio{};
-  for (int k = 0; k < kBins; ++k)
-    ratio[static_cast<size_t>(k)] = std::min(bands[k] * bands[k] / Reference(k), kBinRatioCap);
-  return MeanRatio(ratio);
-}
 
 double TClapDetector::StrengthAtStart(const double* bands) const {
-  std::array<double, kBins> ratio{};
-  for (int k = 0; k < kBins; ++k)
-    ratio[static_cast<size_t>(k)] =
-        std::min(bands[k] * bands[k] / candidateReference_[static_cast<size_t>(k)], kBinRatioCap);
-  return MeanRatio(ratio);
+  return TClapBackground::StrengthAgainst(bands, candidateReference_);
 }
 
-double TClapDetector::MeanRatio(std::array<double, kBins>& ratio) {
-  std::nth_element(ratio.begin(), ratio.end() - kLeftOut, ratio.end());
-  double strength = 0.0;
-  for (auto it = ratio.begin(); it != ratio.end() - kLeftOut; ++it) strength += *it;
-  return strength / (kBins - kLeftOut);
-}
 
-double TClapDetector::LongReference(int k) const {
-  // Every recent half block but the last: a clap that began late in it and
-  // is loudest in this one is not measured against its own start.
-  double b = background_[static_cast<size_t>(k)];
-  const int last = (recentIndex_ + kRecentHalves - 1) % kRecentHalves;
-  for (int i = 0; i < kRecentHalves; ++i)
-    if (i != last) b = std::max(b, recentHalves_[static_cast<size_t>(i)][static_cast<size_t>(k)]);
-  return b;
-}
 
-double TClapDetector::Reference(int k) const {
-  double b = LongReference(k);
-  for (int j = 0; j + 1 < kLastHalves; ++j)
-    b = std::max(b, lastHalves_[static_cast<size_t>(j)][static_cast<size_t>(k)]);
-  return b;
-}
 
-void TClapDetector::Remember(const double* bands) {
-  auto& last = recentHalves_[static_cast<size_t>(recentIndex_)];
-  std::rotate(lastHalves_.begin(), lastHalves_.begin() + 1, lastHalves_.end());
-  auto& now = lastHalves_.back();
-  std::array<double, kBins> power{};
-  for (int k = 0; k < kBins; ++k) power[static_cast<size_t>(k)] = bands[k] * bands[k];
-  if (spreadRemembered_) SpreadOverNeighbours(power);
-  for (int k = 0; k < kBins; ++k) {
-    const double p = power[static_cast<size_t>(k)];
-    now[static_cast<size_t>(k)] = p;
-    last[static_cast<size_t>(k)] = tail_ ? std::min(p, tailCeiling_[static_cast<size_t>(k)]) : p;
-  }
-  recentSums_[static_cast<size_t>(recentIndex_)] = 0.0;
-  for (double p : last) recentSums_[static_cast<size_t>(recentIndex_)] += p;
-  recentIndex_ = (recentIndex_ + 1) % kRecentHalves;
-}
 
-void TClapDetector::SpreadOverNeighbours(std::array<double, kBins>& power) {
-  // What a tonal sound does not predict of itself is noise-like: a single
-  // bin's power swings from one half block to the next as a noise's does,
-  // and its loudest over the recent half blocks, which a clap is measured
-  // against, lies several dB over its mean (a clap only as loud as that
-  // rest, or a few dB over it, as under a loud voice in a live room, did
-  // not stand out of it). Each bin is remembered as the mean power of
-  // itself and its neighbour on each side: the loudest of that lies nearer
-  // the mean. The half block itself is still measured bin by bin (between
-  // a tone's partials a clap stands out most).
-  std::array<double, kBins> own = power;
-  for (int k = 0; k < kBins; ++k) {
-    const int from = std::max(0, k - 1), to = std::min(kBins - 1, k + 1);
-    double sum = 0.0;
-    for (int j = from; j <= to; ++j) sum += own[static_cast<size_t>(j)];
-    power[static_cast<size_t>(k)] = sum / (to - from + 1);
-  }
-}
 
-void TClapDetector::ForgetEndedSound(double run) {
-  // A sound that has ended (a wood block's ringing, a word, a chord let go)
-  // hides nothing after it: the recent half blocks keep at most what the
-  // band now holds, and so does the background.
-  if (state_ == sCandidate || tail_) return;
-  const double loudest = *std::max_element(recentSums_.begin(), recentSums_.end());
-  if (run >= 3.0 * kEnded * loudest) return;
-  KeepAtMostWhatTheLastHalvesHeld(kLastHalves - 3);
-  // The next note or word may rise soon: meanwhile only a sudden rise
-  // starts a candidate, as after a new sound.
-  settling_ = std::max(settling_, kSettleHalves);
-}
 
-void TClapDetector::StartTail() {
-  // The clap's half blocks so far are kept at the level before it, and so
-  // are those of its tail from now on (a room's reverberation, the clap's
-  // own ringing): the next clap, however soon, is measured against the
-  // room's level, and the tail only against the half blocks just before.
-  tail_ = true;
-  backWatch_ = 0;
-  tailCeiling_ = candidateCeiling_;
-  tailCeilingSum_ = 0.0;
-  for (double c : tailCeiling_) tailCeilingSum_ += c;
-  CapRecentHalves(candidateSlot_, (recentIndex_ - candidateSlot_ + kRecentHalves) % kRecentHalves, tailCeiling_);
-  tailMin_ = 1e300;
-  tailHeld_ = 0;
-  dropWatch_ = kGainWatch;
-  dropHalves_ = 0;
-}
 
-void TClapDetector::FollowGainDrop(const double* bands) {
-  // While the band stays under its level before the clap, its power there
-  // is gathered; a sound that starts meanwhile ends the gathering.
-  --dropWatch_;
-  double sum = 0.0, before = 0.0;
-  for (int k = 0; k < kBins; ++k) sum += bands[k] * bands[k], before += tailCeiling_[static_cast<size_t>(k)];
-  if (state_ == sCandidate || sum >= kGainDrop * before) {
-    dropHalves_ = 0;
-    return;
-  }
-  if (dropHalves_ == 0) dropAfter_.fill(0.0);
-  for (int k = 0; k < kBins; ++k) dropAfter_[static_cast<size_t>(k)] += bands[k] * bands[k];
-  if (++dropHalves_ < kDropHalves) return;
-  dropHalves_ = 0;
-  std::array<double, kBins> logs{};
-  for (int k = 0; k < kBins; ++k)
-    logs[static_cast<size_t>(k)] = std::log(std::max(dropAfter_[static_cast<size_t>(k)] / kDropHalves, kQuietestBin) /
-                                            std::max(tailCeiling_[static_cast<size_t>(k)], kQuietestBin));
-  std::array<double, kBins> sorted = logs;
-  std::nth_element(sorted.begin(), sorted.begin() + kBins / 2, sorted.end());
-  const double middle = sorted[static_cast<size_t>(kBins / 2)];
-  for (int k = 0; k < kBins; ++k) sorted[static_cast<size_t>(k)] = std::abs(logs[static_cast<size_t>(k)] - middle);
-  std::nth_element(sorted.begin(), sorted.begin() + kBins / 2, sorted.end());
-  if (middle >= std::log(kGainDrop) || sorted[static_cast<size_t>(kBins / 2)] >= kEvenDrop) return;
-  GainDropped(std::exp(middle));
-}
 
-void TClapDetector::GainDropped(double factor) {
-  // As they were, in case the room's sound comes back (see SoundCameBack).
-  if (backWatch_ == 0) {
-    backBackground_ = background_;
-    backCeiling_ = tailCeiling_;
-    backCeilingSum_ = tailCeilingSum_;
-    backHalves_ = recentHalves_;
-    backSums_ = recentSums_;
-    backIndex_ = recentIndex_;
-    backLevel_ = 0.0;
-    for (double c : tailCeiling_) backLevel_ += c;
-  }
-  backWatch_ = kPauseHalves;
-  backBack_ = 0;
-  // What was heard at the room's level before the clap is heard now at the
-  // lower gain: the background and the recent half blocks before the clap
-  // fall with it, and the clap's own (kept at the level before) to that
-  // level. A sound well over the room's level then (another instrument's
-  // strokes) is kept as it was: a level that fell because such a sound
-  // stopped, not because of a gain control, makes it no clap when it
-  // sounds again.
-  const std::array<double, kBins> room = background_;
-  for (double& b : background_) b = std::max(b * factor, kQuietestBin);
-  for (double& c : tailCeiling_) c *= factor;
-  tailCeilingSum_ *= factor;
-  const int since = (recentIndex_ - candidateSlot_ + kRecentHalves) % kRecentHalves;
-  for (int j = 0; j < kRecentHalves; ++j) {
-    const int i = (recentIndex_ + kRecentHalves - 1 - j) % kRecentHalves;
-    auto& past = recentHalves_[static_cast<size_t>(i)];
-    double sum = 0.0;
-    for (int k = 0; k < kBins; ++k) {
-      double& p = past[static_cast<size_t>(k)];
-      if (j < since)
-        p = std::min(p, tailCeiling_[static_cast<size_t>(k)]);
-      else if (p < kRoomLevel * room[static_cast<size_t>(k)])
-        p *= factor;
-      sum += p;
-    }
-    recentSums_[static_cast<size_t>(i)] = sum;
-  }
-}
 
-void TClapDetector::SoundCameBack(double run, double strength) {
-  // See kGainDrop and GainDropped: the band back over kGainDrop of its level
-  // before the fall (run: its power over the last three half blocks) in two
-  // half blocks in a row while the detector listens and nothing rises over
-  // the threshold (a soft clap after a loud one, as a gain control leaves
-  // it, does in its second half block if not its first). No gain control
-  // pulled it: the background and the recent half blocks from before the
-  // fall are as they were, and a fall after it tells no more.
-  --backWatch_;
-  if (state_ != sArmed || strength > Threshold() || run < 3.0 * kGainDrop * backLevel_) {
-    backBack_ = 0;
-    return;
-  }
-  if (++backBack_ < 2) return;
-  for (int i = recentIndex_; i != backIndex_; i = (i + 1) % kRecentHalves) {
-    recentHalves_[static_cast<size_t>(i)] = backHalves_[static_cast<size_t>(i)];
-    recentSums_[static_cast<size_t>(i)] = backSums_[static_cast<size_t>(i)];
-  }
-  for (int k = 0; k < kBins; ++k)
-    background_[static_cast<size_t>(k)] =
-        std::max(background_[static_cast<size_t>(k)], backBackground_[static_cast<size_t>(k)]);
-  tailCeiling_ = backCeiling_;
-  tailCeilingSum_ = backCeilingSum_;
-  dropWatch_ = backWatch_ = 0;
-}
 
-void TClapDetector::FollowTail(double sum) {
-  // The tail has died away when the band is back near the level before the
-  // clap; a sound that no longer falls (a tone, a talker after the clap) is
-  // no tail, and the recent half blocks take it in again.
-  const double run = sum + lastSums_[0] + lastSums_[1];
-  if (run < 0.95 * tailMin_) {
-    tailMin_ = run;
-    tailHeld_ = 0;
-  } else {
-    ++tailHeld_;
-  }
-  if (tailHeld_ > kTailHolds || sum < kTailEnds * tailCeilingSum_) tail_ = false;
-}
 
 void TClapDetector::NewSound() {
   // The background from now on; the detector waits until the recent half
   // blocks know it (a periodic tone's swing against the half blocks, a
   // tone still swelling).
-  tail_ = false;
-  background_ = recent_;
+  background_.TakeOver();
   state_ = sWaiting;
   quietCount_ = 0;
   settling_ = kSettleHalves;
@@ -791,7 +496,7 @@ TClapDetector::TOwn TClapDetector::OwnClick(int64_t onsetMs, int64_t onsetSample
     return TOwn::Click;
   }
   if (clicks_.Reach() == TClapClicks::rUnknown)
-    return clicks_.HoldBack(*c, o, onsetMs, candidateStrength_, whole, stays, background_, report) ? TOwn::Click
+    return clicks_.HoldBack(*c, o, onsetMs, candidateStrength_, whole, stays, background_.Levels(), report) ? TOwn::Click
                                                                                                    : TOwn::None;
   // Heard: while the delay is learnt, whatever follows a click is the
   // click; then an onset at its time is a clap when it adds to the click.
@@ -802,7 +507,7 @@ TClapDetector::TOwn TClapDetector::OwnClick(int64_t onsetMs, int64_t onsetSample
     if (ClapJustBeforeClick(*c, ranBack ? 0.0 : o.exact)) {
       click = false;
     } else {
-      const int w = clicks_.AddsToClick(o.spectrum, o.windows, o.before, c->velocity, background_);
+      const int w = clicks_.AddsToClick(o.spectrum, o.windows, o.before, c->velocity, background_.Levels());
       click = w < 0;
       // A clap a few milliseconds after the click: at the window it rose in.
       if (w > 0) candidateTime_ += RoundEven((32.0 * w - 8.0) * 1000.0 / kMicSampleRate);
@@ -811,7 +516,7 @@ TClapDetector::TOwn TClapDetector::OwnClick(int64_t onsetMs, int64_t onsetSample
   if (click && whole && o.windows == kAlignedWindows && !clickAfterClap_ && !o.onATail)
     clicks_.RememberClick(c->due, o.delay, o.exact, o.spectrum, c->velocity);
   // The delay learnt only now: the onsets still held back are judged.
-  clicks_.JudgeHeldBack(background_, report);
+  clicks_.JudgeHeldBack(background_.Levels(), report);
   return click ? TOwn::Click : TOwn::Clap;
 }
 
@@ -833,7 +538,7 @@ bool TClapDetector::ReportClap(IMicEvents& ev, bool whole, bool mayBeClick, bool
   }
   state_ = sWaiting;
   quietCount_ = 0;
-  StartTail();
+  background_.StartTail(candidateCeiling_, candidateSlot_);
   if (own == TOwn::Click) return false;
   ClapFound(ev);
   return own == TOwn::Clap;
@@ -969,21 +674,14 @@ void TClapDetector::StartCandidate(const THalf& h) {
   // half blocks) and against the loudest it recently was.
   candidateLoudest_ = 0.0;
   for (int k = 0; k < kBins; ++k) {
-    candidateReference_[static_cast<size_t>(k)] = Reference(k);
-    candidateLoudest_ += Reference(k);
-    candidateCeiling_[static_cast<size_t>(k)] = background_[static_cast<size_t>(k)];
+    candidateReference_[static_cast<size_t>(k)] = background_.Reference(k);
+    candidateLoudest_ += background_.Reference(k);
+    candidateCeiling_[static_cast<size_t>(k)] = background_.Levels()[static_cast<size_t>(k)];
   }
-  candidateLoudestHalf_ = *std::max_element(recentSums_.begin(), recentSums_.end());
-  for (const auto& last : lastHalves_) {
-    double sum = 0.0;
-    for (double p : last) sum += p;
-    candidateLoudestHalf_ = std::max(candidateLoudestHalf_, sum);
-  }
-  candidateJustBefore_ = 0.0;
-  for (int j = kLastHalves - 3; j < kLastHalves; ++j)
-    for (double p : lastHalves_[static_cast<size_t>(j)]) candidateJustBefore_ += p;
-  candidateSlot_ = recentIndex_;
-  candidateBase_ = std::max(BackgroundSum(), RecentMean());
+  candidateLoudestHalf_ = background_.LoudestHalf();
+  candidateJustBefore_ = background_.JustBefore();
+  candidateSlot_ = background_.Slot();
+  candidateBase_ = std::max(background_.Sum(), background_.RecentMean());
   candidatePeak_ = sum - candidateBase_;
   candidateEarly_ = candidatePeak_;
   candidateAbove_ = {sum - candidateLoudest_, lastSum_ - candidateLoudest_};
@@ -1012,12 +710,6 @@ void TClapDetector::StartCandidate(const THalf& h) {
 
 double TClapDetector::QuietLevel() const { return 1.0 + (Threshold() - 1.0) / 2.0; }
 
-double TClapDetector::RecentMean() const {
-  double sum = 0.0;
-  for (const auto& past : recentHalves_)
-    for (double p : past) sum += p;
-  return sum / kRecentHalves;
-}
 
 int64_t TClapDetector::SampleTime(int64_t timeMs, int index) { return TClapSound::SampleTime(timeMs, index); }
 
@@ -1040,7 +732,7 @@ int64_t TClapDetector::OnsetTime(const int16_t* samples, int half, int64_t timeM
   const double threshold = kOneWindow * Threshold();
   for (int start = 16; start < 64; start += 16) {
     BandSpectrum(samples + start, bands.data());
-    if (Strength(bands.data()) > threshold) {
+    if (background_.Strength(bands.data()) > threshold) {
       const int index = start + kOnsetInWindow - 64 + 64 * half;
       candidateOnset_ = sound_.SamplesIn() - 128 + index;
       return SampleTime(timeMs, index);
@@ -1065,15 +757,9 @@ bool TClapDetector::RoseInTheWindowBetween(const int16_t* samples) {
   std::array<double, kBins> between{}, own{};
   BandSpectrum(samples + 32, between.data());
   BandSpectrum(samples + 64, own.data());
-  return Strength(between.data()) > Strength(own.data());
+  return background_.Strength(between.data()) > background_.Strength(own.data());
 }
 
-void TClapDetector::Follow(std::array<double, kBins>& level, const double* bands, double rate) {
-  for (int k = 0; k < kBins; ++k) {
-    double& b = level[static_cast<size_t>(k)];
-    b = std::max(b + rate * (bands[k] * bands[k] - b), kQuietestBin);
-  }
-}
 
 void TClapDetector::ReportLevel(int energy, int blockNo, int half, IMicEvents& ev) {
   // The level meter: the band's energy summed over eight blocks (93 ms), on
@@ -1094,18 +780,14 @@ bool TClapDetector::LearnBackground(const THalf& h) {
   // After a start the background is learnt first: the mean of the first
   // half blocks. Nothing is judged meanwhile: there is nothing yet to judge
   // a sound against.
-  if (learnt_ >= kLearnHalves) return false;
-  ++learnt_;
-  if (learnt_ == 1) background_.fill(0.0);
-  Follow(background_, h.bands, 1.0 / learnt_);
-  recent_ = background_;
-  Remember(h.bands);
+  if (!background_.Learning()) return false;
+  const bool learnt = background_.Learn(h.bands, spreadRemembered_);
   lastSum_ = h.sum;
   lastStrength_ = 1.0;
   // A sound that began while the background was learnt (a tone starting
   // with the microphone) is not yet known to the recent half blocks: the
   // detector settles as after a new sound.
-  if (learnt_ == kLearnHalves) settling_ = kSettleHalves;
+  if (learnt) settling_ = kSettleHalves;
   return true;
 }
 
@@ -1140,34 +822,10 @@ void TClapDetector::ForgetFadedSound() {
   // As ForgetEndedSound: the recent half blocks and the background keep at
   // most what each bin held over the faded half blocks (those Reference
   // reads of the last ones).
-  KeepAtMostWhatTheLastHalvesHeld(0, kLastHalves - 1);
+  background_.ForgetFaded();
 }
 
-void TClapDetector::KeepAtMostWhatTheLastHalvesHeld(int from, int to) {
-  std::array<double, kBins> now{};
-  for (int j = from; j < to; ++j)
-    for (int k = 0; k < kBins; ++k)
-      now[static_cast<size_t>(k)] =
-          std::max(now[static_cast<size_t>(k)], lastHalves_[static_cast<size_t>(j)][static_cast<size_t>(k)]);
-  CapRecentHalves(0, kRecentHalves, now);
-  for (int k = 0; k < kBins; ++k) {
-    double& b = background_[static_cast<size_t>(k)];
-    b = std::max(std::min(b, now[static_cast<size_t>(k)]), kQuietestBin);
-  }
-}
 
-void TClapDetector::CapRecentHalves(int first, int count, const std::array<double, kBins>& ceiling) {
-  for (int j = 0; j < count; ++j) {
-    const auto i = static_cast<size_t>((first + j) % kRecentHalves);
-    double sum = 0.0;
-    for (int k = 0; k < kBins; ++k) {
-      double& p = recentHalves_[i][static_cast<size_t>(k)];
-      p = std::min(p, ceiling[static_cast<size_t>(k)]);
-      sum += p;
-    }
-    recentSums_[i] = sum;
-  }
-}
 
 void TClapDetector::WhileArmed(const THalf& h) {
   if (settling_ > 0) --settling_;
@@ -1185,10 +843,10 @@ void TClapDetector::WhileArmed(const THalf& h) {
     // Measured, from now on, against what the faded sound left.
     ForgetFadedSound();
     THalf out = h;
-    out.strength = Strength(h.bands);
+    out.strength = background_.Strength(h.bands);
     StartCandidate(out);
   } else {
-    Follow(background_, h.bands, kFollow);
+    background_.Follow(h.bands);
     if (h.strength > strongestOther_.load(std::memory_order_relaxed))
       strongestOther_.store(h.strength, std::memory_order_relaxed);
   }
@@ -1230,7 +888,7 @@ void TClapDetector::SplitClickAndClap(const THalf& h, IMicEvents& ev) {
   // The second stands out of what sounded before the click, not of the
   // click's own loudest half blocks just before it.
   candidateLoudest_ = 0.0;
-  for (int k = 0; k < kBins; ++k) candidateLoudest_ += LongReference(k);
+  for (int k = 0; k < kBins; ++k) candidateLoudest_ += background_.LongReference(k);
   // What rings on after it is the click's: no block struck.
   ringOfOwnClick_ = true;
 }
@@ -1412,7 +1070,7 @@ void TClapDetector::WhileWatchedInTheBins(const THalf& h, IMicEvents& ev) {
     ReportClap(ev);
   } else {
     state_ = sArmed;
-    Follow(background_, h.bands, kFollow);
+    background_.Follow(h.bands);
   }
 }
 
@@ -1806,7 +1464,7 @@ void TClapDetector::Struck() {
   // a clap while it rings, or soon after, is measured against the room.
   state_ = sWaiting;
   quietCount_ = 0;
-  StartTail();
+  background_.StartTail(candidateCeiling_, candidateSlot_);
 }
 
 bool TClapDetector::BeforeBlockBeat(int64_t onsetMs) const {
@@ -1879,7 +1537,7 @@ TClapDetector::TOnBlock TClapDetector::LearntBlock(IMicEvents& ev, bool struck) 
       if (w > 0) candidateTime_ += RoundEven((32.0 * w - 8.0) * 1000.0 / kMicSampleRate);
       state_ = sWaiting;
       quietCount_ = 0;
-      StartTail();
+      background_.StartTail(candidateCeiling_, candidateSlot_);
       ClapFound(ev);
       // Off the beat not yet known, the clap's time is no block's.
       if (struck || onBeat) blocks_.RememberTime(blockMs);
@@ -1907,7 +1565,7 @@ bool TClapDetector::BlockHeardAgain() {
   TBlockAligned heard{};
   std::array<double, kBins> before{};
   const int windows = BlockSpectrum(SharpOnset(startOnset_), heard, before);
-  if (windows < kBlockWindows || !blocks_.SoundsAsTheBlock(heard, background_) ||
+  if (windows < kBlockWindows || !blocks_.SoundsAsTheBlock(heard, background_.Levels()) ||
       blocks_.AddsTo(heard, 0, windows, before) >= 0)
     return false;
   blocks_.HeardAgain(startTime_);
@@ -1951,7 +1609,7 @@ void TClapDetector::WhileCandidate(const THalf& h, IMicEvents& ev) {
   // Watched in the bins, it is still looked at by the rules below this once.
   if (GoneAtOnce(excess) && !WatchInTheBins()) {
     state_ = sArmed;
-    Follow(background_, h.bands, kFollow);
+    background_.Follow(h.bands);
     return;
   }
   if (ClickThenClap(h)) {
@@ -1998,7 +1656,7 @@ void TClapDetector::WhileCandidate(const THalf& h, IMicEvents& ev) {
       StruckBlock(ev);
     } else if (!WatchInTheBins()) {
       state_ = sArmed;
-      Follow(background_, h.bands, kFollow);
+      background_.Follow(h.bands);
     }
   } else if (diedAway) {
     ReportClap(ev);
@@ -2027,7 +1685,7 @@ void TClapDetector::WhileWaiting(const THalf& h) {
   // settling, see WhileArmed); the background goes on following the input
   // meanwhile, so that a steady sound (a held tone, a drone, a fan) lets it
   // re-arm.
-  Follow(background_, h.bands, kFollowWaiting);
+  background_.FollowWaiting(h.bands);
   if (h.strength < QuietLevel())
     ++quietCount_;
   else
@@ -2056,8 +1714,8 @@ void TClapDetector::ProcessHalf(const double* bands, int e, const int16_t* sampl
     h.timeMs = timeMs;
     for (int k = 0; k < kBins; ++k) h.sum += bands[k] * bands[k];
     if (LearnBackground(h)) return;
-    h.strength = Strength(bands);
-    Follow(recent_, bands, kRecent);
+    h.strength = background_.Strength(bands);
+    background_.FollowRecent(bands);
     // Well above the threshold and the half block before: a clap's onset,
     // not a tone swelling or swinging up against the half blocks.
     h.sudden = h.strength > kSudden * std::max(Threshold(), lastStrength_);
@@ -2078,12 +1736,15 @@ void TClapDetector::ProcessHalf(const double* bands, int e, const int16_t* sampl
     // A click due lately that nothing follows while the detector is busy
     // with another sound tells nothing of whether clicks are heard.
     if (state_ != sArmed) clicks_.NoteBusy(ClapTime(timeMs, half));
-    if (tail_) FollowTail(h.sum);
-    if (dropWatch_ > 0) FollowGainDrop(bands);
-    if (backWatch_ > 0) SoundCameBack(h.sum + lastSums_[0] + lastSums_[1], h.strength);
+    const double run = h.sum + lastSums_[0] + lastSums_[1];
+    background_.FollowTail(h.sum, run);
+    background_.FollowGainDrop(bands, state_ == sCandidate, candidateSlot_);
+    background_.SoundCameBack(run, state_ == sArmed && h.strength <= Threshold());
     WatchForWord(ev, false);
-    Remember(bands);
-    ForgetEndedSound(h.sum + lastSums_[0] + lastSums_[1]);
+    background_.Remember(bands, spreadRemembered_);
+    // A sound that has ended: the next note or word may rise soon, and
+    // meanwhile only a sudden rise starts a candidate, as after a new sound.
+    if (state_ != sCandidate && background_.ForgetEndedSound(run)) settling_ = std::max(settling_, kSettleHalves);
     lastSum_ = h.sum;
     lastSums_ = {h.sum, lastSums_[0]};
   } catch (const std::exception&) {
@@ -2101,7 +1762,7 @@ bool TClapDetector::OwnClickSounding(int64_t timeMs) const {
 void TClapDetector::FindClap(const int16_t* heard, int blockNo, int64_t timeMs, IMicEvents& ev) {
   sound_.Keep(heard);
   TReport report(*this, ev);
-  clicks_.TakeBlock(heard, timeMs, background_, report);
+  clicks_.TakeBlock(heard, timeMs, background_.Levels(), report);
   std::array<int16_t, 128> whitened{};
   const int16_t* block = heard;
   sound_.Learn();

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "audio/AudioAnalysis.h"
+#include "audio/AudioAnalysis_ClapBackground.h"
 #include "audio/AudioAnalysis_ClapBlocks.h"
 #include "audio/AudioAnalysis_ClapClicks.h"
 #include "audio/AudioAnalysis_ClapErrorWatch.h"
@@ -197,6 +198,12 @@
 // The program's own notes (a rhythm played to the student, see NoteDue) are no claps: a clap found where one reaches
 // the microphone (at the clicks' delay, or within a click's reach while that is not learnt) is not reported, unless the
 // clicks are known not to reach the microphone (headphones).
+// The detector asks its parts, each owning its own state: the samples as
+// heard and the predictor (TClapSound), what the band held lately
+// (TClapBackground), the watch in the prediction error (TClapErrorWatch),
+// another metronome's blocks (TClapBlocks), and the program's own clicks
+// and notes (TClapClicks, which follows the clicks with TClickFollower);
+// the candidate's rules and the report are its own.
 class TClapDetector {
  public:
   static constexpr int kBins = 26;  // bins 5..30
@@ -358,7 +365,7 @@ class TClapDetector {
   bool Confirming() const { return state_ == sCandidate; }
   int QuietCount() const { return quietCount_; }
   // The background's power over the band.
-  double BackgroundSum() const;
+  double BackgroundSum() const { return background_.Sum(); }
   // Onset strength of the last half block (its bins' mean power ratio to the background).
   double LastStrength() const { return lastStrength_; }
   // The weakest and strongest clap since ResetMeasure, in onset strength,
@@ -374,39 +381,12 @@ class TClapDetector {
   // No window of OnsetTime's rose far enough: under a tone, the window
   // between the half block and the one before rose more than its own.
   bool RoseInTheWindowBetween(const int16_t* samples);
-  // The bins' mean power ratio to the background (and the last half blocks).
-  double Strength(const double* bands) const;
-  // The same against each bin's Reference at the candidate's start.
+  // The bins' mean power ratio against each bin's Reference at the
+  // candidate's start (see TClapBackground::Strength).
   double StrengthAtStart(const double* bands) const;
-  // The mean of the bins' capped ratios, those that rose most left out.
-  static double MeanRatio(std::array<double, kBins>& ratio);
-  void Remember(const double* bands);
   // While the analysed samples are the predictor's error, each bin's power
-  // is remembered over its neighbours (see the .cpp).
+  // is remembered over its neighbours (see TClapBackground).
   bool spreadRemembered_ = false;
-  static void SpreadOverNeighbours(std::array<double, kBins>& power);
-  // A bin's power a clap is measured against: the loudest of its
-  // background, its power in the recent half blocks (a clap and its tail
-  // kept there at most at the level before it) and its power in the few
-  // half blocks just before (a clap's tail dying away).
-  double Reference(int k) const;
-  // The same without the half blocks just before.
-  double LongReference(int k) const;
-  // A clap was heard: it and its tail are no part of the recent half blocks.
-  void StartTail();
-  // run: the band's power over the last three half blocks.
-  void ForgetEndedSound(double run);
-  void FollowTail(double sum);
-  // After a clap: whether a gain control pulled the level down (see
-  // kGainDrop), and the level before taken down with it.
-  void FollowGainDrop(const double* bands);
-  void GainDropped(double factor);
-  // The band came back up soon after such a fall: the room's sound, not a
-  // gain control (see kGainDrop); run: its power over three half blocks,
-  // strength: the half block's onset strength.
-  void SoundCameBack(double run, double strength);
-  // The band's power over the recent half blocks, on average.
-  double RecentMean() const;
   // A sound that stays or swells is no clap (see ProcessHalf).
   void NewSound();
   // The candidate died away as a clap does (whole: its sound was heard to
@@ -517,8 +497,6 @@ class TClapDetector {
     int half = 0;
     int64_t timeMs = 0;
   };
-  // A band level follows the half block's power at this rate.
-  static void Follow(std::array<double, kBins>& level, const double* bands, double rate);
   void ReportLevel(int energy, int blockNo, int half, IMicEvents& ev);
   // True while the background is still being learnt after a start.
   bool LearnBackground(const THalf& h);
@@ -531,13 +509,6 @@ class TClapDetector {
   // A clap rising out of a vowel faded far under its loudest (see kFadedHalves).
   bool RoseOutOfAFadedSound(const THalf& h) const;
   void ForgetFadedSound();
-  // The recent half blocks and the background keep at most what each bin
-  // held over the last half blocks [from, to) (a sound that has ended or
-  // faded hides nothing after it).
-  void KeepAtMostWhatTheLastHalvesHeld(int from, int to = kLastHalves);
-  // The `count` recent half blocks from slot `first` on keep at most
-  // `ceiling` in each bin, their sums with them.
-  void CapRecentHalves(int first, int count, const std::array<double, kBins>& ceiling);
   // The candidate's rules (each says why where it is defined).
   bool GoneAtOnce(double excess) const;
   bool ClickThenClap(const THalf& h) const;
@@ -601,41 +572,22 @@ class TClapDetector {
   TRadix2Fft fft_{6};
   std::array<double, 64> re_{}, im_{}, window_{};
   std::array<double, 33> spectrum_{};
-  std::array<double, kBins> background_{}, recent_{};  // band powers
-  static constexpr int kRecentHalves = 40;
-  // The last 40 half blocks (232 ms: longer than the beat of a periodic
-  // sound against the half blocks, see above); Reference leaves out the
-  // last of them.
+  // What the band held lately: the background, the recent and the last
+  // half blocks (see TClapBackground).
+  TClapBackground background_;
+  static_assert(TClapBackground::kBins == kBins);
+  // After a new sound (and after the background is first learnt) the
+  // detector settles for this many half blocks (see above).
   static constexpr int kSettleHalves = 20;
-  std::array<std::array<double, kBins>, kRecentHalves> recentHalves_{};
-  std::array<double, kRecentHalves> recentSums_{};  // each one's band power
-  int recentIndex_ = 0;
-  // The last half blocks as they were, the latest last.
-  static constexpr int kLastHalves = 6;
-  std::array<std::array<double, kBins>, kLastHalves> lastHalves_{};
-  // After a clap, until its tail has died away or a sound stays: the recent
-  // half blocks keep at most the level before it (tailCeiling_).
-  bool tail_ = false;
-  std::array<double, kBins> tailCeiling_{}, candidateCeiling_{};
+  // The background at the candidate's start (a clap's tail is kept at most
+  // at it) and each bin's Reference then; the recent slot it began at.
+  std::array<double, kBins> candidateCeiling_{};
   std::array<double, kBins> candidateReference_{};  // each bin's Reference at the candidate's start
-  double tailCeilingSum_ = 0.0, tailMin_ = 0.0;
-  int tailHeld_ = 0, candidateSlot_ = 0;
+  int candidateSlot_ = 0;
+  // The band's power in the last half block and the one before it.
   std::array<double, 2> lastSums_{};
-  // Half blocks after a clap still watched for a gain control's pull, and
-  // the band's power gathered since it fell (its level before the clap is
-  // tailCeiling_).
-  int dropWatch_ = 0, dropHalves_ = 0;
-  std::array<double, kBins> dropAfter_{};
-  // Half blocks after a fall taken for a gain control's still watched for
-  // the room's sound coming back, and what the fall took down, as it was.
-  int backWatch_ = 0, backIndex_ = 0, backBack_ = 0;
-  double backCeilingSum_ = 0.0, backLevel_ = 0.0;
-  std::array<double, kBins> backBackground_{}, backCeiling_{};
-  std::array<std::array<double, kBins>, kRecentHalves> backHalves_{};
-  std::array<double, kRecentHalves> backSums_{};
   std::array<int16_t, 128> halves_{};  // the previous half block and this one
   std::atomic<double> threshold_{2.0};
-  int learnt_ = 0;  // half blocks of background learnt since the start
   TState state_ = sArmed;
   int quietCount_ = 0;
   int settling_ = 0;  // half blocks a new sound still needs to settle
