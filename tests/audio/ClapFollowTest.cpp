@@ -182,6 +182,18 @@ TEST(ClickFollower, FindsTheClicksAgainWhenTheDelayJumps) {
   }
 }
 
+TEST(ClickFollower, FindsTheFirstClickAsLateAsASoundServersBluetoothSinkPlaysIt) {
+  // Nothing found yet: the first click is looked for up to 450 ms after it
+  // is due (a Bluetooth sink's 150 to 250 ms and the server's own buffer).
+  const TScene s = MakeScene({0.380, 0.380}, 0.0, TClaps::None, 13);
+  const auto tracks = Follow(s, s.output);
+  for (size_t c = 0; c < tracks.size(); ++c) {
+    SCOPED_TRACE(c);
+    ASSERT_TRUE(tracks[c].Found());
+    EXPECT_NEAR(tracks[c].delayMs, 380.0, 2.5);
+  }
+}
+
 TEST(ClickFollower, FindsNothingWhereNothingWasPlayedOrHeard) {
   // MIDI out to another synthesizer (the output silent); headphones (the
   // microphone hears only the claps).
