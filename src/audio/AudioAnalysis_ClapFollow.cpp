@@ -7,12 +7,26 @@
 #include "audio/AudioAnalysis_Echo.h"
 
 namespace {
-// The click's sound begins at the first sample of the reference that
-// reaches kOnsetShare of its loudest within kWindowMs from 10 ms before its
-// due time (the synthesizer may sound it a little early or late); the
-// segment matched starts kOnsetLead samples before that.
-constexpr double kBeforeDueMs = 10.0, kWindowMs = 60.0, kOnsetShare = 0.1;
-constexpr int kOnsetLead = 2;
+// The click's sound is looked for within kWindowMs from 10 ms before its
+// due time (the synthesizer may sound it a little early or late). Its
+// onset is where its crack rises: of the samples within kOnsetWithinMs of
+// the window's start whose change from the one before reaches kOnsetShare
+// of the window's largest, the one whose changes over the next kRiseSpan
+// samples hold the most power against the kBeforeSpan before it, kRise
+// times or more. One of the program's notes still ringing there (a
+// piano's, played half a beat before) changes far less from sample to
+// sample than a crack but reaches a tenth of it: taken from the first such
+// sample, the segment held the tone alone, which matches the microphone a
+// period on at any lag (own notes and click, second family of scenes:
+// held-out 43 false claps). Where nothing rises kRise times, the notes ring
+// over the click and it is not followed; later in the window the beats of
+// two notes ringing together may rise so. Out of near silence (a rise of
+// kSilentRise or more) the onset is, as for a click alone, the first sample
+// that reaches kOnsetShare of the window's loudest. The segment matched
+// starts kOnsetLead samples before the onset.
+constexpr double kBeforeDueMs = 10.0, kWindowMs = 60.0, kOnsetShare = 0.1, kRise = 8.0, kOnsetWithinMs = 25.0;
+constexpr double kSilentRise = 100.0;
+constexpr int kOnsetLead = 2, kRiseSpan = 8, kBeforeSpan = 64;
 // Nothing the program played there: its loudest sample under kSilent.
 constexpr double kSilent = 1e-4;
 // A click's sound and the microphone match at least this well for the
@@ -82,16 +96,46 @@ bool TClickFollower::Start(TTrack& t, int64_t dueMs) {
   const double from = double(dueMs) - kBeforeDueMs;
   if (double(reference_->RenderedUntilMicros()) < (from + kWindowMs) * 1000.0) return false;  // not yet rendered
   constexpr int kWindow = int(kWindowMs * kRate / 1000);
-  std::array<float, kWindow> w{};
+  // The window with kBeforeSpan samples before it (what rang on before).
+  std::array<float, kBeforeSpan + kWindow + 1> w{};
   float loudest = 0.f;
-  if (reference_->Read(from * 1000.0, w.data(), kWindow))
-    for (float v : w) loudest = std::max(loudest, std::abs(v));
+  if (reference_->Read((from - 1000.0 * kBeforeSpan / kRate) * 1000.0, w.data(), int(w.size())))
+    for (size_t i = kBeforeSpan; i < w.size(); ++i) loudest = std::max(loudest, std::abs(w[i]));
   if (loudest < kSilent) {
     t.state = TTrack::sNotFound;
     return false;
   }
-  int onset = 0;
-  while (std::abs(w[size_t(onset)]) < kOnsetShare * loudest) ++onset;
+  std::array<float, kBeforeSpan + kWindow> d{};
+  float largest = 0.f;
+  for (size_t i = 0; i < d.size(); ++i) {
+    d[i] = w[i + 1] - w[i];
+    if (i >= kBeforeSpan) largest = std::max(largest, std::abs(d[i]));
+  }
+  int onset = -1;
+  double sharpest = kRise;
+  constexpr int kOnsetWithin = int(kOnsetWithinMs * kRate / 1000);
+  for (int n = kBeforeSpan; n < kBeforeSpan + kOnsetWithin; ++n) {
+    if (std::abs(d[size_t(n)]) < kOnsetShare * largest) continue;
+    double after = 0.0, before = 0.0;
+    for (int k = 0; k < kRiseSpan; ++k) after += double(d[size_t(n + k)]) * d[size_t(n + k)];
+    for (int k = 1; k <= kBeforeSpan; ++k) before += double(d[size_t(n - k)]) * d[size_t(n - k)];
+    const double rise = after * kBeforeSpan;
+    if (rise >= sharpest * before * kRiseSpan) {
+      sharpest = before > 0.0 ? rise / (before * kRiseSpan) : 1e300;
+      onset = n - kBeforeSpan;
+      if (before <= 0.0) break;  // out of silence: the first is the onset
+    }
+  }
+  if (sharpest >= kSilentRise) {
+    onset = 0;
+    while (std::abs(w[size_t(kBeforeSpan + onset)]) < kOnsetShare * loudest) ++onset;
+  }
+  if (onset < 0) {
+    // The program's notes ring on louder than the click rises: nothing in
+    // the segment would tell the click's lag from a period of theirs.
+    t.state = TTrack::sNotFound;
+    return false;
+  }
   onset = std::max(0, onset - kOnsetLead);
   t.refMs = from + double(onset) * 1000.0 / kRate;
   std::array<float, kSegment + 1> r{};

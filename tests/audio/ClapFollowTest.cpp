@@ -51,7 +51,22 @@ struct TScene {
 
 enum class TClaps { None, BetweenAndOn, OnEveryClickButTheFirst };
 
-TScene MakeScene(const std::vector<double>& barDelays, double wobble, TClaps claps, unsigned seed) {
+// One of the program's notes as the synthesizer plays it: a struck string's
+// tone (six partials) rising within 4 ms and ringing on for a second.
+std::vector<float> Note(double hz, double gain) {
+  std::vector<float> n(static_cast<size_t>(kOut));
+  for (size_t i = 0; i < n.size(); ++i) {
+    const double t = double(i) / kOut;
+    double v = 0;
+    for (int h = 1; h <= 6; ++h) v += std::sin(2 * kPiD * hz * h * t) / h;
+    n[i] = float(gain * std::min(1.0, t / 0.004) * std::exp(-t / 0.4) * v);
+  }
+  return n;
+}
+
+// notes: the program's notes (a tone a half beat) play with the clicks.
+TScene MakeScene(const std::vector<double>& barDelays, double wobble, TClaps claps, unsigned seed,
+                 bool notes = false) {
   TScene s;
   std::mt19937 r(seed);
   std::uniform_real_distribution<double> u(-1, 1);
@@ -69,6 +84,14 @@ TScene MakeScene(const std::vector<double>& barDelays, double wobble, TClaps cla
     for (size_t i = 0; i < click.size(); ++i) hi[i0 + i] += (1 - fr) * click[i], hi[i0 + i + 1] += fr * click[i];
     s.due.push_back(due);
     s.clickAt.push_back(due + d);
+    for (int half = 0; notes && half < 2; ++half) {
+      // Heard after the click's delay as it is (the output's, the same).
+      const auto note = Note(262.0 * std::pow(2.0, double((k * 5 + size_t(half) * 3) % 12) / 12.0), 0.5);
+      const size_t nf = f + size_t(half) * size_t(beat * kOut / 2), ni = i0 + size_t(half) * size_t(beat * kOut / 2);
+      for (size_t i = 0; i < note.size() && nf + i < s.output.size(); ++i) s.output[nf + i] += note[i];
+      for (size_t i = 0; i < note.size() && ni + i + 1 < hi.size(); ++i)
+        hi[ni + i] += (1 - fr) * note[i], hi[ni + i + 1] += fr * note[i];
+    }
   }
   s.mic.assign(hi.size() / 4, 0.0);
   for (size_t i = 0; i < s.mic.size(); ++i) s.mic[i] = 0.25 * (hi[4 * i] + hi[4 * i + 1] + hi[4 * i + 2] + hi[4 * i + 3]);
@@ -192,6 +215,24 @@ TEST(ClickFollower, FindsTheFirstClickAsLateAsASoundServersBluetoothSinkPlaysIt)
     ASSERT_TRUE(tracks[c].Found());
     EXPECT_NEAR(tracks[c].delayMs, 380.0, 2.5);
   }
+}
+
+TEST(ClickFollower, FindsEachClickWhereTheProgramsNotesRingOn) {
+  // A rhythm played to the student: a note on every beat and half beat,
+  // each ringing on into the next click, heard after the clicks' delay. A
+  // click is found where its crack rises out of the notes, never a tone's
+  // period away (the tone alone matched so before); one the notes ring over
+  // too loudly may go unfound (here 4 of 12: the delay found before stays).
+  const TScene s = MakeScene({0.030, 0.050, 0.035}, 0.0, TClaps::None, 5, true);
+  const auto tracks = Follow(s, s.output);
+  int found = 0;
+  for (size_t c = 0; c < tracks.size(); ++c) {
+    SCOPED_TRACE(c);
+    if (!tracks[c].Found()) continue;
+    ++found;
+    EXPECT_NEAR(tracks[c].delayMs, (s.clickAt[c] - s.due[c]) * 1000.0, 2.5);
+  }
+  EXPECT_GE(found, 8);
 }
 
 TEST(ClickFollower, FindsNothingWhereNothingWasPlayedOrHeard) {
