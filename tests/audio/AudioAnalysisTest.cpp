@@ -2342,6 +2342,48 @@ TEST_F(TClapFixture, AMechanicalMetronomesTicksAreNoClapsOnceItsBlockAndBeatAreK
 // neither dies away as a clap's does nor lies in the block's resonances), is
 // found at its onset, and the blocks with no clap on them, louder or softer,
 // are no claps.
+// Another metronome's wood block at its own tempo (50 to 180 bpm) for
+// 12 s, the student clapping on its blocks (within some 15 ms) and between
+// them, each clap within 3 dB of the block's peak. Once its blocks heard
+// alone come on their beat, a sound there that is the block's is the block
+// again, but only when it adds nothing to the block: a clap on it does, and
+// is found (without that check 3 and 1 of 36 were taken for the block).
+TEST_F(TClapFixture, ClapsOnAnotherMetronomesBlocksOnItsBeatAreFound) {
+  for (unsigned seed : {1u, 6u}) {
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<double> u(0.0, 1.0);
+    std::normal_distribution<double> near(0.0, 15.0);
+    const int total = 11025 * 12;
+    const double beat = 60.0 / (50 + 130 * u(rng)) * 11025;
+    std::vector<double> x(size_t(total), 0.0), onsets;
+    std::vector<int> beats;
+    for (double at = 11025 * 0.6; at < total - 11025 / 2; at += beat) beats.push_back(int(at));
+    for (size_t b = 0; b < beats.size(); ++b) {
+      const auto block = micsignals::WoodBlock(seed * 100 + unsigned(b));
+      const double amp = 12000.0 * (b % 4 == 0 ? 1.0 : 0.8);
+      for (size_t i = 0; i < block.size() && size_t(beats[b]) + i < x.size(); ++i)
+        x[size_t(beats[b]) + i] += amp * block[i];
+    }
+    auto clap = [&](int at) {
+      const auto shape = micsignals::ClapShape(rng);
+      const double amp = 12000.0 * std::pow(10.0, 3 * (u(rng) - 0.5) * 2 / 20.0);
+      for (size_t i = 0; i < shape.size() && size_t(at) + i < x.size(); ++i) x[size_t(at) + i] += amp * shape[i];
+      onsets.push_back(at * 1000.0 / 11025);
+    };
+    for (size_t b = 1; b + 1 < beats.size(); ++b) {
+      const double r = u(rng);
+      if (r < 0.5) clap(beats[b] + int(near(rng) * 11025 / 1000));
+      if (r > 0.3) clap(beats[b] + int(beat * (0.35 + 0.3 * u(rng))));
+    }
+    std::sort(onsets.begin(), onsets.end());
+    InTheRoom(x, seed + 50);
+    FeedAfresh(x);
+    ASSERT_EQ(ev.claps.size(), onsets.size())
+        << "seed " << seed << ": " << ::testing::PrintToString(ev.claps) << " for " << ::testing::PrintToString(onsets);
+    for (size_t k = 0; k < onsets.size(); ++k) EXPECT_NEAR(ev.claps[k], onsets[k], 10.0) << "seed " << seed << ", clap " << k;
+  }
+}
+
 TEST_F(TClapFixture, AClapOnALearntWoodBlockIsFound) {
   const int beat = 11025 * 6 / 10, first = 4000, blocks = 18;
   const int offsetsMs[] = {-20, 5, -10, 15, 25, 35, -5};
