@@ -2384,6 +2384,34 @@ TEST_F(TClapFixture, ClapsOnAnotherMetronomesBlocksOnItsBeatAreFound) {
   }
 }
 
+// Groups of two to eight claps 100 to 170 ms apart, within 1.5 dB of one
+// another, in a live room (RT60 1 s, its reverberation as loud as the
+// claps), nobody talking or singing: each is found. A clap soon after
+// another whose first 8 ms add little under 2.4 kHz, the first one's tail
+// still filling those bins, is a syllable's burst only while a voice is
+// about (without that condition one of these 51 was lost).
+TEST_F(TClapFixture, CloseClapsInALiveRoomWithNoVoiceAboutAreFound) {
+  std::mt19937 rng(2);
+  std::uniform_int_distribution<int> gap(100 * 11025 / 1000, 170 * 11025 / 1000), pause(11025 * 3 / 10, 11025 * 7 / 10),
+      size(2, 8);
+  std::uniform_real_distribution<double> level(-1.5, 1.5);
+  const int total = 11025 * 12;
+  std::vector<double> x(size_t(total), 0.0), onsets;
+  for (int at = 11025 * 7 / 10; at + 11025 / 5 < total; at += pause(rng))
+    for (int n = size(rng), k = 0; k < n && at + 11025 / 5 < total; ++k, at += gap(rng)) {
+      const auto shape = micsignals::ClapShape(rng);
+      const double amp = 12000.0 * std::pow(10.0, level(rng) / 20.0);
+      for (size_t i = 0; i < shape.size() && size_t(at) + i < x.size(); ++i) x[size_t(at) + i] += amp * shape[i];
+      onsets.push_back(at * 1000.0 / 11025);
+    }
+  x = micsignals::Convolve(x, micsignals::RoomResponse(1.0, 0.0, 32));
+  WithRoomNoise(x, 42);
+  FeedAfresh(x);
+  ASSERT_EQ(ev.claps.size(), onsets.size())
+      << ::testing::PrintToString(ev.claps) << " for " << ::testing::PrintToString(onsets);
+  for (size_t k = 0; k < onsets.size(); ++k) EXPECT_NEAR(ev.claps[k], onsets[k], 10.0) << "clap " << k;
+}
+
 TEST_F(TClapFixture, AClapOnALearntWoodBlockIsFound) {
   const int beat = 11025 * 6 / 10, first = 4000, blocks = 18;
   const int offsetsMs[] = {-20, 5, -10, 15, 25, 35, -5};
