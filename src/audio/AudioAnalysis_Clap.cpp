@@ -22,8 +22,8 @@ constexpr double kClapDecay = 0.35 * 0.35, kClapGone = 0.5;
 // rising after its first three half blocks to kSwells times its excess in
 // them is a sound swelling, not a clap (see Swells).
 // Set against claps under held tones and just after a piano's hammer
-// (kClapTakesOver), and held and sung tones starting (kSwells). Measured by taking each away (as for
-// kBinRatioCap): with no clap taking over, a voice counting the beats 99.3
+// (kClapTakesOver), and held and sung tones starting (kSwells). Measured by taking each away (mic-figures
+// --claps-only and --second-room --tuning): with no clap taking over, a voice counting the beats 99.3
 // -> 90.8 % found, a piano 12 dB under 99.8 -> 97.8, claps 100-170 ms apart
 // over a sung line 100 -> 98.8, the program's click through a laptop 99.6
 // -> 98.1 % precision, the second room's drifting clicks 8 -> 14 false,
@@ -165,8 +165,8 @@ constexpr int kOnSoundDipsEarly = 8;
 // its second half block on, to kNewOnset times the half block before and
 // kOnsetAgain of the loudest it has been.
 // Set against claps just before and after the program's clicks through a
-// loudspeaker. Measured by taking it away (no click then clap; as for
-// kBinRatioCap): claps on and between the clicks, the clicks at the claps'
+// loudspeaker. Measured by taking it away (no click then clap; mic-figures
+// --claps-only and --second-room --tuning): claps on and between the clicks, the clicks at the claps'
 // level, 100 -> 99.3 % found, the program's metronome through a laptop
 // with no count-in 99.1 -> 97.9 (the headphones and loudspeaker rows 99.8
 // -> 99.3); on the second room it costs precision: without it, false claps

@@ -52,7 +52,7 @@ constexpr int kPendingLongest = 2000;
 // between the click's resonances.
 // Set against claps on the program's clicks through a loudspeaker, the
 // clicks alone no claps. Measured by taking it away (no clap on a learnt
-// click; as for kBinRatioCap): claps on and between the clicks, the clicks
+// click; mic-figures --claps-only and --second-room --tuning): claps on and between the clicks, the clicks
 // at the claps' level, 100 -> 82.5 % found, 6 dB over 98.9 -> 78.5; the
 // program's own click through a laptop with count-in 99.6 -> 81.6; the
 // second room's claps with its own click at a steady latency 97.8 -> 85.8,
