@@ -138,6 +138,10 @@ class TSheet : public tBasicStaff {
   // to their top where they are higher than the view), with the sheet's
   // top (the clefs) where the view has the room.
   void ScrollToDrawn();
+  // Where ScrollToDrawn puts a bar now at value: the rows drawnTop..drawnBottom
+  // of the paper in a view of view rows, with 4 rows' margin round them
+  // where the view has the room for it (what is drawn comes before its margin).
+  static int ScrollValueFor(int value, int drawnTop, int drawnBottom, int view);
   void DrawPendingTone(QPainter& canvas, int value, bool showAccidentalHint, const tBasicNote& note,
                        bool useKey);
 

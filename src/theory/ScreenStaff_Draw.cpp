@@ -346,15 +346,24 @@ void TSheet::ScrollToDrawn() {
   QScrollBar* bar = ScrollBox->verticalScrollBar();
   const int view = ScrollBox->viewport()->height();
   if (!bar || view <= 0) return;
-  // With a margin of 4; the least move that brings it in, or its top.
-  const int bottom = DrawnBottom + 4;
-  const int top = bottom + 1 <= view ? 0 : DrawnTop - 4;
-  int value = bar->value();
-  if (bottom - top + 1 > view)
-    value = top;
-  else
-    value = std::clamp(value, bottom - view + 1, top);
+  const int value = ScrollValueFor(bar->value(), DrawnTop, DrawnBottom, view);
   bar->setValue(std::clamp(value, bar->minimum(), bar->maximum()));
+}
+
+int TSheet::ScrollValueFor(int value, int drawnTop, int drawnBottom, int view) {
+  // With a margin of 4; the least move that brings it in, or its top.
+  constexpr int kMargin = 4;
+  int bottom = drawnBottom + kMargin;
+  int top = bottom + 1 <= view ? 0 : drawnTop - kMargin;
+  if (bottom - top + 1 > view) {
+    // The margins don't fit: what is drawn still may, with what room is left
+    // shared above and below it (a note's lowest row was cut by a pixel).
+    const int spare = view - (drawnBottom - drawnTop + 1);
+    if (spare < 0) return drawnTop;
+    top = drawnTop - spare / 2;
+    bottom = top + view - 1;
+  }
+  return std::clamp(value, bottom - view + 1, top);
 }
 
 void TSheet::DrawBeams(QPainter& p, const tNoteEx* notes, int count) {

@@ -607,3 +607,28 @@ TEST(StaffDraw, KeyNameKeepsClearOfTheClef) {
     EXPECT_LT(lowestInk, lowerTop - 1) << "spacing " << s << ": the lower staff's top line is at " << lowerTop;
   }
 }
+
+// A staff box lower than its sheet shows the rows drawn, with a margin of 4
+// where there is room for it; where the margins don't fit, what is drawn
+// still does (the lowest row of a low note was cut by one).
+TEST(StaffDraw, TheBoxScrollsToShowWhatIsDrawn) {
+  const struct {
+    int Value, Top, Bottom, View, Expected;
+  } cases[] = {
+      {30, 10, 100, 120, 0},   // all from the paper's top fits: at the top
+      {0, 40, 140, 120, 25},   // the least move that shows the bottom's margin
+      {60, 40, 140, 120, 36},  // scrolled past the top: back to its margin
+      {30, 40, 140, 120, 30},  // already in view with margins: stays
+      {0, 23, 134, 115, 22},   // margins don't fit: what is drawn does, room shared
+      {0, 23, 137, 115, 23},   // exactly the view: its top
+      {0, 23, 200, 115, 23},   // higher than the view: its top
+  };
+  for (const auto& c : cases) {
+    const int v = TSheet::ScrollValueFor(c.Value, c.Top, c.Bottom, c.View);
+    EXPECT_EQ(v, c.Expected) << c.Top << ".." << c.Bottom << " in " << c.View << " from " << c.Value;
+    if (c.Bottom - c.Top + 1 <= c.View) {
+      EXPECT_LE(v, c.Top);
+      EXPECT_GE(v + c.View - 1, c.Bottom);
+    }
+  }
+}
