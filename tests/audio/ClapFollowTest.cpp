@@ -156,12 +156,16 @@ std::vector<TClickFollower::TTrack> Follow(const TScene& s, const std::vector<fl
   return tracks;
 }
 
+// Claps on and between the clicks, with a busy machine's output (20 ms
+// jumps from bar to bar) and a Bluetooth sink's (200 ms wobbling by up to
+// 4 ms).
+std::vector<TScene> DriftingScenes() {
+  return {MakeScene({0.030, 0.050, 0.035, 0.055}, 0.0, TClaps::BetweenAndOn, 3),
+          MakeScene({0.200, 0.200, 0.200}, 0.004, TClaps::BetweenAndOn, 3)};
+}
+
 TEST(ClickFollower, FindsEachClickAsTheDelayDriftsFromTheFirstOn) {
-  // A busy machine's output: 20 ms jumps from bar to bar; a Bluetooth
-  // sink's 200 ms wobbling by up to 4 ms.
-  for (const auto& [delays, wobble] : {std::pair{std::vector<double>{0.030, 0.050, 0.035, 0.055}, 0.0},
-                                       std::pair{std::vector<double>{0.200, 0.200, 0.200}, 0.004}}) {
-    const TScene s = MakeScene(delays, wobble, TClaps::BetweenAndOn, 3);
+  for (const TScene& s : DriftingScenes()) {
     const auto tracks = Follow(s, s.output);
     for (size_t c = 0; c < tracks.size(); ++c) {
       SCOPED_TRACE(c);
@@ -176,12 +180,10 @@ TEST(ClickFollower, FindsEachClickAsTheDelayDriftsFromTheFirstOn) {
 
 TEST(ClickFollower, PlacesEachClickWhereItsSoundBegins) {
   // Each click found within half a millisecond of where its sound reaches
-  // the microphone, or of its reflection 2.1 ms on (the segment matched
-  // starts two samples before the first of the output's that rises to a
-  // tenth of its loudest).
-  for (const auto& [delays, wobble] : {std::pair{std::vector<double>{0.030, 0.050, 0.035, 0.055}, 0.0},
-                                       std::pair{std::vector<double>{0.200, 0.200, 0.200}, 0.004}}) {
-    const TScene s = MakeScene(delays, wobble, TClaps::BetweenAndOn, 3);
+  // the microphone, or of its reflection 2.1 ms on (a click out of silence:
+  // the segment matched starts two samples before the first of the output's
+  // that rises to a tenth of its loudest).
+  for (const TScene& s : DriftingScenes()) {
     const auto tracks = Follow(s, s.output);
     for (size_t c = 0; c < tracks.size(); ++c) {
       if (!tracks[c].Found()) continue;
