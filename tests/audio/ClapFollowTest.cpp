@@ -64,19 +64,21 @@ std::vector<float> Note(double hz, double gain) {
   return n;
 }
 
-// notes: the program's notes (a tone a half beat) play with the clicks.
+// notes: the program's notes (a tone a half beat) play with the clicks;
+// sound: the click's (Click() where none); late: the output sounds each
+// click this many seconds after it is due.
 TScene MakeScene(const std::vector<double>& barDelays, double wobble, TClaps claps, unsigned seed,
-                 bool notes = false) {
+                 bool notes = false, const std::vector<float>* sound = nullptr, double late = 0.0) {
   TScene s;
   std::mt19937 r(seed);
   std::uniform_real_distribution<double> u(-1, 1);
   const double first = 0.5, beat = 0.5, seconds = first + double(barDelays.size()) * 4 * beat + 1.0;
   s.output.assign(size_t(seconds * kOut), 0.f);
   std::vector<double> hi(s.output.size(), 0.0);
-  const auto click = Click();
+  const auto click = sound ? *sound : Click();
   for (size_t k = 0; k < barDelays.size() * 4; ++k) {
-    const double due = first + double(k) * beat, d = barDelays[k / 4] + wobble * u(r);
-    const size_t f = size_t(std::llround(due * kOut));
+    const double due = first + double(k) * beat, d = late + barDelays[k / 4] + wobble * u(r);
+    const size_t f = size_t(std::llround((due + late) * kOut));
     for (size_t i = 0; i < click.size(); ++i) s.output[f + i] += click[i];
     const double pos = (due + d) * kOut;  // a fractional frame: shared between two
     const size_t i0 = size_t(pos);
@@ -156,6 +158,20 @@ std::vector<TClickFollower::TTrack> Follow(const TScene& s, const std::vector<fl
   return tracks;
 }
 
+// A wood block's click as a synthesizer's sample may sound it: rising over
+// 2 ms and ringing at 900 Hz for 10 ms.
+std::vector<float> RingingClick() {
+  std::mt19937 r(9);
+  std::normal_distribution<double> g(0, 1);
+  std::vector<float> c(static_cast<size_t>(kOut / 40));
+  for (size_t i = 0; i < c.size(); ++i) {
+    const double t = double(i) / kOut;
+    c[i] = float(std::min(1.0, t / 0.002) * std::exp(-t / 0.004) *
+                 (std::sin(2 * kPiD * 900 * t) + 0.4 * std::sin(2 * kPiD * 2300 * t) + 0.1 * g(r)));
+  }
+  return c;
+}
+
 // Claps on and between the clicks, with a busy machine's output (20 ms
 // jumps from bar to bar) and a Bluetooth sink's (200 ms wobbling by up to
 // 4 ms).
@@ -182,8 +198,15 @@ TEST(ClickFollower, PlacesEachClickWhereItsSoundBegins) {
   // Each click found within half a millisecond of where its sound reaches
   // the microphone, or of its reflection 2.1 ms on (a click out of silence:
   // the segment matched starts two samples before the first of the output's
-  // that rises to a tenth of its loudest).
-  for (const TScene& s : DriftingScenes()) {
+  // that rises to a tenth of its loudest). A wood block's click rising over
+  // 2 ms too: the first sample where it is half as loud as its loudest lies
+  // a millisecond or more after its sound begins; and its ringing matches
+  // itself a period (1.1 ms) earlier nearly as well as where it begins, so
+  // a match is decided only once 3 ms of lags have passed it.
+  auto scenes = DriftingScenes();
+  const auto ringing = RingingClick();
+  scenes.push_back(MakeScene({0.040, 0.040, 0.040, 0.040}, 0.004, TClaps::None, 21, false, &ringing));
+  for (const TScene& s : scenes) {
     const auto tracks = Follow(s, s.output);
     for (size_t c = 0; c < tracks.size(); ++c) {
       if (!tracks[c].Found()) continue;
@@ -216,6 +239,19 @@ TEST(ClickFollower, FindsTheFirstClickAsLateAsASoundServersBluetoothSinkPlaysIt)
     SCOPED_TRACE(c);
     ASSERT_TRUE(tracks[c].Found());
     EXPECT_NEAR(tracks[c].delayMs, 380.0, 2.5);
+  }
+}
+
+TEST(ClickFollower, FindsEachClickTheSynthesizerSoundsLate) {
+  // The synthesizer sounds each click 12 ms after it is due (a block of 512
+  // frames late): its sound is looked for in what the output played from
+  // 10 ms before it is due to 50 ms after.
+  const TScene s = MakeScene({0.040, 0.040}, 0.0, TClaps::None, 21, false, nullptr, 0.012);
+  const auto tracks = Follow(s, s.output);
+  for (size_t c = 0; c < tracks.size(); ++c) {
+    SCOPED_TRACE(c);
+    ASSERT_TRUE(tracks[c].Found());
+    EXPECT_NEAR(tracks[c].delayMs, 52.0, 2.5);
   }
 }
 
@@ -333,6 +369,12 @@ TEST(ClapFollow, NoClickIsAClapAsTheDelayDriftsFromBarToBar) {
   const TScene s = MakeScene({0.030, 0.050, 0.035, 0.055, 0.040}, 0.0, TClaps::None, 7);
   EXPECT_EQ(Score(s, Hear(s, true, 4)).second, 0);
   EXPECT_GT(Score(s, Hear(s, false, 4)).second, 4) << "the scene no longer needs the clicks followed";
+  // By 6 to 8 ms: within the slack an onset counts as at a click, but a
+  // click beginning 4 ms or more before where the clicks learnt begin is a
+  // clap that rose before its click, so they move with every click found a
+  // millisecond or more from them.
+  const TScene small = MakeScene({0.050, 0.043, 0.036, 0.044, 0.037}, 0.0, TClaps::None, 7);
+  EXPECT_EQ(Score(small, Hear(small, true, 4)).second, 0);
 }
 
 TEST(ClapFollow, ClicksLearntBeforeAnyWasFoundArePlacedWhereTheFirstIsFound) {
