@@ -267,22 +267,6 @@ constexpr int kBlocksLearnt = 1;
 // it. A click's change does not fall that long between its onset and its
 // largest.
 constexpr int kSharpGap = 16;
-// A word opened by a plosive ("two", "ten"): the release's burst is as
-// sudden and as short as a clap, but weaker in the band than the vowel that
-// follows it within 50 ms (an alveolar burst's spectrum is about the
-// vowel's own at 3.5 to 5 kHz and far under it below). A clap away from
-// the program's clicks is reported once the band as heard is known from
-// kWordFrom to kWordTo samples after its onset (56 to 90 ms) and from
-// kWordStaysFrom to kWordStaysTo (110 to 145 ms): if it holds, on average
-// over each, more than kWordOverBurst times the candidate's loudest window,
-// a louder sound followed at once and stays: the candidate opened it, no
-// clap. A clap is louder in the band than the words said in the room, and
-// its tail only falls; a struck block just after a clap has died away by
-// the second span.
-constexpr int kWordFrom = 617, kWordTo = 992, kWordStaysFrom = 1213, kWordStaysTo = 1599;
-// Set against a voice counting the beats (the vowel after the burst of
-// "two") with claps away from the program's clicks.
-constexpr double kWordOverBurst = 2.0;
 // A word's vowel rising out of a pause (a counted word said with no
 // consonant before it, or one whose consonant was lost in the room) may rise
 // in the band as suddenly as a clap and fall back from its first pulses as
@@ -310,7 +294,7 @@ constexpr double kVowelPeriodic = 0.9, kVowelInBand = 0.55, kBeforeAperiodic = 0
 // A watched clap comes with the block that completes kWordStaysTo, its onset
 // placed up to a few samples after it rose: within the delay the header
 // promises.
-static_assert(kWordStaysTo + kRhythmBlockSamples + 16 <= int64_t(TClapDetector::kLongestReportMs) * kMicSampleRate / 1000);
+static_assert(TClapReport::kWordStaysTo + kRhythmBlockSamples + 16 <= int64_t(TClapDetector::kLongestReportMs) * kMicSampleRate / 1000);
 }  // namespace
 
 TClapDetector::TClapDetector() {
@@ -327,7 +311,7 @@ void TClapDetector::Open() {
   levelSum_ = 0;
   // The clicks are learnt again (another output, another room).
   clicks_.Open();
-  watchCount_ = 0;
+  report_.Forget();
   lastFoundMs_ = INT64_MIN / 2;
   // Another metronome's block is learnt again too.
   blocks_.Forget();
@@ -346,11 +330,7 @@ void TClapDetector::StartSampling() {
   halves_.fill(0);
 }
 
-void TClapDetector::ResetMeasure() {
-  weakest_.store(0.0, std::memory_order_relaxed);
-  strongestOther_.store(0.0, std::memory_order_relaxed);
-  measured_.store(0, std::memory_order_relaxed);
-}
+void TClapDetector::ResetMeasure() { report_.ResetMeasure(); }
 
 
 int TClapDetector::HalfBlockEnergy(const int16_t* samples) {
@@ -460,13 +440,7 @@ bool TClapDetector::ClapJustBeforeClick(const TDueClick& c, double onsetDelay) {
   return true;
 }
 
-void TClapDetector::PostClap(IMicEvents& ev, int64_t timeMs, double strength) {
-  if (clicks_.OwnNoteAt(timeMs)) return;
-  ev.Clap(static_cast<int32_t>(timeMs));
-  const double weakest = weakest_.load(std::memory_order_relaxed);
-  if (weakest == 0.0 || strength < weakest) weakest_.store(strength, std::memory_order_relaxed);
-  measured_.fetch_add(1, std::memory_order_relaxed);
-}
+void TClapDetector::PostClap(IMicEvents& ev, int64_t timeMs, double strength) { report_.Post(heard_, ev, timeMs, strength); }
 
 TClapDetector::TOwn TClapDetector::OwnClick(int64_t onsetMs, int64_t onsetSample, bool whole, bool stays,
                                             IMicEvents& ev) {
@@ -567,51 +541,15 @@ double TClapDetector::HeardBandPower(int64_t from) {
   return sum;
 }
 
-void TClapDetector::WatchForWord(IMicEvents& ev, bool finish) {
-  // See kWordOverBurst: each clap watched, the oldest first, is judged once
-  // the samples up to kWordStaysTo after its onset are in (or at once, when
-  // an onset held back at a click needs the claps before it reported).
-  // Another clap found meanwhile waits behind it, watched too: the vowel
-  // after a burst may be found as a sound of its own before the burst is
-  // judged, and the burst is still judged by it.
-  while (watchCount_ > 0) {
-    const TWatched w = watched_[0];
-    if (!finish && sound_.SamplesIn() < w.onset + kWordStaysTo) return;
-    std::rotate(watched_.begin(), watched_.begin() + 1, watched_.begin() + watchCount_);
-    --watchCount_;
-    if (!finish) {
-      auto mean = [this, &w](int from, int to) {
-        double sum = 0.0;
-        int n = 0;
-        for (int at = from; at + 64 <= to; at += 32, ++n) sum += HeardBandPower(w.onset + at);
-        return sum / std::max(n, 1);
-      };
-      const double after = std::min(mean(kWordFrom, kWordTo), mean(kWordStaysFrom, kWordStaysTo));
-      if (after > kWordOverBurst * w.peak) continue;
-    }
-    PostClap(ev, w.time, w.strength);
-  }
-}
+void TClapDetector::WatchForWord(IMicEvents& ev, bool finish) { report_.WatchForWord(heard_, ev, finish); }
 
 void TClapDetector::ClapFound(IMicEvents& ev) {
   lastFoundMs_ = candidateTime_;
   // A clap away from the clicks waits behind the onsets held back at
   // clicks before it (claps are reported in order).
   if (!clicks_.HoldingBack() && clicks_.Reach() != TClapClicks::rHeard && sound_.VoiceAbout()) {
-    // A plosive's burst is told by the word after it (see kWordOverBurst).
-    if (watchCount_ == kWatches) {
-      // Never while a voice counts (a clap a beat): the oldest, reported.
-      PostClap(ev, watched_[0].time, watched_[0].strength);
-      std::rotate(watched_.begin(), watched_.begin() + 1, watched_.end());
-      --watchCount_;
-    }
-    TWatched& w = watched_[static_cast<size_t>(watchCount_++)];
-    w.onset = candidateOnset_;
-    w.time = candidateTime_;
-    w.strength = candidateStrength_;
-    w.peak = 0.0;
-    for (int i = 0; i < 4; ++i) w.peak = std::max(w.peak, HeardBandPower(candidateOnset_ - 16 + 32 * i));
-    w.peak = std::max(w.peak, 1.0);
+    // A plosive's burst is told by the word after it (see TClapReport).
+    report_.Watch(heard_, ev, candidateOnset_, candidateTime_, candidateStrength_);
     return;
   }
   WatchForWord(ev, true);
@@ -847,8 +785,7 @@ void TClapDetector::WhileArmed(const THalf& h) {
     StartCandidate(out);
   } else {
     background_.Follow(h.bands);
-    if (h.strength > strongestOther_.load(std::memory_order_relaxed))
-      strongestOther_.store(h.strength, std::memory_order_relaxed);
+    report_.NoteOther(h.strength);
   }
 }
 

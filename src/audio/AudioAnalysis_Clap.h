@@ -13,6 +13,7 @@
 #include "audio/AudioAnalysis_ClapBlocks.h"
 #include "audio/AudioAnalysis_ClapClicks.h"
 #include "audio/AudioAnalysis_ClapErrorWatch.h"
+#include "audio/AudioAnalysis_ClapReport.h"
 #include "audio/AudioAnalysis_ClapSound.h"
 
 // Clap detection on 128-sample blocks. Runs on the audio thread; allocates nothing.
@@ -202,8 +203,9 @@
 // heard and the predictor (TClapSound), what the band held lately
 // (TClapBackground), the watch in the prediction error (TClapErrorWatch),
 // another metronome's blocks (TClapBlocks), and the program's own clicks
-// and notes (TClapClicks, which follows the clicks with TClickFollower);
-// the candidate's rules and the report are its own.
+// and notes (TClapClicks, which follows the clicks with TClickFollower),
+// and tells the report (TClapReport) the claps it found; the candidate's
+// rules are its own.
 class TClapDetector {
  public:
   static constexpr int kBins = 26;  // bins 5..30
@@ -371,9 +373,9 @@ class TClapDetector {
   // The weakest and strongest clap since ResetMeasure, in onset strength,
   // and how many (for the microphone assistant; read from the main thread).
   void ResetMeasure();
-  double WeakestClap() const { return weakest_.load(std::memory_order_relaxed); }
-  double StrongestNonClap() const { return strongestOther_.load(std::memory_order_relaxed); }
-  int MeasuredClaps() const { return measured_.load(std::memory_order_relaxed); }
+  double WeakestClap() const { return report_.Weakest(); }
+  double StrongestNonClap() const { return report_.StrongestOther(); }
+  int MeasuredClaps() const { return report_.Measured(); }
 
  private:
   enum TState { sArmed, sCandidate, sWaiting };
@@ -437,17 +439,23 @@ class TClapDetector {
   // The band's power of the 64 samples heard from `from` on.
   double HeardBandPower(int64_t from);
   // A clap found waits until the band after it tells whether it opened a
-  // word (see kWordOverBurst); finish: those watched reported at once.
+  // word (see TClapReport); finish: those watched reported at once.
   void WatchForWord(IMicEvents& ev, bool finish);
-  // The claps watched, the oldest first: onset sample, time, strength and
-  // loudest window as heard.
-  struct TWatched {
-    int64_t onset = 0, time = 0;
-    double strength = 0.0, peak = 0.0;
+  // The claps found, posted in order or watched for a word, and measured.
+  TClapReport report_;
+  // What the report hears: the samples kept, the band's power as heard, the
+  // program's own notes.
+  class THeard final : public TClapReport::IHeard {
+   public:
+    explicit THeard(TClapDetector& d) : d_(d) {}
+    int64_t SamplesIn() const override { return d_.sound_.SamplesIn(); }
+    double BandPower(int64_t from) override { return d_.HeardBandPower(from); }
+    bool OwnNoteAt(int64_t timeMs) const override { return d_.clicks_.OwnNoteAt(timeMs); }
+
+   private:
+    TClapDetector& d_;
   };
-  static constexpr int kWatches = 4;
-  std::array<TWatched, kWatches> watched_{};
-  int watchCount_ = 0;
+  THeard heard_{*this};
   // Another metronome's blocks heard (see LearntBlock).
   TClapBlocks blocks_;
   bool WatchedAsStruck();
@@ -630,8 +638,6 @@ class TClapDetector {
   // (see RoseOutOfAFadedSound).
   std::array<double, kPastStrengths> pastStrengths_{};
   int pastIndex_ = 0;
-  std::atomic<double> weakest_{0.0}, strongestOther_{0.0};
-  std::atomic<int> measured_{0};
   // The sound as heard: the samples kept, the predictor, whether tonal.
   static constexpr int kHistory = TClapSound::kHistory, kPredictorSpan = TClapSound::kPredictorSpan;
   static constexpr int kErrorOrder = TClapSound::kErrorOrder;

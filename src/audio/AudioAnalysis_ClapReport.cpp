@@ -1,0 +1,82 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "audio/AudioAnalysis_ClapReport.h"
+
+#include <algorithm>
+
+namespace {
+// A word opened by a plosive ("two", "ten"): the release's burst is as
+// sudden and as short as a clap, but weaker in the band than the vowel that
+// follows it within 50 ms (an alveolar burst's spectrum is about the
+// vowel's own at 3.5 to 5 kHz and far under it below). A clap watched is
+// posted once the band as heard is known from kWordFrom to kWordTo samples
+// after its onset (56 to 90 ms) and from kWordStaysFrom to kWordStaysTo
+// (110 to 145 ms): if it holds, on average over each, more than
+// kWordOverBurst times the clap's loudest window, a louder sound followed at
+// once and stays: the clap opened it, no clap. A clap is louder in the band
+// than the words said in the room, and its tail only falls; a struck block
+// just after a clap has died away by the second span.
+// Set against a voice counting the beats (the vowel after the burst of
+// "two") with claps away from the program's clicks.
+constexpr double kWordOverBurst = 2.0;
+}  // namespace
+
+void TClapReport::Post(IHeard& heard, IMicEvents& ev, int64_t timeMs, double strength) {
+  if (heard.OwnNoteAt(timeMs)) return;
+  ev.Clap(static_cast<int32_t>(timeMs));
+  const double weakest = weakest_.load(std::memory_order_relaxed);
+  if (weakest == 0.0 || strength < weakest) weakest_.store(strength, std::memory_order_relaxed);
+  measured_.fetch_add(1, std::memory_order_relaxed);
+}
+
+void TClapReport::Watch(IHeard& heard, IMicEvents& ev, int64_t onset, int64_t timeMs, double strength) {
+  if (count_ == kWatches) {
+    // Never while a voice counts (a clap a beat): the oldest, posted.
+    Post(heard, ev, watched_[0].time, watched_[0].strength);
+    std::rotate(watched_.begin(), watched_.begin() + 1, watched_.end());
+    --count_;
+  }
+  TWatched& w = watched_[static_cast<size_t>(count_++)];
+  w.onset = onset;
+  w.time = timeMs;
+  w.strength = strength;
+  w.peak = 0.0;
+  for (int i = 0; i < 4; ++i) w.peak = std::max(w.peak, heard.BandPower(onset - 16 + 32 * i));
+  w.peak = std::max(w.peak, 1.0);
+}
+
+void TClapReport::WatchForWord(IHeard& heard, IMicEvents& ev, bool finish) {
+  // See kWordOverBurst: each clap watched, the oldest first, is judged once
+  // the samples up to kWordStaysTo after its onset are in (or at once, when
+  // an onset held back at a click needs the claps before it posted).
+  // Another clap found meanwhile waits behind it, watched too: the vowel
+  // after a burst may be found as a sound of its own before the burst is
+  // judged, and the burst is still judged by it.
+  while (count_ > 0) {
+    const TWatched w = watched_[0];
+    if (!finish && heard.SamplesIn() < w.onset + kWordStaysTo) return;
+    std::rotate(watched_.begin(), watched_.begin() + 1, watched_.begin() + count_);
+    --count_;
+    if (!finish) {
+      auto mean = [&heard, &w](int from, int to) {
+        double sum = 0.0;
+        int n = 0;
+        for (int at = from; at + 64 <= to; at += 32, ++n) sum += heard.BandPower(w.onset + at);
+        return sum / std::max(n, 1);
+      };
+      const double after = std::min(mean(kWordFrom, kWordTo), mean(kWordStaysFrom, kWordStaysTo));
+      if (after > kWordOverBurst * w.peak) continue;
+    }
+    Post(heard, ev, w.time, w.strength);
+  }
+}
+
+void TClapReport::ResetMeasure() {
+  weakest_.store(0.0, std::memory_order_relaxed);
+  strongestOther_.store(0.0, std::memory_order_relaxed);
+  measured_.store(0, std::memory_order_relaxed);
+}
+
+void TClapReport::NoteOther(double strength) {
+  if (strength > strongestOther_.load(std::memory_order_relaxed))
+    strongestOther_.store(strength, std::memory_order_relaxed);
+}

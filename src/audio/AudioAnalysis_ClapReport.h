@@ -1,0 +1,70 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The clap detector's report (audio thread): the claps found handed to the
+// microphone's events in order, a clap that may open a word watched until
+// the word would have come, and the claps' strengths measured for the
+// microphone assistant.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+
+#include "audio/AudioAnalysis.h"
+
+// A clap found is posted at once, or, while a voice may be about, watched
+// for the word it may open: a plosive's burst ("two", "ten") is as sudden
+// and short as a clap, and is told from one by the louder vowel that
+// follows it and stays (see the .cpp). Claps are posted in the order they
+// were found; one where the program's own note reaches the microphone is
+// that note and is not posted. Allocates nothing.
+class TClapReport {
+ public:
+  // What the report hears: the samples heard so far, the band's power of
+  // the 64 samples heard from `from` on (as the detector measures it), and
+  // whether one of the program's own notes reaches the microphone at timeMs.
+  class IHeard {
+   public:
+    virtual ~IHeard() = default;
+    virtual int64_t SamplesIn() const = 0;
+    virtual double BandPower(int64_t from) = 0;
+    virtual bool OwnNoteAt(int64_t timeMs) const = 0;
+  };
+  // The claps watched at most; a fifth posts the oldest at once.
+  static constexpr int kWatches = 4;
+  // Where the word after a watched clap is looked for, in samples after its
+  // onset: the last is heard kWordStaysTo samples after it.
+  static constexpr int kWordFrom = 617, kWordTo = 992, kWordStaysFrom = 1213, kWordStaysTo = 1599;
+
+  // A clap at timeMs of this onset strength: posted to ev and measured,
+  // unless it is one of the program's own notes.
+  void Post(IHeard& heard, IMicEvents& ev, int64_t timeMs, double strength);
+  // A clap whose onset is sample `onset`, watched for the word it may open.
+  void Watch(IHeard& heard, IMicEvents& ev, int64_t onset, int64_t timeMs, double strength);
+  // The claps watched whose word spans are heard are judged and posted or
+  // dropped, the oldest first; finish: all of them posted at once, unjudged
+  // (a clap after them is to be posted).
+  void WatchForWord(IHeard& heard, IMicEvents& ev, bool finish);
+  int Watched() const { return count_; }
+  // Another opening: nothing watched.
+  void Forget() { count_ = 0; }
+
+  // The weakest clap posted since ResetMeasure and the strongest half block
+  // that was no clap (NoteOther), in onset strength, and how many claps
+  // (any thread reads them).
+  void ResetMeasure();
+  void NoteOther(double strength);
+  double Weakest() const { return weakest_.load(std::memory_order_relaxed); }
+  double StrongestOther() const { return strongestOther_.load(std::memory_order_relaxed); }
+  int Measured() const { return measured_.load(std::memory_order_relaxed); }
+
+ private:
+  // A clap watched: its onset sample, time, strength and loudest window as heard.
+  struct TWatched {
+    int64_t onset = 0, time = 0;
+    double strength = 0.0, peak = 0.0;
+  };
+  std::array<TWatched, kWatches> watched_{};
+  int count_ = 0;
+  std::atomic<double> weakest_{0.0}, strongestOther_{0.0};
+  std::atomic<int> measured_{0};
+};

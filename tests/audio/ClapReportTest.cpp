@@ -1,0 +1,129 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The clap detector's report: claps posted in order and measured, the
+// program's own notes left out, a clap that opened a word dropped.
+#include "audio/AudioAnalysis_ClapReport.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+using TReport = TClapReport;
+
+// The samples heard: the band's power as heard is `quiet`, with the clap's
+// first windows (from its onset on) at `clap` and from `wordAt` samples after
+// it on at `word`; the notes the program played fall at noteMs.
+struct THeard final : TReport::IHeard {
+  int64_t samplesIn = 0, onset = 0, wordAt = 1 << 30, wordTo = 1 << 30, noteMs = -1;
+  double quiet = 1e3, clap = 1e6, word = 0.0;
+  int64_t SamplesIn() const override { return samplesIn; }
+  double BandPower(int64_t from) override {
+    if (from >= onset + wordAt && from < onset + wordTo) return word;
+    return from >= onset - 16 && from < onset + 112 ? clap : quiet;
+  }
+  bool OwnNoteAt(int64_t timeMs) const override { return timeMs == noteMs; }
+};
+
+struct TEvents final : IMicEvents {
+  std::vector<int32_t> claps;
+  void WaveBuffer(int) override {}
+  void Clap(int32_t timeMs) override { claps.push_back(timeMs); }
+  void PeakLevel(int, int32_t) override {}
+  void AnalysisError(const char*, const char*) override {}
+};
+
+TEST(TClapReport, AClapIsPostedAndMeasuredUnlessItIsOneOfTheProgramsNotes) {
+  TReport r;
+  THeard heard;
+  TEvents ev;
+  heard.noteMs = 2000;
+  r.Post(heard, ev, 1000, 3.0);
+  r.Post(heard, ev, 2000, 1.5);  // the program's note: neither posted nor measured
+  r.Post(heard, ev, 3000, 5.0);
+  r.NoteOther(2.5);
+  r.NoteOther(2.0);
+  EXPECT_EQ(ev.claps, (std::vector<int32_t>{1000, 3000}));
+  EXPECT_EQ(r.Measured(), 2);
+  EXPECT_DOUBLE_EQ(r.Weakest(), 3.0);
+  EXPECT_DOUBLE_EQ(r.StrongestOther(), 2.5);
+  r.ResetMeasure();
+  EXPECT_EQ(r.Measured(), 0);
+  EXPECT_DOUBLE_EQ(r.Weakest(), 0.0);
+  EXPECT_DOUBLE_EQ(r.StrongestOther(), 0.0);
+  r.Post(heard, ev, 4000, 4.0);
+  EXPECT_DOUBLE_EQ(r.Weakest(), 4.0) << "the first after a reset sets it, however strong";
+}
+
+TEST(TClapReport, AWatchedClapIsDroppedOnlyWhenALouderSoundFollowsAtOnceAndStays) {
+  // The word's spans: 617..992 and 1213..1599 samples after the onset; the
+  // clap's loudest window 1e6. Dropped when the band holds over twice that
+  // on average in both.
+  struct TCase {
+    const char* what;
+    int64_t wordAt, wordTo;
+    double word;
+    bool posted;
+  };
+  const TCase cases[] = {
+      {"a vowel after the burst, staying", 600, 1 << 30, 2.1e6, false},
+      {"as loud as twice the clap", 600, 1 << 30, 2.0e6, true},
+      {"a louder sound that has gone by the second span", 600, 1100, 5e6, true},
+      {"a louder sound only from the second span on", 1200, 1 << 30, 5e6, true},
+      {"the tail only falls", 1 << 30, 1 << 30, 0.0, true},
+  };
+  for (const TCase& c : cases) {
+    TReport r;
+    THeard heard;
+    TEvents ev;
+    heard.onset = 10000;
+    heard.wordAt = c.wordAt;
+    heard.wordTo = c.wordTo;
+    heard.word = c.word;
+    heard.samplesIn = heard.onset + 200;
+    r.Watch(heard, ev, heard.onset, 900, 4.0);
+    EXPECT_EQ(r.Watched(), 1);
+    // Not judged until the samples up to the second span's end are in.
+    heard.samplesIn = heard.onset + TReport::kWordStaysTo - 1;
+    r.WatchForWord(heard, ev, false);
+    EXPECT_TRUE(ev.claps.empty()) << c.what;
+    heard.samplesIn = heard.onset + TReport::kWordStaysTo;
+    r.WatchForWord(heard, ev, false);
+    EXPECT_EQ(r.Watched(), 0) << c.what;
+    EXPECT_EQ(ev.claps, c.posted ? std::vector<int32_t>{900} : std::vector<int32_t>{}) << c.what;
+    EXPECT_EQ(r.Measured(), c.posted ? 1 : 0) << c.what;
+  }
+}
+
+TEST(TClapReport, WatchedClapsArePostedInOrderAndAFifthOrAFinishPostsThemUnjudged) {
+  TReport r;
+  THeard heard;
+  TEvents ev;
+  // Every clap here is followed by a word that stays: judged, each dropped.
+  heard.onset = 0;
+  heard.wordAt = 600;
+  heard.word = 1e9;
+  for (int i = 0; i < TReport::kWatches; ++i) r.Watch(heard, ev, 100 * i, 10 * i, 4.0);
+  EXPECT_TRUE(ev.claps.empty());
+  // A fifth: the oldest is posted at once, unjudged.
+  r.Watch(heard, ev, 400, 40, 4.0);
+  EXPECT_EQ(ev.claps, (std::vector<int32_t>{0}));
+  EXPECT_EQ(r.Watched(), TReport::kWatches);
+  // The second's spans heard, not the third's: only the second is judged
+  // (dropped: the word stays over it), and the rest wait behind the third.
+  heard.samplesIn = 100 + TReport::kWordStaysTo;
+  r.WatchForWord(heard, ev, false);
+  EXPECT_EQ(ev.claps, (std::vector<int32_t>{0}));
+  EXPECT_EQ(r.Watched(), TReport::kWatches - 1);
+  // A clap to post after them: those watched go first, in order, unjudged.
+  r.WatchForWord(heard, ev, true);
+  EXPECT_EQ(ev.claps, (std::vector<int32_t>{0, 20, 30, 40}));
+  EXPECT_EQ(r.Watched(), 0);
+  // Another opening forgets what is watched.
+  r.Watch(heard, ev, 5000, 500, 4.0);
+  r.Forget();
+  r.WatchForWord(heard, ev, true);
+  EXPECT_EQ(ev.claps.size(), 4u);
+}
+
+}  // namespace
