@@ -125,6 +125,18 @@ TScene MakeScene(const std::vector<double>& barDelays, double wobble, TClaps cla
   return s;
 }
 
+// A clap added to a scene at t (seconds, as heard), gain times as loud as
+// the scene's own.
+void AddClap(TScene& s, double t, double gain, unsigned seed) {
+  std::normal_distribution<double> g(0, 1);
+  std::mt19937 rc(seed);
+  const size_t at = size_t(t * kMic);
+  for (size_t i = 0; i < size_t(kMic / 50) && at + i < s.mic.size(); ++i)
+    s.mic[at + i] += gain * 9000 * std::exp(-double(i) / (0.006 * kMic)) * g(rc);
+  s.clapAt.push_back(t);
+  std::sort(s.clapAt.begin(), s.clapAt.end());
+}
+
 void RenderUpTo(TEchoReference& ref, const std::vector<float>& output, size_t& frame, double untilSeconds) {
   std::vector<float> block(256);
   while (frame + 128 <= output.size() && double(frame) / kOut <= untilSeconds) {
@@ -212,6 +224,27 @@ TEST(ClickFollower, PlacesEachClickWhereItsSoundBegins) {
       if (!tracks[c].Found()) continue;
       const double off = tracks[c].delayMs - (s.clickAt[c] - s.due[c]) * 1000.0;
       EXPECT_TRUE(std::abs(off) < 0.5 || std::abs(off - 2.1) < 0.5) << "click " << c << ": " << off << " ms off";
+    }
+  }
+}
+
+TEST(ClickFollower, PlacesNoClickElsewhereWhileClapsCoverTheClicks) {
+  // A clap on or a millisecond before every click of two bars after a
+  // count-in: most of those clicks are not found. A click missed is no
+  // reason to look for the next over the whole range, where a clap's noise
+  // matches up to 0.51 with nothing to say it moved; the clicks found are
+  // where they reached the microphone (or its reflection).
+  for (double on : {-0.001, 0.0005}) {
+    for (const double delay : {0.040, 0.200}) {
+      TScene s = MakeScene({delay, delay, delay, delay}, delay > 0.1 ? 0.004 : 0.0, TClaps::None, 9);
+      for (size_t k = 4; k < 12; ++k) AddClap(s, s.clickAt[k] + on, 1.0, unsigned(k + 10));
+      const auto tracks = Follow(s, s.output);
+      for (size_t c = 0; c < tracks.size(); ++c) {
+        SCOPED_TRACE(c);
+        if (tracks[c].Found()) {
+          EXPECT_NEAR(tracks[c].delayMs, (s.clickAt[c] - s.due[c]) * 1000.0, 2.5);
+        }
+      }
     }
   }
 }
@@ -386,6 +419,23 @@ TEST(ClapFollow, ClicksLearntBeforeAnyWasFoundArePlacedWhereTheFirstIsFound) {
   EXPECT_EQ(Score(s, Hear(s, true, 4, 2.4)).second, 0);
 }
 
+TEST(ClapFollow, WithNoCountInAClapNearTheFirstClickIsNoClick) {
+  // The microphone opens as the answer starts; a clap 25 ms before the
+  // first click or 12 or 20 ms after it, one between every other click. The
+  // click found clean is learnt from the onset that begins where it was
+  // found, not from the clap near it (learnt as the click, the clap would
+  // make every click after it a clap).
+  for (const double from : {-0.025, 0.012, 0.020}) {
+    SCOPED_TRACE(from);
+    TScene s = MakeScene({0.060, 0.060, 0.060}, 0.0, TClaps::None, 9);
+    AddClap(s, s.clickAt[0] + from, 1.0, 1);
+    for (size_t k = 1; k + 1 < s.clickAt.size(); k += 2) AddClap(s, s.clickAt[k] + 0.25, 1.0, unsigned(k + 10));
+    const auto [found, extra] = Score(s, Hear(s, true, 0));
+    EXPECT_EQ(found, int(s.clapAt.size()));
+    EXPECT_EQ(extra, 0);
+  }
+}
+
 TEST(ClapFollow, ClapsOnAndBetweenDriftingClicksAreReported) {
   const TScene s = MakeScene({0.030, 0.050, 0.035, 0.055, 0.040}, 0.0, TClaps::BetweenAndOn, 8);
   const auto [found, extra] = Score(s, Hear(s, true, 4));
@@ -411,3 +461,4 @@ TEST(ClapFollow, WithNoCountInAClapOnAClickIsReportedAtOnce) {
 }
 
 }  // namespace
+
