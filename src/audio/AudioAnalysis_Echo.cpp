@@ -139,9 +139,9 @@ constexpr double kLeadMicros = 3000;
 constexpr double kFollowMicros = 25000, kFirstFromMicros = 2000, kFirstToMicros = 450000;
 // The reference's onset and the microphone match at least this well
 // (normalized correlation of their first differences) for a delay to count.
-constexpr double kMatch = 0.45;
+constexpr double kOnsetMatch = 0.45;
 // Four onsets in a row that match nowhere near: the delay is searched anew.
-constexpr int kMissesToForget = 4;
+constexpr int kMissesToSearchAnew = 4;
 // The program's sound in the reference (mean square, full scale 1) and an
 // onset: a chunk this many times louder than the four before it.
 constexpr double kSoundFloor = 1e-8, kOnsetRise = 6.0;
@@ -277,11 +277,11 @@ void TMicEchoCanceller::Measure(TPending& p) {
   // (a click's ringing matches itself a period of its resonance later,
   // nearly as well).
   const bool done = p.lagDone >= p.lagTo;
-  const bool passed = p.best >= kMatch && p.lagDone >= p.bestLag + 3 * kRate / 1000;
+  const bool passed = p.best >= kOnsetMatch && p.lagDone >= p.bestLag + 3 * kRate / 1000;
   if (!done && !passed) return;
   p.used = false;
-  if (p.best < kMatch) {
-    if (++misses_ >= kMissesToForget) delayMicros_ = -1000, misses_ = 0;
+  if (p.best < kOnsetMatch) {
+    if (++misses_ >= kMissesToSearchAnew) delayMicros_ = -1000, misses_ = 0;
     return;
   }
   misses_ = 0;
