@@ -31,7 +31,7 @@ struct TRecord final : TClicks::IReport {
 
 // A click's spectrum at the microphone: a shape over the bins, dying away
 // over the windows, far over the room's noise.
-TClicks::TAligned Click() {
+TClicks::TAligned ClickLearnt() {
   TClicks::TAligned s{};
   for (int w = 0; w < TClicks::kAlignedWindows; ++w)
     for (int k = 0; k < TClicks::kBins; ++k) s[size_t(w)][size_t(k)] = 1e6 * (1 + k % 5) * std::exp(-0.3 * w);
@@ -40,7 +40,7 @@ TClicks::TAligned Click() {
 
 // A clap on the click: its noise raises every bin, unevenly (2 and 10 times).
 TClicks::TAligned ClapOnClick() {
-  TClicks::TAligned s = Click();
+  TClicks::TAligned s = ClickLearnt();
   for (int w = 0; w < TClicks::kAlignedWindows; ++w)
     for (int k = 0; k < TClicks::kBins; ++k) s[size_t(w)][size_t(k)] *= (k + w) % 2 ? 10.0 : 2.0;
   return s;
@@ -94,7 +94,7 @@ TEST_F(TClicksTest, TwoClicksInARowNothingFollowedDontReachTheMicrophoneButOnePl
 TEST_F(TClicksTest, TwoOnsetsHeldBackAtOneDelayAndOneSoundAreTheClickAndTheOthersAreJudgedAgainstItInOrder) {
   for (int64_t due : {1000, 1500, 2000}) clicks.Due(due, 100, false);
   Now(1000);
-  ASSERT_TRUE(Onset(1000, 40, Click()));
+  ASSERT_TRUE(Onset(1000, 40, ClickLearnt()));
   Now(1500);
   ASSERT_TRUE(Onset(1500, 41, ClapOnClick()));
   // A clap away from the clicks waits behind the onsets held back.
@@ -104,7 +104,7 @@ TEST_F(TClicksTest, TwoOnsetsHeldBackAtOneDelayAndOneSoundAreTheClickAndTheOther
   EXPECT_EQ(clicks.Reach(), TClicks::rUnknown);
   EXPECT_EQ(clicks.Delay(), -1);
   // The third onset sounds as the first at its delay: the two were the click.
-  ASSERT_TRUE(Onset(2000, 39, Click()));
+  ASSERT_TRUE(Onset(2000, 39, ClickLearnt()));
   EXPECT_EQ(clicks.Reach(), TClicks::rHeard);
   EXPECT_EQ(clicks.Delay(), 40);
   EXPECT_EQ(report.calls, (std::vector<int64_t>{-1, 1541, 1800})) << "the clap on the click, then the one after it";
@@ -123,7 +123,7 @@ TEST_F(TClicksTest, TwoOnsetsHeldBackAtOneDelayAndOneSoundAreTheClickAndTheOther
   EXPECT_TRUE(clicks.OwnNoteAt(2790));
   EXPECT_FALSE(clicks.OwnNoteAt(2740));
   // The clap on the click adds to the click as learnt; the click itself does not.
-  EXPECT_EQ(clicks.AddsToClick(Click(), TClicks::kAlignedWindows, {}, 100, room), -1);
+  EXPECT_EQ(clicks.AddsToClick(ClickLearnt(), TClicks::kAlignedWindows, {}, 100, room), -1);
   EXPECT_EQ(clicks.AddsToClick(ClapOnClick(), TClicks::kAlignedWindows, {}, 100, room), 0);
 }
 
@@ -131,7 +131,7 @@ TEST_F(TClicksTest, OnsetsHeldBackWithNoClickToTellWhatTheyWereAreClapsOnceTheMe
   clicks.Due(1000, 100, false);
   clicks.Due(1500, 100, false);
   Now(1000);
-  ASSERT_TRUE(Onset(1000, 40, Click()));
+  ASSERT_TRUE(Onset(1000, 40, ClickLearnt()));
   Now(1500);
   ASSERT_TRUE(Onset(1500, 55, ClapOnClick()));
   Now(2012);  // a beat (500 ms) and the slack (12 ms) after the last click
@@ -149,7 +149,7 @@ TEST_F(TClicksTest, AnOnsetCutShortOrSplitFromAnotherIsNotHeldBack) {
   TClicks::TOnset o;
   o.delay = 40;
   o.exact = 40.0;
-  o.spectrum = Click();
+  o.spectrum = ClickLearnt();
   o.windows = 2;
   EXPECT_FALSE(clicks.HoldBack(*c, o, 1040, 5.0, true, false, room, report)) << "two windows in: let go";
   o.windows = TClicks::kAlignedWindows;
