@@ -11,76 +11,10 @@ namespace {
 // Round half to even, as the original arithmetic did.
 int64_t RoundEven(double x) { return static_cast<int64_t>(std::nearbyint(x)); }
 
-// A candidate is a clap once its power, summed over three half blocks, has
-// fallen back to the loudest the band recently was, to kClapDecay of its
-// peak above that, and its excess over the background's mean to kClapGone
-// of its peak. Both are measured on the band's power, which a clap under a
-// louder held tone raises by its own power, not its amplitude.
-constexpr double kClapDecay = 0.35 * 0.35, kClapGone = 0.5;
-// A candidate's excess over its base rising to kClapTakesOver times its
-// peak so far is a clap taking it over (see kTakesOverFrom); one still
-// rising after its first three half blocks to kSwells times its excess in
-// them is a sound swelling, not a clap (see Swells).
-// Set against claps under held tones and just after a piano's hammer
-// (kClapTakesOver), and held and sung tones starting (kSwells). Measured by taking each away (mic-figures
-// --claps-only and --second-room --tuning): with no clap taking over, a voice counting the beats 99.3
-// -> 90.8 % found, a piano 12 dB under 99.8 -> 97.8, claps 100-170 ms apart
-// over a sung line 100 -> 98.8, the program's click through a laptop 99.6
-// -> 98.1 % precision, the second room's drifting clicks 8 -> 14 false,
-// though its mechanical metronome 26 -> 21 false (all 163 -> 160); with
-// no sound swelling, a held chord swelling 6 dB under 60.0 -> 59.3 % found,
-// a sung note rising 12 dB under 99.3 -> 98.7, the second room's classroom
-// 33.2 -> 26.4 % found, its TV alone 8 -> 12 false (all 163 -> 173).
-constexpr double kClapTakesOver = 5.0, kSwells = 1.5;
-// A clap that comes in kTakesOverFrom half blocks or more after a
-// candidate's start (a piano's hammer 10 to 40 ms before it) is judged from
-// its own onset; one in the very next half block is heard with the start as
-// one onset (a struck note's first moment, then its sound). A start that
-// rose as a clap's onset does (its strength kClapLikeStart or more: nearly
-// every bin kBinRatioCap times its reference) was the clap, and a louder
-// sound swelling out of it does not take over; one that rises anew, its
-// power over kNewOnset times the half block's before, does (see RisesAnew).
-constexpr int kTakesOverFrom = 2;
-constexpr double kClapLikeStart = 8.0;
-// A clap stands out of the loudest the band recently was: its power over
-// its three loudest half blocks is at least kStandsOut of that (a talker's
-// plosive in babble, as short as a clap, hardly does).
-// Measured on mic-figures --quick --claps-only: claps in babble 98.1 / 97.1
-// -> 99.0 / 99.0 % (found / precision), no claps on any sound alone.
-constexpr double kStandsOut = 0.3;
-// Under a tone, a clap whose three loudest half blocks hold the loudest
-// recent half block's power kStandsOutOfATone times over three of it stands
-// out (see StandsOutOfATone); one whose onset rose over the loudest each bin
-// recently was, in nearly every bin (its strength kRoseInEveryBin times the
-// threshold), kStandsOutOfAToneAtOnce times over (see RoseInEveryBin).
-constexpr double kStandsOutOfATone = 1.0, kStandsOutOfAToneAtOnce = 0.3, kRoseInEveryBin = 1.5;
-// Under a tone, a candidate the band's power would drop (gone at once, or
-// died away without standing out) whose onset rose in at least kRoseInBins
-// bins to kRoseInBinsBy times their Reference is watched on to
-// kConfirmHalves, its strength measured against each bin's Reference at its
-// start (see WatchInTheBins): a clap when its last kFellOver half blocks
-// hold on average under kFellInTheBins of its loudest within its first
-// kLoudestWithin, and none from then on over kFellEach of it, that loudest
-// kWatchedFrom times the threshold or more (a tone's own unpredictable
-// moment, a piano's note or a word's, reaches a little over the threshold
-// and may fall back as far). In a live room (RT60 0.9 s) a clap's own
-// reverberation falls only some 3 dB over the 46 ms it is watched: a half
-// block after its first ones can still hold over 0.6 of its loudest, where
-// its last four have fallen under half of it. A sound rising
-// meanwhile to kNewOnset times what it held so far, or after its first
-// kLoudestWithin suddenly over its loudest in them, is a candidate of its own.
-constexpr int kRoseInBins = 10, kFellOver = 4, kLoudestWithin = 3;
-constexpr double kRoseInBinsBy = 2.0, kFellInTheBins = 0.5, kFellEach = 0.65, kWatchedFrom = 1.2;
-// Under a tone dying away (a counted word's vowel, a sung note's end), a
-// clap whose three loudest half blocks hold kOverJustBefore times (10 dB)
-// what the band held over the three before its onset stands out of it (see
-// StandsOutOfWhatJustSounded).
-// One that died away within kGoneAsAClap half blocks (23 ms), as a clap's
-// sound does, having risen in most bins at once (its strength over its first
-// two half blocks at least kGoneAsAClapRise, whatever the threshold), does at
-// kOverJustBeforeGone (6 dB).
-constexpr double kOverJustBefore = 10.0, kOverJustBeforeGone = 4.0, kGoneAsAClapRise = 1.8;
-constexpr int kGoneAsAClap = 4;
+// The candidate's own rules and their constants are TClapCandidate's; these
+// of them the detector's rules read too.
+constexpr int kGoneAsAClap = TClapCandidate::kGoneAsAClap, kRoomHalves = TClapCandidate::kRoomHalves;
+
 // While the recent half blocks don't yet know the background's loudest, a
 // candidate starts only on a sudden rise: to kSudden times the threshold
 // and the half block before.
@@ -112,34 +46,19 @@ constexpr double kFaded = 0.25, kOutOfFade = 0.6, kRoseOutOfFade = 5.0;
 // to rise above the threshold (the analysis window weighs its middle).
 constexpr int kOnsetInWindow = 22;
 constexpr double kOneWindow = 2.0;
-// A clap in a live room: its power over three half blocks has fallen under
-// kRoomFall of its peak after kConfirmHalves, and then falls by kRoomFalls
-// again within kRoomHalves (93 ms); a chord struck or a tone that stays
-// does neither. A sound rising to kNewOnset times the half block before
-// while it dies away is a new clap.
-constexpr double kRoomFall = 0.75, kRoomFalls = 0.7, kNewOnset = 2.0;
-constexpr int kRoomHalves = 16;
-// ... and was loudest, over three half blocks, within its first kRoomPeakAge
-// (a struck chord's partials beating against each other swell later).
-constexpr int kRoomPeakAge = 3;
-// ... and does not rise again, while it is watched, over kRoomSwing of
-// where it stood after kConfirmHalves.
-// Set against a voice counting the beats, whose power swings back up against
-// the half blocks, and claps in a live room.
-constexpr double kRoomSwing = 1.5;
 // A clap on a sound starting (see ClapOnASoundStarting): loudest within its
 // first kOnSoundPeakAge half blocks, what its first kFillWindows windows (8
 // ms) add to the band's bins in their median at least kClapFills of their
 // mean, and then, where it would be a new sound, fallen under
 // kOnSoundFalls of its loudest (as heard: of its first kFillWindows).
-constexpr int kOnSoundPeakAge = 4, kFillWindows = 3;
+constexpr int kOnSoundPeakAge = TClapCandidate::kOnSoundPeakAge, kFillWindows = 3;
 // Set against claps on the beat as a voice counts it, the clap just as a
 // word begins.
-constexpr double kClapFills = 0.4, kOnSoundFalls = 0.6;
+constexpr double kClapFills = 0.4, kOnSoundFalls = TClapCandidate::kOnSoundFalls;
 // A clap as a word begins that the word swells over (see
 // DippedBeforeTheSoundSwelled): its first two half blocks rose as a clap's
-// onset does (kClapLikeStart), and before the word rose its run fell under
-// kOnSoundRunDips of its loudest within its first kOnSoundPeakAge, and, as
+// onset does (TClapCandidate's kClapLikeStart), and before the word rose
+// its run fell under kOnSoundRunDips of its loudest within its first kOnSoundPeakAge, and, as
 // heard, the band over four windows in a row under kOnSoundDips of its
 // loudest window in its first 8 ms (a struck chord's partials ring on at
 // half of it and more). The run is three half blocks (17 ms): a word that
@@ -161,19 +80,6 @@ constexpr double kOnSoundDips = 0.4, kOnSoundRunDips = 0.8;
 // the heard dip within those windows is kOnSoundDipsUnderAVoice.
 constexpr double kOnSoundDipsUnderAVoice = 0.6;
 constexpr int kOnSoundDipsEarly = 8;
-// A click and a clap a moment apart: the band's power rises again, from
-// its second half block on, to kNewOnset times the half block before and
-// kOnsetAgain of the loudest it has been.
-// Set against claps just before and after the program's clicks through a
-// loudspeaker. Measured by taking it away (no click then clap; mic-figures
-// --claps-only and --second-room --tuning): claps on and between the clicks, the clicks at the claps'
-// level, 100 -> 99.3 % found, the program's metronome through a laptop
-// with no count-in 99.1 -> 97.9 (the headphones and loudspeaker rows 99.8
-// -> 99.3); on the second room it costs precision: without it, false claps
-// with its own click at a steady latency 3 -> 0, drifting 8 -> 3, through
-// Bluetooth 4 -> 0 and with nobody clapping 9 -> 0 (all 163 -> 131), its
-// drifting clicks with no count-in 97.5 -> 93.7 % found.
-constexpr double kOnsetAgain = 0.7;
 // A struck block (a wood block, another metronome on the desk): after its
 // knock, from kRingFrom samples after the onset over kRingWindows windows
 // (4 to 19 ms), what it adds to the band lies in the one or two resonances
@@ -307,7 +213,7 @@ TClapDetector::TClapDetector() {
 }
 
 void TClapDetector::Open() {
-  state_ = sArmed;
+  candidate_.Arm();
   levelSum_ = 0;
   // The clicks are learnt again (another output, another room).
   clicks_.Open();
@@ -324,9 +230,7 @@ void TClapDetector::NoteDue(int64_t dueMs) { clicks_.NoteDue(dueMs); }
 void TClapDetector::StartSampling() {
   background_.Start();
   lastSums_ = {};
-  quietCount_ = 0;
-  settling_ = 0;
-  if (state_ == sCandidate) state_ = sArmed;
+  candidate_.Restart();
   halves_.fill(0);
 }
 
@@ -356,10 +260,6 @@ void TClapDetector::BandSpectrum(const int16_t* samples, double* bands) {
 }
 
 
-double TClapDetector::StrengthAtStart(const double* bands) const {
-  return TClapBackground::StrengthAgainst(bands, candidateReference_);
-}
-
 
 
 
@@ -376,9 +276,7 @@ void TClapDetector::NewSound() {
   // blocks know it (a periodic tone's swing against the half blocks, a
   // tone still swelling).
   background_.TakeOver();
-  state_ = sWaiting;
-  quietCount_ = 0;
-  settling_ = kSettleHalves;
+  candidate_.Settle();
 }
 
 int64_t TClapDetector::SharpOnset(int64_t onsetSample, bool* ranBack) const {
@@ -432,11 +330,12 @@ bool TClapDetector::ClapJustBeforeClick(const TDueClick& c, double onsetDelay) {
   // See kClapJustBefore: the onset itself, or where the sound began when a
   // louder moment gave the candidate its time.
   if (onsetDelay > 0.0 && clicks_.BeganBefore(c.velocity, onsetDelay)) return true;
-  if (startOnset_ >= candidateOnset_) return false;
-  const int64_t sharp = SharpOnset(startOnset_);
-  const double startDelay = double(startTime_ - c.due) + double(sharp - startOnset_) * 1000.0 / kMicSampleRate;
+  if (candidate_.StartOnset() >= candidate_.Onset()) return false;
+  const int64_t sharp = SharpOnset(candidate_.StartOnset());
+  const double startDelay =
+      double(candidate_.StartTime() - c.due) + double(sharp - candidate_.StartOnset()) * 1000.0 / kMicSampleRate;
   if (!clicks_.BeganBefore(c.velocity, startDelay)) return false;
-  candidateTime_ = startTime_;
+  candidate_.SetTime(candidate_.StartTime());
   return true;
 }
 
@@ -470,24 +369,24 @@ TClapDetector::TOwn TClapDetector::OwnClick(int64_t onsetMs, int64_t onsetSample
     return TOwn::Click;
   }
   if (clicks_.Reach() == TClapClicks::rUnknown)
-    return clicks_.HoldBack(*c, o, onsetMs, candidateStrength_, whole, stays, background_.Levels(), report) ? TOwn::Click
-                                                                                                   : TOwn::None;
+    return clicks_.HoldBack(*c, o, onsetMs, candidate_.Strength(), whole, stays, background_.Levels(), report) ? TOwn::Click
+                                                                                                     : TOwn::None;
   // Heard: while the delay is learnt, whatever follows a click is the
   // click; then an onset at its time is a clap when it adds to the click.
   // The click just after a clap is the click: nobody claps twice within
   // 40 ms, and its spectrum holds the clap's tail.
   bool click = true;
-  if (clicks_.Delay() >= 0 && o.windows > 0 && !clickAfterClap_) {
+  if (clicks_.Delay() >= 0 && o.windows > 0 && !candidate_.clickAfterClap) {
     if (ClapJustBeforeClick(*c, ranBack ? 0.0 : o.exact)) {
       click = false;
     } else {
       const int w = clicks_.AddsToClick(o.spectrum, o.windows, o.before, c->velocity, background_.Levels());
       click = w < 0;
       // A clap a few milliseconds after the click: at the window it rose in.
-      if (w > 0) candidateTime_ += RoundEven((32.0 * w - 8.0) * 1000.0 / kMicSampleRate);
+      if (w > 0) candidate_.SetTime(candidate_.Time() + RoundEven((32.0 * w - 8.0) * 1000.0 / kMicSampleRate));
     }
   }
-  if (click && whole && o.windows == kAlignedWindows && !clickAfterClap_ && !o.onATail)
+  if (click && whole && o.windows == kAlignedWindows && !candidate_.clickAfterClap && !o.onATail)
     clicks_.RememberClick(c->due, o.delay, o.exact, o.spectrum, c->velocity);
   // The delay learnt only now: the onsets still held back are judged.
   clicks_.JudgeHeldBack(background_.Levels(), report);
@@ -495,8 +394,8 @@ TClapDetector::TOwn TClapDetector::OwnClick(int64_t onsetMs, int64_t onsetSample
 }
 
 bool TClapDetector::ReportClap(IMicEvents& ev, bool whole, bool mayBeClick, bool stays) {
-  const TOwn own = mayBeClick ? OwnClick(candidateTime_, candidateOnset_, whole, stays, ev) : TOwn::None;
-  if (own == TOwn::None && !ringOfOwnClick_ && StruckAndRinging() && (stays || !RangOverNothing())) {
+  const TOwn own = mayBeClick ? OwnClick(candidate_.Time(), candidate_.Onset(), whole, stays, ev) : TOwn::None;
+  if (own == TOwn::None && !candidate_.ringOfOwnClick && StruckAndRinging() && (stays || !RangOverNothing())) {
     StruckBlock(ev);
     return false;
   }
@@ -505,14 +404,13 @@ bool TClapDetector::ReportClap(IMicEvents& ev, bool whole, bool mayBeClick, bool
     return false;
   }
   if (own == TOwn::None && BlockHeardAgain()) return false;
-  if (own == TOwn::None && candidateTime_ - lastFoundMs_ <= kSyllableAfter && sound_.VoiceAbout() &&
+  if (own == TOwn::None && candidate_.Time() - lastFoundMs_ <= kSyllableAfter && sound_.VoiceAbout() &&
       !FillsTheLowBins()) {
     Struck();
     return false;
   }
-  state_ = sWaiting;
-  quietCount_ = 0;
-  background_.StartTail(candidateCeiling_, candidateSlot_);
+  candidate_.Wait();
+  background_.StartTail(candidate_.Ceiling(), candidate_.Slot());
   if (own == TOwn::Click) return false;
   ClapFound(ev);
   return own == TOwn::Clap;
@@ -520,9 +418,10 @@ bool TClapDetector::ReportClap(IMicEvents& ev, bool whole, bool mayBeClick, bool
 
 bool TClapDetector::AVowelStarted() const {
   // See kVowelPeriodic; the cheapest test first.
-  return sound_.Periodicity(startOnset_, false) >= kVowelPeriodic &&
-         sound_.Periodicity(startOnset_ - 8 - kPeriodWindow - kPeriodTo, false) < kBeforeAperiodic &&
-         sound_.Periodicity(startOnset_, true) >= kVowelInBand;
+  const int64_t start = candidate_.StartOnset();
+  return sound_.Periodicity(start, false) >= kVowelPeriodic &&
+         sound_.Periodicity(start - 8 - kPeriodWindow - kPeriodTo, false) < kBeforeAperiodic &&
+         sound_.Periodicity(start, true) >= kVowelInBand;
 }
 
 void TClapDetector::HeardPower(int64_t from, std::array<double, kBins>& out) {
@@ -544,106 +443,38 @@ double TClapDetector::HeardBandPower(int64_t from) {
 void TClapDetector::WatchForWord(IMicEvents& ev, bool finish) { report_.WatchForWord(heard_, ev, finish); }
 
 void TClapDetector::ClapFound(IMicEvents& ev) {
-  lastFoundMs_ = candidateTime_;
+  lastFoundMs_ = candidate_.Time();
   // A clap away from the clicks waits behind the onsets held back at
   // clicks before it (claps are reported in order).
   if (!clicks_.HoldingBack() && clicks_.Reach() != TClapClicks::rHeard && sound_.VoiceAbout()) {
     // A plosive's burst is told by the word after it (see TClapReport).
-    report_.Watch(heard_, ev, candidateOnset_, candidateTime_, candidateStrength_);
+    report_.Watch(heard_, ev, candidate_.Onset(), candidate_.Time(), candidate_.Strength());
     return;
   }
   WatchForWord(ev, true);
   TReport report(*this, ev);
-  if (clicks_.HoldBehind(candidateTime_, candidateStrength_, report)) return;
-  PostClap(ev, candidateTime_, candidateStrength_);
-}
-
-bool TClapDetector::RisesAnew(const THalf& h) const {
-  // A sound much stronger than a start that rose as a clap's onset does,
-  // rising suddenly on its own (not swelling out of the start): the start
-  // was a short sound of its own, a plosive's burst opening a counted word
-  // ("two": out of the quiet between the words it rises in every bin as a
-  // clap's onset does, weak and over within a few ms), and the stronger
-  // sound a clap just after it.
-  return h.sum > kNewOnset * lastSum_;
+  if (clicks_.HoldBehind(candidate_.Time(), candidate_.Strength(), report)) return;
+  PostClap(ev, candidate_.Time(), candidate_.Strength());
 }
 
 void TClapDetector::ClapTakesOver(const THalf& h, double excess) {
-  // A candidate started by a waver of the background just before a clap (a
-  // piano's hammer, a note's first moment, up to tens of ms before it): the
-  // clap, much stronger, gives the time, and its sound is judged from its
-  // own onset, as a candidate's is from its start (whether it swells after
-  // its first three half blocks, dies away within eight), against what
-  // sounded before the waver. Measured from the waver, the clap's rise
-  // after it was a sound swelling: a new sound.
-  candidateAge_ = 0;
-  candidateRoom_ = false;
-  candidateRinging_ = false;
-  candidateAboveMin_ = 1e300;
-  candidatePeakAge_ = 0;
-  candidateEarlyPeak_ = 0.0;
-  candidateDip_ = 1e300;
-  candidateSumPeak_ = h.sum;
-  candidatePeak_ = candidateEarly_ = excess;
-  candidateAbove_ = {h.sum - candidateLoudest_, lastSum_ - candidateLoudest_};
-  candidateAbovePeak_ = candidateAbove_[0] + std::max(0.0, candidateAbove_[1]);
-  candidateOver_ = {excess, std::max(0.0, lastSum_ - candidateBase_)};
-  candidateOverPeak_ = candidateOver_[0] + candidateOver_[1];
-  candidateStrength_ = h.strength;
-  candidateRise_ = h.strength;
-  candidateTime_ = OnsetTime(h.samples, h.half, h.timeMs);
-  startTime_ = candidateTime_;
-  startOnset_ = candidateOnset_;
-  clicks_.NoteOnset(candidateTime_);
+  // Judged from the clap's own onset (see TClapCandidate::TakenOver).
+  candidate_.TakeOver(h.sum, excess, h.strength, lastSum_);
+  int64_t onset = 0;
+  const int64_t time = OnsetTime(h.samples, h.half, h.timeMs, onset);
+  candidate_.PlaceStart(time, onset);
+  clicks_.NoteOnset(time);
 }
 
 void TClapDetector::StartCandidate(const THalf& h) {
-  const double strength = h.strength, sum = h.sum;
-  state_ = sCandidate;
-  candidateAge_ = 0;
-  candidateRoom_ = false;
-  candidateRinging_ = false;
-  candidateAboveMin_ = 1e300;
-  candidatePeakAge_ = 0;
-  candidateEarlyPeak_ = 0.0;
-  candidateDip_ = 1e300;
-  candidateSumPeak_ = sum;
-  // Measured against the background's mean (followed, and over the recent
-  // half blocks) and against the loudest it recently was.
-  candidateLoudest_ = 0.0;
-  for (int k = 0; k < kBins; ++k) {
-    candidateReference_[static_cast<size_t>(k)] = background_.Reference(k);
-    candidateLoudest_ += background_.Reference(k);
-    candidateCeiling_[static_cast<size_t>(k)] = background_.Levels()[static_cast<size_t>(k)];
-  }
-  candidateLoudestHalf_ = background_.LoudestHalf();
-  candidateJustBefore_ = background_.JustBefore();
-  candidateSlot_ = background_.Slot();
-  candidateBase_ = std::max(background_.Sum(), background_.RecentMean());
-  candidatePeak_ = sum - candidateBase_;
-  candidateEarly_ = candidatePeak_;
-  candidateAbove_ = {sum - candidateLoudest_, lastSum_ - candidateLoudest_};
-  candidateAbovePeak_ = candidateAbove_[0] + std::max(0.0, candidateAbove_[1]);
-  candidateOver_ = {candidatePeak_, std::max(0.0, lastSum_ - candidateBase_)};
-  candidateOverPeak_ = candidateOver_[0] + candidateOver_[1];
-  candidateStrength_ = strength;
-  candidateRise_ = strength;
-  candidateUnderATone_ = sound_.Tonal();
-  watchedInTheBins_ = false;
+  candidate_.Start(background_, h.bands, h.sum, h.strength, lastSum_, sound_.Tonal());
   errorWatch_.Stop();
   errorWatch_.alongside = false;
   errorWatch_.pastNewSound = false;
-  judgedInTheError_ = false;
-  candidateRoseInBins_ = 0;
-  for (int k = 0; k < kBins; ++k)
-    candidateRoseInBins_ += h.bands[k] * h.bands[k] >= kRoseInBinsBy * candidateReference_[static_cast<size_t>(k)];
-  candidateCourse_[0] = strength;
-  candidateTime_ = OnsetTime(h.samples, h.half, h.timeMs);
-  startTime_ = candidateTime_;
-  startOnset_ = candidateOnset_;
-  clicks_.NoteOnset(candidateTime_);
-  clickAfterClap_ = false;
-  ringOfOwnClick_ = false;
+  int64_t onset = 0;
+  const int64_t time = OnsetTime(h.samples, h.half, h.timeMs, onset);
+  candidate_.PlaceStart(time, onset);
+  clicks_.NoteOnset(time);
 }
 
 double TClapDetector::QuietLevel() const { return 1.0 + (Threshold() - 1.0) / 2.0; }
@@ -658,7 +489,7 @@ int64_t TClapDetector::ClapTime(int64_t timeMs, int half) const {
   return timeMs - RoundEven(before);
 }
 
-int64_t TClapDetector::OnsetTime(const int16_t* samples, int half, int64_t timeMs) {
+int64_t TClapDetector::OnsetTime(const int16_t* samples, int half, int64_t timeMs, int64_t& onset) {
   // The half block rose above the threshold and the one before did not: the
   // clap began in between. Windows of 64 samples stepping by 16 from the
   // one before show where: the first to rise above the threshold holds the
@@ -672,12 +503,12 @@ int64_t TClapDetector::OnsetTime(const int16_t* samples, int half, int64_t timeM
     BandSpectrum(samples + start, bands.data());
     if (background_.Strength(bands.data()) > threshold) {
       const int index = start + kOnsetInWindow - 64 + 64 * half;
-      candidateOnset_ = sound_.SamplesIn() - 128 + index;
+      onset = sound_.SamplesIn() - 128 + index;
       return SampleTime(timeMs, index);
     }
   }
   const int index = (RoseInTheWindowBetween(samples) ? 32 : 64) + kOnsetInWindow - 64 + 64 * half;
-  candidateOnset_ = sound_.SamplesIn() - 128 + index;
+  onset = sound_.SamplesIn() - 128 + index;
   return SampleTime(timeMs, index);
 }
 
@@ -725,19 +556,15 @@ bool TClapDetector::LearnBackground(const THalf& h) {
   // A sound that began while the background was learnt (a tone starting
   // with the microphone) is not yet known to the recent half blocks: the
   // detector settles as after a new sound.
-  if (learnt) settling_ = kSettleHalves;
+  if (learnt) candidate_.SettleFromNow();
   return true;
 }
 
-void TClapDetector::RestartSettling() {
-  state_ = sWaiting;
-  quietCount_ = 0;
-  settling_ = kSettleHalves;
-}
+void TClapDetector::RestartSettling() { candidate_.Settle(); }
 
 bool TClapDetector::RoseOutOfAFadedSound(const THalf& h) const {
   // See kFadedHalves: under a tone (a vowel).
-  if (!sound_.Tonal() || settling_ > 0) return false;
+  if (!sound_.Tonal() || candidate_.Settling() > 0) return false;
   std::array<double, kPastStrengths> past{};
   for (int j = 1; j <= kPastStrengths; ++j)
     past[static_cast<size_t>(j - 1)] = pastStrengths_[static_cast<size_t>((pastIndex_ + kPastStrengths - j) % kPastStrengths)];
@@ -766,9 +593,9 @@ void TClapDetector::ForgetFadedSound() {
 
 
 void TClapDetector::WhileArmed(const THalf& h) {
-  if (settling_ > 0) --settling_;
+  candidate_.ArmedHalf();
   const double threshold = Threshold();
-  if (h.strength > threshold && settling_ > 0 && !h.sudden) {
+  if (h.strength > threshold && candidate_.Settling() > 0 && !h.sudden) {
     // Still settling: a sound rising meanwhile (a tone starting, louder
     // every beat against the half blocks until it holds steady) starts the
     // wait again.
@@ -789,31 +616,24 @@ void TClapDetector::WhileArmed(const THalf& h) {
   }
 }
 
-bool TClapDetector::GoneAtOnce(double excess) const {
-  // Gone under the background in the very next half block: a click (a low
-  // voice's pulse), not a clap, whose sound lasts.
-  return candidateAge_ == 1 && excess < 0.0;
-}
-
 bool TClapDetector::ClickThenClap(const THalf& h) const {
   // The band's power rises again, suddenly and nearly to the loudest it has
   // been, while one of the program's clicks is due at the candidate's onset
   // or now: a click and a clap a moment apart. Only once the clicks' delay
   // is known (before, whatever follows a click is the click).
-  return clicks_.Delay() >= 0 && candidateAge_ >= 2 && h.strength > Threshold() && h.sum > kNewOnset * lastSum_ &&
-         h.sum > kOnsetAgain * candidateSumPeak_ &&
-         (clicks_.ClickAt(candidateTime_) || clicks_.ClickAt(ClapTime(h.timeMs, h.half)));
+  return clicks_.Delay() >= 0 && candidate_.RisesAgain(h.strength, h.sum, lastSum_, Threshold()) &&
+         (clicks_.ClickAt(candidate_.Time()) || clicks_.ClickAt(ClapTime(h.timeMs, h.half)));
 }
 
 void TClapDetector::SplitClickAndClap(const THalf& h, IMicEvents& ev) {
   // The first onset is judged on its own (a click's part of it heard so far
   // is no measure of its level), the second looked at anew. Of two onsets
   // near a click's time, the one nearer it is the click.
-  const TDueClick* c = clicks_.ClickAt(candidateTime_);
+  const TDueClick* c = clicks_.ClickAt(candidate_.Time());
   const int64_t now = ClapTime(h.timeMs, h.half);
   const int delay = clicks_.Delay();
-  const bool clickNext =
-      c && clicks_.ClickAt(now) == c && std::abs(now - c->due - delay) < std::abs(candidateTime_ - c->due - delay);
+  const bool clickNext = c && clicks_.ClickAt(now) == c &&
+                         std::abs(now - c->due - delay) < std::abs(candidate_.Time() - c->due - delay);
   // The first is judged on what sounded before the second began.
   alignedLimit_ = sound_.SamplesIn() - 128 + 64 * h.half;
   const bool clapOnClick = ReportClap(ev, false, !clickNext);
@@ -824,10 +644,9 @@ void TClapDetector::SplitClickAndClap(const THalf& h, IMicEvents& ev) {
   StartCandidate(h);
   // The second stands out of what sounded before the click, not of the
   // click's own loudest half blocks just before it.
-  candidateLoudest_ = 0.0;
-  for (int k = 0; k < kBins; ++k) candidateLoudest_ += background_.LongReference(k);
+  candidate_.AgainstTheLongReference(background_);
   // What rings on after it is the click's: no block struck.
-  ringOfOwnClick_ = true;
+  candidate_.ringOfOwnClick = true;
 }
 
 const TClapDetector::TDueClick* TClapDetector::ClapThenClick(const THalf& h) const {
@@ -837,12 +656,10 @@ const TClapDetector::TDueClick* TClapDetector::ClapThenClick(const THalf& h) con
   // clicks are heard at a known delay, a candidate that began well before a
   // click's time, loudest at once and standing out, is a clap of its own
   // when the click arrives in this half block.
-  if (clicks_.Reach() != TClapClicks::rHeard || clicks_.Delay() < 0 || candidateAge_ < 2 ||
-      candidatePeakAge_ > kRoomPeakAge || !StandsOut())
-    return nullptr;
-  if (clicks_.ClickAt(candidateTime_)) return nullptr;
+  if (clicks_.Reach() != TClapClicks::rHeard || clicks_.Delay() < 0 || !candidate_.LoudestAtOnce()) return nullptr;
+  if (clicks_.ClickAt(candidate_.Time())) return nullptr;
   const double end = double(SampleTime(h.timeMs, 63 + 64 * h.half)), start = end - 64.0 * 1000.0 / kMicSampleRate;
-  return clicks_.ArrivesIn(start, end, candidateTime_);
+  return clicks_.ArrivesIn(start, end, candidate_.Time());
 }
 
 void TClapDetector::SplitClapAndClick(const THalf& h, const TDueClick& click, IMicEvents& ev) {
@@ -851,182 +668,33 @@ void TClapDetector::SplitClapAndClick(const THalf& h, const TDueClick& click, IM
   // program's click.
   ReportClap(ev, false, false);
   StartCandidate(h);
-  candidateTime_ = click.due + clicks_.Delay();
-  candidateOnset_ =
-      sound_.SamplesIn() - 128 + 63 + 64 * h.half -
-      RoundEven(double(SampleTime(h.timeMs, 63 + 64 * h.half) - candidateTime_) * kMicSampleRate / 1000.0);
-  clicks_.NoteOnset(candidateTime_);
-  clickAfterClap_ = true;
-}
-
-bool TClapDetector::NewClapWhileRinging(const THalf& h) const {
-  // A new sound rising suddenly while the candidate's sound was dying away
-  // as a clap's does in a live room: the candidate was a clap, and the new
-  // sound is looked at on its own (claps in quick succession).
-  return candidateAge_ >= kConfirmHalves && candidatePeakAge_ <= kRoomPeakAge && h.strength > Threshold() &&
-         h.sum > kNewOnset * lastSum_ && candidateAboveMin_ < kRoomFall * candidateAbovePeak_ &&
-         candidateAbovePeak_ >= kStandsOut * candidateLoudest_;
-}
-
-bool TClapDetector::Swells(double excess) const {
-  // Still rising after its first three half blocks: a sound swelling (a
-  // tone starting), not a clap, whose sound is loudest at once.
-  return candidateAge_ >= 3 && excess > kSwells * candidateEarly_;
-}
-
-void TClapDetector::FollowCandidate(const THalf& h, double excess, double& aboveRun, double& overRun) {
-  if (candidateAge_ < 3) candidateEarly_ = std::max(candidateEarly_, excess);
-  candidateSumPeak_ = std::max(candidateSumPeak_, h.sum);
-  candidatePeak_ = std::max(candidatePeak_, excess);
-  candidateStrength_ = std::max(candidateStrength_, h.strength);
-  if (candidateAge_ <= 1) candidateRise_ = std::max(candidateRise_, h.strength);
-  // Both over three half blocks (17 ms, more than a low voice's period): a
-  // voice's pulses, loud in one half block and nearly gone in the next, keep
-  // them up; a clap's die away. Above the loudest recent half blocks, a
-  // periodic tone swinging up again after a clap does not count; over the
-  // mean, a talker's syllable, which falls back under a louder one before
-  // it, still does.
-  const double above = h.sum - candidateLoudest_;
-  aboveRun = above + candidateAbove_[0] + candidateAbove_[1];
-  candidateAbove_ = {above, candidateAbove_[0]};
-  if (aboveRun > candidateAbovePeak_) {
-    candidateAbovePeak_ = aboveRun;
-    candidatePeakAge_ = candidateAge_;
-  }
-  // Its loudest within its first kOnSoundPeakAge and the least since.
-  if (candidateAge_ <= kOnSoundPeakAge && aboveRun > candidateEarlyPeak_) {
-    candidateEarlyPeak_ = aboveRun;
-    candidateDip_ = 1e300;
-  } else {
-    candidateDip_ = std::min(candidateDip_, aboveRun);
-  }
-  if (candidateAge_ >= 3) candidateAboveMin_ = std::min(candidateAboveMin_, aboveRun);
-  overRun = excess + candidateOver_[0] + candidateOver_[1];
-  candidateOver_ = {excess, candidateOver_[0]};
-  candidateOverPeak_ = std::max(candidateOverPeak_, overRun);
-}
-
-bool TClapDetector::DiedAway(double aboveRun, double overRun) const {
-  // Fallen back both towards the loudest the band recently was and towards
-  // the background's mean, as a clap's sound does within a few half blocks.
-  return aboveRun < kClapDecay * candidateAbovePeak_ && overRun < kClapGone * candidateOverPeak_;
-}
-
-bool TClapDetector::StandsOutOfATone() const {
-  // Under a tone with many partials (a piano playing, a sung line in a
-  // live room), each bin's loudest over the recent half blocks comes at
-  // another moment (another note, the partials' swing against the half
-  // blocks), and their sum lies well over the band's power in any one half
-  // block: a clap barely over that sum may still stand far out of every
-  // half block the tone sounded. It does when its three loudest half
-  // blocks hold at least kStandsOutOfATone times the loudest recent half
-  // block over three of it (a hammer's knock or a note's first moment
-  // seldom does).
-  if (!sound_.Tonal()) return false;
-  const double runPeak = candidateAbovePeak_ + 3.0 * candidateLoudest_;
-  const double over = RoseInEveryBin() ? kStandsOutOfAToneAtOnce : kStandsOutOfATone;
-  return runPeak - 3.0 * candidateLoudestHalf_ >= over * candidateLoudestHalf_;
-}
-
-bool TClapDetector::StandsOutOfWhatJustSounded() const {
-  // A tone dying away (a word's vowel as it ends, a sung note let go) is
-  // still held, as loud as it was, by the recent half blocks a clap is
-  // measured against: a clap at its end, no louder than the tone's loudest,
-  // does not stand out of them, but it stands far out of what the band
-  // held just before it: its three loudest half blocks hold kOverJustBefore
-  // times the three before its onset (a tone's own pulses and swings, a
-  // note's or a word's next moment rise by under three times, a talker's
-  // plosive in babble by up to seven), or kOverJustBeforeGone times when it
-  // died away as fast as a clap's sound (a clap inside a loud vowel, that
-  // the vowel's pulses keep from standing out further).
-  if (!sound_.Tonal()) return false;
-  const double run = candidateAbovePeak_ + 3.0 * candidateLoudest_;
-  return run >= (GoneAsAClap() ? kOverJustBeforeGone : kOverJustBefore) * candidateJustBefore_;
-}
-
-bool TClapDetector::GoneAsAClap() const {
-  // A clap's sound is gone within a few half blocks of its onset (its own
-  // decay, 10 to 15 ms); a talker's plosive runs on into its breath and its
-  // vowel, and a tone's own swing rises and falls over a period or more. Its
-  // noise rose at once in most bins, where a talker's short syllable in
-  // babble rises in those of its formants.
-  return candidateAge_ <= kGoneAsAClap && candidateRise_ >= kGoneAsAClapRise;
-}
-
-bool TClapDetector::RoseInEveryBin() const {
-  // Under a loud voice in a live room, what the predictor leaves of the
-  // voice's reverberation (the notes before still ringing, each partial
-  // smeared by the vibrato) is a dense, noise-like rest, and its loudest
-  // half block over the last 230 ms lies near a clap's own power: a clap
-  // may hold no more than that over three half blocks. A clap's noise rises
-  // at once in every bin over the loudest each bin has been lately (its
-  // strength, the mean of the bins' capped ratios with the four that rose
-  // most left out, well over the threshold); what the tone does not
-  // predict of itself (a hammer's knock, a note's first moment, a talker's
-  // vowel in babble) rises in some bins, or barely over their loudest. Such
-  // a clap stands out of the tone with less (see kStandsOutOfAToneAtOnce).
-  return candidateStrength_ >= kRoseInEveryBin * Threshold();
-}
-
-bool TClapDetector::WatchInTheBins() {
-  // Under a loud voice in a live room the band's power is the voice's: its
-  // low partials' reverberation, swinging with where its pulses fall in the
-  // half blocks, hold most of it, and a clap's noise, about as loud over the
-  // band, is lost in that sum (gone under the background's mean a half
-  // block later, or never standing out of the loudest recent half block).
-  // Bin by bin it is not: in the bins between and above the voice's
-  // partials, where the voice leaves little, the clap's noise rose at once
-  // to twice what each held lately (in at least kRoseInBins bins; what the
-  // voice does not predict of itself seldom rises so), and measured against
-  // what each bin held at its start it dies away as a clap's sound does, its
-  // own decay and the room's tail, where a tone's moment or a word rings on
-  // in its partials or swings with its pulses. Such a candidate is watched
-  // on to kConfirmHalves so (see FellInTheBins), and not dropped.
-  if (!sound_.Tonal() || !candidateUnderATone_ || candidateRoseInBins_ < kRoseInBins || candidateAge_ >= kConfirmHalves)
-    return false;
-  watchedInTheBins_ = true;
-  return true;
+  const int64_t time = click.due + clicks_.Delay();
+  candidate_.Place(time, sound_.SamplesIn() - 128 + 63 + 64 * h.half -
+                             RoundEven(double(SampleTime(h.timeMs, 63 + 64 * h.half) - time) * kMicSampleRate / 1000.0));
+  clicks_.NoteOnset(time);
+  candidate_.clickAfterClap = true;
 }
 
 void TClapDetector::WhileWatchedInTheBins(const THalf& h, IMicEvents& ev) {
   // A sound rising meanwhile (a clap soon after a voice's moment, a note
-  // struck) is judged as a candidate of its own; after its first
-  // kLoudestWithin only a sudden rise (a tone swelling, a sung note rising,
+  // struck) is judged as a candidate of its own; after its first three
+  // half blocks only a sudden rise (a tone swelling, a sung note rising,
   // grows over the candidate's loudest too, but slowly).
-  if (h.strength > Threshold() && RisesAnewInTheBins(candidateCourse_, candidateAge_, h.sudden)) {
+  if (h.strength > Threshold() && candidate_.RisesAnewInTheBins(candidate_.Age(), h.sudden)) {
     StartCandidate(h);
     return;
   }
-  if (candidateAge_ < kConfirmHalves) return;
-  watchedInTheBins_ = false;
-  if (FellInTheBins()) {
+  if (candidate_.Age() < kConfirmHalves) return;
+  candidate_.StopWatchingInTheBins();
+  if (candidate_.FellInTheBins(Threshold())) {
     // Reported where it began (a much stronger sound in the half block after
     // its start, which would have given the time, was the voice's).
-    candidateTime_ = startTime_;
-    candidateOnset_ = startOnset_;
+    candidate_.PlaceAtStart();
     ReportClap(ev);
   } else {
-    state_ = sArmed;
+    candidate_.Arm();
     background_.Follow(h.bands);
   }
-}
-
-bool TClapDetector::RisesAnewInTheBins(const std::array<double, kConfirmHalves + 1>& course, int age, bool sudden) {
-  const auto a = static_cast<size_t>(age);
-  const double now = course[a];
-  const double sofar = *std::max_element(course.begin(), course.begin() + static_cast<long>(a));
-  const double loudest = *std::max_element(course.begin(), course.begin() + kLoudestWithin);
-  return now > kNewOnset * sofar || (age >= kLoudestWithin && now > loudest && sudden);
-}
-
-bool TClapDetector::FellInTheBins() const { return FellAwayInTheBins(candidateCourse_, Threshold()); }
-
-bool TClapDetector::FellAwayInTheBins(const std::array<double, kConfirmHalves + 1>& course, double threshold) {
-  const double loudest = *std::max_element(course.begin(), course.begin() + kLoudestWithin);
-  double last = 0.0, most = 0.0;
-  for (int a = kConfirmHalves - kFellOver + 1; a <= kConfirmHalves; ++a) last += course[static_cast<size_t>(a)] / kFellOver;
-  for (int a = kLoudestWithin; a <= kConfirmHalves; ++a) most = std::max(most, course[static_cast<size_t>(a)]);
-  return loudest >= kWatchedFrom * threshold && last < kFellInTheBins * loudest && most < kFellEach * loudest;
 }
 
 bool TClapDetector::RoseInTheError(const THalf& h) {
@@ -1050,10 +718,9 @@ bool TClapDetector::RoseInTheError(const THalf& h) {
   // a voice's reverberation in a live room keeps the gain at 3 to 9.
   if (!errorWatch_.RoseNow(h.half, sound_)) return false;
   StartCandidate(h);
-  state_ = sArmed;
+  candidate_.Arm();
   errorWatch_.Watch(h.half, sound_, h.timeMs);
-  candidateOnset_ = startOnset_ = errorWatch_.Onset();
-  candidateTime_ = startTime_ = errorWatch_.OnsetTime();
+  candidate_.PlaceStart(errorWatch_.OnsetTime(), errorWatch_.Onset());
   return true;
 }
 
@@ -1061,8 +728,8 @@ void TClapDetector::WhileArmedInTheError(const THalf& h, IMicEvents& ev) {
   // The band's own rules come first: a half block over the threshold ends
   // the watch (a sound still settles), unless it started a candidate the
   // watch goes on alongside (see WatchAlongside).
-  if (state_ == sCandidate && errorWatch_.alongside) return;
-  if (state_ != sArmed || h.strength > Threshold()) {
+  if (candidate_.State() == sCandidate && errorWatch_.alongside) return;
+  if (candidate_.State() != sArmed || h.strength > Threshold()) {
     errorWatch_.Stop();
     return;
   }
@@ -1074,15 +741,14 @@ void TClapDetector::WhileArmedInTheError(const THalf& h, IMicEvents& ev) {
   errorWatch_.Stop();
   // Reported where it rose in the error (a candidate the band's rules
   // dropped while it was watched alongside, see WatchAlongside, began there).
-  candidateOnset_ = startOnset_ = errorWatch_.Onset();
-  candidateTime_ = startTime_ = errorWatch_.OnsetTime();
-  judgedInTheError_ = errorWatch_.OpenGain() <= kStruckAgainstHeardGain;
+  candidate_.PlaceStart(errorWatch_.OnsetTime(), errorWatch_.Onset());
+  candidate_.judgedInTheError = errorWatch_.OpenGain() <= kStruckAgainstHeardGain;
   // A piano's hammer knock on a note the predictor knew (the note struck
   // again) falls away in the error as a clap does; what it adds to the band
   // as heard lies in the note's partials: no clap, and, never having risen
   // in the band, nothing to learn of it as of a struck block.
   if (!errorWatch_.Fell() || StruckAndRinging()) return;
-  state_ = sCandidate;
+  candidate_.Resume();
   ReportClap(ev);
 }
 
@@ -1125,47 +791,11 @@ void TClapDetector::ClapInTheError(IMicEvents& ev) {
   // gain on a noise over kErrorGainAtMost); a voice's reverberation with a
   // clap's noise in it holds it at 2 to 5.
   if (errorWatch_.HeldClosely()) return;
-  candidateOnset_ = startOnset_ = errorWatch_.Onset();
-  candidateTime_ = startTime_ = errorWatch_.OnsetTime();
-  judgedInTheError_ = errorWatch_.OpenGain() <= kStruckAgainstHeardGain;
+  candidate_.PlaceStart(errorWatch_.OnsetTime(), errorWatch_.Onset());
+  candidate_.judgedInTheError = errorWatch_.OpenGain() <= kStruckAgainstHeardGain;
   if (!errorWatch_.Fell() || StruckAndRinging()) return;
   ReportClap(ev);
-  if (state_ == sWaiting) NewSound();
-}
-
-bool TClapDetector::StandsOut() const {
-  // Risen well out of what the band recently was: a talker's plosive in
-  // babble, as short as a clap, hardly does.
-  return candidateAbovePeak_ >= kStandsOut * candidateLoudest_;
-}
-
-bool TClapDetector::RingsAsInALiveRoom(double aboveRun, double overRun) const {
-  // Loudest at once, and after kConfirmHalves fallen well under its start
-  // and still falling: a clap in a live room, whose reverberation dies away
-  // more slowly than the clap (it is watched a while longer). A sound that
-  // stays (a tone, a new background, a talker, a struck chord) is no clap.
-  return StandsOut() && candidatePeakAge_ <= kRoomPeakAge && aboveRun > 0.0 &&
-         aboveRun < kRoomFall * candidateAbovePeak_ && overRun < kRoomFall * candidateOverPeak_;
-}
-
-double TClapDetector::ToneRunShift() const {
-  // Each bin's loudest lately, summed (what aboveRun is measured above), less
-  // the loudest recent half block, three times over.
-  return 3.0 * std::max(0.0, candidateLoudest_ - candidateLoudestHalf_);
-}
-
-bool TClapDetector::RingsAsInALiveRoomUnderATone(double aboveRun, double overRun) const {
-  // Under a loud voice in a live room, a clap's reverberation rings on over
-  // what the predictor leaves of the voice, and after kConfirmHalves its
-  // run lies under the sum of each bin's loudest lately (the tone's bins
-  // each loudest at another moment), where RingsAsInALiveRoom measures it.
-  // A clap that rose at once in every bin and stood out of the tone is
-  // measured above the loudest recent half block instead (three of it): it
-  // rings as in a live room when it has fallen there as that rule asks, and
-  // it is watched on as such.
-  if (!sound_.Tonal() || !RoseInEveryBin() || !StandsOutOfATone() || candidatePeakAge_ > kRoomPeakAge) return false;
-  const double shift = ToneRunShift(), run = aboveRun + shift;
-  return run > 0.0 && run < kRoomFall * (candidateAbovePeak_ + shift) && overRun < kRoomFall * candidateOverPeak_;
+  if (candidate_.State() == sWaiting) NewSound();
 }
 
 bool TClapDetector::FillsTheBins(const double* staying) {
@@ -1175,7 +805,7 @@ bool TClapDetector::FillsTheBins(const double* staying) {
   // windows are as heard; what the band held before (each bin's reference
   // at the candidate's start) and what stays (the half block now) are as
   // analysed: while the sound is tonal, what the prediction leaves of it.
-  const int64_t onset = candidateOnset_;
+  const int64_t onset = candidate_.Onset();
   if (onset - 16 < std::max<int64_t>(0, sound_.SamplesIn() - kHistory)) return false;
   std::array<double, kBins> power{}, added{};
   for (int w = 0; w < kFillWindows; ++w) {
@@ -1185,7 +815,7 @@ bool TClapDetector::FillsTheBins(const double* staying) {
     for (int k = 0; k < kBins; ++k)
       added[static_cast<size_t>(k)] +=
           std::max(0.0, power[static_cast<size_t>(k)] -
-                            std::max(candidateReference_[static_cast<size_t>(k)], staying[k] * staying[k]));
+                            std::max(candidate_.Reference()[static_cast<size_t>(k)], staying[k] * staying[k]));
   }
   double total = 0.0;
   for (double a : added) total += a;
@@ -1197,7 +827,7 @@ bool TClapDetector::FillsTheBins(const double* staying) {
 bool TClapDetector::FillsTheLowBins() {
   // See kLowBurst: what the first three windows as heard add over each
   // bin's reference at the candidate's start.
-  const int64_t onset = candidateOnset_;
+  const int64_t onset = candidate_.Onset();
   if (onset - 16 < std::max<int64_t>(0, sound_.SamplesIn() - kHistory)) return true;
   std::array<double, kBins> power{}, added{};
   for (int w = 0; w < 3; ++w) {
@@ -1206,7 +836,7 @@ bool TClapDetector::FillsTheLowBins() {
     HeardPower(from, power);
     for (int k = 0; k < kBins; ++k)
       added[static_cast<size_t>(k)] +=
-          std::max(0.0, power[static_cast<size_t>(k)] - candidateReference_[static_cast<size_t>(k)]);
+          std::max(0.0, power[static_cast<size_t>(k)] - candidate_.Reference()[static_cast<size_t>(k)]);
   }
   return !BurstAboveTheLowBins(added);
 }
@@ -1228,7 +858,7 @@ bool TClapDetector::HeardFalling() {
   // loudest there. A note swelling into its vowel, loudest only 10 to 15 ms
   // after its onset and falling back with its pulses a moment later, would
   // seem to have fallen from there.
-  const int64_t onset = candidateOnset_;
+  const int64_t onset = candidate_.Onset();
   if (onset - 16 < std::max<int64_t>(0, sound_.SamplesIn() - kHistory)) return false;
   double loudest = 0.0, now = 0.0;
   for (int w = 0; w < kFillWindows; ++w) loudest = std::max(loudest, HeardBandPower(onset - 16 + 32 * w));
@@ -1245,7 +875,7 @@ bool TClapDetector::HeardDipped() {
   // chord struck after a quiet moment, its partials beating against each
   // other from window to window, is loudest only 10 to 15 ms in and dips
   // under half of that a moment later, though nothing died away.
-  const int64_t onset = candidateOnset_;
+  const int64_t onset = candidate_.Onset();
   if (onset - 16 < std::max<int64_t>(0, sound_.SamplesIn() - kHistory)) return false;
   const double dips = sound_.VoiceAbout() ? kOnSoundDipsUnderAVoice : kOnSoundDips;
   std::array<double, 4> last{};
@@ -1271,8 +901,7 @@ bool TClapDetector::DippedBeforeTheSoundSwelled() {
   // its run fell well under its first peak, and the band as heard far
   // under its loudest window (a note struck, its partials ringing on,
   // falls by its hammer's knock only).
-  return candidateRise_ >= kClapLikeStart &&
-         candidateDip_ < (sound_.VoiceAbout() ? kOnSoundRunDips : kOnSoundFalls) * candidateEarlyPeak_ && HeardDipped();
+  return candidate_.RunDipped(sound_.VoiceAbout() ? kOnSoundRunDips : kOnSoundFalls) && HeardDipped();
 }
 
 bool TClapDetector::ClapOnASoundStarting(IMicEvents& ev, const THalf& h, double aboveRun) {
@@ -1282,26 +911,17 @@ bool TClapDetector::ClapOnASoundStarting(IMicEvents& ev, const THalf& h, double 
   // stays over what the band held before (or, the word swelling over it,
   // having dipped before the word rose). The clap is reported, and what
   // stays is a new sound.
-  if (AtOwnClick() || !StandsOut() || aboveRun <= 0.0) return false;
-  const bool fallen = candidatePeakAge_ <= kOnSoundPeakAge && aboveRun < kOnSoundFalls * candidateAbovePeak_ &&
-                      HeardFalling();
+  if (AtOwnClick() || !candidate_.StandsOut() || aboveRun <= 0.0) return false;
+  const bool fallen = candidate_.FellFromItsStart(aboveRun) && HeardFalling();
   if (!fallen && !DippedBeforeTheSoundSwelled()) return false;
   if (!FillsTheBins(h.bands)) return false;
   ReportClap(ev);
-  if (state_ == sWaiting) NewSound();
+  if (candidate_.State() == sWaiting) NewSound();
   return true;
 }
 
-bool TClapDetector::SwingsBackUp(double aboveRun) const {
-  // Risen again over where it stood when it seemed to ring on: a voice's
-  // or a tone's power swinging with where its pulses fall in the half
-  // blocks (a low voice's period near theirs), not a room's reverberation,
-  // which only falls.
-  return aboveRun > kRoomSwing * candidateRoomRun_;
-}
-
 bool TClapDetector::StruckAndRinging() {
-  const int64_t onset = candidateOnset_;
+  const int64_t onset = candidate_.Onset();
   if (onset + kRingFrom < std::max<int64_t>(0, sound_.SamplesIn() - kHistory)) return false;
   std::array<double, kBins> bands{}, added{};
   // What the sound adds to what the band recently held: the windows as
@@ -1311,8 +931,8 @@ bool TClapDetector::StruckAndRinging() {
   // partials count with what the sound adds. Judged in the prediction
   // error, against the band as heard just before its onset (see
   // kStruckAgainstHeard).
-  std::array<double, kBins> before = candidateReference_;
-  if (judgedInTheError_ && !HeardJustBefore(onset, before)) return false;
+  std::array<double, kBins> before = candidate_.Reference();
+  if (candidate_.judgedInTheError && !HeardJustBefore(onset, before)) return false;
   int windows = 0;
   for (int w = 0; w < kRingWindows; ++w) {
     const int64_t from = onset + kRingFrom + 32 * w;
@@ -1371,8 +991,9 @@ bool TClapDetector::RangOverNothing() {
   // See kRingsOverTheTone: under a tone, a candidate gone as fast as a clap
   // whose windows StruckAndRinging measured hold, as heard, no more than the
   // band did just before its onset.
-  const int64_t onset = candidateOnset_, oldest = std::max<int64_t>(0, sound_.SamplesIn() - kHistory);
-  if (!sound_.Tonal() || candidateAge_ < kLastsAsAClap || candidateAge_ > kGoneAsAClap || onset - sound_.TonalSince() < kPredictorSpan)
+  const int64_t onset = candidate_.Onset(), oldest = std::max<int64_t>(0, sound_.SamplesIn() - kHistory);
+  if (!sound_.Tonal() || candidate_.Age() < kLastsAsAClap || candidate_.Age() > kGoneAsAClap ||
+      onset - sound_.TonalSince() < kPredictorSpan)
     return false;
   std::array<double, kBins> power{}, loudest{};
   int before = 0;
@@ -1399,9 +1020,8 @@ bool TClapDetector::RangOverNothing() {
 void TClapDetector::Struck() {
   // No clap, and kept out of the recent half blocks as a clap's tail is:
   // a clap while it rings, or soon after, is measured against the room.
-  state_ = sWaiting;
-  quietCount_ = 0;
-  background_.StartTail(candidateCeiling_, candidateSlot_);
+  candidate_.Wait();
+  background_.StartTail(candidate_.Ceiling(), candidate_.Slot());
 }
 
 bool TClapDetector::BeforeBlockBeat(int64_t onsetMs) const {
@@ -1420,7 +1040,7 @@ bool TClapDetector::AtOwnClick() const {
   // clap on it) once clicks are known to reach the microphone, or where one
   // is played alone; while that is not known yet it is held back as perhaps
   // a click, never reported as a clap.
-  const TDueClick* c = clicks_.ClickAt(candidateTime_);
+  const TDueClick* c = clicks_.ClickAt(candidate_.Time());
   return c && (c->alone || clicks_.Reach() != TClapClicks::rNotHeard);
 }
 
@@ -1452,18 +1072,17 @@ TClapDetector::TOnBlock TClapDetector::LearntBlock(IMicEvents& ev, bool struck) 
   // adds to it, begins at the knock. A clap that came in later took the
   // candidate over (ClapTakesOver): its onset is the sound's start, and the
   // block's windows are laid from it (the clap fills the first of them).
-  candidateTime_ = startTime_;
-  candidateOnset_ = startOnset_;
-  int64_t beatMs = candidateTime_;
-  const bool onBeat = blocks_.OnBeat(candidateTime_, beatMs);
-  const int64_t blockMs = struck ? candidateTime_ : beatMs;
+  candidate_.PlaceAtStart();
+  int64_t beatMs = candidate_.Time();
+  const bool onBeat = blocks_.OnBeat(candidate_.Time(), beatMs);
+  const int64_t blockMs = struck ? candidate_.Time() : beatMs;
   // Before the beat is known, judged against the one block heard (see
   // BeforeBlockBeat).
-  const bool early = !onBeat && BeforeBlockBeat(candidateTime_);
+  const bool early = !onBeat && BeforeBlockBeat(candidate_.Time());
   if (!struck && !onBeat && !early) return TOnBlock::No;
   TBlockAligned heard{};
   std::array<double, kBins> before{};
-  const int windows = BlockSpectrum(SharpOnset(candidateOnset_), heard, before);
+  const int windows = BlockSpectrum(SharpOnset(candidate_.Onset()), heard, before);
   const bool judged = blocks_.Count() >= kBlocksLearnt && windows >= kBlockJudgedFrom;
   // Not yet known, a sound on the beat is what it was before (a new sound).
   if (!struck && !judged) return TOnBlock::No;
@@ -1471,10 +1090,9 @@ TClapDetector::TOnBlock TClapDetector::LearntBlock(IMicEvents& ev, bool struck) 
     const int w = blocks_.AddsTo(heard, struck ? kStruckClapFrom : 0, windows, before);
     if (w >= 0) {
       // A clap on the block: at the window it rose in.
-      if (w > 0) candidateTime_ += RoundEven((32.0 * w - 8.0) * 1000.0 / kMicSampleRate);
-      state_ = sWaiting;
-      quietCount_ = 0;
-      background_.StartTail(candidateCeiling_, candidateSlot_);
+      if (w > 0) candidate_.SetTime(candidate_.Time() + RoundEven((32.0 * w - 8.0) * 1000.0 / kMicSampleRate));
+      candidate_.Wait();
+      background_.StartTail(candidate_.Ceiling(), candidate_.Slot());
       ClapFound(ev);
       // Off the beat not yet known, the clap's time is no block's.
       if (struck || onBeat) blocks_.RememberTime(blockMs);
@@ -1484,7 +1102,7 @@ TClapDetector::TOnBlock TClapDetector::LearntBlock(IMicEvents& ev, bool struck) 
     if (!struck && !onBeat) return TOnBlock::No;
   }
   if (struck && windows == kBlockWindows) {
-    blocks_.HeardAgain(candidateTime_);
+    blocks_.HeardAgain(candidate_.Time());
     blocks_.Remember(heard);
   }
   blocks_.RememberTime(blockMs);
@@ -1501,13 +1119,13 @@ bool TClapDetector::BlockHeardAgain() {
   if (blocks_.Count() == 0) return false;
   TBlockAligned heard{};
   std::array<double, kBins> before{};
-  const int windows = BlockSpectrum(SharpOnset(startOnset_), heard, before);
+  const int windows = BlockSpectrum(SharpOnset(candidate_.StartOnset()), heard, before);
   if (windows < kBlockWindows || !blocks_.SoundsAsTheBlock(heard, background_.Levels()) ||
       blocks_.AddsTo(heard, 0, windows, before) >= 0)
     return false;
-  blocks_.HeardAgain(startTime_);
+  blocks_.HeardAgain(candidate_.StartTime());
   if (!blocks_.Steady()) return false;
-  blocks_.RememberTime(startTime_);
+  blocks_.RememberTime(candidate_.StartTime());
   Struck();
   return true;
 }
@@ -1517,15 +1135,15 @@ bool TClapDetector::WatchedAsStruck() {
   // longer than a clap's sound: one that lies in its resonances is watched
   // on until kRoomHalves, to see whether it falls as a struck block does
   // (see NewSoundOrClick), rather than taken at once for a new sound.
-  if (candidateAge_ >= kRoomHalves) return false;
-  if (!candidateRinging_ && !AtOwnClick() && StruckAndRinging()) candidateRinging_ = true;
-  return candidateRinging_;
+  if (candidate_.Age() >= kRoomHalves) return false;
+  if (!candidate_.Ringing() && !AtOwnClick() && StruckAndRinging()) candidate_.SetRinging();
+  return candidate_.Ringing();
 }
 
 void TClapDetector::NewSoundOrClick(IMicEvents& ev, double sum) {
   if (AtOwnClick())
     ReportClap(ev, true, true, true);
-  else if (sum < kStruckFalls * candidateSumPeak_ && StruckAndRinging())
+  else if (sum < kStruckFalls * candidate_.SumPeak() && StruckAndRinging())
     StruckBlock(ev);
   else if (LearntBlock(ev, false) == TOnBlock::No) {
     NewSound();
@@ -1534,19 +1152,19 @@ void TClapDetector::NewSoundOrClick(IMicEvents& ev, double sum) {
 }
 
 void TClapDetector::WhileCandidate(const THalf& h, IMicEvents& ev) {
-  ++candidateAge_;
-  if (errorWatch_.alongside && candidateAge_ == 1 && !errorWatch_.Watched() && errorWatch_.RoseNow(h.half, sound_)) errorWatch_.Watch(h.half, sound_, h.timeMs);
-  if (candidateUnderATone_ && candidateRoseInBins_ >= kRoseInBins && candidateAge_ <= kConfirmHalves)
-    candidateCourse_[static_cast<size_t>(candidateAge_)] = StrengthAtStart(h.bands);
-  if (watchedInTheBins_) {
+  // The candidate's rules in the order they are asked; each says why where
+  // it is defined (here, or TClapCandidate's).
+  candidate_.NextHalf(h.bands);
+  if (errorWatch_.alongside && candidate_.Age() == 1 && !errorWatch_.Watched() && errorWatch_.RoseNow(h.half, sound_))
+    errorWatch_.Watch(h.half, sound_, h.timeMs);
+  if (candidate_.WatchedInTheBins()) {
     WhileWatchedInTheBins(h, ev);
     return;
   }
-  const double excess = h.sum - candidateBase_;
+  const double excess = candidate_.Excess(h.sum);
   // Watched in the bins, it is still looked at by the rules below this once.
-  if (GoneAtOnce(excess) && !WatchInTheBins()) {
-    state_ = sArmed;
-    background_.Follow(h.bands);
+  if (candidate_.GoneAtOnce(excess) && !candidate_.WatchInTheBins(sound_.Tonal())) {
+    Dropped(h);
     return;
   }
   if (ClickThenClap(h)) {
@@ -1557,62 +1175,70 @@ void TClapDetector::WhileCandidate(const THalf& h, IMicEvents& ev) {
     SplitClapAndClick(h, *c, ev);
     return;
   }
-  if (NewClapWhileRinging(h)) {
+  if (candidate_.NewClapWhileRinging(h.strength, h.sum, lastSum_, Threshold())) {
     ReportClap(ev);
     StartCandidate(h);
     return;
   }
-  if (excess > kClapTakesOver * candidatePeak_) {
-    if (candidateAge_ >= kTakesOverFrom && (candidateStrength_ < kClapLikeStart || RisesAnew(h))) {
+  if (candidate_.MuchStronger(excess)) {
+    if (candidate_.TakenOver(h.sum, lastSum_)) {
       ClapTakesOver(h, excess);
       return;
     }
     // In the half block after the start, the two are one onset: the clap,
     // much stronger, gives the time.
-    candidateTime_ = OnsetTime(h.samples, h.half, h.timeMs);
-    clicks_.NoteOnset(candidateTime_);
-  } else if (Swells(excess) && !candidateRinging_) {
-    // A struck block's sound may swell a moment as the room's first
-    // reflections add to it: it is watched on to see whether it dies away.
-    if (!AtOwnClick() && StruckAndRinging()) {
-      candidateRinging_ = true;
-    } else {
-      // A word swelling over a clap on its onset (the first word after a
-      // silence, before any tone was heard): the clap is reported.
-      const double aboveRun = h.sum - candidateLoudest_ + candidateAbove_[0] + candidateAbove_[1];
-      if (!ClapOnASoundStarting(ev, h, aboveRun)) NewSoundOrClick(ev, h.sum);
-      return;
-    }
+    int64_t onset = 0;
+    const int64_t time = OnsetTime(h.samples, h.half, h.timeMs, onset);
+    candidate_.Place(time, onset);
+    clicks_.NoteOnset(time);
+  } else if (candidate_.Swells(excess) && !candidate_.Ringing() && Swelled(h, ev)) {
+    return;
   }
   double aboveRun = 0.0, overRun = 0.0;
-  FollowCandidate(h, excess, aboveRun, overRun);
-  const bool diedAway = DiedAway(aboveRun, overRun);
-  if (diedAway && !StandsOut() && !StandsOutOfATone() && !StandsOutOfWhatJustSounded()) {
+  candidate_.Follow(h.sum, excess, h.strength, aboveRun, overRun);
+  JudgeCourse(h, ev, aboveRun, overRun);
+}
+
+void TClapDetector::Dropped(const THalf& h) {
+  // No clap: armed again, and the half block is the background's.
+  candidate_.Arm();
+  background_.Follow(h.bands);
+}
+
+bool TClapDetector::Swelled(const THalf& h, IMicEvents& ev) {
+  // A struck block's sound may swell a moment as the room's first
+  // reflections add to it: it is watched on to see whether it dies away.
+  if (!AtOwnClick() && StruckAndRinging()) {
+    candidate_.SetRinging();
+    return false;
+  }
+  // A word swelling over a clap on its onset (the first word after a
+  // silence, before any tone was heard): the clap is reported.
+  if (!ClapOnASoundStarting(ev, h, candidate_.AboveRun(h.sum))) NewSoundOrClick(ev, h.sum);
+  return true;
+}
+
+void TClapDetector::JudgeCourse(const THalf& h, IMicEvents& ev, double aboveRun, double overRun) {
+  const bool tonal = sound_.Tonal();
+  const double threshold = Threshold();
+  const bool diedAway = candidate_.DiedAway(aboveRun, overRun);
+  if (diedAway && !candidate_.StandsOut() && !candidate_.StandsOutOfATone(tonal, threshold) &&
+      !candidate_.StandsOutOfWhatJustSounded(tonal)) {
     // A short sound within the background (a talker's plosive).
-    if (StruckAndRinging()) {
+    if (StruckAndRinging())
       StruckBlock(ev);
-    } else if (!WatchInTheBins()) {
-      state_ = sArmed;
-      background_.Follow(h.bands);
-    }
+    else if (!candidate_.WatchInTheBins(tonal))
+      Dropped(h);
   } else if (diedAway) {
     ReportClap(ev);
-  } else if (candidateAge_ >= kConfirmHalves && !candidateRoom_ && !WatchedAsStruck()) {
-    if (RingsAsInALiveRoom(aboveRun, overRun)) {
-      candidateRoom_ = true;
-      candidateRoomShift_ = 0.0;
-      candidateRoomRun_ = aboveRun;
-    } else if (RingsAsInALiveRoomUnderATone(aboveRun, overRun)) {
-      candidateRoom_ = true;
-      candidateRoomShift_ = ToneRunShift();
-      candidateRoomRun_ = aboveRun + candidateRoomShift_;
-    } else if (!ClapOnASoundStarting(ev, h, aboveRun)) {
+  } else if (candidate_.Age() >= kConfirmHalves && !candidate_.InALiveRoom() && !WatchedAsStruck()) {
+    // Watched on as in a live room (to kRoomHalves), or no clap unless on a
+    // sound starting.
+    if (!candidate_.RingsAsInALiveRoom(aboveRun, overRun, tonal, threshold) && !ClapOnASoundStarting(ev, h, aboveRun))
       NewSoundOrClick(ev, h.sum);
-    }
-  } else if (candidateRoom_ && aboveRun + candidateRoomShift_ < kRoomFalls * candidateRoomRun_) {
-    // Fallen on within kRoomHalves, as a live room's reverberation does.
+  } else if (candidate_.FellOnInTheRoom(aboveRun)) {
     ReportClap(ev);
-  } else if ((candidateRoom_ && SwingsBackUp(aboveRun + candidateRoomShift_)) || candidateAge_ >= kRoomHalves) {
+  } else if (candidate_.SwingsBackUp(aboveRun) || candidate_.Age() >= kRoomHalves) {
     if (!ClapOnASoundStarting(ev, h, aboveRun)) NewSoundOrClick(ev, h.sum);
   }
 }
@@ -1623,21 +1249,10 @@ void TClapDetector::WhileWaiting(const THalf& h) {
   // meanwhile, so that a steady sound (a held tone, a drone, a fan) lets it
   // re-arm.
   background_.FollowWaiting(h.bands);
-  if (h.strength < QuietLevel())
-    ++quietCount_;
-  else
-    quietCount_ = 0;
-  if (settling_ > 0) --settling_;
-  // A sound rising meanwhile starts the settling again.
-  if (h.strength > Threshold()) settling_ = std::max(settling_, kSettleHalves);
-  if (quietCount_ > 4) {
-    state_ = sArmed;
-  } else if (h.sudden) {
-    // A clap soon after a new sound (a tone that just rose, its vibrato not
-    // yet known to the recent half blocks): its sudden rise is looked at
-    // meanwhile.
-    StartCandidate(h);
-  }
+  // A clap soon after a new sound (a tone that just rose, its vibrato not
+  // yet known to the recent half blocks): its sudden rise is looked at
+  // meanwhile.
+  if (!candidate_.Waited(h.strength, QuietLevel(), Threshold()) && h.sudden) StartCandidate(h);
 }
 
 void TClapDetector::ProcessHalf(const double* bands, int e, const int16_t* samples, int blockNo, int half,
@@ -1657,7 +1272,7 @@ void TClapDetector::ProcessHalf(const double* bands, int e, const int16_t* sampl
     // not a tone swelling or swinging up against the half blocks.
     h.sudden = h.strength > kSudden * std::max(Threshold(), lastStrength_);
     lastStrength_ = h.strength;
-    switch (state_) {
+    switch (candidate_.State()) {
       case sArmed:
         WhileArmed(h);
         WhileArmedInTheError(h, ev);
@@ -1667,21 +1282,21 @@ void TClapDetector::ProcessHalf(const double* bands, int e, const int16_t* sampl
     }
     // A watch in the error ends with the candidate it went alongside
     // (see WatchAlongside), unless the band's rules dropped it.
-    if (state_ == sWaiting && errorWatch_.Watched()) ClapInTheError(ev);
+    if (candidate_.State() == sWaiting && errorWatch_.Watched()) ClapInTheError(ev);
     pastStrengths_[static_cast<size_t>(pastIndex_)] = h.strength;
     pastIndex_ = (pastIndex_ + 1) % kPastStrengths;
     // A click due lately that nothing follows while the detector is busy
     // with another sound tells nothing of whether clicks are heard.
-    if (state_ != sArmed) clicks_.NoteBusy(ClapTime(timeMs, half));
+    if (candidate_.State() != sArmed) clicks_.NoteBusy(ClapTime(timeMs, half));
     const double run = h.sum + lastSums_[0] + lastSums_[1];
     background_.FollowTail(h.sum, run);
-    background_.FollowGainDrop(bands, state_ == sCandidate, candidateSlot_);
-    background_.SoundCameBack(run, state_ == sArmed && h.strength <= Threshold());
+    background_.FollowGainDrop(bands, candidate_.State() == sCandidate, candidate_.Slot());
+    background_.SoundCameBack(run, candidate_.State() == sArmed && h.strength <= Threshold());
     WatchForWord(ev, false);
     background_.Remember(bands, spreadRemembered_);
     // A sound that has ended: the next note or word may rise soon, and
     // meanwhile only a sudden rise starts a candidate, as after a new sound.
-    if (state_ != sCandidate && background_.ForgetEndedSound(run)) settling_ = std::max(settling_, kSettleHalves);
+    if (candidate_.State() != sCandidate && background_.ForgetEndedSound(run)) candidate_.SettleAtLeast();
     lastSum_ = h.sum;
     lastSums_ = {h.sum, lastSums_[0]};
   } catch (const std::exception&) {

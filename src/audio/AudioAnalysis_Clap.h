@@ -11,6 +11,7 @@
 #include "audio/AudioAnalysis.h"
 #include "audio/AudioAnalysis_ClapBackground.h"
 #include "audio/AudioAnalysis_ClapBlocks.h"
+#include "audio/AudioAnalysis_ClapCandidate.h"
 #include "audio/AudioAnalysis_ClapClicks.h"
 #include "audio/AudioAnalysis_ClapErrorWatch.h"
 #include "audio/AudioAnalysis_ClapReport.h"
@@ -204,15 +205,17 @@
 // (TClapBackground), the watch in the prediction error (TClapErrorWatch),
 // another metronome's blocks (TClapBlocks), and the program's own clicks
 // and notes (TClapClicks, which follows the clicks with TClickFollower),
-// and tells the report (TClapReport) the claps it found; the candidate's
-// rules are its own.
+// and the candidate (TClapCandidate: whether it is armed, follows a sound or
+// waits, and the rules on that sound's own course), and tells the report
+// (TClapReport) the claps it found. The rules that ask more than one part
+// are its own, asked in WhileCandidate in their order.
 class TClapDetector {
  public:
   static constexpr int kBins = 26;  // bins 5..30
   // The half blocks a clap dies away within (was 14). Measured on mic-figures
   // --quick --claps-only: a sung tone 12 dB under the claps 97.1 / 99.0 ->
   // 100 / 100 % (found / precision), 6 dB under 62.5 -> 96.2 % found.
-  static constexpr int kConfirmHalves = 8;
+  static constexpr int kConfirmHalves = TClapCandidate::kConfirmHalves;
   // The longest a clap is reported after its onset, in ms of samples fed: a
   // clap watched for a word (see above) comes with the block that completes
   // the band 145 ms after its onset, every other sooner (a live room's
@@ -328,16 +331,9 @@ class TClapDetector {
   // its onset can't be found in the samples (the half block's middle).
   int64_t ClapTime(int64_t timeMs, int half) const;
 
-  // Two of the rules as functions of what they look at (see the .cpp):
-  // under a tone, a candidate watched bin by bin (its strength against each
-  // bin at its start, from its start to kConfirmHalves half blocks on) fell
-  // away as a clap's sound does; a half block of this strength rose out of
-  // a faded sound (past: the strengths of the half blocks before it, the
-  // latest first).
-  static bool FellAwayInTheBins(const std::array<double, kConfirmHalves + 1>& course, double threshold);
-  // Watched so, at `age` half blocks a sound rose anew over the candidate
-  // (sudden: well over the half block before): a candidate of its own.
-  static bool RisesAnewInTheBins(const std::array<double, kConfirmHalves + 1>& course, int age, bool sudden);
+  // One of the rules as a function of what it looks at (see the .cpp): a
+  // half block of this strength rose out of a faded sound (past: the
+  // strengths of the half blocks before it, the latest first).
   // What a struck block adds after its knock (added: each bin's power over
   // what the band held before, over the windows that ring on) lies in a few
   // bins, its resonances, with hardly anything between them: against the
@@ -363,9 +359,9 @@ class TClapDetector {
   // How long after their due times the clicks reach the microphone (ms),
   // once learnt; -1 before, or where they don't reach it. Audio thread.
   int ClickDelayMs() const { return clicks_.Reach() == TClapClicks::rHeard ? clicks_.Delay() : -1; }
-  bool Armed() const { return state_ == sArmed; }
-  bool Confirming() const { return state_ == sCandidate; }
-  int QuietCount() const { return quietCount_; }
+  bool Armed() const { return candidate_.State() == sArmed; }
+  bool Confirming() const { return candidate_.State() == sCandidate; }
+  int QuietCount() const { return candidate_.QuietCount(); }
   // The background's power over the band.
   double BackgroundSum() const { return background_.Sum(); }
   // Onset strength of the last half block (its bins' mean power ratio to the background).
@@ -378,14 +374,13 @@ class TClapDetector {
   int MeasuredClaps() const { return report_.Measured(); }
 
  private:
-  enum TState { sArmed, sCandidate, sWaiting };
-  int64_t OnsetTime(const int16_t* samples, int half, int64_t timeMs);
+  static constexpr TClapCandidate::TState sArmed = TClapCandidate::sArmed, sCandidate = TClapCandidate::sCandidate,
+                                          sWaiting = TClapCandidate::sWaiting;
+  // Where the half block's onset lies: its time, and its sample in onset.
+  int64_t OnsetTime(const int16_t* samples, int half, int64_t timeMs, int64_t& onset);
   // No window of OnsetTime's rose far enough: under a tone, the window
   // between the half block and the one before rose more than its own.
   bool RoseInTheWindowBetween(const int16_t* samples);
-  // The bins' mean power ratio against each bin's Reference at the
-  // candidate's start (see TClapBackground::Strength).
-  double StrengthAtStart(const double* bands) const;
   // While the analysed samples are the predictor's error, each bin's power
   // is remembered over its neighbours (see TClapBackground).
   bool spreadRemembered_ = false;
@@ -514,37 +509,27 @@ class TClapDetector {
   void WhileCandidate(const THalf& h, IMicEvents& ev);
   void WhileWaiting(const THalf& h);
   void StartCandidate(const THalf& h);
+  // WhileCandidate's steps: the candidate dropped (armed again); a sound
+  // swelling, true when judged (a clap on a sound starting, a new sound or a
+  // click; false: it rings as a struck block does and is watched on); its
+  // course judged once followed.
+  void Dropped(const THalf& h);
+  bool Swelled(const THalf& h, IMicEvents& ev);
+  void JudgeCourse(const THalf& h, IMicEvents& ev, double aboveRun, double overRun);
   // A clap rising out of a vowel faded far under its loudest (see kFadedHalves).
   bool RoseOutOfAFadedSound(const THalf& h) const;
   void ForgetFadedSound();
-  // The candidate's rules (each says why where it is defined).
-  bool GoneAtOnce(double excess) const;
+  // The candidate's rules that ask more than its own measures (each says
+  // why where it is defined).
   bool ClickThenClap(const THalf& h) const;
   void SplitClickAndClap(const THalf& h, IMicEvents& ev);
   // The click a clap's sound is interrupted by (nullptr: none).
   const TDueClick* ClapThenClick(const THalf& h) const;
   void SplitClapAndClick(const THalf& h, const TDueClick& click, IMicEvents& ev);
-  bool NewClapWhileRinging(const THalf& h) const;
-  bool Swells(double excess) const;
   // A clap much stronger than the candidate it came in: judged from its own onset.
   void ClapTakesOver(const THalf& h, double excess);
-  // The stronger sound rose on its own, not out of a clap-like start.
-  bool RisesAnew(const THalf& h) const;
-  void FollowCandidate(const THalf& h, double excess, double& aboveRun, double& overRun);
-  bool DiedAway(double aboveRun, double overRun) const;
-  bool StandsOut() const;
-  // Under a tone: out of the loudest recent half block (see kStandsOutOfATone).
-  bool StandsOutOfATone() const;
-  // Under a tone dying away: out of what the band held just before.
-  bool StandsOutOfWhatJustSounded() const;
-  // The candidate died away as fast as a clap's sound (see kGoneAsAClap).
-  bool GoneAsAClap() const;
-  // The candidate's onset rose over every bin's loudest lately (see kRoseInEveryBin).
-  bool RoseInEveryBin() const;
   // Under a tone, a candidate the band's power would drop is watched on bin
-  // by bin when its onset rose in many bins (see kWatchedInTheBins): true
-  // when it is.
-  bool WatchInTheBins();
+  // by bin when its onset rose in many bins (see TClapCandidate::WatchInTheBins).
   void WhileWatchedInTheBins(const THalf& h, IMicEvents& ev);
   // Under a tone, an onset that rose in the prediction error while armed is
   // watched there (RoseInTheError: true when it is; see TClapErrorWatch),
@@ -558,17 +543,8 @@ class TClapDetector {
   void WatchAlongside(const THalf& h, bool watched);
   void ClapInTheError(IMicEvents& ev);
   void WhileArmedInTheError(const THalf& h, IMicEvents& ev);
-  // Watched so, it fell away in the bins as a clap's sound does.
-  bool FellInTheBins() const;
-  bool RingsAsInALiveRoom(double aboveRun, double overRun) const;
-  // The same under a tone, measured above the loudest recent half block.
-  bool RingsAsInALiveRoomUnderATone(double aboveRun, double overRun) const;
-  // What a run above each bin's loudest lately lies under one above the
-  // loudest recent half block (three of it).
-  double ToneRunShift() const;
   // A clap as a sound begins: reported, and the sound taken as new (true).
   bool ClapOnASoundStarting(IMicEvents& ev, const THalf& h, double aboveRun);
-  bool SwingsBackUp(double aboveRun) const;
   bool FillsTheBins(const double* staying);
   bool HeardFalling();
   // A clap on a word's onset that the word swells over (see kOnSoundDips).
@@ -584,55 +560,16 @@ class TClapDetector {
   // half blocks (see TClapBackground).
   TClapBackground background_;
   static_assert(TClapBackground::kBins == kBins);
-  // After a new sound (and after the background is first learnt) the
-  // detector settles for this many half blocks (see above).
-  static constexpr int kSettleHalves = 20;
-  // The background at the candidate's start (a clap's tail is kept at most
-  // at it) and each bin's Reference then; the recent slot it began at.
-  std::array<double, kBins> candidateCeiling_{};
-  std::array<double, kBins> candidateReference_{};  // each bin's Reference at the candidate's start
-  int candidateSlot_ = 0;
+  // The sound being judged: armed, a candidate followed or waiting, and
+  // the candidate's measures (see TClapCandidate).
+  TClapCandidate candidate_;
   // The band's power in the last half block and the one before it.
   std::array<double, 2> lastSums_{};
   std::array<int16_t, 128> halves_{};  // the previous half block and this one
   std::atomic<double> threshold_{2.0};
-  TState state_ = sArmed;
-  int quietCount_ = 0;
-  int settling_ = 0;  // half blocks a new sound still needs to settle
   int levelSum_ = 0;
-  int candidateAge_ = 0;
-  // The candidate's power above the loudest recent half blocks and over
-  // the background's mean, in the last half block and the one before it,
-  // and the largest of each summed over three half blocks; the band's power
-  // in the last half block.
-  std::array<double, 2> candidateAbove_{}, candidateOver_{};
-  double candidateLoudest_ = 0.0, candidateAbovePeak_ = 0.0, candidateOverPeak_ = 0.0, lastSum_ = 0.0;
-  double candidateBase_ = 0.0, candidatePeak_ = 0.0, candidateEarly_ = 0.0, candidateStrength_ = 0.0;
-  // The loudest recent half block's band power at the candidate's start.
-  double candidateLoudestHalf_ = 0.0;
-  int64_t candidateTime_ = 0;
-  // The candidate fell as a clap's sound does in a live room (see ProcessHalf).
-  bool candidateRoom_ = false;
-  // The candidate swelled but rings as a struck block does (see WhileCandidate).
-  bool candidateRinging_ = false;
-  int candidatePeakAge_ = 0;
-  double candidateSumPeak_ = 0.0;
-  double candidateRoomRun_ = 0.0, candidateAboveMin_ = 0.0;
-  // While it rings as in a live room: what its run is measured above, over
-  // each bin's loudest lately (0; under a tone, see ToneRunShift).
-  double candidateRoomShift_ = 0.0;
-  // The candidate's strength over its first two half blocks, its run's
-  // loudest within its first kOnSoundPeakAge and the least since.
-  double candidateRise_ = 0.0, candidateEarlyPeak_ = 0.0, candidateDip_ = 1e300;
-  // The band's power over the three half blocks before the candidate's start.
-  double candidateJustBefore_ = 0.0;
-  // Whether the sound was tonal at the candidate's start, the bins its
-  // onset rose in (see kRoseInBins), its strength at its start and in each
-  // half block since against each bin's Reference at its start (while it
-  // may be watched in the bins), and whether it is watched so.
-  bool candidateUnderATone_ = false, watchedInTheBins_ = false;
-  int candidateRoseInBins_ = 0;
-  std::array<double, kConfirmHalves + 1> candidateCourse_{};
+  // The band's power in the last half block.
+  double lastSum_ = 0.0;
   double lastStrength_ = 0.0;
   // The strengths of the last half blocks, the latest at pastIndex_ - 1
   // (see RoseOutOfAFadedSound).
@@ -642,25 +579,10 @@ class TClapDetector {
   static constexpr int kHistory = TClapSound::kHistory, kPredictorSpan = TClapSound::kPredictorSpan;
   static constexpr int kErrorOrder = TClapSound::kErrorOrder;
   TClapSound sound_;
-  // The candidate's onset among the samples heard.
-  int64_t candidateOnset_ = 0;
-  // Where the candidate's sound started: a clap that took it over
-  // (ClapTakesOver) starts it anew; one in the half block after its start
-  // gives it only its time (candidateTime_).
-  int64_t startTime_ = 0, startOnset_ = 0;
   int64_t alignedLimit_ = INT64_MAX;  // no window of the aligned spectrum goes past it
-  // The candidate is a click that interrupted a clap's sound (see
-  // ClapThenClick): the clap's tail in it is no measure of the click.
-  bool clickAfterClap_ = false;
-  // The candidate began while one of the program's clicks rang on (see
-  // SplitClickAndClap): that ringing is the click's.
-  bool ringOfOwnClick_ = false;
   // The watch in the prediction error (see RoseInTheError).
   TClapErrorWatch errorWatch_;
   static_assert(TClapErrorWatch::kHalves == kConfirmHalves);
-  // The candidate is judged in the error: what it adds as heard is measured
-  // against the band as heard before it (see kStruckAgainstHeard).
-  bool judgedInTheError_ = false;
   // One of the program's clicks, heard through a loudspeaker, reaches the
   // microphone during the block ending at timeMs (or rings on in it).
   bool OwnClickSounding(int64_t timeMs) const;

@@ -36,7 +36,7 @@ TEST(TClapRules, WatchedInTheBinsAClapFallsAwayAndAVoicesMomentDoesNot) {
       // A tone's own unpredictable moment, a little over the threshold.
       {"a tone's moment just over the threshold", {2.2, 1.5, 1, 1, 1, 1, 1, 1, 1}, false},
   };
-  for (const auto& c : cases) EXPECT_EQ(TClapDetector::FellAwayInTheBins(c.course, 2.0), c.clap) << c.what;
+  for (const auto& c : cases) EXPECT_EQ(TClapCandidate::FellAwayInTheBins(c.course, 2.0), c.clap) << c.what;
 }
 
 // Watched bin by bin, a sound rising anew is a candidate of its own: at
@@ -56,7 +56,7 @@ TEST(TClapRules, WatchedInTheBinsASoundRisingAnewIsACandidateOfItsOwnAndASwellin
       {"the clap's own rise in its first three half blocks", {6, 4, 7, 0, 0, 0, 0, 0, 0}, 2, true, false},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(TClapDetector::RisesAnewInTheBins(c.course, c.age, c.sudden), c.anew) << c.what;
+    EXPECT_EQ(TClapCandidate::RisesAnewInTheBins(c.course, c.age, c.sudden), c.anew) << c.what;
 }
 
 // Under a tone, the error's power over the 8 half blocks of an onset
