@@ -94,6 +94,31 @@ TEST(TClapBackground, AClapsTailIsKeptOutOfTheRecentHalfBlocksUntilItHasDiedAway
   EXPECT_FALSE(b.InTail()) << "back within 1.5 times the level before";
 }
 
+TEST(TClapBackground, ASoundThatStaysAfterAClapIsNoTail) {
+  // A clap's tail falls on until it has died away, however slowly; a tone
+  // sung or played at once after the clap stays at its level: once the
+  // band has not fallen for 64 ms it is no tail, and the recent half blocks
+  // take it in (the next onset over the tone is measured against it, not
+  // against the room before the clap).
+  for (bool stays : {false, true}) {
+    TBackground b;
+    LearnRoom(b, 1e4);
+    const auto ceiling = b.Levels();
+    const int slot = b.Slot();
+    b.Remember(THalf(1e6).data(), false);  // the clap
+    b.StartTail(ceiling, slot);
+    double power = 3e5;
+    for (int i = 0; i < 14; ++i) {
+      if (!stays) power *= 0.9;
+      b.Remember(THalf(power).data(), false);
+      b.FollowTail(THalf(power).Sum(), 3 * THalf(power).Sum());
+    }
+    EXPECT_EQ(b.InTail(), !stays) << stays;
+    for (int i = 0; i < 3; ++i) b.Remember(THalf(power).data(), false);
+    EXPECT_NEAR(b.LongReference(3), stays ? power : 1e4, 1.0) << stays;
+  }
+}
+
 TEST(TClapBackground, AnEvenFallAfterAClapIsAGainControlsPullUnlessTheBandComesBackAtOnce) {
   struct TCase {
     const char* what;

@@ -79,6 +79,10 @@ TEST(TClapRules, WatchedInTheErrorAClapFallsAwayAndNothingElseDoes) {
       {"a knock of a few ms", {1, 0.15, 0.18, 0.16, 0.12, 0.12, 0.12, 0.12}, false},
       // A struck note's rest holding: no longer dying away.
       {"a sound holding where it fell to", {1, 0.35, 0.3, 0.3, 0.3, 0.3, 0.3, 0.3}, false},
+      // A syllable's vowel ringing on over the first five half blocks and
+      // ending: the last four's mean tells it from a clap's decay, the last
+      // two's would not.
+      {"a short vowel ringing on, then ending", {1, 0.7, 0.65, 0.58, 0.58, 0.58, 0.38, 0.38}, false},
   };
   for (const auto& c : cases) EXPECT_EQ(TClapErrorWatch::FellAway(c.course), c.clap) << c.what;
 }
