@@ -436,6 +436,19 @@ TEST(ClapFollow, WithNoCountInAClapNearTheFirstClickIsNoClick) {
   }
 }
 
+TEST(ClapFollow, WithNoCountInAClickFoundWithASoftClapOnItIsNotLearnt) {
+  // The microphone opens as the answer starts; a soft clap 7 ms after the
+  // first click, soft claps 3 ms after each click from the third on. The
+  // first click is found, but its match (0.55) says something is on it: it
+  // is not learnt as the click (learnt so, the clap on it is lost).
+  TScene s = MakeScene({0.060, 0.060, 0.060}, 0.0, TClaps::None, 9);
+  AddClap(s, s.clickAt[0] + 0.007, 0.3, 1);
+  for (size_t k = 2; k + 1 < s.clickAt.size(); ++k) AddClap(s, s.clickAt[k] + 0.003, 0.25, unsigned(k + 10));
+  const auto [found, extra] = Score(s, Hear(s, true, 0));
+  EXPECT_EQ(found, int(s.clapAt.size()));
+  EXPECT_EQ(extra, 0);
+}
+
 TEST(ClapFollow, ClapsOnAndBetweenDriftingClicksAreReported) {
   const TScene s = MakeScene({0.030, 0.050, 0.035, 0.055, 0.040}, 0.0, TClaps::BetweenAndOn, 8);
   const auto [found, extra] = Score(s, Hear(s, true, 4));
