@@ -21,6 +21,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -68,52 +69,129 @@ TEST(AudioOutputTest, ADriversLatencyFigureIsTakenOnlyWhereItIsOne) {
   for (const auto& c : cases) EXPECT_DOUBLE_EQ(SaneOutputLatency(c.Reported, 128, 48000), c.Expected) << c.Reported;
 }
 
-// The latency is followed as the driver reports it block by block. Through
-// a sound server whose sink buffers 200 ms (a Bluetooth speaker's), with
-// reports scattered by 20 ms either way, it reads 200 ms within a few ms
-// once half a second has been reported, the opening's 17 ms until then; the
-// run of low reports while the buffer fills again after an underrun (40
-// blocks of one block) moves it by 15 ms at most; a lasting change (the stream
-// moved to the computer's own speakers, 40 ms) is followed within half a
-// second; a report that is no figure is left out; never under one block.
-TEST(AudioOutputTest, TheLatencyFollowsWhatTheDriverReportsBlockByBlock) {
-  const int rate = 44100, block = 128, perSecond = rate / block;
-  const double oneBlock = double(block) / rate;
-  uint32_t jitter = 1;
-  auto around = [&](double ms) {
-    jitter = jitter * 1664525u + 1013904223u;
-    return (ms + 20.0 * (double(jitter >> 8) / double(1u << 24) * 2.0 - 1.0)) / 1000.0;
-  };
-  TOutputLatencyFollower f;
-  f.Reset(0.017);
-  for (int k = 0; k < 40; ++k) f.Add(around(200), block, rate);
-  EXPECT_DOUBLE_EQ(f.Latency(), 0.017) << "too few reports yet";
-  auto within = [&](double ms, int blocks, double* lowest = nullptr, double* highest = nullptr) {
+// A driver's latency reports, block by block, for TOutputLatencyFollower:
+// scattered by `scatter` ms either way around what is heard; after an
+// underrun a sound server's report climbs from nothing back to its sink's
+// figure over kRefillMs, as measured through a private PulseAudio server
+// whose sink adds 200 ms (2-3 ms at the underrun, the sink's figure again
+// 0.2-0.37 s later).
+struct TReportingDriver {
+  static constexpr int kRate = 44100, kBlock = 128, kPerSecond = kRate / kBlock;
+  static constexpr double kRefillMs = 350.0;
+  TOutputLatencyFollower Follower;
+  uint32_t Jitter = 1;
+  double Scatter = 20.0;
+  double Lowest = 1.0, Highest = 0.0;  // the latency while watched
+  bool Watch = false;
+  double Around(double ms) {
+    Jitter = Jitter * 1664525u + 1013904223u;
+    return ms + Scatter * (double(Jitter >> 8) / double(1u << 24) * 2.0 - 1.0);
+  }
+  // One block reported (ms), rendered `lateMs` late on the frame clock.
+  double Report(double ms, double lateMs = 0.0) {
+    const double l = Follower.Add(ms / 1000.0, kBlock, kRate, lateMs / 1000.0);
+    if (Watch) Lowest = std::min(Lowest, l), Highest = std::max(Highest, l);
+    return l;
+  }
+  void Steady(double ms, int blocks, double lateMs = 0.0) {
+    for (int k = 0; k < blocks; ++k) Report(Around(ms), lateMs);
+  }
+  // An underrun (the driver says so where `said`), then `blocks` blocks as
+  // the buffer fills again towards the sink's `ms`.
+  void RunDryThenRefill(double ms, int blocks, bool said) {
+    if (said) Follower.Refill();
     for (int k = 0; k < blocks; ++k) {
-      const double l = f.Add(around(ms), block, rate);
-      if (lowest) *lowest = std::min(*lowest, l);
-      if (highest) *highest = std::max(*highest, l);
+      const double sinceMs = k * 1000.0 / kPerSecond;
+      Report(sinceMs < kRefillMs ? 2.0 + (ms - 2.0) * sinceMs / kRefillMs : Around(ms));
     }
+  }
+};
+
+// The latency is followed as the driver reports it once the stream has
+// settled. Through a sound server whose sink buffers 200 ms (a Bluetooth
+// speaker's), with reports scattered by 20 ms either way, the opening's
+// 17 ms is held while the stream settles (half a second) and its first
+// reports come, then it reads 200 ms within a few ms; blocks rendered late
+// on a busy machine are heard that much later; a report that is no figure
+// is left out; a lasting change (the stream moved to the computer's own
+// speakers, 40 ms) is followed within a second; never under one block.
+TEST(AudioOutputTest, TheLatencyFollowsWhatTheDriverReportsOnceTheStreamHasSettled) {
+  using D = TReportingDriver;
+  const double oneBlock = double(D::kBlock) / D::kRate;
+  D d;
+  d.Follower.Reset(0.017);
+  d.Steady(200, D::kPerSecond / 2);
+  EXPECT_DOUBLE_EQ(d.Follower.Latency(), 0.017) << "while the stream settles";
+  d.Steady(200, D::kPerSecond / 2);
+  EXPECT_NEAR(d.Follower.Latency(), 0.200, 0.005) << "after a second";
+  d.Watch = true;
+  d.Steady(200, 5 * D::kPerSecond);
+  EXPECT_GT(d.Lowest, 0.194);
+  EXPECT_LT(d.Highest, 0.206);
+  d.Steady(175, D::kPerSecond, 25);
+  EXPECT_NEAR(d.Follower.Latency(), 0.200, 0.006) << "25 ms less reported, the blocks rendered 25 ms late";
+  d.Steady(175, D::kPerSecond);
+  EXPECT_NEAR(d.Follower.Latency(), 0.175, 0.006) << "on time again";
+  for (double none : {0.0, -10.0, std::nan(""), 5000.0, std::numeric_limits<double>::infinity()})
+    EXPECT_NEAR(d.Report(none), 0.175, 0.006) << none;
+  d.Watch = false;
+  d.Scatter = 2.0;
+  d.Steady(40, D::kPerSecond);
+  EXPECT_NEAR(d.Follower.Latency(), 0.040, 0.003) << "another sink";
+  d.Follower.Reset(0.0);
+  EXPECT_DOUBLE_EQ(d.Report(0.0), oneBlock);
+  d.Scatter = 0.0;
+  d.Steady(0.5, 2 * D::kPerSecond);
+  EXPECT_DOUBLE_EQ(d.Follower.Latency(), oneBlock);
+}
+
+// On a busy machine a sound server's stream runs dry every 0.1-0.9 s, and
+// after each underrun its report climbs from nothing back to the sink's
+// figure over a third of a second, while what is heard stays where it was:
+// the latency held is the settled one throughout, whether the driver says
+// it ran dry or not, with the underruns closer than the climb or further
+// apart. A stream started again after a pause fills its buffers the same
+// way. Where what is heard moves while underruns come closer than half a
+// second (blocks rendered later on a busy machine), the reports back near
+// the sink's figure are followed. A stream that runs dry from its start holds
+// its opening figure until it has run half a second without an underrun.
+TEST(AudioOutputTest, TheLatencyHeldThroughUnderrunsIsTheSettledOne) {
+  using D = TReportingDriver;
+  const struct {
+    const char* Name;
+    bool Said;
+    std::vector<double> ApartS;
+  } cases[] = {
+      {"the driver says it ran dry", true, {0.15, 0.3, 0.45, 0.7, 0.9}},
+      {"the driver says nothing", false, {0.15, 0.3, 0.45, 0.7, 0.9}},
+      {"underruns closer than the climb", true, {0.1, 0.2}},
+      {"underruns closer than the climb, said nothing", false, {0.1, 0.2}},
+      {"started again after each pause", true, {2.0}},
   };
-  within(200, perSecond / 2);
-  EXPECT_NEAR(f.Latency(), 0.200, 0.005) << "after half a second";
-  double lowest = 1.0, highest = 0.0;
-  within(200, 5 * perSecond, &lowest, &highest);
-  EXPECT_GT(lowest, 0.194);
-  EXPECT_LT(highest, 0.206);
-  lowest = 1.0;
-  for (int k = 0; k < 40; ++k) lowest = std::min(lowest, f.Add(oneBlock, block, rate));
-  within(200, perSecond, &lowest);
-  EXPECT_GT(lowest, 0.185) << "the reports while the buffer fills again";
-  EXPECT_NEAR(f.Latency(), 0.200, 0.006);
-  for (double none : {0.0, -0.01, std::nan(""), 5.0, std::numeric_limits<double>::infinity()})
-    EXPECT_NEAR(f.Add(none, block, rate), 0.200, 0.005) << none;
-  within(40, perSecond / 2);
-  EXPECT_NEAR(f.Latency(), 0.040, 0.005) << "another sink";
-  f.Reset(0.0);
-  EXPECT_DOUBLE_EQ(f.Add(0.0, block, rate), oneBlock);
-  for (int k = 0; k < perSecond; ++k) f.Add(0.0005, block, rate);
-  EXPECT_DOUBLE_EQ(f.Latency(), oneBlock);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    D d;
+    d.Follower.Reset(0.017);
+    d.Steady(200, 2 * D::kPerSecond);
+    d.Watch = true;
+    for (int k = 0; k < 40; ++k)
+      d.RunDryThenRefill(200, int(c.ApartS[size_t(k) % c.ApartS.size()] * D::kPerSecond), c.Said);
+    EXPECT_GT(d.Lowest, 0.190);
+    EXPECT_LT(d.Highest, 0.210);
+  }
+  D later;
+  later.Follower.Reset(0.017);
+  later.Steady(200, 2 * D::kPerSecond);
+  for (int k = 0; k < 10; ++k) later.RunDryThenRefill(230, int(0.4 * D::kPerSecond), true);
+  // (The last of each climb is taken with them: 220 ms is read.)
+  EXPECT_GT(later.Follower.Latency(), 0.215) << "heard 30 ms later between underruns 0.4 s apart";
+  EXPECT_LT(later.Follower.Latency(), 0.236);
+  D fromStart;
+  fromStart.Follower.Reset(0.017);
+  for (int k = 0; k < 10; ++k) fromStart.RunDryThenRefill(200, int(0.3 * D::kPerSecond), true);
+  EXPECT_DOUBLE_EQ(fromStart.Follower.Latency(), 0.017) << "no settled report yet";
+  fromStart.RunDryThenRefill(200, int(0.75 * D::kPerSecond), true);
+  EXPECT_NEAR(fromStart.Follower.Latency(), 0.200, 0.006) << "after three quarters of a second without an underrun";
 }
 
 TEST(AudioOutputTest, ASoundServersPluginIsAskedForEnoughBufferingAndADeviceForTwoBlocks) {

@@ -77,11 +77,17 @@ TAudioOutput& TAudioOutput::Instance() { return AudioModule().Output(); }
 TAudioOutput::TAudioOutput() : impl_(std::make_unique<TImpl>()) {}
 TAudioOutput::~TAudioOutput() { Stop(); }
 
-int TAudioOutput::StreamCallback(float* out, int frames, double reportedLatency) {
+int TAudioOutput::StreamCallback(float* out, int frames, double reportedLatency, bool ranDry) {
   TImpl& s = *impl_;
-  s.Latency.store(s.LatencyReports.Add(reportedLatency, kBlockFrames, s.Rate.load(std::memory_order_relaxed)),
+  // The first block of a stream started (again): its buffers fill, as after
+  // an underrun.
+  if (ranDry || s.FrameZeroMicros.load(std::memory_order_relaxed) == INT64_MIN) s.LatencyReports.Refill();
+  const int64_t now = GetMicroseconds();
+  const int64_t blockStart = BlockStartMicros(now);
+  Render(out, frames, blockStart);
+  const int rate = s.Rate.load(std::memory_order_relaxed);
+  s.Latency.store(s.LatencyReports.Add(reportedLatency, kBlockFrames, rate, double(now - blockStart) / 1e6),
                   std::memory_order_relaxed);
-  Render(out, frames);
   if (!s.QuietLongEnough()) return paContinue;
   // Nothing has sounded for a while: the stream ends after this block,
   // unless something asked to sound meanwhile. (Never waits for the lock:
@@ -99,13 +105,14 @@ int TAudioOutput::StreamCallback(float* out, int frames, double reportedLatency)
 
 namespace {
 int PaCallback(const void*, void* output, unsigned long frames, const PaStreamCallbackTimeInfo* time,
-               PaStreamCallbackFlags, void* self) {
+               PaStreamCallbackFlags flags, void* self) {
   // When the block's first frame is heard, on the driver's clock: through
   // ALSA the delay the device (or the sound server's plugin, with its
   // server's and sink's latency) reports now.
   const double latency =
       time && time->outputBufferDacTime > 0.0 ? time->outputBufferDacTime - time->currentTime : 0.0;
-  return static_cast<TAudioOutput*>(self)->StreamCallback(static_cast<float*>(output), int(frames), latency);
+  return static_cast<TAudioOutput*>(self)->StreamCallback(static_cast<float*>(output), int(frames), latency,
+                                                          (flags & paOutputUnderflow) != 0);
 }
 
 // The stream has ended (its callback said so, or the driver failed): the
@@ -365,12 +372,29 @@ double SaneOutputLatency(double reported, int blockFrames, int rate) {
 void TOutputLatencyFollower::Reset(double opening) {
   count_ = next_ = 0;
   latency_ = opening;
+  Refill();
 }
 
-double TOutputLatencyFollower::Add(double reported, int blockFrames, int rate) {
+void TOutputLatencyFollower::Refill() {
+  refilling_ = true;
+  sinceRefill_ = 0;
+}
+
+double TOutputLatencyFollower::Add(double reported, int blockFrames, int rate, double late) {
   const double block = rate > 0 ? double(blockFrames) / rate : 0.0;
-  if (reported > 0.0 && reported <= 1.0) {
-    reports_[size_t(next_)] = reported;
+  const bool settled = count_ >= kReports / 2;
+  const bool figure = reported > 0.0 && reported <= 1.0;
+  // A report that falls far under the latency held: the buffer ran dry and
+  // fills again (a driver that does not say so).
+  if (figure && settled && reported < latency_ / 2 && lastReported_ >= latency_ / 2) Refill();
+  if (figure) lastReported_ = reported;
+  if (refilling_) {
+    const int settleBlocks = int(kSettleSeconds * rate / std::max(1, blockFrames));
+    const bool back = figure && settled && reported + late >= latency_ - kBackWithin;
+    refilling_ = !back && ++sinceRefill_ < settleBlocks;
+  }
+  if (figure && !refilling_) {
+    reports_[size_t(next_)] = reported + late;
     next_ = (next_ + 1) % kReports;
     count_ = std::min(count_ + 1, kReports);
     if (count_ >= kReports / 2) {
@@ -445,14 +469,15 @@ void TAudioOutput::RemoveTap(IAudioTap* tap) {
   std::erase(impl_->Taps, tap);
 }
 
-void TAudioOutput::Render(float* out, int frames) {
+void TAudioOutput::Render(float* out, int frames) { Render(out, frames, BlockStartMicros(GetMicroseconds())); }
+
+int64_t TAudioOutput::BlockStartMicros(int64_t now) {
   // The frame clock: the block's first frame on the program clock. It
   // starts with the first block (and again after a pause); a device's block
   // that comes much later or earlier than it says (an underrun) starts it
   // again.
   const int64_t rate = impl_->Rate.load();
   const int64_t frame = impl_->Frames.load(std::memory_order_relaxed);
-  const int64_t now = GetMicroseconds();
   int64_t zero = impl_->FrameZeroMicros.load(std::memory_order_relaxed);
   const int64_t expected = zero + frame * 1000000 / rate;
   if (zero == INT64_MIN || (impl_->Stream && std::abs(now - expected) > 100000)) {
@@ -465,7 +490,7 @@ void TAudioOutput::Render(float* out, int frames) {
     zero += (now - expected) / 256;
     impl_->FrameZeroMicros.store(zero, std::memory_order_relaxed);
   }
-  Render(out, frames, zero + frame * 1000000 / rate);
+  return zero + frame * 1000000 / rate;
 }
 
 void TAudioOutput::Render(float* out, int frames, int64_t blockStartMicros) {

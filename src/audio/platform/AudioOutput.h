@@ -42,28 +42,51 @@ class IAudioTap {
 // no latency of their own, as JACK's dummy driver does).
 double SaneOutputLatency(double reported, int blockFrames, int rate);
 
-// The output latency followed as the driver reports it at each callback
-// (how long until the block now rendered is heard: the device's buffer and,
-// through a sound server, the server's and its sink's, a Bluetooth sink's
-// included): the median of the last kReports reports (0.37 s of 128-frame
-// blocks at 44.1 kHz), so that neither the reports' jitter of a few blocks
-// nor the run of low ones while the device's buffer fills again after a
-// start or an underrun (some 25 blocks through a sound server) moves it.
-// Until half of them have come, the stream's figure at its opening. A report
-// that is no figure (see SaneOutputLatency) is left out; never less than
-// one block. Allocates nothing (the audio thread).
+// The output latency followed as the driver reports it at each callback:
+// how long after its time on the output's frame clock the block now
+// rendered is heard (the driver's report of how long until it is heard, the
+// device's buffer and, through a sound server, the server's and its sink's,
+// a Bluetooth sink's included; plus how late the block is rendered on that
+// clock, which a busy machine makes tens of ms). The median of the last
+// kReports settled reports (0.37 s of 128-frame blocks at 44.1 kHz), so that
+// the reports' jitter of a few blocks does not move it. Until half of them
+// have come, the stream's figure at its opening.
+//
+// While the stream's buffers fill, as it starts and after it ran dry (an
+// underrun: the driver says so, or its report falls under half the latency
+// held), a sound server reports far less than what is heard: its report
+// climbs from nothing back to the sink's figure over 0.2-0.4 s, and on a
+// busy machine the next underrun often comes first. Such reports are left
+// out until one is back within kBackWithin of the latency held, or until
+// kSettleSeconds have passed since the stream started or ran dry (the
+// stream has gone to another sink: what it reports then is followed). A
+// report that is no figure (see SaneOutputLatency) is left out; never less
+// than one block. Allocates nothing (the audio thread).
 class TOutputLatencyFollower {
  public:
   static constexpr int kReports = 128;
+  // Through a private PulseAudio server whose sink adds 200 ms, on a machine
+  // loaded 4x its cores: the settled reports (with the blocks' lateness)
+  // scatter by 15 ms either way, and the longest climb after an underrun
+  // took 0.37 s.
+  static constexpr double kBackWithin = 0.020;
+  static constexpr double kSettleSeconds = 0.5;
+  // A new stream: nothing settled, the opening figure held.
   void Reset(double opening);
-  // One callback's report; the latency now.
-  double Add(double reported, int blockFrames, int rate);
+  // The stream starts again or ran dry: its buffers fill again.
+  void Refill();
+  // One callback's report (seconds; 0 when none) and how late its block
+  // is rendered on the output's frame clock; the latency now.
+  double Add(double reported, int blockFrames, int rate, double late = 0.0);
   double Latency() const { return latency_; }
 
  private:
   std::array<double, kReports> reports_{}, sorted_{};
   int count_ = 0, next_ = 0;
   double latency_ = 0.0;
+  double lastReported_ = 0.0;
+  bool refilling_ = false;
+  int sinceRefill_ = 0;  // blocks since the stream started or ran dry
 };
 
 // The latency to ask of a device for our blocks: its own low latency, but
@@ -103,7 +126,8 @@ class TAudioOutput {
   int SampleRate() const;
   int BlockFrames() const;
   // The latency of the running stream: for a device, PortAudio's figure at
-  // its opening, then as the driver reports it block by block
+  // its opening, then how long after its time on the frame clock a block is
+  // heard as the driver reports it, once the stream has settled
   // (TOutputLatencyFollower); one block for the null driver; 0 when stopped.
   double OutputLatencySeconds() const;
   // Frames rendered since the output started, and when frame n is heard on
@@ -134,8 +158,9 @@ class TAudioOutput {
   // The device stream's callback body: renders the block and says whether
   // the stream goes on (paContinue) or ends because nothing sounds.
   // reportedLatency: how long until the block is heard, as the driver
-  // reports it now (0: it reports nothing).
-  int StreamCallback(float* out, int frames, double reportedLatency = 0.0);
+  // reports it now (0: it reports nothing); ranDry: the driver says the
+  // output ran dry (an underrun) since the last block.
+  int StreamCallback(float* out, int frames, double reportedLatency = 0.0, bool ranDry = false);
   // The device stream has ended (PortAudio's thread).
   void StreamEnded();
 
@@ -143,6 +168,9 @@ class TAudioOutput {
   friend class TAudioModule;  // the owner
   TAudioOutput();
   void KeepStream();  // the keeper thread
+  // The frame clock at `now`: when the block about to render starts on the
+  // program clock (see Render).
+  int64_t BlockStartMicros(int64_t now);
   bool StartStreamAgain();
   struct TImpl;
   std::unique_ptr<TImpl> impl_;
