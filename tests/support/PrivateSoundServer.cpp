@@ -308,11 +308,18 @@ void TPrivateSoundServer::StartFeeding() {
       {
         std::lock_guard<std::mutex> l(m_);
         for (size_t i = 0; i < buf.size(); ++i) {
+          const double atMs = startMs + double(written + int64_t(i)) * 1000.0 / kRate;
+          if (timedAtMs_ >= 0 && atMs >= timedAtMs_) {
+            markAt_ = taken_ + int64_t(queue_.size());
+            queue_.insert(queue_.end(), timed_.begin(), timed_.end());
+            timed_.clear();
+            timedAtMs_ = -1;
+          }
           if (queue_.empty()) {
             buf[i] = 0;
             continue;
           }
-          if (taken_ == markAt_) markStartMs_ = startMs + double(written + int64_t(i)) * 1000.0 / kRate;
+          if (taken_ == markAt_) markStartMs_ = atMs;
           buf[i] = queue_.front();
           queue_.pop_front();
           ++taken_;
@@ -343,6 +350,14 @@ void TPrivateSoundServer::Queue(const std::vector<int16_t>& samples) {
   markAt_ = taken_ + int64_t(queue_.size());
   markStartMs_ = -1;
   queue_.insert(queue_.end(), samples.begin(), samples.end());
+}
+
+void TPrivateSoundServer::QueueAt(const std::vector<int16_t>& samples, double atMs) {
+  std::lock_guard<std::mutex> l(m_);
+  markAt_ = -1;
+  markStartMs_ = -1;
+  timed_ = samples;
+  timedAtMs_ = atMs;
 }
 
 bool TPrivateSoundServer::Idle() {

@@ -68,6 +68,10 @@ class TPrivateSoundServer {
 
   // Queues samples behind what is already waiting; returns at once.
   void Queue(const std::vector<int16_t>& samples);
+  // Queues samples to start at atMs on the steady clock (a sample's moment
+  // in the pipe, see above), behind what is already waiting; returns at
+  // once. A busy machine that runs the feed late does not move them.
+  void QueueAt(const std::vector<int16_t>& samples, double atMs);
   // Queues samples and waits until all of them are in the pipe.
   void Play(const std::vector<int16_t>& samples);
   // True when everything queued is in the pipe.
@@ -115,6 +119,8 @@ class TPrivateSoundServer {
   std::thread feeder_;
   std::mutex m_;
   std::deque<int16_t> queue_;
+  std::vector<int16_t> timed_;  // QueueAt's samples, waiting for their moment
+  double timedAtMs_ = -1;       // their moment; negative: none
   int64_t taken_ = 0;        // samples taken from the queue so far
   int64_t markAt_ = -1;      // the value of taken_ at the last queued sound's start
   double markStartMs_ = -1;  // when that sample went into the pipe
