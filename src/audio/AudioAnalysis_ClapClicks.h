@@ -214,6 +214,11 @@ class TClapClicks {
   // the click, learnt; the others are judged against it.
   struct TPending;
   bool LearnFromPending(const TPending& p, const TBins& room);
+  // An onset held back began well before where the follower found its
+  // click: a clap. Those are reported, in order, up to the first onset
+  // still held back.
+  bool BeforeItsClick(const TPending& p) const;
+  void ClapsBeforeTheirClicks(IReport& report);
   // Two held back at one delay, the click known one sound, alike at their
   // start only (a clap came in on one, or on both, a few ms after the
   // click): the click, learnt from the two (see kCleanStart).

@@ -49,7 +49,7 @@ struct TScene {
   std::vector<double> clapAt;
 };
 
-enum class TClaps { None, BetweenAndOn, OnEveryClickButTheFirst };
+enum class TClaps { None, BetweenAndOn, OnEveryClickButTheFirst, JustBeforeEveryClick };
 
 // One of the program's notes as the synthesizer plays it: a struck string's
 // tone (six partials) rising within 4 ms and ringing on for a second.
@@ -66,9 +66,12 @@ std::vector<float> Note(double hz, double gain) {
 
 // notes: the program's notes (a tone a half beat) play with the clicks;
 // sound: the click's (Click() where none); late: the output sounds each
-// click this many seconds after it is due.
+// click this many seconds after it is due; early: claps
+// JustBeforeEveryClick come this long before the click or one or two halves
+// of it more.
 TScene MakeScene(const std::vector<double>& barDelays, double wobble, TClaps claps, unsigned seed,
-                 bool notes = false, const std::vector<float>* sound = nullptr, double late = 0.0) {
+                 bool notes = false, const std::vector<float>* sound = nullptr, double late = 0.0,
+                 double early = 0.010) {
   TScene s;
   std::mt19937 r(seed);
   std::uniform_real_distribution<double> u(-1, 1);
@@ -111,6 +114,10 @@ TScene MakeScene(const std::vector<double>& barDelays, double wobble, TClaps cla
       s.clapAt.push_back(s.clickAt[k] + 0.002 + 0.002 * double(k % 3));
       s.clapAt.push_back(s.clickAt[k] + 0.25);
     }
+  }
+  for (size_t k = 0; claps == TClaps::JustBeforeEveryClick && k < s.clickAt.size(); ++k) {
+    s.clapAt.push_back(s.clickAt[k] - early * (1.0 + 0.5 * double(k % 3)));
+    if (k + 1 < s.clickAt.size()) s.clapAt.push_back(s.clickAt[k] + 0.25);
   }
   std::normal_distribution<double> g(0, 1);
   std::mt19937 rc(seed + 1);
@@ -471,6 +478,35 @@ TEST(ClapFollow, WithNoCountInAClapOnAClickIsReportedAtOnce) {
   double without = 0;
   Score(s, Hear(s, false, 0), &without);
   EXPECT_GT(without, 150.0) << "the scene no longer needs the first click followed";
+}
+
+TEST(ClapFollow, WithNoCountInAClapJustBeforeEachClickIsReportedAtOnce) {
+  // The microphone opens as the answer starts, and the student claps a
+  // little early on every beat and once between: no click is ever heard
+  // alone, and none is learnt. Each clap began well before where its click
+  // was found: a clap, reported at once (before, all were held back until
+  // the metronome stopped). Closer before the clicks (6 to 12 ms) some
+  // clicks are not found under the claps: a clap there is measured against
+  // the delay found last, or, before any was, against the next one found
+  // (a beat on).
+  struct TCase {
+    double early;  // the least before the click; each clap 0, 1 or 2 halves of it more
+    const char* what;
+  };
+  for (const TCase& c : {TCase{0.010, "10 to 20 ms early"}, TCase{0.006, "6 to 12 ms early"}}) {
+    SCOPED_TRACE(c.what);
+    const TScene s = MakeScene({0.060, 0.060, 0.060}, 0.0, TClaps::JustBeforeEveryClick, 9, false, nullptr, 0.0, c.early);
+    const TReported r = Hear(s, true, 0);
+    const auto [found, extra] = Score(s, r);
+    EXPECT_EQ(found, int(s.clapAt.size()));
+    EXPECT_EQ(extra, 0);
+    for (double t : s.clapAt) {
+      const auto it = std::find_if(r.claps.begin(), r.claps.end(),
+                                   [t](const auto& rc) { return std::abs(double(rc.first) - t * 1000.0) <= 10.0; });
+      if (it == r.claps.end()) continue;
+      EXPECT_LE(it->second - t * 1000.0, t < s.clickAt[1] ? 500.0 + 150.0 : 150.0) << "the clap at " << t << " s";
+    }
+  }
 }
 
 }  // namespace
