@@ -384,7 +384,10 @@ void TClapClicks::NoteOnset(int64_t onsetMs) {
 
 void TClapClicks::LearnClickDelay() {
   // The delay most clicks heard agree on (within kClickSlack), once three
-  // do, or two within kClickAgree.
+  // do, or two within kClickAgree. Only such a delay is weighed: two clicks
+  // 4 to 6 ms apart heard first no longer hide two within kClickAgree heard
+  // after them (the delay was not learnt at all, and a click placed a tenth
+  // of a millisecond later, its delay rounded a millisecond further, gave it).
   int best = 0;
   clickDelay_ = -1;
   for (int i = 0; i < heardCount_; ++i) {
@@ -398,9 +401,9 @@ void TClapClicks::LearnClickDelay() {
       }
       if (apart <= int(kClickAgree)) ++close;
     }
-    if (n > best) {
+    if (n > best && (n >= 3 || close >= 2)) {
       best = n;
-      if (n >= 3 || close >= 2) clickDelay_ = (sum + n / 2) / n;
+      clickDelay_ = (sum + n / 2) / n;
     }
   }
 }

@@ -127,6 +127,25 @@ TEST_F(TClicksTest, TwoOnsetsHeldBackAtOneDelayAndOneSoundAreTheClickAndTheOther
   EXPECT_EQ(clicks.AddsToClick(ClapOnClick(), TClicks::kAlignedWindows, {}, 100, room), 0);
 }
 
+TEST_F(TClicksTest, TheDelayTwoClicksAgreeOnIsLearntWhateverWasHeardBeforeThem) {
+  // The clicks' delay: the one most clicks heard agree on within half the
+  // slack (6 ms), once three do or two within 3 ms. Two 4 to 6 ms apart,
+  // heard first, hid two within 3 ms heard after them (nothing learnt),
+  // while one of the first two a millisecond later did not.
+  struct TCase {
+    std::vector<int> delays;
+    int learnt;
+  };
+  for (const TCase& c : {TCase{{40, 46, 60, 62}, 61}, TCase{{40, 47, 60, 62}, 61}, TCase{{40, 46}, -1},
+                         TCase{{40, 43}, 42}, TCase{{40, 45, 46, 60, 62}, 44}}) {
+    SCOPED_TRACE(::testing::PrintToString(c.delays));
+    clicks.Open();
+    int64_t due = 1000;
+    for (int d : c.delays) clicks.RememberClick(due += 500, d, d, ClickLearnt(), 100);
+    EXPECT_EQ(clicks.Delay(), c.learnt);
+  }
+}
+
 TEST_F(TClicksTest, OnsetsHeldBackWithNoClickToTellWhatTheyWereAreClapsOnceTheMetronomeStops) {
   clicks.Due(1000, 100, false);
   clicks.Due(1500, 100, false);
