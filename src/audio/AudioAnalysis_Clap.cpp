@@ -344,7 +344,7 @@ void TClapDetector::PostClap(IMicEvents& ev, int64_t timeMs, double strength) { 
 TClapDetector::TOwn TClapDetector::OwnClick(int64_t onsetMs, int64_t onsetSample, bool whole, bool stays,
                                             IMicEvents& ev) {
   TDueClick* c = clicks_.ClickAt(onsetMs);
-  if (!c) return TOwn::None;
+  if (!c) return InClickCourse(onsetSample);
   c->heard = true;
   TClapClicks::TOnset o;
   o.delay = int(onsetMs - c->due);
@@ -362,6 +362,7 @@ TClapDetector::TOwn TClapDetector::OwnClick(int64_t onsetMs, int64_t onsetSample
     o.windows = AlignedSpectrum(sharp, o.spectrum, &o.before);
     o.exact = placed;
   }
+  clicks_.HeardAt(*c, sharp, whole && o.windows == kAlignedWindows);
   TReport report(*this, ev);
   if (c->alone) {
     // Played where no clap is expected: the click itself, heard.
@@ -391,6 +392,47 @@ TClapDetector::TOwn TClapDetector::OwnClick(int64_t onsetMs, int64_t onsetSample
   // The delay learnt only now: the onsets still held back are judged.
   clicks_.JudgeHeldBack(background_.Levels(), report);
   return click ? TOwn::Click : TOwn::Clap;
+}
+
+int TClapDetector::ClickCourse(int64_t clickSample, TCourse& out, std::array<double, kBins>& before) {
+  before.fill(0.0);
+  const int64_t first = clickSample - 16, oldest = sound_.SamplesIn() - kHistory;
+  const int64_t last = std::min(sound_.SamplesIn(), alignedLimit_);
+  if (first - 64 >= oldest && first <= last) HeardPower(first - 64, before);
+  int windows = 0;
+  for (int w = 0; w < TClapClicks::kCourseWindows; ++w) {
+    const int64_t from = first + 32 * w;
+    if (from < oldest || from < 0 || from + 64 > last) break;
+    HeardPower(from, out[static_cast<size_t>(w)]);
+    ++windows;
+  }
+  return windows;
+}
+
+void TClapDetector::LearnClickCourses() {
+  while (TDueClick* c = clicks_.CourseDue(sound_.SamplesIn())) {
+    TCourse course{};
+    std::array<double, kBins> before{};
+    if (ClickCourse(c->sample, course, before) == TClapClicks::kCourseWindows)
+      clicks_.KnowCourse(*c, course);
+    else
+      c->courseDue = false;
+  }
+}
+
+TClapDetector::TOwn TClapDetector::InClickCourse(int64_t onsetSample) {
+  // See TClapClicks::kCourseWindows: an onset within a click's course is the
+  // click's own sound (after one played alone, whatever it is) unless it
+  // adds to the click's as learnt there.
+  const TDueClick* c = clicks_.RingingAt(onsetSample);
+  if (!c) return TOwn::None;
+  if (c->alone) return TOwn::Click;
+  TCourse heard{};
+  std::array<double, kBins> before{};
+  const int windows = ClickCourse(c->sample, heard, before);
+  return clicks_.AddsToCourse(heard, windows, int(onsetSample - c->sample), before, c->velocity, background_.Levels())
+             ? TOwn::None
+             : TOwn::Click;
 }
 
 bool TClapDetector::ReportClap(IMicEvents& ev, bool whole, bool mayBeClick, bool stays) {
@@ -1315,6 +1357,7 @@ void TClapDetector::FindClap(const int16_t* heard, int blockNo, int64_t timeMs, 
   sound_.Keep(heard);
   TReport report(*this, ev);
   clicks_.TakeBlock(heard, timeMs, background_.Levels(), report);
+  LearnClickCourses();
   std::array<int16_t, 128> whitened{};
   const int16_t* block = heard;
   sound_.Learn();

@@ -474,9 +474,21 @@ class TClapDetector {
     IMicEvents& ev_;
   };
   // The onset is one of the program's own clicks, or held back as perhaps
-  // one; a click is remembered.
+  // one, or lies in the course of one heard (see InClickCourse); a click is
+  // remembered.
   enum class TOwn { None, Click, Clap };  // not at a click; the click; a clap on it
   TOwn OwnClick(int64_t onsetMs, int64_t onsetSample, bool whole, bool stays, IMicEvents& ev);
+  // An onset within the course of a click heard before it (see
+  // TClapClicks::kCourseWindows): the click's own sound (Click), or not
+  // (None).
+  using TCourse = TClapClicks::TCourse;
+  TOwn InClickCourse(int64_t onsetSample);
+  // The course heard from a click's onset at clickSample: the windows the
+  // samples kept hold (from the first); before: the band's power over the
+  // 64 samples before them.
+  int ClickCourse(int64_t clickSample, TCourse& out, std::array<double, kBins>& before);
+  // The courses of the clicks played alone whose samples are all in, learnt.
+  void LearnClickCourses();
   // The onset at onsetSample placed to a sample or two. ranBack: it ran
   // back into a sound just before it (see kClickPlaced).
   int64_t SharpOnset(int64_t onsetSample, bool* ranBack = nullptr) const;

@@ -187,6 +187,25 @@ constexpr double kClapJustBefore = 4.0;
 // from, and is judged on the windows it has. Let go as a new sound, such a
 // clap was lost.
 constexpr int kCutShort = 3;
+// A loudspeaker across the room (a Bluetooth box 1 to 2 m away) may bring a
+// click's late sound, its reflections, louder than its direct sound, rising
+// again 18 to 26 ms after it: an onset of its own, a clap's distance after
+// the click. The click's own segment matches there at 0.29 to 0.47, claps
+// 17 to 25 ms after a click at 0.24 to 0.47, but the late sound is the same
+// at each click of the room (the gap within 2 ms). So the clicks played
+// alone are learnt over their first 42 ms (kCourseWindows, from where their
+// sound begins), and an onset from kCourseFrom samples after a click heard to
+// within two windows of that course's end is the click's own where it adds
+// to the course as learnt no more than a clap on the click must
+// (kClapOnClick, kLateClapOnClick); after a click played alone it is the
+// click's in any case (no clap is expected there).
+// Measured with the second room's own click (mic-figures --second-room,
+// held-out / --tuning): Bluetooth, nobody clapping, 22 -> 1 / 9 -> 0 false
+// claps; with claps 0 -> 0 / 4 -> 1, steady latency through a laptop 2 -> 1 /
+// 3 -> 1; --no-reference (the clicks placed where heard), Bluetooth nobody
+// clapping 29 -> 7 / 18 -> 10, with claps 5 -> 4 / 7 -> 4; no condition's
+// claps found fewer, --claps-only and --student-room unchanged.
+constexpr int kCourseFrom = 32;
 // A click of the program's sounds this long from its onset (its ringing,
 // the room's first reflections): its samples are analysed as heard.
 constexpr int kClickRinging = 40;
@@ -833,9 +852,101 @@ void TClapClicks::JudgePending(const TBins& room, IReport& report) {
   pendingCount_ = 0;
 }
 
+void TClapClicks::HeardAt(TDueClick& c, int64_t sample, bool whole) {
+  c.sample = sample;
+  c.courseDue = c.alone && whole;
+}
+
+TClapClicks::TDueClick* TClapClicks::CourseDue(int64_t samplesIn) {
+  for (int i = 0; i < dueCount_; ++i) {
+    TDueClick& c = dueClicks_[static_cast<size_t>(i)];
+    if (c.courseDue && c.sample - 16 + 32 * (kCourseWindows - 1) + 64 <= samplesIn) return &c;
+  }
+  return nullptr;
+}
+
+void TClapClicks::KnowCourse(TDueClick& c, const TCourse& course) {
+  c.courseDue = false;
+  TLearntCourse& l = courses_[static_cast<size_t>(courseNext_)];
+  l.velocity = c.velocity;
+  l.course = course;
+  courseNext_ = (courseNext_ + 1) % kCourses;
+  courseCount_ = std::min(courseCount_ + 1, kCourses);
+}
+
+const TClapClicks::TDueClick* TClapClicks::RingingAt(int64_t onsetSample) const {
+  // See kCourseWindows: the latest click heard before the onset.
+  for (int i = dueCount_ - 1; i >= 0; --i) {
+    const TDueClick& c = dueClicks_[static_cast<size_t>(i)];
+    if (c.sample < 0 || c.sample > onsetSample) continue;
+    const int64_t at = onsetSample - c.sample;
+    return at >= kCourseFrom && at < 32 * (kCourseWindows - 2) ? &c : nullptr;
+  }
+  return nullptr;
+}
+
+bool TClapClicks::CourseOf(int velocity, TCourse& out) const {
+  std::array<const TCourse*, kCourses> learnt{};
+  int n = 0;
+  for (size_t i = 0; i < courses_.size() && int(i) < courseCount_; ++i)
+    if (courses_[i].velocity == velocity) learnt[static_cast<size_t>(n++)] = &courses_[i].course;
+  if (n == 0) return false;
+  std::array<double, kCourses> values{};
+  for (int w = 0; w < kCourseWindows; ++w)
+    for (int k = 0; k < kBins; ++k) {
+      for (int i = 0; i < n; ++i) {
+        // In order as they come (a few).
+        const double v = (*learnt[static_cast<size_t>(i)])[static_cast<size_t>(w)][static_cast<size_t>(k)];
+        int j = i;
+        for (; j > 0 && values[static_cast<size_t>(j - 1)] > v; --j) values[static_cast<size_t>(j)] = values[static_cast<size_t>(j - 1)];
+        values[static_cast<size_t>(j)] = v;
+      }
+      out[static_cast<size_t>(w)][static_cast<size_t>(k)] =
+          n % 2 ? values[static_cast<size_t>(n / 2)]
+                : 0.5 * (values[static_cast<size_t>(n / 2 - 1)] + values[static_cast<size_t>(n / 2)]);
+    }
+  return true;
+}
+
+bool TClapClicks::AddsToCourse(const TCourse& heard, int windows, int at, const TBins& before, int velocity,
+                               const TBins& roomNoise) const {
+  // See kCourseWindows: as AddsToClick, from the window the onset lies in
+  // on; a velocity with none learnt, against one known to be its sound
+  // scaled.
+  TCourse click{};
+  if (!CourseOf(velocity, click)) {
+    bool found = false;
+    for (int i = 0; i < courseCount_ && !found; ++i) {
+      const int v = courses_[static_cast<size_t>(i)].velocity;
+      const double scale = KnownClickScale(velocity, v);
+      if (scale <= 0.0 || !CourseOf(v, click)) continue;
+      for (auto& window : click)
+        for (double& bin : window) bin *= scale;
+      found = true;
+    }
+    if (!found) return true;
+  }
+  const int from = std::max(0, (at - 16) / 32), to = std::min(windows, kCourseWindows);
+  if (from >= to) return true;
+  for (int w = from; w < to; ++w) {
+    TBins ratio{};
+    for (int k = 0; k < kBins; ++k)
+      ratio[static_cast<size_t>(k)] =
+          heard[static_cast<size_t>(w)][static_cast<size_t>(k)] /
+          std::max(click[static_cast<size_t>(w)][static_cast<size_t>(k)] + before[static_cast<size_t>(k)] +
+                       kRoomUnderClick * roomNoise[static_cast<size_t>(k)],
+                   kClickQuietestBin);
+    std::nth_element(ratio.begin(), ratio.begin() + kBins / 2, ratio.end());
+    if (ratio[static_cast<size_t>(kBins / 2)] > kClapOnClick * (w < kClickWindowsEarly ? 1.0 : kLateClapOnClick))
+      return true;
+  }
+  return false;
+}
+
 void TClapClicks::Open() {
   // The clicks are learnt again (another output, another room).
   dueCount_ = heardCount_ = heardNext_ = 0;
+  courseCount_ = courseNext_ = 0;
   ownNotes_.Forget();
   clickDelay_ = -1;
   lastDue_ = INT64_MIN;

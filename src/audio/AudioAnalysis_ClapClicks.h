@@ -33,6 +33,11 @@ class TClapClicks {
   static constexpr int kAlignedWindows = 7;
   using TAligned = std::array<std::array<double, kBins>, kAlignedWindows>;
   using TClickLevels = std::array<float, 128>;
+  // The band's spectrum over the first 42 ms from a click's onset, windows
+  // laid as the aligned spectrum's and on: its ringing and what the room
+  // and the loudspeaker add after it (see kCourseWindows).
+  static constexpr int kCourseWindows = 14;
+  using TCourse = std::array<TBins, kCourseWindows>;
 
   // One of the program's clicks due (see TClapDetector::ClickDue).
   struct TDueClick {
@@ -43,6 +48,8 @@ class TClapClicks {
     bool onsetNear = false;  // an onset began within its reach
     bool passed = false;     // its reach is over, and whatever it made judged
     bool busy = false;       // the detector was busy with a sound within its reach
+    int64_t sample = -1;     // heard: the microphone's sample its sound began at
+    bool courseDue = false;  // its course is to be learnt once its samples are in (see CourseDue)
     TClickFollower::TTrack track;  // where it reaches the microphone (see UseReference)
   };
   // Whether the clicks reach the microphone.
@@ -125,6 +132,24 @@ class TClapClicks {
   // A clap on a click adds clearly to the click's spectrum as learnt.
   // The first window where it does (-1: none).
   int AddsToClick(const TAligned& heard, int windows, const TBins& before, int velocity, const TBins& room) const;
+
+  // The click c was heard, its sound beginning at the microphone's sample
+  // `sample`; one played alone, heard whole, is learnt over its course.
+  void HeardAt(TDueClick& c, int64_t sample, bool whole);
+  // A click whose course is to be learnt, its samples all in by
+  // `samplesIn` (nullptr: none); KnowCourse learns it.
+  TDueClick* CourseDue(int64_t samplesIn);
+  void KnowCourse(TDueClick& c, const TCourse& course);
+  // The click heard last whose course holds the onset at `onsetSample`
+  // (nullptr: none).
+  const TDueClick* RingingAt(int64_t onsetSample) const;
+  // An onset `at` samples into a click's course (see kCourseWindows): the
+  // course heard there (`windows` of it in; before: the band's power over
+  // the 64 samples before it) adds clearly to the click's as learnt in a
+  // window from the one the onset lies in on. Unknown (no course learnt
+  // at the click's velocity, nor one known to sound alike scaled): true.
+  bool AddsToCourse(const TCourse& heard, int windows, int at, const TBins& before, int velocity,
+                    const TBins& room) const;
 
   // The onset at click c: a click played alone, heard (whole: its sound
   // heard to the end).
@@ -227,6 +252,18 @@ class TClapClicks {
   bool HeardThriceNearTheRoom(const TPending& p, const TBins& room);
   void JudgePending(const TBins& room, IReport& report);
 
+  // The course of this velocity as learnt, each bin the median of those
+  // learnt (false: none).
+  bool CourseOf(int velocity, TCourse& out) const;
+
+  // Courses learnt (see KnowCourse), the oldest overwritten first.
+  static constexpr int kCourses = 8;
+  struct TLearntCourse {
+    int velocity = 0;
+    TCourse course{};
+  };
+  std::array<TLearntCourse, kCourses> courses_{};
+  int courseCount_ = 0, courseNext_ = 0;
   // The program's notes handed over (see NoteDue).
   TClapOwnNotes ownNotes_;
   // See KnowClickLevels (written by any thread, read on the audio thread).

@@ -179,4 +179,82 @@ TEST_F(TClicksTest, AnOnsetCutShortOrSplitFromAnotherIsNotHeldBack) {
   EXPECT_TRUE(clicks.HoldingBack());
 }
 
+// A click's course at the microphone: the click dying away, then a
+// loudspeaker's late sound rising again in windows 7 to 9 (about 22 ms on).
+TClicks::TCourse Course() {
+  TClicks::TCourse s{};
+  for (int w = 0; w < TClicks::kCourseWindows; ++w)
+    for (int k = 0; k < TClicks::kBins; ++k)
+      s[size_t(w)][size_t(k)] = 1e6 * (1 + k % 5) * (std::exp(-0.3 * w) + (w >= 7 && w <= 9 ? 1.5 : 0.0));
+  return s;
+}
+
+TEST_F(TClicksTest, AnOnsetInAClicksCourseIsTheClicksUnlessItAddsToTheCourseLearntAtItsVelocity) {
+  // A click played alone, heard from sample 11,000: its course is learnt
+  // once its samples are in (464 after its onset).
+  clicks.Due(1000, 100, true);
+  clicks.Due(1500, 100, false);
+  clicks.Due(2000, 80, false);
+  Now(1000);
+  TClicks::TDueClick* alone = clicks.ClickAt(1040);
+  ASSERT_NE(alone, nullptr);
+  alone->heard = true;
+  clicks.HeardAt(*alone, 11000, true);
+  EXPECT_EQ(clicks.CourseDue(11463), nullptr);
+  ASSERT_EQ(clicks.CourseDue(11464), alone);
+  clicks.KnowCourse(*alone, Course());
+  EXPECT_EQ(clicks.CourseDue(20000), nullptr);
+  // The next click heard from sample 16,500: an onset in its course from a
+  // window after its own onset to two windows before the course's end.
+  Now(1500);
+  TClicks::TDueClick* next = clicks.ClickAt(1540);
+  ASSERT_NE(next, nullptr);
+  next->heard = true;
+  clicks.HeardAt(*next, 16500, true);
+  EXPECT_EQ(clicks.CourseDue(30000), nullptr) << "only a click played alone is learnt";
+  EXPECT_EQ(clicks.RingingAt(16531), nullptr) << "the click's own onset";
+  EXPECT_EQ(clicks.RingingAt(16500 + 32), next);
+  EXPECT_EQ(clicks.RingingAt(16500 + 383), next);
+  EXPECT_EQ(clicks.RingingAt(16500 + 384), nullptr);
+  EXPECT_EQ(clicks.RingingAt(11000 + 240), alone);
+  // The late sound as learnt (or softer) adds nothing; a clap on it does,
+  // as does one where the click rang alone; any onset where nothing is
+  // learnt at the click's velocity nor known to sound alike scaled.
+  TClicks::TCourse clapOn = Course(), clapAlone{}, softer = Course();
+  for (int w = 7; w < TClicks::kCourseWindows; ++w)
+    for (int k = 0; k < TClicks::kBins; ++k) {
+      clapOn[size_t(w)][size_t(k)] *= (k + w) % 2 ? 10.0 : 2.0;
+      softer[size_t(w)][size_t(k)] *= 0.8;
+    }
+  const TClicks::TCourse course = Course();
+  for (int w = 0; w < TClicks::kCourseWindows; ++w)
+    for (int k = 0; k < TClicks::kBins; ++k) clapAlone[size_t(w)][size_t(k)] = w < 12 ? course[size_t(w)][size_t(k)] : 8.0 * course[size_t(w)][size_t(k)];
+  struct TCase {
+    const TClicks::TCourse* heard;
+    int windows, at, velocity;
+    bool adds;
+  } cases[] = {
+      {&course, TClicks::kCourseWindows, 240, 100, false},  {&softer, TClicks::kCourseWindows, 240, 100, false},
+      {&clapOn, TClicks::kCourseWindows, 240, 100, true},   {&clapAlone, TClicks::kCourseWindows, 350, 100, true},
+      {&clapAlone, 12, 350, 100, false},  // judged on the windows in
+      {&course, 7, 240, 100, true},       // none of its windows in
+      {&course, TClicks::kCourseWindows, 240, 80, true},    // nothing learnt at 80
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(&c - cases);
+    EXPECT_EQ(clicks.AddsToCourse(*c.heard, c.windows, c.at, {}, c.velocity, room), c.adds);
+  }
+  // Known to be one sound at 80 and 100, at half the power: the course
+  // learnt at 100 scaled.
+  TClicks::TClickLevels levels{};
+  levels[100] = 1.0f;
+  levels[80] = 0.5f;
+  clicks.KnowClickLevels(levels);
+  TClicks::TCourse half = course;
+  for (auto& window : half)
+    for (double& bin : window) bin *= 0.5;
+  EXPECT_FALSE(clicks.AddsToCourse(half, TClicks::kCourseWindows, 240, {}, 80, room));
+  EXPECT_TRUE(clicks.AddsToCourse(course, TClicks::kCourseWindows, 240, {}, 80, room)) << "twice the click's power";
+}
+
 }  // namespace

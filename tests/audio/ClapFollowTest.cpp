@@ -49,7 +49,9 @@ struct TScene {
   std::vector<double> clapAt;
 };
 
-enum class TClaps { None, BetweenAndOn, OnEveryClickButTheFirst, JustBeforeEveryClick };
+// AtTheLateSound: on and between the clicks, and where a click's late sound
+// comes (see MakeScene's lateSound).
+enum class TClaps { None, BetweenAndOn, OnEveryClickButTheFirst, JustBeforeEveryClick, AtTheLateSound };
 
 // One of the program's notes as the synthesizer plays it: a struck string's
 // tone (six partials) rising within 4 ms and ringing on for a second.
@@ -64,14 +66,19 @@ std::vector<float> Note(double hz, double gain) {
   return n;
 }
 
+// A loudspeaker across the room: its late sound (the walls' reflections)
+// comes this long after its direct sound.
+constexpr double kLateSound = 0.022;
+
 // notes: the program's notes (a tone a half beat) play with the clicks;
 // sound: the click's (Click() where none); late: the output sounds each
 // click this many seconds after it is due; early: claps
 // JustBeforeEveryClick come this long before the click or one or two halves
-// of it more.
+// of it more; lateSound: the loudspeaker's late sound (see kLateSound), this
+// many times its direct sound (0: none).
 TScene MakeScene(const std::vector<double>& barDelays, double wobble, TClaps claps, unsigned seed,
                  bool notes = false, const std::vector<float>* sound = nullptr, double late = 0.0,
-                 double early = 0.010) {
+                 double early = 0.010, double lateSound = 0.0) {
   TScene s;
   std::mt19937 r(seed);
   std::uniform_real_distribution<double> u(-1, 1);
@@ -106,10 +113,17 @@ TScene MakeScene(const std::vector<double>& barDelays, double wobble, TClaps cla
   for (size_t i = 1; i < hp.size(); ++i) hp[i] = s.mic[i] - s.mic[i - 1] + 0.85 * hp[i - 1];
   for (size_t i = 0; i < y.size(); ++i) y[i] = hp[i] + (i >= 23 ? 0.4 * hp[i - 23] : 0) - (i >= 58 ? 0.25 * hp[i - 58] : 0);
   for (double& v : y) v *= 8000;
+  if (lateSound > 0) {
+    const std::vector<double> direct = y;
+    const size_t lag = size_t(std::lround(kLateSound * kMic));
+    for (size_t i = lag; i < y.size(); ++i) y[i] += lateSound * direct[i - lag];
+  }
   for (size_t k = 0; k + 1 < s.clickAt.size(); ++k) {
     if (claps == TClaps::BetweenAndOn && k >= 4) {  // after a count-in bar
       s.clapAt.push_back(s.clickAt[k] + 0.25);
       if (k % 4 == 2) s.clapAt.push_back(s.clickAt[k] + 0.004);
+    } else if (claps == TClaps::AtTheLateSound && k >= 4) {
+      s.clapAt.push_back(s.clickAt[k] + (k % 4 == 1 ? 0.004 : k % 4 == 3 ? kLateSound : 0.25));
     } else if (claps == TClaps::OnEveryClickButTheFirst && k > 0) {
       s.clapAt.push_back(s.clickAt[k] + 0.002 + 0.002 * double(k % 3));
       s.clapAt.push_back(s.clickAt[k] + 0.25);
@@ -506,6 +520,31 @@ TEST(ClapFollow, WithNoCountInAClapJustBeforeEachClickIsReportedAtOnce) {
       if (it == r.claps.end()) continue;
       EXPECT_LE(it->second - t * 1000.0, t < s.clickAt[1] ? 500.0 + 150.0 : 150.0) << "the clap at " << t << " s";
     }
+  }
+}
+
+TEST(ClapFollow, ALoudspeakersLateSoundAfterEachClickIsNoClap) {
+  // Nobody clapping; a Bluetooth sink's delay (200 ms wobbling by 2) and a
+  // loudspeaker across the room whose late sound comes 22 ms after each
+  // click, louder than its direct sound; a count-in bar, whose clicks are
+  // learnt over their course. With the output's reference or without it
+  // (MIDI out), the late sounds are the clicks' (each was a clap).
+  const TScene s = MakeScene({0.200, 0.200, 0.200, 0.200, 0.200}, 0.002, TClaps::None, 21, false, nullptr, 0.0, 0.010, 1.6);
+  for (bool reference : {true, false}) {
+    SCOPED_TRACE(reference);
+    EXPECT_EQ(Score(s, Hear(s, reference, 4)).second, 0);
+  }
+}
+
+TEST(ClapFollow, ClapsAtALoudspeakersLateSoundAreReported) {
+  // As above, with claps on the clicks, between them, and where the late
+  // sound comes: each is found, and no late sound is a clap.
+  const TScene s = MakeScene({0.200, 0.200, 0.200, 0.200, 0.200}, 0.002, TClaps::AtTheLateSound, 21, false, nullptr, 0.0, 0.010, 1.6);
+  for (bool reference : {true, false}) {
+    SCOPED_TRACE(reference);
+    const auto [found, extra] = Score(s, Hear(s, reference, 4));
+    EXPECT_EQ(found, int(s.clapAt.size()));
+    EXPECT_EQ(extra, 0);
   }
 }
 
