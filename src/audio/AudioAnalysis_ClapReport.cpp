@@ -23,8 +23,12 @@ constexpr double kWordOverBurst = 2.0;
 void TClapReport::Post(IHeard& heard, IMicEvents& ev, int64_t timeMs, double strength) {
   if (heard.OwnNoteAt(timeMs)) return;
   ev.Clap(static_cast<int32_t>(timeMs));
-  const double weakest = weakest_.load(std::memory_order_relaxed);
-  if (weakest == 0.0 || strength < weakest) weakest_.store(strength, std::memory_order_relaxed);
+  // The main thread may reset the measure meanwhile: the weakest is only
+  // replaced by the value it was compared against.
+  double weakest = weakest_.load(std::memory_order_relaxed);
+  while ((weakest == 0.0 || strength < weakest) &&
+         !weakest_.compare_exchange_weak(weakest, strength, std::memory_order_relaxed)) {
+  }
   measured_.fetch_add(1, std::memory_order_relaxed);
 }
 
@@ -77,6 +81,8 @@ void TClapReport::ResetMeasure() {
 }
 
 void TClapReport::NoteOther(double strength) {
-  if (strength > strongestOther_.load(std::memory_order_relaxed))
-    strongestOther_.store(strength, std::memory_order_relaxed);
+  double strongest = strongestOther_.load(std::memory_order_relaxed);
+  while (strength > strongest &&
+         !strongestOther_.compare_exchange_weak(strongest, strength, std::memory_order_relaxed)) {
+  }
 }
