@@ -1332,7 +1332,7 @@ void TClapDetector::ProcessHalf(const double* bands, int e, const int16_t* sampl
     if (candidate_.State() != sArmed) clicks_.NoteBusy(ClapTime(timeMs, half));
     const double run = h.sum + lastSums_[0] + lastSums_[1];
     background_.FollowTail(h.sum, run);
-    background_.FollowGainDrop(bands, candidate_.State() == sCandidate, candidate_.Slot());
+    background_.FollowGainDrop(bands, candidate_.State() == sCandidate);
     background_.SoundCameBack(run, candidate_.State() == sArmed && h.strength <= Threshold());
     WatchForWord(ev, false);
     background_.Remember(bands, spreadRemembered_);

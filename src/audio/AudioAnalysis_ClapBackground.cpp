@@ -183,6 +183,7 @@ void TClapBackground::StartTail(const TBins& ceiling, int slot) {
   // own ringing): the next clap, however soon, is measured against the
   // room's level, and the tail only against the half blocks just before.
   tail_ = true;
+  tailSlot_ = slot;
   backWatch_ = 0;
   tailCeiling_ = ceiling;
   tailCeilingSum_ = 0.0;
@@ -194,7 +195,7 @@ void TClapBackground::StartTail(const TBins& ceiling, int slot) {
   dropHalves_ = 0;
 }
 
-void TClapBackground::FollowGainDrop(const double* bands, bool candidate, int slot) {
+void TClapBackground::FollowGainDrop(const double* bands, bool candidate) {
   // While the band stays under its level before the clap, its power there
   // is gathered; a sound that starts meanwhile ends the gathering.
   if (dropWatch_ <= 0) return;
@@ -219,10 +220,10 @@ void TClapBackground::FollowGainDrop(const double* bands, bool candidate, int sl
   for (int k = 0; k < kBins; ++k) sorted[static_cast<size_t>(k)] = std::abs(logs[static_cast<size_t>(k)] - middle);
   std::nth_element(sorted.begin(), sorted.begin() + kBins / 2, sorted.end());
   if (middle >= std::log(kGainDrop) || sorted[static_cast<size_t>(kBins / 2)] >= kEvenDrop) return;
-  GainDropped(std::exp(middle), slot);
+  GainDropped(std::exp(middle));
 }
 
-void TClapBackground::GainDropped(double factor, int slot) {
+void TClapBackground::GainDropped(double factor) {
   // As they were, in case the room's sound comes back (see SoundCameBack).
   if (backWatch_ == 0) {
     backBackground_ = background_;
@@ -247,7 +248,7 @@ void TClapBackground::GainDropped(double factor, int slot) {
   for (double& b : background_) b = std::max(b * factor, kQuietestBin);
   for (double& c : tailCeiling_) c *= factor;
   tailCeilingSum_ *= factor;
-  const int since = (recentIndex_ - slot + kRecentHalves) % kRecentHalves;
+  const int since = (recentIndex_ - tailSlot_ + kRecentHalves) % kRecentHalves;
   for (int j = 0; j < kRecentHalves; ++j) {
     const int i = (recentIndex_ + kRecentHalves - 1 - j) % kRecentHalves;
     auto& past = recentHalves_[static_cast<size_t>(i)];

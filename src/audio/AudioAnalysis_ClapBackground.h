@@ -77,9 +77,9 @@ class TClapBackground {
   // longer falling.
   void FollowTail(double sum, double run);
   // After a clap: whether a gain control pulled the level down (see
-  // kGainDrop; candidate: a candidate is under way; slot: where the last one
-  // began), and the level before taken down with it.
-  void FollowGainDrop(const double* bands, bool candidate, int slot);
+  // kGainDrop; candidate: a candidate is under way), and the level before
+  // taken down with it, the clap's own half blocks from where it began.
+  void FollowGainDrop(const double* bands, bool candidate);
   // The band came back up soon after such a fall (run: its power over three
   // half blocks; quiet: the detector armed and nothing over the threshold):
   // the room's sound, not a gain control.
@@ -98,7 +98,7 @@ class TClapBackground {
  private:
   static void Follow(TBins& level, const double* bands, double rate);
   static double MeanRatio(TBins& ratio);
-  void GainDropped(double factor, int slot);
+  void GainDropped(double factor);
   // The recent half blocks and the background keep at most what each bin
   // held over the last half blocks [from, to).
   void KeepAtMostWhatTheLastHalvesHeld(int from, int to = kLastHalves);
@@ -116,9 +116,11 @@ class TClapBackground {
   // After a clap, until its tail has died away or a sound stays: the recent
   // half blocks keep at most the level before it (tailCeiling_).
   bool tail_ = false;
+  // The recent slot the clap began at: a candidate after it that was
+  // dropped leaves it where it was.
   TBins tailCeiling_{};
   double tailCeilingSum_ = 0.0, tailMin_ = 0.0;
-  int tailHeld_ = 0;
+  int tailHeld_ = 0, tailSlot_ = 0;
   // Half blocks after a clap still watched for a gain control's pull, and
   // the band's power gathered since it fell (its level before the clap is
   // tailCeiling_).

@@ -133,7 +133,7 @@ TEST(TClapBackground, AnEvenFallAfterAClapIsAGainControlsPullUnlessTheBandComesB
     TBackground b;
     LearnRoom(b, 1e6);
     b.StartTail(b.Levels(), b.Slot());
-    for (int i = 0; i < 4; ++i) b.FollowGainDrop(c.after.data(), false, 0);
+    for (int i = 0; i < 4; ++i) b.FollowGainDrop(c.after.data(), false);
     if (c.comesBack) {
       const double run = 3 * THalf(1e6).Sum();
       b.SoundCameBack(run, false);  // something over the threshold: tells nothing
@@ -146,8 +146,29 @@ TEST(TClapBackground, AnEvenFallAfterAClapIsAGainControlsPullUnlessTheBandComesB
   TBackground b;
   LearnRoom(b, 1e6);
   b.StartTail(b.Levels(), b.Slot());
-  for (int i = 0; i < 4; ++i) b.FollowGainDrop(THalf(1e5).data(), true, 0);
+  for (int i = 0; i < 4; ++i) b.FollowGainDrop(THalf(1e5).data(), true);
   EXPECT_NEAR(b.Levels()[0], 1e6, 1e-3);
+}
+
+TEST(TClapBackground, AGainControlsPullTakesTheClapsOwnHalfBlocksDownFromWhereTheClapBeganNotFromALaterCandidate) {
+  // A room at 1e6 with another instrument at 1e7 just before the clap: the
+  // clap's half blocks are kept at 1e7, and when the gain falls to a tenth
+  // they fall with it; the instrument's level (over the room's) would be
+  // kept as it was. A candidate after the clap that was dropped changes
+  // nothing of where the clap began.
+  TBackground b;
+  LearnRoom(b, 1e6);
+  TBackground::TBins ceiling{};
+  ceiling.fill(1e7);
+  const int clap = b.Slot();
+  b.Remember(THalf(1e9).data(), false);
+  b.Remember(THalf(1e9).data(), false);
+  b.StartTail(ceiling, clap);
+  EXPECT_NEAR(b.LongReference(0), 1e7, 1.0);
+  b.Remember(THalf(1e9).data(), false);  // a later candidate, dropped
+  for (int i = 0; i < 4; ++i) b.FollowGainDrop(THalf(1e6).data(), false);
+  EXPECT_NEAR(b.Levels()[0], 1e5, 1.0);
+  EXPECT_NEAR(b.LongReference(0), 1e6, 1.0) << "the clap's half blocks at the level before, a tenth of it";
 }
 
 TEST(TClapBackground, ASoundThatHasEndedHidesNothingAfterIt) {
