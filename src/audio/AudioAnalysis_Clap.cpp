@@ -501,7 +501,7 @@ void TClapDetector::ClapFound(IMicEvents& ev) {
 
 void TClapDetector::ClapTakesOver(const THalf& h, double excess) {
   // Judged from the clap's own onset (see TClapCandidate::TakenOver).
-  candidate_.TakeOver(h.sum, excess, h.strength, lastSum_);
+  candidate_.TakeOver(h.bands, h.sum, excess, h.strength, lastSum_);
   int64_t onset = 0;
   const int64_t time = OnsetTime(h.samples, h.half, h.timeMs, onset);
   candidate_.PlaceStart(time, onset);

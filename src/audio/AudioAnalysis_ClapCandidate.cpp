@@ -164,7 +164,7 @@ void TClapCandidate::Start(const TClapBackground& background, const double* band
   ringOfOwnClick = false;
 }
 
-void TClapCandidate::TakeOver(double sum, double excess, double strength, double lastSum) {
+void TClapCandidate::TakeOver(const double* bands, double sum, double excess, double strength, double lastSum) {
   // A candidate started by a waver of the background just before a clap (a
   // piano's hammer, a note's first moment, up to tens of ms before it): the
   // clap, much stronger, gives the time, and its sound is judged from its
@@ -187,6 +187,11 @@ void TClapCandidate::TakeOver(double sum, double excess, double strength, double
   overPeak_ = over_[0] + over_[1];
   strength_ = strength;
   rise_ = strength;
+  // Bin by bin too, against each bin at the waver's start: the clap's own
+  // rise, not the waver's, begins its course there.
+  roseInBins_ = 0;
+  for (int k = 0; k < kBins; ++k) roseInBins_ += bands[k] * bands[k] >= kRoseInBinsBy * reference_[static_cast<size_t>(k)];
+  course_[0] = TClapBackground::StrengthAgainst(bands, reference_);
 }
 
 void TClapCandidate::AgainstTheLongReference(const TClapBackground& background) {

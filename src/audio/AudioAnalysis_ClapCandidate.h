@@ -83,8 +83,9 @@ class TClapCandidate {
   void Start(const TClapBackground& background, const double* bands, double sum, double strength, double lastSum,
              bool tonal);
   // A clap much stronger took the candidate over (see TakenOver): its
-  // course is followed anew from this half block.
-  void TakeOver(double sum, double excess, double strength, double lastSum);
+  // course, and its course bin by bin, are followed anew from this half
+  // block (its band magnitudes `bands`).
+  void TakeOver(const double* bands, double sum, double excess, double strength, double lastSum);
   // Measured from now on against what the band held before the click just
   // before it (each bin's long reference), not the click's own loudest.
   void AgainstTheLongReference(const TClapBackground& background);

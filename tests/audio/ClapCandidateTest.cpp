@@ -183,10 +183,22 @@ TEST(TClapCandidate, AMuchStrongerSoundTakesTheCandidateOverOnlyAfterItsStartUnl
   f.Next(4.0);
   const TRoomHalf strong(400.0);
   f.c.NextHalf(strong.bands.data());
-  f.c.TakeOver(strong.Sum(), f.c.Excess(strong.Sum()), 10.0, f.lastSum);
+  f.c.TakeOver(strong.bands.data(), strong.Sum(), f.c.Excess(strong.Sum()), 10.0, f.lastSum);
   EXPECT_EQ(f.c.Age(), 0);
   for (double b : {100.0, 10.0, 1.0, 1.0}) f.Next(b);
   EXPECT_TRUE(f.c.DiedAway(f.aboveRun, f.overRun));
+  // Bin by bin too: under a tone, a waver at three times the room in every
+  // bin taken over by a clap at nine; the clap's next half block at eight
+  // is its own sound dying away, not a sound rising anew over the waver.
+  TCandidate t;
+  const TRoomHalf waver(3.0), clap(9.0), after(8.0);
+  t.Start(SteadyRoom(), waver.bands.data(), waver.Sum(), 3.0, kCandidateBins * kRoomPower, true);
+  ASSERT_TRUE(t.WatchInTheBins(true));
+  t.NextHalf(waver.bands.data());
+  t.NextHalf(clap.bands.data());
+  t.TakeOver(clap.bands.data(), clap.Sum(), t.Excess(clap.Sum()), 9.0, waver.Sum());
+  t.NextHalf(after.bands.data());
+  EXPECT_FALSE(t.RisesAnewInTheBins(1, false));
 }
 
 }  // namespace
