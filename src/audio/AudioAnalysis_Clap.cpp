@@ -116,6 +116,67 @@ constexpr double kRingsBetween = 0.1, kRingsOverTheTrend = 0.3;
 // a reverberant room were (the first one's tail under the second's low bins).
 constexpr int kSyllableAfter = 150, kLowBins = 10;
 constexpr double kLowBurst = 0.12;
+// A clap far across a live room (a classroom, beyond the room's critical
+// distance) is heard mostly as the room's sound: it builds up 10 to 30 ms
+// after the clap's own and, 25 to 60 ms on, holds 1 to 8 dB more than the
+// clap's first moments did, so the candidate swells (see TClapCandidate::Swells) as a word
+// or a note does. The room's sound of a clap is the clap's noise spread
+// through the room, duller for every bounce. A candidate that rose as a
+// clap's onset does (its strength over its first two half blocks at least
+// kRoomSwellRise) and stood out of what the band recently held before it
+// swelled (see TClapCandidate::StandsOut: a piano's note whose soft start swelled into its
+// strike did not), whose first three windows and whose swell (the last two
+// windows), as heard over each bin's reference at its start, each hold
+// kRoomSwellLow of their power or more in the band's first kLowBins bins,
+// whose swell lies in no few bins (a vowel's partials, see LiesInAFewBins:
+// 3 of the classroom's 204 did, and a TV's word held out), rose smoothly
+// (no sudden rise, see RoseAgain) and whose last
+// kFineWindow samples have no harmonic structure (their power spectrum's
+// geometric mean at least kRoomSwellFlat of its mean over those bins) is
+// watched on (see WhileRoomSwells): a clap once its run has fallen under
+// kRoomSwellFalls of its loudest, reached within kRoomSwellPeakAge half
+// blocks (81 ms), if it is still noise then (flat as before, no window of
+// kPeriodWindow samples from its onset on kRoomSwellPeriodic alike to itself
+// a voice's period later) and it has fallen by kRoomSwellHeld in more than
+// kLowBins - kRoomSwellBinsHeld of those bins; a new sound otherwise, or if
+// it rises suddenly meanwhile, is still up after kRoomSwellHalves (139
+// ms, within the longest report delay), grows past kRoomSwellGrows times
+// its run when it swelled (a room adds that much to no clap: a held chord
+// swelling in) or turns periodic: given up on at once, a sound starting
+// hides no clap soon after it. A clap found so keeps no tail out of the
+// recent half blocks (see TClapBackground::StartTail): its room's sound,
+// as loud as the clap or louder and lingering, stays there as a new
+// sound's would, and a block struck in it (a mechanical metronome's tick)
+// is judged against it.
+// Measured on the tuning seeds of mic-figures --second-room: the classroom's
+// claps that swelled rose 5.6 to 10 (most 10); 229 of 245 kept 0.7 of their
+// swell low in the band and 208 of their first windows; a TV's syllables
+// that swelled (its fricatives and bursts into their vowels), 2 of 168 both.
+// Flatness: the classroom's swells 0.07 to 0.61 (a tenth under 0.21); a
+// chord's, a piano's or a wood block's in mic-figures --claps-only mostly
+// under 0.1. Periodicity: the classroom's 0.43 to 0.80 (a tenth over 0.68);
+// those of piano notes and blocks that fell as a clap's 0.71 to 1. Bins
+// held: the classroom's 0 to 8 of 10 (7 or more in 8 of 198); chords' and
+// blocks' 7 to 10. Peak: 36 of the classroom's claps were still rising at
+// 58 ms. Growth: the classroom's claps found grew 1 to 9 times (2 of 341
+// over 8, tuning and held-out seeds); the held chords swelling in under
+// the claps in mic-figures --claps-only, watched on, 8 to 22 times.
+constexpr double kRoomSwellRise = 5.0, kRoomSwellLow = 0.7, kRoomSwellFalls = 0.5, kRoomSwellPeriodic = 0.7;
+constexpr int kRoomSwellPeakAge = 14, kRoomSwellHalves = 24;
+constexpr double kRoomSwellFlat = 0.1, kRoomSwellHeld = 0.8;
+constexpr int kRoomSwellBinsHeld = 7;
+constexpr double kRoomSwellGrows = 8.0;
+// A struck chord's partials, too close together for kFineWindow samples to
+// part them, hold its spectrum's geometric mean under kRoomSwellFlatFiner
+// of its mean over kFinerWindow samples (21.5 Hz apart) when it has fallen
+// as a clap's room sound does: a piano chord struck as the last died away,
+// 0.12; the classroom's claps on the tuning seeds, 0.04 to 0.6, 5 % under
+// 0.14.
+constexpr double kRoomSwellFlatFiner = 0.14;
+// A sound rising over a room's swell to kRoseAgain times the half block
+// before (as a new clap's onset does, see TClapCandidate's kNewOnset) is no
+// room's sound (see RoseAgain).
+constexpr double kRoseAgain = 2.0;
 // ... and rings on over what sounded before its knock. Under a tone the
 // windows as heard hold the tone's partials, which the reference as analysed
 // (the prediction's error) leaves out: they lie in a few bins too. A
@@ -210,7 +271,52 @@ TClapDetector::TClapDetector() {
   for (int n = 0; n < 64; ++n)
     window_[static_cast<size_t>(n)] =
         std::sqrt(8.0 / 3.0) * (0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * (n + 0.5) / 64.0));
+  for (int n = 0; n < kFineWindow; ++n)
+    fineWindow_[static_cast<size_t>(n)] = 0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * (n + 0.5) / kFineWindow);
+  for (int n = 0; n < kFinerWindow; ++n)
+    finerWindow_[static_cast<size_t>(n)] = 0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * (n + 0.5) / kFinerWindow);
 }
+
+double TClapDetector::FlatnessHeardFiner(int64_t from) {
+  // See kRoomSwellFlatFiner: as FlatnessHeard, over kFinerWindow samples.
+  if (from < sound_.Oldest() || from + kFinerWindow > sound_.SamplesIn()) return 1.0;
+  std::array<double, kFinerWindow> re{}, im{};
+  std::array<double, kFinerWindow / 2 + 1> magnitude{};
+  for (int n = 0; n < kFinerWindow; ++n)
+    re[static_cast<size_t>(finerFft_.BitReverse(n))] = sound_.At(from + n) * finerWindow_[static_cast<size_t>(n)];
+  finerFft_.Transform(re.data(), im.data());
+  finerFft_.Magnitudes(re.data(), im.data(), magnitude.data());
+  double logSum = 0.0, sum = 0.0;
+  constexpr int first = 8 * 5, last = 8 * (5 + kLowBins);
+  for (int k = first; k < last; ++k) {
+    const double p = std::max(magnitude[static_cast<size_t>(k)] * magnitude[static_cast<size_t>(k)], 1.0);
+    logSum += std::log(p);
+    sum += p;
+  }
+  return std::exp(logSum / (last - first)) / (sum / (last - first));
+}
+
+double TClapDetector::FlatnessHeard(int64_t from) {
+  // See kRoomSwellFlat: the power spectrum of kFineWindow samples as heard
+  // from `from`, its geometric mean against its mean over the lower part of
+  // the band.
+  if (from < sound_.Oldest() || from + kFineWindow > sound_.SamplesIn()) return 0.0;
+  std::array<double, kFineWindow> re{}, im{};
+  std::array<double, kFineWindow / 2 + 1> magnitude{};
+  for (int n = 0; n < kFineWindow; ++n)
+    re[static_cast<size_t>(fineFft_.BitReverse(n))] = sound_.At(from + n) * fineWindow_[static_cast<size_t>(n)];
+  fineFft_.Transform(re.data(), im.data());
+  fineFft_.Magnitudes(re.data(), im.data(), magnitude.data());
+  double logSum = 0.0, sum = 0.0;
+  constexpr int first = 4 * 5, last = 4 * (5 + kLowBins);
+  for (int k = first; k < last; ++k) {
+    const double p = std::max(magnitude[static_cast<size_t>(k)] * magnitude[static_cast<size_t>(k)], 1.0);
+    logSum += std::log(p);
+    sum += p;
+  }
+  return std::exp(logSum / (last - first)) / (sum / (last - first));
+}
+
 
 void TClapDetector::Open() {
   candidate_.Arm();
@@ -452,7 +558,9 @@ bool TClapDetector::ReportClap(IMicEvents& ev, bool whole, bool mayBeClick, bool
     return false;
   }
   candidate_.Wait();
-  background_.StartTail(candidate_.Ceiling(), candidate_.Slot());
+  // A clap found as its room's sound swelled leaves that sound in the recent
+  // half blocks (see kRoomSwellGrows).
+  if (!candidate_.RoomSwell()) background_.StartTail(candidate_.Ceiling(), candidate_.Slot());
   if (own == TOwn::Click) return false;
   ClapFound(ev);
   return own == TOwn::Clap;
@@ -1233,7 +1341,7 @@ void TClapDetector::WhileCandidate(const THalf& h, IMicEvents& ev) {
     const int64_t time = OnsetTime(h.samples, h.half, h.timeMs, onset);
     candidate_.Place(time, onset);
     clicks_.NoteOnset(time);
-  } else if (candidate_.Swells(excess) && !candidate_.Ringing() && Swelled(h, ev)) {
+  } else if (candidate_.Swells(excess) && !candidate_.Ringing() && !candidate_.RoomSwell() && Swelled(h, ev)) {
     return;
   }
   double aboveRun = 0.0, overRun = 0.0;
@@ -1252,6 +1360,10 @@ bool TClapDetector::Swelled(const THalf& h, IMicEvents& ev) {
   // reflections add to it: it is watched on to see whether it dies away.
   if (!AtOwnClick() && StruckAndRinging()) {
     candidate_.SetRinging();
+    return false;
+  }
+  if (!AtOwnClick() && candidate_.StandsOut() && !RoseAgain(h) && SwellsAsTheRoom()) {
+    // A clap far across a live room: its room's sound swells after it.
     return false;
   }
   // A word swelling over a clap on its onset (the first word after a
@@ -1273,6 +1385,8 @@ void TClapDetector::JudgeCourse(const THalf& h, IMicEvents& ev, double aboveRun,
       Dropped(h);
   } else if (diedAway) {
     ReportClap(ev);
+  } else if (candidate_.RoomSwell()) {
+    WhileRoomSwells(h, aboveRun, ev);
   } else if (candidate_.Age() >= kConfirmHalves && !candidate_.InALiveRoom() && !WatchedAsStruck()) {
     // Watched on as in a live room (to kRoomHalves), or no clap unless on a
     // sound starting.
@@ -1282,6 +1396,96 @@ void TClapDetector::JudgeCourse(const THalf& h, IMicEvents& ev, double aboveRun,
     ReportClap(ev);
   } else if (candidate_.SwingsBackUp(aboveRun) || candidate_.Age() >= kRoomHalves) {
     if (!ClapOnASoundStarting(ev, h, aboveRun)) NewSoundOrClick(ev, h.sum);
+  }
+}
+
+bool TClapDetector::SwellsAsTheRoom() {
+  // See kRoomSwellRise: what the last two windows as heard add over each
+  // bin's reference at the candidate's start.
+  const int64_t onset = candidate_.Onset();
+  if (candidate_.Rise() < kRoomSwellRise || onset - 16 < sound_.Oldest()) return false;
+  std::array<double, kBins> power{}, atOnset{}, swell{};
+  for (int w = 0; w < 3; ++w) {
+    HeardPower(onset - 16 + 32 * w, power);
+    for (int k = 0; k < kBins; ++k)
+      atOnset[static_cast<size_t>(k)] +=
+          std::max(0.0, power[static_cast<size_t>(k)] - candidate_.Reference()[static_cast<size_t>(k)]);
+  }
+  for (int w = 1; w <= 2; ++w) {
+    HeardPower(sound_.SamplesIn() - 32 - 32 * w, power);
+    for (int k = 0; k < kBins; ++k)
+      swell[static_cast<size_t>(k)] +=
+          std::max(0.0, power[static_cast<size_t>(k)] - candidate_.Reference()[static_cast<size_t>(k)]);
+  }
+  if (!LowInTheBand(atOnset) || !LowInTheBand(swell) || LiesInAFewBins(swell) ||
+      FlatnessHeard(sound_.SamplesIn() - kFineWindow) < kRoomSwellFlat)
+    return false;
+  candidate_.SetRoomSwell(swell);
+  return true;
+}
+
+int TClapDetector::BinsHeldSinceTheSwell() {
+  // See kRoomSwellHeld: what the last two windows as heard add over each
+  // bin's reference at the candidate's start, against the swell's.
+  std::array<double, kBins> power{}, now{};
+  for (int w = 1; w <= 2; ++w) {
+    HeardPower(sound_.SamplesIn() - 32 - 32 * w, power);
+    for (int k = 0; k < kBins; ++k)
+      now[static_cast<size_t>(k)] +=
+          std::max(0.0, power[static_cast<size_t>(k)] - candidate_.Reference()[static_cast<size_t>(k)]);
+  }
+  int held = 0;
+  for (int k = 0; k < kLowBins; ++k)
+    held += now[static_cast<size_t>(k)] > kRoomSwellHeld * candidate_.Swell()[static_cast<size_t>(k)];
+  return held;
+}
+
+bool TClapDetector::LowInTheBand(const std::array<double, kBins>& added) {
+  double low = 0.0, all = 0.0;
+  for (int k = 0; k < kBins; ++k) {
+    all += added[static_cast<size_t>(k)];
+    if (k < kLowBins) low += added[static_cast<size_t>(k)];
+  }
+  return all > 0.0 && low >= kRoomSwellLow * all;
+}
+
+bool TClapDetector::NoiseSinceTheOnset() const {
+  // See kRoomSwellPeriodic: each window heard whole with a voice's longest
+  // period after it, from the clap's noise on.
+  for (int64_t from = candidate_.Onset() + kPeriodWindow / 2;
+       from + kPeriodWindow + kPeriodTo <= sound_.SamplesIn();
+       from += kPeriodWindow)
+    if (sound_.Periodicity(from, false) >= kRoomSwellPeriodic) return false;
+  return true;
+}
+
+bool TClapDetector::RoseAgain(const THalf& h) const {
+  // A sound rising suddenly over the candidate's (a clap after a chord's
+  // strike): no room's sound, which swells and dies away smoothly.
+  return h.sudden || (h.strength > Threshold() && h.sum > kRoseAgain * lastSum_);
+}
+
+void TClapDetector::WhileRoomSwells(const THalf& h, double aboveRun, IMicEvents& ev) {
+  if (RoseAgain(h)) {
+    // The candidate was no clap far across a room: a new sound, as it would
+    // have been when it swelled, and a sudden rise is looked at on its own,
+    // as it would have been meanwhile (see WhileWaiting).
+    NewSoundOrClick(ev, h.sum);
+    if (candidate_.State() == sWaiting && h.sudden) StartCandidate(h);
+    return;
+  }
+  // See kRoomSwellGrows: the run when it swelled, and whether it still is noise.
+  const double run = candidate_.RoomSwellRun(aboveRun);
+  if (candidate_.PeakAge() > kRoomSwellPeakAge || candidate_.Age() >= kRoomSwellHalves ||
+      aboveRun > kRoomSwellGrows * run || !NoiseSinceTheOnset()) {
+    NewSoundOrClick(ev, h.sum);
+  } else if (candidate_.AbovePeak() > 0.0 && aboveRun < kRoomSwellFalls * candidate_.AbovePeak()) {
+    if (BinsHeldSinceTheSwell() < kRoomSwellBinsHeld &&
+        FlatnessHeard(sound_.SamplesIn() - kFineWindow) >= kRoomSwellFlat &&
+        FlatnessHeardFiner(sound_.SamplesIn() - kFinerWindow) >= kRoomSwellFlatFiner)
+      ReportClap(ev);
+    else
+      NewSoundOrClick(ev, h.sum);
   }
 }
 

@@ -345,6 +345,10 @@ class TClapDetector {
   // before) high in the band only: a syllable's burst, not a clap (see
   // kLowBurst).
   static bool BurstAboveTheLowBins(const std::array<double, kBins>& added);
+  // What a candidate's swell adds (each bin's power over what it held
+  // before) lies low in the band, as a clap's sound spread through a room
+  // does (see kRoomSwellLow).
+  static bool LowInTheBand(const std::array<double, kBins>& added);
 
   // The band's spectrum over the first 22 ms from an onset, and two of the
   // click model's rules (see TClapClicks).
@@ -528,6 +532,13 @@ class TClapDetector {
   void Dropped(const THalf& h);
   bool Swelled(const THalf& h, IMicEvents& ev);
   void JudgeCourse(const THalf& h, IMicEvents& ev, double aboveRun, double overRun);
+  // A candidate that swelled as a clap's room sound does far from the
+  // microphone (see kRoomSwellRise), watched on while it does.
+  bool SwellsAsTheRoom();
+  bool NoiseSinceTheOnset() const;
+  bool RoseAgain(const THalf& h) const;
+  int BinsHeldSinceTheSwell();
+  void WhileRoomSwells(const THalf& h, double aboveRun, IMicEvents& ev);
   // A clap rising out of a vowel faded far under its loudest (see kFadedHalves).
   bool RoseOutOfAFadedSound(const THalf& h) const;
   void ForgetFadedSound();
@@ -566,6 +577,18 @@ class TClapDetector {
   // it was not: a vowel starting, no clap.
   bool AVowelStarted() const;
   TRadix2Fft fft_{6};
+  // The finer spectrum a swell's harmonic structure is looked for in (see
+  // kRoomSwellFlat).
+  static constexpr int kFineWindow = 256;
+  TRadix2Fft fineFft_{8};
+  std::array<double, kFineWindow> fineWindow_{};
+  double FlatnessHeard(int64_t from);
+  // The same over a longer window, parting a struck chord's partials (see
+  // kRoomSwellFlatFiner).
+  static constexpr int kFinerWindow = 512;
+  TRadix2Fft finerFft_{9};
+  std::array<double, kFinerWindow> finerWindow_{};
+  double FlatnessHeardFiner(int64_t from);
   std::array<double, 64> re_{}, im_{}, window_{};
   std::array<double, 33> spectrum_{};
   // What the band held lately: the background, the recent and the last

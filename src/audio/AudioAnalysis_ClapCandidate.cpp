@@ -129,6 +129,8 @@ void TClapCandidate::Start(const TClapBackground& background, const double* band
   age_ = 0;
   room_ = false;
   ringing_ = false;
+  roomSwell_ = false;
+  roomSwellRun_ = 0.0;
   aboveMin_ = 1e300;
   peakAge_ = 0;
   earlyPeak_ = 0.0;
@@ -175,6 +177,8 @@ void TClapCandidate::TakeOver(const double* bands, double sum, double excess, do
   age_ = 0;
   room_ = false;
   ringing_ = false;
+  roomSwell_ = false;
+  roomSwellRun_ = 0.0;
   aboveMin_ = 1e300;
   peakAge_ = 0;
   earlyPeak_ = 0.0;

@@ -145,6 +145,25 @@ class TClapCandidate {
   // Rings as a struck block does (set by the detector).
   bool Ringing() const { return ringing_; }
   void SetRinging() { ringing_ = true; }
+  // Swelled as a clap's sound far across a live room does (set by the
+  // detector, with what the swell added in each bin, see TClapDetector::
+  // WhileRoomSwells); its run over three half blocks when it first was
+  // watched so (set by the first call with that run).
+  bool RoomSwell() const { return roomSwell_; }
+  void SetRoomSwell(const TBins& swell) {
+    roomSwell_ = true;
+    swell_ = swell;
+  }
+  const TBins& Swell() const { return swell_; }
+  double RoomSwellRun(double aboveRun) {
+    if (roomSwellRun_ == 0.0) roomSwellRun_ = aboveRun;
+    return roomSwellRun_;
+  }
+  // Its strength over its first two half blocks, the half block its run
+  // was loudest at and that loudest.
+  double Rise() const { return rise_; }
+  int PeakAge() const { return peakAge_; }
+  double AbovePeak() const { return abovePeak_; }
 
   // What it is measured against: each bin's reference at its start, the
   // background then (a clap's tail is kept at most at it) and the recent
@@ -194,6 +213,11 @@ class TClapCandidate {
   double loudestHalf_ = 0.0, justBefore_ = 0.0;
   // Fell as a clap's sound does in a live room; rings as a struck block.
   bool room_ = false, ringing_ = false;
+  // Swelled as a clap's room sound far from the microphone; its run then
+  // and what the swell added in each bin.
+  bool roomSwell_ = false;
+  double roomSwellRun_ = 0.0;
+  TBins swell_{};
   int peakAge_ = 0;
   double sumPeak_ = 0.0;
   double roomRun_ = 0.0, aboveMin_ = 0.0;

@@ -909,6 +909,22 @@ struct TClapFixture : ::testing::Test {
     for (size_t i = 0; i < x.size(); ++i) x[i] += level * piano[i];
     return x;
   }
+  // x through a second-order section (RBJ): low pass, high pass or band
+  // pass at f0.
+  enum class TPass { Low, High, Band };
+  static void Section(std::vector<double>& x, TPass pass, double f0, double q) {
+    const double w = 2.0 * 3.141592653589793 * f0 / 11025.0, alpha = std::sin(w) / (2.0 * q), c = std::cos(w);
+    double b0 = 0, b1 = 0, b2 = 0;
+    if (pass == TPass::Low) b0 = b2 = (1 - c) / 2, b1 = 1 - c;
+    if (pass == TPass::High) b0 = b2 = (1 + c) / 2, b1 = -(1 + c);
+    if (pass == TPass::Band) b0 = alpha, b1 = 0, b2 = -alpha;
+    const double a0 = 1 + alpha, a1 = -2 * c, a2 = 1 - alpha;
+    double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+    for (double& v : x) {
+      const double y = (b0 * v + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2) / a0;
+      x2 = x1, x1 = v, y2 = y1, y1 = y, v = y;
+    }
+  }
   // A quiet room's noise (seed) added to x.
   static void WithRoomNoise(std::vector<double>& x, unsigned seed) {
     const auto room = Room(int(x.size()), 10.0, seed);
@@ -1399,21 +1415,7 @@ TEST_F(TClapFixture, ClapsInAReverberantRoomAreEachFound) {
 // call (300 to 3,400 Hz, steep at both ends): their tails fall 40 dB over
 // the detector's band, yet ring in no few bins as a struck block does.
 TEST_F(TClapFixture, ClapsThroughANarrowBandMicrophoneAreFound) {
-  // A second-order section (RBJ): low pass, high pass or band pass at f0.
-  enum class TPass { Low, High, Band };
-  auto filter = [](std::vector<double>& x, TPass pass, double f0, double q) {
-    const double w = 2.0 * 3.141592653589793 * f0 / 11025.0, alpha = std::sin(w) / (2.0 * q), c = std::cos(w);
-    double b0 = 0, b1 = 0, b2 = 0;
-    if (pass == TPass::Low) b0 = b2 = (1 - c) / 2, b1 = 1 - c;
-    if (pass == TPass::High) b0 = b2 = (1 + c) / 2, b1 = -(1 + c);
-    if (pass == TPass::Band) b0 = alpha, b1 = 0, b2 = -alpha;
-    const double a0 = 1 + alpha, a1 = -2 * c, a2 = 1 - alpha;
-    double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
-    for (double& v : x) {
-      const double y = (b0 * v + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2) / a0;
-      x2 = x1, x1 = v, y2 = y1, y1 = y, v = y;
-    }
-  };
+  const auto filter = Section;
   std::vector<double> claps(size_t(11025 * 5), 0.0), onsets;
   int at = 6000;
   for (int gapMs : {300, 450, 180, 600, 250, 350, 400, 220, 500, 300}) {
@@ -1429,6 +1431,53 @@ TEST_F(TClapFixture, ClapsThroughANarrowBandMicrophoneAreFound) {
   }
   FeedAfresh(x);
   ExpectClapsAt(onsets, 6.0, "through a narrow-band microphone");
+}
+
+// Soft claps 2.5 m from the microphone across a classroom (RT60 0.9 s,
+// beyond the room's critical distance): each clap's noise lies near 1 kHz
+// (the palms' air pocket), and the room's sound of it, building up 12 to
+// 30 ms after it and 9 dB over it in energy, swells over the clap's own
+// first moments as heard before it dies away. The claps are found where
+// they rose (8 of 10; before, 5), within the longest report delay, and the
+// room's swell of each is no clap of its own.
+TEST_F(TClapFixture, ClapsFarAcrossALiveRoomAreFound) {
+  std::mt19937 rng(91);
+  std::normal_distribution<double> g(0.0, 1.0);
+  const double rt60 = 0.9;
+  std::vector<double> room(size_t(rt60 * 1.1 * 11025), 0.0);
+  double low = 0.0, tail = 0.0;
+  for (size_t i = size_t(0.012 * 11025); i < room.size(); ++i) {
+    const double t = double(i) / 11025;
+    // Duller for every bounce: a one-pole low pass.
+    low = 0.5 * g(rng) + 0.5 * low;
+    room[i] = low * std::min(1.0, (t - 0.012) / 0.015) * std::exp(-6.91 * t / rt60);
+    tail += room[i] * room[i];
+  }
+  for (double& v : room) v *= std::sqrt(std::pow(10.0, 0.9) / tail);
+  room[0] = 1.0;
+  // Each clap: its air pocket's ring over the broad crack of the contact.
+  std::vector<double> claps(size_t(11025 * 7), 0.0), crack(claps.size(), 0.0), onsets;
+  int at = 6000;
+  for (int gapMs : {450, 700, 250, 900, 380, 600, 300, 820, 520, 660}) {
+    onsets.push_back(AddClap(claps, at, 3000.0, unsigned(at)));
+    AddClap(crack, at, 500.0, unsigned(at + 1));
+    at += gapMs * 11025 / 1000;
+  }
+  Section(claps, TPass::Band, 1000.0, 1.0);
+  for (size_t i = 0; i < claps.size(); ++i) claps[i] += crack[i];
+  auto x = micsignals::Convolve(claps, room);
+  const auto vent = Room(int(x.size()), 20.0, 92);
+  for (size_t i = 0; i < x.size(); ++i) x[i] += vent[i];
+  const auto reportedAt = FeedAfreshBlockByBlock(x);
+  int found = 0;
+  for (size_t c = 0; c < ev.claps.size(); ++c) {
+    const auto near = std::find_if(onsets.begin(), onsets.end(), [&](double o) { return std::abs(ev.claps[c] - o) <= 6.0; });
+    EXPECT_NE(near, onsets.end()) << "a clap reported at " << ev.claps[c] << " ms where none was";
+    if (near == onsets.end()) continue;
+    ++found;
+    EXPECT_LE(double(reportedAt[c]) * 1000.0 / 11025 - *near, TClapDetector::kLongestReportMs) << "clap " << c;
+  }
+  EXPECT_GE(found, 8) << ::testing::PrintToString(ev.claps);
 }
 
 TEST_F(TClapFixture, ClapsWithNoVoiceAboutAreReportedPromptly) {

@@ -267,4 +267,40 @@ TEST(TClapRules, ABurstHighInTheBandIsASyllablesAndAClapFillsTheLowBins) {
   for (const auto& c : cases) EXPECT_EQ(TClapDetector::BurstAboveTheLowBins(c.added), c.burst) << c.what;
 }
 
+// What a candidate's swell adds over the band, bin by bin: a clap's sound
+// spread through a room, its palms' ring near 1 kHz and duller for every
+// bounce, holds 0.7 of it or more in the first ten bins (861 to 2,400 Hz); a
+// talker's fricative or burst swelling into its vowel across the room, or a
+// clap's flat noise, holds less there.
+TEST(TClapRules, AClapsRoomSoundLiesLowInTheBand) {
+  using TAdded = std::array<double, TClapDetector::kBins>;
+  auto added = [](double low, double high) {
+    TAdded a{};
+    for (int k = 0; k < TClapDetector::kBins; ++k) a[size_t(k)] = k < 10 ? low : high;
+    return a;
+  };
+  // A resonance at bin `centre` falling by `perBin` a bin either side of it.
+  auto ring = [](int centre, double perBin) {
+    TAdded a{};
+    for (int k = 0; k < TClapDetector::kBins; ++k) a[size_t(k)] = std::pow(perBin, std::abs(k - centre));
+    return a;
+  };
+  struct TCase {
+    const char* what;
+    TAdded added;
+    bool low;
+  };
+  const std::vector<TCase> cases = {
+      {"a clap's room sound ringing near 1.2 kHz", ring(2, 0.7), true},
+      {"a clap's room sound ringing near 2 kHz", ring(7, 0.6), true},
+      {"0.75 of it low", added(3.0, 0.625), true},
+      {"0.65 of it low", added(1.0, 0.3365), false},
+      {"a clap's flat noise", added(1.0, 1.0), false},
+      {"a fricative from 3 kHz up", added(0.02, 1.0), false},
+      {"a burst ringing near 3.5 kHz", ring(15, 0.7), false},
+      {"nothing added", added(0.0, 0.0), false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(TClapDetector::LowInTheBand(c.added), c.low) << c.what;
+}
+
 }  // namespace
