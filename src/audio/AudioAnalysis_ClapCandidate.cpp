@@ -126,16 +126,6 @@ bool TClapCandidate::Waited(double strength, double quietLevel, double threshold
 void TClapCandidate::Start(const TClapBackground& background, const double* bands, double sum, double strength,
                            double lastSum, bool tonal) {
   state_ = sCandidate;
-  age_ = 0;
-  room_ = false;
-  ringing_ = false;
-  roomSwell_ = false;
-  roomSwellRun_ = 0.0;
-  aboveMin_ = 1e300;
-  peakAge_ = 0;
-  earlyPeak_ = 0.0;
-  dip_ = 1e300;
-  sumPeak_ = sum;
   // Measured against the background's mean (followed, and over the recent
   // half blocks) and against the loudest it recently was.
   loudest_ = 0.0;
@@ -148,19 +138,10 @@ void TClapCandidate::Start(const TClapBackground& background, const double* band
   justBefore_ = background.JustBefore();
   slot_ = background.Slot();
   base_ = std::max(background.Sum(), background.RecentMean());
-  peak_ = sum - base_;
-  early_ = peak_;
-  above_ = {sum - loudest_, lastSum - loudest_};
-  abovePeak_ = above_[0] + std::max(0.0, above_[1]);
-  over_ = {peak_, std::max(0.0, lastSum - base_)};
-  overPeak_ = over_[0] + over_[1];
-  strength_ = strength;
-  rise_ = strength;
+  BeginCourse(bands, sum, sum - base_, strength, lastSum);
   underATone_ = tonal;
   watchedInTheBins_ = false;
   judgedInTheError = false;
-  roseInBins_ = 0;
-  for (int k = 0; k < kBins; ++k) roseInBins_ += bands[k] * bands[k] >= kRoseInBinsBy * reference_[static_cast<size_t>(k)];
   course_[0] = strength;
   clickAfterClap = false;
   ringOfOwnClick = false;
@@ -174,6 +155,16 @@ void TClapCandidate::TakeOver(const double* bands, double sum, double excess, do
   // its first three half blocks, dies away within eight), against what
   // sounded before the waver. Measured from the waver, the clap's rise
   // after it was a sound swelling: a new sound.
+  // Bin by bin too, against each bin at the waver's start: the clap's own
+  // rise, not the waver's, begins its course there.
+  BeginCourse(bands, sum, excess, strength, lastSum);
+  course_[0] = TClapBackground::StrengthAgainst(bands, reference_);
+}
+
+void TClapCandidate::BeginCourse(const double* bands, double sum, double excess, double strength, double lastSum) {
+  // A course begins from its onset: what it was over the background and the
+  // loudest, its peak and rise, and in how many bins it rose, against what
+  // sounded before it.
   age_ = 0;
   room_ = false;
   ringing_ = false;
@@ -191,11 +182,8 @@ void TClapCandidate::TakeOver(const double* bands, double sum, double excess, do
   overPeak_ = over_[0] + over_[1];
   strength_ = strength;
   rise_ = strength;
-  // Bin by bin too, against each bin at the waver's start: the clap's own
-  // rise, not the waver's, begins its course there.
   roseInBins_ = 0;
   for (int k = 0; k < kBins; ++k) roseInBins_ += bands[k] * bands[k] >= kRoseInBinsBy * reference_[static_cast<size_t>(k)];
-  course_[0] = TClapBackground::StrengthAgainst(bands, reference_);
 }
 
 void TClapCandidate::AgainstTheLongReference(const TClapBackground& background) {

@@ -195,6 +195,7 @@ class TClapCandidate {
   bool clickAfterClap = false, ringOfOwnClick = false, judgedInTheError = false;
 
  private:
+  void BeginCourse(const double* bands, double sum, double excess, double strength, double lastSum);
   double ToneRunShift() const;
   TState state_ = sArmed;
   int quietCount_ = 0;
