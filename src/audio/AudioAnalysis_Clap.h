@@ -10,6 +10,7 @@
 
 #include "audio/AudioAnalysis.h"
 #include "audio/AudioAnalysis_ClapBackground.h"
+#include "audio/AudioAnalysis_ClapBins.h"
 #include "audio/AudioAnalysis_ClapBlocks.h"
 #include "audio/AudioAnalysis_ClapCandidate.h"
 #include "audio/AudioAnalysis_ClapClicks.h"
@@ -211,7 +212,7 @@
 // are its own, asked in WhileCandidate in their order.
 class TClapDetector {
  public:
-  static constexpr int kBins = 26;  // bins 5..30
+  static constexpr int kBins = kClapBins;
   // The half blocks a clap dies away within (was 14). Measured on mic-figures
   // --quick --claps-only: a sung tone 12 dB under the claps 97.1 / 99.0 ->
   // 100 / 100 % (found / precision), 6 dB under 62.5 -> 96.2 % found.

@@ -6,6 +6,8 @@
 
 #include <array>
 
+#include "audio/AudioAnalysis_ClapBins.h"
+
 // Each bin's power (bins 5..30 of the detector's half blocks): the
 // background it follows (a room's noise, a fan, a held tone or drone), the
 // last 40 half blocks (232 ms: longer than the beat of a periodic sound
@@ -19,8 +21,8 @@
 // each start of sampling. Audio thread; allocates nothing.
 class TClapBackground {
  public:
-  static constexpr int kBins = 26;  // bins 5..30, as the detector's
-  using TBins = std::array<double, kBins>;
+  static constexpr int kBins = kClapBins;
+  using TBins = TClapBins;
   static constexpr int kRecentHalves = 40;
   static constexpr int kLastHalves = 6;
 

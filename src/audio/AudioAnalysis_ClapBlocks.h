@@ -6,6 +6,8 @@
 #include <array>
 #include <cstdint>
 
+#include "audio/AudioAnalysis_ClapBins.h"
+
 // The struck blocks heard (their sound over the first 40 ms from the knock,
 // the band's power in 14 windows of 64 samples, 32 apart) and their times;
 // whether a sound falls on their beat and whether it adds to the block as a
@@ -13,7 +15,7 @@
 // nothing.
 class TClapBlocks {
  public:
-  static constexpr int kBins = 26, kWindows = 14, kBlocks = 4, kTimes = 8;
+  static constexpr int kBins = kClapBins, kWindows = 14, kBlocks = 4, kTimes = 8;
   using TAligned = std::array<std::array<double, kBins>, kWindows>;
   void Forget() { count_ = next_ = timesCount_ = timeNext_ = againCount_ = againNext_ = 0; }
   // A block heard alone: its sound (the last four are kept), and its time.

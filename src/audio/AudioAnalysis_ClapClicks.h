@@ -10,6 +10,7 @@
 #include <climits>
 #include <cstdint>
 
+#include "audio/AudioAnalysis_ClapBins.h"
 #include "audio/AudioAnalysis_ClapFollow.h"
 #include "audio/AudioAnalysis_ClapOwnNotes.h"
 
@@ -25,8 +26,8 @@
 // Learnt afresh at each opening. Allocates nothing.
 class TClapClicks {
  public:
-  static constexpr int kBins = 26;  // bins 5..30, as the detector's
-  using TBins = std::array<double, kBins>;
+  static constexpr int kBins = kClapBins;
+  using TBins = TClapBins;
   // The band's spectrum over the first 22 ms from an onset (a clap up to
   // 18 ms after a click still falls in it): seven windows
   // of 64 samples, from 16 before the onset on, 32 apart.
