@@ -29,7 +29,11 @@ constexpr double kBlockQuietestBin = 40.0 * 40.0;
 // now and then does one pass for a struck block (see the detector's
 // kRingsBetween); the others die away as a clap does. Once blocks heard
 // alone are known, a sound that is the block heard again is no clap: its
-// bins that stand out of the room's noise (kOverTheRoom times it) lie, in
+// bins that stand out of the room's noise (kOverTheRoom times it: in a room
+// whose noise fills the bins between the block's resonances, the cells
+// where the sound and the block are both that noise outnumber the rest
+// counted from the room's level or twice it, and a clap dying away into
+// the room sounds as the block) lie, in
 // the median of their log ratios' distances from their middle, within
 // kBlockAlike of the block's as learnt at its level (the second room's
 // metronomes' ticks 0.65 to 1.4, claps against those ticks 1.45 and more;

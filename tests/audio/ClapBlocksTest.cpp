@@ -133,6 +133,42 @@ TEST(TClapBlocks, ASoundIsTheBlockHeardAgainOnlyAsABlockHeardAloneTwiceThatRings
   EXPECT_FALSE(claps.SoundsAsTheBlock(Scattered(ClapNoise(1e6, 8), 10), room)) << "learnt from claps' noise";
 }
 
+// What a sound heard in a room holds: each cell the room's noise as well
+// (its power scattered as a noise's is, about `room` a bin).
+TClapBlocks::TAligned InTheRoom(TClapBlocks::TAligned x, double room, unsigned seed) {
+  std::mt19937 rng(seed);
+  std::exponential_distribution<double> e(1.0);
+  for (auto& window : x)
+    for (double& v : window) v += room * e(rng);
+  return x;
+}
+
+// Blocks learnt in a noisy room, whose noise fills the bins between the
+// block's resonances at about the block's own level there: the cells
+// compared are those standing well out of the room's noise (four times
+// it). Counted from the room's level on, the cells where the heard sound
+// and the block are both only the room's noise outnumber the rest, and
+// the room alike in both made a clap dying away into it the block.
+TEST(TClapBlocks, InANoisyRoomOnlyWhatStandsOutOfItsNoiseIsComparedWithTheBlock) {
+  std::array<double, TClapBlocks::kBins> room{};
+  room.fill(1e4);
+  TClapBlocks blocks;
+  blocks.Remember(InTheRoom(Block(2e3), 1e4, 1));
+  blocks.Remember(InTheRoom(Block(2e3), 1e4, 2));
+  struct TCase {
+    const char* what;
+    TClapBlocks::TAligned heard;
+    bool block;
+  };
+  const std::vector<TCase> cases = {
+      {"the block three times as loud", InTheRoom(Block(6e3), 1e4, 3), true},
+      {"the block at its level", InTheRoom(Block(2e3), 1e4, 4), true},
+      {"a clap dying away into the room", InTheRoom(ClapNoise(1e6, 5), 1e4, 6), false},
+      {"a soft clap dying away into the room", InTheRoom(ClapNoise(2e5, 7), 1e4, 8), false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(blocks.SoundsAsTheBlock(c.heard, room), c.block) << c.what;
+}
+
 // The sounds heard as the block come on one beat: the last three or more,
 // each within 15 ms of a whole number of the shortest distance between
 // them (a tick taken for a clap leaves a gap of two beats).
