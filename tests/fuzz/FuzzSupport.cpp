@@ -5,9 +5,9 @@
 #include <QDir>
 #include <QFile>
 #include <QString>
+#include <QTemporaryDir>
 
 #include <cstdlib>
-#include <unistd.h>
 
 #include "data/DataAxs_RecordIO.h"
 #include "data/DataFolders.h"
@@ -28,7 +28,11 @@ const std::string& Root() {
   static const std::string root = [] {
     static TSilentBoxes boxes;
     SetMessageBoxes(&boxes);
-    const QString base = QDir::tempPath() + "/hm-fuzz-" + QString::number(::getpid());
+    // A fresh folder each run, removed at exit: a folder left by an earlier run
+    // (or one of another user with the same pid) would feed its files to this one.
+    static QTemporaryDir dir(QDir::tempPath() + "/hm-fuzz-XXXXXX");
+    if (!dir.isValid()) std::abort();
+    const QString base = dir.path();
     QDir().mkpath(base + "/home");
     qputenv("HARMONAUT_SHARED", base.toLocal8Bit());
     qputenv("HOME", (base + "/home").toLocal8Bit());
