@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <thread>
 
@@ -80,6 +81,18 @@ TEST(JackMidiTest, QueuedChordArrivesAtOurInputWithBytesAndSpacing) {
   EXPECT_TRUE(timingOk) << "event times (ms after the first note-on):" << lastTiming;
 }
 
+// Our clock against JACK's, read between two readings of ours that lie
+// close together (a thread put aside between the two readings would shift
+// every note by as long as it waited).
+int64_t JackClockOffset() {
+  int64_t best = 0, spread = INT64_MAX;
+  for (int i = 0; i < 1000 && spread > 20; ++i) {
+    const int64_t before = GetMicroseconds(), jack = int64_t(jack_get_time()), after = GetMicroseconds();
+    if (after - before < spread) spread = after - before, best = before + (after - before) / 2 - jack;
+  }
+  return best;
+}
+
 // Messages handed to the output ahead of time arrive at their due time (the
 // JACK cycle is 2.7 ms; a message at the start of the next cycle, as
 // RtMidi's JACK output sends them, would be up to that late).
@@ -105,10 +118,15 @@ TEST(JackMidiTest, TimedMessagesArriveAtTheirDueFrame) {
 
   // 60 notes 7.313 ms apart (their due times fall on every part of a cycle),
   // and one sent at once before them. The bytes and order must be right every
-  // time. The placement is judged on a real clock on a machine that may be
-  // busy with other tests, where a server cycle that runs late moves a few
-  // notes: it may take up to three rounds, while notes put at the start of
-  // the next cycle (up to 2.7 ms late) fail all three.
+  // time. Each note is judged in the cycle it came in: one due in that cycle
+  // at its due time; one due before it at its first frame, and only where
+  // the server skipped the time it was due in (jackd without realtime
+  // priority on a busy machine runs a cycle late now and then and goes on
+  // from where the clock stands). What is placed by a real clock may still
+  // be moved by this thread waiting on a busy machine between reading the
+  // two clocks as a note is handed over: it may take up to three rounds,
+  // while notes put at the start of the next cycle (up to 2.7 ms late) fail
+  // all three.
   constexpr int kNotes = 60;
   int64_t worst = 0;
   std::string lateNotes;
@@ -122,8 +140,10 @@ TEST(JackMidiTest, TimedMessagesArriveAtTheirDueFrame) {
       port->SendAt(on, 3, first + k * 7313);
     }
     const int64_t last = first + kNotes * 7313;
-    while (GetMicroseconds() < last + 100000) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    const int64_t offset = GetMicroseconds() - int64_t(jack_get_time());  // JACK's clock to ours
+    // Until every note came, however late the server runs.
+    while (receiver.Count.load() - base < size_t(kNotes + 1) && GetMicroseconds() < last + 10000000)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const int64_t offset = JackClockOffset();  // JACK's clock to ours
 
     ASSERT_EQ(receiver.Count.load() - base, size_t(kNotes + 1));
     EXPECT_EQ(receiver.Got[base].Status, 0xB0);  // the one sent at once: first
@@ -133,9 +153,16 @@ TEST(JackMidiTest, TimedMessagesArriveAtTheirDueFrame) {
       const auto& a = receiver.Got[base + size_t(k + 1)];
       ASSERT_EQ(a.Status, 0x90);
       ASSERT_EQ(a.Data1, 40 + k);
-      const int64_t lateness = a.JackMicros + offset - (first + k * 7313);
+      const int64_t due = first + k * 7313 - offset;  // on JACK's clock
+      // Due before its cycle began (by more than the two clients' rounding):
+      // at the cycle's first frame, the time it was due in never run.
+      const bool skipped = due < a.CycleMicros - 50;
+      const int64_t lateness = skipped ? a.JackMicros - a.CycleMicros : a.JackMicros - due;
+      const bool heldBack = skipped && due < a.LastCycleEndMicros - 50;
       worst = std::max(worst, std::abs(lateness));
-      if (std::abs(lateness) > 500) lateNotes += " " + std::to_string(k) + ":" + std::to_string(lateness) + "us";
+      if (std::abs(lateness) > 500 || heldBack)
+        lateNotes += " " + std::to_string(k) + ":" + std::to_string(a.JackMicros - due) + "us" +
+                     (heldBack ? "(a cycle after it was due)" : "");
     }
     if (lateNotes.empty()) break;
   }

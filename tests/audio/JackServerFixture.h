@@ -113,11 +113,15 @@ struct JackServer {
 };
 
 // A JACK client with one MIDI input that notes when each message arrives:
-// the frame it came at, turned into JACK's clock.
+// the frame it came at, turned into JACK's clock, and the cycle it came in
+// (where the cycle began, and where the cycle before it that the receiver
+// ran ended: a server running late skips cycles, and a message due in the
+// gap can only come at the first frame after it).
 struct JackReceiver {
   struct Arrival {
     int64_t JackMicros;
     uint8_t Status, Data1;
+    int64_t CycleMicros = 0, LastCycleEndMicros = 0;
   };
   jack_client_t* Client = nullptr;
   jack_port_t* Port = nullptr;
@@ -141,16 +145,22 @@ struct JackReceiver {
     auto& self = *static_cast<JackReceiver*>(arg);
     void* buffer = jack_port_get_buffer(self.Port, frames);
     const jack_nframes_t cycle = jack_last_frame_time(self.Client);
+    const int64_t begins = int64_t(jack_frames_to_time(self.Client, cycle));
     for (uint32_t i = 0, n = jack_midi_get_event_count(buffer); i < n; ++i) {
       jack_midi_event_t e;
       if (jack_midi_event_get(&e, buffer, i) != 0 || e.size < 2) continue;
       const size_t k = self.Count.load();
       if (k >= self.Got.size()) break;
-      self.Got[k] = {int64_t(jack_frames_to_time(self.Client, cycle + e.time)), e.buffer[0], e.buffer[1]};
+      self.Got[k] = {int64_t(jack_frames_to_time(self.Client, cycle + e.time)), e.buffer[0], e.buffer[1], begins,
+                     self.lastEnd_};
       self.Count.store(k + 1);
     }
+    self.lastEnd_ = int64_t(jack_frames_to_time(self.Client, cycle + frames));
     return 0;
   }
+
+ private:
+  int64_t lastEnd_ = 0;  // the process callback's only
 };
 
 }  // namespace hmjack
