@@ -139,6 +139,23 @@ constexpr double kMoveWith = 1.0;
 // An onset whose sound begins within kOnTheTrack ms of where its click was
 // found clean is the click (the two placings agree within a millisecond).
 constexpr double kOnTheTrack = 3.0;
+// kOverAnother: while the click is not learnt, an onset held back on its
+// click (within kOnTheTrack of where it was found) holds at least that
+// click: one that adds clearly to another held back on its own (scaled to
+// its velocity by the levels known), as a clap must to the click learnt
+// (kClapOnClick, kLateClapOnClick), from the second window on, is a clap.
+// The two must begin alike against where their clicks were found, within
+// kPlacedAlike ms (a clap 2 ms before a click places its onset there, and
+// its windows, laid from it, hold more of the click's crack than another's;
+// unchecked, a click alone passed for a clap over such a one). A clap so
+// reported still holds the click under it, and is weighed with the onsets
+// held back to learn the click (taken away, a click learnt from it and a
+// later clap on a click was lost). Measured with no count-in (second family
+// of scenes, tuning half): latency drifting 97.5 -> 97.9 % found, reported
+// within 150 ms 86.6 -> 86.7 %; no other figure moved. What still waits
+// most: a click heard alone first, which nothing tells from one with a clap
+// on it until a second is heard alike, and every clap held behind it.
+constexpr double kPlacedAlike = 1.5;
 // A click heard on another sound's tail (a clap a few ms before it, still
 // loud): that sound's change from sample to sample comes within a third of
 // the click's own largest, more so where a click rises over a few ms (the
@@ -496,13 +513,18 @@ int TClapClicks::AddsToClick(const TAligned& heard, int windows, const TBins& be
     if (!any) return -1;
     clapOnClick = known ? kClapOnKnownClick : kClapOnOtherClick;
   }
+  return AddsTo(heard, windows, before, click, clapOnClick, roomNoise);
+}
+
+int TClapClicks::AddsTo(const TAligned& heard, int windows, const TBins& before, const TAligned& click,
+                        double clapOnClick, const TBins& roomNoise, int from) {
   // In each window the median of the bins' ratios to the click and what
   // sounded before it (a clap's tail it fell into): a click heard again
   // lies near 1 in every bin; a clap with it, at its onset or a few
   // milliseconds after, raises most of them in its windows, most where the
   // click is weak. In the first windows the room's noise is added to them
   // (see kRoomUnderClick).
-  for (int w = 0; w < windows; ++w) {
+  for (int w = from; w < windows; ++w) {
     TBins ratio{};
     const double room = w < kClickWindowsEarly ? kRoomUnderClick : 0.0;
     for (int k = 0; k < kBins; ++k)
@@ -567,7 +589,7 @@ void TClapClicks::FollowClicks(const TBins& room, IReport& report) {
     if (c.track.Found())
       ClickFollowed(c, room, report);
     else
-      ClapsBeforeTheirClicks(report);  // see BeforeItsClick
+      ClapsBeforeTheirClicks(room, report);  // see BeforeItsClick
   }
 }
 
@@ -583,11 +605,11 @@ void TClapClicks::ClickFollowed(const TDueClick& c, const TBins& room, IReport& 
     if (heardClicks_[static_cast<size_t>(i)].due == c.due) heardClicks_[static_cast<size_t>(i)].arrival = at;
   for (int i = 0; i < pendingCount_; ++i)
     if (!pending_[static_cast<size_t>(i)].clap && pending_[static_cast<size_t>(i)].due == c.due)
-      pending_[static_cast<size_t>(i)].arrival = at;
+      pending_[static_cast<size_t>(i)].arrival = pending_[static_cast<size_t>(i)].found = at;
   if (followedAt_ < 0.0 || std::abs(at - followedAt_) >= kMoveWith) followedAt_ = at;
   PlaceClicks();
   LearnFromFollowed(c, room, report);
-  ClapsBeforeTheirClicks(report);
+  ClapsBeforeTheirClicks(room, report);
 }
 
 bool TClapClicks::BeforeItsClick(const TPending& p) const {
@@ -616,19 +638,61 @@ bool TClapClicks::BeforeItsClick(const TPending& p) const {
   return at >= 0.0 && at - p.exact0 > kClapJustBefore;
 }
 
-void TClapClicks::ClapsBeforeTheirClicks(IReport& report) {
-  // Each onset held back that began before its click is a clap, reported
-  // after those held back before it (claps are reported in order).
+const TClapClicks::TPending& TClapClicks::Partner(int i) const {
+  return i < pendingCount_ ? pending_[static_cast<size_t>(i)] : spent_[static_cast<size_t>(i - pendingCount_)];
+}
+
+bool TClapClicks::OnItsClick(const TPending& p) const {
+  return !NotAClick(p) && p.found >= 0.0 && std::abs(p.exact0 - p.found) <= kOnTheTrack;
+}
+
+bool TClapClicks::OverAnotherClick(const TPending& p, const TBins& room, int* window) const {
+  // See kOverAnother: against each other onset held back on its click,
+  // scaled to this one's velocity.
+  if (!OnItsClick(p)) return false;
+  for (int i = 0; i < pendingCount_; ++i) {
+    const TPending& q = pending_[static_cast<size_t>(i)];
+    if (&q == &p || q.windows < kAlignedWindows || !OnItsClick(q) ||
+        std::abs((p.exact0 - p.found) - (q.exact0 - q.found)) > kPlacedAlike)
+      continue;
+    const double scale = q.velocity == p.velocity ? 1.0 : KnownClickScale(p.velocity, q.velocity);
+    if (scale <= 0.0) continue;
+    TAligned click = q.spectrum;
+    for (auto& window : click)
+      for (double& bin : window) bin *= scale;
+    const int w = AddsTo(p.spectrum, p.windows, p.before, click, kClapOnClick, room, 1);
+    if (w < 0) continue;
+    if (window) *window = w;
+    return true;
+  }
+  return false;
+}
+
+void TClapClicks::ClapsBeforeTheirClicks(const TBins& room, IReport& report) {
+  // Each onset held back that began before its click, or that adds clearly
+  // to another on its click, is a clap, reported after those held back
+  // before it (claps are reported in order).
   for (int i = 0; i < pendingCount_; ++i) {
     TPending& p = pending_[static_cast<size_t>(i)];
-    if (BeforeItsClick(p)) p.clap = true, p.stays = false;
+    int w = 0;
+    if (p.clap) continue;
+    const bool before = BeforeItsClick(p);
+    if (before || OverAnotherClick(p, room, &w)) {
+      p.clap = true, p.stays = false, p.over = !before;
+      if (w > 0) p.time += ClickRoundEven((32.0 * w - 8.0) * 1000.0 / kMicSampleRate);
+    }
   }
   int n = 0;
   while (n < pendingCount_ && pending_[static_cast<size_t>(n)].clap) ++n;
   if (n == 0) return;
   report.ClapsBefore();  // a clap watched is older: reported first
-  for (int i = 0; i < n; ++i)
-    report.Clap(pending_[static_cast<size_t>(i)].time, pending_[static_cast<size_t>(i)].strength);
+  for (int i = 0; i < n; ++i) {
+    const TPending& p = pending_[static_cast<size_t>(i)];
+    report.Clap(p.time, p.strength);
+    // One on its click still holds the click (see kOverAnother).
+    if (p.over) spent_[static_cast<size_t>(spentNext_)] = p, spentNext_ = (spentNext_ + 1) % kSpent,
+                spentCount_ = std::min(spentCount_ + 1, kSpent);
+  }
   std::rotate(pending_.begin(), pending_.begin() + n, pending_.begin() + pendingCount_);
   pendingCount_ -= n;
 }
@@ -654,6 +718,7 @@ void TClapClicks::PlaceClicks() {
   for (int i = 0; i < heardCount_; ++i) Place(heardClicks_[static_cast<size_t>(i)]);
   for (int i = 0; i < pendingCount_; ++i)
     if (!pending_[static_cast<size_t>(i)].clap) Place(pending_[static_cast<size_t>(i)]);
+  for (int i = 0; i < spentCount_; ++i) Place(spent_[static_cast<size_t>(i)]);
   if (heardCount_ > 0) LearnClickDelay();
 }
 
@@ -692,7 +757,7 @@ void TClapClicks::ReleasePending(IReport& report) {
   for (int i = 0; i < pendingCount_; ++i)
     if (!pending_[static_cast<size_t>(i)].stays)
       report.Clap(pending_[static_cast<size_t>(i)].time, pending_[static_cast<size_t>(i)].strength);
-  pendingCount_ = 0;
+  pendingCount_ = spentCount_ = spentNext_ = 0;
 }
 
 void TClapClicks::ReleaseOldest(IReport& report) {
@@ -714,9 +779,9 @@ bool TClapClicks::LearnFromPending(const TPending& p, const TBins& room) {
   // one sound, see kKnownLevelOff), their delays within kClickAgree and
   // their spectra one sound, were the click.
   if (p.windows < kAlignedWindows) return false;
-  for (int i = 0; i < pendingCount_; ++i) {
-    const TPending& q = pending_[static_cast<size_t>(i)];
-    if (&q == &p || q.clap || q.windows < kAlignedWindows || std::abs(q.exactDelay - p.exactDelay) > kClickAgree)
+  for (int i = 0; i < pendingCount_ + spentCount_; ++i) {
+    const TPending& q = Partner(i);
+    if (&q == &p || NotAClick(q) || q.windows < kAlignedWindows || std::abs(q.exactDelay - p.exactDelay) > kClickAgree)
       continue;
     const bool oneVelocity = q.velocity == p.velocity;
     if (!OneClickHeldBack(q.spectrum, p.spectrum, room, oneVelocity,
@@ -748,9 +813,9 @@ bool TClapClicks::LearnFromCleanStarts(const TPending& p, const TBins& room) {
   if (p.windows < kAlignedWindows) return false;
   const TPending* best = nullptr;
   int longest = 0;
-  for (int i = 0; i < pendingCount_; ++i) {
-    const TPending& q = pending_[static_cast<size_t>(i)];
-    if (&q == &p || q.clap || q.windows < kAlignedWindows || std::abs(q.exactDelay - p.exactDelay) > kClickAgree)
+  for (int i = 0; i < pendingCount_ + spentCount_; ++i) {
+    const TPending& q = Partner(i);
+    if (&q == &p || NotAClick(q) || q.windows < kAlignedWindows || std::abs(q.exactDelay - p.exactDelay) > kClickAgree)
       continue;
     const double known = KnownClickScale(q.velocity, p.velocity);  // q's power over p's
     if (known <= 0.0) continue;
@@ -800,9 +865,9 @@ bool TClapClicks::HeardThriceNearTheRoom(const TPending& p, const TBins& room) {
   // kNearRoomSound, were the click.
   std::array<const TPending*, kPendings> near{};
   int n = 0;
-  for (int i = 0; i < pendingCount_; ++i) {
-    const TPending& q = pending_[static_cast<size_t>(i)];
-    if (&q != &p && !q.clap && q.windows == kAlignedWindows && q.velocity == p.velocity &&
+  for (int i = 0; i < pendingCount_ + spentCount_; ++i) {
+    const TPending& q = Partner(i);
+    if (&q != &p && !NotAClick(q) && q.windows == kAlignedWindows && q.velocity == p.velocity &&
         std::abs(q.exactDelay - p.exactDelay) <= kClickAgree &&
         SameSound(q.spectrum, p.spectrum, room, kNearRoomSound))
       near[static_cast<size_t>(n++)] = &q;
@@ -849,7 +914,7 @@ void TClapClicks::JudgePending(const TBins& room, IReport& report) {
     }
     if (clap) report.Clap(time, p.strength);
   }
-  pendingCount_ = 0;
+  pendingCount_ = spentCount_ = spentNext_ = 0;
 }
 
 void TClapClicks::HeardAt(TDueClick& c, int64_t sample, bool whole) {
@@ -953,7 +1018,7 @@ void TClapClicks::Open() {
   clickBeat_ = 0;
   reach_ = rUnknown;
   silentClicks_ = aloneSilent_ = aloneHeard_ = 0;
-  pendingCount_ = 0;
+  pendingCount_ = spentCount_ = spentNext_ = 0;
   follower_.Reset();
   followedAt_ = -1.0;
 }
@@ -1025,20 +1090,23 @@ bool TClapClicks::HoldBack(const TDueClick& c, const TOnset& o, int64_t timeMs, 
   p.delay0 = o.delay;
   p.exact0 = o.exact;
   p.arrival = ArrivalOf(c.due, o.exact, false);
+  p.found = c.track.Found() ? c.track.delayMs : -1.0;
   Place(p);
   p.velocity = c.velocity;
   p.strength = strength;
   p.spectrum = o.spectrum;
   p.before = o.before;
   p.stays = stays;
-  p.clap = false;
+  p.clap = p.over = false;
   p.windows = o.windows;
   if (BeforeItsClick(p))
-    ClapsBeforeTheirClicks(report);
+    ClapsBeforeTheirClicks(room, report);
   else if (LearnFromPending(p, room) && clickDelay_ >= 0)
     JudgePending(room, report);
-  else
+  else {
     LearnFromFollowed(c, room, report);
+    ClapsBeforeTheirClicks(room, report);  // see OverAnotherClick
+  }
   return true;
 }
 

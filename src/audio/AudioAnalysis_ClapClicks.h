@@ -133,6 +133,11 @@ class TClapClicks {
   // A clap on a click adds clearly to the click's spectrum as learnt.
   // The first window where it does (-1: none).
   int AddsToClick(const TAligned& heard, int windows, const TBins& before, int velocity, const TBins& room) const;
+  // The same against a click's spectrum given, adding clearly meaning
+  // clapOnClick times it in a window's median (kLateClapOnClick more after
+  // the first windows).
+  static int AddsTo(const TAligned& heard, int windows, const TBins& before, const TAligned& click,
+                    double clapOnClick, const TBins& room, int from = 0);
 
   // The click c was heard, its sound beginning at the microphone's sample
   // `sample`; one played alone, heard whole, is learnt over its course.
@@ -244,7 +249,14 @@ class TClapClicks {
   // click: a clap. Those are reported, in order, up to the first onset
   // still held back.
   bool BeforeItsClick(const TPending& p) const;
-  void ClapsBeforeTheirClicks(IReport& report);
+  // An onset held back whose sound begins where the follower found its
+  // click (within kOnTheTrack).
+  bool OnItsClick(const TPending& p) const;
+  // One on its click adds clearly to another on its own, scaled to its
+  // velocity (see kOverAnother): a clap (window: the first window it adds
+  // in).
+  bool OverAnotherClick(const TPending& p, const TBins& room, int* window) const;
+  void ClapsBeforeTheirClicks(const TBins& room, IReport& report);
   // Two held back at one delay, the click known one sound, alike at their
   // start only (a clap came in on one, or on both, a few ms after the
   // click): the click, learnt from the two (see kCleanStart).
@@ -310,8 +322,10 @@ class TClapClicks {
     int delay0 = 0;  // as THeardClick's
     double exact0 = 0.0, arrival = 0.0;
     double exactDelay = 0.0, strength = 0.0;
+    double found = -1.0;  // where its own click was found, as heard (negative: not)
     bool stays = false;  // a sound that stayed: no clap if not a click
     bool clap = false;   // a clap away from the clicks, reported after those before it
+    bool over = false;   // a clap on its click (see OverAnotherClick)
     int windows = 0;     // of its aligned spectrum (see kCutShort)
     TAligned spectrum{};
     TBins before{};
@@ -319,6 +333,14 @@ class TClapClicks {
   static constexpr int kPendings = 32;
   std::array<TPending, kPendings> pending_{};
   int pendingCount_ = 0;
+  // Claps on their clicks reported while the click is not learnt: each
+  // still holds the click, under its clap, and is weighed with the onsets
+  // held back to learn it (Partner: the i-th of those and these).
+  static constexpr int kSpent = 8;
+  std::array<TPending, kSpent> spent_{};
+  int spentCount_ = 0, spentNext_ = 0;
+  const TPending& Partner(int i) const;
+  static bool NotAClick(const TPending& p) { return p.clap && !p.over; }
   TClickFollower follower_;
   // The followed delay the clicks learnt are placed at (negative: none yet).
   double followedAt_ = -1.0;

@@ -179,6 +179,71 @@ TEST_F(TClicksTest, AnOnsetCutShortOrSplitFromAnotherIsNotHeldBack) {
   EXPECT_TRUE(clicks.HoldingBack());
 }
 
+// The spectrum s, each bin times `gain`.
+TClicks::TAligned Scaled(TClicks::TAligned s, double gain) {
+  for (auto& window : s)
+    for (double& bin : window) bin *= gain;
+  return s;
+}
+
+TEST_F(TClicksTest, WhileTheClickIsNotLearntAnOnsetOnItsClickAddingToAnotherOnItsOwnIsAClapAtOnce) {
+  // No count-in: two onsets held back at clicks, each where the follower
+  // found its click (its match under a clean click's: not learnt from),
+  // the second a beat after the first. Each holds at least its click; one
+  // that adds clearly to the other (scaled by the levels known) holds a
+  // clap too, reported as the second is held back, placed at the window
+  // it rose in (a clap on the click: its second, 2 ms on). Before, both
+  // waited until two onsets were heard alike (a beat or many).
+  TClicks::TClickLevels levels{};
+  levels[110] = 2.0f;
+  levels[90] = 1.0f;
+  struct TCase {
+    const char* what;
+    TClicks::TAligned first, second;
+    int velocity1, velocity2;
+    double placed2;  // the second onset's start after where its click was found, ms
+    bool known;      // the synthesizer's levels known
+    std::vector<int64_t> claps;
+  } cases[] = {
+      {"a clap on the first click, the second alone", ClapOnClick(), ClickLearnt(), 90, 90, 0.0, true, {1042}},
+      {"the first alone, a clap on the second: it waits behind the first", ClickLearnt(), ClapOnClick(), 90, 90, 0.0,
+       true, {}},
+      {"a clap on the louder downbeat, the next click alone", Scaled(ClapOnClick(), 2.0), ClickLearnt(), 110, 90, 0.0,
+       true, {1042}},
+      {"the downbeat alone, louder by the levels known", Scaled(ClickLearnt(), 2.0), Scaled(ClickLearnt(), 1.0), 110,
+       90, 0.0, true, {}},
+      {"two velocities, their levels not known", ClapOnClick(), ClickLearnt(), 110, 90, 0.0, false, {}},
+      {"the two clicks alone, the first 1.3 times the other", Scaled(ClickLearnt(), 1.3), ClickLearnt(), 90, 90, 0.0,
+       true, {}},
+      {"the second placed 2 ms later against its click", ClapOnClick(), ClickLearnt(), 90, 90, 2.0, true, {}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    clicks.Open();
+    report.calls.clear();
+    clicks.KnowClickLevels(c.known ? levels : TClicks::TClickLevels{});
+    clicks.Due(1000, c.velocity1, false);
+    clicks.Due(1500, c.velocity2, false);
+    const std::pair<int64_t, const TClicks::TAligned*> onsets[] = {{1000, &c.first}, {1500, &c.second}};
+    for (const auto& [due, spectrum] : onsets) {
+      Now(due);
+      TClicks::TDueClick* click = clicks.ClickAt(due + 40);
+      ASSERT_NE(click, nullptr);
+      click->heard = true;
+      click->track.state = TClickFollower::TTrack::sFound;
+      click->track.match = 0.6;
+      click->track.delayMs = due == 1000 ? 40.0 : 40.0 - c.placed2;
+      TClicks::TOnset o;
+      o.delay = 40;
+      o.exact = 40.0;
+      o.windows = TClicks::kAlignedWindows;
+      o.spectrum = *spectrum;
+      ASSERT_TRUE(clicks.HoldBack(*click, o, due + 40, 5.0, true, false, room, report));
+    }
+    EXPECT_EQ(report.Claps(), c.claps);
+  }
+}
+
 // A click's course at the microphone: the click dying away, then a
 // loudspeaker's late sound rising again in windows 7 to 9 (about 22 ms on).
 TClicks::TCourse Course() {
