@@ -173,6 +173,23 @@ constexpr double kRoomSwellGrows = 8.0;
 // 0.12; the classroom's claps on the tuning seeds, 0.04 to 0.6, 5 % under
 // 0.14.
 constexpr double kRoomSwellFlatFiner = 0.14;
+// A clap in a quiet room whose sound has not fallen as a clap's by the time
+// it is confirmed (a second contact of the palms, a near wall's reflection)
+// is watched on as a room's swell too (see WhileRoomSwells), where it
+// passes the same tests as a swell. A struck chord's start passes them
+// often (its hammers' noise, its partials too close together to part at
+// first); its partials, though, stay put from one window to the next where
+// a room's noise does not: the fine spectra (kFineWindow samples, 43 Hz
+// apart) of its last two windows, their log power over the band's first
+// kLowBins bins less its trend (the mean over five fine bins), are alike
+// (correlated) kRoomSwellStaysPut or more. Measured when confirmed: the
+// piano chords of mic-figures --claps-only that passed the swell's tests,
+// 0.39 to 0.99 (most over 0.8); the claps this watch found on the tuning
+// seeds of --second-room (quiet room, headset, TV, "ta"/"la", mechanical
+// metronome), -0.2 to 0.51. At 0.55 two chords 6 dB under the claps still
+// hid a clap after them (watched on, they settled late); at 0.5 (and 0.4)
+// none did, and no condition of either generator lost a clap.
+constexpr double kRoomSwellStaysPut = 0.5;
 // A sound rising over a room's swell to kRoseAgain times the half block
 // before (as a new clap's onset does, see TClapCandidate's kNewOnset) is no
 // room's sound (see RoseAgain).
@@ -294,6 +311,43 @@ double TClapDetector::FlatnessHeardFiner(int64_t from) {
     sum += p;
   }
   return std::exp(logSum / (last - first)) / (sum / (last - first));
+}
+
+void TClapDetector::FineShape(int64_t from, TFineShape& shape) {
+  // See kRoomSwellStaysPut: the log power of fine bins 20 to 59 (861 to
+  // 2,540 Hz), each less the mean of the five around it.
+  std::array<double, kFineWindow> re{}, im{};
+  std::array<double, kFineWindow / 2 + 1> magnitude{};
+  for (int n = 0; n < kFineWindow; ++n)
+    re[static_cast<size_t>(fineFft_.BitReverse(n))] = sound_.At(from + n) * fineWindow_[static_cast<size_t>(n)];
+  fineFft_.Transform(re.data(), im.data());
+  fineFft_.Magnitudes(re.data(), im.data(), magnitude.data());
+  constexpr size_t first = 4 * 5 - 2;
+  std::array<double, kFineShapeBins + 4> level{};
+  for (size_t k = 0; k < level.size(); ++k)
+    level[k] = std::log(std::max(magnitude[k + first] * magnitude[k + first], 1.0));
+  for (size_t k = 0; k < shape.size(); ++k)
+    shape[k] = level[k + 2] - (level[k] + level[k + 1] + level[k + 2] + level[k + 3] + level[k + 4]) / 5.0;
+}
+
+bool TClapDetector::PartialsStayPutHeard() {
+  const int64_t from = sound_.SamplesIn() - 2 * kFineWindow;
+  if (from < sound_.Oldest()) return false;
+  TFineShape before{}, now{};
+  FineShape(from, before);
+  FineShape(from + kFineWindow, now);
+  return PartialsStayPut(before, now);
+}
+
+bool TClapDetector::PartialsStayPut(const TFineShape& before, const TFineShape& now) {
+  // See kRoomSwellStaysPut: the two shapes' correlation.
+  double ab = 0.0, aa = 0.0, bb = 0.0;
+  for (size_t k = 0; k < before.size(); ++k) {
+    ab += before[k] * now[k];
+    aa += before[k] * before[k];
+    bb += now[k] * now[k];
+  }
+  return aa > 0.0 && bb > 0.0 && ab >= kRoomSwellStaysPut * std::sqrt(aa * bb);
 }
 
 double TClapDetector::FlatnessHeard(int64_t from) {
@@ -1388,10 +1442,16 @@ void TClapDetector::JudgeCourse(const THalf& h, IMicEvents& ev, double aboveRun,
   } else if (candidate_.RoomSwell()) {
     WhileRoomSwells(h, aboveRun, ev);
   } else if (candidate_.Age() >= kConfirmHalves && !candidate_.InALiveRoom() && !WatchedAsStruck()) {
-    // Watched on as in a live room (to kRoomHalves), or no clap unless on a
-    // sound starting.
-    if (!candidate_.RingsAsInALiveRoom(aboveRun, overRun, tonal, threshold) && !ClapOnASoundStarting(ev, h, aboveRun))
-      NewSoundOrClick(ev, h.sum);
+    // Watched on as in a live room (to kRoomHalves), as a room's swell (a
+    // clap's second contact or a near reflection, see kRoomSwellStaysPut),
+    // or no clap unless on a sound starting.
+    if (!candidate_.RingsAsInALiveRoom(aboveRun, overRun, tonal, threshold) && !ClapOnASoundStarting(ev, h, aboveRun)) {
+      if (!AtOwnClick() && candidate_.StandsOut() && !RoseAgain(h) && !PartialsStayPutHeard() &&
+          SwellsAsTheRoom())
+        WhileRoomSwells(h, aboveRun, ev);
+      else
+        NewSoundOrClick(ev, h.sum);
+    }
   } else if (candidate_.FellOnInTheRoom(aboveRun)) {
     ReportClap(ev);
   } else if (candidate_.SwingsBackUp(aboveRun) || candidate_.Age() >= kRoomHalves) {

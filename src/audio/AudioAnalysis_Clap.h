@@ -350,6 +350,13 @@ class TClapDetector {
   // before) lies low in the band, as a clap's sound spread through a room
   // does (see kRoomSwellLow).
   static bool LowInTheBand(const std::array<double, kBins>& added);
+  // The log power of the fine bins over the lower part of the band, each
+  // less the mean of the five around it, in two windows one after the
+  // other: alike, as a struck chord's partials are that stay put, not as a
+  // room's noise (see kRoomSwellStaysPut).
+  static constexpr int kFineShapeBins = 40;
+  using TFineShape = std::array<double, kFineShapeBins>;
+  static bool PartialsStayPut(const TFineShape& before, const TFineShape& now);
 
   // The band's spectrum over the first 22 ms from an onset, and two of the
   // click model's rules (see TClapClicks).
@@ -590,6 +597,10 @@ class TClapDetector {
   TRadix2Fft finerFft_{9};
   std::array<double, kFinerWindow> finerWindow_{};
   double FlatnessHeardFiner(int64_t from);
+  // The fine shape (see PartialsStayPut) of kFineWindow samples as heard
+  // from `from`, and whether the last two windows' stay put.
+  void FineShape(int64_t from, TFineShape& shape);
+  bool PartialsStayPutHeard();
   std::array<double, 64> re_{}, im_{}, window_{};
   std::array<double, 33> spectrum_{};
   // What the band held lately: the background, the recent and the last

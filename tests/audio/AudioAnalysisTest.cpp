@@ -1480,6 +1480,35 @@ TEST_F(TClapFixture, ClapsFarAcrossALiveRoomAreFound) {
   EXPECT_GE(found, 8) << ::testing::PrintToString(ev.claps);
 }
 
+// Claps near the microphone in a small room (RT60 0.55 s) whose palms meet
+// twice, the second contact 7 ms after the first at 0.7 of it: each clap's
+// sound has not fallen as a clap's by the time it would be confirmed. They
+// are watched on as a room's swell and found where they rose (9 of 10;
+// without that watch, 5), and nothing else is a clap.
+TEST_F(TClapFixture, ClapsWithASecondContactAreFound) {
+  std::vector<double> claps(size_t(11025 * 7), 0.0), crack(claps.size(), 0.0), onsets;
+  int at = 6000;
+  for (int gapMs : {450, 700, 250, 900, 380, 600, 300, 820, 520, 660}) {
+    onsets.push_back(AddClap(claps, at, 12000.0, unsigned(at)));
+    AddClap(claps, at + 7 * 11025 / 1000, 0.7 * 12000.0, unsigned(at + 2));
+    AddClap(crack, at, 2000.0, unsigned(at + 1));
+    at += gapMs * 11025 / 1000;
+  }
+  // The palms' air pocket rings near 1 kHz over the contact's broad crack.
+  Section(claps, TPass::Band, 1000.0, 1.0);
+  for (size_t i = 0; i < claps.size(); ++i) claps[i] += crack[i];
+  auto x = micsignals::Convolve(claps, micsignals::ShapedRoom(3.6, 4.4, 2.6, 0.55, 5));
+  WithRoomNoise(x, 6);
+  FeedAfresh(x);
+  int found = 0;
+  for (double c : ev.claps) {
+    const bool near = std::any_of(onsets.begin(), onsets.end(), [&](double o) { return std::abs(c - o) <= 6.0; });
+    EXPECT_TRUE(near) << "a clap reported at " << c << " ms where none was";
+    found += near;
+  }
+  EXPECT_GE(found, 9) << ::testing::PrintToString(ev.claps);
+}
+
 TEST_F(TClapFixture, ClapsWithNoVoiceAboutAreReportedPromptly) {
   struct TCase {
     const char* what;
@@ -1776,6 +1805,36 @@ TEST_F(TClapFixture, ClapsInThePredictionErrorAddBetweenTheLoudSungLinesPartials
 // the prediction error as a clap does, with its partials ringing on at a
 // few tenths of it, and the band's rules take it for a new sound. A
 // predictor learnt on that sound holds it closely: no chord is a clap.
+// Piano chords struck every 2.2 s in a quiet room, two claps after each
+// (the first 100 to 500 ms after the strike, the second 150 to 450 ms
+// later): a chord's strike has not fallen as a clap's by the time it would
+// be confirmed, and its hammers' noise and partials too close together to
+// part at first pass a room swell's tests; its partials stay put, though,
+// so it is no room's swell and no clap. (Without that, a chord's start was
+// reported as a clap in both scenes.)
+TEST_F(TClapFixture, AChordsStartBeforeClapsIsNoClap) {
+  const int every = 11025 * 22 / 10, n = every * 5;
+  for (const auto& [level, seed] : {std::pair{2000.0, 7u}, std::pair{8000.0, 11u}}) {
+    std::mt19937 rng(seed * 31);
+    std::uniform_int_distribution<int> root(45, 62), first(11025 / 10, 11025 / 2), second(11025 * 15 / 100, 11025 * 45 / 100);
+    auto x = Room(n, 10.0, seed + 1);
+    std::vector<double> onsets;
+    for (int start = 11025 / 2; start + every <= n; start += every) {
+      const double r = root(rng);
+      const auto chord = micsignals::PianoChord({r, r + 4 - (seed & 1), r + 7, r + 12}, every, seed + unsigned(start));
+      for (int i = 0; i < every; ++i)
+        x[size_t(start + i)] += chord[size_t(i)] * level * std::min(1.0, double(every - i) / (0.05 * 11025));
+      const int a = start + first(rng), b = a + second(rng);
+      onsets.push_back(AddClap(x, a, 12000.0, unsigned(a)));
+      onsets.push_back(AddClap(x, b, 12000.0, unsigned(b)));
+    }
+    FeedAfresh(x);
+    for (double c : ev.claps)
+      EXPECT_TRUE(std::any_of(onsets.begin(), onsets.end(), [&](double o) { return std::abs(c - o) <= 6.0; }))
+          << "chords at " << level << ", seed " << seed << ": a clap reported at " << c << " ms where none was";
+  }
+}
+
 TEST_F(TClapFixture, AChordStruckAsTheLastDiesAwayIsNoClap) {
   const int every = 11025 * 22 / 10, n = every * 5;
   for (unsigned seed : {2u, 10u, 24u}) {

@@ -303,4 +303,57 @@ TEST(TClapRules, AClapsRoomSoundLiesLowInTheBand) {
   for (const auto& c : cases) EXPECT_EQ(TClapDetector::LowInTheBand(c.added), c.low) << c.what;
 }
 
+// Two windows' fine spectra over the lower band (log power, 43 Hz bins,
+// less its trend): a struck chord's partials stay in their bins from one
+// window to the next, alike at 0.5 or more (the piano chords in mic-figures
+// --claps-only that passed a room swell's tests, 0.39 to 0.99, most over
+// 0.8); a room's noise is redrawn in every window (the claps found as a
+// room's swell on the tuning seeds of --second-room, -0.2 to 0.51).
+TEST(TClapRules, AStruckChordsPartialsStayPut) {
+  using TShape = TClapDetector::TFineShape;
+  const int n = TClapDetector::kFineShapeBins;
+  // Two shapes alike by `r` exactly: +-1 every other bin, and +-1 every
+  // other pair of bins (the two orthogonal, of one norm).
+  auto alike = [n](double r) {
+    TShape a{}, b{};
+    for (int k = 0; k < n; ++k) {
+      const double u = k % 2 == 0 ? 1.0 : -1.0, v = k % 4 < 2 ? 1.0 : -1.0;
+      a[size_t(k)] = u;
+      b[size_t(k)] = r * u + std::sqrt(1.0 - r * r) * v;
+    }
+    return std::pair{a, b};
+  };
+  // Partials every `every` bins from `from` on, 2 over the trend, a
+  // little under it between them.
+  auto partials = [n](int from, int every, double gain) {
+    TShape s{};
+    for (int k = 0; k < n; ++k) s[size_t(k)] = gain * ((k - from) % every == 0 && k >= from ? 2.0 : -0.4);
+    return s;
+  };
+  std::mt19937 rng(5);
+  auto noise = [&rng, n] {
+    TShape s{};
+    for (int k = 0; k < n; ++k) s[size_t(k)] = double(rng() % 2001) / 1000.0 - 1.0;
+    return s;
+  };
+  const TShape chord = partials(2, 5, 1.0);
+  TShape chordInNoise = noise();
+  for (int k = 0; k < n; ++k) chordInNoise[size_t(k)] = chord[size_t(k)] + 0.5 * chordInNoise[size_t(k)];
+  struct TCase {
+    const char* what;
+    TShape before, now;
+    bool stayPut;
+  };
+  const std::vector<TCase> cases = {
+      {"a chord's partials, a little weaker", chord, partials(2, 5, 0.8), true},
+      {"a chord's partials under the room's noise", chord, chordInNoise, true},
+      {"alike at 0.6", alike(0.6).first, alike(0.6).second, true},
+      {"alike at 0.4", alike(0.4).first, alike(0.4).second, false},
+      {"a room's noise, drawn anew", noise(), noise(), false},
+      {"another chord's partials, two bins on", chord, partials(4, 5, 1.0), false},
+      {"nothing over the trend", TShape{}, TShape{}, false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(TClapDetector::PartialsStayPut(c.before, c.now), c.stayPut) << c.what;
+}
+
 }  // namespace
