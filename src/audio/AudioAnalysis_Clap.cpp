@@ -100,6 +100,28 @@ constexpr int kOnSoundDipsEarly = 8;
 // through the headset: 0.55 and over).
 constexpr int kRingFrom = 48, kRingWindows = 4, kTrendSpan = 4;
 constexpr double kRingsBetween = 0.1, kRingsOverTheTrend = 0.3;
+// A mechanical metronome's tick across a room: the reverberation of its
+// knock fills the bins between the resonances, so that their median lies
+// over kRingsBetween of the mean, but the resonances still stand out of the
+// spectrum's own trend: its median against the trend under
+// kStruckOverTheTrend of its mean is a struck block too (mic-figures
+// --second-room, mechanical metronome, both halves: the ticks whose median
+// lay over kRingsBetween 0.00 to 0.38, one of 153 at 0.55; the claps between
+// them 0.61 and over). Only for a sound that rose out of the quiet, adding
+// kStruckRise times what the band held before in each window (ticks taken
+// for claps there, tuning / held-out half, the blocks learnt not bounded:
+// 6 / 3 at 3 or 10, 7 / 3 at 30, 10 / 10 at 100): a clap over a tone or on
+// a live room's tail adds a spectrum as uneven (with no such bound,
+// claps-only lost claps under a sung tone 6 dB under, 96.5 -> 92.0 %, and
+// soft accents in a room of RT60 1 s, 95.1 -> 88.8 %; at 10, the student
+// room's voice with consonants louder than the claps and its laptop's gain
+// control each lost one). And only until kStruckByTheTrendUntil blocks are
+// learnt: from then on the blocks' own rules judge their sounds, and a clap
+// on a wood block's knock, whose resonances stand out of the clap's noise
+// too, is not placed at the window it rose in as on a struck block (the
+// student room's wood block: two claps 10 ms late without it).
+constexpr double kStruckOverTheTrend = 0.3, kStruckRise = 30.0;
+constexpr int kStruckByTheTrendUntil = 2;
 // A syllable sung or said right after a clap ("ta": a plosive's burst, then
 // a breath and the vowel) opens with a burst of noise high in the band (the
 // tongue's release; the vowel's formants come later): as short as a clap's
@@ -1146,7 +1168,41 @@ bool TClapDetector::StruckAndRinging() {
       added[static_cast<size_t>(k)] += std::max(0.0, bands[static_cast<size_t>(k)] - before[static_cast<size_t>(k)]);
     ++windows;
   }
-  return windows >= 2 && LiesInAFewBins(added);
+  if (windows < 2) return false;
+  if (LiesInAFewBins(added)) return true;
+  // See kStruckOverTheTrend.
+  if (blocks_.Count() >= kStruckByTheTrendUntil) return false;
+  double sum = 0.0, held = 0.0;
+  for (int k = 0; k < kBins; ++k) sum += added[static_cast<size_t>(k)], held += before[static_cast<size_t>(k)];
+  return sum >= kStruckRise * windows * held && StandsOutOfItsTrend(added);
+}
+
+namespace {
+// Each bin against the median of the kTrendSpan bins either side of it;
+// returns their mean.
+double OverTheTrend(const std::array<double, kClapBins>& added, double total, std::array<double, kClapBins>& overTrend) {
+  double mean = 0.0;
+  for (int k = 0; k < kClapBins; ++k) {
+    std::array<double, 2 * kTrendSpan + 1> near{};
+    const int from = std::max(0, k - kTrendSpan), to = std::min(kClapBins - 1, k + kTrendSpan), n = to - from + 1;
+    std::copy(added.begin() + from, added.begin() + to + 1, near.begin());
+    std::nth_element(near.begin(), near.begin() + n / 2, near.begin() + n);
+    const double trend = std::max(near[static_cast<size_t>(n / 2)], 1e-12 * total);
+    overTrend[static_cast<size_t>(k)] = added[static_cast<size_t>(k)] / trend;
+    mean += overTrend[static_cast<size_t>(k)] / kClapBins;
+  }
+  return mean;
+}
+}  // namespace
+
+bool TClapDetector::StandsOutOfItsTrend(const std::array<double, kBins>& added) {
+  double total = 0.0;
+  for (double a : added) total += a;
+  if (total <= 0.0) return false;
+  std::array<double, kBins> overTrend{};
+  const double mean = OverTheTrend(added, total, overTrend);
+  std::nth_element(overTrend.begin(), overTrend.begin() + kBins / 2, overTrend.end());
+  return overTrend[static_cast<size_t>(kBins / 2)] < kStruckOverTheTrend * mean;
 }
 
 bool TClapDetector::LiesInAFewBins(const std::array<double, kBins>& added) {
@@ -1156,18 +1212,8 @@ bool TClapDetector::LiesInAFewBins(const std::array<double, kBins>& added) {
   std::array<double, kBins> sorted = added;
   std::nth_element(sorted.begin(), sorted.begin() + kBins / 2, sorted.end());
   if (sorted[static_cast<size_t>(kBins / 2)] >= kRingsBetween * total / kBins) return false;
-  // Against the trend (see kTrendSpan).
   std::array<double, kBins> overTrend{};
-  double mean = 0.0;
-  for (int k = 0; k < kBins; ++k) {
-    std::array<double, 2 * kTrendSpan + 1> near{};
-    const int from = std::max(0, k - kTrendSpan), to = std::min(kBins - 1, k + kTrendSpan), n = to - from + 1;
-    std::copy(added.begin() + from, added.begin() + to + 1, near.begin());
-    std::nth_element(near.begin(), near.begin() + n / 2, near.begin() + n);
-    const double trend = std::max(near[static_cast<size_t>(n / 2)], 1e-12 * total);
-    overTrend[static_cast<size_t>(k)] = added[static_cast<size_t>(k)] / trend;
-    mean += overTrend[static_cast<size_t>(k)] / kBins;
-  }
+  const double mean = OverTheTrend(added, total, overTrend);
   std::nth_element(overTrend.begin(), overTrend.begin() + kBins / 2, overTrend.end());
   if (overTrend[static_cast<size_t>(kBins / 2)] < kRingsOverTheTrend * mean) return true;
   // ... or a quarter of the bins or more hold nearly nothing against it:

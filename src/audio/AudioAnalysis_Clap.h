@@ -340,6 +340,9 @@ class TClapDetector {
   // bins, its resonances, with hardly anything between them: against the
   // bins' mean and against their own trend over the band.
   static bool LiesInAFewBins(const std::array<double, kBins>& added);
+  // ... or, its resonances filled between by the room, still standing out
+  // of their own trend over the band (see kStruckOverTheTrend).
+  static bool StandsOutOfItsTrend(const std::array<double, kBins>& added);
   static constexpr int kPastStrengths = 8;
   static bool RisesOutOfAFade(const std::array<double, kPastStrengths>& past, double strength, double threshold);
   // A candidate's first windows add this (each bin's power over what it held

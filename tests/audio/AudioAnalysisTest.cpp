@@ -8,6 +8,7 @@
 #include <complex>
 #include <functional>
 #include <random>
+#include <tuple>
 
 #include "MicSignals.h"
 #include "MicTestSupport.h"
@@ -2404,45 +2405,82 @@ TEST_F(TClapFixture, ATaSungRightAfterAClapIsNoClap) {
   ExpectClapsAt(onsets, 10.0, "claps each followed by a sung \"ta\"");
 }
 
-// A mechanical metronome on the table, ticking and tocking at 100 bpm for
-// 12 s, the student clapping its off-beats: its tick (the escapement's
+// A mechanical metronome on the table, ticking and tocking at `bpm` for
+// some 12 s, the student clapping its off-beats: its tick (the escapement's
 // two strikes 2 ms apart, the steel ringing at 2.8 and 4.3 kHz, the box at
-// 650 Hz) heard through a room whose reverberation fills the bins between
-// its resonances, so that only now and then a tick passes for a struck
-// block. Once a few have, every tick is the block heard again on its beat:
-// no clap after the first three beats, and each clap found.
-TEST_F(TClapFixture, AMechanicalMetronomesTicksAreNoClapsOnceItsBlockAndBeatAreKnown) {
-  const int beat = 11025 * 60 / 100, first = 6000, ticks = 20;
-  std::vector<double> x(size_t(first + beat * (ticks + 1)), 0.0), onsets;
-  std::mt19937 rng(12);
-  std::normal_distribution<double> g(0.0, 1.0);
-  for (int b = 0; b < ticks; ++b) {
-    const int at = first + b * beat;
-    for (int strike = 0; strike < 2; ++strike)
-      for (int i = 0; i < 660; ++i) {
-        const double t = i / 11025.0, f = b % 2 ? 2650.0 : 2900.0;
-        x[size_t(at + strike * 22 + i)] +=
-            (strike ? 0.55 : 1.0) * 9000.0 *
-            (std::exp(-t / 0.0003) * g(rng) + 0.5 * std::exp(-t / 0.006) * std::sin(2 * M_PI * f * t) +
-             0.35 * std::exp(-t / 0.005) * std::sin(2 * M_PI * 4300 * t + 1) +
-             0.4 * std::exp(-t / 0.016) * std::sin(2 * M_PI * 650 * t));
-      }
-    if (b + 1 < ticks) onsets.push_back(AddClap(x, at + beat / 2 + (b % 3 - 1) * 110, 12000.0, unsigned(500 + b)));
+// 650 Hz) heard through a room (rt60, its shape from roomSeed) whose
+// reverberation fills the bins between its resonances. The claps' onsets
+// in `onsets`, the first tick's in firstMs.
+struct TMechanicalMetronome {
+  std::vector<double> x, onsets;
+  double firstMs = 0.0, beatMs = 0.0;
+  TMechanicalMetronome(unsigned seed, int bpm, double rt60, unsigned roomSeed) {
+    const int beat = 11025 * 60 / bpm, first = 6000, ticks = 20;
+    firstMs = first * 1000.0 / 11025, beatMs = beat * 1000.0 / 11025;
+    x.assign(size_t(first + beat * (ticks + 1)), 0.0);
+    std::mt19937 rng(seed);
+    std::normal_distribution<double> g(0.0, 1.0);
+    for (int b = 0; b < ticks; ++b) {
+      const int at = first + b * beat;
+      for (int strike = 0; strike < 2; ++strike)
+        for (int i = 0; i < 660; ++i) {
+          const double t = i / 11025.0, f = b % 2 ? 2650.0 : 2900.0;
+          x[size_t(at + strike * 22 + i)] +=
+              (strike ? 0.55 : 1.0) * 9000.0 *
+              (std::exp(-t / 0.0003) * g(rng) + 0.5 * std::exp(-t / 0.006) * std::sin(2 * M_PI * f * t) +
+               0.35 * std::exp(-t / 0.005) * std::sin(2 * M_PI * 4300 * t + 1) +
+               0.4 * std::exp(-t / 0.016) * std::sin(2 * M_PI * 650 * t));
+        }
+      if (b + 1 < ticks) onsets.push_back(TClapFixture::AddClap(x, at + beat / 2 + (b % 3 - 1) * 110, 12000.0, unsigned(500 + b)));
+    }
+    x = micsignals::Convolve(x, micsignals::ShapedRoom(4.2, 5.0, 2.6, rt60, roomSeed));
   }
-  x = micsignals::Convolve(x, micsignals::ShapedRoom(4.2, 5.0, 2.6, 0.6, 13));
-  WithRoomNoise(x, 14);
-  FeedAfresh(x);
-  std::vector<int32_t> ticksTaken;
-  for (int32_t c : ev.claps)
+};
+
+// The claps heard that are no claps of the scene's (the ticks taken), and
+// how many of its claps were found.
+void SortTicksFromClaps(const std::vector<int32_t>& claps, const std::vector<double>& onsets,
+                        std::vector<int32_t>& ticksTaken, int& found) {
+  for (int32_t c : claps)
     if (std::none_of(onsets.begin(), onsets.end(), [c](double o) { return std::abs(c - o) <= 10.0; }))
       ticksTaken.push_back(c);
-  int found = 0;
+  found = 0;
   for (double o : onsets)
-    if (std::any_of(ev.claps.begin(), ev.claps.end(), [o](int32_t c) { return std::abs(c - o) <= 10.0; })) ++found;
-  EXPECT_EQ(found, int(onsets.size())) << ::testing::PrintToString(ev.claps);
-  const double third = (first + 3 * beat) * 1000.0 / 11025.0;
+    if (std::any_of(claps.begin(), claps.end(), [o](int32_t c) { return std::abs(c - o) <= 10.0; })) ++found;
+}
+
+// Only now and then does a tick pass for a struck block; once a few have,
+// every tick is the block heard again on its beat: no clap after the first
+// three beats, and each clap found.
+TEST_F(TClapFixture, AMechanicalMetronomesTicksAreNoClapsOnceItsBlockAndBeatAreKnown) {
+  TMechanicalMetronome m(12, 100, 0.6, 13);
+  WithRoomNoise(m.x, 14);
+  FeedAfresh(m.x);
+  std::vector<int32_t> ticksTaken;
+  int found = 0;
+  SortTicksFromClaps(ev.claps, m.onsets, ticksTaken, found);
+  EXPECT_EQ(found, int(m.onsets.size())) << ::testing::PrintToString(ev.claps);
+  const double third = m.firstMs + 3 * m.beatMs;
   EXPECT_TRUE(std::none_of(ticksTaken.begin(), ticksTaken.end(), [third](int32_t c) { return c > third; }))
       << "ticks taken for claps: " << ::testing::PrintToString(ticksTaken);
+}
+
+// The first ticks too, before any block is learnt: the room fills the bins
+// between the tick's resonances, but they still stand out of the
+// spectrum's own trend, as a struck block's do and a clap's never (see
+// kStruckOverTheTrend).
+TEST_F(TClapFixture, AMechanicalMetronomesFirstTicksAreNoClapsEither) {
+  // Seeds, tempi and rooms where, without that, the first tick or two were claps.
+  for (const auto& [seed, bpm, rt60] : {std::tuple{23, 97, 0.40}, std::tuple{41, 75, 0.70}, std::tuple{62, 90, 0.65}}) {
+    TMechanicalMetronome m(unsigned(seed), bpm, rt60, unsigned(seed + 1));
+    WithRoomNoise(m.x, unsigned(seed + 2));
+    FeedAfresh(m.x);
+    std::vector<int32_t> ticksTaken;
+    int found = 0;
+    SortTicksFromClaps(ev.claps, m.onsets, ticksTaken, found);
+    EXPECT_EQ(found, int(m.onsets.size())) << "seed " << seed << ": " << ::testing::PrintToString(ev.claps);
+    EXPECT_TRUE(ticksTaken.empty()) << "seed " << seed << ", ticks taken for claps: " << ::testing::PrintToString(ticksTaken);
+  }
 }
 
 // Another metronome's wood block, learnt from the blocks struck alone: a clap
