@@ -43,9 +43,6 @@ void TClapReport::Watch(IHeard& heard, IMicEvents& ev, int64_t onset, int64_t ti
   w.onset = onset;
   w.time = timeMs;
   w.strength = strength;
-  w.peak = 0.0;
-  for (int i = 0; i < 4; ++i) w.peak = std::max(w.peak, heard.BandPower(onset - 16 + 32 * i));
-  w.peak = std::max(w.peak, 1.0);
 }
 
 void TClapReport::WatchForWord(IHeard& heard, IMicEvents& ev, bool finish) {
@@ -61,6 +58,10 @@ void TClapReport::WatchForWord(IHeard& heard, IMicEvents& ev, bool finish) {
     std::rotate(watched_.begin(), watched_.begin() + 1, watched_.begin() + count_);
     --count_;
     if (!finish) {
+      // The clap's loudest window as heard, once all of them are in (a clap
+      // may be found before its first 112 samples are).
+      double peak = 1.0;
+      for (int i = 0; i < 4; ++i) peak = std::max(peak, heard.BandPower(w.onset - 16 + 32 * i));
       auto mean = [&heard, &w](int from, int to) {
         double sum = 0.0;
         int n = 0;
@@ -68,7 +69,7 @@ void TClapReport::WatchForWord(IHeard& heard, IMicEvents& ev, bool finish) {
         return sum / std::max(n, 1);
       };
       const double after = std::min(mean(kWordFrom, kWordTo), mean(kWordStaysFrom, kWordStaysTo));
-      if (after > kWordOverBurst * w.peak) continue;
+      if (after > kWordOverBurst * peak) continue;
     }
     Post(heard, ev, w.time, w.strength);
   }

@@ -58,10 +58,10 @@ class TClapReport {
   int Measured() const { return measured_.load(std::memory_order_relaxed); }
 
  private:
-  // A clap watched: its onset sample, time, strength and loudest window as heard.
+  // A clap watched: its onset sample, time and strength.
   struct TWatched {
     int64_t onset = 0, time = 0;
-    double strength = 0.0, peak = 0.0;
+    double strength = 0.0;
   };
   std::array<TWatched, kWatches> watched_{};
   int count_ = 0;

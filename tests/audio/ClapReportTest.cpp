@@ -14,11 +14,14 @@ using TReport = TClapReport;
 // The samples heard: the band's power as heard is `quiet`, with the clap's
 // first windows (from its onset on) at `clap` and from `wordAt` samples after
 // it on at `word`; the notes the program played fall at noteMs.
+// Windows not yet heard hold what the samples kept held there before:
+// `unheard` (a loud sound heard 2048 samples before).
 struct THeard final : TReport::IHeard {
   int64_t samplesIn = 0, onset = 0, wordAt = 1 << 30, wordTo = 1 << 30, noteMs = -1;
-  double quiet = 1e3, clap = 1e6, word = 0.0;
+  double quiet = 1e3, clap = 1e6, word = 0.0, unheard = 1e9;
   int64_t SamplesIn() const override { return samplesIn; }
   double BandPower(int64_t from) override {
+    if (from + 64 > samplesIn) return unheard;
     if (from >= onset + wordAt && from < onset + wordTo) return word;
     return from >= onset - 16 && from < onset + 112 ? clap : quiet;
   }
@@ -93,6 +96,24 @@ TEST(TClapReport, AWatchedClapIsDroppedOnlyWhenALouderSoundFollowsAtOnceAndStays
     EXPECT_EQ(ev.claps, c.posted ? std::vector<int32_t>{900} : std::vector<int32_t>{}) << c.what;
     EXPECT_EQ(r.Measured(), c.posted ? 1 : 0) << c.what;
   }
+}
+
+TEST(TClapReport, AClapWatchedBeforeItsLoudestWindowsAreHeardIsJudgedByThemOnceTheyAre) {
+  // Found 90 samples after its onset (a candidate that died away in its
+  // first half block): its windows up to 176 samples after it are not yet
+  // heard. The vowel after the burst, over twice its loudest window, drops it.
+  TReport r;
+  THeard heard;
+  TEvents ev;
+  heard.onset = 10000;
+  heard.wordAt = 600;
+  heard.word = 2.5e6;
+  heard.samplesIn = heard.onset + 90;
+  r.Watch(heard, ev, heard.onset, 900, 4.0);
+  heard.samplesIn = heard.onset + TReport::kWordStaysTo;
+  r.WatchForWord(heard, ev, false);
+  EXPECT_EQ(r.Watched(), 0);
+  EXPECT_TRUE(ev.claps.empty());
 }
 
 TEST(TClapReport, WatchedClapsArePostedInOrderAndAFifthOrAFinishPostsThemUnjudged) {
