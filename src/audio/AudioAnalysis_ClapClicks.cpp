@@ -156,6 +156,19 @@ constexpr double kOnTheTrack = 3.0;
 // most: a click heard alone first, which nothing tells from one with a clap
 // on it until a second is heard alike, and every clap held behind it.
 constexpr double kPlacedAlike = 1.5;
+// Two onsets held back on their clicks, placed alike (kPlacedAlike), of two
+// velocities the program knows sound alike (KnowClickLevels): one click when
+// their spectra are one sound within kSameSound, as two of one velocity
+// (not kSameKnownSound), and their level lies within kFoundLevelOff of the
+// levels known (in the log of the band's power: 10 %), and neither adds
+// clearly to the other scaled (see kOverAnother). Two clicks alone through a
+// laptop into a room lay 0.17 and 0.21 apart, their level within 0.05 of the
+// known, and waited for a second of one velocity (second family of scenes,
+// no count-in); a clap on either lay 0.42 and more apart, but one 12 ms
+// after the click (its last three windows) 0.21 at the known level: only its
+// adding to the other tells it. Measured there: held-out, latency drifting,
+// reported within 150 ms 85.6 -> 86.3 %; no other figure moved.
+constexpr double kFoundLevelOff = 0.1;
 // A click heard on another sound's tail (a clap a few ms before it, still
 // loud): that sound's change from sample to sample comes within a third of
 // the click's own largest, more so where a click rises over a few ms (the
@@ -652,9 +665,7 @@ bool TClapClicks::OverAnotherClick(const TPending& p, const TBins& room, int* wi
   if (!OnItsClick(p)) return false;
   for (int i = 0; i < pendingCount_; ++i) {
     const TPending& q = pending_[static_cast<size_t>(i)];
-    if (&q == &p || q.windows < kAlignedWindows || !OnItsClick(q) ||
-        std::abs((p.exact0 - p.found) - (q.exact0 - q.found)) > kPlacedAlike)
-      continue;
+    if (&q == &p || q.windows < kAlignedWindows || !OnItsClick(q) || !PlacedAlike(p, q)) continue;
     const double scale = q.velocity == p.velocity ? 1.0 : KnownClickScale(p.velocity, q.velocity);
     if (scale <= 0.0) continue;
     TAligned click = q.spectrum;
@@ -784,9 +795,11 @@ bool TClapClicks::LearnFromPending(const TPending& p, const TBins& room) {
     if (&q == &p || NotAClick(q) || q.windows < kAlignedWindows || std::abs(q.exactDelay - p.exactDelay) > kClickAgree)
       continue;
     const bool oneVelocity = q.velocity == p.velocity;
-    if (!OneClickHeldBack(q.spectrum, p.spectrum, room, oneVelocity,
-                          oneVelocity ? 1.0 : KnownClickScale(q.velocity, p.velocity)))
-      continue;
+    bool one = OneClickHeldBack(q.spectrum, p.spectrum, room, oneVelocity,
+                                oneVelocity ? 1.0 : KnownClickScale(q.velocity, p.velocity));
+    if (!one && !oneVelocity && !q.clap && OnItsClick(p) && OnItsClick(q) && PlacedAlike(p, q))
+      one = OneClickOnTheirClicks(q, p, room);
+    if (!one) continue;
     RememberClick(q.due, q.delay0, q.exact0, q.spectrum, q.velocity, q.arrival);
     RememberClick(p.due, p.delay0, p.exact0, p.spectrum, p.velocity, p.arrival);
     reach_ = rHeard;
@@ -803,6 +816,27 @@ bool TClapClicks::OneClickHeldBack(const TAligned& a, const TAligned& b, const T
   double level = 0.0;
   if (scale <= 0.0 || !SameSound(a, b, room, oneVelocity ? kSameSound : kSameKnownSound, &level)) return false;
   return oneVelocity || std::abs(level - std::log(scale)) <= kKnownLevelOff;
+}
+
+bool TClapClicks::OneClickOnTheirClicks(const TPending& a, const TPending& b, const TBins& room) const {
+  // See kFoundLevelOff: one sound at the levels known, and neither adds
+  // clearly to the other scaled to it.
+  const double known = KnownClickScale(a.velocity, b.velocity);  // a's power over b's
+  double level = 0.0;
+  if (known <= 0.0 || !SameSound(a.spectrum, b.spectrum, room, kSameSound, &level) ||
+      std::abs(level - std::log(known)) > kFoundLevelOff)
+    return false;
+  TAligned aAsB = a.spectrum, bAsA = b.spectrum;
+  for (auto& window : aAsB)
+    for (double& bin : window) bin /= known;
+  for (auto& window : bAsA)
+    for (double& bin : window) bin *= known;
+  return AddsTo(a.spectrum, a.windows, a.before, bAsA, kClapOnClick, room, 1) < 0 &&
+         AddsTo(b.spectrum, b.windows, b.before, aAsB, kClapOnClick, room, 1) < 0;
+}
+
+bool TClapClicks::PlacedAlike(const TPending& a, const TPending& b) {
+  return std::abs((a.exact0 - a.found) - (b.exact0 - b.found)) <= kPlacedAlike;
 }
 
 bool TClapClicks::LearnFromCleanStarts(const TPending& p, const TBins& room) {

@@ -252,6 +252,11 @@ class TClapClicks {
   // An onset held back whose sound begins where the follower found its
   // click (within kOnTheTrack).
   bool OnItsClick(const TPending& p) const;
+  // Two begin alike against where their clicks were found (kPlacedAlike).
+  static bool PlacedAlike(const TPending& a, const TPending& b);
+  // Two onsets on their clicks, of two velocities known to sound alike,
+  // were the click (see kFoundLevelOff).
+  bool OneClickOnTheirClicks(const TPending& a, const TPending& b, const TBins& room) const;
   // One on its click adds clearly to another on its own, scaled to its
   // velocity (see kOverAnother): a clap (window: the first window it adds
   // in).

@@ -244,6 +244,72 @@ TEST_F(TClicksTest, WhileTheClickIsNotLearntAnOnsetOnItsClickAddingToAnotherOnIt
   }
 }
 
+// The click as learnt, each bin scattered by exp(-x), 1 or exp(x) (as the
+// room's noise and a loudspeaker's jitter scatter a click heard again).
+TClicks::TAligned Scattered(double x) {
+  TClicks::TAligned s = ClickLearnt();
+  for (int w = 0; w < TClicks::kAlignedWindows; ++w)
+    for (int k = 0; k < TClicks::kBins; ++k) s[size_t(w)][size_t(k)] *= std::exp(x * double((k + w) % 3 - 1));
+  return s;
+}
+
+TEST_F(TClicksTest, TwoClicksOfTwoVelocitiesHeldBackOnTheirClicksAreTheClickAsTwoOfOneVelocity) {
+  // No count-in: the downbeat (110) and the next click (90), each heard
+  // alone where the follower found it, their bins scattered 0.2 apart (as
+  // the room scatters them: further than two velocities are otherwise
+  // allowed, 0.15), at the levels the program knows (110 twice 90): the
+  // click, learnt from the two (before, it waited for a second click of one
+  // velocity). Not where the follower found nothing (MIDI out), nor at
+  // another level, nor with a clap in the last window of one (12 ms after
+  // the click: one sound over the rest).
+  TClicks::TClickLevels levels{};
+  levels[110] = 2.0f;
+  levels[90] = 1.0f;
+  TClicks::TAligned clapLate = Scattered(-0.1);
+  for (int k = 0; k < TClicks::kBins; ++k) clapLate[6][size_t(k)] *= 1.8;
+  struct TCase {
+    const char* what;
+    TClicks::TAligned second;
+    bool found;
+    bool learnt;
+  } cases[] = {
+      {"both alone, found", Scattered(-0.1), true, true},
+      {"both alone, nothing found", Scattered(-0.1), false, false},
+      {"the second 1.25 times its level", Scaled(Scattered(-0.1), 1.25), true, false},
+      {"a clap 12 ms after the second", clapLate, true, false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    clicks.Open();
+    report.calls.clear();
+    clicks.KnowClickLevels(levels);
+    clicks.Due(1000, 110, false);
+    clicks.Due(1500, 90, false);
+    const TClicks::TAligned first = Scaled(Scattered(0.1), 2.0);
+    const std::pair<int64_t, const TClicks::TAligned*> onsets[] = {{1000, &first}, {1500, &c.second}};
+    for (const auto& [due, spectrum] : onsets) {
+      Now(due);
+      TClicks::TDueClick* click = clicks.ClickAt(due + 40);
+      ASSERT_NE(click, nullptr);
+      click->heard = true;
+      if (c.found) {
+        click->track.state = TClickFollower::TTrack::sFound;
+        click->track.match = 0.6;
+        click->track.delayMs = 40.0;
+      }
+      TClicks::TOnset o;
+      o.delay = 40;
+      o.exact = 40.0;
+      o.windows = TClicks::kAlignedWindows;
+      o.spectrum = *spectrum;
+      ASSERT_TRUE(clicks.HoldBack(*click, o, due + 40, 5.0, true, false, room, report));
+    }
+    EXPECT_EQ(clicks.Reach(), c.learnt ? TClicks::rHeard : TClicks::rUnknown);
+    EXPECT_EQ(clicks.Delay(), c.learnt ? 40 : -1);
+    EXPECT_TRUE(report.Claps().empty()) << "none let go: a clap on the second waits behind the first";
+  }
+}
+
 // A click's course at the microphone: the click dying away, then a
 // loudspeaker's late sound rising again in windows 7 to 9 (about 22 ms on).
 TClicks::TCourse Course() {
