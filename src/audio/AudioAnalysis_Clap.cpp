@@ -525,7 +525,8 @@ void TClapDetector::PostClap(IMicEvents& ev, int64_t timeMs, double strength) { 
 
 TClapDetector::TOwn TClapDetector::OwnClick(int64_t onsetMs, int64_t onsetSample, bool whole, bool stays,
                                             IMicEvents& ev) {
-  TDueClick* c = clicks_.ClickAt(onsetMs);
+  bool moved = false;
+  TDueClick* c = ClickOfOnset(onsetMs, onsetSample, &moved);
   if (!c) return InClickCourse(onsetSample);
   c->heard = true;
   TClapClicks::TOnset o;
@@ -539,7 +540,7 @@ TClapDetector::TOwn TClapDetector::OwnClick(int64_t onsetMs, int64_t onsetSample
   // the clicks of its velocity begin, and is not remembered.
   o.onATail = !c->alone && ranBack;
   double placed = 0.0;
-  if (o.onATail && clicks_.PlacedLater(c->velocity, o.exact, placed)) {
+  if (o.onATail && !moved && clicks_.PlacedLater(c->velocity, o.exact, placed)) {
     sharp += RoundEven((placed - o.exact) * kMicSampleRate / 1000.0);
     o.windows = AlignedSpectrum(sharp, o.spectrum, &o.before);
     o.exact = placed;
@@ -557,10 +558,17 @@ TClapDetector::TOwn TClapDetector::OwnClick(int64_t onsetMs, int64_t onsetSample
   // Heard: while the delay is learnt, whatever follows a click is the
   // click; then an onset at its time is a clap when it adds to the click.
   // The click just after a clap is the click: nobody claps twice within
-  // 40 ms, and its spectrum holds the clap's tail.
+  // 40 ms, and its spectrum holds the clap's tail. A click moved was found
+  // adding nothing to the click.
   bool click = true;
-  if (clicks_.Delay() >= 0 && o.windows > 0 && !candidate_.clickAfterClap) {
-    if (ClapJustBeforeClick(*c, ranBack ? 0.0 : o.exact)) {
+  if (clicks_.Delay() >= 0 && o.windows > 0 && !candidate_.clickAfterClap && !moved) {
+    // Without the reference, once the clicks were heard drifting (see
+    // TClapClicks::MovedClickAt), a click come a few ms early begins before
+    // where the clicks learnt begin; one that sounds as the click from its
+    // onset on has no clap before it.
+    const bool asClick = !clicks_.Following() && clicks_.Drifting() &&
+                         clicks_.SoundsAsClick(o.spectrum, o.windows, o.before, c->velocity, background_.Levels());
+    if (!asClick && ClapJustBeforeClick(*c, ranBack ? 0.0 : o.exact)) {
       click = false;
     } else {
       const int w = clicks_.AddsToClick(o.spectrum, o.windows, o.before, c->velocity, background_.Levels());
@@ -875,7 +883,7 @@ void TClapDetector::SplitClickAndClap(const THalf& h, IMicEvents& ev) {
   candidate_.ringOfOwnClick = true;
 }
 
-const TClapDetector::TDueClick* TClapDetector::ClapThenClick(const THalf& h) const {
+const TClapDetector::TDueClick* TClapDetector::ClapThenClick(const THalf& h) {
   // A clap a little before one of the program's clicks (on the beat, a
   // moment early): the click reaches the microphone while the clap's sound
   // dies away, and the two together would swell like a new sound. Once the
@@ -883,7 +891,9 @@ const TClapDetector::TDueClick* TClapDetector::ClapThenClick(const THalf& h) con
   // click's time, loudest at once and standing out, is a clap of its own
   // when the click arrives in this half block.
   if (clicks_.Reach() != TClapClicks::rHeard || clicks_.Delay() < 0 || !candidate_.LoudestAtOnce()) return nullptr;
-  if (clicks_.ClickAt(candidate_.Time())) return nullptr;
+  // A click come early, the output's latency drifting, is no clap before
+  // the click (see TClapClicks::MovedClickAt).
+  if (ClickOfOnset(candidate_.Time(), candidate_.Onset())) return nullptr;
   const double end = double(SampleTime(h.timeMs, 63 + 64 * h.half)), start = end - 64.0 * 1000.0 / kMicSampleRate;
   return clicks_.ArrivesIn(start, end, candidate_.Time());
 }
@@ -1283,14 +1293,27 @@ bool TClapDetector::BeforeBlockBeat(int64_t onsetMs) const {
   return blocks_.BeforeBeat(onsetMs) && !sound_.Tonal();
 }
 
-bool TClapDetector::AtOwnClick() const {
+TClapDetector::TDueClick* TClapDetector::ClickOfOnset(int64_t onsetMs, int64_t onsetSample, bool* moved) {
+  if (moved) *moved = false;
+  if (TDueClick* c = clicks_.ClickAt(onsetMs)) return c;
+  TDueClick* c = clicks_.MovedClickAt(onsetMs);
+  if (!c) return nullptr;
+  TAligned heard{};
+  std::array<double, kBins> before{};
+  const int windows = AlignedSpectrum(SharpOnset(onsetSample), heard, &before);
+  if (!clicks_.SoundsAsClick(heard, windows, before, c->velocity, background_.Levels())) return nullptr;
+  if (moved) *moved = true;
+  return c;
+}
+
+bool TClapDetector::AtOwnClick() {
   // A click of the program's heard through a loudspeaker into a room rings
   // on with the room for longer than a clap: a sound at a click's time that
   // would otherwise be taken for a new sound is judged as the click (or a
   // clap on it) once clicks are known to reach the microphone, or where one
   // is played alone; while that is not known yet it is held back as perhaps
   // a click, never reported as a clap.
-  const TDueClick* c = clicks_.ClickAt(candidate_.Time());
+  const TDueClick* c = ClickOfOnset(candidate_.Time(), candidate_.Onset());
   return c && (c->alone || clicks_.Reach() != TClapClicks::rNotHeard);
 }
 

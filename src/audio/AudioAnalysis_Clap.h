@@ -409,7 +409,11 @@ class TClapDetector {
   bool ReportClap(IMicEvents& ev, bool whole = true, bool mayBeClick = true, bool stays = false);
   // The candidate would be a new sound: unless it is at one of the
   // program's clicks (AtOwnClick), which is judged as a click.
-  bool AtOwnClick() const;
+  bool AtOwnClick();
+  // The click the onset may be: at the learnt delay, or moved by the
+  // output's drift and sounding as the click (see TClapClicks::MovedClickAt;
+  // moved: which).
+  TClapClicks::TDueClick* ClickOfOnset(int64_t onsetMs, int64_t onsetSample, bool* moved = nullptr);
   // The candidate is a struck block ringing on (see kRingsBetween), no clap.
   bool StruckAndRinging();
   // Under a tone, a clap's tail rings over nothing the band held before it
@@ -558,7 +562,7 @@ class TClapDetector {
   bool ClickThenClap(const THalf& h) const;
   void SplitClickAndClap(const THalf& h, IMicEvents& ev);
   // The click a clap's sound is interrupted by (nullptr: none).
-  const TDueClick* ClapThenClick(const THalf& h) const;
+  const TDueClick* ClapThenClick(const THalf& h);
   void SplitClapAndClick(const THalf& h, const TDueClick& click, IMicEvents& ev);
   // A clap much stronger than the candidate it came in: judged from its own onset.
   void ClapTakesOver(const THalf& h, double excess);

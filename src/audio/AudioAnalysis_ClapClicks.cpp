@@ -19,6 +19,17 @@ constexpr double kClickQuietestBin = 40.0 * 40.0;
 // after they are due; once the delay is learnt, an onset within
 // kClickSlack ms of it is at a click's time.
 constexpr int kClickReach = 350, kClickSlack = 12;
+// Without the output's reference nothing follows the clicks but the delay
+// learnt from them, and a busy machine's output drifts by 5 to 20 ms from
+// bar to bar: the first clicks of a bar moved beyond kClickSlack lay at no
+// click, rang on as a struck block does and were learnt as another
+// metronome's blocks (the second family of scenes, --no-reference, latency
+// drifting: 115 times in the held-out half), against which later claps
+// were judged, lost or reported twice. An onset up to kClickDrift ms beyond
+// kClickSlack from a delay the clicks were heard at, where a click is due
+// and not yet heard, that sounds as the click learnt is that click, moved:
+// remembered at its delay, so that the delay learnt follows.
+constexpr int kClickDrift = 20;
 // A click's onset is judged within kClickJudged ms of its reach (a
 // candidate is confirmed within 16 half blocks). Two clicks heard kClickAgree
 // ms apart in their delays are the clicks (a loudspeaker's delay holds to a
@@ -417,6 +428,37 @@ TClapClicks::TDueClick* TClapClicks::ClickAt(int64_t onsetMs) {
   return const_cast<TDueClick*>(static_cast<const TClapClicks*>(this)->ClickAt(onsetMs));
 }
 
+TClapClicks::TDueClick* TClapClicks::MovedClickAt(int64_t onsetMs) {
+  if (follower_.Following() || reach_ != rHeard || clickDelay_ < 0) return nullptr;
+  for (int i = dueCount_ - 1; i >= 0; --i) {
+    TDueClick& c = dueClicks_[static_cast<size_t>(i)];
+    const int64_t d = onsetMs - c.due;
+    if (d < 0) continue;
+    if (c.heard || c.alone || d > kClickReach || std::abs(d - clickDelay_) <= kClickSlack) return nullptr;
+    for (int j = 0; j < heardCount_; ++j)
+      if (std::abs(d - heardClicks_[static_cast<size_t>(j)].delay) <= kClickSlack + kClickDrift) return &c;
+    return nullptr;
+  }
+  return nullptr;
+}
+
+bool TClapClicks::Drifting() const {
+  int lo = INT32_MAX, hi = INT32_MIN;
+  for (int i = 0; i < heardCount_; ++i) {
+    lo = std::min(lo, heardClicks_[static_cast<size_t>(i)].delay);
+    hi = std::max(hi, heardClicks_[static_cast<size_t>(i)].delay);
+  }
+  return heardCount_ > 0 && hi - lo > kClickSlack;
+}
+
+bool TClapClicks::SoundsAsClick(const TAligned& heard, int windows, const TBins& before, int velocity,
+                                const TBins& room) const {
+  TAligned click{};
+  return windows >= kCutShort && ClickSpectrum(velocity, click) &&
+         AddsTo(heard, windows, before, click, kClapOnClick, room) < 0 &&
+         SameSound(heard, click, room, kNearRoomSound, nullptr, windows);
+}
+
 void TClapClicks::NoteBusy(int64_t nowMs) {
   for (int i = 0; i < dueCount_; ++i) {
     TDueClick& c = dueClicks_[static_cast<size_t>(i)];
@@ -455,6 +497,14 @@ void TClapClicks::LearnClickDelay() {
       clickDelay_ = (sum + n / 2) / n;
     }
   }
+  // See kClickDrift: without the reference, the delay the latest clicks
+  // agree on, once two do, as the output drifts.
+  if (follower_.Following() || heardCount_ < 2) return;
+  const THeardClick& last = heardClicks_[static_cast<size_t>((heardNext_ + kClicksHeard - 1) % kClicksHeard)];
+  const THeardClick& before = heardClicks_[static_cast<size_t>((heardNext_ + kClicksHeard - 2) % kClicksHeard)];
+  if (std::abs(last.delay - before.delay) <= int(kClickAgree) &&
+      (clickDelay_ < 0 || std::abs(last.delay - clickDelay_) > kClickSlack / 2))
+    clickDelay_ = (last.delay + before.delay + 1) / 2;
 }
 
 

@@ -98,6 +98,11 @@ class TClapClicks {
   // bin's background).
   void TakeBlock(const int16_t* heard, int64_t timeMs, const TBins& room, IReport& report);
   TReach Reach() const { return reach_; }
+  // The output's reference is followed (see UseReference).
+  bool Following() const { return follower_.Following(); }
+  // The clicks heard lie further apart in their delays than the slack: the
+  // output's latency drifts (see kClickDrift).
+  bool Drifting() const;
   // How long after their due times the clicks reach the microphone (ms),
   // as learnt from the clicks heard (-1: not yet).
   int Delay() const { return clickDelay_; }
@@ -106,6 +111,15 @@ class TClapClicks {
   // The click the onset at onsetMs may be (nullptr: none).
   TDueClick* ClickAt(int64_t onsetMs);
   const TDueClick* ClickAt(int64_t onsetMs) const;
+  // Without the output's reference, a click not yet heard that the onset
+  // at onsetMs lies after beyond the learnt delay's slack, but within a bar's
+  // drift of the delays the clicks were heard at (see kClickDrift): the
+  // click moved, if the onset sounds as it (SoundsAsClick). nullptr: none.
+  TDueClick* MovedClickAt(int64_t onsetMs);
+  // An onset's aligned spectrum is the click of this velocity as learnt,
+  // again: one sound with it and adding nothing to it.
+  bool SoundsAsClick(const TAligned& heard, int windows, const TBins& before, int velocity,
+                     const TBins& room) const;
   // A click not yet heard that reaches the microphone in (startMs, endMs],
   // more than a click's slack after `afterMs` (nullptr: none; the delay
   // known and the clicks heard).

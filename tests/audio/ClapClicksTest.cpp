@@ -131,13 +131,16 @@ TEST_F(TClicksTest, TheDelayTwoClicksAgreeOnIsLearntWhateverWasHeardBeforeThem) 
   // The clicks' delay: the one most clicks heard agree on within half the
   // slack (6 ms), once three do or two within 3 ms. Two 4 to 6 ms apart,
   // heard first, hid two within 3 ms heard after them (nothing learnt),
-  // while one of the first two a millisecond later did not.
+  // while one of the first two a millisecond later did not. Nothing
+  // follows these clicks (no reference): the output drifting, the last two
+  // agreeing away from the delay learnt move it there; one alone does not.
   struct TCase {
     std::vector<int> delays;
     int learnt;
   };
   for (const TCase& c : {TCase{{40, 46, 60, 62}, 61}, TCase{{40, 47, 60, 62}, 61}, TCase{{40, 46}, -1},
-                         TCase{{40, 43}, 42}, TCase{{40, 45, 46, 60, 62}, 44}}) {
+                         TCase{{40, 43}, 42}, TCase{{40, 45, 46, 60}, 44}, TCase{{40, 45, 46, 60, 62}, 61},
+                         TCase{{60, 62, 40, 45, 46}, 44}}) {
     SCOPED_TRACE(::testing::PrintToString(c.delays));
     clicks.Open();
     int64_t due = 1000;

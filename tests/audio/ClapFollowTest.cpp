@@ -417,18 +417,39 @@ std::pair<int, int> Score(const TScene& s, const TReported& r, double* latest = 
 
 TEST(ClapFollow, NoClickIsAClapAsTheDelayDriftsFromBarToBar) {
   // Nobody clapping: the clicks reach the microphone 30, 50, 35, 55 and 40
-  // ms after they are due, a count-in bar first. Without the output's
-  // reference the click model keeps the delay learnt first and takes the
-  // clicks 15 ms or more from it for claps.
+  // ms after they are due, a count-in bar first (without the reference, see
+  // WithoutTheReferenceADriftingClickIsNeitherAClapNorAnotherMetronomesBlock).
   const TScene s = MakeScene({0.030, 0.050, 0.035, 0.055, 0.040}, 0.0, TClaps::None, 7);
   EXPECT_EQ(Score(s, Hear(s, true, 4)).second, 0);
-  EXPECT_GT(Score(s, Hear(s, false, 4)).second, 4) << "the scene no longer needs the clicks followed";
   // By 6 to 8 ms: within the slack an onset counts as at a click, but a
   // click beginning 4 ms or more before where the clicks learnt begin is a
   // clap that rose before its click, so they move with every click found a
   // millisecond or more from them.
   const TScene small = MakeScene({0.050, 0.043, 0.036, 0.044, 0.037}, 0.0, TClaps::None, 7);
   EXPECT_EQ(Score(small, Hear(small, true, 4)).second, 0);
+}
+
+TEST(ClapFollow, WithoutTheReferenceADriftingClickIsNeitherAClapNorAnotherMetronomesBlock) {
+  // No reference (MIDI out to another synthesizer): nothing follows the
+  // clicks but the delay learnt from them, and the output drifts by 5 to 20
+  // ms a bar. Claps between the clicks. A click beyond the learnt delay's
+  // slack but within a bar's drift of where the clicks were heard, sounding
+  // as the click, is the click: no clap, and not learnt as another
+  // metronome's block (a later clap judged against such a block was lost or
+  // reported twice).
+  struct TCase {
+    std::vector<double> delays;
+    unsigned seed;
+  };
+  for (const TCase& c : {TCase{{0.030, 0.050, 0.035, 0.055, 0.040}, 7}, TCase{{0.060, 0.045, 0.025, 0.040, 0.060}, 11},
+                         TCase{{0.040, 0.058, 0.070, 0.052, 0.034}, 3}}) {
+    SCOPED_TRACE(c.seed);
+    TScene s = MakeScene(c.delays, 0.0, TClaps::None, c.seed);
+    for (size_t k = 4; k + 1 < s.clickAt.size(); k += 3) AddClap(s, s.clickAt[k] + 0.25, 1.0, unsigned(k + 20));
+    const auto [found, extra] = Score(s, Hear(s, false, 4));
+    EXPECT_EQ(found, int(s.clapAt.size()));
+    EXPECT_EQ(extra, 0);
+  }
 }
 
 TEST(ClapFollow, ClicksLearntBeforeAnyWasFoundArePlacedWhereTheFirstIsFound) {
