@@ -316,34 +316,44 @@ TClapDetector::TClapDetector() {
     finerWindow_[static_cast<size_t>(n)] = 0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * (n + 0.5) / kFinerWindow);
 }
 
-double TClapDetector::FlatnessHeardFiner(int64_t from) {
-  // See kRoomSwellFlatFiner: as FlatnessHeard, over kFinerWindow samples.
-  if (from < sound_.Oldest() || from + kFinerWindow > sound_.SamplesIn()) return 1.0;
-  std::array<double, kFinerWindow> re{}, im{};
-  std::array<double, kFinerWindow / 2 + 1> magnitude{};
-  for (int n = 0; n < kFinerWindow; ++n)
-    re[static_cast<size_t>(finerFft_.BitReverse(n))] = sound_.At(from + n) * finerWindow_[static_cast<size_t>(n)];
-  finerFft_.Transform(re.data(), im.data());
-  finerFft_.Magnitudes(re.data(), im.data(), magnitude.data());
+namespace {
+// The magnitudes of N samples as heard from `from`, through the window.
+template <size_t N>
+void HeardMagnitudes(const TClapSound& sound, const TRadix2Fft& fft, const std::array<double, N>& window, int64_t from,
+                     std::array<double, N / 2 + 1>& magnitude) {
+  std::array<double, N> re{}, im{};
+  for (int n = 0; n < int(N); ++n)
+    re[static_cast<size_t>(fft.BitReverse(n))] = sound.At(from + n) * window[static_cast<size_t>(n)];
+  fft.Transform(re.data(), im.data());
+  fft.Magnitudes(re.data(), im.data(), magnitude.data());
+}
+
+// The power's geometric mean against its mean over bins [first, last): 1 for
+// flat noise, near 0 where a few partials hold the power.
+double Flatness(const double* magnitude, int first, int last) {
   double logSum = 0.0, sum = 0.0;
-  constexpr int first = 8 * 5, last = 8 * (5 + kLowBins);
   for (int k = first; k < last; ++k) {
-    const double p = std::max(magnitude[static_cast<size_t>(k)] * magnitude[static_cast<size_t>(k)], 1.0);
+    const double p = std::max(magnitude[k] * magnitude[k], 1.0);
     logSum += std::log(p);
     sum += p;
   }
   return std::exp(logSum / (last - first)) / (sum / (last - first));
 }
+}  // namespace
+
+double TClapDetector::FlatnessHeardFiner(int64_t from) {
+  // See kRoomSwellFlatFiner: as FlatnessHeard, over kFinerWindow samples.
+  if (from < sound_.Oldest() || from + kFinerWindow > sound_.SamplesIn()) return 1.0;
+  std::array<double, kFinerWindow / 2 + 1> magnitude{};
+  HeardMagnitudes(sound_, finerFft_, finerWindow_, from, magnitude);
+  return Flatness(magnitude.data(), 8 * 5, 8 * (5 + kLowBins));
+}
 
 void TClapDetector::FineShape(int64_t from, TFineShape& shape) {
   // See kRoomSwellStaysPut: the log power of fine bins 20 to 59 (861 to
   // 2,540 Hz), each less the mean of the five around it.
-  std::array<double, kFineWindow> re{}, im{};
   std::array<double, kFineWindow / 2 + 1> magnitude{};
-  for (int n = 0; n < kFineWindow; ++n)
-    re[static_cast<size_t>(fineFft_.BitReverse(n))] = sound_.At(from + n) * fineWindow_[static_cast<size_t>(n)];
-  fineFft_.Transform(re.data(), im.data());
-  fineFft_.Magnitudes(re.data(), im.data(), magnitude.data());
+  HeardMagnitudes(sound_, fineFft_, fineWindow_, from, magnitude);
   constexpr size_t first = 4 * 5 - 2;
   std::array<double, kFineShapeBins + 4> level{};
   for (size_t k = 0; k < level.size(); ++k)
@@ -377,20 +387,9 @@ double TClapDetector::FlatnessHeard(int64_t from) {
   // from `from`, its geometric mean against its mean over the lower part of
   // the band.
   if (from < sound_.Oldest() || from + kFineWindow > sound_.SamplesIn()) return 0.0;
-  std::array<double, kFineWindow> re{}, im{};
   std::array<double, kFineWindow / 2 + 1> magnitude{};
-  for (int n = 0; n < kFineWindow; ++n)
-    re[static_cast<size_t>(fineFft_.BitReverse(n))] = sound_.At(from + n) * fineWindow_[static_cast<size_t>(n)];
-  fineFft_.Transform(re.data(), im.data());
-  fineFft_.Magnitudes(re.data(), im.data(), magnitude.data());
-  double logSum = 0.0, sum = 0.0;
-  constexpr int first = 4 * 5, last = 4 * (5 + kLowBins);
-  for (int k = first; k < last; ++k) {
-    const double p = std::max(magnitude[static_cast<size_t>(k)] * magnitude[static_cast<size_t>(k)], 1.0);
-    logSum += std::log(p);
-    sum += p;
-  }
-  return std::exp(logSum / (last - first)) / (sum / (last - first));
+  HeardMagnitudes(sound_, fineFft_, fineWindow_, from, magnitude);
+  return Flatness(magnitude.data(), 4 * 5, 4 * (5 + kLowBins));
 }
 
 
