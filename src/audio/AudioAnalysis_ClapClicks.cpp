@@ -250,6 +250,22 @@ constexpr int kCourseFrom = 32;
 // A click of the program's sounds this long from its onset (its ringing,
 // the room's first reflections): its samples are analysed as heard.
 constexpr int kClickRinging = 40;
+// A window as heard against the click's window, what sounded before it and
+// `room` times the room's noise: the median of the bins' ratios (near 1 for
+// the click heard again; a clap with it raises most bins).
+double MedianOverTheClick(const TClapBins& heard, const TClapBins& click, const TClapBins& before, double room,
+                          const TClapBins& roomNoise) {
+  constexpr int kBins = kClapBins;
+  TClapBins ratio{};
+  for (int k = 0; k < kBins; ++k)
+    ratio[static_cast<size_t>(k)] =
+        heard[static_cast<size_t>(k)] /
+        std::max(click[static_cast<size_t>(k)] + before[static_cast<size_t>(k)] + room * roomNoise[static_cast<size_t>(k)],
+                 kClickQuietestBin);
+  std::nth_element(ratio.begin(), ratio.begin() + kBins / 2, ratio.end());
+  return ratio[static_cast<size_t>(kBins / 2)];
+}
+
 }  // namespace
 
 void TClapClicks::Due(int64_t dueMs, int velocity, bool alone) {
@@ -588,16 +604,10 @@ int TClapClicks::AddsTo(const TAligned& heard, int windows, const TBins& before,
   // click is weak. In the first windows the room's noise is added to them
   // (see kRoomUnderClick).
   for (int w = from; w < windows; ++w) {
-    TBins ratio{};
     const double room = w < kClickWindowsEarly ? kRoomUnderClick : 0.0;
-    for (int k = 0; k < kBins; ++k)
-      ratio[static_cast<size_t>(k)] =
-          heard[static_cast<size_t>(w)][static_cast<size_t>(k)] /
-          std::max(click[static_cast<size_t>(w)][static_cast<size_t>(k)] + before[static_cast<size_t>(k)] +
-                       room * roomNoise[static_cast<size_t>(k)],
-                   kClickQuietestBin);
-    std::nth_element(ratio.begin(), ratio.begin() + kBins / 2, ratio.end());
-    if (ratio[static_cast<size_t>(kBins / 2)] > clapOnClick * (w < kClickWindowsEarly ? 1.0 : kLateClapOnClick))
+    const double added = MedianOverTheClick(heard[static_cast<size_t>(w)], click[static_cast<size_t>(w)], before,
+                                            room, roomNoise);
+    if (added > clapOnClick * (w < kClickWindowsEarly ? 1.0 : kLateClapOnClick))
       return w;
   }
   return -1;
@@ -1078,15 +1088,9 @@ bool TClapClicks::AddsToCourse(const TCourse& heard, int windows, int at, const 
   const int from = std::max(0, (at - 16) / 32), to = std::min(windows, kCourseWindows);
   if (from >= to) return true;
   for (int w = from; w < to; ++w) {
-    TBins ratio{};
-    for (int k = 0; k < kBins; ++k)
-      ratio[static_cast<size_t>(k)] =
-          heard[static_cast<size_t>(w)][static_cast<size_t>(k)] /
-          std::max(click[static_cast<size_t>(w)][static_cast<size_t>(k)] + before[static_cast<size_t>(k)] +
-                       kRoomUnderClick * roomNoise[static_cast<size_t>(k)],
-                   kClickQuietestBin);
-    std::nth_element(ratio.begin(), ratio.begin() + kBins / 2, ratio.end());
-    if (ratio[static_cast<size_t>(kBins / 2)] > kClapOnClick * (w < kClickWindowsEarly ? 1.0 : kLateClapOnClick))
+    const double added = MedianOverTheClick(heard[static_cast<size_t>(w)], click[static_cast<size_t>(w)], before,
+                                            kRoomUnderClick, roomNoise);
+    if (added > kClapOnClick * (w < kClickWindowsEarly ? 1.0 : kLateClapOnClick))
       return true;
   }
   return false;
