@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cmath>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -60,14 +61,24 @@ struct TClicksTest : ::testing::Test {
   // it over (the click marked heard); false: no click there.
   bool Onset(int64_t due, int delay, const TClicks::TAligned& spectrum) {
     TClicks::TDueClick* c = clicks.ClickAt(due + delay);
-    if (!c) return false;
-    c->heard = true;
+    return c && HoldBackAt(*c, due, delay, spectrum);
+  }
+  // The same at click `c`; where `foundMs` is given, the follower found the
+  // click that many ms after it was due.
+  bool HoldBackAt(TClicks::TDueClick& c, int64_t due, int delay, const TClicks::TAligned& spectrum,
+                  std::optional<double> foundMs = std::nullopt) {
+    c.heard = true;
+    if (foundMs) {
+      c.track.state = TClickFollower::TTrack::sFound;
+      c.track.match = 0.6;
+      c.track.delayMs = *foundMs;
+    }
     TClicks::TOnset o;
     o.delay = delay;
     o.exact = delay;
     o.windows = TClicks::kAlignedWindows;
     o.spectrum = spectrum;
-    return clicks.HoldBack(*c, o, due + delay, 5.0, true, false, room, report);
+    return clicks.HoldBack(c, o, due + delay, 5.0, true, false, room, report);
   }
 };
 
@@ -232,16 +243,7 @@ TEST_F(TClicksTest, WhileTheClickIsNotLearntAnOnsetOnItsClickAddingToAnotherOnIt
       Now(due);
       TClicks::TDueClick* click = clicks.ClickAt(due + 40);
       ASSERT_NE(click, nullptr);
-      click->heard = true;
-      click->track.state = TClickFollower::TTrack::sFound;
-      click->track.match = 0.6;
-      click->track.delayMs = due == 1000 ? 40.0 : 40.0 - c.placed2;
-      TClicks::TOnset o;
-      o.delay = 40;
-      o.exact = 40.0;
-      o.windows = TClicks::kAlignedWindows;
-      o.spectrum = *spectrum;
-      ASSERT_TRUE(clicks.HoldBack(*click, o, due + 40, 5.0, true, false, room, report));
+      ASSERT_TRUE(HoldBackAt(*click, due, 40, *spectrum, due == 1000 ? 40.0 : 40.0 - c.placed2));
     }
     EXPECT_EQ(report.Claps(), c.claps);
   }
@@ -294,18 +296,7 @@ TEST_F(TClicksTest, TwoClicksOfTwoVelocitiesHeldBackOnTheirClicksAreTheClickAsTw
       Now(due);
       TClicks::TDueClick* click = clicks.ClickAt(due + 40);
       ASSERT_NE(click, nullptr);
-      click->heard = true;
-      if (c.found) {
-        click->track.state = TClickFollower::TTrack::sFound;
-        click->track.match = 0.6;
-        click->track.delayMs = 40.0;
-      }
-      TClicks::TOnset o;
-      o.delay = 40;
-      o.exact = 40.0;
-      o.windows = TClicks::kAlignedWindows;
-      o.spectrum = *spectrum;
-      ASSERT_TRUE(clicks.HoldBack(*click, o, due + 40, 5.0, true, false, room, report));
+      ASSERT_TRUE(HoldBackAt(*click, due, 40, *spectrum, c.found ? std::optional<double>(40.0) : std::nullopt));
     }
     EXPECT_EQ(clicks.Reach(), c.learnt ? TClicks::rHeard : TClicks::rUnknown);
     EXPECT_EQ(clicks.Delay(), c.learnt ? 40 : -1);
