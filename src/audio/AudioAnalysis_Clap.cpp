@@ -187,6 +187,18 @@ constexpr double kRoomSwellRise = 5.0, kRoomSwellLow = 0.7, kRoomSwellFalls = 0.
 constexpr int kRoomSwellPeakAge = 14, kRoomSwellHalves = 24;
 constexpr double kRoomSwellFlat = 0.1, kRoomSwellHeld = 0.8;
 constexpr int kRoomSwellBinsHeld = 7;
+// kRoomSwellFromItsConfirmation: a clap watched on from its confirmation
+// (see kRoomSwellStaysPut) whose run was loudest before then has its swell
+// measured after its peak: bins still held against it do not give it up,
+// it is watched on (to kRoomSwellHalves) for them to fall. Not on a learnt
+// block's beat (see LearntBlock): a clap 10 ms after a wood block's knock,
+// the two one sound still up when confirmed, is placed by the blocks
+// learnt where it rose; watched on, it was reported at the knock.
+// Measured on mic-figures --second-room, tuning seeds: quiet room 91.8 ->
+// 92.4 % found, headset 96.9 -> 97.3, loud room 92.0 -> 93.4 (held-out:
+// quiet room 89.0 -> 89.7, headset 96.1 -> 96.5), precision unchanged;
+// on a learnt block's beat too, mic-figures --claps-only lost three claps
+// on the wood block (-12 and -6 dBFS: 100 -> 98.7 and 97.5 %).
 constexpr double kRoomSwellGrows = 8.0;
 // A struck chord's partials, too close together for kFineWindow samples to
 // part them, hold its spectrum's geometric mean under kRoomSwellFlatFiner
@@ -692,6 +704,7 @@ void TClapDetector::ClapFound(IMicEvents& ev) {
 
 void TClapDetector::ClapTakesOver(const THalf& h, double excess) {
   // Judged from the clap's own onset (see TClapCandidate::TakenOver).
+  confirmedAt_ = 0;
   candidate_.TakeOver(h.bands, h.sum, excess, h.strength, lastSum_);
   int64_t onset = 0;
   const int64_t time = OnsetTime(h.samples, h.half, h.timeMs, onset);
@@ -700,6 +713,7 @@ void TClapDetector::ClapTakesOver(const THalf& h, double excess) {
 }
 
 void TClapDetector::StartCandidate(const THalf& h) {
+  confirmedAt_ = 0;
   candidate_.Start(background_, h.bands, h.sum, h.strength, lastSum_, sound_.Tonal());
   errorWatch_.Stop();
   errorWatch_.alongside = false;
@@ -1384,6 +1398,13 @@ TClapDetector::TOnBlock TClapDetector::LearntBlock(IMicEvents& ev, bool struck) 
 
 void TClapDetector::StruckBlock(IMicEvents& ev) { LearntBlock(ev, true); }
 
+bool TClapDetector::OnALearntBlock() const {
+  // As LearntBlock looks for it: on the blocks' beat, or before it is known.
+  int64_t beatMs = 0;
+  return blocks_.Count() >= kBlocksLearnt &&
+         (blocks_.OnBeat(candidate_.StartTime(), beatMs) || BeforeBlockBeat(candidate_.StartTime()));
+}
+
 bool TClapDetector::BlockHeardAgain() {
   // Another metronome's block (see kBlockAlike in the blocks' part): the
   // block's sound, adding nothing to it as a clap on it would, heard on the
@@ -1515,8 +1536,10 @@ void TClapDetector::JudgeCourse(const THalf& h, IMicEvents& ev, double aboveRun,
     // or no clap unless on a sound starting.
     if (!candidate_.RingsAsInALiveRoom(aboveRun, overRun, tonal, threshold) && !ClapOnASoundStarting(ev, h, aboveRun)) {
       if (!AtOwnClick() && candidate_.StandsOut() && !RoseAgain(h) && !PartialsStayPutHeard() &&
-          SwellsAsTheRoom())
+          SwellsAsTheRoom()) {
+        confirmedAt_ = candidate_.Age();
         WhileRoomSwells(h, aboveRun, ev);
+      }
       else
         NewSoundOrClick(ev, h.sum);
     }
@@ -1612,6 +1635,9 @@ void TClapDetector::WhileRoomSwells(const THalf& h, double aboveRun, IMicEvents&
         FlatnessHeard(sound_.SamplesIn() - kFineWindow) >= kRoomSwellFlat &&
         FlatnessHeardFiner(sound_.SamplesIn() - kFinerWindow) >= kRoomSwellFlatFiner)
       ReportClap(ev);
+    else if (candidate_.PeakAge() < confirmedAt_ && BinsHeldSinceTheSwell() >= kRoomSwellBinsHeld &&
+             !OnALearntBlock())
+      return;  // watched from after its peak: see kRoomSwellFromItsConfirmation
     else
       NewSoundOrClick(ev, h.sum);
   }

@@ -446,6 +446,9 @@ class TClapDetector {
   bool BeforeBlockBeat(int64_t onsetMs) const;
   // A struck block: no clap unless it adds to the blocks learnt.
   void StruckBlock(IMicEvents& ev);
+  // The candidate started where LearntBlock judges a sound against the
+  // blocks learnt (on their beat, or after the one heard before it is known).
+  bool OnALearntBlock() const;
   // A clap found: reported, or held behind the onsets held back at clicks.
   void ClapFound(IMicEvents& ev);
   // Each bin's power of the 64 samples heard from `from` on.
@@ -550,6 +553,9 @@ class TClapDetector {
   // A candidate that swelled as a clap's room sound does far from the
   // microphone (see kRoomSwellRise), watched on while it does.
   bool SwellsAsTheRoom();
+  // The age the candidate was first watched on as a room's swell at from
+  // its confirmation (0: it was not).
+  int confirmedAt_ = 0;
   bool NoiseSinceTheOnset() const;
   bool RoseAgain(const THalf& h) const;
   int BinsHeldSinceTheSwell();

@@ -1510,6 +1510,62 @@ TEST_F(TClapFixture, ClapsWithASecondContactAreFound) {
   EXPECT_GE(found, 9) << ::testing::PrintToString(ev.claps);
 }
 
+// Claps as the palms' air pocket rings (each at its own pitch, 650 to 2,600
+// Hz, over the contact's broad crack; about a third touch twice, 2 to 7 ms
+// apart),
+// within 3 dB of one another, in a quiet room whose reverberation is 3 dB
+// over their direct sound: some are loudest in their first 30 ms and still
+// up, in the bins they filled, when confirmed. Watched on from their
+// confirmation, they are found once they fall (with the watch given up on
+// them there, one clap in each of these scenes was lost); no clap is
+// reported where none was.
+TEST_F(TClapFixture, ClapsStillRingingWhenConfirmedAreWatchedOnUntilTheyFall) {
+  for (unsigned seed : {2u, 11u, 32u}) {
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<double> u(0.0, 1.0);
+    std::normal_distribution<double> g(0.0, 1.0);
+    auto touch = [&](double f, double q, double tau, double attack) {
+      std::vector<double> e(880), ring, crack;
+      for (size_t i = 0; i < e.size(); ++i) {
+        const double t = double(i) / 11025.0;
+        e[i] = g(rng) * std::min(1.0, t / attack) * std::exp(-t / tau);
+      }
+      ring = e, crack = e;
+      Section(ring, TPass::Band, f, q);
+      Section(crack, TPass::High, 400.0, 0.7);
+      double pr = 1e-12, pc = 1e-12;
+      for (size_t i = 0; i < e.size(); ++i) pr = std::max(pr, std::abs(ring[i])), pc = std::max(pc, std::abs(crack[i]));
+      const double mix = 0.5 + 0.5 * u(rng);
+      for (size_t i = 0; i < e.size(); ++i) e[i] = ring[i] / pr + mix * crack[i] / pc;
+      return e;
+    };
+    std::vector<double> claps(size_t(11025 * 8), 0.0), onsets;
+    for (int at = 6000; at + 11025 / 2 < int(claps.size()); at += int((0.12 + 0.68 * u(rng)) * 11025)) {
+      const double amp = 12000.0 * std::pow(10.0, 3 * (2 * u(rng) - 1) / 20.0);
+      const double f = std::exp(std::log(650.0) + u(rng) * std::log(4.0)), q = 1 + 2 * u(rng);
+      const double tau = 0.008 + 0.008 * u(rng), attack = 0.0002 + 0.0006 * u(rng);
+      auto c = touch(f, q, tau, attack);
+      if (u(rng) < 0.35) {
+        const auto second = touch(f * (0.8 + 0.5 * u(rng)), q, tau * 0.8, attack);
+        const size_t lag = size_t((0.002 + 0.005 * u(rng)) * 11025);
+        const double gain = 0.3 + 0.4 * u(rng);
+        for (size_t i = lag; i < c.size(); ++i) c[i] += gain * second[i - lag];
+      }
+      double peak = 1e-12;
+      for (double v : c) peak = std::max(peak, std::abs(v));
+      for (size_t i = 0; i < c.size() && size_t(at) + i < claps.size(); ++i) claps[size_t(at) + i] += amp * c[i] / peak;
+      onsets.push_back(at * 1000.0 / 11025);
+    }
+    const double rt60 = 0.35 + 0.35 * u(rng);
+    auto x = micsignals::Convolve(claps, micsignals::RoomResponse(rt60, -3.0, seed + 3));
+    WithRoomNoise(x, seed + 1);
+    FeedAfresh(x);
+    ASSERT_EQ(ev.claps.size(), onsets.size())
+        << "seed " << seed << ": " << ::testing::PrintToString(ev.claps) << " for " << ::testing::PrintToString(onsets);
+    for (size_t k = 0; k < onsets.size(); ++k) EXPECT_NEAR(ev.claps[k], onsets[k], 10.0) << "seed " << seed << ", clap " << k;
+  }
+}
+
 TEST_F(TClapFixture, ClapsWithNoVoiceAboutAreReportedPromptly) {
   struct TCase {
     const char* what;
@@ -2601,6 +2657,43 @@ TEST_F(TClapFixture, ALoudClapSoonAfterALearntWoodBlocksKnockIsFound) {
         << ::testing::PrintToString(onsets);
     for (size_t k = 0; k < onsets.size(); ++k)
       EXPECT_NEAR(ev.claps[k], onsets[k], 10.0) << "blocks at " << blockLevel << ", clap " << k;
+  }
+}
+
+// Another metronome's wood block, its first four knocks alone, then a clap
+// 9 to 13 ms after every other knock, 1 to 2.5 dB over the block's peak,
+// the claps and the block each in their own place in a room of 0.45 s. The
+// block and the clap, one sound, are still up when confirmed; they are
+// judged by the blocks learnt, the clap placed where it rose (watched on as
+// a clap's room sound, each scene had one reported at the block's knock, 10
+// ms early, and lost).
+TEST_F(TClapFixture, ClapsJustAfterALearntWoodBlocksKnockArePlacedWhereTheyRose) {
+  const int beat = 11025 * 6 / 10, first = 4000, blocks = 18;
+  for (unsigned seed : {26u, 33u}) {
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<double> u(0.0, 1.0);
+    std::vector<double> x(size_t(first + beat * (blocks + 1)), 0.0), claps(x.size(), 0.0), onsets;
+    for (int b = 0; b < blocks; ++b) {
+      const int at = first + b * beat;
+      const auto block = micsignals::WoodBlock(seed * 100 + unsigned(b));
+      const double level = b % 4 == 0 ? 12000.0 : 9600.0;
+      for (size_t i = 0; i < block.size(); ++i) x[size_t(at) + i] += level * block[i];
+      if (b >= 4 && b % 2 == 0) {
+        const int c = at + int((9 + 4 * u(rng)) * 11025 / 1000);
+        const auto shape = micsignals::ClapShape(rng);
+        const double amp = 12000.0 * std::pow(10.0, (1 + 1.5 * u(rng)) / 20.0);
+        for (size_t i = 0; i < shape.size() && size_t(c) + i < x.size(); ++i) claps[size_t(c) + i] += amp * shape[i];
+        onsets.push_back(c * 1000.0 / 11025);
+      }
+    }
+    x = micsignals::Convolve(x, micsignals::ShapedRoom(3.6, 4.4, 2.6, 0.45, seed + 11));
+    claps = micsignals::Convolve(claps, micsignals::ShapedRoom(3.6, 4.4, 2.6, 0.45, seed + 14));
+    for (size_t i = 0; i < x.size(); ++i) x[i] += claps[i];
+    WithRoomNoise(x, seed + 1);
+    FeedAfresh(x);
+    ASSERT_EQ(ev.claps.size(), onsets.size())
+        << "seed " << seed << ": " << ::testing::PrintToString(ev.claps) << " for " << ::testing::PrintToString(onsets);
+    for (size_t k = 0; k < onsets.size(); ++k) EXPECT_NEAR(ev.claps[k], onsets[k], 10.0) << "seed " << seed << ", clap " << k;
   }
 }
 
