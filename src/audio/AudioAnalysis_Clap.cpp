@@ -138,6 +138,27 @@ constexpr int kStruckByTheTrendUntil = 2;
 // a reverberant room were (the first one's tail under the second's low bins).
 constexpr int kSyllableAfter = 150, kLowBins = 10;
 constexpr double kLowBurst = 0.12;
+// A syllable sung right after a clap whose burst reaches lower than that
+// (the "t" of a "ta" sung across the room, the room's sound adding a little
+// under it) still lies high in the band: within kSyllableAfter ms of a clap,
+// under kBurstHigh in the first kLowBins bins, with nothing voiced in the
+// 50 ms before its onset (the clap's tail sounds there, not a voice: eight
+// windows of kPeriodWindow samples, 32 apart, whose lags end 16 to 240
+// samples before the onset, each under kVoicedBefore alike to itself), it
+// is watched for the vowel after it (see TClapReport's kVowelAfter).
+// Measured with a trace of every clap found while a voice was about
+// (mic-figures --second-room, both halves, --claps-only, --student-room):
+// the TV's words' and the sung syllables' bursts taken for claps 0.04 to
+// 0.8 in the first bins (half under 0.25), the second family's claps 0.19
+// and over, none of those under 0.25 followed by a vowel; the sound before
+// the sung syllables' bursts 0.40 to 0.70 alike to itself. The first
+// family's claps 120 to 150 ms after another under a sung tone, a sung
+// line or a loud sung line in a live room lie as high (0.14 to 0.25, the
+// tone's partials loud in the low bins), and the voice before them was 0.88
+// alike and over; a loud sung line in a live room (its reverberation
+// blurring the voice's periods) down to 0.79 (the audio tests' claps 120
+// ms apart over it).
+constexpr double kBurstHigh = 0.25, kVoicedBefore = 0.75;
 // A clap far across a live room (a classroom, beyond the room's critical
 // distance) is heard mostly as the room's sound: it builds up 10 to 30 ms
 // after the clap's own and, 25 to 60 ms on, holds 1 to 8 dB more than the
@@ -688,12 +709,16 @@ double TClapDetector::HeardBandPower(int64_t from) {
 void TClapDetector::WatchForWord(IMicEvents& ev, bool finish) { report_.WatchForWord(heard_, ev, finish); }
 
 void TClapDetector::ClapFound(IMicEvents& ev) {
+  const bool afterAClap = candidate_.Time() - lastFoundMs_ <= kSyllableAfter;
   lastFoundMs_ = candidate_.Time();
   // A clap away from the clicks waits behind the onsets held back at
   // clicks before it (claps are reported in order).
   if (!clicks_.HoldingBack() && clicks_.Reach() != TClapClicks::rHeard && sound_.VoiceAbout()) {
-    // A plosive's burst is told by the word after it (see TClapReport).
-    report_.Watch(heard_, ev, candidate_.Onset(), candidate_.Time(), candidate_.Strength());
+    // A plosive's burst is told by the word after it (see TClapReport), a
+    // syllable's after a clap by its vowel too (see kBurstHigh).
+    std::array<double, kBins> added{};
+    const bool syllable = afterAClap && AddedByTheBurst(added) && BurstHigh(added) && !VoicedBefore(candidate_.Onset());
+    report_.Watch(heard_, ev, candidate_.Onset(), candidate_.Time(), candidate_.Strength(), syllable);
     return;
   }
   WatchForWord(ev, true);
@@ -1073,21 +1098,42 @@ bool TClapDetector::FillsTheBins(const double* staying) {
   return added[static_cast<size_t>(kBins / 2)] >= kClapFills * total / kBins;
 }
 
-bool TClapDetector::FillsTheLowBins() {
-  // See kLowBurst: what the first three windows as heard add over each
-  // bin's reference at the candidate's start.
+bool TClapDetector::AddedByTheBurst(std::array<double, kBins>& added) {
   const int64_t onset = candidate_.Onset();
-  if (onset - 16 < std::max<int64_t>(0, sound_.SamplesIn() - kHistory)) return true;
-  std::array<double, kBins> power{}, added{};
+  if (onset - 16 < std::max<int64_t>(0, sound_.SamplesIn() - kHistory)) return false;
+  std::array<double, kBins> power{};
+  added.fill(0.0);
   for (int w = 0; w < 3; ++w) {
     const int64_t from = onset - 16 + 32 * w;
-    if (from + 64 > sound_.SamplesIn()) return true;
+    if (from + 64 > sound_.SamplesIn()) return false;
     HeardPower(from, power);
     for (int k = 0; k < kBins; ++k)
       added[static_cast<size_t>(k)] +=
           std::max(0.0, power[static_cast<size_t>(k)] - candidate_.Reference()[static_cast<size_t>(k)]);
   }
-  return !BurstAboveTheLowBins(added);
+  return true;
+}
+
+bool TClapDetector::FillsTheLowBins() {
+  // See kLowBurst.
+  std::array<double, kBins> added{};
+  return !AddedByTheBurst(added) || !BurstAboveTheLowBins(added);
+}
+
+bool TClapDetector::BurstHigh(const std::array<double, kBins>& added) {
+  double low = 0.0, all = 0.0;
+  for (int k = 0; k < kBins; ++k) {
+    all += added[static_cast<size_t>(k)];
+    if (k < kLowBins) low += added[static_cast<size_t>(k)];
+  }
+  return all > 0.0 && low < kBurstHigh * all;
+}
+
+bool TClapDetector::VoicedBefore(int64_t onset) const {
+  // See kVoicedBefore.
+  for (int k = 0; k < 8; ++k)
+    if (sound_.Periodicity(onset - 16 - kPeriodWindow - kPeriodTo - 32 * k, false) >= kVoicedBefore) return true;
+  return false;
 }
 
 bool TClapDetector::BurstAboveTheLowBins(const std::array<double, kBins>& added) {

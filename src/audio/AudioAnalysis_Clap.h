@@ -349,6 +349,9 @@ class TClapDetector {
   // before) high in the band only: a syllable's burst, not a clap (see
   // kLowBurst).
   static bool BurstAboveTheLowBins(const std::array<double, kBins>& added);
+  // The same, as a syllable's burst across the room lies (see kBurstHigh):
+  // watched for the vowel after it.
+  static bool BurstHigh(const std::array<double, kBins>& added);
   // What a candidate's swell adds (each bin's power over what it held
   // before) lies low in the band, as a clap's sound spread through a room
   // does (see kRoomSwellLow).
@@ -440,6 +443,11 @@ class TClapDetector {
   // The candidate's first windows add to the band's lower bins as a clap's
   // noise does (see kLowBurst).
   bool FillsTheLowBins();
+  // What the candidate's first three windows as heard add over each bin's
+  // reference at its start (false: they are not all heard or kept).
+  bool AddedByTheBurst(std::array<double, kBins>& added);
+  // A voice sounded in the 50 ms before sample `onset` (see kVoicedBefore).
+  bool VoicedBefore(int64_t onset) const;
   // Where the last clap was found (ms).
   int64_t lastFoundMs_ = INT64_MIN / 2;
   // A block is known, its beat not yet: a sound at onsetMs may be on the next block.
@@ -468,6 +476,7 @@ class TClapDetector {
     int64_t SamplesIn() const override { return d_.sound_.SamplesIn(); }
     double BandPower(int64_t from) override { return d_.HeardBandPower(from); }
     bool OwnNoteAt(int64_t timeMs) const override { return d_.clicks_.OwnNoteAt(timeMs); }
+    double Periodicity(int64_t from) const override { return d_.sound_.Periodicity(from, false); }
 
    private:
     TClapDetector& d_;

@@ -18,6 +18,21 @@ namespace {
 // Set against a voice counting the beats (the vowel after the burst of
 // "two") with claps away from the program's clicks.
 constexpr double kWordOverBurst = 2.0;
+// A syllable sung across the room right after a clap ("ta", its burst
+// reaching down into the band's lower bins) is no louder than its vowel as
+// heard, which lies mostly under the band: the word's rule above misses it.
+// Its burst lies high in the band over the clap's tail (see
+// TClapDetector::kBurstHigh), and within 20 to 80 ms the vowel sounds,
+// voiced: some window of kPeriodWindow samples from kVowelFrom to kVowelTo
+// after the onset is at least kVowelAfter alike to itself a voice's period
+// later. A clap's noise fills the band's lower bins, and its tail is noise.
+// Measured with the trace of every clap found while a voice was about
+// (mic-figures --second-room, both halves): the sung syllables' bursts
+// taken for claps there followed by a vowel at 0.87 to 0.99; of the claps
+// found there, none lay high and so followed (claps followed at once by the
+// TV's words or the sung "la" reach 0.9 and more, but their noise fills the
+// low bins).
+constexpr double kVowelAfter = 0.8;
 }  // namespace
 
 void TClapReport::Post(IHeard& heard, IMicEvents& ev, int64_t timeMs, double strength) {
@@ -32,7 +47,7 @@ void TClapReport::Post(IHeard& heard, IMicEvents& ev, int64_t timeMs, double str
   measured_.fetch_add(1, std::memory_order_relaxed);
 }
 
-void TClapReport::Watch(IHeard& heard, IMicEvents& ev, int64_t onset, int64_t timeMs, double strength) {
+void TClapReport::Watch(IHeard& heard, IMicEvents& ev, int64_t onset, int64_t timeMs, double strength, bool syllable) {
   if (count_ == kWatches) {
     // Never while a voice counts (a clap a beat): the oldest, posted.
     Post(heard, ev, watched_[0].time, watched_[0].strength);
@@ -43,6 +58,13 @@ void TClapReport::Watch(IHeard& heard, IMicEvents& ev, int64_t onset, int64_t ti
   w.onset = onset;
   w.time = timeMs;
   w.strength = strength;
+  w.syllable = syllable;
+}
+
+bool TClapReport::VowelFollows(IHeard& heard, int64_t onset) {
+  for (int at = kVowelFrom; at <= kVowelTo; at += kVowelStep)
+    if (heard.Periodicity(onset + at) >= kVowelAfter) return true;
+  return false;
 }
 
 void TClapReport::WatchForWord(IHeard& heard, IMicEvents& ev, bool finish) {
@@ -70,6 +92,8 @@ void TClapReport::WatchForWord(IHeard& heard, IMicEvents& ev, bool finish) {
       };
       const double after = std::min(mean(kWordFrom, kWordTo), mean(kWordStaysFrom, kWordStaysTo));
       if (after > kWordOverBurst * peak) continue;
+      // See kVowelAfter.
+      if (w.syllable && VowelFollows(heard, w.onset)) continue;
     }
     Post(heard, ev, w.time, w.strength);
   }

@@ -28,18 +28,26 @@ class TClapReport {
     virtual int64_t SamplesIn() const = 0;
     virtual double BandPower(int64_t from) = 0;
     virtual bool OwnNoteAt(int64_t timeMs) const = 0;
+    // How alike the samples heard from `from` on are to themselves a
+    // voice's period later (0..1, see TClapSound::Periodicity).
+    virtual double Periodicity(int64_t from) const = 0;
   };
   // The claps watched at most; a fifth posts the oldest at once.
   static constexpr int kWatches = 4;
   // Where the word after a watched clap is looked for, in samples after its
   // onset: the last is heard kWordStaysTo samples after it.
   static constexpr int kWordFrom = 617, kWordTo = 992, kWordStaysFrom = 1213, kWordStaysTo = 1599;
+  // Where the vowel after a syllable's burst is looked for, in
+  // samples after its onset (20 to 80 ms, every 5 ms).
+  static constexpr int kVowelFrom = 220, kVowelTo = 882, kVowelStep = 55;
 
   // A clap at timeMs of this onset strength: posted to ev and measured,
   // unless it is one of the program's own notes.
   void Post(IHeard& heard, IMicEvents& ev, int64_t timeMs, double strength);
-  // A clap whose onset is sample `onset`, watched for the word it may open.
-  void Watch(IHeard& heard, IMicEvents& ev, int64_t onset, int64_t timeMs, double strength);
+  // A clap whose onset is sample `onset`, watched for the word it may open;
+  // syllable: it may be a syllable's burst after a clap (see
+  // TClapDetector::kBurstHigh), dropped when a vowel follows.
+  void Watch(IHeard& heard, IMicEvents& ev, int64_t onset, int64_t timeMs, double strength, bool syllable = false);
   // The claps watched whose word spans are heard are judged and posted or
   // dropped, the oldest first; finish: all of them posted at once, unjudged
   // (a clap after them is to be posted).
@@ -58,11 +66,15 @@ class TClapReport {
   int Measured() const { return measured_.load(std::memory_order_relaxed); }
 
  private:
-  // A clap watched: its onset sample, time and strength.
+  // A clap watched: its onset sample, time and strength, and whether it may
+  // be a syllable's burst.
   struct TWatched {
     int64_t onset = 0, time = 0;
     double strength = 0.0;
+    bool syllable = false;
   };
+  // A voiced sound follows the onset within kVowelFrom..kVowelTo samples.
+  static bool VowelFollows(IHeard& heard, int64_t onset);
   std::array<TWatched, kWatches> watched_{};
   int count_ = 0;
   std::atomic<double> weakest_{0.0}, strongestOther_{0.0};

@@ -2419,46 +2419,78 @@ TEST_F(TClapFixture, AWoodBlockIsNoClapAndHidesNoClapAfterIt) {
 }
 
 // A student sings "ta" 30 to 120 ms after most claps, in a room: the
-// tongue's burst (noise from 2.5 to 5.2 kHz, gone within 6 ms), a breath,
-// then the vowel on a note (its partials through the formants of "a"), the
-// vowel's RMS 8 dB under the claps' peak. The burst dies away as a clap's
-// sound does but holds nothing under 2.4 kHz: no clap; each clap found.
+// tongue's burst (noise from `lowHz` to 5.2 kHz, gone within 6 ms), a
+// breath, then the vowel on a note (its partials through the formants of
+// "a"), the vowel's RMS 8 dB under the claps' peak. The burst dies away as a
+// clap's sound does but holds nothing under 2.4 kHz, or, sung further off,
+// reaches down to 1.5 kHz (a fifth of it in the band's lower bins) and is
+// followed by its vowel over the clap's tail: no clap; each clap found.
 TEST_F(TClapFixture, ATaSungRightAfterAClapIsNoClap) {
-  const int n = 11025 * 8;
-  std::vector<double> x(size_t(n), 0.0), onsets;
-  std::mt19937 rng(31);
-  std::uniform_real_distribution<double> u(0.0, 1.0);
-  const int after[] = {30, 55, 80, 120, 45, 95};
-  for (int c = 0; c < 12; ++c) {
-    const int at = 6000 + c * 11025 * 55 / 100;
-    onsets.push_back(AddClap(x, at, 12000.0, unsigned(600 + c)));
-    if (c % 4 == 3) continue;
-    const int ta = at + after[c % 6] * 11025 / 1000;
-    std::vector<std::pair<double, double>> partials;
-    for (int p = 0; p < 40; ++p) partials.push_back({2500.0 + 2700.0 * u(rng), 2 * M_PI * u(rng)});
-    for (int i = 0; i < 66; ++i) {
-      const double t = i / 11025.0;
-      double v = 0;
-      for (auto [f, ph] : partials) v += std::sin(2 * M_PI * f * t + ph);
-      x[size_t(ta + i)] += 600.0 * std::exp(-t / 0.003) * v;
-    }
-    const int vowel = ta + 66 + 11025 * 25 / 1000;
-    const double f0 = 196.0 * (1.0 + 0.12 * (c % 3));
-    for (int i = 0; i < 11025 / 4; ++i) {
-      const double t = i / 11025.0;
-      double v = 0;
-      for (int h = 1; h * f0 < 5000; ++h) {
-        const double f = h * f0;
-        const double formants = 1.0 / (1.0 + std::pow((f - 750) / 120, 2)) + 0.5 / (1.0 + std::pow((f - 1200) / 150, 2)) +
-                                0.2 / (1.0 + std::pow((f - 2600) / 200, 2)) + 0.01;
-        v += formants * std::sin(2 * M_PI * f * t + h);
+  for (const double lowHz : {2500.0, 2100.0}) {
+    const int n = 11025 * 8;
+    std::vector<double> x(size_t(n), 0.0), onsets;
+    std::mt19937 rng(31);
+    std::uniform_real_distribution<double> u(0.0, 1.0);
+    const int after[] = {30, 55, 80, 120, 45, 95};
+    for (int c = 0; c < 12; ++c) {
+      const int at = 6000 + c * 11025 * 55 / 100;
+      onsets.push_back(AddClap(x, at, 12000.0, unsigned(600 + c)));
+      if (c % 4 == 3) continue;
+      const int ta = at + after[c % 6] * 11025 / 1000;
+      std::vector<std::pair<double, double>> partials;
+      for (int p = 0; p < 40; ++p) partials.push_back({lowHz + (5200.0 - lowHz) * u(rng), 2 * M_PI * u(rng)});
+      for (int i = 0; i < 66; ++i) {
+        const double t = i / 11025.0;
+        double v = 0;
+        for (auto [f, ph] : partials) v += std::sin(2 * M_PI * f * t + ph);
+        x[size_t(ta + i)] += 600.0 * std::exp(-t / 0.003) * v;
       }
-      x[size_t(vowel + i)] += 2000.0 * v * std::min(1.0, t / 0.015) * std::min(1.0, (0.25 - t) / 0.05);
+      const int vowel = ta + 66 + 11025 * 25 / 1000;
+      const double f0 = 196.0 * (1.0 + 0.12 * (c % 3));
+      for (int i = 0; i < 11025 / 4; ++i) {
+        const double t = i / 11025.0;
+        double v = 0;
+        for (int h = 1; h * f0 < 5000; ++h) {
+          const double f = h * f0;
+          const double formants = 1.0 / (1.0 + std::pow((f - 750) / 120, 2)) +
+                                  0.5 / (1.0 + std::pow((f - 1200) / 150, 2)) +
+                                  0.2 / (1.0 + std::pow((f - 2600) / 200, 2)) + 0.01;
+          v += formants * std::sin(2 * M_PI * f * t + h);
+        }
+        x[size_t(vowel + i)] += 2000.0 * v * std::min(1.0, t / 0.015) * std::min(1.0, (0.25 - t) / 0.05);
+      }
     }
+    InTheRoom(x, 33);
+    FeedAfresh(x);
+    ExpectClapsAt(onsets, 10.0,
+                  "claps each followed by a sung \"ta\", its burst from " + std::to_string(int(lowHz)) + " Hz");
   }
-  InTheRoom(x, 33);
-  FeedAfresh(x);
-  ExpectClapsAt(onsets, 10.0, "claps each followed by a sung \"ta\"");
+}
+
+// Claps in pairs 120 to 130 ms apart under a steady sung tone 12 dB under
+// their peak, their noise lying high in the band (from 2 kHz up, as a clap
+// far off over the tone's loud partials can): the second of each pair comes
+// as a sung syllable's burst would, right after a clap, and the tone sounds
+// on after it, voiced; but the tone sounded right before it too. Each clap
+// found, and no other.
+TEST_F(TClapFixture, ClapsCloseAfterAnotherUnderASungToneAreFound) {
+  for (const int note : {50, 57}) {
+    const int n = 11025 * 8;
+    std::vector<double> claps(size_t(n), 0.0), onsets;
+    for (int c = 0; c < 9; ++c) {
+      const int at = 8000 + c * 11025 * 8 / 10;
+      onsets.push_back(AddClap(claps, at, 12000.0, unsigned(700 + c)));
+      onsets.push_back(AddClap(claps, at + (120 + 3 * (c % 4)) * 11025 / 1000, 12000.0, unsigned(800 + c)));
+    }
+    Section(claps, TPass::High, 2000.0, 0.7);
+    Section(claps, TPass::High, 2000.0, 0.7);
+    const auto tone = micsignals::SungTone(note, n - 2205, 12000.0 / 4.0, 25.0, 30.0, unsigned(note));
+    std::vector<double> x = claps;
+    for (size_t i = 0; i < tone.size(); ++i) x[i + 2205] += tone[i];
+    WithRoomNoise(x, 41);
+    FeedAfresh(x);
+    ExpectClapsAt(onsets, 10.0, "pairs of claps under a sung tone on note " + std::to_string(note));
+  }
 }
 
 // A mechanical metronome on the table, ticking and tocking at `bpm` for

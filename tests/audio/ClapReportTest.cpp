@@ -15,10 +15,13 @@ using TReport = TClapReport;
 // first windows (from its onset on) at `clap` and from `wordAt` samples after
 // it on at `word`; the notes the program played fall at noteMs.
 // Windows not yet heard hold what the samples kept held there before:
-// `unheard` (a loud sound heard 2048 samples before).
+// `unheard` (a loud sound heard 2048 samples before). The sound is noise
+// (periodicity 0.3), voiced at `voiced` from vowelAt samples after the onset
+// to vowelTo.
 struct THeard final : TReport::IHeard {
   int64_t samplesIn = 0, onset = 0, wordAt = 1 << 30, wordTo = 1 << 30, noteMs = -1;
-  double quiet = 1e3, clap = 1e6, word = 0.0, unheard = 1e9;
+  int64_t vowelAt = 1 << 30, vowelTo = 1 << 30;
+  double quiet = 1e3, clap = 1e6, word = 0.0, unheard = 1e9, voiced = 0.0;
   int64_t SamplesIn() const override { return samplesIn; }
   double BandPower(int64_t from) override {
     if (from + 64 > samplesIn) return unheard;
@@ -26,6 +29,9 @@ struct THeard final : TReport::IHeard {
     return from >= onset - 16 && from < onset + 112 ? clap : quiet;
   }
   bool OwnNoteAt(int64_t timeMs) const override { return timeMs == noteMs; }
+  double Periodicity(int64_t from) const override {
+    return from >= onset + vowelAt && from < onset + vowelTo ? voiced : 0.3;
+  }
 };
 
 struct TEvents final : IMicEvents {
@@ -95,6 +101,43 @@ TEST(TClapReport, AWatchedClapIsDroppedOnlyWhenALouderSoundFollowsAtOnceAndStays
     EXPECT_EQ(r.Watched(), 0) << c.what;
     EXPECT_EQ(ev.claps, c.posted ? std::vector<int32_t>{900} : std::vector<int32_t>{}) << c.what;
     EXPECT_EQ(r.Measured(), c.posted ? 1 : 0) << c.what;
+  }
+}
+
+TEST(TClapReport, ASyllablesBurstIsDroppedWhenAVoicedVowelFollowsWithin20To80Ms) {
+  // A "ta" sung across the room right after a clap, its burst no louder in
+  // the band than its vowel (the word's rule keeps it): dropped only when it
+  // may be a syllable's burst and a window from 20 to 80 ms (220 to 882
+  // samples) after it is voiced.
+  struct TCase {
+    const char* what;
+    bool syllable;
+    int64_t vowelAt, vowelTo;
+    double voiced;
+    bool posted;
+  };
+  const TCase cases[] = {
+      {"a \"t\", its vowel 30 ms on", true, 330, 3000, 0.92, false},
+      {"its vowel from 80 ms on", true, 880, 3000, 0.92, false},
+      {"a vowel 20 to 25 ms on only", true, 200, 280, 0.85, false},
+      {"a clap, the TV's word 30 ms on (no syllable's burst)", false, 330, 3000, 0.95, true},
+      {"a syllable's burst, its vowel only from 90 ms on", true, 990, 3000, 0.95, true},
+      {"a syllable's burst, then noise, hardly voiced", true, 330, 3000, 0.75, true},
+  };
+  for (const TCase& c : cases) {
+    TReport r;
+    THeard heard;
+    TEvents ev;
+    heard.onset = 10000;
+    heard.vowelAt = c.vowelAt;
+    heard.vowelTo = c.vowelTo;
+    heard.voiced = c.voiced;
+    heard.samplesIn = heard.onset + 200;
+    r.Watch(heard, ev, heard.onset, 900, 4.0, c.syllable);
+    heard.samplesIn = heard.onset + TReport::kWordStaysTo;
+    r.WatchForWord(heard, ev, false);
+    EXPECT_EQ(r.Watched(), 0) << c.what;
+    EXPECT_EQ(ev.claps, c.posted ? std::vector<int32_t>{900} : std::vector<int32_t>{}) << c.what;
   }
 }
 

@@ -267,6 +267,32 @@ TEST(TClapRules, ABurstHighInTheBandIsASyllablesAndAClapFillsTheLowBins) {
   for (const auto& c : cases) EXPECT_EQ(TClapDetector::BurstAboveTheLowBins(c.added), c.burst) << c.what;
 }
 
+// A syllable's burst sung across the room (a "t" reaching down to 1.5 kHz)
+// lies high in the band too, its first ten bins holding under a quarter of
+// it: watched for the vowel after it. A clap's noise, even with its low bins
+// weakened by the room, holds more there.
+TEST(TClapRules, ASyllablesBurstAcrossTheRoomLiesHighInTheBand) {
+  using TAdded = std::array<double, TClapDetector::kBins>;
+  auto added = [](double low, double high) {
+    TAdded a{};
+    for (int k = 0; k < TClapDetector::kBins; ++k) a[size_t(k)] = k < 10 ? low : high;
+    return a;
+  };
+  struct TCase {
+    const char* what;
+    TAdded added;
+    bool high;
+  };
+  const std::vector<TCase> cases = {
+      {"a burst from 2.5 kHz up", added(0.02, 1.0), true},
+      {"a burst from 1.5 kHz up (0.2 of it low)", added(0.4, 1.0), true},
+      {"a clap's noise, flat", added(1.0, 1.0), false},
+      {"a clap whose low bins hold 0.3 of it", added(0.686, 1.0), false},
+      {"nothing added", added(0.0, 0.0), false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(TClapDetector::BurstHigh(c.added), c.high) << c.what;
+}
+
 // What a candidate's swell adds over the band, bin by bin: a clap's sound
 // spread through a room, its palms' ring near 1 kHz and duller for every
 // bounce, holds 0.7 of it or more in the first ten bins (861 to 2,400 Hz); a
