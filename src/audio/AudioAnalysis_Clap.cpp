@@ -170,7 +170,8 @@ constexpr double kBurstHigh = 0.25, kVoicedBefore = 0.75;
 // swelled (see TClapCandidate::StandsOut: a piano's note whose soft start swelled into its
 // strike did not), whose first three windows and whose swell (the last two
 // windows), as heard over each bin's reference at its start, each hold
-// kRoomSwellLow of their power or more in the band's first kLowBins bins,
+// kRoomSwellLow of their power or more in the band's first kLowBins bins
+// (the first windows of a late swell less, see kRoomSwellLowAtOnset),
 // whose swell lies in no few bins (a vowel's partials, see LiesInAFewBins:
 // 3 of the classroom's 204 did, and a TV's word held out), rose smoothly
 // (no sudden rise, see RoseAgain) and whose last
@@ -221,6 +222,26 @@ constexpr int kRoomSwellBinsHeld = 7;
 // on a learnt block's beat too, mic-figures --claps-only lost three claps
 // on the wood block (-12 and -6 dBFS: 100 -> 98.7 and 97.5 %).
 constexpr double kRoomSwellGrows = 8.0;
+// A swell that comes late (from kRoomSwellLateFrom half blocks on, 29 ms:
+// the room's sound building up after the clap's) out of a start that rose
+// in nearly every bin at once (its strength over its first two half blocks
+// kRoomSwellClapLike or more, see TClapCandidate's kClapLikeStart) asks
+// only kRoomSwellLowAtOnset of the first three windows' power low in the
+// band: a clap whose palms meet with a loud crack fills the upper bins at
+// first, and only its room's sound lies low. A TV's syllables swell at once
+// into their vowels (3 to 4 half blocks) or rise less at first.
+// Measured on mic-figures --second-room, candidates passing every other
+// swell test: the classroom's claps with 0.5 to 0.7 of their first windows
+// low, 26 of 229 (tuning) and 41 of 237 (held-out), swelling 4 to 8 half
+// blocks on (most 5 to 7); other sounds there, a TV's syllables (0.50 to
+// 0.64, at 3 to 5 half blocks, the one at 5 rising 7.1) and the program's
+// clicks through a Bluetooth speaker with nobody clapping (0.59 to 0.61, at
+// 3 to 4). With 0.5 at any age the Bluetooth clicks gave 5 false claps
+// more (held-out) and the TV alone 3 (tuning); from 5 half blocks on, the
+// TV alone still one.
+constexpr double kRoomSwellLowAtOnset = 0.5;
+constexpr int kRoomSwellLateFrom = 5;
+constexpr double kRoomSwellClapLike = 8.0;
 // A struck chord's partials, too close together for kFineWindow samples to
 // part them, hold its spectrum's geometric mean under kRoomSwellFlatFiner
 // of its mean over kFinerWindow samples (21.5 Hz apart) when it has fallen
@@ -1614,7 +1635,10 @@ bool TClapDetector::SwellsAsTheRoom() {
       swell[static_cast<size_t>(k)] +=
           std::max(0.0, power[static_cast<size_t>(k)] - candidate_.Reference()[static_cast<size_t>(k)]);
   }
-  if (!LowInTheBand(atOnset) || !LowInTheBand(swell) || LiesInAFewBins(swell) ||
+  const double lowAtOnset = candidate_.Age() >= kRoomSwellLateFrom && candidate_.Rise() >= kRoomSwellClapLike
+                                ? kRoomSwellLowAtOnset
+                                : kRoomSwellLow;
+  if (!LowInTheBand(atOnset, lowAtOnset) || !LowInTheBand(swell) || LiesInAFewBins(swell) ||
       FlatnessHeard(sound_.SamplesIn() - kFineWindow) < kRoomSwellFlat)
     return false;
   candidate_.SetRoomSwell(swell);
@@ -1637,13 +1661,15 @@ int TClapDetector::BinsHeldSinceTheSwell() {
   return held;
 }
 
-bool TClapDetector::LowInTheBand(const std::array<double, kBins>& added) {
+bool TClapDetector::LowInTheBand(const std::array<double, kBins>& added) { return LowInTheBand(added, kRoomSwellLow); }
+
+bool TClapDetector::LowInTheBand(const std::array<double, kBins>& added, double share) {
   double low = 0.0, all = 0.0;
   for (int k = 0; k < kBins; ++k) {
     all += added[static_cast<size_t>(k)];
     if (k < kLowBins) low += added[static_cast<size_t>(k)];
   }
-  return all > 0.0 && low >= kRoomSwellLow * all;
+  return all > 0.0 && low >= share * all;
 }
 
 bool TClapDetector::NoiseSinceTheOnset() const {

@@ -356,6 +356,9 @@ class TClapDetector {
   // before) lies low in the band, as a clap's sound spread through a room
   // does (see kRoomSwellLow).
   static bool LowInTheBand(const std::array<double, kBins>& added);
+  // The same with `share` of it low (a clap's first windows, see
+  // kRoomSwellLowAtOnset).
+  static bool LowInTheBand(const std::array<double, kBins>& added, double share);
   // The log power of the fine bins over the lower part of the band, each
   // less the mean of the five around it, in two windows one after the
   // other: alike, as a struck chord's partials are that stay put, not as a

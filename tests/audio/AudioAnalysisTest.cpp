@@ -1440,45 +1440,57 @@ TEST_F(TClapFixture, ClapsThroughANarrowBandMicrophoneAreFound) {
 // 30 ms after it and 9 dB over it in energy, swells over the clap's own
 // first moments as heard before it dies away. The claps are found where
 // they rose (8 of 10; before, 5), within the longest report delay, and the
-// room's swell of each is no clap of its own.
+// room's swell of each is no clap of its own. So are claps whose palms
+// meet with a loud crack (a broad noise at 2/3 of the ring's peak, which
+// leaves the first windows under 0.7 of their power low in the band) in a
+// livelier room (12 dB over the claps): 7 of 10 (with the clap's first
+// windows held to 0.7 low in the band as the swell is, 4).
 TEST_F(TClapFixture, ClapsFarAcrossALiveRoomAreFound) {
-  std::mt19937 rng(91);
-  std::normal_distribution<double> g(0.0, 1.0);
-  const double rt60 = 0.9;
-  std::vector<double> room(size_t(rt60 * 1.1 * 11025), 0.0);
-  double low = 0.0, tail = 0.0;
-  for (size_t i = size_t(0.012 * 11025); i < room.size(); ++i) {
-    const double t = double(i) / 11025;
-    // Duller for every bounce: a one-pole low pass.
-    low = 0.5 * g(rng) + 0.5 * low;
-    room[i] = low * std::min(1.0, (t - 0.012) / 0.015) * std::exp(-6.91 * t / rt60);
-    tail += room[i] * room[i];
+  struct TCase {
+    double roomDb, crackPeak;
+    int atLeast;
+  };
+  for (const TCase& c : {TCase{9.0, 500.0, 8}, TCase{12.0, 2000.0, 7}}) {
+    std::mt19937 rng(91);
+    std::normal_distribution<double> g(0.0, 1.0);
+    const double rt60 = 0.9;
+    std::vector<double> room(size_t(rt60 * 1.1 * 11025), 0.0);
+    double low = 0.0, tail = 0.0;
+    for (size_t i = size_t(0.012 * 11025); i < room.size(); ++i) {
+      const double t = double(i) / 11025;
+      // Duller for every bounce: a one-pole low pass.
+      low = 0.5 * g(rng) + 0.5 * low;
+      room[i] = low * std::min(1.0, (t - 0.012) / 0.015) * std::exp(-6.91 * t / rt60);
+      tail += room[i] * room[i];
+    }
+    for (double& v : room) v *= std::sqrt(std::pow(10.0, c.roomDb / 10.0) / tail);
+    room[0] = 1.0;
+    // Each clap: its air pocket's ring over the broad crack of the contact.
+    std::vector<double> claps(size_t(11025 * 7), 0.0), crack(claps.size(), 0.0), onsets;
+    int at = 6000;
+    for (int gapMs : {450, 700, 250, 900, 380, 600, 300, 820, 520, 660}) {
+      onsets.push_back(AddClap(claps, at, 3000.0, unsigned(at)));
+      AddClap(crack, at, c.crackPeak, unsigned(at + 1));
+      at += gapMs * 11025 / 1000;
+    }
+    Section(claps, TPass::Band, 1000.0, 1.0);
+    for (size_t i = 0; i < claps.size(); ++i) claps[i] += crack[i];
+    auto x = micsignals::Convolve(claps, room);
+    const auto vent = Room(int(x.size()), 20.0, 92);
+    for (size_t i = 0; i < x.size(); ++i) x[i] += vent[i];
+    const auto reportedAt = FeedAfreshBlockByBlock(x);
+    const std::string what = "room " + std::to_string(int(c.roomDb)) + " dB, crack " + std::to_string(int(c.crackPeak));
+    int found = 0;
+    for (size_t k = 0; k < ev.claps.size(); ++k) {
+      const auto near =
+          std::find_if(onsets.begin(), onsets.end(), [&](double o) { return std::abs(ev.claps[k] - o) <= 6.0; });
+      EXPECT_NE(near, onsets.end()) << what << ": a clap reported at " << ev.claps[k] << " ms where none was";
+      if (near == onsets.end()) continue;
+      ++found;
+      EXPECT_LE(double(reportedAt[k]) * 1000.0 / 11025 - *near, TClapDetector::kLongestReportMs) << what << ", clap " << k;
+    }
+    EXPECT_GE(found, c.atLeast) << what << ": " << ::testing::PrintToString(ev.claps);
   }
-  for (double& v : room) v *= std::sqrt(std::pow(10.0, 0.9) / tail);
-  room[0] = 1.0;
-  // Each clap: its air pocket's ring over the broad crack of the contact.
-  std::vector<double> claps(size_t(11025 * 7), 0.0), crack(claps.size(), 0.0), onsets;
-  int at = 6000;
-  for (int gapMs : {450, 700, 250, 900, 380, 600, 300, 820, 520, 660}) {
-    onsets.push_back(AddClap(claps, at, 3000.0, unsigned(at)));
-    AddClap(crack, at, 500.0, unsigned(at + 1));
-    at += gapMs * 11025 / 1000;
-  }
-  Section(claps, TPass::Band, 1000.0, 1.0);
-  for (size_t i = 0; i < claps.size(); ++i) claps[i] += crack[i];
-  auto x = micsignals::Convolve(claps, room);
-  const auto vent = Room(int(x.size()), 20.0, 92);
-  for (size_t i = 0; i < x.size(); ++i) x[i] += vent[i];
-  const auto reportedAt = FeedAfreshBlockByBlock(x);
-  int found = 0;
-  for (size_t c = 0; c < ev.claps.size(); ++c) {
-    const auto near = std::find_if(onsets.begin(), onsets.end(), [&](double o) { return std::abs(ev.claps[c] - o) <= 6.0; });
-    EXPECT_NE(near, onsets.end()) << "a clap reported at " << ev.claps[c] << " ms where none was";
-    if (near == onsets.end()) continue;
-    ++found;
-    EXPECT_LE(double(reportedAt[c]) * 1000.0 / 11025 - *near, TClapDetector::kLongestReportMs) << "clap " << c;
-  }
-  EXPECT_GE(found, 8) << ::testing::PrintToString(ev.claps);
 }
 
 // Claps near the microphone in a small room (RT60 0.55 s) whose palms meet
