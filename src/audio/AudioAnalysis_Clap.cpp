@@ -608,6 +608,10 @@ TClapDetector::TOwn TClapDetector::OwnClick(int64_t onsetMs, int64_t onsetSample
   if (clicks_.Reach() == TClapClicks::rUnknown)
     return clicks_.HoldBack(*c, o, onsetMs, candidate_.Strength(), whole, stays, background_.Levels(), report) ? TOwn::Click
                                                                                                      : TOwn::None;
+  // Where the follower has not yet placed the click, it is judged once it has.
+  if (!candidate_.clickAfterClap && !o.onATail &&
+      clicks_.HoldUntilPlaced(*c, o, onsetMs, candidate_.Strength(), stays, report))
+    return TOwn::Click;
   // Heard: while the delay is learnt, whatever follows a click is the
   // click; then an onset at its time is a clap when it adds to the click.
   // The click just after a clap is the click: nobody claps twice within

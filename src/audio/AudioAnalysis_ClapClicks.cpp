@@ -663,6 +663,7 @@ void TClapClicks::FollowClicks(const TBins& room, IReport& report) {
       ClickFollowed(c, room, report);
     else
       ClapsBeforeTheirClicks(room, report);  // see BeforeItsClick
+    JudgePlaced(room, report);
   }
 }
 
@@ -742,8 +743,9 @@ bool TClapClicks::OverAnotherClick(const TPending& p, const TBins& room, int* wi
 void TClapClicks::ClapsBeforeTheirClicks(const TBins& room, IReport& report) {
   // Each onset held back that began before its click, or that adds clearly
   // to another on its click, is a clap, reported after those held back
-  // before it (claps are reported in order).
-  for (int i = 0; i < pendingCount_; ++i) {
+  // before it (claps are reported in order). Once the clicks are heard,
+  // those held back wait for their clicks to be placed (see JudgePlaced).
+  for (int i = 0; i < pendingCount_ && reach_ == rUnknown; ++i) {
     TPending& p = pending_[static_cast<size_t>(i)];
     int w = 0;
     if (p.clap) continue;
@@ -988,27 +990,85 @@ void TClapClicks::JudgePending(const TBins& room, IReport& report) {
   // the click's delay that adds nothing to it was the click; any other a
   // clap.
   for (int i = 0; i < pendingCount_; ++i) {
-    const TPending& p = pending_[static_cast<size_t>(i)];
-    int64_t time = p.time;
-    bool clap = p.clap;
-    if (!clap && std::abs(p.delay - clickDelay_) > kClickSlack) {
-      // Not the click; one that swelled as a new sound began a little
-      // before the click, which came in while it died away (see
-      // ClapThenClick): a clap.
-      clap = !p.stays || (p.delay < clickDelay_ && clickDelay_ - p.delay <= kClapBeforeClick);
-    } else if (!clap) {
-      // One that began well before where the clicks begin (see
-      // kClapJustBefore, kCutShort): a clap.
-      double placed = 0.0;
-      const bool before =
-          (ClickPlacement(p.velocity, placed) || ClickPlacement(0, placed)) && placed - p.exactDelay > kClapJustBefore;
-      const int w = before ? 0 : AddsToClick(p.spectrum, p.windows, p.before, p.velocity, room);
-      clap = w >= 0;
-      if (w > 0) time += ClickRoundEven((32.0 * w - 8.0) * 1000.0 / kMicSampleRate);
-    }
-    if (clap) report.Clap(time, p.strength);
+    int64_t time = 0;
+    if (JudgedClap(pending_[static_cast<size_t>(i)], room, time)) report.Clap(time, pending_[static_cast<size_t>(i)].strength);
   }
   pendingCount_ = spentCount_ = spentNext_ = 0;
+}
+
+bool TClapClicks::JudgedClap(const TPending& p, const TBins& room, int64_t& time, bool* offClick) const {
+  time = p.time;
+  if (offClick) *offClick = true;
+  if (p.clap) return true;
+  if (std::abs(p.delay - clickDelay_) > kClickSlack) {
+    // Not the click; one that swelled as a new sound began a little
+    // before the click, which came in while it died away (see
+    // ClapThenClick): a clap.
+    return !p.stays || (p.delay < clickDelay_ && clickDelay_ - p.delay <= kClapBeforeClick);
+  }
+  // One that began well before where the clicks begin (see
+  // kClapJustBefore, kCutShort): a clap.
+  double placed = 0.0;
+  const bool before =
+      (ClickPlacement(p.velocity, placed) || ClickPlacement(0, placed)) && placed - p.exactDelay > kClapJustBefore;
+  if (offClick) *offClick = before;
+  const int w = before ? 0 : AddsToClick(p.spectrum, p.windows, p.before, p.velocity, room);
+  if (w > 0) time += ClickRoundEven((32.0 * w - 8.0) * 1000.0 / kMicSampleRate);
+  return w >= 0;
+}
+
+bool TClapClicks::HoldUntilPlaced(const TDueClick& c, const TOnset& o, int64_t timeMs, double strength, bool stays,
+                                  IReport& report) {
+  if (reach_ != rHeard || clickDelay_ < 0 || c.alone || !Placing(c) || o.windows <= 0) return false;
+  if (pendingCount_ == kPendings) ReleaseOldest(report);
+  TPending& p = pending_[static_cast<size_t>(pendingCount_++)];
+  p = TPending{};
+  p.time = timeMs;
+  p.due = c.due;
+  p.delay0 = o.delay;
+  p.exact0 = o.exact;
+  p.arrival = ArrivalOf(c.due, o.exact, false);
+  Place(p);
+  p.velocity = c.velocity;
+  p.strength = strength;
+  p.spectrum = o.spectrum;
+  p.before = o.before;
+  p.stays = stays;
+  p.windows = o.windows;
+  return true;
+}
+
+bool TClapClicks::Placing(const TDueClick& c) const {
+  // Near the last delay found (within TClickFollower::kFollowMs): decided
+  // within some 50 ms of where the click reaches the microphone. Searched
+  // for over the whole range (nothing found lately, or four missed), it
+  // may take 450 ms: not waited for.
+  const bool near = follower_.LastDelayMs() >= 0.0;
+  return follower_.Following() && ((c.track.state == TClickFollower::TTrack::sNew && near) ||
+                                    (c.track.state == TClickFollower::TTrack::sSearching && c.track.expected >= 0));
+}
+
+void TClapClicks::JudgePlaced(const TBins& room, IReport& report) {
+  if (reach_ != rHeard || clickDelay_ < 0) return;
+  int n = 0;
+  for (; n < pendingCount_; ++n) {
+    const TPending& p = pending_[static_cast<size_t>(n)];
+    const TDueClick* c = p.clap ? nullptr : DueClick(p.due);
+    if (c && !c->passed && Placing(*c)) break;
+  }
+  if (n == 0) return;
+  report.ClapsBefore();  // a clap watched is older: reported first
+  for (int i = 0; i < n; ++i) {
+    const TPending& p = pending_[static_cast<size_t>(i)];
+    int64_t time = 0;
+    bool offClick = false;
+    if (!JudgedClap(p, room, time, &offClick)) continue;
+    report.Clap(time, p.strength);
+    // A clap before its click: the click, heard after it, is still the click.
+    if (TDueClick* c = offClick ? const_cast<TDueClick*>(DueClick(p.due)) : nullptr) c->heard = false;
+  }
+  std::rotate(pending_.begin(), pending_.begin() + n, pending_.begin() + pendingCount_);
+  pendingCount_ -= n;
 }
 
 void TClapClicks::HeardAt(TDueClick& c, int64_t sample, bool whole) {

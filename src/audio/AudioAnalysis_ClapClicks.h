@@ -185,6 +185,14 @@ class TClapClicks {
                      double arrival = -1.0);
   // The delay learnt: the onsets still held back are judged.
   void JudgeHeldBack(const TBins& room, IReport& report);
+  // Heard at a known delay while the follower has not yet decided where
+  // click c reached the microphone: the onset is held back and judged, in
+  // order, once it has (the output's latency jumps by 5 to 20 ms from bar
+  // to bar on a busy machine, and the click judged against the last bar's
+  // delay took a clap just before it for the click, or the click for a
+  // clap). False: not held back.
+  bool HoldUntilPlaced(const TDueClick& c, const TOnset& o, int64_t timeMs, double strength, bool stays,
+                       IReport& report);
   // A clap away from the clicks: it waits behind the onsets held back at
   // clicks before it (claps are reported in order). False: none are held.
   bool HoldBehind(int64_t timeMs, double strength, IReport& report);
@@ -283,6 +291,15 @@ class TClapClicks {
   // Three held back at one delay, near the room's noise: the click.
   bool HeardThriceNearTheRoom(const TPending& p, const TBins& room);
   void JudgePending(const TBins& room, IReport& report);
+  // One onset held back, judged against the click as learnt: a clap (time:
+  // where it is reported; offClick: it did not lie on the click, whose own
+  // onset may come after it).
+  bool JudgedClap(const TPending& p, const TBins& room, int64_t& time, bool* offClick = nullptr) const;
+  // See HoldUntilPlaced: the onsets held back whose clicks the follower has
+  // decided are judged, in order up to the first whose click it has not.
+  void JudgePlaced(const TBins& room, IReport& report);
+  // The follower is placing click c near the last delay found.
+  bool Placing(const TDueClick& c) const;
 
   // The course of this velocity as learnt, each bin the median of those
   // learnt (false: none).

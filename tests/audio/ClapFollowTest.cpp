@@ -569,5 +569,34 @@ TEST(ClapFollow, ClapsAtALoudspeakersLateSoundAreReported) {
   }
 }
 
+TEST(ClapFollow, ASoftClapJustBeforeAClickWhoseDelayJumpedIsTheClap) {
+  // The output's latency jumps by 15 or 20 ms at a bar, and a soft clap (a
+  // tenth to a fifth as loud as the others) comes 14 ms before that
+  // bar's first click, in a quiet room or a noisier one: within the slack
+  // of the last bar's delay, and no louder than the click in its first
+  // windows. Judged before the follower had placed the click, it was taken
+  // for the click, and the click heard after it was a clap. Claps between
+  // the clicks as well; each reported within 150 ms.
+  struct TCase {
+    double jump, gain, noise;
+    unsigned seed;
+  };
+  for (const TCase& c :
+       {TCase{0.015, 0.15, 300.0, 8}, TCase{0.020, 0.1, 0.0, 8}, TCase{0.015, 0.2, 300.0, 7}}) {
+    SCOPED_TRACE(testing::Message() << c.jump << " s jump, seed " << c.seed);
+    TScene s = MakeScene({0.040, 0.040, 0.040 + c.jump, 0.040 + c.jump}, 0.0, TClaps::None, c.seed);
+    std::normal_distribution<double> g(0, 1);
+    std::mt19937 rn(c.seed + 50);
+    for (double& v : s.mic) v += c.noise * g(rn);
+    AddClap(s, s.clickAt[8] - 0.014, c.gain, 77);
+    for (size_t k = 4; k + 1 < s.clickAt.size(); k += 3) AddClap(s, s.clickAt[k] + 0.25, 1.0, unsigned(k + 20));
+    double latest = 0;
+    const auto [found, extra] = Score(s, Hear(s, true, 4), &latest);
+    EXPECT_EQ(found, int(s.clapAt.size()));
+    EXPECT_EQ(extra, 0);
+    EXPECT_LE(latest, 150.0);
+  }
+}
+
 }  // namespace
 
