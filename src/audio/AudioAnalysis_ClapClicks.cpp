@@ -657,6 +657,12 @@ void TClapClicks::FollowClicks(const TBins& room, IReport& report) {
   // Each click found where it reaches the microphone, as its samples come.
   if (!follower_.Following()) return;
   for (int i = 0; i < dueCount_; ++i) {
+    // One found whose first 30 ms are now heard, judged alone (see
+    // HeardAloneOnItsClick).
+    TDueClick& c = dueClicks_[static_cast<size_t>(i)];
+    if (reach_ == rUnknown && follower_.JudgeAlone(c.track) && c.track.alone == 1) HeardAloneOnItsClick(c, room, report);
+  }
+  for (int i = 0; i < dueCount_; ++i) {
     TDueClick& c = dueClicks_[static_cast<size_t>(i)];
     if (c.passed || !follower_.Follow(c.track, c.due)) continue;
     if (c.track.Found())
@@ -721,12 +727,15 @@ bool TClapClicks::OnItsClick(const TPending& p) const {
 }
 
 bool TClapClicks::OverAnotherClick(const TPending& p, const TBins& room, int* window) const {
-  // See kOverAnother: against each other onset held back on its click,
-  // scaled to this one's velocity.
+  // See kOverAnother: against each other onset held back on its click, or
+  // taken out of them as heard alone (see HeardAloneOnItsClick), scaled to
+  // this one's velocity.
   if (!OnItsClick(p)) return false;
-  for (int i = 0; i < pendingCount_; ++i) {
-    const TPending& q = pending_[static_cast<size_t>(i)];
-    if (&q == &p || q.windows < kAlignedWindows || !OnItsClick(q) || !PlacedAlike(p, q)) continue;
+  for (int i = 0; i < pendingCount_ + spentCount_; ++i) {
+    const TPending& q = Partner(i);
+    if (&q == &p || (i >= pendingCount_ && q.clap) || q.windows < kAlignedWindows || !OnItsClick(q) ||
+        !PlacedAlike(p, q))
+      continue;
     const double scale = q.velocity == p.velocity ? 1.0 : KnownClickScale(p.velocity, q.velocity);
     if (scale <= 0.0) continue;
     TAligned click = q.spectrum;
@@ -820,6 +829,33 @@ void TClapClicks::LearnFromFollowed(const TDueClick& c, const TBins& room, IRepo
     std::rotate(pending_.begin() + i, pending_.begin() + i + 1, pending_.begin() + pendingCount_);
     --pendingCount_;
     if (clickDelay_ >= 0) JudgePending(room, report);
+    return;
+  }
+}
+
+void TClapClicks::HeardAloneOnItsClick(const TDueClick& c, const TBins& room, IReport& report) {
+  // See TClickFollower::JudgeAlone: while it is not known whether the
+  // clicks reach the microphone, an onset held back on a click the follower
+  // found with nothing heard on it is that click, and no clap: it is taken
+  // out of those held back, so that the claps after it are reported at once
+  // (claps are reported in order; no count-in, a click heard alone first,
+  // matched under kClean through a laptop's loudspeaker, held every clap
+  // after it until a second was heard alike: 0.6 to 5 s). It is not learnt
+  // from (one onset gives the click's delay to a millisecond or two, and
+  // judged against it alone a click just after a clap passed for a clap);
+  // it is kept to learn the click from with the onsets held back after it.
+  if (reach_ != rUnknown || c.track.alone != 1) return;
+  for (int i = 0; i < pendingCount_; ++i) {
+    const TPending& p = pending_[static_cast<size_t>(i)];
+    if (p.clap || p.due != c.due || p.windows < kAlignedWindows ||
+        std::abs(p.exact0 - c.track.delayMs) > kOnTheTrack)
+      continue;
+    spent_[static_cast<size_t>(spentNext_)] = p;
+    spentNext_ = (spentNext_ + 1) % kSpent;
+    spentCount_ = std::min(spentCount_ + 1, kSpent);
+    std::rotate(pending_.begin() + i, pending_.begin() + i + 1, pending_.begin() + pendingCount_);
+    --pendingCount_;
+    ClapsBeforeTheirClicks(room, report);
     return;
   }
 }
@@ -1254,6 +1290,7 @@ bool TClapClicks::HoldBack(const TDueClick& c, const TOnset& o, int64_t timeMs, 
   else {
     LearnFromFollowed(c, room, report);
     ClapsBeforeTheirClicks(room, report);  // see OverAnotherClick
+    HeardAloneOnItsClick(c, room, report);
   }
   return true;
 }

@@ -257,6 +257,9 @@ class TClapClicks {
   // click: learnt, and the others judged against it (see kOnTheTrack).
   void LearnFromFollowed(const TDueClick& c, const TBins& room, IReport& report);
   const TDueClick* DueClick(int64_t due) const;
+  // An onset held back on a click the follower found with nothing heard
+  // on it is the click: no longer held (see TClickFollower::JudgeAlone).
+  void HeardAloneOnItsClick(const TDueClick& c, const TBins& room, IReport& report);
   // An onset held back as perhaps a click is reported as the clap it was.
   void ReleasePending(IReport& report);
   // The oldest onset held back is reported as the clap it was (with the

@@ -52,6 +52,29 @@ constexpr int kMissesToForget = 4;
 // or within its first 9 ms takes the match under 0.6; one heard alone
 // through a loudspeaker matches 0.75 and more).
 constexpr double kClean = 0.75;
+// Whether anything was heard on a click found: a loudspeaker's and a
+// room's colouring of the click's first milliseconds is a short filter, so
+// one fitted by least squares (kAloneTaps taps, two of them before the
+// onset) from the output's first differences to the microphone's over the
+// click's first 20 and 30 ms leaves of a click heard alone through a
+// laptop's loudspeaker only what the room's reverberation adds beyond it
+// and the room's noise; a clap on the click (from 4 ms before it to 22 ms
+// after) is noise nothing in the output predicts. A click is heard alone
+// when the filter leaves under kAloneWithin20 of the microphone's power
+// over the 20 ms and under kAloneWithin30 over the 30 ms. Measured on the
+// second family of scenes (both halves, with and without a count-in):
+// three in four clicks alone through a laptop pass (the others leave up to
+// 7 and 17 %); of 320 claps on clicks none does, the closest 1.3 times one
+// of the two (a clap 22 ms after the click leaves 2 % over the 20 ms but
+// 12 % over the 30; a soft one 6 ms after, 5.6 and 10 %). A Bluetooth box
+// 1 to 2 m away brings its click's reverberation as loud as its direct
+// sound: 20 to 60 % left, as with a clap on it; those are never heard
+// alone. With no count-in (see TClapClicks::HeardAloneOnItsClick) the claps
+// with the latency drifting were reported within 150 ms: held-out 86.4 ->
+// 90.9 %, tuning 86.7 -> 88.8 %; no other figure moved.
+constexpr int kAloneTaps = 32, kAloneBefore = 2;
+constexpr double kAloneWithin20 = 0.04, kAloneWithin30 = 0.09;
+constexpr int kAloneSpan20 = 220, kAloneSpan30 = 330;
 }  // namespace
 
 bool TClickFollower::Taken(double match, double msFromLast) {
@@ -209,4 +232,82 @@ bool TClickFollower::Follow(TTrack& t, int64_t dueMs) {
   lastDelayMs_ = t.delayMs;
   misses_ = 0;
   return true;
+}
+
+bool TClickFollower::JudgeAlone(TTrack& t) const {
+  if (!t.Found() || t.alone >= 0) return false;
+  const double within30 = Unexplained(t, kAloneSpan30);
+  if (within30 < 0.0) {
+    // Its samples gone before they were judged: not alone.
+    if (t.firstIndex + t.best + kAloneSpan30 + 1 <= count_) t.alone = 0;
+    return t.alone == 0;
+  }
+  const double within20 = Unexplained(t, kAloneSpan20);
+  t.alone = within20 >= 0.0 && within20 < kAloneWithin20 && within30 < kAloneWithin30 ? 1 : 0;
+  return true;
+}
+
+double TClickFollower::Unexplained(const TTrack& t, int span) const {
+  // See kAloneTaps: y[n] = sum over k of h[k] x[n + kAloneBefore - k], the
+  // microphone's differences y from where the click was found, the
+  // output's x from where its sound begins; the normal equations solved by
+  // Cholesky's decomposition.
+  constexpr int kTaps = kAloneTaps, kMaxSpan = kAloneSpan30;
+  const int64_t first = t.firstIndex + t.best;
+  if (!reference_ || !t.Found() || span > kMaxSpan || first + span + 1 > count_ || first < count_ - kHistory)
+    return -1.0;
+  std::array<float, kTaps + kMaxSpan + 1> out{};
+  const int lead = kTaps - 1 - kAloneBefore;  // the output's samples read before where its sound begins
+  if (!reference_->Read((t.refMs - double(lead) * 1000.0 / kRate) * 1000.0, out.data(), kTaps + span)) return -1.0;
+  std::array<double, kTaps + kMaxSpan> x{};
+  std::array<double, kMaxSpan> y{};
+  for (int i = 0; i + 1 < kTaps + span; ++i) x[size_t(i)] = double(out[size_t(i + 1)]) - out[size_t(i)];
+  double power = 0.0;
+  for (int n = 0; n < span; ++n) {
+    y[size_t(n)] = double(mic_[size_t((first + n + 1) % kHistory)]) - mic_[size_t((first + n) % kHistory)];
+    power += y[size_t(n)] * y[size_t(n)];
+  }
+  if (power <= 0.0) return -1.0;
+  // x at tap k for sample n: x[n + kTaps - 1 - k].
+  std::array<std::array<double, kTaps>, kTaps> a{};
+  std::array<double, kTaps> b{}, h{};
+  double trace = 0.0;
+  for (int k = 0; k < kTaps; ++k) {
+    for (int j = 0; j <= k; ++j) {
+      double r = 0.0;
+      for (int n = 0; n < span; ++n) r += x[size_t(n + kTaps - 1 - k)] * x[size_t(n + kTaps - 1 - j)];
+      a[size_t(k)][size_t(j)] = r;
+    }
+    double c = 0.0;
+    for (int n = 0; n < span; ++n) c += y[size_t(n)] * x[size_t(n + kTaps - 1 - k)];
+    b[size_t(k)] = c;
+    trace += a[size_t(k)][size_t(k)];
+  }
+  if (trace <= 0.0) return -1.0;
+  // A little on the diagonal: the output silent over some taps (before
+  // its sound begins) leaves them undetermined.
+  for (int k = 0; k < kTaps; ++k) a[size_t(k)][size_t(k)] += 1e-6 * trace / kTaps;
+  for (int i = 0; i < kTaps; ++i)
+    for (int j = 0; j <= i; ++j) {
+      double sum = a[size_t(i)][size_t(j)];
+      for (int k = 0; k < j; ++k) sum -= a[size_t(i)][size_t(k)] * a[size_t(j)][size_t(k)];
+      a[size_t(i)][size_t(j)] = i == j ? std::sqrt(std::max(sum, 1e-30)) : sum / a[size_t(j)][size_t(j)];
+    }
+  for (int i = 0; i < kTaps; ++i) {
+    double sum = b[size_t(i)];
+    for (int k = 0; k < i; ++k) sum -= a[size_t(i)][size_t(k)] * h[size_t(k)];
+    h[size_t(i)] = sum / a[size_t(i)][size_t(i)];
+  }
+  for (int i = kTaps - 1; i >= 0; --i) {
+    double sum = h[size_t(i)];
+    for (int k = i + 1; k < kTaps; ++k) sum -= a[size_t(k)][size_t(i)] * h[size_t(k)];
+    h[size_t(i)] = sum / a[size_t(i)][size_t(i)];
+  }
+  double left = 0.0;
+  for (int n = 0; n < span; ++n) {
+    double e = y[size_t(n)];
+    for (int k = 0; k < kTaps; ++k) e -= h[size_t(k)] * x[size_t(n + kTaps - 1 - k)];
+    left += e * e;
+  }
+  return left / power;
 }

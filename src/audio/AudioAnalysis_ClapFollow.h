@@ -47,6 +47,10 @@ class TClickFollower {
     double delayMs = -1.0;      // found: where its sound begins at the microphone, after its due time
     double match = 0.0;         // found: how well (1: the click as played, scaled)
     std::array<float, kSegment> diffs{};
+    // Found, and what the microphone heard over its first 30 ms is the
+    // output's sound there through the loudspeaker and the room, nothing
+    // added (see kAloneWithin20): 1 yes, 0 no, -1 not yet judged.
+    int8_t alone = -1;
     bool Found() const { return state == sFound; }
     // Found and nothing on it (see kClean).
     bool Clean() const;
@@ -65,6 +69,14 @@ class TClickFollower {
   // samples heard so far. True when it was decided by this call (Found or
   // not).
   bool Follow(TTrack& t, int64_t dueMs);
+  // A click found, once its first 30 ms are heard: whether nothing was
+  // heard on it (t.alone). True when it was judged by this call.
+  bool JudgeAlone(TTrack& t) const;
+  // What of the microphone's first differences over `span` samples from
+  // where the click was found a short filter from the output's (fitted to
+  // them by least squares) leaves unexplained, over their power (negative:
+  // those samples not heard yet, or gone).
+  double Unexplained(const TTrack& t, int span) const;
   // The latest delay found (ms after the due time; negative: none yet).
   double LastDelayMs() const { return lastDelayMs_; }
 

@@ -218,6 +218,7 @@ TEST_F(TClicksTest, WhileTheClickIsNotLearntAnOnsetOnItsClickAddingToAnotherOnIt
     double placed2;  // the second onset's start after where its click was found, ms
     bool known;      // the synthesizer's levels known
     std::vector<int64_t> claps;
+    bool firstAlone = false;  // the follower heard nothing on the first click (see JudgeAlone)
   } cases[] = {
       {"a clap on the first click, the second alone", ClapOnClick(), ClickLearnt(), 90, 90, 0.0, true, {1042}},
       {"the first alone, a clap on the second: it waits behind the first", ClickLearnt(), ClapOnClick(), 90, 90, 0.0,
@@ -230,6 +231,11 @@ TEST_F(TClicksTest, WhileTheClickIsNotLearntAnOnsetOnItsClickAddingToAnotherOnIt
       {"the two clicks alone, the first 1.3 times the other", Scaled(ClickLearnt(), 1.3), ClickLearnt(), 90, 90, 0.0,
        true, {}},
       {"the second placed 2 ms later against its click", ClapOnClick(), ClickLearnt(), 90, 90, 2.0, true, {}},
+      // The first out of those held back, heard alone: still what a clap
+      // on a click is told against.
+      {"the first heard alone, a clap on the second: reported at once", ClickLearnt(), ClapOnClick(), 90, 90, 0.0, true,
+       {1542}, true},
+      {"the first heard alone, the second alone too", ClickLearnt(), ClickLearnt(), 90, 90, 0.0, true, {}, true},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -243,6 +249,7 @@ TEST_F(TClicksTest, WhileTheClickIsNotLearntAnOnsetOnItsClickAddingToAnotherOnIt
       Now(due);
       TClicks::TDueClick* click = clicks.ClickAt(due + 40);
       ASSERT_NE(click, nullptr);
+      if (due == 1000 && c.firstAlone) click->track.alone = 1;
       ASSERT_TRUE(HoldBackAt(*click, due, 40, *spectrum, due == 1000 ? 40.0 : 40.0 - c.placed2));
     }
     EXPECT_EQ(report.Claps(), c.claps);

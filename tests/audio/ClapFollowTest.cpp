@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -70,15 +71,23 @@ std::vector<float> Note(double hz, double gain) {
 // comes this long after its direct sound.
 constexpr double kLateSound = 0.022;
 
+// The ways from the loudspeaker to the microphone (in samples, with their
+// gains) past its direct sound: a small loudspeaker's two reflections at
+// 2.1 and 5.3 ms; or, a laptop's, its body and the desk close round it
+// colouring the click's first 1.3 ms (its sound matched at 0.6 to 0.75).
+using TPaths = std::vector<std::pair<size_t, double>>;
+const TPaths kReflections = {{23, 0.4}, {58, -0.25}};
+const TPaths kLaptop = {{2, 0.6}, {5, -0.5}, {9, 0.45}, {14, -0.35}};
+
 // notes: the program's notes (a tone a half beat) play with the clicks;
 // sound: the click's (Click() where none); late: the output sounds each
 // click this many seconds after it is due; early: claps
 // JustBeforeEveryClick come this long before the click or one or two halves
 // of it more; lateSound: the loudspeaker's late sound (see kLateSound), this
-// many times its direct sound (0: none).
+// many times its direct sound (0: none); paths: see TPaths.
 TScene MakeScene(const std::vector<double>& barDelays, double wobble, TClaps claps, unsigned seed,
                  bool notes = false, const std::vector<float>* sound = nullptr, double late = 0.0,
-                 double early = 0.010, double lateSound = 0.0) {
+                 double early = 0.010, double lateSound = 0.0, const TPaths& paths = kReflections) {
   TScene s;
   std::mt19937 r(seed);
   std::uniform_real_distribution<double> u(-1, 1);
@@ -107,11 +116,14 @@ TScene MakeScene(const std::vector<double>& barDelays, double wobble, TClaps cla
   }
   s.mic.assign(hi.size() / 4, 0.0);
   for (size_t i = 0; i < s.mic.size(); ++i) s.mic[i] = 0.25 * (hi[4 * i] + hi[4 * i + 1] + hi[4 * i + 2] + hi[4 * i + 3]);
-  // A small loudspeaker's high pass (under 300 Hz) and two reflections
-  // (at 2.1 and 5.3 ms).
+  // A small loudspeaker's high pass (under 300 Hz) and the ways to the
+  // microphone.
   std::vector<double> hp(s.mic.size(), 0.0), y(s.mic.size(), 0.0);
   for (size_t i = 1; i < hp.size(); ++i) hp[i] = s.mic[i] - s.mic[i - 1] + 0.85 * hp[i - 1];
-  for (size_t i = 0; i < y.size(); ++i) y[i] = hp[i] + (i >= 23 ? 0.4 * hp[i - 23] : 0) - (i >= 58 ? 0.25 * hp[i - 58] : 0);
+  for (size_t i = 0; i < y.size(); ++i) {
+    y[i] = hp[i];
+    for (const auto& [lag, gain] : paths) y[i] += i >= lag ? gain * hp[i - lag] : 0.0;
+  }
   for (double& v : y) v *= 8000;
   if (lateSound > 0) {
     const std::vector<double> direct = y;
@@ -172,7 +184,7 @@ int16_t Pcm(double v) { return int16_t(std::clamp(std::lround(v), -32768L, 32767
 // The follower alone: each click's track, followed block by block as the
 // microphone hears it. played: what the output played (the scene's, or
 // silence).
-std::vector<TClickFollower::TTrack> Follow(const TScene& s, const std::vector<float>& played) {
+std::vector<TClickFollower::TTrack> Follow(const TScene& s, const std::vector<float>& played, bool judgeAlone = false) {
   TEchoReference ref;
   TClickFollower f;
   f.Use(&ref);
@@ -186,7 +198,10 @@ std::vector<TClickFollower::TTrack> Follow(const TScene& s, const std::vector<fl
     for (size_t k = 0; k < 128; ++k) block[k] = Pcm(s.mic[i + k]);
     f.Heard(block.data(), int64_t(std::llround(end * 1000.0)));
     for (size_t c = 0; c < s.due.size(); ++c)
-      if (s.due[c] * 1000.0 < end * 1000.0 + 20.0) f.Follow(tracks[c], int64_t(std::llround(s.due[c] * 1000.0)));
+      if (s.due[c] * 1000.0 < end * 1000.0 + 20.0) {
+        f.Follow(tracks[c], int64_t(std::llround(s.due[c] * 1000.0)));
+        if (judgeAlone) f.JudgeAlone(tracks[c]);
+      }
   }
   return tracks;
 }
@@ -327,6 +342,53 @@ TEST(ClickFollower, FindsEachClickWhereTheProgramsNotesRingOn) {
   EXPECT_GE(found, 8);
 }
 
+// A click whose crack holds nothing over 4 kHz (a synthesizer's sample
+// rendered at a lower rate): the microphone's rate keeps all of it.
+std::vector<float> MellowClick() {
+  std::mt19937 r(5);
+  std::normal_distribution<double> g(0, 1);
+  std::vector<float> c(static_cast<size_t>(kOut / 40));
+  std::array<double, 4> crack{};
+  for (size_t i = 0; i < c.size(); ++i) {
+    const double t = double(i) / kOut;
+    crack[0] += 0.3 * (g(r) - crack[0]);
+    for (size_t k = 1; k < crack.size(); ++k) crack[k] += 0.3 * (crack[k - 1] - crack[k]);
+    c[i] = float(3.0 * std::exp(-t / 0.0015) * crack.back() + 0.3 * std::exp(-t / 0.003) * std::sin(2 * kPiD * 1800 * t) +
+                 0.2 * std::exp(-t / 0.005) * std::sin(2 * kPiD * 900 * t));
+  }
+  return c;
+}
+
+TEST(ClickFollower, TellsAClickHeardAloneFromOneWithAClapOnIt) {
+  // Through a laptop's loudspeaker (its colouring matched at 0.6 to 0.75,
+  // under what says a click is clean), a clap on every other click, from 4
+  // ms before it to 20 ms after, some 20 dB under the others: a short
+  // filter from the output's sound to the microphone's explains a click
+  // alone over its first 30 ms, not one with a clap on it (the soft claps
+  // leave 12 to 22 % unexplained). A clap just before the click may hide it
+  // (not found).
+  struct TCase {
+    double on, gain;  // the clap after the click (s), as loud as the scene's claps
+  };
+  const auto click = MellowClick();
+  for (const TCase& c : {TCase{-0.004, 1.0}, TCase{0.004, 0.1}, TCase{0.010, 0.1}, TCase{0.020, 1.0}}) {
+    SCOPED_TRACE(c.on);
+    TScene s = MakeScene({0.060, 0.060}, 0.0, TClaps::None, 9, false, &click, 0.0, 0.010, 0.0, kLaptop);
+    for (size_t k = 1; k < s.clickAt.size(); k += 2) AddClap(s, s.clickAt[k] + c.on, c.gain, unsigned(k + 3));
+    const auto tracks = Follow(s, s.output, true);
+    for (size_t c = 0; c < tracks.size(); ++c) {
+      SCOPED_TRACE(c);
+      if (c % 2 == 0) {
+        ASSERT_TRUE(tracks[c].Found());
+        EXPECT_LT(tracks[c].match, 0.75);
+        EXPECT_EQ(tracks[c].alone, 1);
+      } else if (tracks[c].Found()) {
+        EXPECT_EQ(tracks[c].alone, 0);
+      }
+    }
+  }
+}
+
 TEST(ClickFollower, FindsNothingWhereNothingWasPlayedOrHeard) {
   // MIDI out to another synthesizer (the output silent); headphones (the
   // microphone hears only the claps).
@@ -371,7 +433,10 @@ struct TTimedEvents final : IMicEvents {
 };
 
 // referenceFrom: the output's reference holds silence before it (seconds).
-TReported Hear(const TScene& s, bool withReference, int aloneClicks, double referenceFrom = 0.0) {
+// levelsKnown: the program knows its click is one sound at both velocities
+// (the scenes play one sound for each).
+TReported Hear(const TScene& s, bool withReference, int aloneClicks, double referenceFrom = 0.0,
+               bool levelsKnown = false) {
   TEchoReference ref;
   TTestMicStream stream;
   TTimedEvents ev;
@@ -380,6 +445,11 @@ TReported Hear(const TScene& s, bool withReference, int aloneClicks, double refe
   TMicInput mic(stream, ev, withReference ? &ref : nullptr);
   mic.Wave().SetClock([&fed] { return int64_t(std::llround(double(fed) * 1000.0 / kMic)); });
   EXPECT_TRUE(mic.StartMicInput(5, 2, 3, false));
+  if (levelsKnown) {
+    TClapDetector::TClickLevels levels{};
+    levels[90] = levels[110] = 1.0f;
+    mic.Claps().KnowClickLevels(levels);
+  }
   size_t frame = 0, told = 0;
   std::vector<float> played = s.output;
   std::fill(played.begin(), played.begin() + std::min(played.size(), size_t(referenceFrom * kOut)), 0.f);
@@ -513,6 +583,36 @@ TEST(ClapFollow, WithNoCountInAClapOnAClickIsReportedAtOnce) {
   double without = 0;
   Score(s, Hear(s, false, 0), &without);
   EXPECT_GT(without, 150.0) << "the scene no longer needs the first click followed";
+}
+
+TEST(ClapFollow, WithNoCountInAClickHeardAloneFirstHoldsNoClapAfterIt) {
+  // The microphone opens as the answer starts, the clicks through a
+  // laptop's loudspeaker (the first matched at 0.74: not clean). The first
+  // click is heard alone; then a clap between every two clicks and one a
+  // little before or after each click. The first, nothing heard on it, is
+  // the click and no clap: the claps after it are reported at once (before,
+  // each waited behind it until the metronome stopped, and it was reported
+  // as a clap), one after a click told by what it adds to the first.
+  struct TCase {
+    double at;    // each clap at a click, after it (negative: before), s
+    double gain;  // as loud as the scene's claps
+    const char* what;
+  };
+  const auto click = MellowClick();
+  for (const TCase& c : {TCase{-0.015, 1.0, "15 ms before each click"}, TCase{0.010, 0.35, "soft, 10 ms after each click"}}) {
+    SCOPED_TRACE(c.what);
+    TScene s = MakeScene({0.060, 0.060, 0.060}, 0.0, TClaps::None, 9, false, &click, 0.0, 0.010, 0.0, kLaptop);
+    for (size_t k = 1; k + 1 < s.clickAt.size(); ++k) {
+      AddClap(s, s.clickAt[k] + c.at, c.gain, unsigned(k + 10));
+      AddClap(s, s.clickAt[k] + 0.25, 1.0, unsigned(k + 30));
+    }
+    double latest = 0;
+    const TReported r = Hear(s, true, 0, 0.0, true);
+    const auto [found, extra] = Score(s, r, &latest);
+    EXPECT_EQ(found, int(s.clapAt.size()));
+    EXPECT_EQ(extra, 0);
+    EXPECT_LE(latest, 150.0);
+  }
 }
 
 TEST(ClapFollow, WithNoCountInAClapJustBeforeEachClickIsReportedAtOnce) {
