@@ -43,12 +43,16 @@ constexpr double kBlockQuietestBin = 40.0 * 40.0;
 // ringing in a few bins (the median of its bins, summed from the third
 // window on, under kBlockRings of their mean: the ticks' blocks 0.09 to
 // 0.38, blocks learnt from claps taken for struck ones 0.61 to 0.69 in the
-// student's room with the program's click), and the sounds heard as it
+// student's room with the program's click, a clap's noise read over its
+// few loud windows, each bin scattered, from 0.51; a mechanical
+// metronome's, its box and the room's reverberation of its knock ringing
+// between its resonances, 0.45 on the tuning seeds of mic-figures
+// --second-room and 0.48 on its held-out ones), and the sounds heard as it
 // steady on one beat: the last kSteadyFrom (the one judged among them)
 // each within kOnTheBeat ms of a whole number of the shortest distance
 // between them (at least a beat's shortest); claps that sound alike come
 // where the student claps them.
-constexpr double kOverTheRoom = 4.0, kBlockAlike = 1.2, kBlockRings = 0.45;
+constexpr double kOverTheRoom = 4.0, kBlockAlike = 1.2, kBlockRings = 0.5;
 constexpr int kBlockHeardFrom = 2, kSteadyFrom = 3, kOnTheBeat = 15;
 }  // namespace
 

@@ -133,6 +133,33 @@ TEST(TClapBlocks, ASoundIsTheBlockHeardAgainOnlyAsABlockHeardAloneTwiceThatRings
   EXPECT_FALSE(claps.SoundsAsTheBlock(Scattered(ClapNoise(1e6, 8), 10), room)) << "learnt from claps' noise";
 }
 
+// A mechanical metronome's tick in a live room: its two resonances, and
+// its box's body and the room's reverberation of the knock ringing on
+// between them at `between` of the resonances' level (a wood block's tick
+// in a dead room holds there next to nothing).
+TClapBlocks::TAligned RingingBody(double level, double between) {
+  TClapBlocks::TAligned b{};
+  for (int w = 0; w < TClapBlocks::kWindows; ++w)
+    for (int k = 0; k < TClapBlocks::kBins; ++k)
+      b[size_t(w)][size_t(k)] = level * std::exp(-0.3 * w) * (k == 6 || k == 17 ? 1.0 : between);
+  return b;
+}
+
+// How broadly what was learnt may ring and still be a block: a tick whose
+// body rings between its resonances (the bins' median, from the third
+// window on, 0.47 of their mean; a mechanical metronome's in a live room
+// reaches 0.48) is its own block heard again, at another level. (A clap's
+// noise learnt is none: see the test above.)
+TEST(TClapBlocks, ATickWhoseBodyRingsBetweenItsResonancesIsItsBlockHeardAgain) {
+  std::array<double, TClapBlocks::kBins> room{};
+  room.fill(10.0);
+  TClapBlocks blocks;
+  blocks.Remember(Scattered(RingingBody(1e7, 0.065), 1));
+  blocks.Remember(Scattered(RingingBody(1.2e7, 0.065), 2));
+  EXPECT_TRUE(blocks.SoundsAsTheBlock(Scattered(RingingBody(3e6, 0.065), 3), room));
+  EXPECT_TRUE(blocks.SoundsAsTheBlock(Scattered(RingingBody(3e7, 0.065), 4), room));
+}
+
 // What a sound heard in a room holds: each cell the room's noise as well
 // (its power scattered as a noise's is, about `room` a bin).
 TClapBlocks::TAligned InTheRoom(TClapBlocks::TAligned x, double room, unsigned seed) {
