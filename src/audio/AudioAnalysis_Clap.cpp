@@ -221,6 +221,15 @@ constexpr int kRoomSwellBinsHeld = 7;
 // quiet room 89.0 -> 89.7, headset 96.1 -> 96.5), precision unchanged;
 // on a learnt block's beat too, mic-figures --claps-only lost three claps
 // on the wood block (-12 and -6 dBFS: 100 -> 98.7 and 97.5 %).
+// kRoomSwellAfterTheLiveRoom: a clap watched on as in a live room (see
+// TClapCandidate::RingsAsInALiveRoom) whose sound swings back up or has not
+// fallen on by the watch's end (a quiet room's reflections, its low bands
+// ringing on) is watched on as a room's swell from there, where it passes
+// the swell's tests as one watched from its confirmation does. Measured on
+// mic-figures --second-room, tuning seeds: quiet room 92.4 -> 93.8 % found,
+// headset 97.3 -> 98.0; held-out: "ta"/"la" 93.5 -> 93.9, TV under the
+// claps 88.3 -> 88.6; no precision and no --claps-only or --student-room
+// figure moved.
 constexpr double kRoomSwellGrows = 8.0;
 // A swell that comes late (from kRoomSwellLateFrom half blocks on, 29 ms:
 // the room's sound building up after the clap's) out of a start that rose
@@ -1606,19 +1615,30 @@ void TClapDetector::JudgeCourse(const THalf& h, IMicEvents& ev, double aboveRun,
     // clap's second contact or a near reflection, see kRoomSwellStaysPut),
     // or no clap unless on a sound starting.
     if (!candidate_.RingsAsInALiveRoom(aboveRun, overRun, tonal, threshold) && !ClapOnASoundStarting(ev, h, aboveRun)) {
-      if (!AtOwnClick() && candidate_.StandsOut() && !RoseAgain(h) && !PartialsStayPutHeard() &&
-          SwellsAsTheRoom()) {
-        confirmedAt_ = candidate_.Age();
+      if (WatchOnAsARoomSwell(h))
         WhileRoomSwells(h, aboveRun, ev);
-      }
       else
         NewSoundOrClick(ev, h.sum);
     }
   } else if (candidate_.FellOnInTheRoom(aboveRun)) {
     ReportClap(ev);
   } else if (candidate_.SwingsBackUp(aboveRun) || candidate_.Age() >= kRoomHalves) {
-    if (!ClapOnASoundStarting(ev, h, aboveRun)) NewSoundOrClick(ev, h.sum);
+    // The watch as in a live room ended: watched on as a room's swell (see
+    // kRoomSwellAfterTheLiveRoom), or no clap unless on a sound starting.
+    if (ClapOnASoundStarting(ev, h, aboveRun)) return;
+    if (WatchOnAsARoomSwell(h))
+      WhileRoomSwells(h, aboveRun, ev);
+    else
+      NewSoundOrClick(ev, h.sum);
   }
+}
+
+bool TClapDetector::WatchOnAsARoomSwell(const THalf& h) {
+  // See kRoomSwellStaysPut and kRoomSwellAfterTheLiveRoom.
+  if (AtOwnClick() || !candidate_.StandsOut() || RoseAgain(h) || PartialsStayPutHeard() || !SwellsAsTheRoom())
+    return false;
+  confirmedAt_ = candidate_.Age();
+  return true;
 }
 
 bool TClapDetector::SwellsAsTheRoom() {

@@ -565,6 +565,10 @@ class TClapDetector {
   // A candidate that swelled as a clap's room sound does far from the
   // microphone (see kRoomSwellRise), watched on while it does.
   bool SwellsAsTheRoom();
+  // A candidate that would be a new sound (or whose watch as in a live room
+  // ended) watched on as a room's swell when it passes the swell's tests
+  // (see kRoomSwellStaysPut); then confirmedAt_ is its age.
+  bool WatchOnAsARoomSwell(const THalf& h);
   // The age the candidate was first watched on as a room's swell at from
   // its confirmation (0: it was not).
   int confirmedAt_ = 0;

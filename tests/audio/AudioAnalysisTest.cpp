@@ -1524,59 +1524,69 @@ TEST_F(TClapFixture, ClapsWithASecondContactAreFound) {
 
 // Claps as the palms' air pocket rings (each at its own pitch, 650 to 2,600
 // Hz, over the contact's broad crack; about a third touch twice, 2 to 7 ms
-// apart),
-// within 3 dB of one another, in a quiet room whose reverberation is 3 dB
-// over their direct sound: some are loudest in their first 30 ms and still
-// up, in the bins they filled, when confirmed. Watched on from their
-// confirmation, they are found once they fall (with the watch given up on
-// them there, one clap in each of these scenes was lost); no clap is
-// reported where none was.
-TEST_F(TClapFixture, ClapsStillRingingWhenConfirmedAreWatchedOnUntilTheyFall) {
-  for (unsigned seed : {2u, 11u, 32u}) {
-    std::mt19937 rng(seed);
-    std::uniform_real_distribution<double> u(0.0, 1.0);
-    std::normal_distribution<double> g(0.0, 1.0);
-    auto touch = [&](double f, double q, double tau, double attack) {
-      std::vector<double> e(880), ring, crack;
-      for (size_t i = 0; i < e.size(); ++i) {
-        const double t = double(i) / 11025.0;
-        e[i] = g(rng) * std::min(1.0, t / attack) * std::exp(-t / tau);
-      }
-      ring = e, crack = e;
-      Section(ring, TPass::Band, f, q);
-      Section(crack, TPass::High, 400.0, 0.7);
-      double pr = 1e-12, pc = 1e-12;
-      for (size_t i = 0; i < e.size(); ++i) pr = std::max(pr, std::abs(ring[i])), pc = std::max(pc, std::abs(crack[i]));
-      const double mix = 0.5 + 0.5 * u(rng);
-      for (size_t i = 0; i < e.size(); ++i) e[i] = ring[i] / pr + mix * crack[i] / pc;
-      return e;
-    };
-    std::vector<double> claps(size_t(11025 * 8), 0.0), onsets;
-    for (int at = 6000; at + 11025 / 2 < int(claps.size()); at += int((0.12 + 0.68 * u(rng)) * 11025)) {
-      const double amp = 12000.0 * std::pow(10.0, 3 * (2 * u(rng) - 1) / 20.0);
-      const double f = std::exp(std::log(650.0) + u(rng) * std::log(4.0)), q = 1 + 2 * u(rng);
-      const double tau = 0.008 + 0.008 * u(rng), attack = 0.0002 + 0.0006 * u(rng);
-      auto c = touch(f, q, tau, attack);
-      if (u(rng) < 0.35) {
-        const auto second = touch(f * (0.8 + 0.5 * u(rng)), q, tau * 0.8, attack);
-        const size_t lag = size_t((0.002 + 0.005 * u(rng)) * 11025);
-        const double gain = 0.3 + 0.4 * u(rng);
-        for (size_t i = lag; i < c.size(); ++i) c[i] += gain * second[i - lag];
-      }
-      double peak = 1e-12;
-      for (double v : c) peak = std::max(peak, std::abs(v));
-      for (size_t i = 0; i < c.size() && size_t(at) + i < claps.size(); ++i) claps[size_t(at) + i] += amp * c[i] / peak;
-      onsets.push_back(at * 1000.0 / 11025);
+// apart), within 3 dB of one another, 120 to 800 ms apart for 8 s, in a
+// quiet room of 0.35 to 0.7 s whose reverberation is 3 dB over their direct
+// sound (seed). Each must be found within 10 ms, and no clap be reported
+// where none was.
+void ExpectPalmClapsInAQuietRoomFound(TClapFixture& f, unsigned seed) {
+  using TPass = TClapFixture::TPass;
+  std::mt19937 rng(seed);
+  std::uniform_real_distribution<double> u(0.0, 1.0);
+  std::normal_distribution<double> g(0.0, 1.0);
+  auto touch = [&](double hz, double q, double tau, double attack) {
+    std::vector<double> e(880), ring, crack;
+    for (size_t i = 0; i < e.size(); ++i) {
+      const double t = double(i) / 11025.0;
+      e[i] = g(rng) * std::min(1.0, t / attack) * std::exp(-t / tau);
     }
-    const double rt60 = 0.35 + 0.35 * u(rng);
-    auto x = micsignals::Convolve(claps, micsignals::RoomResponse(rt60, -3.0, seed + 3));
-    WithRoomNoise(x, seed + 1);
-    FeedAfresh(x);
-    ASSERT_EQ(ev.claps.size(), onsets.size())
-        << "seed " << seed << ": " << ::testing::PrintToString(ev.claps) << " for " << ::testing::PrintToString(onsets);
-    for (size_t k = 0; k < onsets.size(); ++k) EXPECT_NEAR(ev.claps[k], onsets[k], 10.0) << "seed " << seed << ", clap " << k;
+    ring = e, crack = e;
+    TClapFixture::Section(ring, TPass::Band, hz, q);
+    TClapFixture::Section(crack, TPass::High, 400.0, 0.7);
+    double pr = 1e-12, pc = 1e-12;
+    for (size_t i = 0; i < e.size(); ++i) pr = std::max(pr, std::abs(ring[i])), pc = std::max(pc, std::abs(crack[i]));
+    const double mix = 0.5 + 0.5 * u(rng);
+    for (size_t i = 0; i < e.size(); ++i) e[i] = ring[i] / pr + mix * crack[i] / pc;
+    return e;
+  };
+  std::vector<double> claps(size_t(11025 * 8), 0.0), onsets;
+  for (int at = 6000; at + 11025 / 2 < int(claps.size()); at += int((0.12 + 0.68 * u(rng)) * 11025)) {
+    const double amp = 12000.0 * std::pow(10.0, 3 * (2 * u(rng) - 1) / 20.0);
+    const double hz = std::exp(std::log(650.0) + u(rng) * std::log(4.0)), q = 1 + 2 * u(rng);
+    const double tau = 0.008 + 0.008 * u(rng), attack = 0.0002 + 0.0006 * u(rng);
+    auto c = touch(hz, q, tau, attack);
+    if (u(rng) < 0.35) {
+      const auto second = touch(hz * (0.8 + 0.5 * u(rng)), q, tau * 0.8, attack);
+      const size_t lag = size_t((0.002 + 0.005 * u(rng)) * 11025);
+      const double gain = 0.3 + 0.4 * u(rng);
+      for (size_t i = lag; i < c.size(); ++i) c[i] += gain * second[i - lag];
+    }
+    double peak = 1e-12;
+    for (double v : c) peak = std::max(peak, std::abs(v));
+    for (size_t i = 0; i < c.size() && size_t(at) + i < claps.size(); ++i) claps[size_t(at) + i] += amp * c[i] / peak;
+    onsets.push_back(at * 1000.0 / 11025);
   }
+  const double rt60 = 0.35 + 0.35 * u(rng);
+  auto x = micsignals::Convolve(claps, micsignals::RoomResponse(rt60, -3.0, seed + 3));
+  TClapFixture::WithRoomNoise(x, seed + 1);
+  f.FeedAfresh(x);
+  ASSERT_EQ(f.ev.claps.size(), onsets.size())
+      << "seed " << seed << ": " << ::testing::PrintToString(f.ev.claps) << " for " << ::testing::PrintToString(onsets);
+  for (size_t k = 0; k < onsets.size(); ++k) EXPECT_NEAR(f.ev.claps[k], onsets[k], 10.0) << "seed " << seed << ", clap " << k;
 }
+
+// Some of those claps are loudest in their first 30 ms and still up, in the
+// bins they filled, when confirmed: watched on from their confirmation, they
+// are found once they fall (with the watch given up on them there, one clap
+// in each of these scenes was lost).
+TEST_F(TClapFixture, ClapsStillRingingWhenConfirmedAreWatchedOnUntilTheyFall) {
+  for (unsigned seed : {2u, 11u, 32u}) ExpectPalmClapsInAQuietRoomFound(*this, seed);
+}
+
+// In another, a clap's sound falls at first as in a live room, then swings
+// back up or does not fall on: watched on as a room's swell from there, it
+// is found once it falls (given up on at the live room's watch's end, one
+// clap in this scene was lost).
+TEST_F(TClapFixture, AClapWhoseSoundSwingsBackUpInTheRoomIsWatchedOn) { ExpectPalmClapsInAQuietRoomFound(*this, 26u); }
 
 TEST_F(TClapFixture, ClapsWithNoVoiceAboutAreReportedPromptly) {
   struct TCase {
