@@ -16,6 +16,16 @@
 
 namespace {
 
+using TBinsAdded = std::array<double, TClapDetector::kBins>;
+
+// What a sound adds over the band, bin by bin: `low` in each of the first
+// ten bins (861 to 2,400 Hz), `high` in each of the rest.
+TBinsAdded BinsAdded(double low, double high) {
+  TBinsAdded a{};
+  for (int k = 0; k < TClapDetector::kBins; ++k) a[size_t(k)] = k < 10 ? low : high;
+  return a;
+}
+
 // Under a tone, a candidate watched bin by bin: its strength against each
 // bin at its start, over its first nine half blocks (the threshold 2).
 TEST(TClapRules, WatchedInTheBinsAClapFallsAwayAndAVoicesMomentDoesNot) {
@@ -186,11 +196,10 @@ TEST(TClapRules, AnOnsetAtAClickIsHeldBackOnlyWithEnoughOfItToBeJudged) {
 // bin: a struck block's resonances ring on in a few bins, a clap's tail in
 // every bin, however steeply a narrow-band microphone tilts it.
 TEST(TClapRules, AStruckBlockRingsInAFewBinsAndAClapsTailThroughANarrowBandMicrophoneDoesNot) {
-  using TAdded = std::array<double, TClapDetector::kBins>;
   // Falling `dbOverTheBand` from the first bin to the last, with `peaks`
   // (bin, dB over the fall) where resonances ring.
   auto spectrum = [](double dbOverTheBand, std::vector<std::pair<int, double>> peaks) {
-    TAdded a{};
+    TBinsAdded a{};
     for (int k = 0; k < TClapDetector::kBins; ++k)
       a[size_t(k)] = std::pow(10.0, -dbOverTheBand * k / (TClapDetector::kBins - 1) / 10.0) * (1.0 + 0.3 * (k % 3));
     for (auto [k, db] : peaks) a[size_t(k)] *= std::pow(10.0, db / 10.0);
@@ -198,7 +207,7 @@ TEST(TClapRules, AStruckBlockRingsInAFewBinsAndAClapsTailThroughANarrowBandMicro
   };
   struct TCase {
     const char* what;
-    TAdded added;
+    TBinsAdded added;
     bool few;
   };
   const std::vector<TCase> cases = {
@@ -213,7 +222,7 @@ TEST(TClapRules, AStruckBlockRingsInAFewBinsAndAClapsTailThroughANarrowBandMicro
       // over the trend against its mean), a metronome's ticks 0.19 at most:
       // two bins 14 dB over a clap's tail give 0.41.
       {"a clap's tail through a narrow-band microphone, two bins over it", spectrum(45, {{8, 14}, {17, 14}}), false},
-      {"nothing added", TAdded{}, false},
+      {"nothing added", TBinsAdded{}, false},
   };
   // A clap's tail, its bins scattered as a noise's are over a few windows,
   // through a microphone whose band ends steeply at 2.2 kHz (5 dB a bin
@@ -223,7 +232,7 @@ TEST(TClapRules, AStruckBlockRingsInAFewBinsAndAClapsTailThroughANarrowBandMicro
   const std::array<double, TClapDetector::kBins> scatter = {0.9, 1.0, 0.6, 1.2, 0.4, 0.4, 1.3, 1.0, 0.6,
                                                             0.3, 0.9, 1.0, 1.0, 0.9, 1.9, 0.7, 0.7, 1.6,
                                                             1.9, 0.4, 1.6, 0.4, 0.5, 0.4, 1.1, 0.6};
-  TAdded edge{};
+  TBinsAdded edge{};
   for (int k = 0; k < TClapDetector::kBins; ++k)
     edge[size_t(k)] = std::pow(10.0, -(6.0 * k / (TClapDetector::kBins - 1) + 5.0 * std::max(0, k - 8)) / 10.0) *
                       scatter[size_t(k)];
@@ -234,7 +243,7 @@ TEST(TClapRules, AStruckBlockRingsInAFewBinsAndAClapsTailThroughANarrowBandMicro
   const std::array<double, TClapDetector::kBins> partialsDb = {10,  8,   9,   -3, -15, -99, -99, -99, -99,
                                                                -14, -6,  -9,  -15, -14, -14, -13, -20, -99,
                                                                -99, -99, -99, -99, -99, -99, -99, -99};
-  TAdded partials{};
+  TBinsAdded partials{};
   for (size_t k = 0; k < partials.size(); ++k) partials[k] = partialsDb[k] < -90 ? 0.0 : std::pow(10.0, partialsDb[k] / 10.0);
   EXPECT_TRUE(TClapDetector::LiesInAFewBins(partials)) << "a sung line's partials";
   for (const auto& c : cases) EXPECT_EQ(TClapDetector::LiesInAFewBins(c.added), c.few) << c.what;
@@ -245,24 +254,17 @@ TEST(TClapRules, AStruckBlockRingsInAFewBinsAndAClapsTailThroughANarrowBandMicro
 // 2.4 kHz, its first ten bins holding under 0.12 of it; a clap's noise
 // fills the lower bins too.
 TEST(TClapRules, ABurstHighInTheBandIsASyllablesAndAClapFillsTheLowBins) {
-  using TAdded = std::array<double, TClapDetector::kBins>;
-  // low: the power in each of the first ten bins, high: in each of the rest.
-  auto added = [](double low, double high) {
-    TAdded a{};
-    for (int k = 0; k < TClapDetector::kBins; ++k) a[size_t(k)] = k < 10 ? low : high;
-    return a;
-  };
   struct TCase {
     const char* what;
-    TAdded added;
+    TBinsAdded added;
     bool burst;
   };
   const std::vector<TCase> cases = {
-      {"a \"ta\"'s burst, from 2.5 kHz up", added(0.02, 1.0), true},
-      {"a burst reaching down a little (0.1 of it low)", added(0.178, 1.0), true},
-      {"a clap's noise, flat", added(1.0, 1.0), false},
-      {"a clap whose low bins hold 0.15 of it", added(0.282, 1.0), false},
-      {"nothing added", added(0.0, 0.0), false},
+      {"a \"ta\"'s burst, from 2.5 kHz up", BinsAdded(0.02, 1.0), true},
+      {"a burst reaching down a little (0.1 of it low)", BinsAdded(0.178, 1.0), true},
+      {"a clap's noise, flat", BinsAdded(1.0, 1.0), false},
+      {"a clap whose low bins hold 0.15 of it", BinsAdded(0.282, 1.0), false},
+      {"nothing added", BinsAdded(0.0, 0.0), false},
   };
   for (const auto& c : cases) EXPECT_EQ(TClapDetector::BurstAboveTheLowBins(c.added), c.burst) << c.what;
 }
@@ -272,23 +274,17 @@ TEST(TClapRules, ABurstHighInTheBandIsASyllablesAndAClapFillsTheLowBins) {
 // it: watched for the vowel after it. A clap's noise, even with its low bins
 // weakened by the room, holds more there.
 TEST(TClapRules, ASyllablesBurstAcrossTheRoomLiesHighInTheBand) {
-  using TAdded = std::array<double, TClapDetector::kBins>;
-  auto added = [](double low, double high) {
-    TAdded a{};
-    for (int k = 0; k < TClapDetector::kBins; ++k) a[size_t(k)] = k < 10 ? low : high;
-    return a;
-  };
   struct TCase {
     const char* what;
-    TAdded added;
+    TBinsAdded added;
     bool high;
   };
   const std::vector<TCase> cases = {
-      {"a burst from 2.5 kHz up", added(0.02, 1.0), true},
-      {"a burst from 1.5 kHz up (0.2 of it low)", added(0.4, 1.0), true},
-      {"a clap's noise, flat", added(1.0, 1.0), false},
-      {"a clap whose low bins hold 0.3 of it", added(0.686, 1.0), false},
-      {"nothing added", added(0.0, 0.0), false},
+      {"a burst from 2.5 kHz up", BinsAdded(0.02, 1.0), true},
+      {"a burst from 1.5 kHz up (0.2 of it low)", BinsAdded(0.4, 1.0), true},
+      {"a clap's noise, flat", BinsAdded(1.0, 1.0), false},
+      {"a clap whose low bins hold 0.3 of it", BinsAdded(0.686, 1.0), false},
+      {"nothing added", BinsAdded(0.0, 0.0), false},
   };
   for (const auto& c : cases) EXPECT_EQ(TClapDetector::BurstHigh(c.added), c.high) << c.what;
 }
@@ -299,32 +295,26 @@ TEST(TClapRules, ASyllablesBurstAcrossTheRoomLiesHighInTheBand) {
 // talker's fricative or burst swelling into its vowel across the room, or a
 // clap's flat noise, holds less there.
 TEST(TClapRules, AClapsRoomSoundLiesLowInTheBand) {
-  using TAdded = std::array<double, TClapDetector::kBins>;
-  auto added = [](double low, double high) {
-    TAdded a{};
-    for (int k = 0; k < TClapDetector::kBins; ++k) a[size_t(k)] = k < 10 ? low : high;
-    return a;
-  };
   // A resonance at bin `centre` falling by `perBin` a bin either side of it.
   auto ring = [](int centre, double perBin) {
-    TAdded a{};
+    TBinsAdded a{};
     for (int k = 0; k < TClapDetector::kBins; ++k) a[size_t(k)] = std::pow(perBin, std::abs(k - centre));
     return a;
   };
   struct TCase {
     const char* what;
-    TAdded added;
+    TBinsAdded added;
     bool low;
   };
   const std::vector<TCase> cases = {
       {"a clap's room sound ringing near 1.2 kHz", ring(2, 0.7), true},
       {"a clap's room sound ringing near 2 kHz", ring(7, 0.6), true},
-      {"0.75 of it low", added(3.0, 0.625), true},
-      {"0.65 of it low", added(1.0, 0.3365), false},
-      {"a clap's flat noise", added(1.0, 1.0), false},
-      {"a fricative from 3 kHz up", added(0.02, 1.0), false},
+      {"0.75 of it low", BinsAdded(3.0, 0.625), true},
+      {"0.65 of it low", BinsAdded(1.0, 0.3365), false},
+      {"a clap's flat noise", BinsAdded(1.0, 1.0), false},
+      {"a fricative from 3 kHz up", BinsAdded(0.02, 1.0), false},
       {"a burst ringing near 3.5 kHz", ring(15, 0.7), false},
-      {"nothing added", added(0.0, 0.0), false},
+      {"nothing added", BinsAdded(0.0, 0.0), false},
   };
   for (const auto& c : cases) EXPECT_EQ(TClapDetector::LowInTheBand(c.added), c.low) << c.what;
 }
