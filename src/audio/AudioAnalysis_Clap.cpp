@@ -1154,12 +1154,17 @@ bool TClapDetector::FillsTheLowBins() {
   return !AddedByTheBurst(added) || !BurstAboveTheLowBins(added);
 }
 
-bool TClapDetector::BurstHigh(const std::array<double, kBins>& added) {
+std::pair<double, double> TClapDetector::LowAndAll(const std::array<double, kBins>& added) {
   double low = 0.0, all = 0.0;
   for (int k = 0; k < kBins; ++k) {
     all += added[static_cast<size_t>(k)];
     if (k < kLowBins) low += added[static_cast<size_t>(k)];
   }
+  return {low, all};
+}
+
+bool TClapDetector::BurstHigh(const std::array<double, kBins>& added) {
+  const auto [low, all] = LowAndAll(added);
   return all > 0.0 && low < kBurstHigh * all;
 }
 
@@ -1171,11 +1176,7 @@ bool TClapDetector::VoicedBefore(int64_t onset) const {
 }
 
 bool TClapDetector::BurstAboveTheLowBins(const std::array<double, kBins>& added) {
-  double low = 0.0, all = 0.0;
-  for (int k = 0; k < kBins; ++k) {
-    all += added[static_cast<size_t>(k)];
-    if (k < kLowBins) low += added[static_cast<size_t>(k)];
-  }
+  const auto [low, all] = LowAndAll(added);
   return all > 0.0 && low < kLowBurst * all;
 }
 
@@ -1688,11 +1689,7 @@ int TClapDetector::BinsHeldSinceTheSwell() {
 bool TClapDetector::LowInTheBand(const std::array<double, kBins>& added) { return LowInTheBand(added, kRoomSwellLow); }
 
 bool TClapDetector::LowInTheBand(const std::array<double, kBins>& added, double share) {
-  double low = 0.0, all = 0.0;
-  for (int k = 0; k < kBins; ++k) {
-    all += added[static_cast<size_t>(k)];
-    if (k < kLowBins) low += added[static_cast<size_t>(k)];
-  }
+  const auto [low, all] = LowAndAll(added);
   return all > 0.0 && low >= share * all;
 }
 

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <climits>
 #include <cstdint>
+#include <utility>
 
 #include "audio/AudioAnalysis.h"
 #include "audio/AudioAnalysis_ClapBackground.h"
@@ -345,6 +346,8 @@ class TClapDetector {
   static bool StandsOutOfItsTrend(const std::array<double, kBins>& added);
   static constexpr int kPastStrengths = 8;
   static bool RisesOutOfAFade(const std::array<double, kPastStrengths>& past, double strength, double threshold);
+  // What was added in the first kLowBins bins, and over the whole band.
+  static std::pair<double, double> LowAndAll(const std::array<double, kBins>& added);
   // A candidate's first windows add this (each bin's power over what it held
   // before) high in the band only: a syllable's burst, not a clap (see
   // kLowBurst).
