@@ -763,7 +763,6 @@ void TClapDetector::ClapFound(IMicEvents& ev) {
 
 void TClapDetector::ClapTakesOver(const THalf& h, double excess) {
   // Judged from the clap's own onset (see TClapCandidate::TakenOver).
-  confirmedAt_ = 0;
   candidate_.TakeOver(h.bands, h.sum, excess, h.strength, lastSum_);
   int64_t onset = 0;
   const int64_t time = OnsetTime(h.samples, h.half, h.timeMs, onset);
@@ -772,7 +771,6 @@ void TClapDetector::ClapTakesOver(const THalf& h, double excess) {
 }
 
 void TClapDetector::StartCandidate(const THalf& h) {
-  confirmedAt_ = 0;
   candidate_.Start(background_, h.bands, h.sum, h.strength, lastSum_, sound_.Tonal());
   errorWatch_.Stop();
   errorWatch_.alongside = false;
@@ -1638,7 +1636,7 @@ bool TClapDetector::WatchOnAsARoomSwell(const THalf& h) {
   // See kRoomSwellStaysPut and kRoomSwellAfterTheLiveRoom.
   if (AtOwnClick() || !candidate_.StandsOut() || RoseAgain(h) || PartialsStayPutHeard() || !SwellsAsTheRoom())
     return false;
-  confirmedAt_ = candidate_.Age();
+  candidate_.ConfirmAsARoomSwell();
   return true;
 }
 
@@ -1728,7 +1726,7 @@ void TClapDetector::WhileRoomSwells(const THalf& h, double aboveRun, IMicEvents&
         FlatnessHeard(sound_.SamplesIn() - kFineWindow) >= kRoomSwellFlat &&
         FlatnessHeardFiner(sound_.SamplesIn() - kFinerWindow) >= kRoomSwellFlatFiner)
       ReportClap(ev);
-    else if (candidate_.PeakAge() < confirmedAt_ && BinsHeldSinceTheSwell() >= kRoomSwellBinsHeld &&
+    else if (candidate_.PeakAge() < candidate_.ConfirmedAt() && BinsHeldSinceTheSwell() >= kRoomSwellBinsHeld &&
              !OnALearntBlock())
       return;  // watched from after its peak: see kRoomSwellFromItsConfirmation
     else

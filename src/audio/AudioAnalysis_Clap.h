@@ -570,11 +570,8 @@ class TClapDetector {
   bool SwellsAsTheRoom();
   // A candidate that would be a new sound (or whose watch as in a live room
   // ended) watched on as a room's swell when it passes the swell's tests
-  // (see kRoomSwellStaysPut); then confirmedAt_ is its age.
+  // (see kRoomSwellStaysPut); the candidate keeps the age it was then.
   bool WatchOnAsARoomSwell(const THalf& h);
-  // The age the candidate was first watched on as a room's swell at from
-  // its confirmation (0: it was not).
-  int confirmedAt_ = 0;
   bool NoiseSinceTheOnset() const;
   bool RoseAgain(const THalf& h) const;
   int BinsHeldSinceTheSwell();

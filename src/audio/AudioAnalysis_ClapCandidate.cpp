@@ -170,6 +170,7 @@ void TClapCandidate::BeginCourse(const double* bands, double sum, double excess,
   ringing_ = false;
   roomSwell_ = false;
   roomSwellRun_ = 0.0;
+  confirmedAt_ = 0;
   aboveMin_ = 1e300;
   peakAge_ = 0;
   earlyPeak_ = 0.0;

@@ -155,6 +155,11 @@ class TClapCandidate {
     swell_ = swell;
   }
   const TBins& Swell() const { return swell_; }
+  // Watched on as a room's swell from its confirmation (set by the
+  // detector, see TClapDetector::WatchOnAsARoomSwell): the age it was then
+  // (0: it was not).
+  void ConfirmAsARoomSwell() { confirmedAt_ = age_; }
+  int ConfirmedAt() const { return confirmedAt_; }
   double RoomSwellRun(double aboveRun) {
     if (roomSwellRun_ == 0.0) roomSwellRun_ = aboveRun;
     return roomSwellRun_;
@@ -219,6 +224,7 @@ class TClapCandidate {
   bool roomSwell_ = false;
   double roomSwellRun_ = 0.0;
   TBins swell_{};
+  int confirmedAt_ = 0;
   int peakAge_ = 0;
   double sumPeak_ = 0.0;
   double roomRun_ = 0.0, aboveMin_ = 0.0;
