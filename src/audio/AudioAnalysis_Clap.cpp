@@ -1493,7 +1493,7 @@ bool TClapDetector::BlockHeardAgain() {
   std::array<double, kBins> before{};
   const int windows = BlockSpectrum(SharpOnset(candidate_.StartOnset()), heard, before);
   if (windows < kBlockWindows || !blocks_.SoundsAsTheBlock(heard, background_.Levels()) ||
-      blocks_.AddsTo(heard, 0, windows, before) >= 0)
+      blocks_.AddsTo(heard, 0, windows, before, true) >= 0)
     return false;
   blocks_.HeardAgain(candidate_.StartTime());
   if (!blocks_.Steady()) return false;

@@ -21,6 +21,17 @@ constexpr int kClapAroundBlock = 40, kShortestBlockBeat = 250;
 // Set against claps on another metronome's wood block, the blocks alone no
 // clap.
 constexpr double kClapOnBlock = 3.0, kClapRises = 2.0;
+// A sound alike the blocks learnt (heard again, see kBlockAlike) is a clap
+// on one only where the clap's noise holds: over the kClapHeld windows from
+// the one it rose in, their median reaches kClapClear at least once (claps
+// on the student's room's wood block 10 and more, one clap alike a
+// mechanical metronome's blocks 7.7). A mechanical metronome's tick a
+// little off the blocks learnt rises so in one window now and then and
+// falls back at once (3 to 5.4 on the tuning seeds of mic-figures
+// --second-room, to 5.7 on its held-out ones). Where fewer windows were
+// heard, the rise alone tells.
+constexpr int kClapHeld = 4;
+constexpr double kClapClear = 7.0;
 // A bin's power is never taken below this (a digitally silent input), as
 // in the detector.
 constexpr double kBlockQuietestBin = 40.0 * 40.0;
@@ -184,7 +195,8 @@ bool TClapBlocks::Steady() const {
   return true;
 }
 
-int TClapBlocks::AddsTo(const TAligned& heard, int from, int windows, const std::array<double, kBins>& before) const {
+int TClapBlocks::AddsTo(const TAligned& heard, int from, int windows, const std::array<double, kBins>& before,
+                        bool held) const {
   const TAligned block = Learnt();
   // Its level: the heard sound's power over the block's, both summed over
   // the windows (a block a little higher or lower, whose resonances fall
@@ -196,7 +208,7 @@ int TClapBlocks::AddsTo(const TAligned& heard, int from, int windows, const std:
       blockSum += block[static_cast<size_t>(w)][static_cast<size_t>(k)];
     }
   const double scale = heardSum / std::max(blockSum, kBlockQuietestBin);
-  double earlier = 0.0;  // the largest median in the windows before
+  std::array<double, kWindows> medians{};
   for (int w = from; w < windows; ++w) {
     std::array<double, kBins> r{};
     for (int k = 0; k < kBins; ++k)
@@ -205,8 +217,16 @@ int TClapBlocks::AddsTo(const TAligned& heard, int from, int windows, const std:
           std::max(scale * block[static_cast<size_t>(w)][static_cast<size_t>(k)] + before[static_cast<size_t>(k)],
                    kBlockQuietestBin);
     std::nth_element(r.begin(), r.begin() + kBins / 2, r.end());
-    const double median = r[static_cast<size_t>(kBins / 2)];
-    if (median > kClapOnBlock && median > kClapRises * earlier) return w;
+    medians[static_cast<size_t>(w)] = r[static_cast<size_t>(kBins / 2)];
+  }
+  double earlier = 0.0;  // the largest median in the windows before
+  for (int w = from; w < windows; ++w) {
+    const double median = medians[static_cast<size_t>(w)];
+    if (median > kClapOnBlock && median > kClapRises * earlier) {
+      // See kClapClear.
+      if (!held || w + kClapHeld > windows) return w;
+      if (*std::max_element(medians.begin() + w, medians.begin() + w + kClapHeld) >= kClapClear) return w;
+    }
     earlier = std::max(earlier, median);
   }
   return -1;

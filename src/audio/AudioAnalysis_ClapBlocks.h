@@ -34,8 +34,11 @@ class TClapBlocks {
   bool BeforeBeat(int64_t onsetMs) const;
   // The first window from `from` on where the heard sound (`windows` of
   // them; before: the band just before it) adds clearly to the block as
-  // learnt, scaled to its level (-1: none).
-  int AddsTo(const TAligned& heard, int from, int windows, const std::array<double, kBins>& before) const;
+  // learnt, scaled to its level (-1: none); held: only where it goes on
+  // adding (a sound alike the block rising so in one window only adds
+  // nothing, see kClapClear).
+  int AddsTo(const TAligned& heard, int from, int windows, const std::array<double, kBins>& before,
+             bool held = false) const;
   // The heard sound (all its windows) is the block's as learnt, at another
   // level: its bins that stand out of the room's noise `room` lie close to
   // the block's at their median ratio, and the block is one (heard alone

@@ -82,6 +82,41 @@ TEST(TClapBlocks, AClapAddsToTheBlockAndTheBlockAgainAtAnotherLevelDoesNot) {
   EXPECT_EQ(blocks.AddsTo(clapped, 0, TClapBlocks::kWindows, loudRoom), -1);
 }
 
+// A tick a little off the block learnt rises over it in a window or two now
+// and then and falls back at once; a clap's noise goes on adding over the
+// windows after it rose (a soft one at least 7 times the block in one of
+// them). Heard over too few windows to tell, the rise is a clap's.
+TEST(TClapBlocks, ATickRisingOverTheBlockInOneWindowAddsNothingAndAClapsNoiseGoesOnAdding) {
+  TClapBlocks blocks;
+  blocks.Remember(Block(1e5));
+  const std::array<double, TClapBlocks::kBins> quiet{};
+  // The block with the bins between its resonances `times` as loud in the
+  // windows given.
+  auto risen = [](std::vector<std::pair<int, double>> windows) {
+    auto b = Block(1e5);
+    for (auto [w, times] : windows)
+      for (int k = 0; k < TClapBlocks::kBins; ++k)
+        if (k != 6 && k != 17) b[size_t(w)][size_t(k)] *= times;
+    return b;
+  };
+  struct TCase {
+    const char* what;
+    TClapBlocks::TAligned heard;
+    int windows, adds;
+  };
+  const std::vector<TCase> cases = {
+      {"a tick rising 5 times in one window", risen({{5, 5.0}}), TClapBlocks::kWindows, -1},
+      {"... in two, 5 and 3 times", risen({{5, 5.0}, {6, 3.0}}), TClapBlocks::kWindows, -1},
+      {"a soft clap, 4 then 8 times", risen({{5, 4.0}, {6, 8.0}, {7, 6.0}, {8, 5.0}}), TClapBlocks::kWindows, 5},
+      {"a clap, 30 times and on", risen({{5, 30.0}, {6, 20.0}, {7, 15.0}, {8, 10.0}}), TClapBlocks::kWindows, 5},
+      {"a tick's rise in the last windows heard", risen({{5, 5.0}}), 7, 5},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(blocks.AddsTo(c.heard, 0, c.windows, quiet, true), c.adds) << c.what;
+    EXPECT_EQ(blocks.AddsTo(c.heard, 0, c.windows, quiet), 5) << c.what << ", the rise alone";
+  }
+}
+
 // The block at `level`, each cell scattered by up to a fifth (the room's
 // noise, a tick a little off the last); a clap's noise: every cell its own,
 // brighter than the block between its resonances, dying away within a few
