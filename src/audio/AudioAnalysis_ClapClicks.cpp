@@ -150,6 +150,18 @@ constexpr double kMoveWith = 1.0;
 // An onset whose sound begins within kOnTheTrack ms of where its click was
 // found clean is the click (the two placings agree within a millisecond).
 constexpr double kOnTheTrack = 3.0;
+// Where the follower found the click, the click alone begins within a
+// millisecond of it (second family of scenes, no count-in, both halves:
+// -0.8 to 0.9 ms, through a laptop and a Bluetooth box alike): an onset held
+// back there that began more than kFoundJustBefore ms before it rose before
+// the click, and is a clap (kClapJustBefore, the margin kept for a click
+// placed from the clicks learnt, left claps 1.2 to 3.5 ms before their
+// clicks waiting for the click to be learnt, and every clap behind them).
+// Measured there: reported within 150 ms, held-out, latency drifting 90.9 ->
+// 92.8 %, Bluetooth 78.5 -> 81.5 % (with the click hidden under a clap, see
+// BeforeItsClick); tuning 88.9 -> 90.7 %, 85.0 -> 90.1 %; found and false
+// claps unchanged.
+constexpr double kFoundJustBefore = 1.5;
 // kOverAnother: while the click is not learnt, an onset held back on its
 // click (within kOnTheTrack of where it was found) holds at least that
 // click: one that adds clearly to another held back on its own (scaled to
@@ -706,16 +718,26 @@ bool TClapClicks::BeforeItsClick(const TPending& p) const {
   // heard alike (0.6 to 12 s; no count-in, held-out: reported within 150 ms
   // with latency drifting 79.1 -> 85.6 %, through Bluetooth 73.3 -> 78.5 %;
   // tuning 74.7 -> 86.6 and 78.1 -> 84.9; found and false claps unchanged).
+  // Against a click found, see kFoundJustBefore.
+  // A click not found near where the last was matched nowhere within its
+  // wobble as any click alone does: a clap covered it, or it moved further
+  // and matched too little to be taken there. An onset at such a click that
+  // began no later than kOnTheTrack after where the clicks were found last
+  // is then a clap, not the click moved (second family of scenes, no
+  // count-in, both halves: of 25 onsets held back at clicks not found, every
+  // one a clap; none of the clicks alone held back was not found; held-out,
+  // reported within 150 ms, latency drifting 92.8 -> 93.6 %, Bluetooth 81.5
+  // -> 82.9 %, nothing else moved). After four such clicks in a row the
+  // follower searches afresh, and nothing is known of them until one is
+  // found.
   // Both are placed as heard (exact0, delayMs: the same click's).
   if (p.clap) return false;
   const TDueClick* c = DueClick(p.due);
   if (!c) return false;
-  double at = -1.0;
-  if (c->track.Found())
-    at = c->track.delayMs;
-  else if (c->track.state == TClickFollower::TTrack::sNotFound)
-    at = follower_.LastDelayMs();
-  return at >= 0.0 && at - p.exact0 > kClapJustBefore;
+  if (c->track.Found()) return c->track.delayMs - p.exact0 > kFoundJustBefore;
+  if (c->track.state != TClickFollower::TTrack::sNotFound) return false;
+  const double at = follower_.LastDelayMs();
+  return at >= 0.0 && p.exact0 - at <= kOnTheTrack;
 }
 
 const TClapClicks::TPending& TClapClicks::Partner(int i) const {

@@ -270,9 +270,9 @@ class TClapClicks {
   // the click, learnt; the others are judged against it.
   struct TPending;
   bool LearnFromPending(const TPending& p, const TBins& room);
-  // An onset held back began well before where the follower found its
-  // click: a clap. Those are reported, in order, up to the first onset
-  // still held back.
+  // An onset held back began before where the follower found its click,
+  // or at a click it found nowhere near where the clicks were: a clap.
+  // Those are reported, in order, up to the first onset still held back.
   bool BeforeItsClick(const TPending& p) const;
   // An onset held back whose sound begins where the follower found its
   // click (within kOnTheTrack).

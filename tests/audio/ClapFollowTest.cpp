@@ -615,6 +615,38 @@ TEST(ClapFollow, WithNoCountInAClickHeardAloneFirstHoldsNoClapAfterIt) {
   }
 }
 
+TEST(ClapFollow, WithNoCountInAClapRightOnOrJustBeforeAClickIsReportedAtOnce) {
+  // The microphone opens as the answer starts, the clicks through a
+  // laptop's loudspeaker; the first click is heard alone, then a clap at
+  // each of the next three (four in a row not found, the follower searches
+  // afresh) and one between every two clicks. A soft clap 2 to 3 ms before its click
+  // leaves the click found under it, where no click alone begins (they lie
+  // within a millisecond of where they are found); a loud one right on its
+  // click hides it from the follower, where a click alone would have been
+  // found. Either is a clap at once (before, each waited for the click to be
+  // learnt, and every clap after it behind it: up to 5 s).
+  struct TCase {
+    double at;    // each clap at a click, after it (negative: before), s; 0, 1 or 2 quarters of it further
+    double gain;  // as loud as the scene's claps
+    const char* what;
+  };
+  const auto click = MellowClick();
+  for (const TCase& c : {TCase{-0.002, 0.3, "soft, 2 to 3 ms before each click"},
+                         TCase{0.0005, 1.0, "on each click, hiding it"}}) {
+    SCOPED_TRACE(c.what);
+    TScene s = MakeScene({0.060, 0.060, 0.060}, 0.0, TClaps::None, 9, false, &click, 0.0, 0.010, 0.0, kLaptop);
+    for (size_t k = 1; k + 1 < s.clickAt.size(); ++k) {
+      if (k <= 3) AddClap(s, s.clickAt[k] + c.at * (1.0 + 0.25 * double(k % 3)), c.gain, unsigned(k + 10));
+      AddClap(s, s.clickAt[k] + 0.25, 1.0, unsigned(k + 30));
+    }
+    double latest = 0;
+    const auto [found, extra] = Score(s, Hear(s, true, 0, 0.0, true), &latest);
+    EXPECT_EQ(found, int(s.clapAt.size()));
+    EXPECT_EQ(extra, 0);
+    EXPECT_LE(latest, 150.0);
+  }
+}
+
 TEST(ClapFollow, WithNoCountInAClapJustBeforeEachClickIsReportedAtOnce) {
   // The microphone opens as the answer starts, and the student claps a
   // little early on every beat and once between: no click is ever heard
