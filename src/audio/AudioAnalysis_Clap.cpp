@@ -256,7 +256,15 @@ constexpr double kRoomSwellClapLike = 8.0;
 // of its mean over kFinerWindow samples (21.5 Hz apart) when it has fallen
 // as a clap's room sound does: a piano chord struck as the last died away,
 // 0.12; the classroom's claps on the tuning seeds, 0.04 to 0.6, 5 % under
-// 0.14.
+// 0.14. A room's sound whose fine spectrum does not stay put from one
+// window to the next (see kRoomSwellStaysPut), though, is no chord's: the
+// room's tail, its high bands dying away sooner than its low ones, tilts
+// the finer spectrum as much. Measured on mic-figures --second-room
+// (tuning and held-out seeds): the sounds given up at this test were all
+// claps (classroom 22, quiet room 9, "ta"/"la" 7, headset 4, 7 elsewhere),
+// their last two fine shapes alike -0.35 to 0.47 (one 0.66); nothing in
+// mic-figures --claps-only or --student-room reached it. Classroom
+// held-out 75.4 -> 80.6 % found, tuning 70.8 -> 73.6, no false clap added.
 constexpr double kRoomSwellFlatFiner = 0.14;
 // A clap in a quiet room whose sound has not fallen as a clap's by the time
 // it is confirmed (a second contact of the palms, a near wall's reflection)
@@ -1724,7 +1732,7 @@ void TClapDetector::WhileRoomSwells(const THalf& h, double aboveRun, IMicEvents&
   } else if (candidate_.AbovePeak() > 0.0 && aboveRun < kRoomSwellFalls * candidate_.AbovePeak()) {
     if (BinsHeldSinceTheSwell() < kRoomSwellBinsHeld &&
         FlatnessHeard(sound_.SamplesIn() - kFineWindow) >= kRoomSwellFlat &&
-        FlatnessHeardFiner(sound_.SamplesIn() - kFinerWindow) >= kRoomSwellFlatFiner)
+        (FlatnessHeardFiner(sound_.SamplesIn() - kFinerWindow) >= kRoomSwellFlatFiner || !PartialsStayPutHeard()))
       ReportClap(ev);
     else if (candidate_.PeakAge() < candidate_.ConfirmedAt() && BinsHeldSinceTheSwell() >= kRoomSwellBinsHeld &&
              !OnALearntBlock())

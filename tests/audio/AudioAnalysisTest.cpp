@@ -1444,13 +1444,18 @@ TEST_F(TClapFixture, ClapsThroughANarrowBandMicrophoneAreFound) {
 // meet with a loud crack (a broad noise at 2/3 of the ring's peak, which
 // leaves the first windows under 0.7 of their power low in the band) in a
 // livelier room (12 dB over the claps): 7 of 10 (with the clap's first
-// windows held to 0.7 low in the band as the swell is, 4).
+// windows held to 0.7 low in the band as the swell is, 4). And so are
+// claps in a duller room (its sound losing its top at every bounce, 10.5 dB
+// over the claps), whose tail tilts the finely resolved spectrum of its
+// sound as a chord's partials would as it falls, yet shifts from one window
+// to the next as a chord's partials do not: 9 of 10 (with that tilt taken
+// for a chord's, 8).
 TEST_F(TClapFixture, ClapsFarAcrossALiveRoomAreFound) {
   struct TCase {
-    double roomDb, crackPeak;
+    double roomDb, crackPeak, dull;
     int atLeast;
   };
-  for (const TCase& c : {TCase{9.0, 500.0, 8}, TCase{12.0, 2000.0, 7}}) {
+  for (const TCase& c : {TCase{9.0, 500.0, 0.5, 8}, TCase{12.0, 2000.0, 0.5, 7}, TCase{10.5, 500.0, 0.85, 9}}) {
     std::mt19937 rng(91);
     std::normal_distribution<double> g(0.0, 1.0);
     const double rt60 = 0.9;
@@ -1459,7 +1464,7 @@ TEST_F(TClapFixture, ClapsFarAcrossALiveRoomAreFound) {
     for (size_t i = size_t(0.012 * 11025); i < room.size(); ++i) {
       const double t = double(i) / 11025;
       // Duller for every bounce: a one-pole low pass.
-      low = 0.5 * g(rng) + 0.5 * low;
+      low = (1.0 - c.dull) * g(rng) + c.dull * low;
       room[i] = low * std::min(1.0, (t - 0.012) / 0.015) * std::exp(-6.91 * t / rt60);
       tail += room[i] * room[i];
     }
@@ -1479,7 +1484,8 @@ TEST_F(TClapFixture, ClapsFarAcrossALiveRoomAreFound) {
     const auto vent = Room(int(x.size()), 20.0, 92);
     for (size_t i = 0; i < x.size(); ++i) x[i] += vent[i];
     const auto reportedAt = FeedAfreshBlockByBlock(x);
-    const std::string what = "room " + std::to_string(int(c.roomDb)) + " dB, crack " + std::to_string(int(c.crackPeak));
+    const std::string what = "room " + std::to_string(int(c.roomDb)) + " dB, crack " + std::to_string(int(c.crackPeak)) +
+                             ", dull " + std::to_string(c.dull);
     int found = 0;
     for (size_t k = 0; k < ev.claps.size(); ++k) {
       const auto near =
