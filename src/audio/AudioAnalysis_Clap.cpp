@@ -159,6 +159,24 @@ constexpr double kLowBurst = 0.12;
 // blurring the voice's periods) down to 0.79 (the audio tests' claps 120
 // ms apart over it).
 constexpr double kBurstHigh = 0.25, kVoicedBefore = 0.75;
+// A word said across the room (a TV's, a radio's) opening with a plosive
+// amid the talk: the burst is noise from 1.2 to 3 kHz up, its first
+// kLowBins bins holding under kPlosiveLow of what its first three windows
+// add over the band; under the band (bins 2 to 4, 345 to 690 Hz, where the
+// talk's vowels lie) it adds, over the loudest each bin held in the eight
+// windows before its onset, under kPlosiveUnder of that (nothing but the
+// talk's own swing). It is watched for the vowel rising after it (see
+// TClapReport's kVowelOverBurst). A clap's noise reaches under the band.
+// Measured with a trace of every clap found while a voice was about
+// (mic-figures --second-room, both halves, and --claps-only): the TV's
+// bursts taken for claps under 0.02 under the band in three of four, and
+// those 0.0 to 0.42 in the first bins; the second family's claps under
+// the TV 0.34 and over in the first bins, half of them 0.06 and over under
+// the band. The first family's claps under a held tone add nothing
+// measurable under it either (the tone's partials swing there): see the
+// vowel's rules for them.
+constexpr double kPlosiveLow = 0.45, kPlosiveUnder = 0.02;
+constexpr int kUnderFrom = 2, kUnderTo = 4, kPlosiveBeforeWindows = 8;
 // A clap far across a live room (a classroom, beyond the room's critical
 // distance) is heard mostly as the room's sound: it builds up 10 to 30 ms
 // after the clap's own and, 25 to 60 ms on, holds 1 to 8 dB more than the
@@ -748,7 +766,12 @@ double TClapDetector::HeardBandPower(int64_t from) {
   return sum;
 }
 
-void TClapDetector::WatchForWord(IMicEvents& ev, bool finish) { report_.WatchForWord(heard_, ev, finish); }
+void TClapDetector::WatchForWord(IMicEvents& ev, bool finish) {
+  // The windows before a word's burst are still kept when it is judged.
+  static_assert(TClapReport::kWordStaysTo + kRhythmBlockSamples + 16 + 64 + 32 * (TClapReport::kBeforeWindows - 1) <=
+                kHistory);
+  report_.WatchForWord(heard_, ev, finish);
+}
 
 void TClapDetector::ClapFound(IMicEvents& ev) {
   const bool afterAClap = candidate_.Time() - lastFoundMs_ <= kSyllableAfter;
@@ -759,8 +782,10 @@ void TClapDetector::ClapFound(IMicEvents& ev) {
     // A plosive's burst is told by the word after it (see TClapReport), a
     // syllable's after a clap by its vowel too (see kBurstHigh).
     std::array<double, kBins> added{};
-    const bool syllable = afterAClap && AddedByTheBurst(added) && BurstHigh(added) && !VoicedBefore(candidate_.Onset());
-    report_.Watch(heard_, ev, candidate_.Onset(), candidate_.Time(), candidate_.Strength(), syllable);
+    const bool burst = AddedByTheBurst(added);
+    const bool syllable = afterAClap && burst && BurstHigh(added) && !VoicedBefore(candidate_.Onset());
+    const bool plosive = burst && PlosiveHigh(added) && !BurstAddsUnderTheBand(candidate_.Onset());
+    report_.Watch(heard_, ev, candidate_.Onset(), candidate_.Time(), candidate_.Strength(), syllable, plosive);
     return;
   }
   WatchForWord(ev, true);
@@ -1172,6 +1197,46 @@ std::pair<double, double> TClapDetector::LowAndAll(const std::array<double, kBin
 bool TClapDetector::BurstHigh(const std::array<double, kBins>& added) {
   const auto [low, all] = LowAndAll(added);
   return all > 0.0 && low < kBurstHigh * all;
+}
+
+bool TClapDetector::PlosiveHigh(const std::array<double, kBins>& added) {
+  const auto [low, all] = LowAndAll(added);
+  return all > 0.0 && low < kPlosiveLow * all;
+}
+
+bool TClapDetector::BurstAddsUnderTheBand(int64_t onset) {
+  // See kPlosiveLow: each bin as heard in the burst's first three windows
+  // against the loudest it held in the windows before the onset.
+  if (onset - 16 - 64 - 32 * (kPlosiveBeforeWindows - 1) < std::max<int64_t>(0, sound_.SamplesIn() - kHistory) ||
+      onset - 16 + 32 * 2 + 64 > sound_.SamplesIn())
+    return true;
+  TSpectrum loudest{};
+  std::array<TSpectrum, 3> burst{};
+  auto heard = [this](int64_t from, TSpectrum& power) {
+    std::array<int16_t, 64> window{};
+    std::array<double, kBins> bands{};
+    for (int i = 0; i < 64; ++i) window[static_cast<size_t>(i)] = sound_.At(from + i);
+    BandSpectrum(window.data(), bands.data());
+    for (size_t k = 0; k < power.size(); ++k) power[k] = spectrum_[k] * spectrum_[k];
+  };
+  for (int w = 0; w < kPlosiveBeforeWindows; ++w) {
+    TSpectrum power{};
+    heard(onset - 16 - 64 - 32 * w, power);
+    for (size_t k = 0; k < power.size(); ++k) loudest[k] = std::max(loudest[k], power[k]);
+  }
+  for (int w = 0; w < 3; ++w) heard(onset - 16 + 32 * w, burst[static_cast<size_t>(w)]);
+  return AddsUnderTheBand(loudest, burst);
+}
+
+bool TClapDetector::AddsUnderTheBand(const TSpectrum& loudestBefore, const std::array<TSpectrum, 3>& burst) {
+  // See kPlosiveLow.
+  double under = 0.0, band = 0.0;
+  for (const TSpectrum& power : burst)
+    for (int k = kUnderFrom; k < kSpectrumBins; ++k) {
+      const double added = std::max(0.0, power[static_cast<size_t>(k)] - loudestBefore[static_cast<size_t>(k)]);
+      (k <= kUnderTo ? under : band) += added;
+    }
+  return band <= 0.0 || under >= kPlosiveUnder * band;
 }
 
 bool TClapDetector::VoicedBefore(int64_t onset) const {

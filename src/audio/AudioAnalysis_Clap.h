@@ -355,6 +355,15 @@ class TClapDetector {
   // The same, as a syllable's burst across the room lies (see kBurstHigh):
   // watched for the vowel after it.
   static bool BurstHigh(const std::array<double, kBins>& added);
+  // The same, as a word's plosive amid talk lies (see kPlosiveLow).
+  static bool PlosiveHigh(const std::array<double, kBins>& added);
+  // A window's power in the transform's bins 0 to 30 (to 5,168 Hz).
+  static constexpr int kSpectrumBins = 31;
+  using TSpectrum = std::array<double, kSpectrumBins>;
+  // A burst's first three windows add, over the loudest each bin held
+  // before it, some of their power under the band (345 to 690 Hz), as a
+  // clap's noise does and a word's plosive does not (see kPlosiveLow).
+  static bool AddsUnderTheBand(const TSpectrum& loudestBefore, const std::array<TSpectrum, 3>& burst);
   // What a candidate's swell adds (each bin's power over what it held
   // before) lies low in the band, as a clap's sound spread through a room
   // does (see kRoomSwellLow).
@@ -454,6 +463,9 @@ class TClapDetector {
   bool AddedByTheBurst(std::array<double, kBins>& added);
   // A voice sounded in the 50 ms before sample `onset` (see kVoicedBefore).
   bool VoicedBefore(int64_t onset) const;
+  // The same of the windows from sample `onset` as heard; true when they
+  // are not all heard or kept.
+  bool BurstAddsUnderTheBand(int64_t onset);
   // Where the last clap was found (ms).
   int64_t lastFoundMs_ = INT64_MIN / 2;
   // A block is known, its beat not yet: a sound at onsetMs may be on the next block.

@@ -33,6 +33,28 @@ constexpr double kWordOverBurst = 2.0;
 // TV's words or the sung "la" reach 0.9 and more, but their noise fills the
 // low bins).
 constexpr double kVowelAfter = 0.8;
+// A word said across the room (a TV's, a radio's) opening with a plosive
+// amid the talk: its burst lies high in the band and adds nothing under it
+// (see TClapDetector::kPlosiveLow), and within 20 to 80 ms the vowel rises,
+// voiced, out of the closure before the burst: over those windows the band
+// holds on average over kVowelOverBurst of the burst's loudest window and
+// over kVowelOverBefore times its mean over the kBeforeWindows windows
+// before the onset, and some window there is at least kVowelVoiced alike to
+// itself a voice's period later. A clap's tail has fallen under a fifth of
+// its peak by then; a tone or a sung line under a clap sounds after it
+// about as loud as before.
+// Measured with a trace of every clap found while a voice was about
+// (mic-figures --second-room, both halves, and --claps-only): the TV's
+// bursts taken for claps held 16 to 380 times the sound before them in a
+// third of them, the vowel 0.3 to 1.3 of the burst, voiced at 0.64 and
+// over. The first family's claps lying as high (under a sung line in a
+// live room, a new note starting with the clap) up to 15 times what
+// sounded before (at 8, three of them lost), a piano's note struck with
+// the clap 8; a voice counting, its consonants louder than the claps, a
+// clap 21 times but its vowel at 0.27 of it (at 0.2, lost); the second
+// family's claps out of quiet (over 1,000 times) are followed by noise at
+// 0.5 to 0.6 alike.
+constexpr double kVowelOverBurst = 0.3, kVowelOverBefore = 16.0, kVowelVoiced = 0.6;
 }  // namespace
 
 void TClapReport::Post(IHeard& heard, IMicEvents& ev, int64_t timeMs, double strength) {
@@ -47,7 +69,8 @@ void TClapReport::Post(IHeard& heard, IMicEvents& ev, int64_t timeMs, double str
   measured_.fetch_add(1, std::memory_order_relaxed);
 }
 
-void TClapReport::Watch(IHeard& heard, IMicEvents& ev, int64_t onset, int64_t timeMs, double strength, bool syllable) {
+void TClapReport::Watch(IHeard& heard, IMicEvents& ev, int64_t onset, int64_t timeMs, double strength, bool syllable,
+                        bool plosive) {
   if (count_ == kWatches) {
     // Never while a voice counts (a clap a beat): the oldest, posted.
     Post(heard, ev, watched_[0].time, watched_[0].strength);
@@ -59,12 +82,24 @@ void TClapReport::Watch(IHeard& heard, IMicEvents& ev, int64_t onset, int64_t ti
   w.time = timeMs;
   w.strength = strength;
   w.syllable = syllable;
+  w.plosive = plosive;
 }
 
-bool TClapReport::VowelFollows(IHeard& heard, int64_t onset) {
+bool TClapReport::VowelFollows(IHeard& heard, int64_t onset, double voiced) {
   for (int at = kVowelFrom; at <= kVowelTo; at += kVowelStep)
-    if (heard.Periodicity(onset + at) >= kVowelAfter) return true;
+    if (heard.Periodicity(onset + at) >= voiced) return true;
   return false;
+}
+
+bool TClapReport::VowelRises(IHeard& heard, int64_t onset, double peak) {
+  // See kVowelOverBurst.
+  double vowel = 0.0, before = 0.0;
+  int n = 0;
+  for (int at = kVowelFrom; at + 64 <= kVowelTo; at += 32, ++n) vowel += heard.BandPower(onset + at);
+  vowel /= std::max(n, 1);
+  for (int k = 0; k < kBeforeWindows; ++k) before += heard.BandPower(onset - 16 - 64 - 32 * k);
+  before = std::max(before / kBeforeWindows, 1.0);
+  return vowel > kVowelOverBurst * peak && vowel > kVowelOverBefore * before && VowelFollows(heard, onset, kVowelVoiced);
 }
 
 void TClapReport::WatchForWord(IHeard& heard, IMicEvents& ev, bool finish) {
@@ -93,7 +128,9 @@ void TClapReport::WatchForWord(IHeard& heard, IMicEvents& ev, bool finish) {
       const double after = std::min(mean(kWordFrom, kWordTo), mean(kWordStaysFrom, kWordStaysTo));
       if (after > kWordOverBurst * peak) continue;
       // See kVowelAfter.
-      if (w.syllable && VowelFollows(heard, w.onset)) continue;
+      if (w.syllable && VowelFollows(heard, w.onset, kVowelAfter)) continue;
+      // See kVowelOverBurst.
+      if (w.plosive && VowelRises(heard, w.onset, peak)) continue;
     }
     Post(heard, ev, w.time, w.strength);
   }

@@ -40,14 +40,20 @@ class TClapReport {
   // Where the vowel after a syllable's burst is looked for, in
   // samples after its onset (20 to 80 ms, every 5 ms).
   static constexpr int kVowelFrom = 220, kVowelTo = 882, kVowelStep = 55;
+  // What sounded before a word's burst: this many windows of 64 samples,
+  // 32 apart, the last ending 16 samples before its onset.
+  static constexpr int kBeforeWindows = 4;
 
   // A clap at timeMs of this onset strength: posted to ev and measured,
   // unless it is one of the program's own notes.
   void Post(IHeard& heard, IMicEvents& ev, int64_t timeMs, double strength);
   // A clap whose onset is sample `onset`, watched for the word it may open;
   // syllable: it may be a syllable's burst after a clap (see
-  // TClapDetector::kBurstHigh), dropped when a vowel follows.
-  void Watch(IHeard& heard, IMicEvents& ev, int64_t onset, int64_t timeMs, double strength, bool syllable = false);
+  // TClapDetector::kBurstHigh), dropped when a vowel follows; plosive: it
+  // may be a word's burst amid talk (see TClapDetector::kPlosiveLow),
+  // dropped when a voiced vowel rises after it.
+  void Watch(IHeard& heard, IMicEvents& ev, int64_t onset, int64_t timeMs, double strength, bool syllable = false,
+             bool plosive = false);
   // The claps watched whose word spans are heard are judged and posted or
   // dropped, the oldest first; finish: all of them posted at once, unjudged
   // (a clap after them is to be posted).
@@ -71,10 +77,14 @@ class TClapReport {
   struct TWatched {
     int64_t onset = 0, time = 0;
     double strength = 0.0;
-    bool syllable = false;
+    bool syllable = false, plosive = false;
   };
-  // A voiced sound follows the onset within kVowelFrom..kVowelTo samples.
-  static bool VowelFollows(IHeard& heard, int64_t onset);
+  // A sound at least `voiced` alike to itself follows the onset within
+  // kVowelFrom..kVowelTo samples.
+  static bool VowelFollows(IHeard& heard, int64_t onset, double voiced);
+  // A word's vowel rises there out of what sounded before the burst whose
+  // loudest window was `peak`.
+  static bool VowelRises(IHeard& heard, int64_t onset, double peak);
   std::array<TWatched, kWatches> watched_{};
   int count_ = 0;
   std::atomic<double> weakest_{0.0}, strongestOther_{0.0};

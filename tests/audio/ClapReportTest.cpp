@@ -141,6 +141,48 @@ TEST(TClapReport, ASyllablesBurstIsDroppedWhenAVoicedVowelFollowsWithin20To80Ms)
   }
 }
 
+TEST(TClapReport, AWordsBurstAmidTalkIsDroppedWhenItsVowelRisesVoicedOutOfTheSoundBefore) {
+  // A TV's word opening with a plosive, the burst's loudest window 1e6:
+  // dropped only when it may be a word's burst and over 20 to 80 ms (220
+  // to 882 samples) after it the band holds on average over 0.3 of the
+  // burst and over 16 times its mean over the four windows before the
+  // onset, some window there voiced at 0.6 or over.
+  struct TCase {
+    const char* what;
+    bool plosive;
+    double before, word, voiced;
+    int64_t wordAt;
+    bool posted;
+  };
+  const TCase cases[] = {
+      {"the vowel at half the burst, out of the closure", true, 1e3, 5e5, 0.9, 220, false},
+      {"the vowel at 0.35 of the burst, voiced at 0.65", true, 1e3, 3.5e5, 0.65, 220, false},
+      {"a clap (no word's burst), the TV's word after it", false, 1e3, 5e5, 0.9, 220, true},
+      {"the vowel at 0.25 of the burst (a clap's tail, the talk)", true, 1e3, 2.5e5, 0.9, 220, true},
+      {"the sound before a twelfth of the vowel (a note starting)", true, 5e5 / 12, 5e5, 0.9, 220, true},
+      {"a held tone as loud before as after", true, 4e5, 5e5, 1.0, 220, true},
+      {"noise after it, hardly voiced", true, 1e3, 5e5, 0.55, 220, true},
+      {"the vowel only from 70 ms on", true, 1e3, 5e5, 0.9, 770, true},
+  };
+  for (const TCase& c : cases) {
+    TReport r;
+    THeard heard;
+    TEvents ev;
+    heard.onset = 10000;
+    heard.quiet = c.before;
+    heard.wordAt = c.wordAt;
+    heard.word = c.word;
+    heard.vowelAt = c.wordAt;
+    heard.voiced = c.voiced;
+    heard.samplesIn = heard.onset + 200;
+    r.Watch(heard, ev, heard.onset, 900, 4.0, false, c.plosive);
+    heard.samplesIn = heard.onset + TReport::kWordStaysTo;
+    r.WatchForWord(heard, ev, false);
+    EXPECT_EQ(r.Watched(), 0) << c.what;
+    EXPECT_EQ(ev.claps, c.posted ? std::vector<int32_t>{900} : std::vector<int32_t>{}) << c.what;
+  }
+}
+
 TEST(TClapReport, AClapWatchedBeforeItsLoudestWindowsAreHeardIsJudgedByThemOnceTheyAre) {
   // Found 90 samples after its onset (a candidate that died away in its
   // first half block): its windows up to 176 samples after it are not yet

@@ -289,6 +289,61 @@ TEST(TClapRules, ASyllablesBurstAcrossTheRoomLiesHighInTheBand) {
   for (const auto& c : cases) EXPECT_EQ(TClapDetector::BurstHigh(c.added), c.high) << c.what;
 }
 
+// A word said across the room opening with a plosive: the burst is noise
+// from 1.2 to 3 kHz up, the band's first ten bins (861 to 2,400 Hz)
+// holding under 0.45 of what it adds; a clap's palms ringing low in the
+// band hold more. A clap's flat noise lies as high (0.38): what it adds
+// under the band tells it (see the next test).
+TEST(TClapRules, AWordsBurstAmidTalkAddsLittleToTheBandsLowBins) {
+  struct TCase {
+    const char* what;
+    TBinsAdded added;
+    bool high;
+  };
+  const std::vector<TCase> cases = {
+      {"a burst from 1.2 kHz up (0.17 of it low)", BinsAdded(0.33, 1.0), true},
+      {"a clap's noise, flat", BinsAdded(1.0, 1.0), true},
+      {"reaching down a little further (0.43 of it low)", BinsAdded(1.2, 1.0), true},
+      {"a clap whose palms ring at 1.5 kHz (0.47 of it low)", BinsAdded(1.4, 1.0), false},
+      {"a clap ringing under 2.4 kHz (0.7 of it low)", BinsAdded(3.7, 1.0), false},
+      {"nothing added", BinsAdded(0.0, 0.0), false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(TClapDetector::PlosiveHigh(c.added), c.high) << c.what;
+}
+
+// The same burst under the band (bins 2 to 4, 345 to 690 Hz), against the
+// loudest each bin held in the windows before it: a plosive adds nothing
+// there (the talk's vowels only swing under their loudest), a clap's noise
+// adds at least a fiftieth of what it adds to the band.
+TEST(TClapRules, AClapsNoiseAddsUnderTheBandAndAWordsBurstDoesNot) {
+  using TSpectrum = TClapDetector::TSpectrum;
+  auto spectrum = [](double under, double low, double high) {
+    // Bins 2 to 4 at `under`, 5 and 6 (861 to 1,034 Hz) at `low`, 7 on at `high`.
+    TSpectrum s{};
+    for (int k = 0; k < TClapDetector::kSpectrumBins; ++k) s[size_t(k)] = k < 2 ? 0.0 : k < 5 ? under : k < 7 ? low : high;
+    return s;
+  };
+  const TSpectrum vowel = spectrum(1e6, 1e3, 1e3), quiet = spectrum(1e2, 1e2, 1e2);
+  // What the band gains per bin and window: 1e5 - 1e3 over 26 bins, 3 windows.
+  const double band = 3 * (2 * (1e4 - 1e3) + 24 * (1e5 - 1e3));
+  struct TCase {
+    const char* what;
+    TSpectrum before, burst;
+    bool adds;
+  };
+  const std::vector<TCase> cases = {
+      {"a plosive amid the talk, the vowel's low bins swinging under their loudest", vowel,
+       spectrum(0.9e6, 1e4, 1e5), false},
+      {"a plosive under the band a hundredth of the band", vowel, spectrum(1e6 + 0.01 * band / 9, 1e4, 1e5), false},
+      {"a clap 20 dB over the talk", vowel, spectrum(1e7, 1e7, 1e7), true},
+      {"a clap in a quiet room", quiet, spectrum(1e5, 1e5, 1e5), true},
+      {"under the band a fortieth of the band", vowel, spectrum(1e6 + 0.025 * band / 9, 1e4, 1e5), true},
+      {"nothing added", vowel, vowel, true},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(TClapDetector::AddsUnderTheBand(c.before, {c.burst, c.burst, c.burst}), c.adds) << c.what;
+}
+
 // What a candidate's swell adds over the band, bin by bin: a clap's sound
 // spread through a room, its palms' ring near 1 kHz and duller for every
 // bounce, holds 0.7 of it or more in the first ten bins (861 to 2,400 Hz); a
