@@ -384,7 +384,7 @@ constexpr double kVowelPeriodic = 0.9, kVowelInBand = 0.55, kBeforeAperiodic = 0
 // clap is watched for the word only while a voice may be about (see
 // TClapSound::VoiceAbout, a tonal sound heard within 2 s). In a quiet room,
 // a noisy one or a live room's reverberation (no tone) it is reported as soon
-// as it is known, 41 to 90 ms after its onset rather than 145: a clap on a
+// as it is known, 41 to 90 ms after its onset rather than 133: a clap on a
 // short last note still reaches the exercise before the answer is graded.
 // A watched clap comes with the block that completes kWordStaysTo, its onset
 // placed up to a few samples after it rose: within the delay the header

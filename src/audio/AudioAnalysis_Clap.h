@@ -149,7 +149,7 @@
 // the last 2 s: someone counting aloud says a vowel on every beat), and
 // while no onsets are held back at clicks nor the clicks known to reach
 // the microphone, is
-// reported once the band as heard 56 to 145 ms after its onset is known
+// reported once the band as heard 56 to 133 ms after its onset is known
 // (with none about, at once): a sound that followed it at once, louder and staying
 // (over twice its loudest window, the vowel after a plosive's burst, as in
 // "two"), makes it no clap; another found meanwhile (that vowel, found as a
@@ -220,7 +220,7 @@ class TClapDetector {
   static constexpr int kConfirmHalves = TClapCandidate::kConfirmHalves;
   // The longest a clap is reported after its onset, in ms of samples fed: a
   // clap watched for a word (see above) comes with the block that completes
-  // the band 145 ms after its onset, every other sooner (a live room's
+  // the band 133 ms after its onset, every other sooner (a live room's
   // within 90 ms). One held back at the program's clicks (see ClickDue) is
   // reported at the latest once the metronome has stopped, a beat and 12 ms
   // after its last click: as the answer's last bar ends. Whoever grades

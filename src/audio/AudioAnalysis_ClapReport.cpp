@@ -10,13 +10,20 @@ namespace {
 // vowel's own at 3.5 to 5 kHz and far under it below). A clap watched is
 // posted once the band as heard is known from kWordFrom to kWordTo samples
 // after its onset (56 to 90 ms) and from kWordStaysFrom to kWordStaysTo
-// (110 to 145 ms): if it holds, on average over each, more than
+// (110 to 133 ms): if it holds, on average over each, more than
 // kWordOverBurst times the clap's loudest window, a louder sound followed at
 // once and stays: the clap opened it, no clap. A clap is louder in the band
 // than the words said in the room, and its tail only falls; a struck block
 // just after a clap has died away by the second span.
 // Set against a voice counting the beats (the vowel after the burst of
 // "two") with claps away from the program's clicks.
+// The second span ends a block (128 samples) and a few samples of the
+// onset's placing short of 150 ms, so that the clap comes with the block
+// that completes it within 150 ms of its onset, as every other does. Ending
+// at 145 ms, a clap watched so came 151 to 156 ms after it (second family of
+// scenes: with no count-in, while the clicks rang, 7 of 540 claps held-out, 9
+// of 573 tuning; TV talking, sung syllables, classroom, quiet room, headset
+// and loud room the latest at 155 to 159 ms).
 constexpr double kWordOverBurst = 2.0;
 // A syllable sung across the room right after a clap ("ta", its burst
 // reaching down into the band's lower bins) is no louder than its vowel as

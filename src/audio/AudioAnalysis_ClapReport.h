@@ -36,7 +36,7 @@ class TClapReport {
   static constexpr int kWatches = 4;
   // Where the word after a watched clap is looked for, in samples after its
   // onset: the last is heard kWordStaysTo samples after it.
-  static constexpr int kWordFrom = 617, kWordTo = 992, kWordStaysFrom = 1213, kWordStaysTo = 1599;
+  static constexpr int kWordFrom = 617, kWordTo = 992, kWordStaysFrom = 1213, kWordStaysTo = 1471;
   // Where the vowel after a syllable's burst is looked for, in
   // samples after its onset (20 to 80 ms, every 5 ms).
   static constexpr int kVowelFrom = 220, kVowelTo = 882, kVowelStep = 55;

@@ -65,7 +65,7 @@ TEST(TClapReport, AClapIsPostedAndMeasuredUnlessItIsOneOfTheProgramsNotes) {
 }
 
 TEST(TClapReport, AWatchedClapIsDroppedOnlyWhenALouderSoundFollowsAtOnceAndStays) {
-  // The word's spans: 617..992 and 1213..1599 samples after the onset; the
+  // The word's spans: 617..992 and 1213..1471 samples after the onset; the
   // clap's loudest window 1e6. Dropped when the band holds over twice that
   // on average in both.
   struct TCase {
@@ -101,6 +101,26 @@ TEST(TClapReport, AWatchedClapIsDroppedOnlyWhenALouderSoundFollowsAtOnceAndStays
     EXPECT_EQ(r.Watched(), 0) << c.what;
     EXPECT_EQ(ev.claps, c.posted ? std::vector<int32_t>{900} : std::vector<int32_t>{}) << c.what;
     EXPECT_EQ(r.Measured(), c.posted ? 1 : 0) << c.what;
+  }
+}
+
+TEST(TClapReport, AWatchedClapIsPostedWithin150MsOfItsOnsetHoweverTheBlocksFall) {
+  // The samples come in blocks of 128, the onset anywhere in one and placed
+  // up to 16 samples after the clap rose: the block that completes the
+  // word's second span still comes within 150 ms of the clap.
+  for (int64_t phase = 0; phase < 128; phase += 9) {
+    TReport r;
+    THeard heard;
+    TEvents ev;
+    heard.onset = 10000 + phase;
+    heard.samplesIn = 10112;
+    r.Watch(heard, ev, heard.onset, 900, 4.0);
+    while (ev.claps.empty() && heard.samplesIn < heard.onset + 4000) {
+      heard.samplesIn += 128;
+      r.WatchForWord(heard, ev, false);
+    }
+    ASSERT_EQ(ev.claps.size(), 1u) << phase;
+    EXPECT_LE(double(heard.samplesIn - (heard.onset - 16)) * 1000.0 / 11025, 150.0) << "onset " << phase << " into a block";
   }
 }
 
