@@ -177,6 +177,19 @@ constexpr double kBurstHigh = 0.25, kVoicedBefore = 0.75;
 // vowel's rules for them.
 constexpr double kPlosiveLow = 0.45, kPlosiveUnder = 0.02;
 constexpr int kUnderFrom = 2, kUnderTo = 4, kPlosiveBeforeWindows = 8;
+// A "ta" sung further across the room reaches lower still, but rises more
+// softly than a clap: a burst whose first two half blocks rose under
+// kSoftBurstRise (a clap's onset lifts nearly every bin to the cap of 10)
+// is such a syllable's while under kSoftBurstHigh in the first kLowBins
+// bins. Measured with a trace of every clap found within kSyllableAfter of
+// another, nothing voiced before it (mic-figures --second-room, both
+// halves, and --claps-only): the "ta"/"la" scenes' bursts taken for claps
+// 0.25 to 0.33 low, rising 3.6 to 5.8, each followed by its vowel (held-out
+// 3 of 6 false claps, tuning 1 of 2), the TV's 0.28 at 8.2 (tuning); the
+// first family's claps 100 to 170 ms apart over a sung line 0.29 to 0.44
+// low, rising 9.6 to 10 (at 0.35 for every rise two of them were lost), the
+// loud room's claps after another 0.28 and 0.30, no vowel after them.
+constexpr double kSoftBurstHigh = 0.35, kSoftBurstRise = 8.5;
 // A clap far across a live room (a classroom, beyond the room's critical
 // distance) is heard mostly as the room's sound: it builds up 10 to 30 ms
 // after the clap's own and, 25 to 60 ms on, holds 1 to 8 dB more than the
@@ -783,7 +796,7 @@ void TClapDetector::ClapFound(IMicEvents& ev) {
     // syllable's after a clap by its vowel too (see kBurstHigh).
     std::array<double, kBins> added{};
     const bool burst = AddedByTheBurst(added);
-    const bool syllable = afterAClap && burst && BurstHigh(added) && !VoicedBefore(candidate_.Onset());
+    const bool syllable = afterAClap && burst && BurstHigh(added, candidate_.Rise()) && !VoicedBefore(candidate_.Onset());
     const bool plosive = burst && PlosiveHigh(added) && !BurstAddsUnderTheBand(candidate_.Onset());
     report_.Watch(heard_, ev, candidate_.Onset(), candidate_.Time(), candidate_.Strength(), syllable, plosive);
     return;
@@ -1194,9 +1207,10 @@ std::pair<double, double> TClapDetector::LowAndAll(const std::array<double, kBin
   return {low, all};
 }
 
-bool TClapDetector::BurstHigh(const std::array<double, kBins>& added) {
+bool TClapDetector::BurstHigh(const std::array<double, kBins>& added, double rise) {
+  // See kBurstHigh and kSoftBurstHigh.
   const auto [low, all] = LowAndAll(added);
-  return all > 0.0 && low < kBurstHigh * all;
+  return all > 0.0 && low < (rise < kSoftBurstRise ? kSoftBurstHigh : kBurstHigh) * all;
 }
 
 bool TClapDetector::PlosiveHigh(const std::array<double, kBins>& added) {

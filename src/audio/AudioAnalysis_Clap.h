@@ -352,9 +352,10 @@ class TClapDetector {
   // before) high in the band only: a syllable's burst, not a clap (see
   // kLowBurst).
   static bool BurstAboveTheLowBins(const std::array<double, kBins>& added);
-  // The same, as a syllable's burst across the room lies (see kBurstHigh):
-  // watched for the vowel after it.
-  static bool BurstHigh(const std::array<double, kBins>& added);
+  // The same, as a syllable's burst across the room lies (see kBurstHigh),
+  // rise: how its first half blocks rose (see kSoftBurstHigh): watched for
+  // the vowel after it.
+  static bool BurstHigh(const std::array<double, kBins>& added, double rise);
   // The same, as a word's plosive amid talk lies (see kPlosiveLow).
   static bool PlosiveHigh(const std::array<double, kBins>& added);
   // A window's power in the transform's bins 0 to 30 (to 5,168 Hz).

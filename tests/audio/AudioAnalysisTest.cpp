@@ -2451,10 +2451,11 @@ TEST_F(TClapFixture, AWoodBlockIsNoClapAndHidesNoClapAfterIt) {
 // breath, then the vowel on a note (its partials through the formants of
 // "a"), the vowel's RMS 8 dB under the claps' peak. The burst dies away as a
 // clap's sound does but holds nothing under 2.4 kHz, or, sung further off,
-// reaches down to 1.5 kHz (a fifth of it in the band's lower bins) and is
-// followed by its vowel over the clap's tail: no clap; each clap found.
+// reaches down to 1.5 kHz (a fifth of it in the band's lower bins; from 1.9
+// kHz up, a third) and is followed by its vowel over the clap's tail: no
+// clap; each clap found.
 TEST_F(TClapFixture, ATaSungRightAfterAClapIsNoClap) {
-  for (const double lowHz : {2500.0, 2100.0}) {
+  for (const double lowHz : {2500.0, 2100.0, 1900.0}) {
     const int n = 11025 * 8;
     std::vector<double> x(size_t(n), 0.0), onsets;
     std::mt19937 rng(31);

@@ -271,22 +271,27 @@ TEST(TClapRules, ABurstHighInTheBandIsASyllablesAndAClapFillsTheLowBins) {
 
 // A syllable's burst sung across the room (a "t" reaching down to 1.5 kHz)
 // lies high in the band too, its first ten bins holding under a quarter of
-// it: watched for the vowel after it. A clap's noise, even with its low bins
-// weakened by the room, holds more there.
+// it, or, sung further off and rising more softly than a clap's onset, under
+// a third: watched for the vowel after it. A clap's noise, even with its low
+// bins weakened by the room, holds more there, or rose as a clap's does.
 TEST(TClapRules, ASyllablesBurstAcrossTheRoomLiesHighInTheBand) {
   struct TCase {
     const char* what;
     TBinsAdded added;
+    double rise;
     bool high;
   };
   const std::vector<TCase> cases = {
-      {"a burst from 2.5 kHz up", BinsAdded(0.02, 1.0), true},
-      {"a burst from 1.5 kHz up (0.2 of it low)", BinsAdded(0.4, 1.0), true},
-      {"a clap's noise, flat", BinsAdded(1.0, 1.0), false},
-      {"a clap whose low bins hold 0.3 of it", BinsAdded(0.686, 1.0), false},
-      {"nothing added", BinsAdded(0.0, 0.0), false},
+      {"a burst from 2.5 kHz up", BinsAdded(0.02, 1.0), 10.0, true},
+      {"a burst from 1.5 kHz up (0.2 of it low)", BinsAdded(0.4, 1.0), 10.0, true},
+      {"a clap's noise, flat", BinsAdded(1.0, 1.0), 10.0, false},
+      {"a clap whose low bins hold 0.3 of it", BinsAdded(0.686, 1.0), 10.0, false},
+      {"a clap whose low bins hold 0.3 of it, rising as one", BinsAdded(0.686, 1.0), 9.0, false},
+      {"a burst further off rising softly (0.3 of it low)", BinsAdded(0.686, 1.0), 5.0, true},
+      {"a burst rising softly, 0.4 of it low", BinsAdded(1.067, 1.0), 5.0, false},
+      {"nothing added", BinsAdded(0.0, 0.0), 5.0, false},
   };
-  for (const auto& c : cases) EXPECT_EQ(TClapDetector::BurstHigh(c.added), c.high) << c.what;
+  for (const auto& c : cases) EXPECT_EQ(TClapDetector::BurstHigh(c.added, c.rise), c.high) << c.what;
 }
 
 // A word said across the room opening with a plosive: the burst is noise
