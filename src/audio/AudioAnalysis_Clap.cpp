@@ -297,6 +297,21 @@ constexpr double kRoomSwellClapLike = 8.0;
 // mic-figures --claps-only or --student-room reached it. Classroom
 // held-out 75.4 -> 80.6 % found, tuning 70.8 -> 73.6, no false clap added.
 constexpr double kRoomSwellFlatFiner = 0.14;
+// A clap's sound in a quiet room rings as the palms' air pocket does, in a
+// broad peak over the band's lower bins (and, through a headset's codec,
+// under its steep band edge): its spectrum falls far from its peak, and its
+// geometric mean, against its mean, falls with it, under kRoomSwellFlat or
+// kRoomSwellFlatFiner, though it holds no partials. With its shape taken out
+// (each fine bin's power against the mean of the five around it), noise
+// still holds kRoomSwellFlatShaped of it or more, where partials, a few fine
+// bins wide with next to nothing between them, leave far less: then it has
+// fallen as noise all the same. Measured on mic-figures --second-room as a
+// room's swell fell (every candidate that got there): quiet room 0.47 to
+// 0.68 (held-out) and 0.48 to 0.71 (tuning), headset 0.55 to 0.57, 13 of the
+// quiet room's claps (held-out and tuning) under the two flatness tests
+// above; no --claps-only candidate fell there with fewer than
+// kRoomSwellBinsHeld of its bins held.
+constexpr double kRoomSwellFlatShaped = 0.4;
 // A clap in a quiet room whose sound has not fallen as a clap's by the time
 // it is confirmed (a second contact of the palms, a near wall's reflection)
 // is watched on as a room's swell too (see WhileRoomSwells), where it
@@ -442,6 +457,32 @@ double Flatness(const double* magnitude, int first, int last) {
   return std::exp(logSum / (last - first)) / (sum / (last - first));
 }
 }  // namespace
+
+bool TClapDetector::NoiseOnceShapedOut(const std::array<double, kFinerWindow / 2 + 1>& magnitude) {
+  // See kRoomSwellFlatShaped: fine bins 40 to 119 (861 to 2,562 Hz), each
+  // bin's power against the mean of the five around it.
+  constexpr int first = 8 * 5, last = 8 * (5 + kLowBins);
+  auto power = [&magnitude](int k) { return std::max(magnitude[static_cast<size_t>(k)] * magnitude[static_cast<size_t>(k)], 1.0); };
+  double logSum = 0.0;
+  for (int k = first; k < last; ++k) {
+    double around = 0.0;
+    for (int j = k - 2; j <= k + 2; ++j) around += power(j);
+    logSum += std::log(power(k) / (around / 5.0));
+  }
+  return std::exp(logSum / (last - first)) >= kRoomSwellFlatShaped;
+}
+
+bool TClapDetector::FellAsNoise() {
+  // See kRoomSwellFlat, kRoomSwellFlatFiner and kRoomSwellFlatShaped.
+  const int64_t from = sound_.SamplesIn() - kFinerWindow;
+  if (FlatnessHeard(sound_.SamplesIn() - kFineWindow) >= kRoomSwellFlat &&
+      (FlatnessHeardFiner(from) >= kRoomSwellFlatFiner || !PartialsStayPutHeard()))
+    return true;
+  if (from < sound_.Oldest()) return false;
+  std::array<double, kFinerWindow / 2 + 1> magnitude{};
+  HeardMagnitudes(sound_, finerFft_, finerWindow_, from, magnitude);
+  return NoiseOnceShapedOut(magnitude);
+}
 
 double TClapDetector::FlatnessHeardFiner(int64_t from) {
   // See kRoomSwellFlatFiner: as FlatnessHeard, over kFinerWindow samples.
@@ -1809,9 +1850,7 @@ void TClapDetector::WhileRoomSwells(const THalf& h, double aboveRun, IMicEvents&
       aboveRun > kRoomSwellGrows * run || !NoiseSinceTheOnset()) {
     NewSoundOrClick(ev, h.sum);
   } else if (candidate_.AbovePeak() > 0.0 && aboveRun < kRoomSwellFalls * candidate_.AbovePeak()) {
-    if (BinsHeldSinceTheSwell() < kRoomSwellBinsHeld &&
-        FlatnessHeard(sound_.SamplesIn() - kFineWindow) >= kRoomSwellFlat &&
-        (FlatnessHeardFiner(sound_.SamplesIn() - kFinerWindow) >= kRoomSwellFlatFiner || !PartialsStayPutHeard()))
+    if (BinsHeldSinceTheSwell() < kRoomSwellBinsHeld && FellAsNoise())
       ReportClap(ev);
     else if (candidate_.PeakAge() < candidate_.ConfirmedAt() && BinsHeldSinceTheSwell() >= kRoomSwellBinsHeld &&
              !OnALearntBlock())

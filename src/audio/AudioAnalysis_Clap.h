@@ -379,6 +379,12 @@ class TClapDetector {
   static constexpr int kFineShapeBins = 40;
   using TFineShape = std::array<double, kFineShapeBins>;
   static bool PartialsStayPut(const TFineShape& before, const TFineShape& now);
+  // A fine spectrum's magnitudes (kFinerWindow samples, 21.5 Hz apart) are
+  // noise's, its shape taken out: over the lower part of the band, each
+  // bin's power against the mean of the five around it, their geometric
+  // mean (see kRoomSwellFlatShaped).
+  static constexpr int kFinerWindow = 512;
+  static bool NoiseOnceShapedOut(const std::array<double, kFinerWindow / 2 + 1>& magnitude);
 
   // The band's spectrum over the first 22 ms from an onset, and two of the
   // click model's rules (see TClapClicks).
@@ -635,10 +641,13 @@ class TClapDetector {
   double FlatnessHeard(int64_t from);
   // The same over a longer window, parting a struck chord's partials (see
   // kRoomSwellFlatFiner).
-  static constexpr int kFinerWindow = 512;
   TRadix2Fft finerFft_{9};
   std::array<double, kFinerWindow> finerWindow_{};
   double FlatnessHeardFiner(int64_t from);
+  // The room's swell has fallen as noise does: flat as heard (see
+  // kRoomSwellFlat, kRoomSwellFlatFiner), or once its shape is taken out
+  // (see kRoomSwellFlatShaped), over its last kFinerWindow samples.
+  bool FellAsNoise();
   // The fine shape (see PartialsStayPut) of kFineWindow samples as heard
   // from `from`, and whether the last two windows' stay put.
   void FineShape(int64_t from, TFineShape& shape);

@@ -1594,6 +1594,11 @@ TEST_F(TClapFixture, ClapsStillRingingWhenConfirmedAreWatchedOnUntilTheyFall) {
 // clap in this scene was lost).
 TEST_F(TClapFixture, AClapWhoseSoundSwingsBackUpInTheRoomIsWatchedOn) { ExpectPalmClapsInAQuietRoomFound(*this, 26u); }
 
+// In another, a clap's sound rings in a peak (the palms' pocket) and its
+// flatness as heard stays under what a chord's partials leave as it falls:
+// with its shape taken out it is noise, and the clap is found (taken for a
+// new sound there, one clap in this scene was lost).
+TEST_F(TClapFixture, AClapRingingInAPeakFallsAsNoise) { ExpectPalmClapsInAQuietRoomFound(*this, 20u); }
 TEST_F(TClapFixture, ClapsWithNoVoiceAboutAreReportedPromptly) {
   struct TCase {
     const char* what;

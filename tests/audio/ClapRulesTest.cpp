@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <numbers>
 #include <random>
 #include <utility>
 #include <vector>
@@ -430,6 +431,59 @@ TEST(TClapRules, AStruckChordsPartialsStayPut) {
       {"nothing over the trend", TShape{}, TShape{}, false},
   };
   for (const auto& c : cases) EXPECT_EQ(TClapDetector::PartialsStayPut(c.before, c.now), c.stayPut) << c.what;
+}
+
+// A fine spectrum (21.5 Hz bins) as a room's swell falls, its shape taken
+// out: noise, however far its spectrum falls from a peak (a clap's sound
+// in a quiet room rings as the palms' air pocket does, and its plain
+// flatness drops under what a chord's partials leave), against partials a
+// few bins wide with little between them.
+TEST(TClapRules, ARoomsNoiseIsNoiseWhateverItsShape) {
+  using TMagnitude = std::array<double, TClapDetector::kFinerWindow / 2 + 1>;
+  const double binHz = 11025.0 / TClapDetector::kFinerWindow;
+  std::mt19937 rng(7);
+  auto draw = [&rng] { return -std::log((double(rng() % 100000) + 0.5) / 100000.0); };  // an exponential draw
+  // Noise whose power follows `shape` (of the frequency), drawn bin by bin.
+  auto noise = [&](auto shape) {
+    TMagnitude m{};
+    for (size_t k = 0; k < m.size(); ++k) m[k] = std::sqrt(1e8 * shape(double(k) * binHz) * draw());
+    return m;
+  };
+  // Notes' partials (1/n) as a Hann window's main lobe shows them, over
+  // noise floorDb under the loudest.
+  auto partials = [&](std::vector<double> notes, double floorDb) {
+    TMagnitude m{};
+    for (double f0 : notes)
+      for (int n = 1; f0 * n < 5000.0; ++n) {
+        const double at = f0 * n / binHz;
+        for (int k = int(at) - 6; k <= int(at) + 6; ++k) {
+          const double x = k - at;
+          const double lobe = std::abs(x) < 1e-9 ? 1.0
+                              : std::abs(std::abs(x) - 1.0) < 1e-9
+                                  ? 0.5
+                                  : std::abs(std::sin(std::numbers::pi * x) / (std::numbers::pi * x) / (1.0 - x * x));
+          if (k >= 0 && k < int(m.size())) m[size_t(k)] += 1e4 / n * lobe;
+        }
+      }
+    for (double& v : m) v += 1e4 * std::pow(10.0, floorDb / 20.0) * std::sqrt(draw());
+    return m;
+  };
+  struct TCase {
+    const char* what;
+    TMagnitude magnitude;
+    bool noise;
+  };
+  const std::vector<TCase> cases = {
+      {"flat noise", noise([](double) { return 1.0; }), true},
+      {"a palm's ring near 1.2 kHz (its plain flatness 0.13)",
+       noise([](double f) { return 1.0 / (1.0 + std::pow((f - 1200.0) / 60.0, 2)); }), true},
+      {"noise falling 48 dB an octave", noise([](double f) { return std::pow(861.0 / std::max(f, 1.0), 8); }), true},
+      {"a major triad's partials", partials({261.6, 329.6, 392.0}, -60), false},
+      {"the triad over noise 30 dB under it", partials({261.6, 329.6, 392.0}, -30), false},
+      {"four notes a semitone apart", partials({261.6, 277.2, 293.7, 311.1}, -60), false},
+      {"one note's partials", partials({220.0}, -60), false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(TClapDetector::NoiseOnceShapedOut(c.magnitude), c.noise) << c.what;
 }
 
 }  // namespace
