@@ -650,15 +650,27 @@ int TClapDetector::AlignedSpectrum(int64_t onsetSample, TAligned& out, std::arra
   return windows;
 }
 
-bool TClapDetector::ClapJustBeforeClick(const TDueClick& c, double onsetDelay) {
+bool TClapDetector::ClapJustBeforeClick(const TDueClick& c, const TClapClicks::TOnset& o, bool ranBack, bool& early) {
   // See kClapJustBefore: the onset itself, or where the sound began when a
-  // louder moment gave the candidate its time.
-  if (onsetDelay > 0.0 && clicks_.BeganBefore(c.velocity, onsetDelay)) return true;
+  // louder moment gave the candidate its time; either not where it sounds
+  // as the click from there on (the click come early: early).
+  early = false;
+  if (!ranBack && o.exact > 0.0 && clicks_.BeganBefore(c.velocity, o.exact)) {
+    if (!clicks_.SoundsAsClick(o.spectrum, o.windows, o.before, c.velocity, background_.Levels())) return true;
+    early = true;
+  }
   if (candidate_.StartOnset() >= candidate_.Onset()) return false;
   const int64_t sharp = SharpOnset(candidate_.StartOnset());
   const double startDelay =
       double(candidate_.StartTime() - c.due) + double(sharp - candidate_.StartOnset()) * 1000.0 / kMicSampleRate;
   if (!clicks_.BeganBefore(c.velocity, startDelay)) return false;
+  TAligned start{};
+  std::array<double, kBins> before{};
+  const int windows = AlignedSpectrum(sharp, start, &before);
+  if (clicks_.SoundsAsClick(start, windows, before, c.velocity, background_.Levels())) {
+    early = true;
+    return false;
+  }
   candidate_.SetTime(candidate_.StartTime());
   return true;
 }
@@ -706,7 +718,7 @@ TClapDetector::TOwn TClapDetector::OwnClick(int64_t onsetMs, int64_t onsetSample
   // The click just after a clap is the click: nobody claps twice within
   // 40 ms, and its spectrum holds the clap's tail. A click moved was found
   // adding nothing to the click.
-  bool click = true;
+  bool click = true, early = false;
   if (clicks_.Delay() >= 0 && o.windows > 0 && !candidate_.clickAfterClap && !moved) {
     // Without the reference, once the clicks were heard drifting (see
     // TClapClicks::MovedClickAt), a click come a few ms early begins before
@@ -714,7 +726,7 @@ TClapDetector::TOwn TClapDetector::OwnClick(int64_t onsetMs, int64_t onsetSample
     // onset on has no clap before it.
     const bool asClick = !clicks_.Following() && clicks_.Drifting() &&
                          clicks_.SoundsAsClick(o.spectrum, o.windows, o.before, c->velocity, background_.Levels());
-    if (!asClick && ClapJustBeforeClick(*c, ranBack ? 0.0 : o.exact)) {
+    if (!asClick && ClapJustBeforeClick(*c, o, ranBack, early)) {
       click = false;
     } else {
       const int w = clicks_.AddsToClick(o.spectrum, o.windows, o.before, c->velocity, background_.Levels());
@@ -723,7 +735,8 @@ TClapDetector::TOwn TClapDetector::OwnClick(int64_t onsetMs, int64_t onsetSample
       if (w > 0) candidate_.SetTime(candidate_.Time() + RoundEven((32.0 * w - 8.0) * 1000.0 / kMicSampleRate));
     }
   }
-  if (click && whole && o.windows == kAlignedWindows && !candidate_.clickAfterClap && !o.onATail)
+  // A click come early is not learnt from (see kClapJustBefore).
+  if (click && !early && whole && o.windows == kAlignedWindows && !candidate_.clickAfterClap && !o.onATail)
     clicks_.RememberClick(c->due, o.delay, o.exact, o.spectrum, c->velocity);
   // The delay learnt only now: the onsets still held back are judged.
   clicks_.JudgeHeldBack(background_.Levels(), report);

@@ -552,9 +552,10 @@ class TClapDetector {
   // before: the band's power over the 64 samples before them.
   int AlignedSpectrum(int64_t onsetSample, TAligned& out, std::array<double, kBins>* before = nullptr);
   // The candidate's sound began, a clap's, before the click it was taken
-  // for (see kClapJustBefore); onsetDelay: where its onset begins after the
-  // click's due time (0: not known). The clap's time set where it began.
-  bool ClapJustBeforeClick(const TDueClick& c, double onsetDelay);
+  // for (see kClapJustBefore); o: the onset as measured (its delay not
+  // known where ranBack). The clap's time set where it began. early: the
+  // click come early, sounding as the click from where it began.
+  bool ClapJustBeforeClick(const TDueClick& c, const TClapClicks::TOnset& o, bool ranBack, bool& early);
   void PostClap(IMicEvents& ev, int64_t timeMs, double strength);
   // The strength under which a half block counts as quiet.
   double QuietLevel() const;

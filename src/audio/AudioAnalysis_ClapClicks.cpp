@@ -228,6 +228,18 @@ constexpr double kClickPlaced = 2.5;
 // 96.9 -> 95.2 / 98.4; with the onsets held back judged so too (below),
 // desktop 98.2 -> 98.8 % found, laptop 98.5 -> 99.7 %, headphones 100, the
 // clicks alone no clap.
+// A Bluetooth sink's delay wobbles by up to 4 ms from click to click, and
+// the clicks so judged were never learnt: a click come early lay 4 to 5 ms
+// before where those heard begin, and was a clap. One that sounds as the
+// click learnt from where it began on (TClapClicks::SoundsAsClick: adding
+// nothing to it, one sound with it) is the click come early, and is not
+// learnt from (learnt, the delay learnt without the reference followed
+// such clicks in the drifting scenes, and a clap was lost); a clap before
+// the click, its windows laid from the clap, is not one sound with it.
+// Measured with the second room's own click, --no-reference held-out:
+// Bluetooth, nobody clapping 7 -> 0 false claps, with claps 4 -> 1,
+// drifting, nobody clapping 8 -> 0, with claps 28 -> 15; with the
+// reference, tuning, drifting nobody clapping 7 -> 3; no claps found fewer.
 constexpr double kClapJustBefore = 4.0;
 // The same holds for the onsets held back while it is not known whether
 // the clicks reach the microphone: once the click is learnt, one that began

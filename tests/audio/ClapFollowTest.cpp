@@ -701,6 +701,35 @@ TEST(ClapFollow, ClapsAtALoudspeakersLateSoundAreReported) {
   }
 }
 
+TEST(ClapFollow, AClickComeEarlyThroughAWobblingBluetoothSinkIsNoClap) {
+  // A Bluetooth sink's delay (200 ms) wobbling by up to 4 ms from click to
+  // click, a count-in bar first. A click come 4 ms or more before where the
+  // clicks heard begin (their median), sounding as the click from where it
+  // began on, is the click come early, not a clap that rose before it: 1 to
+  // 7 such clicks a scene were claps without the reference, and with the
+  // click so come early learnt, 2 still were. Claps 6 to 12 ms before each
+  // click after the count-in, and one between, are each still reported
+  // once. With the output's reference and without it (MIDI out).
+  struct TCase {
+    bool clapping;
+    unsigned seed;
+  };
+  for (const TCase& c : {TCase{false, 1}, TCase{false, 15}, TCase{false, 33}, TCase{true, 15}, TCase{true, 20}}) {
+    TScene s = MakeScene({0.200, 0.200, 0.200, 0.200, 0.200}, 0.004, TClaps::None, c.seed);
+    for (size_t k = 4; c.clapping && k + 1 < s.clickAt.size(); ++k) {
+      AddClap(s, s.clickAt[k] - 0.006 * (1.0 + 0.5 * double(k % 3)), 1.0, unsigned(k + 10));
+      AddClap(s, s.clickAt[k] + 0.25, 1.0, unsigned(k + 30));
+    }
+    for (bool reference : {true, false}) {
+      SCOPED_TRACE(testing::Message() << (c.clapping ? "claps just before each click" : "nobody clapping") << ", seed "
+                                      << c.seed << (reference ? ", reference" : ", no reference"));
+      const auto [found, extra] = Score(s, Hear(s, reference, 4));
+      EXPECT_EQ(found, int(s.clapAt.size()));
+      EXPECT_EQ(extra, 0);
+    }
+  }
+}
+
 TEST(ClapFollow, ASoftClapJustBeforeAClickWhoseDelayJumpedIsTheClap) {
   // The output's latency jumps by 15 or 20 ms at a bar, and a soft clap (a
   // tenth to a fifth as loud as the others) comes 14 ms before that
