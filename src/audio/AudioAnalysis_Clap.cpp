@@ -296,6 +296,13 @@ constexpr double kRoomSwellClapLike = 8.0;
 // their last two fine shapes alike -0.35 to 0.47 (one 0.66); nothing in
 // mic-figures --claps-only or --student-room reached it. Classroom
 // held-out 75.4 -> 80.6 % found, tuning 70.8 -> 73.6, no false clap added.
+// So too with kRoomSwellBinsHeld of the low bins still held as it fell
+// (a chord's or a block's partials dying away slowly), off a learnt block's
+// beat: the claps given up at that test on those seeds, 14, their fine
+// shapes alike -0.2 to 0.27 (one 0.51). On the beat too, the wood block of
+// mic-figures --claps-only at -12 and -6 dBFS gave false claps (100 ->
+// 98.7 and 97.5 % precise). Classroom held-out 80.6 -> 82.1 %, tuning
+// 73.6 -> 76.2.
 constexpr double kRoomSwellFlatFiner = 0.14;
 // A clap's sound in a quiet room rings as the palms' air pocket does, in a
 // broad peak over the band's lower bins (and, through a headset's codec,
@@ -1863,7 +1870,8 @@ void TClapDetector::WhileRoomSwells(const THalf& h, double aboveRun, IMicEvents&
       aboveRun > kRoomSwellGrows * run || !NoiseSinceTheOnset()) {
     NewSoundOrClick(ev, h.sum);
   } else if (candidate_.AbovePeak() > 0.0 && aboveRun < kRoomSwellFalls * candidate_.AbovePeak()) {
-    if (BinsHeldSinceTheSwell() < kRoomSwellBinsHeld && FellAsNoise())
+    if ((BinsHeldSinceTheSwell() < kRoomSwellBinsHeld || (!PartialsStayPutHeard() && !OnALearntBlock())) &&
+        FellAsNoise())
       ReportClap(ev);
     else if (candidate_.PeakAge() < candidate_.ConfirmedAt() && BinsHeldSinceTheSwell() >= kRoomSwellBinsHeld &&
              !OnALearntBlock())

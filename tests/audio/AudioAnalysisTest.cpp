@@ -1449,13 +1449,16 @@ TEST_F(TClapFixture, ClapsThroughANarrowBandMicrophoneAreFound) {
 // over the claps), whose tail tilts the finely resolved spectrum of its
 // sound as a chord's partials would as it falls, yet shifts from one window
 // to the next as a chord's partials do not: 9 of 10 (with that tilt taken
-// for a chord's, 8).
+// for a chord's, 8); and in a drier one (6 dB), whose low bins are still
+// held as a chord's would be as its sound falls: all 10 (with that taken for
+// a chord's, 9).
 TEST_F(TClapFixture, ClapsFarAcrossALiveRoomAreFound) {
   struct TCase {
     double roomDb, crackPeak, dull;
     int atLeast;
   };
-  for (const TCase& c : {TCase{9.0, 500.0, 0.5, 8}, TCase{12.0, 2000.0, 0.5, 7}, TCase{10.5, 500.0, 0.85, 9}}) {
+  for (const TCase& c : {TCase{9.0, 500.0, 0.5, 8}, TCase{12.0, 2000.0, 0.5, 7}, TCase{10.5, 500.0, 0.85, 9},
+                        TCase{6.0, 500.0, 0.5, 10}}) {
     std::mt19937 rng(91);
     std::normal_distribution<double> g(0.0, 1.0);
     const double rt60 = 0.9;
