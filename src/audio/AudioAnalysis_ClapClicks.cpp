@@ -1090,6 +1090,12 @@ bool TClapClicks::JudgedClap(const TPending& p, const TBins& room, int64_t& time
 bool TClapClicks::HoldUntilPlaced(const TDueClick& c, const TOnset& o, int64_t timeMs, double strength, bool stays,
                                   IReport& report) {
   if (reach_ != rHeard || clickDelay_ < 0 || c.alone || !Placing(c) || o.windows <= 0) return false;
+  Pend(c, o, timeMs, strength, stays, report);
+  return true;
+}
+
+TClapClicks::TPending& TClapClicks::Pend(const TDueClick& c, const TOnset& o, int64_t timeMs, double strength,
+                                         bool stays, IReport& report) {
   if (pendingCount_ == kPendings) ReleaseOldest(report);
   TPending& p = pending_[static_cast<size_t>(pendingCount_++)];
   p = TPending{};
@@ -1105,7 +1111,7 @@ bool TClapClicks::HoldUntilPlaced(const TDueClick& c, const TOnset& o, int64_t t
   p.before = o.before;
   p.stays = stays;
   p.windows = o.windows;
-  return true;
+  return p;
 }
 
 bool TClapClicks::Placing(const TDueClick& c) const {
@@ -1301,22 +1307,8 @@ bool TClapClicks::HoldBack(const TDueClick& c, const TOnset& o, int64_t timeMs, 
   // those held back were claps.
   // One cut short (see kCutShort) is held back too, not learnt from.
   if (!HeldBackAtAClick(whole, o.windows)) return false;
-  if (pendingCount_ == kPendings) ReleaseOldest(report);
-  TPending& p = pending_[static_cast<size_t>(pendingCount_++)];
-  p.time = timeMs;
-  p.due = c.due;
-  p.delay0 = o.delay;
-  p.exact0 = o.exact;
-  p.arrival = ArrivalOf(c.due, o.exact, false);
+  TPending& p = Pend(c, o, timeMs, strength, stays, report);
   p.found = c.track.Found() ? c.track.delayMs : -1.0;
-  Place(p);
-  p.velocity = c.velocity;
-  p.strength = strength;
-  p.spectrum = o.spectrum;
-  p.before = o.before;
-  p.stays = stays;
-  p.clap = p.over = false;
-  p.windows = o.windows;
   if (BeforeItsClick(p))
     ClapsBeforeTheirClicks(room, report);
   else if (LearnFromPending(p, room) && clickDelay_ >= 0)

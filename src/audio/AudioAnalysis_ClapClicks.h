@@ -269,6 +269,9 @@ class TClapClicks {
   // velocity, or of two the program knows sound alike, see KnowClickLevels):
   // the click, learnt; the others are judged against it.
   struct TPending;
+  // An onset at a click held back (the oldest released when all are held):
+  // its record filled afresh and placed where the clicks are followed.
+  TPending& Pend(const TDueClick& c, const TOnset& o, int64_t timeMs, double strength, bool stays, IReport& report);
   bool LearnFromPending(const TPending& p, const TBins& room);
   // An onset held back began before where the follower found its click,
   // or at a click it found nowhere near where the clicks were: a clap.
