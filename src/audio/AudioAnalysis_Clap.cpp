@@ -1072,7 +1072,16 @@ const TClapDetector::TDueClick* TClapDetector::ClapThenClick(const THalf& h) {
   // the click (see TClapClicks::MovedClickAt).
   if (ClickOfOnset(candidate_.Time(), candidate_.Onset())) return nullptr;
   const double end = double(SampleTime(h.timeMs, 63 + 64 * h.half)), start = end - 64.0 * 1000.0 / kMicSampleRate;
-  return clicks_.ArrivesIn(start, end, candidate_.Time());
+  if (const TDueClick* c = clicks_.ArrivesIn(start, end, candidate_.Time())) return c;
+  // Where the clicks are followed (see TClapClicks::UseReference), a click
+  // the follower placed only after the half block it arrived in had passed
+  // is split off as it would have been had it been known there, so long as
+  // it arrived after the candidate began. Only a click the follower found:
+  // one not yet placed is expected at the last delay, which the output's
+  // latency may have left.
+  if (!clicks_.Following()) return nullptr;
+  const TDueClick* c = clicks_.ArrivesIn(double(candidate_.Time()), start, candidate_.Time());
+  return c && c->track.Found() ? c : nullptr;
 }
 
 void TClapDetector::SplitClapAndClick(const THalf& h, const TDueClick& click, IMicEvents& ev) {

@@ -759,5 +759,32 @@ TEST(ClapFollow, ASoftClapJustBeforeAClickWhoseDelayJumpedIsTheClap) {
   }
 }
 
-}  // namespace
+TEST(ClapFollow, ASoftClapJustBeforeAClickPlacedLateIsTheClap) {
+  // A wood block's click rising over 2 ms through a Bluetooth sink (240 ms,
+  // wobbling by up to 3): the follower places such a click only once 3 ms
+  // of lags have passed its match. A soft clap 13 or 15 ms before every
+  // other click from the second bar on (beyond the slack: no onset at the
+  // click), and one between: the click arrives while the clap dies away,
+  // and the two together swell like a new sound. Where the click was
+  // placed only after the half block it arrived in had passed, it was not
+  // split off, and the clap was lost with it as a new sound (7 or 8 of 9
+  // found). With a count-in bar and without.
+  struct TCase {
+    double early;  // s
+    int aloneClicks;
+  };
+  const auto ringing = RingingClick();
+  for (const TCase& c : {TCase{0.013, 4}, TCase{0.015, 0}}) {
+    SCOPED_TRACE(testing::Message() << c.early << " s early, " << c.aloneClicks << " clicks alone");
+    TScene s = MakeScene({0.240, 0.240, 0.240, 0.240}, 0.003, TClaps::None, 15, false, &ringing);
+    for (size_t k = 5; k + 1 < s.clickAt.size(); k += 2) AddClap(s, s.clickAt[k] - c.early, 0.5, 77 + unsigned(k));
+    for (size_t k = 4; k + 1 < s.clickAt.size(); k += 3) AddClap(s, s.clickAt[k] + 0.25, 1.0, unsigned(k + 20));
+    double latest = 0;
+    const auto [found, extra] = Score(s, Hear(s, true, c.aloneClicks), &latest);
+    EXPECT_EQ(found, int(s.clapAt.size()));
+    EXPECT_EQ(extra, 0);
+    EXPECT_LE(latest, 150.0);
+  }
+}
 
+}  // namespace
