@@ -26,6 +26,19 @@ namespace {
 // starts kOnsetLead samples before the onset.
 constexpr double kBeforeDueMs = 10.0, kWindowMs = 60.0, kOnsetShare = 0.1, kRise = 8.0, kOnsetWithinMs = 25.0;
 constexpr double kSilentRise = 100.0;
+// That first sample is looked for from kAmplitudeBack samples before where
+// the crack rises most: a click alone reaches a tenth of its loudest 6
+// samples before that rise at the earliest (3 after at the latest). A note
+// of the program's still ringing from the half beat before changes so
+// little from sample to sample that a click struck with a note of its own
+// rises a hundred times out of it, yet the ringing note's swing reaches
+// that tenth from the window's start on (41 samples before the rise and
+// earlier): placed there, the segment held the ringing note and was matched
+// 20 to 29 ms early, and the clicks' delay learnt from it (own notes and
+// click, second family of scenes: 9 -> 5 false claps held-out, 8 -> 5
+// tuning). A window that already sounds there keeps the onset where the
+// crack rises.
+constexpr int kAmplitudeBack = 16;
 constexpr int kOnsetLead = 2, kRiseSpan = 8, kBeforeSpan = 64;
 // Nothing the program played there: its loudest sample under kSilent.
 constexpr double kSilent = 1e-4;
@@ -150,8 +163,12 @@ bool TClickFollower::Start(TTrack& t, int64_t dueMs) {
     }
   }
   if (sharpest >= kSilentRise) {
-    onset = 0;
-    while (std::abs(w[size_t(kBeforeSpan + onset)]) < kOnsetShare * loudest) ++onset;
+    // See kAmplitudeBack.
+    int n = std::max(0, onset - kAmplitudeBack);
+    if (std::abs(w[size_t(kBeforeSpan + n)]) < kOnsetShare * loudest) {
+      while (std::abs(w[size_t(kBeforeSpan + n)]) < kOnsetShare * loudest) ++n;
+      onset = n;
+    }
   }
   if (onset < 0) {
     // The program's notes ring on louder than the click rises: nothing in

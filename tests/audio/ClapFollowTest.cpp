@@ -79,14 +79,15 @@ using TPaths = std::vector<std::pair<size_t, double>>;
 const TPaths kReflections = {{23, 0.4}, {58, -0.25}};
 const TPaths kLaptop = {{2, 0.6}, {5, -0.5}, {9, 0.45}, {14, -0.35}};
 
-// notes: the program's notes (a tone a half beat) play with the clicks;
+// notes: the program's notes (a tone a half beat) play with the clicks at
+// this level (1: each as loud as a click at its peak; 0: none);
 // sound: the click's (Click() where none); late: the output sounds each
 // click this many seconds after it is due; early: claps
 // JustBeforeEveryClick come this long before the click or one or two halves
 // of it more; lateSound: the loudspeaker's late sound (see kLateSound), this
 // many times its direct sound (0: none); paths: see TPaths.
 TScene MakeScene(const std::vector<double>& barDelays, double wobble, TClaps claps, unsigned seed,
-                 bool notes = false, const std::vector<float>* sound = nullptr, double late = 0.0,
+                 double notes = 0.0, const std::vector<float>* sound = nullptr, double late = 0.0,
                  double early = 0.010, double lateSound = 0.0, const TPaths& paths = kReflections) {
   TScene s;
   std::mt19937 r(seed);
@@ -105,9 +106,9 @@ TScene MakeScene(const std::vector<double>& barDelays, double wobble, TClaps cla
     for (size_t i = 0; i < click.size(); ++i) hi[i0 + i] += (1 - fr) * click[i], hi[i0 + i + 1] += fr * click[i];
     s.due.push_back(due);
     s.clickAt.push_back(due + d);
-    for (int half = 0; notes && half < 2; ++half) {
+    for (int half = 0; notes > 0.0 && half < 2; ++half) {
       // Heard after the click's delay as it is (the output's, the same).
-      const auto note = Note(262.0 * std::pow(2.0, double((k * 5 + size_t(half) * 3) % 12) / 12.0), 0.5);
+      const auto note = Note(262.0 * std::pow(2.0, double((k * 5 + size_t(half) * 3) % 12) / 12.0), 0.5 * notes);
       const size_t nf = f + size_t(half) * size_t(beat * kOut / 2), ni = i0 + size_t(half) * size_t(beat * kOut / 2);
       for (size_t i = 0; i < note.size() && nf + i < s.output.size(); ++i) s.output[nf + i] += note[i];
       for (size_t i = 0; i < note.size() && ni + i + 1 < hi.size(); ++i)
@@ -330,7 +331,7 @@ TEST(ClickFollower, FindsEachClickWhereTheProgramsNotesRingOn) {
   // click is found where its crack rises out of the notes, never a tone's
   // period away (the tone alone matched so before); one the notes ring over
   // too loudly may go unfound (here 4 of 12: the delay found before stays).
-  const TScene s = MakeScene({0.030, 0.050, 0.035}, 0.0, TClaps::None, 5, true);
+  const TScene s = MakeScene({0.030, 0.050, 0.035}, 0.0, TClaps::None, 5, 1.0);
   const auto tracks = Follow(s, s.output);
   int found = 0;
   for (size_t c = 0; c < tracks.size(); ++c) {
@@ -340,6 +341,29 @@ TEST(ClickFollower, FindsEachClickWhereTheProgramsNotesRingOn) {
     EXPECT_NEAR(tracks[c].delayMs, (s.clickAt[c] - s.due[c]) * 1000.0, 2.5);
   }
   EXPECT_GE(found, 8);
+}
+
+TEST(ClickFollower, FindsEachClickStruckWithANoteWhereItsCrackRises) {
+  // The notes softer: the one from the half beat before rings on at a few
+  // tenths of the click, too smoothly for its changes from sample to
+  // sample to be anything beside the click's crack, which rises a hundred
+  // times over them; its swing alone reaches a tenth of the click's
+  // loudest. The click is found where it rises, not where the window
+  // already sounds (a segment of the ringing note alone was matched 20 ms
+  // and more early, a period of it away).
+  for (const double level : {0.3, 0.5}) {
+    SCOPED_TRACE(level);
+    const TScene s = MakeScene({0.030, 0.050, 0.035}, 0.0, TClaps::None, 5, level);
+    const auto tracks = Follow(s, s.output);
+    int found = 0;
+    for (size_t c = 0; c < tracks.size(); ++c) {
+      SCOPED_TRACE(c);
+      if (!tracks[c].Found()) continue;
+      ++found;
+      EXPECT_NEAR(tracks[c].delayMs, (s.clickAt[c] - s.due[c]) * 1000.0, 2.5);
+    }
+    EXPECT_GE(found, 10);
+  }
 }
 
 // A click whose crack holds nothing over 4 kHz (a synthesizer's sample
