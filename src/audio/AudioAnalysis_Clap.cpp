@@ -217,7 +217,7 @@ constexpr double kSoftBurstHigh = 0.35, kSoftBurstRise = 8.5;
 // it rises suddenly meanwhile, is still up after kRoomSwellHalves (139
 // ms, within the longest report delay), grows past kRoomSwellGrows times
 // its run when it swelled (a room adds that much to no clap: a held chord
-// swelling in) or turns periodic: given up on at once, a sound starting
+// swelling in) or turns periodic (see kRoomSwellVoiced): given up on at once, a sound starting
 // hides no clap soon after it. A clap found so keeps no tail out of the
 // recent half blocks (see TClapBackground::StartTail): its room's sound,
 // as loud as the clap or louder and lingering, stays there as a new
@@ -336,6 +336,20 @@ constexpr double kRoomSwellFlatShaped = 0.4;
 // hid a clap after them (watched on, they settled late); at 0.5 (and 0.4)
 // none did, and no condition of either generator lost a clap.
 constexpr double kRoomSwellStaysPut = 0.5;
+// A room's swell turned periodic (kRoomSwellPeriodic) but short of
+// kRoomSwellVoiced is a voice's or a note's only where its fine spectrum
+// stays put (see kRoomSwellStaysPut) as their partials do, or on a learnt
+// block's beat (see LearntBlock): a classroom's hard floor and ceiling can
+// send its sound back every round trip (17 to 20 ms for 3 to 3.4 m, within
+// a voice's longest period), and its tail comes out periodic though its
+// noise shifts from one window to the next; it is watched on. Measured on
+// mic-figures --second-room where a swell was given up as periodic: every
+// one a clap (classroom 8 held-out, 10 tuning; quiet room, "ta"/"la", TV
+// under claps, loud room, headset), periodic 0.70 to 0.86 (the classroom's
+// 0.70 to 0.76), the last two fine shapes correlated -0.27 to 0.44. A vowel
+// rising out of a pause, 0.97; a wood block's knock with a clap just after
+// it, 0.72 to 0.91 (watched on, one under 0.8 was reported at the knock).
+constexpr double kRoomSwellVoiced = 0.8;
 // A sound rising over a room's swell to kRoseAgain times the half block
 // before (as a new clap's onset does, see TClapCandidate's kNewOnset) is no
 // room's sound (see RoseAgain).
@@ -1848,14 +1862,15 @@ bool TClapDetector::LowInTheBand(const std::array<double, kBins>& added, double 
   return all > 0.0 && low >= share * all;
 }
 
-bool TClapDetector::NoiseSinceTheOnset() const {
-  // See kRoomSwellPeriodic: each window heard whole with a voice's longest
-  // period after it, from the clap's noise on.
+double TClapDetector::PeriodicSinceTheOnset() const {
+  // See kRoomSwellPeriodic and kRoomSwellVoiced: each window heard whole
+  // with a voice's longest period after it, from the clap's noise on.
+  double most = 0.0;
   for (int64_t from = candidate_.Onset() + kPeriodWindow / 2;
-       from + kPeriodWindow + kPeriodTo <= sound_.SamplesIn();
+       from + kPeriodWindow + kPeriodTo <= sound_.SamplesIn() && most < kRoomSwellVoiced;
        from += kPeriodWindow)
-    if (sound_.Periodicity(from, false) >= kRoomSwellPeriodic) return false;
-  return true;
+    most = std::max(most, sound_.Periodicity(from, false));
+  return most;
 }
 
 bool TClapDetector::RoseAgain(const THalf& h) const {
@@ -1873,10 +1888,13 @@ void TClapDetector::WhileRoomSwells(const THalf& h, double aboveRun, IMicEvents&
     if (candidate_.State() == sWaiting && h.sudden) StartCandidate(h);
     return;
   }
-  // See kRoomSwellGrows: the run when it swelled, and whether it still is noise.
+  // See kRoomSwellGrows: the run when it swelled, and whether it still is
+  // noise (see kRoomSwellVoiced).
   const double run = candidate_.RoomSwellRun(aboveRun);
+  const double periodic = PeriodicSinceTheOnset();
   if (candidate_.PeakAge() > kRoomSwellPeakAge || candidate_.Age() >= kRoomSwellHalves ||
-      aboveRun > kRoomSwellGrows * run || !NoiseSinceTheOnset()) {
+      aboveRun > kRoomSwellGrows * run ||
+      (periodic >= kRoomSwellPeriodic && (periodic >= kRoomSwellVoiced || PartialsStayPutHeard() || OnALearntBlock()))) {
     NewSoundOrClick(ev, h.sum);
   } else if (candidate_.AbovePeak() > 0.0 && aboveRun < kRoomSwellFalls * candidate_.AbovePeak()) {
     if ((BinsHeldSinceTheSwell() < kRoomSwellBinsHeld || (!PartialsStayPutHeard() && !OnALearntBlock())) &&

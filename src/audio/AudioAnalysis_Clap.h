@@ -592,7 +592,8 @@ class TClapDetector {
   // ended) watched on as a room's swell when it passes the swell's tests
   // (see kRoomSwellStaysPut); the candidate keeps the age it was then.
   bool WatchOnAsARoomSwell(const THalf& h);
-  bool NoiseSinceTheOnset() const;
+  // The most periodic window since the candidate's onset (up to kRoomSwellVoiced).
+  double PeriodicSinceTheOnset() const;
   bool RoseAgain(const THalf& h) const;
   int BinsHeldSinceTheSwell();
   void WhileRoomSwells(const THalf& h, double aboveRun, IMicEvents& ev);

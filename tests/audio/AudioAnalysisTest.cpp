@@ -1451,14 +1451,18 @@ TEST_F(TClapFixture, ClapsThroughANarrowBandMicrophoneAreFound) {
 // to the next as a chord's partials do not: 9 of 10 (with that tilt taken
 // for a chord's, 8); and in a drier one (6 dB), whose low bins are still
 // held as a chord's would be as its sound falls: all 10 (with that taken for
-// a chord's, 9).
+// a chord's, 9). So are claps under a hard floor and ceiling 3.2 m apart,
+// the room's sound coming back every round trip (18.7 ms, half as loud),
+// which leaves it periodic as a voice is though it is noise: 9 of 10 (with
+// that taken for a voice, 7).
 TEST_F(TClapFixture, ClapsFarAcrossALiveRoomAreFound) {
   struct TCase {
     double roomDb, crackPeak, dull;
     int atLeast;
+    double flutterMs = 0.0, flutter = 0.0;  // a floor-to-ceiling echo's round trip and what each bounce keeps
   };
   for (const TCase& c : {TCase{9.0, 500.0, 0.5, 8}, TCase{12.0, 2000.0, 0.5, 7}, TCase{10.5, 500.0, 0.85, 9},
-                        TCase{6.0, 500.0, 0.5, 10}}) {
+                        TCase{6.0, 500.0, 0.5, 10}, TCase{9.0, 500.0, 0.5, 9, 18.7, 0.5}}) {
     std::mt19937 rng(91);
     std::normal_distribution<double> g(0.0, 1.0);
     const double rt60 = 0.9;
@@ -1469,8 +1473,12 @@ TEST_F(TClapFixture, ClapsFarAcrossALiveRoomAreFound) {
       // Duller for every bounce: a one-pole low pass.
       low = (1.0 - c.dull) * g(rng) + c.dull * low;
       room[i] = low * std::min(1.0, (t - 0.012) / 0.015) * std::exp(-6.91 * t / rt60);
-      tail += room[i] * room[i];
     }
+    // Between a hard floor and ceiling the tail comes back every round trip.
+    const size_t trip = size_t(c.flutterMs * 11025 / 1000);
+    if (trip > 0)
+      for (size_t i = trip; i < room.size(); ++i) room[i] += c.flutter * room[i - trip];
+    for (double v : room) tail += v * v;
     for (double& v : room) v *= std::sqrt(std::pow(10.0, c.roomDb / 10.0) / tail);
     room[0] = 1.0;
     // Each clap: its air pocket's ring over the broad crack of the contact.
