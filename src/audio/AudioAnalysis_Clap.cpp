@@ -190,6 +190,34 @@ constexpr int kUnderFrom = 2, kUnderTo = 4, kPlosiveBeforeWindows = 8;
 // low, rising 9.6 to 10 (at 0.35 for every rise two of them were lost), the
 // loud room's claps after another 0.28 and 0.30, no vowel after them.
 constexpr double kSoftBurstHigh = 0.35, kSoftBurstRise = 8.5;
+// A talker's plosive amid a crowd or a TV's talk, standing out of the talk
+// as far as a clap's threshold asks: the burst is noise from 1.2 to 3 kHz up,
+// short as a clap's sound. Where its first three windows as heard add, over
+// each bin's reference, under kCrowdBurstLow of their power in the band's
+// first kLowBins bins, leave a quarter of the bins holding under
+// kCrowdBurstGaps of the bins' mean (the burst's own band, or its grain,
+// leaves holes), its third window (4 to 10 ms from the onset) is under
+// kCrowdBurstGone of the loudest of the three (gone within a few ms) and that
+// loudest stands under kCrowdBurstOver times over the band's mean in the
+// kCrowdBeforeWindows windows before the onset (the talk close under it),
+// it is no clap, with or without a vowel heard after it (among other
+// voices the sound after it is periodic or not as they are). A clap's noise
+// lasts as the palms' air pocket rings (8 to 16 ms), fills the bins, and
+// stands far over the talk; one over a held tone lies as high in the band,
+// but fills the bins and lasts. Not within kSyllableAfter ms of a clap (the
+// syllable's rules judge a burst there, see kBurstHigh): a clap close after
+// another over a sung tone, its noise from 2 kHz up (the audio tests' pairs
+// of claps 120 ms apart), stands as close over the first one's tail.
+// Measured with a trace of every clap reported (mic-figures --second-room,
+// both halves): the false claps so told, loud room 3 of 8 held-out and 4 of
+// 14 tuning, TV talking under claps 2 / 1, alone 2 / 0; no clap there. --claps-only and --student-room: a clap over an organ at the
+// claps' level 0.22 low, a quarter of its bins at 0.14, 0.08 of its loudest
+// before it, its third window at 0.245 to 0.25 of its loudest (at
+// kCrowdBurstGone 0.25 it was lost); with kCrowdBurstLow at 0.5,
+// kCrowdBurstGaps 0.25 or kCrowdBurstOver 60, two claps each over a tone
+// (0.24 to 0.29 low, 0.05 to 0.2 of their loudest before them).
+constexpr double kCrowdBurstLow = 0.45, kCrowdBurstGaps = 0.2, kCrowdBurstGone = 0.22, kCrowdBurstOver = 40.0;
+constexpr int kCrowdBeforeWindows = 4;
 // A clap far across a live room (a classroom, beyond the room's critical
 // distance) is heard mostly as the room's sound: it builds up 10 to 30 ms
 // after the clap's own and, 25 to 60 ms on, holds 1 to 8 dB more than the
@@ -821,6 +849,10 @@ bool TClapDetector::ReportClap(IMicEvents& ev, bool whole, bool mayBeClick, bool
     Struck();
     return false;
   }
+  if (own == TOwn::None && candidate_.Time() - lastFoundMs_ > kSyllableAfter && BurstInACrowd()) {
+    Struck();
+    return false;
+  }
   candidate_.Wait();
   // A clap found as its room's sound swelled leaves that sound in the recent
   // half blocks (see kRoomSwellGrows).
@@ -1295,6 +1327,30 @@ bool TClapDetector::BurstHigh(const std::array<double, kBins>& added, double ris
   // See kBurstHigh and kSoftBurstHigh.
   const auto [low, all] = LowAndAll(added);
   return all > 0.0 && low < (rise < kSoftBurstRise ? kSoftBurstHigh : kBurstHigh) * all;
+}
+
+bool TClapDetector::ACrowdsBurst(const std::array<double, kBins>& added, double loudest, double third,
+                                 double before) {
+  // See kCrowdBurstLow.
+  const auto [low, all] = LowAndAll(added);
+  if (all <= 0.0 || low >= kCrowdBurstLow * all || third >= kCrowdBurstGone * loudest ||
+      loudest >= kCrowdBurstOver * before)
+    return false;
+  std::array<double, kBins> sorted = added;
+  std::nth_element(sorted.begin(), sorted.begin() + kBins / 4, sorted.end());
+  return sorted[static_cast<size_t>(kBins / 4)] < kCrowdBurstGaps * all / kBins;
+}
+
+bool TClapDetector::BurstInACrowd() {
+  std::array<double, kBins> added{};
+  if (!AddedByTheBurst(added)) return false;
+  const int64_t onset = candidate_.Onset();
+  if (onset - 16 - 64 - 32 * (kCrowdBeforeWindows - 1) < std::max<int64_t>(0, sound_.SamplesIn() - kHistory))
+    return false;
+  double loudest = 0.0, before = 0.0;
+  for (int w = 0; w < 3; ++w) loudest = std::max(loudest, HeardBandPower(onset - 16 + 32 * w));
+  for (int w = 0; w < kCrowdBeforeWindows; ++w) before += HeardBandPower(onset - 16 - 64 - 32 * w);
+  return ACrowdsBurst(added, loudest, HeardBandPower(onset - 16 + 64), before / kCrowdBeforeWindows);
 }
 
 bool TClapDetector::PlosiveHigh(const std::array<double, kBins>& added) {

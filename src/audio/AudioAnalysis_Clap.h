@@ -358,6 +358,11 @@ class TClapDetector {
   static bool BurstHigh(const std::array<double, kBins>& added, double rise);
   // The same, as a word's plosive amid talk lies (see kPlosiveLow).
   static bool PlosiveHigh(const std::array<double, kBins>& added);
+  // A talker's plosive amid talk (see kCrowdBurstLow): what its first
+  // windows add lies high in the band and leaves bins empty; of the band as
+  // heard in those windows, its loudest and its third, and its mean before
+  // the onset.
+  static bool ACrowdsBurst(const std::array<double, kBins>& added, double loudest, double third, double before);
   // A window's power in the transform's bins 0 to 30 (to 5,168 Hz).
   static constexpr int kSpectrumBins = 31;
   using TSpectrum = std::array<double, kSpectrumBins>;
@@ -465,6 +470,8 @@ class TClapDetector {
   // The candidate's first windows add to the band's lower bins as a clap's
   // noise does (see kLowBurst).
   bool FillsTheLowBins();
+  // The candidate is a talker's plosive amid talk (see ACrowdsBurst).
+  bool BurstInACrowd();
   // What the candidate's first three windows as heard add over each bin's
   // reference at its start (false: they are not all heard or kept).
   bool AddedByTheBurst(std::array<double, kBins>& added);

@@ -350,6 +350,43 @@ TEST(TClapRules, AClapsNoiseAddsUnderTheBandAndAWordsBurstDoesNot) {
     EXPECT_EQ(TClapDetector::AddsUnderTheBand(c.before, {c.burst, c.burst, c.burst}), c.adds) << c.what;
 }
 
+// A talker's plosive amid talk: its burst adds little to the band's first
+// ten bins, leaves a quarter of the bins next to empty, is gone by its third
+// window and stands close over the talk before it. A clap's noise fills the
+// bins and lasts; one close to the microphone stands far over the talk.
+TEST(TClapRules, ATalkersBurstAmidTalkIsGoneAtOnceAndLeavesBinsEmpty) {
+  // The band's first 7 bins (a quarter of its 26) hold `gap` of the bins'
+  // mean, the next three `low`, the 16 over them 1.
+  auto burst = [](double gap, double low) {
+    TBinsAdded a{};
+    const double x = gap * (3.0 * low + 16.0) / (26.0 - 7.0 * gap);
+    for (int k = 0; k < TClapDetector::kBins; ++k) a[size_t(k)] = k < 7 ? x : k < 10 ? low : 1.0;
+    return a;
+  };
+  struct TCase {
+    const char* what;
+    TBinsAdded added;
+    double loudest, third, before;
+    bool burst;
+  };
+  const std::vector<TCase> cases = {
+      {"a burst from 2.4 kHz up, the talk 10 times under", BinsAdded(0.02, 1.0), 10.0, 1.0, 1.0, true},
+      {"a clap's noise, flat, as short", BinsAdded(1.0, 1.0), 10.0, 1.0, 1.0, false},
+      {"noise from 1.5 kHz up, a quarter of the bins at 0.17 of the mean", burst(0.17, 1.0), 10.0, 1.0, 1.0, true},
+      {"a quarter of the bins at 0.23 of the mean", burst(0.23, 1.0), 10.0, 1.0, 1.0, false},
+      {"0.4 of it in the first ten bins", burst(0.0, 3.556), 10.0, 1.0, 1.0, true},
+      {"0.5 of it in the first ten bins (a clap's palms ringing)", burst(0.0, 5.333), 10.0, 1.0, 1.0, false},
+      {"its third window at 0.2 of its loudest", BinsAdded(0.02, 1.0), 10.0, 2.0, 1.0, true},
+      {"its third window at 0.24 of its loudest (a clap lasting)", BinsAdded(0.02, 1.0), 10.0, 2.4, 1.0, false},
+      {"30 times the talk before it", BinsAdded(0.02, 1.0), 30.0, 3.0, 1.0, true},
+      {"50 times the talk before it (a clap close by)", BinsAdded(0.02, 1.0), 50.0, 5.0, 1.0, false},
+      {"out of the quiet", BinsAdded(0.02, 1.0), 10.0, 1.0, 0.0, false},
+      {"nothing added", BinsAdded(0.0, 0.0), 10.0, 1.0, 1.0, false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(TClapDetector::ACrowdsBurst(c.added, c.loudest, c.third, c.before), c.burst) << c.what;
+}
+
 // What a candidate's swell adds over the band, bin by bin: a clap's sound
 // spread through a room, its palms' ring near 1 kHz and duller for every
 // bounce, holds 0.7 of it or more in the first ten bins (861 to 2,400 Hz); a
