@@ -310,6 +310,19 @@ constexpr double kRoomSwellGrows = 8.0;
 constexpr double kRoomSwellLowAtOnset = 0.5;
 constexpr int kRoomSwellLateFrom = 5;
 constexpr double kRoomSwellClapLike = 8.0;
+// kRoomSwellLowAtOnsetLast: a late swell out of a clap-like start that is
+// no clap on a sound starting either (see ClapOnASoundStarting: a word
+// swelling over a clap on its onset is judged so first) asks only this
+// much of its first windows low in the band: a classroom's claps whose
+// crack filled the upper bins. Measured on mic-figures --second-room,
+// candidates passing every other swell test, from 5 half blocks on and
+// rising 8 or more: the classroom's claps with 0.4 to 0.5 of their first
+// windows low, 12 (held-out and tuning, 7 more from 0.26 to 0.4); other
+// sounds there, a TV's syllables at 0.28 to 0.36 and a mechanical
+// metronome's tick at 0.14. Classroom held-out 85.1 -> 86.9 % found,
+// tuning as before; at 0.35, 87.7 and 80.5, a syllable at 0.36 within
+// reach.
+constexpr double kRoomSwellLowAtOnsetLast = 0.4;
 // A struck chord's partials, too close together for kFineWindow samples to
 // part them, hold its spectrum's geometric mean under kRoomSwellFlatFiner
 // of its mean over kFinerWindow samples (21.5 Hz apart) when it has fallen
@@ -1811,13 +1824,17 @@ bool TClapDetector::Swelled(const THalf& h, IMicEvents& ev) {
     candidate_.SetRinging();
     return false;
   }
-  if (!AtOwnClick() && candidate_.StandsOut() && !RoseAgain(h) && SwellsAsTheRoom()) {
+  const bool asTheRoom = !AtOwnClick() && candidate_.StandsOut() && !RoseAgain(h);
+  if (asTheRoom && SwellsAsTheRoom(kRoomSwellLowAtOnset)) {
     // A clap far across a live room: its room's sound swells after it.
     return false;
   }
   // A word swelling over a clap on its onset (the first word after a
   // silence, before any tone was heard): the clap is reported.
-  if (!ClapOnASoundStarting(ev, h, candidate_.AboveRun(h.sum))) NewSoundOrClick(ev, h.sum);
+  if (ClapOnASoundStarting(ev, h, candidate_.AboveRun(h.sum))) return true;
+  // See kRoomSwellLowAtOnsetLast.
+  if (asTheRoom && SwellsAsTheRoom(kRoomSwellLowAtOnsetLast)) return false;
+  NewSoundOrClick(ev, h.sum);
   return true;
 }
 
@@ -1861,13 +1878,13 @@ void TClapDetector::JudgeCourse(const THalf& h, IMicEvents& ev, double aboveRun,
 
 bool TClapDetector::WatchOnAsARoomSwell(const THalf& h) {
   // See kRoomSwellStaysPut and kRoomSwellAfterTheLiveRoom.
-  if (AtOwnClick() || !candidate_.StandsOut() || RoseAgain(h) || PartialsStayPutHeard() || !SwellsAsTheRoom())
+  if (AtOwnClick() || !candidate_.StandsOut() || RoseAgain(h) || PartialsStayPutHeard() || !SwellsAsTheRoom(kRoomSwellLowAtOnset))
     return false;
   candidate_.ConfirmAsARoomSwell();
   return true;
 }
 
-bool TClapDetector::SwellsAsTheRoom() {
+bool TClapDetector::SwellsAsTheRoom(double lateLowAtOnset) {
   // See kRoomSwellRise: what the last two windows as heard add over each
   // bin's reference at the candidate's start.
   const int64_t onset = candidate_.Onset();
@@ -1886,7 +1903,7 @@ bool TClapDetector::SwellsAsTheRoom() {
           std::max(0.0, power[static_cast<size_t>(k)] - candidate_.Reference()[static_cast<size_t>(k)]);
   }
   const double lowAtOnset = candidate_.Age() >= kRoomSwellLateFrom && candidate_.Rise() >= kRoomSwellClapLike
-                                ? kRoomSwellLowAtOnset
+                                ? lateLowAtOnset
                                 : kRoomSwellLow;
   if (!LowInTheBand(atOnset, lowAtOnset) || !LowInTheBand(swell) || LiesInAFewBins(swell) ||
       FlatnessHeard(sound_.SamplesIn() - kFineWindow) < kRoomSwellFlat)

@@ -594,7 +594,7 @@ class TClapDetector {
   void JudgeCourse(const THalf& h, IMicEvents& ev, double aboveRun, double overRun);
   // A candidate that swelled as a clap's room sound does far from the
   // microphone (see kRoomSwellRise), watched on while it does.
-  bool SwellsAsTheRoom();
+  bool SwellsAsTheRoom(double lateLowAtOnset);
   // A candidate that would be a new sound (or whose watch as in a live room
   // ended) watched on as a room's swell when it passes the swell's tests
   // (see kRoomSwellStaysPut); the candidate keeps the age it was then.

@@ -1443,9 +1443,9 @@ TEST_F(TClapFixture, ClapsThroughANarrowBandMicrophoneAreFound) {
 // room's swell of each is no clap of its own. So are claps whose palms
 // meet with a loud crack (a broad noise at 2/3 of the ring's peak, which
 // leaves the first windows under 0.7 of their power low in the band) in a
-// livelier room (12 dB over the claps): 7 of 10 (with the clap's first
-// windows held to 0.7 low in the band as the swell is, 4). And so are
-// claps in a duller room (its sound losing its top at every bounce, 10.5 dB
+// livelier room (12 dB over the claps): 8 of 10 (with the clap's first
+// windows held to 0.7 low in the band as the swell is, 4; to 0.5, 7). And
+// so are claps in a duller room (its sound losing its top at every bounce, 10.5 dB
 // over the claps), whose tail tilts the finely resolved spectrum of its
 // sound as a chord's partials would as it falls, yet shifts from one window
 // to the next as a chord's partials do not: 9 of 10 (with that tilt taken
@@ -1461,7 +1461,7 @@ TEST_F(TClapFixture, ClapsFarAcrossALiveRoomAreFound) {
     int atLeast;
     double flutterMs = 0.0, flutter = 0.0;  // a floor-to-ceiling echo's round trip and what each bounce keeps
   };
-  for (const TCase& c : {TCase{9.0, 500.0, 0.5, 8}, TCase{12.0, 2000.0, 0.5, 7}, TCase{10.5, 500.0, 0.85, 9},
+  for (const TCase& c : {TCase{9.0, 500.0, 0.5, 8}, TCase{12.0, 2000.0, 0.5, 8}, TCase{10.5, 500.0, 0.85, 9},
                         TCase{6.0, 500.0, 0.5, 10}, TCase{9.0, 500.0, 0.5, 9, 18.7, 0.5}}) {
     std::mt19937 rng(91);
     std::normal_distribution<double> g(0.0, 1.0);
