@@ -684,7 +684,9 @@ void TClapClicks::FollowClicks(const TBins& room, IReport& report) {
     // One found whose first 30 ms are now heard, judged alone (see
     // HeardAloneOnItsClick).
     TDueClick& c = dueClicks_[static_cast<size_t>(i)];
-    if (reach_ == rUnknown && follower_.JudgeAlone(c.track) && c.track.alone == 1) HeardAloneOnItsClick(c, room, report);
+    if (reach_ != rUnknown || !follower_.JudgeAlone(c.track)) continue;
+    if (c.track.alone == 1) HeardAloneOnItsClick(c, room, report);
+    if (c.track.covered == 1) ClapOnItsClick(c, room, report);
   }
   for (int i = 0; i < dueCount_; ++i) {
     TDueClick& c = dueClicks_[static_cast<size_t>(i)];
@@ -889,6 +891,25 @@ void TClapClicks::HeardAloneOnItsClick(const TDueClick& c, const TBins& room, IR
     spentCount_ = std::min(spentCount_ + 1, kSpent);
     std::rotate(pending_.begin() + i, pending_.begin() + i + 1, pending_.begin() + pendingCount_);
     --pendingCount_;
+    ClapsBeforeTheirClicks(room, report);
+    return;
+  }
+}
+
+void TClapClicks::ClapOnItsClick(const TDueClick& c, const TBins& room, IReport& report) {
+  // See TClickFollower::kCoveredGrowth: while it is not known whether the
+  // clicks reach the microphone, an onset held back on a click the follower
+  // found covered by a sound of its own is a clap on the click, placed where
+  // that sound rose, and reported with the claps held behind it (claps are
+  // reported in order; no count-in, each waited until two clicks were heard
+  // alike, 0.5 to 4 s). It still holds the click under it (see kOverAnother).
+  if (reach_ != rUnknown || c.track.covered != 1) return;
+  for (int i = 0; i < pendingCount_; ++i) {
+    TPending& p = pending_[static_cast<size_t>(i)];
+    if (p.clap || p.due != c.due || std::abs(p.exact0 - c.track.delayMs) > kOnTheTrack) continue;
+    p.clap = p.over = true;
+    p.stays = false;
+    if (c.track.coveredFromMs > 0.0) p.time += ClickRoundEven(c.track.delayMs + c.track.coveredFromMs - p.exact0);
     ClapsBeforeTheirClicks(room, report);
     return;
   }
@@ -1317,6 +1338,7 @@ bool TClapClicks::HoldBack(const TDueClick& c, const TOnset& o, int64_t timeMs, 
     LearnFromFollowed(c, room, report);
     ClapsBeforeTheirClicks(room, report);  // see OverAnotherClick
     HeardAloneOnItsClick(c, room, report);
+    ClapOnItsClick(c, room, report);
   }
   return true;
 }

@@ -260,6 +260,9 @@ class TClapClicks {
   // An onset held back on a click the follower found with nothing heard
   // on it is the click: no longer held (see TClickFollower::JudgeAlone).
   void HeardAloneOnItsClick(const TDueClick& c, const TBins& room, IReport& report);
+  // An onset held back on a click the follower found covered by a sound of
+  // its own is a clap (see TClickFollower::kCoveredGrowth).
+  void ClapOnItsClick(const TDueClick& c, const TBins& room, IReport& report);
   // An onset held back as perhaps a click is reported as the clap it was.
   void ReleasePending(IReport& report);
   // The oldest onset held back is reported as the clap it was (with the

@@ -88,6 +88,31 @@ constexpr double kClean = 0.75;
 constexpr int kAloneTaps = 32, kAloneBefore = 2;
 constexpr double kAloneWithin20 = 0.04, kAloneWithin30 = 0.09;
 constexpr int kAloneSpan20 = 220, kAloneSpan30 = 330;
+// What the filter leaves of a click heard alone is the room's
+// reverberation, which outlasts the click's own sound: over the click's
+// first 30 ms it leaves of the microphone's power 1.44 to 4.3 times what it
+// leaves over the first 20 (a laptop's loudspeaker or a Bluetooth box 1 to
+// 2 m away alike). A clap come in on the click within its first 20 ms
+// leaves its noise there, at its loudest: 1.06 to 1.4 times. A click found
+// whose filter leaves at least kCoveredLeft over the 20 ms and over the 30
+// no more than kCoveredGrowth times that has a clap on it: it is covered.
+// kCoveredLeft keeps out a click whose sharp crack the filter follows only
+// in part, with no reverberation after it (a small loudspeaker in a dry
+// room: 0.12 to 0.16 left, growing not at all). The room's steady noise,
+// left alike over both spans, would pass too; what is left must come to
+// kCoveredOverBefore times the microphone's power over the kBeforeSpan
+// samples before the click (claps on their clicks: 2.2 to 1000 times).
+// Measured on the second family of scenes, no count-in, both halves: of 32
+// claps on their clicks held back there 16 covered, none of 48 clicks
+// alone; reported within 150 ms, held-out / tuning: latency drifting 96.6 ->
+// 98.5 % / 92.8 -> 95.0 %, Bluetooth 84.1 -> 88.4 % / 91.6 -> 94.6 %;
+// held-out Bluetooth 98.6 -> 98.9 % found; no click taken for a clap.
+constexpr double kCoveredLeft = 0.2, kCoveredGrowth = 1.35, kCoveredOverBefore = 2.0;
+// Where the clap came in: the first stretch of kRiseStretch samples where the
+// filter leaves at least kRiseShare of what it leaves over its loudest
+// (covered clicks there: reported 5.3 ms early to 5.4 ms late).
+constexpr int kRiseStretch = 16;
+constexpr double kRiseShare = 0.25;
 }  // namespace
 
 bool TClickFollower::Taken(double match, double msFromLast) {
@@ -261,10 +286,31 @@ bool TClickFollower::JudgeAlone(TTrack& t) const {
   }
   const double within20 = Unexplained(t, kAloneSpan20);
   t.alone = within20 >= 0.0 && within20 < kAloneWithin20 && within30 < kAloneWithin30 ? 1 : 0;
+  // See kCoveredGrowth.
+  double riseMs = 0.0, left20 = 0.0;
+  const double covered30 = Unexplained(t, kAloneSpan30, &riseMs);
+  const double covered20 = Unexplained(t, kAloneSpan20, nullptr, &left20);
+  const double before = PowerBefore(t);
+  t.covered = covered20 >= kCoveredLeft && covered30 <= kCoveredGrowth * covered20 && before >= 0.0 &&
+                      left20 >= kCoveredOverBefore * before
+                  ? 1
+                  : 0;
+  t.coveredFromMs = t.covered == 1 ? riseMs : 0.0;
   return true;
 }
 
-double TClickFollower::Unexplained(const TTrack& t, int span) const {
+double TClickFollower::PowerBefore(const TTrack& t) const {
+  const int64_t first = t.firstIndex + t.best;
+  if (first - kBeforeSpan < std::max<int64_t>(0, count_ - kHistory)) return -1.0;
+  double power = 0.0;
+  for (int64_t n = first - kBeforeSpan; n < first; ++n) {
+    const double d = double(mic_[size_t((n + 1) % kHistory)]) - mic_[size_t(n % kHistory)];
+    power += d * d;
+  }
+  return power / kBeforeSpan;
+}
+
+double TClickFollower::Unexplained(const TTrack& t, int span, double* riseMs, double* leftPerSample) const {
   // See kAloneTaps: y[n] = sum over k of h[k] x[n + kAloneBefore - k], the
   // microphone's differences y from where the click was found, the
   // output's x from where its sound begins; the normal equations solved by
@@ -320,11 +366,25 @@ double TClickFollower::Unexplained(const TTrack& t, int span) const {
     for (int k = i + 1; k < kTaps; ++k) sum -= a[size_t(k)][size_t(i)] * h[size_t(k)];
     h[size_t(i)] = sum / a[size_t(i)][size_t(i)];
   }
-  double left = 0.0;
+  std::array<double, kMaxSpan> e{};
   for (int n = 0; n < span; ++n) {
-    double e = y[size_t(n)];
-    for (int k = 0; k < kTaps; ++k) e -= h[size_t(k)] * x[size_t(n + kTaps - 1 - k)];
-    left += e * e;
+    e[size_t(n)] = y[size_t(n)];
+    for (int k = 0; k < kTaps; ++k) e[size_t(n)] -= h[size_t(k)] * x[size_t(n + kTaps - 1 - k)];
+  }
+  double left = 0.0;
+  std::array<double, kMaxSpan / kRiseStretch + 1> stretches{};
+  for (int n = 0; n < span; ++n) {
+    left += e[size_t(n)] * e[size_t(n)];
+    stretches[size_t(n / kRiseStretch)] += e[size_t(n)] * e[size_t(n)];
+  }
+  if (leftPerSample) *leftPerSample = left / span;
+  if (riseMs) {
+    // See kRiseShare.
+    const int count = std::max(1, span / kRiseStretch);
+    const double loudest = *std::max_element(stretches.begin(), stretches.begin() + count);
+    int from = 0;
+    while (from + 1 < count && stretches[size_t(from)] < kRiseShare * loudest) ++from;
+    *riseMs = double(from * kRiseStretch) * 1000.0 / kRate;
   }
   return left / power;
 }

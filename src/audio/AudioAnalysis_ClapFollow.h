@@ -51,6 +51,12 @@ class TClickFollower {
     // output's sound there through the loudspeaker and the room, nothing
     // added (see kAloneWithin20): 1 yes, 0 no, -1 not yet judged.
     int8_t alone = -1;
+    // Judged with alone: a sound of its own came in on the click within its
+    // first 20 ms and was heard over them at its loudest (see
+    // kCoveredGrowth): 1 yes, 0 no, -1 not yet judged; coveredFromMs: where
+    // that sound rose, ms after where the click was found.
+    int8_t covered = -1;
+    double coveredFromMs = 0.0;
     bool Found() const { return state == sFound; }
     // Found and nothing on it (see kClean).
     bool Clean() const;
@@ -76,7 +82,10 @@ class TClickFollower {
   // where the click was found a short filter from the output's (fitted to
   // them by least squares) leaves unexplained, over their power (negative:
   // those samples not heard yet, or gone).
-  double Unexplained(const TTrack& t, int span) const;
+  // riseMs: where what is left first comes within kRiseShare of its
+  // loudest stretch, ms from where the click was found; leftPerSample: what
+  // is left, per sample.
+  double Unexplained(const TTrack& t, int span, double* riseMs = nullptr, double* leftPerSample = nullptr) const;
   // The latest delay found (ms after the due time; negative: none yet).
   double LastDelayMs() const { return lastDelayMs_; }
 
@@ -89,6 +98,9 @@ class TClickFollower {
 
  private:
   bool Start(TTrack& t, int64_t dueMs);
+  // The microphone's first differences' power per sample over the
+  // kBeforeSpan samples before where the click was found (negative: gone).
+  double PowerBefore(const TTrack& t) const;
   double TimeOf(int64_t index) const { return zeroMs_ + double(index) * 1000.0 / kRate; }
   static constexpr int kHistory = 1 << 13;  // the microphone's last 0.74 s
   const TEchoReference* reference_ = nullptr;

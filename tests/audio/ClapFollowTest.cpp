@@ -639,6 +639,37 @@ TEST(ClapFollow, WithNoCountInAClickHeardAloneFirstHoldsNoClapAfterIt) {
   }
 }
 
+TEST(ClapFollow, WithNoCountInAClapOnEachClickIsReportedAtOnce) {
+  // The microphone opens as the answer starts, the clicks through a
+  // laptop's loudspeaker, and the student claps on every beat, a little
+  // after the click, and once between: no click is ever heard alone. What
+  // the microphone heard over each click's first 30 ms holds a sound the
+  // click played there does not explain, loudest in its first 20 ms: a
+  // clap, reported at once, where it came in, and the claps after it with it
+  // (before, each waited until the metronome stopped).
+  struct TCase {
+    double after;  // each clap after its click (s), 0, 1 or 2 thirds of it more
+    double gain;   // as loud as the scene's claps
+    const char* what;
+  };
+  const auto click = MellowClick();
+  for (const TCase& c : {TCase{0.003, 0.3, "soft, 3 to 5 ms after each click"},
+                         TCase{0.001, 0.3, "soft, 1 to 2 ms after each click"}}) {
+    SCOPED_TRACE(c.what);
+    TScene s = MakeScene({0.060, 0.060, 0.060}, 0.0, TClaps::None, 9, false, &click, 0.0, 0.010, 0.0, kLaptop);
+    for (size_t k = 0; k + 1 < s.clickAt.size(); ++k) {
+      AddClap(s, s.clickAt[k] + c.after * (1.0 + double(k % 3) / 3.0), c.gain, unsigned(k + 10));
+      AddClap(s, s.clickAt[k] + 0.25, 1.0, unsigned(k + 30));
+    }
+    double latest = 0;
+    const TReported r = Hear(s, true, 0, 0.0, true);
+    const auto [found, extra] = Score(s, r, &latest);
+    EXPECT_EQ(found, int(s.clapAt.size()));
+    EXPECT_EQ(extra, 0);
+    EXPECT_LE(latest, 150.0);
+  }
+}
+
 TEST(ClapFollow, WithNoCountInAClapRightOnOrJustBeforeAClickIsReportedAtOnce) {
   // The microphone opens as the answer starts, the clicks through a
   // laptop's loudspeaker; the first click is heard alone, then a clap at
