@@ -235,8 +235,9 @@ constexpr int kCrowdBeforeWindows = 4;
 // 3 of the classroom's 204 did, and a TV's word held out), rose smoothly
 // (no sudden rise, see RoseAgain) and whose last
 // kFineWindow samples have no harmonic structure (their power spectrum's
-// geometric mean at least kRoomSwellFlat of its mean over those bins) is
-// watched on (see WhileRoomSwells): a clap once its run has fallen under
+// geometric mean at least kRoomSwellFlat of its mean over those bins, or
+// noise once shaped out, see kRoomSwellFlatShaped) is watched on (see
+// WhileRoomSwells): a clap once its run has fallen under
 // kRoomSwellFalls of its loudest, reached within kRoomSwellPeakAge half
 // blocks (81 ms), if it is still noise then (flat as before, no window of
 // kPeriodWindow samples from its onset on kRoomSwellPeriodic alike to itself
@@ -359,6 +360,19 @@ constexpr double kRoomSwellFlatFiner = 0.14;
 // quiet room's claps (held-out and tuning) under the two flatness tests
 // above; no --claps-only candidate fell there with fewer than
 // kRoomSwellBinsHeld of its bins held.
+// So too a swell whose geometric mean, as it is judged (see
+// SwellsAsTheRoom), lies under kRoomSwellFlat of its mean: it is the room's
+// swell all the same when its last kFinerWindow samples, shaped out so,
+// hold kRoomSwellFlatShaped: a clap's room sound ringing in a steep peak (a
+// palm's ring through the room), whose spectrum falls far from it. Measured
+// on mic-figures --second-room against the same without it (quiet room
+// held-out 95.2 -> 97.2 % found, tuning 98.0 -> 98.7; headset 98.2 ->
+// 99.6; loud room 96.4 -> 96.7; TV under the claps 89.0 -> 89.3 and 94.7
+// -> 95.0; no false clap added, --claps-only and --student-room
+// unchanged). The same lifted for a swell lying in a few bins once
+// confirmed found more (quiet room held-out 98.3 %) but, a clap found
+// there no longer settling the detector, let a TV's syllable 160 ms later
+// pass for a clap.
 constexpr double kRoomSwellFlatShaped = 0.4;
 // A clap in a quiet room whose sound has not fallen as a clap's by the time
 // it is confirmed (a second contact of the palms, a near wall's reflection)
@@ -540,6 +554,11 @@ bool TClapDetector::FellAsNoise() {
   if (FlatnessHeard(sound_.SamplesIn() - kFineWindow) >= kRoomSwellFlat &&
       (FlatnessHeardFiner(from) >= kRoomSwellFlatFiner || !PartialsStayPutHeard()))
     return true;
+  return NoiseHeardOnceShapedOut();
+}
+
+bool TClapDetector::NoiseHeardOnceShapedOut() {
+  const int64_t from = sound_.SamplesIn() - kFinerWindow;
   if (from < sound_.Oldest()) return false;
   std::array<double, kFinerWindow / 2 + 1> magnitude{};
   HeardMagnitudes(sound_, finerFft_, finerWindow_, from, magnitude);
@@ -1905,9 +1924,9 @@ bool TClapDetector::SwellsAsTheRoom(double lateLowAtOnset) {
   const double lowAtOnset = candidate_.Age() >= kRoomSwellLateFrom && candidate_.Rise() >= kRoomSwellClapLike
                                 ? lateLowAtOnset
                                 : kRoomSwellLow;
-  if (!LowInTheBand(atOnset, lowAtOnset) || !LowInTheBand(swell) || LiesInAFewBins(swell) ||
-      FlatnessHeard(sound_.SamplesIn() - kFineWindow) < kRoomSwellFlat)
-    return false;
+  if (!LowInTheBand(atOnset, lowAtOnset) || !LowInTheBand(swell) || LiesInAFewBins(swell)) return false;
+  // See kRoomSwellFlatShaped.
+  if (FlatnessHeard(sound_.SamplesIn() - kFineWindow) < kRoomSwellFlat && !NoiseHeardOnceShapedOut()) return false;
   candidate_.SetRoomSwell(swell);
   return true;
 }

@@ -657,6 +657,9 @@ class TClapDetector {
   // kRoomSwellFlat, kRoomSwellFlatFiner), or once its shape is taken out
   // (see kRoomSwellFlatShaped), over its last kFinerWindow samples.
   bool FellAsNoise();
+  // The last kFinerWindow samples as heard are noise once their shape is
+  // taken out (see NoiseOnceShapedOut).
+  bool NoiseHeardOnceShapedOut();
   // The fine shape (see PartialsStayPut) of kFineWindow samples as heard
   // from `from`, and whether the last two windows' stay put.
   void FineShape(int64_t from, TFineShape& shape);

@@ -1610,6 +1610,47 @@ TEST_F(TClapFixture, AClapWhoseSoundSwingsBackUpInTheRoomIsWatchedOn) { ExpectPa
 // with its shape taken out it is noise, and the clap is found (taken for a
 // new sound there, one clap in this scene was lost).
 TEST_F(TClapFixture, AClapRingingInAPeakFallsAsNoise) { ExpectPalmClapsInAQuietRoomFound(*this, 20u); }
+
+// Claps in the band's lower bins whose room rings on in a steep peak (three
+// band passes at 1.2 kHz, half as loud as the clap, dying away over 60 ms):
+// still up when confirmed, their swell's plain flatness lies under what a
+// chord's partials leave, though it is noise once its shape is taken out;
+// watched on as the room's swell, they are found once they fall. Some ring
+// so narrowly that they turn periodic and are given up, some are placed up
+// to 18 ms late (matters of their own): of these 24, 17 are found within 10
+// ms (with the swell refused for its plain flatness, 12), and none is
+// reported where no clap was.
+TEST_F(TClapFixture, ClapsWhoseRoomRingsInASteepPeakAreFound) {
+  int found = 0, extra = 0;
+  for (unsigned seed : {1u, 2u, 3u}) {
+    std::vector<double> x(size_t(11025 * 6), 0.0), onsets;
+    std::mt19937 rng(seed);
+    std::normal_distribution<double> g(0.0, 1.0);
+    for (int k = 0; k < 8; ++k) {
+      const int at = 6000 + k * 6000;
+      std::vector<double> clap(size_t(11025 / 2), 0.0), ring(clap.size(), 0.0);
+      AddClap(clap, 0, 12000.0, unsigned(100 + k));
+      Section(clap, TPass::Band, 1200.0, 1.0);
+      for (size_t i = 0; i < ring.size(); ++i) {
+        const double t = i / 11025.0 - 0.004;
+        ring[i] = t < 0 ? 0.0 : g(rng) * std::min(1.0, t / 0.01) * std::exp(-t / 0.06);
+      }
+      for (int s = 0; s < 3; ++s) Section(ring, TPass::Band, 1200.0, 2.0);
+      double peak = 1e-12;
+      for (double v : ring) peak = std::max(peak, std::abs(v));
+      for (size_t i = 0; i < clap.size() && at + i < x.size(); ++i) x[at + i] += clap[i] + 0.5 * 12000.0 * ring[i] / peak;
+      onsets.push_back(at * 1000.0 / 11025);
+    }
+    WithRoomNoise(x, 5);
+    FeedAfresh(x);
+    for (double onset : onsets)
+      found += int(std::any_of(ev.claps.begin(), ev.claps.end(), [onset](auto c) { return std::abs(double(c) - onset) <= 10.0; }));
+    for (auto c : ev.claps)
+      extra += int(std::none_of(onsets.begin(), onsets.end(), [c](double onset) { return std::abs(double(c) - onset) <= 20.0; }));
+  }
+  EXPECT_GE(found, 17);
+  EXPECT_EQ(extra, 0);
+}
 TEST_F(TClapFixture, ClapsWithNoVoiceAboutAreReportedPromptly) {
   struct TCase {
     const char* what;
