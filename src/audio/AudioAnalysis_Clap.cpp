@@ -910,6 +910,14 @@ void TClapDetector::HeardPower(int64_t from, std::array<double, kBins>& out) {
   for (int k = 0; k < kBins; ++k) out[static_cast<size_t>(k)] = bands[static_cast<size_t>(k)] * bands[static_cast<size_t>(k)];
 }
 
+void TClapDetector::HeardSpectrum(int64_t from, TSpectrum& power) {
+  std::array<int16_t, 64> window{};
+  std::array<double, kBins> bands{};
+  for (int i = 0; i < 64; ++i) window[static_cast<size_t>(i)] = sound_.At(from + i);
+  BandSpectrum(window.data(), bands.data());
+  for (size_t k = 0; k < power.size(); ++k) power[k] = spectrum_[k] * spectrum_[k];
+}
+
 double TClapDetector::HeardBandPower(int64_t from) {
   std::array<double, kBins> power{};
   HeardPower(from, power);
@@ -920,7 +928,8 @@ double TClapDetector::HeardBandPower(int64_t from) {
 
 void TClapDetector::WatchForWord(IMicEvents& ev, bool finish) {
   // The windows before a word's burst are still kept when it is judged.
-  static_assert(TClapReport::kWordStaysTo + kRhythmBlockSamples + 16 + 64 + 32 * (TClapReport::kBeforeWindows - 1) <=
+  static_assert(TClapReport::kWordStaysTo + kRhythmBlockSamples + 16 + 64 +
+                    32 * (std::max(TClapReport::kBeforeWindows, TClapReport::kTalkBeforeWindows) - 1) <=
                 kHistory);
   report_.WatchForWord(heard_, ev, finish);
 }
@@ -1398,19 +1407,12 @@ bool TClapDetector::BurstAddsUnderTheBand(int64_t onset) {
     return true;
   TSpectrum loudest{};
   std::array<TSpectrum, 3> burst{};
-  auto heard = [this](int64_t from, TSpectrum& power) {
-    std::array<int16_t, 64> window{};
-    std::array<double, kBins> bands{};
-    for (int i = 0; i < 64; ++i) window[static_cast<size_t>(i)] = sound_.At(from + i);
-    BandSpectrum(window.data(), bands.data());
-    for (size_t k = 0; k < power.size(); ++k) power[k] = spectrum_[k] * spectrum_[k];
-  };
   for (int w = 0; w < kPlosiveBeforeWindows; ++w) {
     TSpectrum power{};
-    heard(onset - 16 - 64 - 32 * w, power);
+    HeardSpectrum(onset - 16 - 64 - 32 * w, power);
     for (size_t k = 0; k < power.size(); ++k) loudest[k] = std::max(loudest[k], power[k]);
   }
-  for (int w = 0; w < 3; ++w) heard(onset - 16 + 32 * w, burst[static_cast<size_t>(w)]);
+  for (int w = 0; w < 3; ++w) HeardSpectrum(onset - 16 + 32 * w, burst[static_cast<size_t>(w)]);
   return AddsUnderTheBand(loudest, burst);
 }
 

@@ -364,8 +364,8 @@ class TClapDetector {
   // the onset.
   static bool ACrowdsBurst(const std::array<double, kBins>& added, double loudest, double third, double before);
   // A window's power in the transform's bins 0 to 30 (to 5,168 Hz).
-  static constexpr int kSpectrumBins = 31;
-  using TSpectrum = std::array<double, kSpectrumBins>;
+  static constexpr int kSpectrumBins = TClapReport::kSpectrumBins;
+  using TSpectrum = TClapReport::TSpectrum;
   // A burst's first three windows add, over the loudest each bin held
   // before it, some of their power under the band (345 to 690 Hz), as a
   // clap's noise does and a word's plosive does not (see kPlosiveLow).
@@ -495,6 +495,8 @@ class TClapDetector {
   void HeardPower(int64_t from, std::array<double, kBins>& out);
   // The band's power of the 64 samples heard from `from` on.
   double HeardBandPower(int64_t from);
+  // The same window's power in bins 0 to kSpectrumBins - 1.
+  void HeardSpectrum(int64_t from, TSpectrum& power);
   // A clap found waits until the band after it tells whether it opened a
   // word (see TClapReport); finish: those watched reported at once.
   void WatchForWord(IMicEvents& ev, bool finish);
@@ -509,6 +511,7 @@ class TClapDetector {
     double BandPower(int64_t from) override { return d_.HeardBandPower(from); }
     bool OwnNoteAt(int64_t timeMs) const override { return d_.clicks_.OwnNoteAt(timeMs); }
     double Periodicity(int64_t from) const override { return d_.sound_.Periodicity(from, false); }
+    void Spectrum(int64_t from, TSpectrum& power) override { d_.HeardSpectrum(from, power); }
 
    private:
     TClapDetector& d_;

@@ -2,6 +2,7 @@
 #include "audio/AudioAnalysis_ClapReport.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 // A word opened by a plosive ("two", "ten"): the release's burst is as
@@ -62,6 +63,64 @@ constexpr double kVowelAfter = 0.8;
 // family's claps out of quiet (over 1,000 times) are followed by noise at
 // 0.5 to 0.6 alike.
 constexpr double kVowelOverBurst = 0.3, kVowelOverBefore = 16.0, kVowelVoiced = 0.6;
+// Such a burst amid the talk whose vowel does not rise out of what sounded
+// before it (the word before still sounds there, or its reverberation): the
+// release is brief, and the talk goes on after it in another sound. Over
+// the windows from kFallsFrom to kFallsTo samples after the onset (4 to 16
+// ms) the band holds on average under kBurstFalls of the burst's loudest
+// window; over 20 to 80 ms after it, over kTalkAfter of it; and the spectrum
+// there, each bin in decibels and their mean taken out, is alike that over
+// the kTalkBeforeWindows windows before the onset under kTalkAlike
+// (correlation over bins 2 to 30, 345 Hz to 5.2 kHz): the talk moved on
+// from one sound to the next. A clap's noise rings on in a room past its
+// first milliseconds, and a tone, a chord or a sung note held under a clap
+// keeps its spectrum across it.
+// Measured with a trace of every clap found while a voice was about
+// (mic-figures --second-room, both halves, and --claps-only): the TV's
+// bursts so flagged and taken for claps fell to 0.09 to 0.25 of their peak,
+// the talk after them 0.17 to 0.43 of it, alike -0.08 to 0.76 (held-out: 6
+// of the 14 taken while the TV talked alone, 2 of 6 under claps; tuning 8
+// of 20 under claps, and 3 of the loud room's crowd's 14). The
+// first family's claps so flagged under a sung tone, a piano's or a held
+// chord fell to 0.19 and more with their tone after them at 0.11 to 0.23,
+// alike 0.93 to 0.99 (falling under 0.35, alike under 0.9, lost); over a
+// sung line in a live room alike down to 0.65 but they fell to 0.29 and
+// more; the second family's claps with a voice about (a mechanical
+// metronome, a quiet room) fell to 0.19 with 0.11 to 0.13 after them
+// (after them over 0.1, lost).
+constexpr double kBurstFalls = 0.25, kTalkAfter = 0.15, kTalkAlike = 0.85;
+constexpr int kFallsFrom = 48, kFallsTo = 112, kAlikeFrom = 2;
+
+// The band's mean as heard over the windows of 64 samples, 32 apart, from
+// `from` samples after the onset on, the last ending by `to`.
+double BandMean(TClapReport::IHeard& heard, int64_t onset, int from, int to) {
+  double sum = 0.0;
+  int n = 0;
+  for (int at = from; at + 64 <= to; at += 32, ++n) sum += heard.BandPower(onset + at);
+  return sum / std::max(n, 1);
+}
+
+// How alike two spectra's shapes are (see kTalkAlike): the correlation of
+// their bins' logarithms from kAlikeFrom on, 1 for the same shape.
+double Alike(const TClapReport::TSpectrum& a, const TClapReport::TSpectrum& b) {
+  constexpr int n = TClapReport::kSpectrumBins - kAlikeFrom;
+  std::array<double, n> x{}, y{};
+  double mx = 0.0, my = 0.0;
+  for (int k = 0; k < n; ++k) {
+    x[static_cast<size_t>(k)] = std::log(a[static_cast<size_t>(k + kAlikeFrom)] + 1.0);
+    y[static_cast<size_t>(k)] = std::log(b[static_cast<size_t>(k + kAlikeFrom)] + 1.0);
+    mx += x[static_cast<size_t>(k)] / n;
+    my += y[static_cast<size_t>(k)] / n;
+  }
+  double xy = 0.0, xx = 0.0, yy = 0.0;
+  for (int k = 0; k < n; ++k) {
+    const double u = x[static_cast<size_t>(k)] - mx, v = y[static_cast<size_t>(k)] - my;
+    xy += u * v;
+    xx += u * u;
+    yy += v * v;
+  }
+  return xx > 0.0 && yy > 0.0 ? xy / std::sqrt(xx * yy) : 1.0;
+}
 }  // namespace
 
 void TClapReport::Post(IHeard& heard, IMicEvents& ev, int64_t timeMs, double strength) {
@@ -98,15 +157,28 @@ bool TClapReport::VowelFollows(IHeard& heard, int64_t onset, double voiced) {
   return false;
 }
 
-bool TClapReport::VowelRises(IHeard& heard, int64_t onset, double peak) {
+bool TClapReport::VowelRises(IHeard& heard, int64_t onset, double peak, double vowel) {
   // See kVowelOverBurst.
-  double vowel = 0.0, before = 0.0;
-  int n = 0;
-  for (int at = kVowelFrom; at + 64 <= kVowelTo; at += 32, ++n) vowel += heard.BandPower(onset + at);
-  vowel /= std::max(n, 1);
+  double before = 0.0;
   for (int k = 0; k < kBeforeWindows; ++k) before += heard.BandPower(onset - 16 - 64 - 32 * k);
   before = std::max(before / kBeforeWindows, 1.0);
   return vowel > kVowelOverBurst * peak && vowel > kVowelOverBefore * before && VowelFollows(heard, onset, kVowelVoiced);
+}
+
+bool TClapReport::TalkMovesOn(IHeard& heard, int64_t onset, double peak, double talk) {
+  // See kBurstFalls; the spectra last.
+  if (talk <= kTalkAfter * peak || BandMean(heard, onset, kFallsFrom, kFallsTo + 64) >= kBurstFalls * peak)
+    return false;
+  TSpectrum before{}, after{}, power{};
+  for (int k = 0; k < kTalkBeforeWindows; ++k) {
+    heard.Spectrum(onset - 16 - 64 - 32 * k, power);
+    for (size_t b = 0; b < power.size(); ++b) before[b] += power[b];
+  }
+  for (int at = kVowelFrom; at + 64 <= kVowelTo; at += 32) {
+    heard.Spectrum(onset + at, power);
+    for (size_t b = 0; b < power.size(); ++b) after[b] += power[b];
+  }
+  return Alike(before, after) < kTalkAlike;
 }
 
 void TClapReport::WatchForWord(IHeard& heard, IMicEvents& ev, bool finish) {
@@ -126,18 +198,16 @@ void TClapReport::WatchForWord(IHeard& heard, IMicEvents& ev, bool finish) {
       // may be found before its first 112 samples are).
       double peak = 1.0;
       for (int i = 0; i < 4; ++i) peak = std::max(peak, heard.BandPower(w.onset - 16 + 32 * i));
-      auto mean = [&heard, &w](int from, int to) {
-        double sum = 0.0;
-        int n = 0;
-        for (int at = from; at + 64 <= to; at += 32, ++n) sum += heard.BandPower(w.onset + at);
-        return sum / std::max(n, 1);
-      };
-      const double after = std::min(mean(kWordFrom, kWordTo), mean(kWordStaysFrom, kWordStaysTo));
+      const double after = std::min(BandMean(heard, w.onset, kWordFrom, kWordTo),
+                                    BandMean(heard, w.onset, kWordStaysFrom, kWordStaysTo));
       if (after > kWordOverBurst * peak) continue;
       // See kVowelAfter.
       if (w.syllable && VowelFollows(heard, w.onset, kVowelAfter)) continue;
       // See kVowelOverBurst.
-      if (w.plosive && VowelRises(heard, w.onset, peak)) continue;
+      if (w.plosive) {
+        const double vowel = BandMean(heard, w.onset, kVowelFrom, kVowelTo);
+        if (VowelRises(heard, w.onset, peak, vowel) || TalkMovesOn(heard, w.onset, peak, vowel)) continue;
+      }
     }
     Post(heard, ev, w.time, w.strength);
   }

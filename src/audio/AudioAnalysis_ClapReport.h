@@ -19,6 +19,9 @@
 // that note and is not posted. Allocates nothing.
 class TClapReport {
  public:
+  // A window's power in the transform's bins 0 to 30 (to 5,168 Hz).
+  static constexpr int kSpectrumBins = 31;
+  using TSpectrum = std::array<double, kSpectrumBins>;
   // What the report hears: the samples heard so far, the band's power of
   // the 64 samples heard from `from` on (as the detector measures it), and
   // whether one of the program's own notes reaches the microphone at timeMs.
@@ -31,6 +34,9 @@ class TClapReport {
     // How alike the samples heard from `from` on are to themselves a
     // voice's period later (0..1, see TClapSound::Periodicity).
     virtual double Periodicity(int64_t from) const = 0;
+    // The power of the 64 samples heard from `from` on in the transform's
+    // bins 0 to kSpectrumBins - 1 (to 5,168 Hz), under the band as well.
+    virtual void Spectrum(int64_t from, TSpectrum& power) = 0;
   };
   // The claps watched at most; a fifth posts the oldest at once.
   static constexpr int kWatches = 4;
@@ -41,8 +47,9 @@ class TClapReport {
   // samples after its onset (20 to 80 ms, every 5 ms).
   static constexpr int kVowelFrom = 220, kVowelTo = 882, kVowelStep = 55;
   // What sounded before a word's burst: this many windows of 64 samples,
-  // 32 apart, the last ending 16 samples before its onset.
-  static constexpr int kBeforeWindows = 4;
+  // 32 apart, the last ending 16 samples before its onset; the talk's
+  // spectrum before it is taken over kTalkBeforeWindows of them.
+  static constexpr int kBeforeWindows = 4, kTalkBeforeWindows = 8;
 
   // A clap at timeMs of this onset strength: posted to ev and measured,
   // unless it is one of the program's own notes.
@@ -51,7 +58,8 @@ class TClapReport {
   // syllable: it may be a syllable's burst after a clap (see
   // TClapDetector::kBurstHigh), dropped when a vowel follows; plosive: it
   // may be a word's burst amid talk (see TClapDetector::kPlosiveLow),
-  // dropped when a voiced vowel rises after it.
+  // dropped when a voiced vowel rises after it or the talk goes on after
+  // its brief release in another sound.
   void Watch(IHeard& heard, IMicEvents& ev, int64_t onset, int64_t timeMs, double strength, bool syllable = false,
              bool plosive = false);
   // The claps watched whose word spans are heard are judged and posted or
@@ -84,7 +92,10 @@ class TClapReport {
   static bool VowelFollows(IHeard& heard, int64_t onset, double voiced);
   // A word's vowel rises there out of what sounded before the burst whose
   // loudest window was `peak`.
-  static bool VowelRises(IHeard& heard, int64_t onset, double peak);
+  static bool VowelRises(IHeard& heard, int64_t onset, double peak, double vowel);
+  // The burst whose loudest window was `peak` fell at once and the talk
+  // went on after it in another sound than before it (see kBurstFalls).
+  static bool TalkMovesOn(IHeard& heard, int64_t onset, double peak, double talk);
   std::array<TWatched, kWatches> watched_{};
   int count_ = 0;
   std::atomic<double> weakest_{0.0}, strongestOther_{0.0};

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 namespace {
@@ -17,16 +18,33 @@ using TReport = TClapReport;
 // Windows not yet heard hold what the samples kept held there before:
 // `unheard` (a loud sound heard 2048 samples before). The sound is noise
 // (periodicity 0.3), voiced at `voiced` from vowelAt samples after the onset
-// to vowelTo.
+// to vowelTo. The clap's windows are those from 16 samples before its onset
+// to burstTo after it. The spectrum is a voice's, falling 12 dB an octave,
+// before the onset, and from wordAt on the word's: the same, each other bin
+// `ripple` times louder and the others as much softer, or with `formant`
+// another vowel's, one formant about 2 kHz.
 struct THeard final : TReport::IHeard {
   int64_t samplesIn = 0, onset = 0, wordAt = 1 << 30, wordTo = 1 << 30, noteMs = -1;
-  int64_t vowelAt = 1 << 30, vowelTo = 1 << 30;
-  double quiet = 1e3, clap = 1e6, word = 0.0, unheard = 1e9, voiced = 0.0;
+  int64_t vowelAt = 1 << 30, vowelTo = 1 << 30, burstTo = 112;
+  double quiet = 1e3, clap = 1e6, word = 0.0, unheard = 1e9, voiced = 0.0, ripple = 1.0;
+  bool formant = false;
   int64_t SamplesIn() const override { return samplesIn; }
   double BandPower(int64_t from) override {
     if (from + 64 > samplesIn) return unheard;
     if (from >= onset + wordAt && from < onset + wordTo) return word;
-    return from >= onset - 16 && from < onset + 112 ? clap : quiet;
+    return from >= onset - 16 && from < onset + burstTo ? clap : quiet;
+  }
+  void Spectrum(int64_t from, TReport::TSpectrum& power) override {
+    const bool inWord = from >= onset + wordAt && from < onset + wordTo;
+    for (size_t k = 0; k < power.size(); ++k) {
+      const double voice = 1e8 / double((k + 1) * (k + 1));
+      if (!inWord)
+        power[k] = voice;
+      else if (formant)
+        power[k] = 1e8 * std::exp(-(double(k) - 12.0) * (double(k) - 12.0) / 16.0) + 1e3;
+      else
+        power[k] = k % 2 == 0 ? voice * ripple : voice / ripple;
+    }
   }
   bool OwnNoteAt(int64_t timeMs) const override { return timeMs == noteMs; }
   double Periodicity(int64_t from) const override {
@@ -199,6 +217,52 @@ TEST(TClapReport, AWordsBurstAmidTalkIsDroppedWhenItsVowelRisesVoicedOutOfTheSou
     heard.samplesIn = heard.onset + TReport::kWordStaysTo;
     r.WatchForWord(heard, ev, false);
     EXPECT_EQ(r.Watched(), 0) << c.what;
+    EXPECT_EQ(ev.claps, c.posted ? std::vector<int32_t>{900} : std::vector<int32_t>{}) << c.what;
+  }
+}
+
+TEST(TClapReport, AWordsBurstAmidTalkIsDroppedWhenItFallsAtOnceAndTheTalkGoesOnInAnotherSound) {
+  // A TV's word opening with a plosive while the word before still sounds
+  // (the talk before the burst at `before`, its vowel no louder than four
+  // times that): the burst's loudest window 1e6, its first two windows
+  // only unless it rings on to `burstTo`; from 20 ms (220 samples) on the
+  // talk at `word`. Dropped only when it may be a word's burst, it fell at
+  // once (4 to 16 ms after it under 0.25 of its peak), the talk after holds
+  // over 0.15 of it and its spectrum is alike the one before under 0.85.
+  struct TCase {
+    const char* what;
+    bool plosive;
+    int64_t burstTo;
+    double before, word, ripple;
+    bool formant, posted;
+  };
+  const TCase cases[] = {
+      {"fell at once, another vowel after it", true, 48, 5e4, 2.5e5, 1.0, true, false},
+      {"fell to 0.2 of its peak, the talk at 0.18 of it", true, 48, 2e5, 1.8e5, 1.0, true, false},
+      {"the talk's spectrum after it alike 0.79", true, 48, 5e4, 2.5e5, 2.72, false, false},
+      {"a clap (no word's burst), the TV's word after it", false, 48, 5e4, 2.5e5, 1.0, true, true},
+      {"rings on at 0.37 of its peak (a clap in a room)", true, 80, 5e4, 2.5e5, 1.0, true, true},
+      {"the talk after it at 0.12 of the burst", true, 48, 2e4, 1.2e5, 1.0, true, true},
+      {"the same sound after as before (a tone held under a clap)", true, 48, 5e4, 2.5e5, 1.0, false, true},
+      {"the spectrum after it alike 0.9 (a sung note held)", true, 48, 5e4, 2.5e5, 1.82, false, true},
+  };
+  for (const TCase& c : cases) {
+    TReport r;
+    THeard heard;
+    TEvents ev;
+    heard.onset = 10000;
+    heard.burstTo = c.burstTo;
+    heard.quiet = c.before;
+    heard.wordAt = 220;
+    heard.word = c.word;
+    heard.ripple = c.ripple;
+    heard.formant = c.formant;
+    heard.vowelAt = 220;
+    heard.voiced = 0.9;
+    heard.samplesIn = heard.onset + 200;
+    r.Watch(heard, ev, heard.onset, 900, 4.0, false, c.plosive);
+    heard.samplesIn = heard.onset + TReport::kWordStaysTo;
+    r.WatchForWord(heard, ev, false);
     EXPECT_EQ(ev.claps, c.posted ? std::vector<int32_t>{900} : std::vector<int32_t>{}) << c.what;
   }
 }
