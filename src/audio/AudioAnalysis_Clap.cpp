@@ -945,8 +945,9 @@ void TClapDetector::ClapFound(IMicEvents& ev) {
     std::array<double, kBins> added{};
     const bool burst = AddedByTheBurst(added);
     const bool syllable = afterAClap && burst && BurstHigh(added, candidate_.Rise()) && !VoicedBefore(candidate_.Onset());
-    const bool plosive = burst && PlosiveHigh(added) && !BurstAddsUnderTheBand(candidate_.Onset());
-    report_.Watch(heard_, ev, candidate_.Onset(), candidate_.Time(), candidate_.Strength(), syllable, plosive);
+    const bool high = burst && PlosiveHigh(added);
+    const bool plosive = high && !BurstAddsUnderTheBand(candidate_.Onset());
+    report_.Watch(heard_, ev, candidate_.Onset(), candidate_.Time(), candidate_.Strength(), syllable, plosive, high);
     return;
   }
   WatchForWord(ev, true);

@@ -88,7 +88,16 @@ constexpr double kVowelOverBurst = 0.3, kVowelOverBefore = 16.0, kVowelVoiced = 
 // more; the second family's claps with a voice about (a mechanical
 // metronome, a quiet room) fell to 0.19 with 0.11 to 0.13 after them
 // (after them over 0.1, lost).
-constexpr double kBurstFalls = 0.25, kTalkAfter = 0.15, kTalkAlike = 0.85;
+// A burst as high in the band that adds under it as well (the talk's
+// voicing or its vowel starting with the release, or a clap's noise) is
+// taken for such a word's only when it fell under kBurstFallsUnder.
+// Measured with the same trace: the TV's bursts so taken for claps fell to
+// 0.13 to 0.2 (held-out: 4 of the 8 left while the TV talked alone), the
+// first family's claps with a sound after them as loud and as unlike the
+// one before (a sung line in a live room, another metronome's block, a
+// voice counting) to 0.22 and more (at 0.25, the 0.257 and 0.27 a hair
+// above it).
+constexpr double kBurstFalls = 0.25, kBurstFallsUnder = 0.21, kTalkAfter = 0.15, kTalkAlike = 0.85;
 constexpr int kFallsFrom = 48, kFallsTo = 112, kAlikeFrom = 2;
 
 // The band's mean as heard over the windows of 64 samples, 32 apart, from
@@ -136,7 +145,7 @@ void TClapReport::Post(IHeard& heard, IMicEvents& ev, int64_t timeMs, double str
 }
 
 void TClapReport::Watch(IHeard& heard, IMicEvents& ev, int64_t onset, int64_t timeMs, double strength, bool syllable,
-                        bool plosive) {
+                        bool plosive, bool high) {
   if (count_ == kWatches) {
     // Never while a voice counts (a clap a beat): the oldest, posted.
     Post(heard, ev, watched_[0].time, watched_[0].strength);
@@ -149,6 +158,7 @@ void TClapReport::Watch(IHeard& heard, IMicEvents& ev, int64_t onset, int64_t ti
   w.strength = strength;
   w.syllable = syllable;
   w.plosive = plosive;
+  w.high = high;
 }
 
 bool TClapReport::VowelFollows(IHeard& heard, int64_t onset, double voiced) {
@@ -165,9 +175,9 @@ bool TClapReport::VowelRises(IHeard& heard, int64_t onset, double peak, double v
   return vowel > kVowelOverBurst * peak && vowel > kVowelOverBefore * before && VowelFollows(heard, onset, kVowelVoiced);
 }
 
-bool TClapReport::TalkMovesOn(IHeard& heard, int64_t onset, double peak, double talk) {
+bool TClapReport::TalkMovesOn(IHeard& heard, int64_t onset, double peak, double talk, double falls) {
   // See kBurstFalls; the spectra last.
-  if (talk <= kTalkAfter * peak || BandMean(heard, onset, kFallsFrom, kFallsTo + 64) >= kBurstFalls * peak)
+  if (talk <= kTalkAfter * peak || BandMean(heard, onset, kFallsFrom, kFallsTo + 64) >= falls * peak)
     return false;
   TSpectrum before{}, after{}, power{};
   for (int k = 0; k < kTalkBeforeWindows; ++k) {
@@ -204,9 +214,11 @@ void TClapReport::WatchForWord(IHeard& heard, IMicEvents& ev, bool finish) {
       // See kVowelAfter.
       if (w.syllable && VowelFollows(heard, w.onset, kVowelAfter)) continue;
       // See kVowelOverBurst.
-      if (w.plosive) {
+      if (w.plosive || w.high) {
         const double vowel = BandMean(heard, w.onset, kVowelFrom, kVowelTo);
-        if (VowelRises(heard, w.onset, peak, vowel) || TalkMovesOn(heard, w.onset, peak, vowel)) continue;
+        if (w.plosive && (VowelRises(heard, w.onset, peak, vowel) || TalkMovesOn(heard, w.onset, peak, vowel, kBurstFalls)))
+          continue;
+        if (!w.plosive && TalkMovesOn(heard, w.onset, peak, vowel, kBurstFallsUnder)) continue;
       }
     }
     Post(heard, ev, w.time, w.strength);

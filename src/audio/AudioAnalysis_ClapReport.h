@@ -59,9 +59,10 @@ class TClapReport {
   // TClapDetector::kBurstHigh), dropped when a vowel follows; plosive: it
   // may be a word's burst amid talk (see TClapDetector::kPlosiveLow),
   // dropped when a voiced vowel rises after it or the talk goes on after
-  // its brief release in another sound.
+  // its brief release in another sound; high: it lies as high in the band
+  // but adds under it too, dropped only in the second case.
   void Watch(IHeard& heard, IMicEvents& ev, int64_t onset, int64_t timeMs, double strength, bool syllable = false,
-             bool plosive = false);
+             bool plosive = false, bool high = false);
   // The claps watched whose word spans are heard are judged and posted or
   // dropped, the oldest first; finish: all of them posted at once, unjudged
   // (a clap after them is to be posted).
@@ -85,7 +86,7 @@ class TClapReport {
   struct TWatched {
     int64_t onset = 0, time = 0;
     double strength = 0.0;
-    bool syllable = false, plosive = false;
+    bool syllable = false, plosive = false, high = false;
   };
   // A sound at least `voiced` alike to itself follows the onset within
   // kVowelFrom..kVowelTo samples.
@@ -95,7 +96,8 @@ class TClapReport {
   static bool VowelRises(IHeard& heard, int64_t onset, double peak, double vowel);
   // The burst whose loudest window was `peak` fell at once and the talk
   // went on after it in another sound than before it (see kBurstFalls).
-  static bool TalkMovesOn(IHeard& heard, int64_t onset, double peak, double talk);
+  // falls: under what share of its peak it fell.
+  static bool TalkMovesOn(IHeard& heard, int64_t onset, double peak, double talk, double falls);
   std::array<TWatched, kWatches> watched_{};
   int count_ = 0;
   std::atomic<double> weakest_{0.0}, strongestOther_{0.0};

@@ -227,24 +227,27 @@ TEST(TClapReport, AWordsBurstAmidTalkIsDroppedWhenItFallsAtOnceAndTheTalkGoesOnI
   // times that): the burst's loudest window 1e6, its first two windows
   // only unless it rings on to `burstTo`; from 20 ms (220 samples) on the
   // talk at `word`. Dropped only when it may be a word's burst, it fell at
-  // once (4 to 16 ms after it under 0.25 of its peak), the talk after holds
-  // over 0.15 of it and its spectrum is alike the one before under 0.85.
+  // once (4 to 16 ms after it under 0.25 of its peak, or under 0.21 where
+  // the burst adds under the band too: high only), the talk after holds over
+  // 0.15 of it and its spectrum is alike the one before under 0.85.
   struct TCase {
     const char* what;
-    bool plosive;
+    bool plosive, high;
     int64_t burstTo;
     double before, word, ripple;
     bool formant, posted;
   };
   const TCase cases[] = {
-      {"fell at once, another vowel after it", true, 48, 5e4, 2.5e5, 1.0, true, false},
-      {"fell to 0.2 of its peak, the talk at 0.18 of it", true, 48, 2e5, 1.8e5, 1.0, true, false},
-      {"the talk's spectrum after it alike 0.79", true, 48, 5e4, 2.5e5, 2.72, false, false},
-      {"a clap (no word's burst), the TV's word after it", false, 48, 5e4, 2.5e5, 1.0, true, true},
-      {"rings on at 0.37 of its peak (a clap in a room)", true, 80, 5e4, 2.5e5, 1.0, true, true},
-      {"the talk after it at 0.12 of the burst", true, 48, 2e4, 1.2e5, 1.0, true, true},
-      {"the same sound after as before (a tone held under a clap)", true, 48, 5e4, 2.5e5, 1.0, false, true},
-      {"the spectrum after it alike 0.9 (a sung note held)", true, 48, 5e4, 2.5e5, 1.82, false, true},
+      {"fell at once, another vowel after it", true, true, 48, 5e4, 2.5e5, 1.0, true, false},
+      {"fell to 0.2 of its peak, the talk at 0.18 of it", true, true, 48, 2e5, 1.8e5, 1.0, true, false},
+      {"the talk's spectrum after it alike 0.79", true, true, 48, 5e4, 2.5e5, 2.72, false, false},
+      {"adding under the band too, fell to 0.17 of its peak", false, true, 48, 1.7e5, 2.5e5, 1.0, true, false},
+      {"a clap (no word's burst), the TV's word after it", false, false, 48, 5e4, 2.5e5, 1.0, true, true},
+      {"rings on at 0.37 of its peak (a clap in a room)", true, true, 80, 5e4, 2.5e5, 1.0, true, true},
+      {"adding under the band too, fell to 0.23 of its peak", false, true, 48, 2.3e5, 2.5e5, 1.0, true, true},
+      {"the talk after it at 0.12 of the burst", true, true, 48, 2e4, 1.2e5, 1.0, true, true},
+      {"the same sound after as before (a tone held under a clap)", true, true, 48, 5e4, 2.5e5, 1.0, false, true},
+      {"the spectrum after it alike 0.9 (a sung note held)", true, true, 48, 5e4, 2.5e5, 1.82, false, true},
   };
   for (const TCase& c : cases) {
     TReport r;
@@ -260,7 +263,7 @@ TEST(TClapReport, AWordsBurstAmidTalkIsDroppedWhenItFallsAtOnceAndTheTalkGoesOnI
     heard.vowelAt = 220;
     heard.voiced = 0.9;
     heard.samplesIn = heard.onset + 200;
-    r.Watch(heard, ev, heard.onset, 900, 4.0, false, c.plosive);
+    r.Watch(heard, ev, heard.onset, 900, 4.0, false, c.plosive, c.high);
     heard.samplesIn = heard.onset + TReport::kWordStaysTo;
     r.WatchForWord(heard, ev, false);
     EXPECT_EQ(ev.claps, c.posted ? std::vector<int32_t>{900} : std::vector<int32_t>{}) << c.what;
