@@ -278,20 +278,18 @@ bool TClickFollower::Follow(TTrack& t, int64_t dueMs) {
 
 bool TClickFollower::JudgeAlone(TTrack& t) const {
   if (!t.Found() || t.alone >= 0) return false;
-  const double within30 = Unexplained(t, kAloneSpan30);
+  double riseMs = 0.0, left20 = 0.0;
+  const double within30 = Unexplained(t, kAloneSpan30, &riseMs);
   if (within30 < 0.0) {
     // Its samples gone before they were judged: not alone.
     if (t.firstIndex + t.best + kAloneSpan30 + 1 <= count_) t.alone = 0;
     return t.alone == 0;
   }
-  const double within20 = Unexplained(t, kAloneSpan20);
+  const double within20 = Unexplained(t, kAloneSpan20, nullptr, &left20);
   t.alone = within20 >= 0.0 && within20 < kAloneWithin20 && within30 < kAloneWithin30 ? 1 : 0;
   // See kCoveredGrowth.
-  double riseMs = 0.0, left20 = 0.0;
-  const double covered30 = Unexplained(t, kAloneSpan30, &riseMs);
-  const double covered20 = Unexplained(t, kAloneSpan20, nullptr, &left20);
   const double before = PowerBefore(t);
-  t.covered = covered20 >= kCoveredLeft && covered30 <= kCoveredGrowth * covered20 && before >= 0.0 &&
+  t.covered = within20 >= kCoveredLeft && within30 <= kCoveredGrowth * within20 && before >= 0.0 &&
                       left20 >= kCoveredOverBefore * before
                   ? 1
                   : 0;
