@@ -330,39 +330,30 @@ TEST(ClickFollower, FindsEachClickWhereTheProgramsNotesRingOn) {
   // each ringing on into the next click, heard after the clicks' delay. A
   // click is found where its crack rises out of the notes, never a tone's
   // period away (the tone alone matched so before); one the notes ring over
-  // too loudly may go unfound (here 4 of 12: the delay found before stays).
-  const TScene s = MakeScene({0.030, 0.050, 0.035}, 0.0, TClaps::None, 5, 1.0);
-  const auto tracks = Follow(s, s.output);
-  int found = 0;
-  for (size_t c = 0; c < tracks.size(); ++c) {
-    SCOPED_TRACE(c);
-    if (!tracks[c].Found()) continue;
-    ++found;
-    EXPECT_NEAR(tracks[c].delayMs, (s.clickAt[c] - s.due[c]) * 1000.0, 2.5);
-  }
-  EXPECT_GE(found, 8);
-}
-
-TEST(ClickFollower, FindsEachClickStruckWithANoteWhereItsCrackRises) {
-  // The notes softer: the one from the half beat before rings on at a few
-  // tenths of the click, too smoothly for its changes from sample to
-  // sample to be anything beside the click's crack, which rises a hundred
-  // times over them; its swing alone reaches a tenth of the click's
-  // loudest. The click is found where it rises, not where the window
-  // already sounds (a segment of the ringing note alone was matched 20 ms
-  // and more early, a period of it away).
-  for (const double level : {0.3, 0.5}) {
-    SCOPED_TRACE(level);
-    const TScene s = MakeScene({0.030, 0.050, 0.035}, 0.0, TClaps::None, 5, level);
+  // too loudly may go unfound (at full level 4 of 12: the delay found
+  // before stays). The notes softer, the one from the half beat before
+  // rings on at a few tenths of the click, too smoothly for its changes
+  // from sample to sample to be anything beside the click's crack, which
+  // rises a hundred times over them; its swing alone reaches a tenth of the
+  // click's loudest. The click is found where it rises, not where the
+  // window already sounds (a segment of the ringing note alone was matched
+  // 20 ms and more early, a period of it away).
+  struct TCase {
+    double notes;
+    int found;
+  };
+  for (const TCase c : {TCase{1.0, 8}, TCase{0.5, 10}, TCase{0.3, 10}}) {
+    SCOPED_TRACE(c.notes);
+    const TScene s = MakeScene({0.030, 0.050, 0.035}, 0.0, TClaps::None, 5, c.notes);
     const auto tracks = Follow(s, s.output);
     int found = 0;
-    for (size_t c = 0; c < tracks.size(); ++c) {
-      SCOPED_TRACE(c);
-      if (!tracks[c].Found()) continue;
+    for (size_t k = 0; k < tracks.size(); ++k) {
+      SCOPED_TRACE(k);
+      if (!tracks[k].Found()) continue;
       ++found;
-      EXPECT_NEAR(tracks[c].delayMs, (s.clickAt[c] - s.due[c]) * 1000.0, 2.5);
+      EXPECT_NEAR(tracks[k].delayMs, (s.clickAt[k] - s.due[k]) * 1000.0, 2.5);
     }
-    EXPECT_GE(found, 10);
+    EXPECT_GE(found, c.found);
   }
 }
 
