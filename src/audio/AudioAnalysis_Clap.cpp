@@ -1814,7 +1814,7 @@ void TClapDetector::WhileCandidate(const THalf& h, IMicEvents& ev) {
     StartCandidate(h);
     return;
   }
-  if (candidate_.MuchStronger(excess)) {
+  if (candidate_.MuchStronger(excess) && !SwellsOutOfItsStart(h)) {
     if (candidate_.TakenOver(h.sum, lastSum_)) {
       ClapTakesOver(h, excess);
       return;
@@ -1972,6 +1972,26 @@ bool TClapDetector::RoseAgain(const THalf& h) const {
   // A sound rising suddenly over the candidate's (a clap after a chord's
   // strike): no room's sound, which swells and dies away smoothly.
   return h.sudden || (h.strength > Threshold() && h.sum > kRoseAgain * lastSum_);
+}
+
+bool TClapDetector::SwellsOutOfItsStart(const THalf& h) const {
+  // Far across a live room a soft clap's own sound is over within a few
+  // half blocks, and the room's sound of it, the far walls' reflections
+  // arriving together 20 to 40 ms after it, may hold five times the power
+  // the clap held in any half block. Yet that power lies in a few bins:
+  // measured against the loudest the band has lately been (the clap's own
+  // half blocks among them), its strength stays under the threshold, where
+  // a clap raises every bin. So measured on mic-figures --second-room (both
+  // halves): the classroom's swells that took a clap over held 0.39 to
+  // 1.88 (five of seven under the threshold, 1.3 at the default clap level;
+  // each moved its clap 25 to 40 ms late or had the swell's weak rise
+  // judged as the onset and given up), the claps that took a candidate over
+  // 2.0 and more, most over 4 (with kSudden times the threshold instead, the
+  // TV talking alone made 3 false claps, not 6, but a clap with no count-in
+  // was lost: latency drifting 95.4 -> 95.0 %). Such a half block is the
+  // candidate's own sound swelling, judged as a swell from where the clap
+  // rose.
+  return candidate_.Age() >= 2 && h.strength <= Threshold();
 }
 
 void TClapDetector::WhileRoomSwells(const THalf& h, double aboveRun, IMicEvents& ev) {

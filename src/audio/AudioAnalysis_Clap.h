@@ -605,6 +605,10 @@ class TClapDetector {
   // The most periodic window since the candidate's onset (up to kRoomSwellVoiced).
   double PeriodicSinceTheOnset() const;
   bool RoseAgain(const THalf& h) const;
+  // A candidate's sound grown much stronger from its second half block on
+  // without rising over the threshold: its own sound swelling, no clap
+  // taking it over (see the definition).
+  bool SwellsOutOfItsStart(const THalf& h) const;
   int BinsHeldSinceTheSwell();
   void WhileRoomSwells(const THalf& h, double aboveRun, IMicEvents& ev);
   // A clap rising out of a vowel faded far under its loudest (see kFadedHalves).
