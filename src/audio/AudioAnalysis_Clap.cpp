@@ -247,11 +247,14 @@ constexpr int kCrowdBeforeWindows = 4;
 // ms, within the longest report delay), grows past kRoomSwellGrows times
 // its run when it swelled (a room adds that much to no clap: a held chord
 // swelling in) or turns periodic (see kRoomSwellVoiced): given up on at once, a sound starting
-// hides no clap soon after it. A clap found so keeps no tail out of the
-// recent half blocks (see TClapBackground::StartTail): its room's sound,
-// as loud as the clap or louder and lingering, stays there as a new
-// sound's would, and a block struck in it (a mechanical metronome's tick)
-// is judged against it.
+// hides no clap soon after it. A clap found so keeps its tail out of the
+// recent half blocks as any clap does (see TClapBackground::StartTail), so
+// that the next clap, 200 to 250 ms on, is measured against the room's level
+// and not against this one's room sound, louder than the clap and
+// lingering; but not once another metronome's blocks are learnt: that
+// sound stays there as a new sound's would, and a block struck in it (a
+// mechanical metronome's tick) is judged against it (with the tail kept out
+// there too, one tick more was a clap, mic-figures --second-room held-out).
 // Measured on the tuning seeds of mic-figures --second-room: the classroom's
 // claps that swelled rose 5.6 to 10 (most 10); 229 of 245 kept 0.7 of their
 // swell low in the band and 208 of their first windows; a TV's syllables
@@ -887,8 +890,10 @@ bool TClapDetector::ReportClap(IMicEvents& ev, bool whole, bool mayBeClick, bool
   }
   candidate_.Wait();
   // A clap found as its room's sound swelled leaves that sound in the recent
-  // half blocks (see kRoomSwellGrows).
-  if (!candidate_.RoomSwell()) background_.StartTail(candidate_.Ceiling(), candidate_.Slot());
+  // half blocks once another metronome's blocks are learnt (see
+  // kRoomSwellGrows).
+  if (!candidate_.RoomSwell() || blocks_.Count() < kBlocksLearnt)
+    background_.StartTail(candidate_.Ceiling(), candidate_.Slot());
   if (own == TOwn::Click) return false;
   ClapFound(ev);
   return own == TOwn::Clap;

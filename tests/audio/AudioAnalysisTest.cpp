@@ -1439,8 +1439,10 @@ TEST_F(TClapFixture, ClapsThroughANarrowBandMicrophoneAreFound) {
 // (the palms' air pocket), and the room's sound of it, building up 12 to
 // 30 ms after it and 9 dB over it in energy, swells over the clap's own
 // first moments as heard before it dies away. The claps are found where
-// they rose (8 of 10; before, 5), within the longest report delay, and the
-// room's swell of each is no clap of its own. So are claps whose palms
+// they rose (all 10; before, 5), within the longest report delay, and the
+// room's swell of each is no clap of its own: the clap 250 ms after another
+// too, measured against the room's level, not against the room's sound of
+// the clap before (that sound left in the recent half blocks, 9). So are claps whose palms
 // meet with a loud crack (a broad noise at 2/3 of the ring's peak, which
 // leaves the first windows under 0.7 of their power low in the band) in a
 // livelier room (12 dB over the claps): 8 of 10 (with the clap's first
@@ -1467,7 +1469,7 @@ TEST_F(TClapFixture, ClapsFarAcrossALiveRoomAreFound) {
     double flutterMs = 0.0, flutter = 0.0;  // a floor-to-ceiling echo's round trip and what each bounce keeps
     double farEnd = 0.0;  // each reflection of the room's far end, against the direct sound
   };
-  for (const TCase& c : {TCase{9.0, 500.0, 0.5, 8}, TCase{12.0, 2000.0, 0.5, 8}, TCase{10.5, 500.0, 0.85, 9},
+  for (const TCase& c : {TCase{9.0, 500.0, 0.5, 10}, TCase{12.0, 2000.0, 0.5, 8}, TCase{10.5, 500.0, 0.85, 9},
                         TCase{6.0, 500.0, 0.5, 10}, TCase{9.0, 500.0, 0.5, 9, 18.7, 0.5},
                         TCase{6.0, 200.0, 0.5, 10, 0.0, 0.0, 0.8}}) {
     std::mt19937 rng(91);
