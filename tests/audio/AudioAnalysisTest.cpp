@@ -1461,17 +1461,22 @@ TEST_F(TClapFixture, ClapsThroughANarrowBandMicrophoneAreFound) {
 // after it, five times the power the clap itself held in any half block,
 // yet rising over the band's recent loudest only in a few bins: all 10
 // where they rose (with that burst taken for a clap of its own taking the
-// candidate over, 8, and two reported late, where none was).
+// candidate over, 8, and two reported late, where none was). And so are
+// claps in a room whose far wall, 12 m off, sends their sound back 70 ms
+// after them, when each clap's room sound has begun to fall: it swells to
+// a new loudest 15 or 16 half blocks on, yet each clap is found (all 10;
+// with a swell loudest after 81 ms taken for a new sound, 8).
 TEST_F(TClapFixture, ClapsFarAcrossALiveRoomAreFound) {
   struct TCase {
     double roomDb, crackPeak, dull;
     int atLeast;
     double flutterMs = 0.0, flutter = 0.0;  // a floor-to-ceiling echo's round trip and what each bounce keeps
     double farEnd = 0.0;  // each reflection of the room's far end, against the direct sound
+    double farFrom = 0.025;  // where those reflections begin (s after the direct sound)
   };
   for (const TCase& c : {TCase{9.0, 500.0, 0.5, 10}, TCase{12.0, 2000.0, 0.5, 8}, TCase{10.5, 500.0, 0.85, 9},
                         TCase{6.0, 500.0, 0.5, 10}, TCase{9.0, 500.0, 0.5, 9, 18.7, 0.5},
-                        TCase{6.0, 200.0, 0.5, 10, 0.0, 0.0, 0.8}}) {
+                        TCase{6.0, 200.0, 0.5, 10, 0.0, 0.0, 0.8}, TCase{9.0, 500.0, 0.5, 10, 0.0, 0.0, 0.5, 0.070}}) {
     std::mt19937 rng(91);
     std::normal_distribution<double> g(0.0, 1.0);
     const double rt60 = 0.9;
@@ -1490,11 +1495,11 @@ TEST_F(TClapFixture, ClapsFarAcrossALiveRoomAreFound) {
     for (double v : room) tail += v * v;
     for (double& v : room) v *= std::sqrt(std::pow(10.0, c.roomDb / 10.0) / tail);
     room[0] = 1.0;
-    // A hard far end of the room sends its reflections back together, 25 to
-    // 31 ms after the direct sound, a few of them inverted.
+    // A hard far end of the room sends its reflections back together, over
+    // 6 ms from farFrom after the direct sound, a few of them inverted.
     if (c.farEnd > 0.0) {
       std::mt19937 walls(93);
-      for (double t = 0.025; t < 0.031; t += 0.0007) {
+      for (double t = c.farFrom; t < c.farFrom + 0.006; t += 0.0007) {
         const size_t i = size_t(t * 11025 + 2 * std::uniform_real_distribution<double>(0, 1)(walls));
         const double a = c.farEnd * (walls() % 4 ? 1 : -1);
         room[i] += 0.5 * a, room[i + 1] += 0.3 * a, room[i + 2] += 0.2 * a;
