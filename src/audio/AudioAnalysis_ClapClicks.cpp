@@ -880,12 +880,14 @@ void TClapClicks::HeardAloneOnItsClick(const TDueClick& c, const TBins& room, IR
   // from (one onset gives the click's delay to a millisecond or two, and
   // judged against it alone a click just after a clap passed for a clap);
   // it is kept to learn the click from with the onsets held back after it.
+  // However few windows of its spectrum it was held back with (a click
+  // through a Bluetooth box across a live room, its reverberation running
+  // on, was held with six of seven and kept every clap after it waiting):
+  // one held with fewer is never weighed to learn the click from.
   if (reach_ != rUnknown || c.track.alone != 1) return;
   for (int i = 0; i < pendingCount_; ++i) {
     const TPending& p = pending_[static_cast<size_t>(i)];
-    if (p.clap || p.due != c.due || p.windows < kAlignedWindows ||
-        std::abs(p.exact0 - c.track.delayMs) > kOnTheTrack)
-      continue;
+    if (p.clap || p.due != c.due || std::abs(p.exact0 - c.track.delayMs) > kOnTheTrack) continue;
     spent_[static_cast<size_t>(spentNext_)] = p;
     spentNext_ = (spentNext_ + 1) % kSpent;
     spentCount_ = std::min(spentCount_ + 1, kSpent);

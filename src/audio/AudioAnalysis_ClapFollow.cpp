@@ -81,13 +81,32 @@ constexpr double kClean = 0.75;
 // of the two (a clap 22 ms after the click leaves 2 % over the 20 ms but
 // 12 % over the 30; a soft one 6 ms after, 5.6 and 10 %). A Bluetooth box
 // 1 to 2 m away brings its click's reverberation as loud as its direct
-// sound: 20 to 60 % left, as with a clap on it; those are never heard
-// alone. With no count-in (see TClapClicks::HeardAloneOnItsClick) the claps
+// sound: 20 to 60 % left, as with a clap on it; those are told by how
+// what is left grows (see kReverbGrowth). With no count-in (see TClapClicks::HeardAloneOnItsClick) the claps
 // with the latency drifting were reported within 150 ms: held-out 86.4 ->
 // 90.9 %, tuning 86.7 -> 88.8 %; no other figure moved.
 constexpr int kAloneTaps = 32, kAloneBefore = 2;
 constexpr double kAloneWithin20 = 0.04, kAloneWithin30 = 0.09;
 constexpr int kAloneSpan20 = 220, kAloneSpan30 = 330;
+// A Bluetooth box 1 to 2 m away: the room's reverberation builds up after
+// the click's direct sound has died away, so the filter leaves of a click
+// heard alone over its first 30 ms 1.44 to 3.3 times what it leaves over
+// the first 20; of a clap come in on the click within its first 20 ms, 1.06
+// to 1.89 times (its noise is loudest there). A click found whose filter
+// leaves kReverbGrowth times as much over the 30 ms as over the 20, or
+// more, is heard alone too, so long as what it leaves over the last third
+// of the 30 ms comes to no more than kReverbLastThird times what it leaves
+// over the middle third: a clap come in 20 to 30 ms after the click grows
+// as much, but its noise rises out of the reverberation there (a clap as
+// loud as the click's direct sound: 40 to 600 times; clicks alone, second
+// family of scenes: 1.9 to 5.6; one 20 dB under the click, 4 to 9, is
+// taken for its reverberation). Measured on the second family of scenes,
+// no count-in, both halves; reported within 150 ms, held-out / tuning:
+// Bluetooth 88.4 -> 95.7 % / 94.6 -> 97.6 %, latency drifting 98.5 -> 98.9 %
+// / 95.0 -> 95.3 %; no clap lost, none added. At 1.8 a clap on its click
+// was taken for the click (tuning, Bluetooth, 97.7 -> 97.4 % found); at
+// 2.2, or kReverbLastThird 6, held-out Bluetooth came to 94.9 %.
+constexpr double kReverbGrowth = 2.0, kReverbLastThird = 10.0;
 // What the filter leaves of a click heard alone is the room's
 // reverberation, which outlasts the click's own sound: over the click's
 // first 30 ms it leaves of the microphone's power 1.44 to 4.3 times what it
@@ -278,15 +297,18 @@ bool TClickFollower::Follow(TTrack& t, int64_t dueMs) {
 
 bool TClickFollower::JudgeAlone(TTrack& t) const {
   if (!t.Found() || t.alone >= 0) return false;
-  double riseMs = 0.0, left20 = 0.0;
-  const double within30 = Unexplained(t, kAloneSpan30, &riseMs);
+  double riseMs = 0.0, left20 = 0.0, lastThird = 0.0;
+  const double within30 = Unexplained(t, kAloneSpan30, &riseMs, nullptr, &lastThird);
   if (within30 < 0.0) {
     // Its samples gone before they were judged: not alone.
     if (t.firstIndex + t.best + kAloneSpan30 + 1 <= count_) t.alone = 0;
     return t.alone == 0;
   }
   const double within20 = Unexplained(t, kAloneSpan20, nullptr, &left20);
-  t.alone = within20 >= 0.0 && within20 < kAloneWithin20 && within30 < kAloneWithin30 ? 1 : 0;
+  // See kAloneWithin20 and kReverbGrowth.
+  const bool explained = within20 < kAloneWithin20 && within30 < kAloneWithin30;
+  const bool reverberation = within30 >= kReverbGrowth * within20 && lastThird <= kReverbLastThird;
+  t.alone = within20 >= 0.0 && (explained || reverberation) ? 1 : 0;
   // See kCoveredGrowth.
   const double before = PowerBefore(t);
   t.covered = within20 >= kCoveredLeft && within30 <= kCoveredGrowth * within20 && before >= 0.0 &&
@@ -308,7 +330,8 @@ double TClickFollower::PowerBefore(const TTrack& t) const {
   return power / kBeforeSpan;
 }
 
-double TClickFollower::Unexplained(const TTrack& t, int span, double* riseMs, double* leftPerSample) const {
+double TClickFollower::Unexplained(const TTrack& t, int span, double* riseMs, double* leftPerSample,
+                                   double* lastThird) const {
   // See kAloneTaps: y[n] = sum over k of h[k] x[n + kAloneBefore - k], the
   // microphone's differences y from where the click was found, the
   // output's x from where its sound begins; the normal equations solved by
@@ -376,6 +399,12 @@ double TClickFollower::Unexplained(const TTrack& t, int span, double* riseMs, do
     stretches[size_t(n / kRiseStretch)] += e[size_t(n)] * e[size_t(n)];
   }
   if (leftPerSample) *leftPerSample = left / span;
+  if (lastThird) {
+    double middle = 0.0, last = 0.0;
+    for (int n = span / 3; n < 2 * span / 3; ++n) middle += e[size_t(n)] * e[size_t(n)];
+    for (int n = 2 * span / 3; n < span; ++n) last += e[size_t(n)] * e[size_t(n)];
+    *lastThird = middle > 0.0 ? last / middle : HUGE_VAL;
+  }
   if (riseMs) {
     // See kRiseShare.
     const int count = std::max(1, span / kRiseStretch);

@@ -49,7 +49,8 @@ class TClickFollower {
     std::array<float, kSegment> diffs{};
     // Found, and what the microphone heard over its first 30 ms is the
     // output's sound there through the loudspeaker and the room, nothing
-    // added (see kAloneWithin20): 1 yes, 0 no, -1 not yet judged.
+    // added (see kAloneWithin20, kReverbGrowth): 1 yes, 0 no, -1 not yet
+    // judged.
     int8_t alone = -1;
     // Judged with alone: a sound of its own came in on the click within its
     // first 20 ms and was heard over them at its loudest (see
@@ -84,8 +85,10 @@ class TClickFollower {
   // those samples not heard yet, or gone).
   // riseMs: where what is left first comes within kRiseShare of its
   // loudest stretch, ms from where the click was found; leftPerSample: what
-  // is left, per sample.
-  double Unexplained(const TTrack& t, int span, double* riseMs = nullptr, double* leftPerSample = nullptr) const;
+  // is left, per sample; lastThird: what is left over the span's last third
+  // against what is left over its middle third.
+  double Unexplained(const TTrack& t, int span, double* riseMs = nullptr, double* leftPerSample = nullptr,
+                     double* lastThird = nullptr) const;
   // The latest delay found (ms after the due time; negative: none yet).
   double LastDelayMs() const { return lastDelayMs_; }
 

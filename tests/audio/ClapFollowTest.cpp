@@ -79,6 +79,25 @@ using TPaths = std::vector<std::pair<size_t, double>>;
 const TPaths kReflections = {{23, 0.4}, {58, -0.25}};
 const TPaths kLaptop = {{2, 0.6}, {5, -0.5}, {9, 0.45}, {14, -0.35}};
 
+// A Bluetooth box across a live room: its colouring as a laptop's (see
+// kLaptop), then, once its sound has spread through the room (8 ms), the room's
+// reverberation building up over 12 ms and dying away in half a second,
+// as loud in all as the direct sound.
+TPaths BoxInALiveRoom() {
+  std::mt19937 r(4);
+  std::normal_distribution<double> g(0, 1);
+  TPaths p = kLaptop;
+  constexpr size_t kSpread = 88, kBuild = 132, kUntil = 700;
+  double energy = 0;
+  for (size_t lag = kSpread; lag < kUntil; ++lag) {
+    const double a = g(r) * std::min(1.0, double(lag - kSpread) / kBuild) * std::exp(-6.91 * double(lag) / kMic / 0.5);
+    p.push_back({lag, a});
+    energy += a * a;
+  }
+  for (size_t i = kLaptop.size(); i < p.size(); ++i) p[i].second /= std::sqrt(energy);
+  return p;
+}
+
 // notes: the program's notes (a tone a half beat) play with the clicks at
 // this level (1: each as loud as a click at its peak; 0: none);
 // sound: the click's (Click() where none); late: the output sounds each
@@ -404,6 +423,35 @@ TEST(ClickFollower, TellsAClickHeardAloneFromOneWithAClapOnIt) {
   }
 }
 
+TEST(ClickFollower, TellsAClickHeardAloneThroughABoxAcrossALiveRoom) {
+  // A Bluetooth box 200 ms late (wobbling by 4 ms) across a live room: the
+  // filter leaves a fifth of a click alone unexplained, its reverberation,
+  // growing over the click's first 30 ms as a clap's noise on it does not.
+  // A clap on every other click, from 2 ms before it to 12 ms after, some
+  // 20 dB under the click, is no click alone; nor is a loud one 21 ms after
+  // the click, which grows as the reverberation does but rises out of it.
+  struct TCase {
+    double on, gain;  // the clap after the click (s), as loud as the scene's claps
+  };
+  const auto click = MellowClick();
+  for (const TCase& c : {TCase{-0.002, 0.3}, TCase{0.0, 0.1}, TCase{0.004, 0.1}, TCase{0.012, 0.3},
+                         TCase{0.021, 1.0}}) {
+    SCOPED_TRACE(c.on);
+    TScene s = MakeScene({0.200, 0.200}, 0.004, TClaps::None, 9, false, &click, 0.0, 0.010, 0.0, BoxInALiveRoom());
+    for (size_t k = 1; k < s.clickAt.size(); k += 2) AddClap(s, s.clickAt[k] + c.on, c.gain, unsigned(k + 3));
+    const auto tracks = Follow(s, s.output, true);
+    for (size_t c = 0; c < tracks.size(); ++c) {
+      SCOPED_TRACE(c);
+      if (c % 2 == 0) {
+        ASSERT_TRUE(tracks[c].Found());
+        EXPECT_EQ(tracks[c].alone, 1);
+      } else if (tracks[c].Found()) {
+        EXPECT_EQ(tracks[c].alone, 0);
+      }
+    }
+  }
+}
+
 TEST(ClickFollower, FindsNothingWhereNothingWasPlayedOrHeard) {
   // MIDI out to another synthesizer (the output silent); headphones (the
   // microphone hears only the claps).
@@ -608,15 +656,22 @@ TEST(ClapFollow, WithNoCountInAClickHeardAloneFirstHoldsNoClapAfterIt) {
   // the click and no clap: the claps after it are reported at once (before,
   // each waited behind it until the metronome stopped, and it was reported
   // as a clap), one after a click told by what it adds to the first.
+  // Through a Bluetooth box across a live room the first leaves its
+  // reverberation unexplained, growing over its first 30 ms: alone too.
   struct TCase {
     double at;    // each clap at a click, after it (negative: before), s
     double gain;  // as loud as the scene's claps
+    bool box;     // through a Bluetooth box across a live room (200 ms late, wobbling by 4 ms)
     const char* what;
   };
   const auto click = MellowClick();
-  for (const TCase& c : {TCase{-0.015, 1.0, "15 ms before each click"}, TCase{0.010, 0.35, "soft, 10 ms after each click"}}) {
+  for (const TCase& c : {TCase{-0.015, 1.0, false, "15 ms before each click"},
+                         TCase{0.010, 0.35, false, "soft, 10 ms after each click"},
+                         TCase{-0.015, 1.0, true, "15 ms before each click, through a box across a live room"}}) {
     SCOPED_TRACE(c.what);
-    TScene s = MakeScene({0.060, 0.060, 0.060}, 0.0, TClaps::None, 9, false, &click, 0.0, 0.010, 0.0, kLaptop);
+    TScene s = c.box ? MakeScene({0.200, 0.200, 0.200}, 0.004, TClaps::None, 9, false, &click, 0.0, 0.010, 0.0,
+                                 BoxInALiveRoom())
+                     : MakeScene({0.060, 0.060, 0.060}, 0.0, TClaps::None, 9, false, &click, 0.0, 0.010, 0.0, kLaptop);
     for (size_t k = 1; k + 1 < s.clickAt.size(); ++k) {
       AddClap(s, s.clickAt[k] + c.at, c.gain, unsigned(k + 10));
       AddClap(s, s.clickAt[k] + 0.25, 1.0, unsigned(k + 30));
