@@ -28,6 +28,26 @@ namespace {
 // Runs the event loop until done() or ten seconds have passed.
 bool PumpUntil(const std::function<bool()>& done) { return hmtest::PumpUntil(done, 10000); }
 
+TEST(HeardDelay, TheClickDelayMeasuredIsTakenOnlyWhereItAgreesWithTheLatencyReported) {
+  // The answer's beat is heard the delay the clap detector measures where
+  // the clicks reach the microphone, else the output's latency as reported.
+  // A measure 40 ms or more under the latency, or 120 ms over it, is no
+  // loudspeaker's: through a sink adding 200 ms (175 reported) a delay
+  // learnt at 24 ms from a chance match, or at 76 ms from a click the
+  // sink's buffer, run dry, played early, graded the answer against it.
+  struct TCase {
+    int measured, reported, heard;
+  };
+  for (const TCase& c : {TCase{-1, 175, 175}, TCase{-1, -1, 0}, TCase{60, -1, 60},  // one or neither known
+                         TCase{178, 175, 178}, TCase{165, 175, 165}, TCase{40, 17, 40},  // agreeing
+                         TCase{24, 172, 172}, TCase{76, 162, 162},                       // learnt wrong
+                         TCase{135, 175, 135}, TCase{134, 175, 175},                     // the edge under
+                         TCase{259, 175, 259}, TCase{295, 175, 295}, TCase{296, 175, 175}}) {
+    SCOPED_TRACE(std::to_string(c.measured) + " measured, " + std::to_string(c.reported) + " reported");
+    EXPECT_EQ(TAudioDevices::HeardDelayOf(c.measured, c.reported), c.heard);
+  }
+}
+
 TEST(MicEventRing, AFullRingDropsAndCountsTheNewestAndThenWakesAgain) {
   TMicEventRing ring;
   std::vector<uint32_t> got;

@@ -137,19 +137,25 @@ void TAudioDevices::SetMetronomeSound(bool on) { out_->Sequencer().SetMetronomeS
 void TAudioDevices::LoadClapSound() { ::LoadClapSound(); }
 void TAudioDevices::ResetCallDelay(int) { out_->Sequencer().ResetCallDelay(); }
 
+int TAudioDevices::HeardDelayOf(int measuredMs, int reportedMs) {
+  // See kHeardBeforeReported.
+  if (measuredMs < 0) return std::max(reportedMs, 0);
+  if (reportedMs < 0) return measuredMs;
+  const bool agrees = measuredMs >= reportedMs - kHeardBeforeReported && measuredMs <= reportedMs + kHeardAfterReported;
+  return agrees ? measuredMs : reportedMs;
+}
+
 int TAudioDevices::HeardDelayMs() const {
+  // The output's latency: the device's and, through a sound server, the
+  // server's and its sink's. With no device the program plays silently;
+  // through another synthesizer nothing is reported.
+  const TAudioOutput& output = AudioModule().Output();
+  const int reported = builtInSynth_ && out_->SynthSelected() && output.Started() && !output.Silent()
+                           ? static_cast<int>(std::lround(output.OutputLatencySeconds() * 1000.0))
+                           : -1;
   // Where the clicks reach the microphone the student hears them as it
   // does: the clap detector's measure, on the claps' own clock.
-  if (mic_->MicOpened()) {
-    const int measured = mic_->Wave().ClickDelayMs();
-    if (measured >= 0) return measured;
-  }
-  // The output's latency: the device's and, through a sound server, the
-  // server's and its sink's. With no device the program plays silently.
-  const TAudioOutput& output = AudioModule().Output();
-  if (builtInSynth_ && out_->SynthSelected() && output.Started() && !output.Silent())
-    return static_cast<int>(std::lround(output.OutputLatencySeconds() * 1000.0));
-  return 0;
+  return HeardDelayOf(mic_->MicOpened() ? mic_->Wave().ClickDelayMs() : -1, reported);
 }
 
 void TAudioDevices::StopPlayback() { out_->Stop(); }

@@ -105,6 +105,21 @@ class TAudioDevices final : public IKernelDevices, private TNonCopyable {
   void ApplySoundSettings(const TFileSettingsV5& settings) override { ApplySettings(settings); }
   void ResetCallDelay(int milliseconds) override;
   int HeardDelayMs() const override;
+  // The delay the clicks are heard with: measured where the clap detector
+  // hears them (negative: not), else the output's latency as reported
+  // (negative: none; then 0). A measure that disagrees wildly with the
+  // latency reported is not taken (see kHeardBeforeReported).
+  static int HeardDelayOf(int measuredMs, int reportedMs);
+  // The clicks can't reach the microphone much before the output has
+  // played them: the slow loudspeaker's program test (a sink adding
+  // 200 ms) heard them 10 ms before the latency reported to 7 ms after,
+  // where a delay learnt from a chance match or from a click the sink's
+  // buffer, run dry, played early lay 57 to 170 ms under it (and the
+  // answer was graded against it). Heard later than reported: through a
+  // sound card's loudspeaker and the server 8 to 53 ms (its program test),
+  // on a loaded machine 20 to 40 ms, and a stream that ran dry plays on up
+  // to 80 ms later.
+  static constexpr int kHeardBeforeReported = 40, kHeardAfterReported = 120;
 
  private:
   // The input while the audio module keeps it open (the kernel's stop
