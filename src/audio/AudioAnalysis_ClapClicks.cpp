@@ -150,6 +150,15 @@ constexpr double kMoveWith = 1.0;
 // An onset whose sound begins within kOnTheTrack ms of where its click was
 // found clean is the click (the two placings agree within a millisecond).
 constexpr double kOnTheTrack = 3.0;
+// A click found covered by a sound of its own (see
+// TClickFollower::kCoveredGrowth) had it come in within its first
+// kCoveredAfter ms: an onset held back there that began after the click,
+// no later, is that sound, a clap (the click's own onset lies within a
+// millisecond of where it was found). A loud clap 10 to 13 ms after the
+// click hides the click's own onset, and the follower places the click up
+// to 4 ms late under it (second family of scenes, no count-in, held-out
+// Bluetooth: one such onset held 5 claps behind it, up to 2.8 s).
+constexpr double kCoveredAfter = 20.0;
 // Where the follower found the click, the click alone begins within a
 // millisecond of it (second family of scenes, no count-in, both halves:
 // -0.8 to 0.9 ms, through a laptop and a Bluetooth box alike): an onset held
@@ -905,13 +914,19 @@ void TClapClicks::ClapOnItsClick(const TDueClick& c, const TBins& room, IReport&
   // that sound rose, and reported with the claps held behind it (claps are
   // reported in order; no count-in, each waited until two clicks were heard
   // alike, 0.5 to 4 s). It still holds the click under it (see kOverAnother).
+  // One that began after the click is that clap (see kCoveredAfter), where
+  // it began.
   if (reach_ != rUnknown || c.track.covered != 1) return;
   for (int i = 0; i < pendingCount_; ++i) {
     TPending& p = pending_[static_cast<size_t>(i)];
-    if (p.clap || p.due != c.due || std::abs(p.exact0 - c.track.delayMs) > kOnTheTrack) continue;
-    p.clap = p.over = true;
+    const double after = p.exact0 - c.track.delayMs;
+    if (p.clap || p.due != c.due || after < -kOnTheTrack || after > kCoveredAfter) continue;
+    const bool onTheClick = after <= kOnTheTrack;
+    p.clap = true;
+    p.over = onTheClick;
     p.stays = false;
-    if (c.track.coveredFromMs > 0.0) p.time += ClickRoundEven(c.track.delayMs + c.track.coveredFromMs - p.exact0);
+    if (onTheClick && c.track.coveredFromMs > 0.0)
+      p.time += ClickRoundEven(c.track.delayMs + c.track.coveredFromMs - p.exact0);
     ClapsBeforeTheirClicks(room, report);
     return;
   }

@@ -657,7 +657,9 @@ TEST(ClapFollow, WithNoCountInAClickHeardAloneFirstHoldsNoClapAfterIt) {
   // each waited behind it until the metronome stopped, and it was reported
   // as a clap), one after a click told by what it adds to the first.
   // Through a Bluetooth box across a live room the first leaves its
-  // reverberation unexplained, growing over its first 30 ms: alone too.
+  // reverberation unexplained, growing over its first 30 ms: alone too. A
+  // loud clap 12 ms after each click hides the click's own onset: the onset
+  // held back after a click found covered is that clap.
   struct TCase {
     double at;    // each clap at a click, after it (negative: before), s
     double gain;  // as loud as the scene's claps
@@ -667,7 +669,8 @@ TEST(ClapFollow, WithNoCountInAClickHeardAloneFirstHoldsNoClapAfterIt) {
   const auto click = MellowClick();
   for (const TCase& c : {TCase{-0.015, 1.0, false, "15 ms before each click"},
                          TCase{0.010, 0.35, false, "soft, 10 ms after each click"},
-                         TCase{-0.015, 1.0, true, "15 ms before each click, through a box across a live room"}}) {
+                         TCase{-0.015, 1.0, true, "15 ms before each click, through a box across a live room"},
+                         TCase{0.012, 1.0, false, "loud, 12 ms after each click"}}) {
     SCOPED_TRACE(c.what);
     TScene s = c.box ? MakeScene({0.200, 0.200, 0.200}, 0.004, TClaps::None, 9, false, &click, 0.0, 0.010, 0.0,
                                  BoxInALiveRoom())
