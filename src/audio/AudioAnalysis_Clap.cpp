@@ -376,11 +376,31 @@ constexpr double kRoomSwellFlatFiner = 0.14;
 // held-out 95.2 -> 97.2 % found, tuning 98.0 -> 98.7; headset 98.2 ->
 // 99.6; loud room 96.4 -> 96.7; TV under the claps 89.0 -> 89.3 and 94.7
 // -> 95.0; no false clap added, --claps-only and --student-room
-// unchanged). The same lifted for a swell lying in a few bins once
-// confirmed found more (quiet room held-out 98.3 %) but, a clap found
-// there no longer settling the detector, let a TV's syllable 160 ms later
-// pass for a clap.
+// unchanged).
 constexpr double kRoomSwellFlatShaped = 0.4;
+// A clap's room sound heard over a crowd's talk or a TV's lies in the
+// band's lower bins only, the talk holding each upper bin over what the
+// tail adds there: its swell, as it is judged, lies in a few bins (see
+// LiesInAFewBins) as a vowel's partials do, though it is noise once its
+// shape is taken out (see kRoomSwellFlatShaped). From kRoomSwellFewBinsFrom
+// half blocks on (46 ms: when confirmed, or at the end of the watch as in a
+// live room) such a swell is the room's swell all the same; a syllable
+// swells into its vowel at once (3 to 4 half blocks). Its clap reported,
+// the detector settles as after a new sound (see NewSound), as it did when
+// the swell was taken for one: a word's vowel may lie in those few bins,
+// and its next syllable, rising softly out of it, is no clap.
+// Measured on mic-figures --second-room, every swell lying in a few bins
+// that passed the swell's other tests: from 8 half blocks on, all claps
+// (loud room 3 held-out, 9 tuning; TV talking under claps 9 / 2; quiet
+// room, headset, classroom, mechanical metronome, "ta"/"la", under the
+// program's clicks); earlier, a TV's syllable (alone, held-out).
+// None in mic-figures --claps-only or --student-room. Held-out: loud room
+// 96.7 -> 97.0 % found, TV under the claps 89.3 -> 92.2, quiet room 97.2 ->
+// 98.3, mechanical metronome 98.9 -> 99.5; tuning: loud room 93.4 -> 96.0,
+// TV under the claps 95.0 -> 95.7, headset 98.6 -> 99.0; no false clap
+// added. Not settling after such a clap, a TV's syllable 160 ms after one
+// passed for a clap (TV under the claps, held-out, 4 -> 5 false claps).
+constexpr int kRoomSwellFewBinsFrom = TClapCandidate::kConfirmHalves;
 // A clap in a quiet room whose sound has not fallen as a clap's by the time
 // it is confirmed (a second contact of the palms, a near wall's reflection)
 // is watched on as a room's swell too (see WhileRoomSwells), where it
@@ -895,9 +915,11 @@ bool TClapDetector::ReportClap(IMicEvents& ev, bool whole, bool mayBeClick, bool
   candidate_.Wait();
   // A clap found as its room's sound swelled leaves that sound in the recent
   // half blocks once another metronome's blocks are learnt (see
-  // kRoomSwellGrows).
+  // kRoomSwellGrows); one whose swell lay in a few bins settles the detector
+  // (see kRoomSwellFewBinsFrom).
   if (!candidate_.RoomSwell() || blocks_.Count() < kBlocksLearnt)
     background_.StartTail(candidate_.Ceiling(), candidate_.Slot());
+  if (candidate_.RoomSwellInAFewBins()) candidate_.Settle();
   if (own == TOwn::Click) return false;
   ClapFound(ev);
   return own == TOwn::Clap;
@@ -1936,11 +1958,19 @@ bool TClapDetector::SwellsAsTheRoom(double lateLowAtOnset) {
   const double lowAtOnset = candidate_.Age() >= kRoomSwellLateFrom && candidate_.Rise() >= kRoomSwellClapLike
                                 ? lateLowAtOnset
                                 : kRoomSwellLow;
-  if (!LowInTheBand(atOnset, lowAtOnset) || !LowInTheBand(swell) || LiesInAFewBins(swell)) return false;
-  // See kRoomSwellFlatShaped.
-  if (FlatnessHeard(sound_.SamplesIn() - kFineWindow) < kRoomSwellFlat && !NoiseHeardOnceShapedOut()) return false;
-  candidate_.SetRoomSwell(swell);
+  if (!LowInTheBand(atOnset, lowAtOnset) || !LowInTheBand(swell)) return false;
+  const bool fewBins = LiesInAFewBins(swell);
+  const double flatness = FlatnessHeard(sound_.SamplesIn() - kFineWindow);
+  const bool shapedOut = (fewBins || flatness < kRoomSwellFlat) && NoiseHeardOnceShapedOut();
+  if (!NoiseAsTheRoomsSwell(fewBins, flatness, shapedOut, candidate_.Age())) return false;
+  candidate_.SetRoomSwell(swell, fewBins);
   return true;
+}
+
+bool TClapDetector::NoiseAsTheRoomsSwell(bool fewBins, double flatness, bool noiseShapedOut, int age) {
+  // See kRoomSwellFlatShaped and kRoomSwellFewBinsFrom.
+  if (fewBins && age < kRoomSwellFewBinsFrom) return false;
+  return (!fewBins && flatness >= kRoomSwellFlat) || noiseShapedOut;
 }
 
 int TClapDetector::BinsHeldSinceTheSwell() {

@@ -169,6 +169,7 @@ void TClapCandidate::BeginCourse(const double* bands, double sum, double excess,
   room_ = false;
   ringing_ = false;
   roomSwell_ = false;
+  roomSwellFew_ = false;
   roomSwellRun_ = 0.0;
   confirmedAt_ = 0;
   aboveMin_ = 1e300;

@@ -146,12 +146,15 @@ class TClapCandidate {
   bool Ringing() const { return ringing_; }
   void SetRinging() { ringing_ = true; }
   // Swelled as a clap's sound far across a live room does (set by the
-  // detector, with what the swell added in each bin, see TClapDetector::
-  // WhileRoomSwells); its run over three half blocks when it first was
-  // watched so (set by the first call with that run).
+  // detector, with what the swell added in each bin and whether that lay
+  // in a few bins, see TClapDetector::WhileRoomSwells); its run over three
+  // half blocks when it first was watched so (set by the first call with
+  // that run).
   bool RoomSwell() const { return roomSwell_; }
-  void SetRoomSwell(const TBins& swell) {
+  bool RoomSwellInAFewBins() const { return roomSwellFew_; }
+  void SetRoomSwell(const TBins& swell, bool fewBins) {
     roomSwell_ = true;
+    roomSwellFew_ = fewBins;
     swell_ = swell;
   }
   const TBins& Swell() const { return swell_; }
@@ -221,7 +224,7 @@ class TClapCandidate {
   bool room_ = false, ringing_ = false;
   // Swelled as a clap's room sound far from the microphone; its run then
   // and what the swell added in each bin.
-  bool roomSwell_ = false;
+  bool roomSwell_ = false, roomSwellFew_ = false;
   double roomSwellRun_ = 0.0;
   TBins swell_{};
   int confirmedAt_ = 0;

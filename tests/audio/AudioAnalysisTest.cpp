@@ -1567,9 +1567,8 @@ TEST_F(TClapFixture, ClapsWithASecondContactAreFound) {
 // Hz, over the contact's broad crack; about a third touch twice, 2 to 7 ms
 // apart), within 3 dB of one another, 120 to 800 ms apart for 8 s, in a
 // quiet room of 0.35 to 0.7 s whose reverberation is 3 dB over their direct
-// sound (seed). Each must be found within 10 ms, and no clap be reported
-// where none was.
-void ExpectPalmClapsInAQuietRoomFound(TClapFixture& f, unsigned seed) {
+// sound (seed); their onsets (ms) in `onsets`.
+std::vector<double> PalmClapsInAQuietRoom(unsigned seed, std::vector<double>& onsets) {
   using TPass = TClapFixture::TPass;
   std::mt19937 rng(seed);
   std::uniform_real_distribution<double> u(0.0, 1.0);
@@ -1589,7 +1588,8 @@ void ExpectPalmClapsInAQuietRoomFound(TClapFixture& f, unsigned seed) {
     for (size_t i = 0; i < e.size(); ++i) e[i] = ring[i] / pr + mix * crack[i] / pc;
     return e;
   };
-  std::vector<double> claps(size_t(11025 * 8), 0.0), onsets;
+  std::vector<double> claps(size_t(11025 * 8), 0.0);
+  onsets.clear();
   for (int at = 6000; at + 11025 / 2 < int(claps.size()); at += int((0.12 + 0.68 * u(rng)) * 11025)) {
     const double amp = 12000.0 * std::pow(10.0, 3 * (2 * u(rng) - 1) / 20.0);
     const double hz = std::exp(std::log(650.0) + u(rng) * std::log(4.0)), q = 1 + 2 * u(rng);
@@ -1609,7 +1609,14 @@ void ExpectPalmClapsInAQuietRoomFound(TClapFixture& f, unsigned seed) {
   const double rt60 = 0.35 + 0.35 * u(rng);
   auto x = micsignals::Convolve(claps, micsignals::RoomResponse(rt60, -3.0, seed + 3));
   TClapFixture::WithRoomNoise(x, seed + 1);
-  f.FeedAfresh(x);
+  return x;
+}
+
+// Each of those claps must be found within 10 ms, and no clap be reported
+// where none was.
+void ExpectPalmClapsInAQuietRoomFound(TClapFixture& f, unsigned seed) {
+  std::vector<double> onsets;
+  f.FeedAfresh(PalmClapsInAQuietRoom(seed, onsets));
   ASSERT_EQ(f.ev.claps.size(), onsets.size())
       << "seed " << seed << ": " << ::testing::PrintToString(f.ev.claps) << " for " << ::testing::PrintToString(onsets);
   for (size_t k = 0; k < onsets.size(); ++k) EXPECT_NEAR(f.ev.claps[k], onsets[k], 10.0) << "seed " << seed << ", clap " << k;
@@ -1634,6 +1641,48 @@ TEST_F(TClapFixture, AClapWhoseSoundSwingsBackUpInTheRoomIsWatchedOn) { ExpectPa
 // with its shape taken out it is noise, and the clap is found (taken for a
 // new sound there, one clap in this scene was lost).
 TEST_F(TClapFixture, AClapRingingInAPeakFallsAsNoise) { ExpectPalmClapsInAQuietRoomFound(*this, 20u); }
+
+// In another, a clap's ring swells through the room in a few of the band's
+// bins, as a vowel's partials lie, when it is confirmed: its fine spectrum,
+// its shape taken out, is noise, and it is watched on as the room's swell
+// and found (taken for a new sound there, one clap in this scene was lost).
+TEST_F(TClapFixture, AClapsRingSwellingInAFewBinsIsNoVowel) { ExpectPalmClapsInAQuietRoomFound(*this, 21u); }
+
+// That clap found (at 7,084 ms, the last of the scene), the detector settles
+// as it did when its swell was taken for a new sound (a word's vowel may lie
+// in such a swell, its next syllable rising softly out of it): a sound
+// swelling in over 20 to 40 ms from 100 to 120 ms after the clap, over the
+// threshold but never suddenly, starts no candidate meanwhile (with the
+// detector armed and not settling, each did).
+TEST_F(TClapFixture, AClapWhoseSwellLayInAFewBinsSettlesTheDetector) {
+  std::vector<double> onsets;
+  const auto scene = PalmClapsInAQuietRoom(21u, onsets);
+  struct TCase {
+    double level;
+    int fromMs, swellMs;
+  };
+  for (const TCase& c : {TCase{1500.0, 7180, 40}, TCase{2000.0, 7200, 40}, TCase{3000.0, 7180, 20}}) {
+    auto x = scene;
+    std::mt19937 rng(3);
+    std::normal_distribution<double> g(0.0, 1.0);
+    std::vector<double> noise(size_t(11025 / 5));
+    for (size_t i = 0; i < noise.size(); ++i) noise[i] = g(rng) * std::min(1.0, double(i) / (c.swellMs * 11.025));
+    Section(noise, TPass::High, 1000.0, 0.7);
+    for (size_t i = 0; i < noise.size(); ++i) x[size_t(c.fromMs * 11.025) + i] += c.level * noise[i];
+    fed = 0;
+    SetUp();
+    ev.claps.clear();
+    bool started = false;
+    for (size_t b = 0; b + 1 <= x.size() / 128; ++b) {
+      Feed(std::vector<double>(x.begin() + long(128 * b), x.begin() + long(128 * (b + 1))));
+      const double ms = double(fed) * 1000.0 / 11025;
+      started = started || (ms > 7180 && ms < 7300 && d.Confirming());
+    }
+    EXPECT_TRUE(std::any_of(ev.claps.begin(), ev.claps.end(), [](auto t) { return std::abs(double(t) - 7084.0) <= 10.0; }))
+        << "the clap whose swell lay in a few bins";
+    EXPECT_FALSE(started) << "a sound swelling in from " << c.fromMs << " ms over " << c.swellMs << " ms";
+  }
+}
 
 // Claps in the band's lower bins whose room rings on in a steep peak (three
 // band passes at 1.2 kHz, half as loud as the clap, dying away over 60 ms):

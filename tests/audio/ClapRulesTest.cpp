@@ -523,4 +523,32 @@ TEST(TClapRules, ARoomsNoiseIsNoiseWhateverItsShape) {
   for (const auto& c : cases) EXPECT_EQ(TClapDetector::NoiseOnceShapedOut(c.magnitude), c.noise) << c.what;
 }
 
+// A room's swell lying in a few bins (a clap's tail over talk that holds
+// the upper bins, a palm's narrow ring) or flat under what a chord's
+// partials leave is the room's all the same when it is noise once its shape
+// is taken out; one in a few bins only once the clap is confirmed (8 half
+// blocks): a syllable swells into its vowel within 3 or 4.
+TEST(TClapRules, ASwellInAFewBinsIsTheRoomsOnlyOnceConfirmedAndWhenNoiseOnceShapedOut) {
+  struct TCase {
+    const char* what;
+    bool fewBins;
+    double flatness;
+    bool shapedOut;
+    int age;
+    bool room;
+  };
+  const std::vector<TCase> cases = {
+      {"a clap's tail over a crowd, confirmed", true, 0.18, true, 8, true},
+      {"the same at the live room's watch's end", true, 0.25, true, 16, true},
+      {"a syllable swelling into its vowel", true, 0.18, true, 7, false},
+      {"a syllable swelling at once", true, 0.3, true, 3, false},
+      {"a vowel's partials, confirmed", true, 0.3, false, 10, false},
+      {"a palm's ring in a steep peak", false, 0.06, true, 3, true},
+      {"a chord's partials", false, 0.06, false, 10, false},
+      {"a clap's room sound, flat", false, 0.3, false, 5, true},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(TClapDetector::NoiseAsTheRoomsSwell(c.fewBins, c.flatness, c.shapedOut, c.age), c.room) << c.what;
+}
+
 }  // namespace
