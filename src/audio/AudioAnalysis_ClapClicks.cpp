@@ -30,6 +30,18 @@ constexpr int kClickReach = 350, kClickSlack = 12;
 // and not yet heard, that sounds as the click learnt is that click, moved:
 // remembered at its delay, so that the delay learnt follows.
 constexpr int kClickDrift = 20;
+// A click played where no clap is expected (a count-in, the bars the
+// program plays to the student) is that click up to kAloneDrift ms beyond
+// kClickSlack from the delay learnt, whatever it sounds as: without the
+// output's reference the delay jumps at the bar line, and the program's
+// notes ringing under the click leave it sounding as no click learnt
+// (MovedClickAt's test). It is not remembered (the delay stays where the
+// clicks heard at it put it): learnt from, the delay moved to the
+// question's last bar, and claps just before the answer's clicks were lost.
+// Own notes and click with the latency drifting, --no-reference (the
+// second family of scenes): the question bars' clicks moved 13 to 20 ms had
+// been reported as claps (tuning 22 -> 13 false claps, held-out 25 -> 18).
+constexpr int kAloneDrift = 20;
 // A click's onset is judged within kClickJudged ms of its reach (a
 // candidate is confirmed within 16 half blocks). Two clicks heard kClickAgree
 // ms apart in their delays are the clicks (a loudspeaker's delay holds to a
@@ -468,6 +480,8 @@ const TClapClicks::TDueClick* TClapClicks::ClickAt(int64_t onsetMs) const {
     if (d > kClickReach) return nullptr;
     if (reach_ == rNotHeard && !c.alone) return nullptr;
     if (clickDelay_ < 0 || std::abs(d - clickDelay_) <= kClickSlack) return &c;
+    // See kAloneDrift.
+    if (c.alone && !follower_.Following() && std::abs(d - clickDelay_) <= kClickSlack + kAloneDrift) return &c;
     if (d > clickDelay_) return nullptr;
   }
   return nullptr;
@@ -1329,7 +1343,8 @@ bool TClapClicks::BeganBefore(int velocity, double delay) const {
 
 void TClapClicks::HeardAlone(const TDueClick& c, const TOnset& o, bool whole, IReport& report) {
   // Played where no clap is expected: the click itself, heard.
-  if (whole && o.windows == kAlignedWindows) RememberClick(c.due, o.delay, o.exact, o.spectrum, c.velocity);
+  if (whole && o.windows == kAlignedWindows && (clickDelay_ < 0 || std::abs(o.delay - clickDelay_) <= kClickSlack))
+    RememberClick(c.due, o.delay, o.exact, o.spectrum, c.velocity);
   ++aloneHeard_;
   silentClicks_ = aloneSilent_ = 0;
   if (reach_ != rHeard) ReleasePending(report);

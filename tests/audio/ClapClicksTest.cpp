@@ -160,6 +160,44 @@ TEST_F(TClicksTest, TheDelayTwoClicksAgreeOnIsLearntWhateverWasHeardBeforeThem) 
   }
 }
 
+TEST_F(TClicksTest, AClickPlayedAloneIsTheClickBeyondTheSlackButDoesNotMoveTheDelay) {
+  // No reference: the clicks learnt at 40 ms. Played alone (where no clap
+  // is expected), the next bar's clicks reach the microphone 18 ms later, the
+  // output's delay having jumped: an onset there is the click, up to a bar's
+  // drift beyond the slack; one not played alone there is no click, nor is
+  // one played alone further off. The clicks so heard leave the delay where
+  // the clicks heard at it put it.
+  auto heardAlone = [this](int64_t due, int delay) {
+    TClicks::TDueClick* c = clicks.ClickAt(due + delay);
+    if (!c) return false;
+    c->heard = true;
+    TClicks::TOnset o;
+    o.delay = delay;
+    o.exact = delay;
+    o.windows = TClicks::kAlignedWindows;
+    o.spectrum = ClickLearnt();
+    clicks.HeardAlone(*c, o, true, report);
+    return true;
+  };
+  for (int64_t due : {1000, 1500, 2000}) clicks.Due(due, 100, true);
+  Now(1000);
+  ASSERT_TRUE(heardAlone(1000, 40));
+  Now(1500);
+  ASSERT_TRUE(heardAlone(1500, 40));
+  ASSERT_EQ(clicks.Delay(), 40);
+  Now(2000);
+  EXPECT_EQ(clicks.ClickAt(2000 + 40 + 12 + 21), nullptr) << "beyond a bar's drift past the slack";
+  EXPECT_TRUE(heardAlone(2000, 58));
+  clicks.Due(2500, 100, true);
+  clicks.Due(3000, 100, false);
+  Now(2500);
+  EXPECT_TRUE(heardAlone(2500, 58));
+  EXPECT_EQ(clicks.Delay(), 40) << "two clicks agreeing at 58 would have moved it";
+  Now(3000);
+  EXPECT_EQ(clicks.ClickAt(3058), nullptr) << "not played alone: no click beyond the slack";
+  EXPECT_TRUE(report.Claps().empty());
+}
+
 TEST_F(TClicksTest, OnsetsHeldBackWithNoClickToTellWhatTheyWereAreClapsOnceTheMetronomeStops) {
   clicks.Due(1000, 100, false);
   clicks.Due(1500, 100, false);

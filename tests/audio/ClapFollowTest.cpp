@@ -585,6 +585,27 @@ TEST(ClapFollow, WithoutTheReferenceADriftingClickIsNeitherAClapNorAnotherMetron
   }
 }
 
+TEST(ClapFollow, WithoutTheReferenceAClickPlayedAloneIsTheClickWhereverTheDelayJumped) {
+  // No reference: the program plays two bars to the student (its clicks
+  // played alone, where no clap is expected), the output's delay jumping by
+  // 13 to 18 ms at the bar line, then the answer, clapped between the
+  // clicks. The question's clicks moved beyond the learnt delay's slack are
+  // the clicks, never claps.
+  struct TCase {
+    std::vector<double> delays;
+    unsigned seed;
+  };
+  for (const TCase& c : {TCase{{0.040, 0.058, 0.058, 0.058}, 7}, TCase{{0.060, 0.045, 0.045, 0.045}, 11},
+                         TCase{{0.030, 0.043, 0.043, 0.043}, 3}}) {
+    SCOPED_TRACE(c.seed);
+    TScene s = MakeScene(c.delays, 0.0, TClaps::None, c.seed);
+    for (size_t k = 8; k + 1 < s.clickAt.size(); k += 2) AddClap(s, s.clickAt[k] + 0.25, 1.0, unsigned(k + 20));
+    const auto [found, extra] = Score(s, Hear(s, false, 8));
+    EXPECT_EQ(found, int(s.clapAt.size()));
+    EXPECT_EQ(extra, 0);
+  }
+}
+
 TEST(ClapFollow, ClicksLearntBeforeAnyWasFoundArePlacedWhereTheFirstIsFound) {
   // The count-in's clicks learnt at 60 ms while nothing was found of them
   // (the reference silent: the output not yet handed over), the answer's
