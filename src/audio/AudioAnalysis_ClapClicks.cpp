@@ -29,6 +29,23 @@ constexpr int kClickReach = 350, kClickSlack = 12;
 // kClickSlack from a delay the clicks were heard at, where a click is due
 // and not yet heard, that sounds as the click learnt is that click, moved:
 // remembered at its delay, so that the delay learnt follows.
+// The delay learnt is then the latest click's once that lies beyond half
+// the slack from it (within a bar the output's delay holds; the clicks of
+// the bars before tell nothing of it): waiting for two clicks to agree, or
+// going back to the delay most clicks remembered were heard at, left the
+// first clicks of each bar judged a bar's drift off, and a clap 10 to 15 ms
+// before such a click, within the slack, was taken for the click and
+// reported at the click's crack (a clap lost, a false one). And a velocity
+// not heard near the delay learnt sounds as its clicks heard at any delay
+// (the downbeat, once a bar, was last heard a bar's drift away: come early
+// at the new delay it sounded as no click learnt, and was a clap).
+// Measured with --no-reference (the second family of scenes, held-out /
+// tuning): latency drifting 89.2 / 93.0 % -> 92.4 / 94.5 % (recall /
+// precision), 89.0 / 93.8 -> 92.2 / 96.7; nobody clapping 0 -> 0, 1 -> 0
+// false claps; no count-in, drifting 88.6 / 88.3 -> 89.3 / 89.9, 90.1 /
+// 90.8 -> 93.0 / 91.3; own notes and click 87.5 / 89.2 -> 94.0 / 92.4,
+// 90.1 / 91.8 -> 92.0 / 90.9 (see kAloneDrift); steady and Bluetooth rows
+// as before.
 constexpr int kClickDrift = 20;
 // A click played where no clap is expected (a count-in, the bars the
 // program plays to the student) is that click up to kAloneDrift ms beyond
@@ -568,6 +585,8 @@ void TClapClicks::LearnClickDelay() {
   if (std::abs(last.delay - before.delay) <= int(kClickAgree) &&
       (clickDelay_ < 0 || std::abs(last.delay - clickDelay_) > kClickSlack / 2))
     clickDelay_ = (last.delay + before.delay + 1) / 2;
+  else if (clickDelay_ >= 0 && std::abs(last.delay - clickDelay_) > kClickSlack / 2)
+    clickDelay_ = last.delay;  // see kClickDrift: the latest click alone
 }
 
 
@@ -598,6 +617,12 @@ bool TClapClicks::ClickSpectrum(int velocity, TAligned& out) const {
     if (h.velocity != velocity || (clickDelay_ >= 0 && std::abs(h.delay - clickDelay_) > kClickSlack)) continue;
     heard[static_cast<size_t>(n++)] = &h;
   }
+  // See kClickDrift: without the reference, a velocity not heard near the
+  // delay learnt sounds as its clicks heard at any delay.
+  const bool anyDelay = n == 0 && !follower_.Following();
+  for (int i = 0; anyDelay && i < heardCount_; ++i)
+    if (heardClicks_[static_cast<size_t>(i)].velocity == velocity)
+      heard[static_cast<size_t>(n++)] = &heardClicks_[static_cast<size_t>(i)];
   if (n == 0) return false;
   std::array<double, kClicksHeard> values{};
   for (int w = 0; w < kAlignedWindows; ++w)

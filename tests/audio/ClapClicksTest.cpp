@@ -144,20 +144,42 @@ TEST_F(TClicksTest, TheDelayTwoClicksAgreeOnIsLearntWhateverWasHeardBeforeThem) 
   // heard first, hid two within 3 ms heard after them (nothing learnt),
   // while one of the first two a millisecond later did not. Nothing
   // follows these clicks (no reference): the output drifting, the last two
-  // agreeing away from the delay learnt move it there; one alone does not.
+  // agreeing away from the delay learnt move it there, and so does the last
+  // alone once a delay is learnt (within a bar the delay holds, and the
+  // bars before tell nothing of it): it never goes back to where most of
+  // the clicks remembered were heard.
   struct TCase {
     std::vector<int> delays;
     int learnt;
   };
   for (const TCase& c : {TCase{{40, 46, 60, 62}, 61}, TCase{{40, 47, 60, 62}, 61}, TCase{{40, 46}, -1},
-                         TCase{{40, 43}, 42}, TCase{{40, 45, 46, 60}, 44}, TCase{{40, 45, 46, 60, 62}, 61},
-                         TCase{{60, 62, 40, 45, 46}, 44}}) {
+                         TCase{{40, 43}, 42}, TCase{{40, 45, 46, 60}, 60}, TCase{{40, 45, 46, 60, 62}, 61},
+                         TCase{{60, 62, 40, 45, 46}, 44}, TCase{{40, 40, 40, 40, 58}, 58},
+                         TCase{{40, 40, 40, 40, 58, 58, 72}, 72}, TCase{{40, 40, 40, 40, 44}, 41},
+                         TCase{{40, 46, 60}, -1}}) {
     SCOPED_TRACE(::testing::PrintToString(c.delays));
     clicks.Open();
     int64_t due = 1000;
     for (int d : c.delays) clicks.RememberClick(due += 500, d, d, ClickLearnt(), 100);
     EXPECT_EQ(clicks.Delay(), c.learnt);
   }
+}
+
+TEST_F(TClicksTest, WithoutTheReferenceADownbeatHeardOnlyBeforeTheDelayMovedStillSoundsAsTheClick) {
+  // No reference: the downbeat (110) heard at 40 ms three bars running (a
+  // clap came in on the first), the other clicks (90) there and then, the
+  // output's delay having jumped, at 58. The downbeat's click is still known
+  // by its sound, each bin the median of those heard; a clap on it still
+  // adds to it.
+  int64_t due = 1000;
+  clicks.RememberClick(due += 500, 40, 40, ClapOnClick(), 110);
+  for (int i = 0; i < 2; ++i) clicks.RememberClick(due += 500, 40, 40, ClickLearnt(), 110);
+  for (int d : {40, 40, 58, 58}) clicks.RememberClick(due += 500, d, d, ClickLearnt(), 90);
+  ASSERT_EQ(clicks.Delay(), 58);
+  EXPECT_TRUE(clicks.SoundsAsClick(ClickLearnt(), TClicks::kAlignedWindows, {}, 110, room));
+  EXPECT_FALSE(clicks.SoundsAsClick(ClapOnClick(), TClicks::kAlignedWindows, {}, 110, room));
+  EXPECT_EQ(clicks.AddsToClick(ClapOnClick(), TClicks::kAlignedWindows, {}, 110, room), 0);
+  EXPECT_EQ(clicks.AddsToClick(ClickLearnt(), TClicks::kAlignedWindows, {}, 110, room), -1);
 }
 
 TEST_F(TClicksTest, AClickPlayedAloneIsTheClickBeyondTheSlackButDoesNotMoveTheDelay) {

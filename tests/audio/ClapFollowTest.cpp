@@ -606,6 +606,35 @@ TEST(ClapFollow, WithoutTheReferenceAClickPlayedAloneIsTheClickWhereverTheDelayJ
   }
 }
 
+TEST(ClapFollow, WithoutTheReferenceAClapJustBeforeAClickIsTheClapFromTheSecondClickAfterAJumpOn) {
+  // No reference: a count-in bar, then the answer, the output's delay
+  // jumping by 14 to 17 ms at each bar line (and back). A soft clap (a
+  // tenth or a fifth as loud as the others) 12 ms before the second click of
+  // each bar lies within the slack of the delay the bar before held: once
+  // the bar's first click is heard at the new delay, it is a clap, not the
+  // click (judged against the click from it, it was found only where the
+  // click's crack came in, and lost).
+  struct TCase {
+    std::vector<double> delays;
+    double gain;
+    unsigned seed;
+  };
+  for (const TCase& c : {TCase{{0.040, 0.040, 0.057, 0.072, 0.058}, 0.2, 7}, TCase{{0.060, 0.060, 0.044, 0.030, 0.046}, 0.2, 11},
+                         TCase{{0.040, 0.040, 0.057, 0.072, 0.058}, 0.1, 7},
+                         TCase{{0.060, 0.060, 0.044, 0.030, 0.046}, 0.1, 11}}) {
+    SCOPED_TRACE(testing::Message() << "gain " << c.gain << ", seed " << c.seed);
+    TScene s = MakeScene(c.delays, 0.0, TClaps::None, c.seed);
+    for (size_t k = 4; k + 1 < s.clickAt.size(); ++k)
+      if (k % 4 == 1 && k >= 8)
+        AddClap(s, s.clickAt[k] - 0.012, c.gain, unsigned(k + 20));
+      else
+        AddClap(s, s.clickAt[k] + 0.25, 1.0, unsigned(k + 20));
+    const auto [found, extra] = Score(s, Hear(s, false, 4));
+    EXPECT_EQ(found, int(s.clapAt.size()));
+    EXPECT_EQ(extra, 0);
+  }
+}
+
 TEST(ClapFollow, ClicksLearntBeforeAnyWasFoundArePlacedWhereTheFirstIsFound) {
   // The count-in's clicks learnt at 60 ms while nothing was found of them
   // (the reference silent: the output not yet handed over), the answer's
