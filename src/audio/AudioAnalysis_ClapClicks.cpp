@@ -176,6 +176,15 @@ constexpr int kClapBeforeClick = 46;
 // Bluetooth sink's wobble of a millisecond or two is left within
 // kClickSlack).
 constexpr double kMoveWith = 1.0;
+// A click heard whose own click the follower did not find is placed from
+// where it began, and is moved to where the clicks are found only from
+// within kOnsetMovedWithin ms of it (what the follower follows from one
+// click to the next): further off, it reached the microphone elsewhere and
+// stays where it was heard. Through a sink adding 200 ms (the loudspeaker's
+// program test, its buffer run dry at the start) the first click was found
+// at 76 ms, the three after it heard at 178 to 199 were moved 100 to 120 ms
+// to it, and the delay learnt there took the next bar's clicks for claps.
+constexpr double kOnsetMovedWithin = TClickFollower::kFollowMs;
 // An onset whose sound begins within kOnTheTrack ms of where its click was
 // found clean is the click (the two placings agree within a millisecond).
 constexpr double kOnTheTrack = 3.0;
@@ -716,6 +725,8 @@ void TClapClicks::RememberClick(int64_t due, int delay, double exact, const TAli
   h.due = due;
   h.delay0 = delay;
   h.exact0 = exact;
+  const TDueClick* c = DueClick(due);
+  h.byOnset = arrival < 0.0 && !(c && c->track.Found());
   h.arrival = arrival >= 0.0 ? arrival : ArrivalOf(due, exact, true);
   Place(h);
   h.spectrum = spectrum;
@@ -756,7 +767,8 @@ void TClapClicks::ClickFollowed(const TDueClick& c, const TBins& room, IReport& 
   const double at = c.track.delayMs;
   // What was heard at this click is placed from where it was found.
   for (int i = 0; i < heardCount_; ++i)
-    if (heardClicks_[static_cast<size_t>(i)].due == c.due) heardClicks_[static_cast<size_t>(i)].arrival = at;
+    if (heardClicks_[static_cast<size_t>(i)].due == c.due)
+      heardClicks_[static_cast<size_t>(i)].arrival = at, heardClicks_[static_cast<size_t>(i)].byOnset = false;
   for (int i = 0; i < pendingCount_; ++i)
     if (!pending_[static_cast<size_t>(i)].clap && pending_[static_cast<size_t>(i)].due == c.due)
       pending_[static_cast<size_t>(i)].arrival = pending_[static_cast<size_t>(i)].found = at;
@@ -872,9 +884,11 @@ double TClapClicks::ArrivalOf(int64_t due, double exact, bool click) const {
 
 template <class T>
 void TClapClicks::Place(T& heard) const {
-  const double shift = followedAt_ >= 0.0 && heard.arrival >= 0.0 ? followedAt_ - heard.arrival : 0.0;
-  if constexpr (std::is_same_v<T, THeardClick>)
+  double shift = followedAt_ >= 0.0 && heard.arrival >= 0.0 ? followedAt_ - heard.arrival : 0.0;
+  if constexpr (std::is_same_v<T, THeardClick>) {
+    if (heard.byOnset && std::abs(shift) > kOnsetMovedWithin) shift = 0.0;  // see kOnsetMovedWithin
     heard.exact = heard.exact0 + shift;
+  }
   else
     heard.exactDelay = heard.exact0 + shift;
   heard.delay = int(std::lround(double(heard.delay0) + shift));

@@ -346,6 +346,9 @@ class TClapClicks {
     // placed where the clicks are now found (see PlaceClicks).
     int delay0 = 0;
     double exact0 = 0.0, arrival = 0.0;
+    // Its arrival is where it began: its click was not found (see
+    // kOnsetMovedWithin).
+    bool byOnset = false;
     double exact = 0.0;  // the delay to where its sound begins (SharpOnset), ms
     TAligned spectrum{};
     int velocity = 0;

@@ -644,6 +644,22 @@ TEST(ClapFollow, ClicksLearntBeforeAnyWasFoundArePlacedWhereTheFirstIsFound) {
   EXPECT_EQ(Score(s, Hear(s, true, 4, 2.4)).second, 0);
 }
 
+TEST(ClapFollow, ClicksHeardFarFromTheFirstFoundStayWhereTheyWereHeard) {
+  // Through a sink adding 180 ms whose buffer ran dry just before the
+  // count-in: its first click reaches the microphone at 76 ms and is found
+  // there; the three after it come at 180 ms, where the follower, looking
+  // near 76 ms, does not find them. They are learnt where they were heard,
+  // not moved 104 ms to the first: nobody clapping, no click of the bars
+  // after is a clap.
+  TScene s = MakeScene({0.180, 0.180, 0.180}, 0.0, TClaps::None, 14);
+  const size_t heard = size_t(std::lround(s.clickAt[0] * kMic)) - 20;
+  const size_t early = size_t(std::lround((s.due[0] + 0.076) * kMic)) - 20;
+  for (size_t i = 0; i < size_t(kMic / 25); ++i) std::swap(s.mic[heard + i], s.mic[early + i]);
+  s.clickAt[0] = s.due[0] + 0.076;
+  const auto [found, extra] = Score(s, Hear(s, true, 4));
+  EXPECT_EQ(extra, 0);
+}
+
 TEST(ClapFollow, WithNoCountInAClapNearTheFirstClickIsNoClick) {
   // The microphone opens as the answer starts; a clap 25 ms before the
   // first click or 12 or 20 ms after it, one between every other click. The
