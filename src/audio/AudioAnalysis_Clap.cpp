@@ -978,7 +978,10 @@ void TClapDetector::ClapFound(IMicEvents& ev) {
     const bool syllable = afterAClap && burst && BurstHigh(added, candidate_.Rise()) && !VoicedBefore(candidate_.Onset());
     const bool high = burst && PlosiveHigh(added);
     const bool plosive = high && !BurstAddsUnderTheBand(candidate_.Onset());
-    report_.Watch(heard_, ev, candidate_.Onset(), candidate_.Time(), candidate_.Strength(), syllable, plosive, high);
+    // See TClapReport's kBriefAlike: died away by its first half block.
+    const bool brief = candidate_.Age() == 1;
+    report_.Watch(heard_, ev, candidate_.Onset(), candidate_.Time(), candidate_.Strength(), syllable, plosive, high,
+                  brief);
     return;
   }
   WatchForWord(ev, true);

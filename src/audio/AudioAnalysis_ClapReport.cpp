@@ -98,6 +98,21 @@ constexpr double kVowelOverBurst = 0.3, kVowelOverBefore = 16.0, kVowelVoiced = 
 // voice counting) to 0.22 and more (at 0.25, the 0.257 and 0.27 a hair
 // above it).
 constexpr double kBurstFalls = 0.25, kBurstFallsUnder = 0.21, kTalkAfter = 0.15, kTalkAlike = 0.85;
+// A clap found when it had died away by its first half block (5.8 ms: no
+// palms' ring after the crack) stood out only of a tone or of what sounded
+// just before it; a clap that brief is heard only over a tone held under
+// it, which sounds on after it with the spectrum it had before. A talker's
+// syllable standing out so goes on in another sound: such a clap is posted
+// only when the spectrum over 20 to 80 ms after its onset is alike the one
+// before it (as for kTalkAlike) at kBriefAlike or more.
+// Measured with a trace of every clap found (mic-figures --second-room,
+// both halves, --claps-only, --student-room): found by their first half
+// block, the TV's syllables (while it talked under claps, 160 to 310 ms
+// after a clap found, and once alone) alike -0.65 to 0.64, one 0.87
+// (held-out: 1 of 4 false claps under claps, 1 of 4 alone; tuning 7 of 12
+// under claps); the first family's claps over a held tone or a sung note
+// 0.91 to 0.95; no clap of the second family was found there.
+constexpr double kBriefAlike = 0.85;
 constexpr int kFallsFrom = 48, kFallsTo = 112, kAlikeFrom = 2;
 
 // The band's mean as heard over the windows of 64 samples, 32 apart, from
@@ -145,7 +160,7 @@ void TClapReport::Post(IHeard& heard, IMicEvents& ev, int64_t timeMs, double str
 }
 
 void TClapReport::Watch(IHeard& heard, IMicEvents& ev, int64_t onset, int64_t timeMs, double strength, bool syllable,
-                        bool plosive, bool high) {
+                        bool plosive, bool high, bool brief) {
   if (count_ == kWatches) {
     // Never while a voice counts (a clap a beat): the oldest, posted.
     Post(heard, ev, watched_[0].time, watched_[0].strength);
@@ -159,6 +174,7 @@ void TClapReport::Watch(IHeard& heard, IMicEvents& ev, int64_t onset, int64_t ti
   w.syllable = syllable;
   w.plosive = plosive;
   w.high = high;
+  w.brief = brief;
 }
 
 bool TClapReport::VowelFollows(IHeard& heard, int64_t onset, double voiced) {
@@ -179,6 +195,10 @@ bool TClapReport::TalkMovesOn(IHeard& heard, int64_t onset, double peak, double 
   // See kBurstFalls; the spectra last.
   if (talk <= kTalkAfter * peak || BandMean(heard, onset, kFallsFrom, kFallsTo + 64) >= falls * peak)
     return false;
+  return AlikeBeforeAndAfter(heard, onset) < kTalkAlike;
+}
+
+double TClapReport::AlikeBeforeAndAfter(IHeard& heard, int64_t onset) {
   TSpectrum before{}, after{}, power{};
   for (int k = 0; k < kTalkBeforeWindows; ++k) {
     heard.Spectrum(onset - 16 - 64 - 32 * k, power);
@@ -188,7 +208,7 @@ bool TClapReport::TalkMovesOn(IHeard& heard, int64_t onset, double peak, double 
     heard.Spectrum(onset + at, power);
     for (size_t b = 0; b < power.size(); ++b) after[b] += power[b];
   }
-  return Alike(before, after) < kTalkAlike;
+  return Alike(before, after);
 }
 
 void TClapReport::WatchForWord(IHeard& heard, IMicEvents& ev, bool finish) {
@@ -220,6 +240,8 @@ void TClapReport::WatchForWord(IHeard& heard, IMicEvents& ev, bool finish) {
           continue;
         if (!w.plosive && TalkMovesOn(heard, w.onset, peak, vowel, kBurstFallsUnder)) continue;
       }
+      // See kBriefAlike.
+      if (w.brief && AlikeBeforeAndAfter(heard, w.onset) < kBriefAlike) continue;
     }
     Post(heard, ev, w.time, w.strength);
   }

@@ -60,9 +60,11 @@ class TClapReport {
   // may be a word's burst amid talk (see TClapDetector::kPlosiveLow),
   // dropped when a voiced vowel rises after it or the talk goes on after
   // its brief release in another sound; high: it lies as high in the band
-  // but adds under it too, dropped only in the second case.
+  // but adds under it too, dropped only in the second case; brief: it had
+  // died away by its first half block, dropped unless the sound after it is
+  // the one before it (see kBriefAlike).
   void Watch(IHeard& heard, IMicEvents& ev, int64_t onset, int64_t timeMs, double strength, bool syllable = false,
-             bool plosive = false, bool high = false);
+             bool plosive = false, bool high = false, bool brief = false);
   // The claps watched whose word spans are heard are judged and posted or
   // dropped, the oldest first; finish: all of them posted at once, unjudged
   // (a clap after them is to be posted).
@@ -86,7 +88,7 @@ class TClapReport {
   struct TWatched {
     int64_t onset = 0, time = 0;
     double strength = 0.0;
-    bool syllable = false, plosive = false, high = false;
+    bool syllable = false, plosive = false, high = false, brief = false;
   };
   // A sound at least `voiced` alike to itself follows the onset within
   // kVowelFrom..kVowelTo samples.
@@ -98,6 +100,10 @@ class TClapReport {
   // went on after it in another sound than before it (see kBurstFalls).
   // falls: under what share of its peak it fell.
   static bool TalkMovesOn(IHeard& heard, int64_t onset, double peak, double talk, double falls);
+  // How alike the spectrum over kVowelFrom..kVowelTo samples after the onset
+  // is to the one over the kTalkBeforeWindows windows before it (1: the
+  // same shape; see kTalkAlike).
+  static double AlikeBeforeAndAfter(IHeard& heard, int64_t onset);
   std::array<TWatched, kWatches> watched_{};
   int count_ = 0;
   std::atomic<double> weakest_{0.0}, strongestOther_{0.0};

@@ -270,6 +270,45 @@ TEST(TClapReport, AWordsBurstAmidTalkIsDroppedWhenItFallsAtOnceAndTheTalkGoesOnI
   }
 }
 
+// A clap found when it had died away by its first half block: posted only
+// when the sound over 20 to 80 ms after it has the spectrum the sound before
+// it had (a tone held under the clap), at 0.85 alike or more; a syllable of
+// the TV's talk standing out so goes on in another sound. The talk before
+// it at 5e4, after it from 20 ms on at 2.5e5 (no louder than twice the
+// clap, no vowel rising out of the talk: the word's rules leave it).
+TEST(TClapReport, AClapGoneByItsFirstHalfBlockIsPostedOnlyOverTheSoundHeldUnderIt) {
+  struct TCase {
+    const char* what;
+    bool brief;
+    double ripple;
+    bool formant, posted;
+  };
+  const TCase cases[] = {
+      {"another vowel after it", true, 1.0, true, false},
+      {"the talk's spectrum after it alike 0.79", true, 2.72, false, false},
+      {"the same sound after as before (a tone held under it)", true, 1.0, false, true},
+      {"the spectrum after it alike 0.9 (a sung note held)", true, 1.82, false, true},
+      {"rang on past its first half block, another vowel after it", false, 1.0, true, true},
+  };
+  for (const TCase& c : cases) {
+    TReport r;
+    THeard heard;
+    TEvents ev;
+    heard.onset = 10000;
+    heard.burstTo = 48;
+    heard.quiet = 5e4;
+    heard.wordAt = 220;
+    heard.word = 2.5e5;
+    heard.ripple = c.ripple;
+    heard.formant = c.formant;
+    heard.samplesIn = heard.onset + 200;
+    r.Watch(heard, ev, heard.onset, 900, 4.0, false, false, false, c.brief);
+    heard.samplesIn = heard.onset + TReport::kWordStaysTo;
+    r.WatchForWord(heard, ev, false);
+    EXPECT_EQ(ev.claps, c.posted ? std::vector<int32_t>{900} : std::vector<int32_t>{}) << c.what;
+  }
+}
+
 TEST(TClapReport, AClapWatchedBeforeItsLoudestWindowsAreHeardIsJudgedByThemOnceTheyAre) {
   // Found 90 samples after its onset (a candidate that died away in its
   // first half block): its windows up to 176 samples after it are not yet
