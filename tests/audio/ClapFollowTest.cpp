@@ -562,6 +562,15 @@ TEST(ClapFollow, NoClickIsAClapAsTheDelayDriftsFromBarToBar) {
   EXPECT_EQ(Score(small, Hear(small, true, 4)).second, 0);
 }
 
+// Without the reference (MIDI out), a scene whose claps are each found and
+// nothing else reported: the detector learns the clicks from the first
+// countIn it hears.
+void ExpectEveryClapAloneWithoutTheReference(const TScene& s, int countIn) {
+  const auto [found, extra] = Score(s, Hear(s, false, countIn));
+  EXPECT_EQ(found, int(s.clapAt.size()));
+  EXPECT_EQ(extra, 0);
+}
+
 TEST(ClapFollow, WithoutTheReferenceADriftingClickIsNeitherAClapNorAnotherMetronomesBlock) {
   // No reference (MIDI out to another synthesizer): nothing follows the
   // clicks but the delay learnt from them, and the output drifts by 5 to 20
@@ -579,9 +588,7 @@ TEST(ClapFollow, WithoutTheReferenceADriftingClickIsNeitherAClapNorAnotherMetron
     SCOPED_TRACE(c.seed);
     TScene s = MakeScene(c.delays, 0.0, TClaps::None, c.seed);
     for (size_t k = 4; k + 1 < s.clickAt.size(); k += 3) AddClap(s, s.clickAt[k] + 0.25, 1.0, unsigned(k + 20));
-    const auto [found, extra] = Score(s, Hear(s, false, 4));
-    EXPECT_EQ(found, int(s.clapAt.size()));
-    EXPECT_EQ(extra, 0);
+    ExpectEveryClapAloneWithoutTheReference(s, 4);
   }
 }
 
@@ -600,9 +607,7 @@ TEST(ClapFollow, WithoutTheReferenceAClickPlayedAloneIsTheClickWhereverTheDelayJ
     SCOPED_TRACE(c.seed);
     TScene s = MakeScene(c.delays, 0.0, TClaps::None, c.seed);
     for (size_t k = 8; k + 1 < s.clickAt.size(); k += 2) AddClap(s, s.clickAt[k] + 0.25, 1.0, unsigned(k + 20));
-    const auto [found, extra] = Score(s, Hear(s, false, 8));
-    EXPECT_EQ(found, int(s.clapAt.size()));
-    EXPECT_EQ(extra, 0);
+    ExpectEveryClapAloneWithoutTheReference(s, 8);
   }
 }
 
@@ -629,9 +634,7 @@ TEST(ClapFollow, WithoutTheReferenceAClapJustBeforeAClickIsTheClapFromTheSecondC
         AddClap(s, s.clickAt[k] - 0.012, c.gain, unsigned(k + 20));
       else
         AddClap(s, s.clickAt[k] + 0.25, 1.0, unsigned(k + 20));
-    const auto [found, extra] = Score(s, Hear(s, false, 4));
-    EXPECT_EQ(found, int(s.clapAt.size()));
-    EXPECT_EQ(extra, 0);
+    ExpectEveryClapAloneWithoutTheReference(s, 4);
   }
 }
 
