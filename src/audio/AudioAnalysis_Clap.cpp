@@ -433,9 +433,20 @@ constexpr double kRoomSwellStaysPut = 0.5;
 // it, 0.72 to 0.91 (watched on, one under 0.8 was reported at the knock).
 constexpr double kRoomSwellVoiced = 0.8;
 // A sound rising over a room's swell to kRoseAgain times the half block
-// before (as a new clap's onset does, see TClapCandidate's kNewOnset) is no
-// room's sound (see RoseAgain).
-constexpr double kRoseAgain = 2.0;
+// before (as a new clap's onset does, see TClapCandidate's kNewOnset) and
+// over kRoseAgainOver times the threshold is no room's sound (see
+// RoseAgain). Far across a classroom the far walls send a clap's sound back
+// together 25 to 40 ms after it: the band's power doubles from one half
+// block to the next, yet against the loudest each bin held lately (the
+// clap's own half blocks among them) it rises only 1.05 to 1.15 times the
+// threshold, where a clap coming in over a sound rises in every bin (the
+// least so measured, a clap 19 ms into a candidate in the loud room, 1.24).
+// Measured on mic-figures --second-room, tuning seeds: with the threshold
+// alone, classroom 86.3 % found, Bluetooth clicks 98.2; with 1.2 times it,
+// 88.4 and 98.7, no false clap added (the TV's syllables that so rose over
+// their swell, 1.02 to 1.6 times, are given up by the swell's other tests);
+// --claps-only and --student-room unchanged.
+constexpr double kRoseAgain = 2.0, kRoseAgainOver = 1.2;
 // ... and rings on over what sounded before its knock. Under a tone the
 // windows as heard hold the tone's partials, which the reference as analysed
 // (the prediction's error) leaves out: they lie in a few bins too. A
@@ -2013,7 +2024,7 @@ double TClapDetector::PeriodicSinceTheOnset() const {
 bool TClapDetector::RoseAgain(const THalf& h) const {
   // A sound rising suddenly over the candidate's (a clap after a chord's
   // strike): no room's sound, which swells and dies away smoothly.
-  return h.sudden || (h.strength > Threshold() && h.sum > kRoseAgain * lastSum_);
+  return h.sudden || (h.strength > kRoseAgainOver * Threshold() && h.sum > kRoseAgain * lastSum_);
 }
 
 bool TClapDetector::SwellsOutOfItsStart(const THalf& h) const {

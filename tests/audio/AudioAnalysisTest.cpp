@@ -1465,7 +1465,11 @@ TEST_F(TClapFixture, ClapsThroughANarrowBandMicrophoneAreFound) {
 // claps in a room whose far wall, 12 m off, sends their sound back 70 ms
 // after them, when each clap's room sound has begun to fall: it swells to
 // a new loudest 15 or 16 half blocks on, yet each clap is found (all 10;
-// with a swell loudest after 81 ms taken for a new sound, 8).
+// with a swell loudest after 81 ms taken for a new sound, 8). And so are
+// claps in a drier room whose far end sends them back 40 ms on, doubling
+// the band's power from one half block to the next as the room's sound
+// swells, yet barely over the threshold against what each bin held lately:
+// all 10 (with that taken for a new sound's onset, 9).
 TEST_F(TClapFixture, ClapsFarAcrossALiveRoomAreFound) {
   struct TCase {
     double roomDb, crackPeak, dull;
@@ -1476,7 +1480,8 @@ TEST_F(TClapFixture, ClapsFarAcrossALiveRoomAreFound) {
   };
   for (const TCase& c : {TCase{9.0, 500.0, 0.5, 10}, TCase{12.0, 2000.0, 0.5, 8}, TCase{10.5, 500.0, 0.85, 9},
                         TCase{6.0, 500.0, 0.5, 10}, TCase{9.0, 500.0, 0.5, 9, 18.7, 0.5},
-                        TCase{6.0, 200.0, 0.5, 10, 0.0, 0.0, 0.8}, TCase{9.0, 500.0, 0.5, 10, 0.0, 0.0, 0.5, 0.070}}) {
+                        TCase{6.0, 200.0, 0.5, 10, 0.0, 0.0, 0.8}, TCase{9.0, 500.0, 0.5, 10, 0.0, 0.0, 0.5, 0.070},
+                        TCase{6.0, 500.0, 0.5, 10, 0.0, 0.0, 0.8, 0.040}}) {
     std::mt19937 rng(91);
     std::normal_distribution<double> g(0.0, 1.0);
     const double rt60 = 0.9;
