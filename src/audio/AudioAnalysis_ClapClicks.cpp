@@ -972,9 +972,8 @@ void TClapClicks::ClapOnItsClick(const TDueClick& c, const TBins& room, IReport&
   if (reach_ != rUnknown || c.track.covered != 1) return;
   for (int i = 0; i < pendingCount_; ++i) {
     TPending& p = pending_[static_cast<size_t>(i)];
-    const double after = p.exact0 - c.track.delayMs;
-    if (p.clap || p.due != c.due || after < -kOnTheTrack || after > kCoveredAfter) continue;
-    const bool onTheClick = after <= kOnTheTrack;
+    if (p.clap || !OnACoveredClick(p, c)) continue;
+    const bool onTheClick = p.exact0 - c.track.delayMs <= kOnTheTrack;
     p.clap = true;
     p.over = onTheClick;
     p.stays = false;
@@ -983,6 +982,12 @@ void TClapClicks::ClapOnItsClick(const TDueClick& c, const TBins& room, IReport&
     ClapsBeforeTheirClicks(room, report);
     return;
   }
+}
+
+bool TClapClicks::OnACoveredClick(const TPending& p, const TDueClick& c) const {
+  const double after = p.exact0 - c.track.delayMs;
+  return reach_ == rUnknown && c.track.covered == 1 && p.due == c.due && after >= -kOnTheTrack &&
+         after <= kCoveredAfter;
 }
 
 void TClapClicks::ReleasePending(IReport& report) {
@@ -1011,11 +1016,14 @@ bool TClapClicks::LearnFromPending(const TPending& p, const TBins& room) {
   // it, or one near it, differs from it and from every other clap. Any
   // two onsets held back at clicks of one velocity (or of two known to be
   // one sound, see kKnownLevelOff), their delays within kClickAgree and
-  // their spectra one sound, were the click.
+  // their spectra one sound, were the click. Two onsets at one click are
+  // never that (one held back on a covered click is weighed after it was
+  // reported, a copy of it among the spent).
   if (p.windows < kAlignedWindows) return false;
   for (int i = 0; i < pendingCount_ + spentCount_; ++i) {
     const TPending& q = Partner(i);
-    if (&q == &p || NotAClick(q) || q.windows < kAlignedWindows || std::abs(q.exactDelay - p.exactDelay) > kClickAgree)
+    if (&q == &p || q.due == p.due || NotAClick(q) || q.windows < kAlignedWindows ||
+        std::abs(q.exactDelay - p.exactDelay) > kClickAgree)
       continue;
     const bool oneVelocity = q.velocity == p.velocity;
     bool one = OneClickHeldBack(q.spectrum, p.spectrum, room, oneVelocity,
@@ -1072,7 +1080,8 @@ bool TClapClicks::LearnFromCleanStarts(const TPending& p, const TBins& room) {
   int longest = 0;
   for (int i = 0; i < pendingCount_ + spentCount_; ++i) {
     const TPending& q = Partner(i);
-    if (&q == &p || NotAClick(q) || q.windows < kAlignedWindows || std::abs(q.exactDelay - p.exactDelay) > kClickAgree)
+    if (&q == &p || q.due == p.due || NotAClick(q) || q.windows < kAlignedWindows ||
+        std::abs(q.exactDelay - p.exactDelay) > kClickAgree)
       continue;
     const double known = KnownClickScale(q.velocity, p.velocity);  // q's power over p's
     if (known <= 0.0) continue;
@@ -1124,7 +1133,7 @@ bool TClapClicks::HeardThriceNearTheRoom(const TPending& p, const TBins& room) {
   int n = 0;
   for (int i = 0; i < pendingCount_ + spentCount_; ++i) {
     const TPending& q = Partner(i);
-    if (&q != &p && !NotAClick(q) && q.windows == kAlignedWindows && q.velocity == p.velocity &&
+    if (&q != &p && q.due != p.due && !NotAClick(q) && q.windows == kAlignedWindows && q.velocity == p.velocity &&
         std::abs(q.exactDelay - p.exactDelay) <= kClickAgree &&
         SameSound(q.spectrum, p.spectrum, room, kNearRoomSound))
       near[static_cast<size_t>(n++)] = &q;
@@ -1401,11 +1410,17 @@ bool TClapClicks::HoldBack(const TDueClick& c, const TOnset& o, int64_t timeMs, 
   if (!HeldBackAtAClick(whole, o.windows)) return false;
   TPending& p = Pend(c, o, timeMs, strength, stays, report);
   p.found = c.track.Found() ? c.track.delayMs : -1.0;
-  if (BeforeItsClick(p))
+  if (BeforeItsClick(p)) {
     ClapsBeforeTheirClicks(room, report);
-  else if (LearnFromPending(p, room) && clickDelay_ >= 0)
+  } else if (OnACoveredClick(p, c)) {
+    // See ClapOnItsClick: the clap, whatever is learnt from the click
+    // under it.
+    const TPending held = p;
+    ClapOnItsClick(c, room, report);
+    if (LearnFromPending(held, room) && clickDelay_ >= 0) JudgePending(room, report);
+  } else if (LearnFromPending(p, room) && clickDelay_ >= 0) {
     JudgePending(room, report);
-  else {
+  } else {
     LearnFromFollowed(c, room, report);
     ClapsBeforeTheirClicks(room, report);  // see OverAnotherClick
     HeardAloneOnItsClick(c, room, report);

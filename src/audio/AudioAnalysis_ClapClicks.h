@@ -272,6 +272,14 @@ class TClapClicks {
   // velocity, or of two the program knows sound alike, see KnowClickLevels):
   // the click, learnt; the others are judged against it.
   struct TPending;
+  // An onset held back lies where the clap came in on click c, found
+  // covered (see kCoveredAfter). Held back so, it is reported as that clap
+  // before anything is learnt from the click under it: learnt first, as
+  // one sound with a click heard alone (the clap 10 ms after the click, in
+  // the spectrum's last windows only), it was judged against itself and
+  // lost (second family of scenes, no count-in, latency drifting, tuning
+  // half: 98.2 -> 98.6 % found; no other figure moved).
+  bool OnACoveredClick(const TPending& p, const TDueClick& c) const;
   // An onset at a click held back (the oldest released when all are held):
   // its record filled afresh and placed where the clicks are followed.
   TPending& Pend(const TDueClick& c, const TOnset& o, int64_t timeMs, double strength, bool stays, IReport& report);

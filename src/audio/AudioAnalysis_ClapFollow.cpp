@@ -107,6 +107,33 @@ constexpr int kAloneSpan20 = 220, kAloneSpan30 = 330;
 // was taken for the click (tuning, Bluetooth, 97.7 -> 97.4 % found); at
 // 2.2, or kReverbLastThird 6, held-out Bluetooth came to 94.9 %.
 constexpr double kReverbGrowth = 2.0, kReverbLastThird = 10.0;
+// Through a Bluetooth box across a live room the room's sound of a click
+// alone builds up once the click's own has died away: what the filter
+// leaves first comes within kRiseShare of its loudest stretch 16 to 19 ms
+// after the click (every box's click alone held back with no count-in,
+// second family of scenes, tuning half), a clap on the click 0 to 7.3 ms
+// after it (a clap 10 ms after a click through a laptop: 10.2). A click
+// whose leaving rises there, from kLateRiseMs on, and grows kLateRiseGrowth
+// times over the 30 ms (the room's sound is in the microphone's power
+// too: a box's first click 1.81 times) is heard alone, the last third
+// within kReverbLastThird as above. Measured there: with no count-in through
+// a Bluetooth box, reported within 150 ms 97.6 -> 99.3 % (the first
+// click, at 1.81, had held every clap for 2.9 s; the latest now 0.56 s);
+// no clap lost, no other figure moved.
+constexpr double kLateRiseMs = 14.0, kLateRiseGrowth = 1.5;
+// A click heard on a sound dying away (a clap's tail 20 to 50 ms before
+// it, a voice): the filter leaves that sound, no louder over the click's
+// first 20 ms than it was over the kBeforeSpan samples before the
+// kBeforeSpan just before the click (a clap 6 to 12 ms before it already
+// sounds there). Such a click is heard alone. A clap on the click, from
+// 3.4 ms before it to 18 ms after, leaves 35 times what sounded there and
+// more (63 of them, no count-in, 48 scenes of the tuning half; at 2 no
+// figure moved). Measured on the second family of scenes, no count-in,
+// latency drifting, tuning half: a click 46 ms after a clap left 6.5 %
+// over the 20 ms, 0.41 times what sounded before it, and held 6 claps
+// behind it up to 2.3 s; reported within 150 ms 97.1 -> 98.9 %; no clap
+// lost, no other figure moved.
+constexpr double kOnATail = 1.0;
 // What the filter leaves of a click heard alone is the room's
 // reverberation, which outlasts the click's own sound: over the click's
 // first 30 ms it leaves of the microphone's power 1.44 to 4.3 times what it
@@ -127,6 +154,17 @@ constexpr double kReverbGrowth = 2.0, kReverbLastThird = 10.0;
 // 98.5 % / 92.8 -> 95.0 %, Bluetooth 84.1 -> 88.4 % / 91.6 -> 94.6 %;
 // held-out Bluetooth 98.6 -> 98.9 % found; no click taken for a clap.
 constexpr double kCoveredLeft = 0.2, kCoveredGrowth = 1.35, kCoveredOverBefore = 2.0;
+// A clap 1 to 5 ms after a click through a laptop into a room may leave
+// less: 0.107 to 0.160 over the 20 ms, yet growing 1.26 to 1.45 times over
+// the 30 (its own room's sound) and 50 times the power before the click.
+// The dry loudspeaker's click that kCoveredLeft keeps out grows 1.00 to
+// 1.01 times: from kCoveredLeftInARoom left, a click whose leaving grows
+// kInARoom times or more (and within kCoveredGrowth) is covered too.
+// Measured on the second family of scenes, no count-in, latency drifting,
+// tuning half: two such claps had each held the claps after them, up to
+// 2.0 and 1.2 s; reported within 150 ms 97.1 -> 98.9 %; no click alone
+// covered, no other figure moved.
+constexpr double kCoveredLeftInARoom = 0.1, kInARoom = 1.1;
 // Where the clap came in: the first stretch of kRiseStretch samples where the
 // filter leaves at least kRiseShare of what it leaves over its loudest
 // (covered clicks there: reported 5.3 ms early to 5.4 ms late).
@@ -308,19 +346,23 @@ bool TClickFollower::JudgeAlone(TTrack& t) const {
   // See kAloneWithin20 and kReverbGrowth.
   const bool explained = within20 < kAloneWithin20 && within30 < kAloneWithin30;
   const bool reverberation = within30 >= kReverbGrowth * within20 && lastThird <= kReverbLastThird;
-  t.alone = within20 >= 0.0 && (explained || reverberation) ? 1 : 0;
-  // See kCoveredGrowth.
+  // See kLateRiseMs and kOnATail.
+  const bool buildsUp = within30 >= kLateRiseGrowth * within20 && riseMs >= kLateRiseMs && lastThird <= kReverbLastThird;
+  const double earlier = PowerBefore(t, kBeforeSpan);
+  const bool onATail = earlier >= 0.0 && left20 <= kOnATail * earlier;
+  t.alone = within20 >= 0.0 && (explained || reverberation || buildsUp || onATail) ? 1 : 0;
+  // See kCoveredGrowth and kCoveredLeftInARoom.
   const double before = PowerBefore(t);
-  t.covered = within20 >= kCoveredLeft && within30 <= kCoveredGrowth * within20 && before >= 0.0 &&
-                      left20 >= kCoveredOverBefore * before
+  const bool left = within20 >= kCoveredLeft || (within20 >= kCoveredLeftInARoom && within30 >= kInARoom * within20);
+  t.covered = left && within30 <= kCoveredGrowth * within20 && before >= 0.0 && left20 >= kCoveredOverBefore * before
                   ? 1
                   : 0;
   t.coveredFromMs = t.covered == 1 ? riseMs : 0.0;
   return true;
 }
 
-double TClickFollower::PowerBefore(const TTrack& t) const {
-  const int64_t first = t.firstIndex + t.best;
+double TClickFollower::PowerBefore(const TTrack& t, int back) const {
+  const int64_t first = t.firstIndex + t.best - back;
   if (first - kBeforeSpan < std::max<int64_t>(0, count_ - kHistory)) return -1.0;
   double power = 0.0;
   for (int64_t n = first - kBeforeSpan; n < first; ++n) {

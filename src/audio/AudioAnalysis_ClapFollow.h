@@ -102,8 +102,9 @@ class TClickFollower {
  private:
   bool Start(TTrack& t, int64_t dueMs);
   // The microphone's first differences' power per sample over the
-  // kBeforeSpan samples before where the click was found (negative: gone).
-  double PowerBefore(const TTrack& t) const;
+  // kBeforeSpan samples before where the click was found, or `back`
+  // samples before that (negative: gone).
+  double PowerBefore(const TTrack& t, int back = 0) const;
   double TimeOf(int64_t index) const { return zeroMs_ + double(index) * 1000.0 / kRate; }
   static constexpr int kHistory = 1 << 13;  // the microphone's last 0.74 s
   const TEchoReference* reference_ = nullptr;

@@ -279,6 +279,7 @@ TEST_F(TClicksTest, WhileTheClickIsNotLearntAnOnsetOnItsClickAddingToAnotherOnIt
     bool known;      // the synthesizer's levels known
     std::vector<int64_t> claps;
     bool firstAlone = false;  // the follower heard nothing on the first click (see JudgeAlone)
+    bool secondCovered = false;  // the follower heard a clap come in on the second click
   } cases[] = {
       {"a clap on the first click, the second alone", ClapOnClick(), ClickLearnt(), 90, 90, 0.0, true, {1042}},
       {"the first alone, a clap on the second: it waits behind the first", ClickLearnt(), ClapOnClick(), 90, 90, 0.0,
@@ -296,6 +297,12 @@ TEST_F(TClicksTest, WhileTheClickIsNotLearntAnOnsetOnItsClickAddingToAnotherOnIt
       {"the first heard alone, a clap on the second: reported at once", ClickLearnt(), ClapOnClick(), 90, 90, 0.0, true,
        {1542}, true},
       {"the first heard alone, the second alone too", ClickLearnt(), ClickLearnt(), 90, 90, 0.0, true, {}, true},
+      // A clap come in late on the second, in the windows after its onset's
+      // (the follower found it covered): the two one sound, learnt as the
+      // click, yet the second a clap, reported as it is held back (judged
+      // against the click learnt from it, it was lost).
+      {"the first heard alone, a clap found late on the second", ClickLearnt(), ClickLearnt(), 90, 90, 0.0, true,
+       {1540}, true, true},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -310,10 +317,28 @@ TEST_F(TClicksTest, WhileTheClickIsNotLearntAnOnsetOnItsClickAddingToAnotherOnIt
       TClicks::TDueClick* click = clicks.ClickAt(due + 40);
       ASSERT_NE(click, nullptr);
       if (due == 1000 && c.firstAlone) click->track.alone = 1;
+      if (due == 1500 && c.secondCovered) click->track.covered = 1;
       ASSERT_TRUE(HoldBackAt(*click, due, 40, *spectrum, due == 1000 ? 40.0 : 40.0 - c.placed2));
     }
     EXPECT_EQ(report.Claps(), c.claps);
   }
+}
+
+TEST_F(TClicksTest, AnOnsetOnAClickFoundCoveredIsAClapAtOnceAndNoClickOnItsOwn) {
+  // No count-in: the follower heard a clap come in on the first click
+  // (covered). The onset held back there is that clap, reported at once;
+  // weighed to learn the click, it is not paired with itself (a copy of it
+  // is kept with the claps reported on clicks): nothing is learnt.
+  clicks.KnowClickLevels({});
+  clicks.Due(1000, 90, false);
+  Now(1000);
+  TClicks::TDueClick* click = clicks.ClickAt(1040);
+  ASSERT_NE(click, nullptr);
+  click->track.covered = 1;
+  ASSERT_TRUE(HoldBackAt(*click, 1000, 40, ClickLearnt(), 40.0));
+  EXPECT_EQ(report.Claps(), (std::vector<int64_t>{1040}));
+  EXPECT_EQ(clicks.Reach(), TClicks::rUnknown);
+  EXPECT_EQ(clicks.Delay(), -1);
 }
 
 // The click as learnt, each bin scattered by exp(-x), 1 or exp(x) (as the

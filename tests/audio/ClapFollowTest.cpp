@@ -80,21 +80,22 @@ const TPaths kReflections = {{23, 0.4}, {58, -0.25}};
 const TPaths kLaptop = {{2, 0.6}, {5, -0.5}, {9, 0.45}, {14, -0.35}};
 
 // A Bluetooth box across a live room: its colouring as a laptop's (see
-// kLaptop), then, once its sound has spread through the room (8 ms), the room's
-// reverberation building up over 12 ms and dying away in half a second,
-// as loud in all as the direct sound.
-TPaths BoxInALiveRoom() {
+// kLaptop), then, once its sound has spread through the room (8 ms, or
+// `spread` samples), the room's reverberation building up over 12 ms (or
+// `build` samples) and dying away in half a second, as loud in all as the
+// direct sound (or `level` times).
+TPaths BoxInALiveRoom(double level = 1.0, size_t spread = 88, size_t build = 132) {
   std::mt19937 r(4);
   std::normal_distribution<double> g(0, 1);
   TPaths p = kLaptop;
-  constexpr size_t kSpread = 88, kBuild = 132, kUntil = 700;
+  constexpr size_t kUntil = 700;
   double energy = 0;
-  for (size_t lag = kSpread; lag < kUntil; ++lag) {
-    const double a = g(r) * std::min(1.0, double(lag - kSpread) / kBuild) * std::exp(-6.91 * double(lag) / kMic / 0.5);
+  for (size_t lag = spread; lag < kUntil; ++lag) {
+    const double a = g(r) * std::min(1.0, double(lag - spread) / double(build)) * std::exp(-6.91 * double(lag) / kMic / 0.5);
     p.push_back({lag, a});
     energy += a * a;
   }
-  for (size_t i = kLaptop.size(); i < p.size(); ++i) p[i].second /= std::sqrt(energy);
+  for (size_t i = kLaptop.size(); i < p.size(); ++i) p[i].second *= std::sqrt(level / energy);
   return p;
 }
 
@@ -449,6 +450,86 @@ TEST(ClickFollower, TellsAClickHeardAloneThroughABoxAcrossALiveRoom) {
         EXPECT_EQ(tracks[c].alone, 0);
       }
     }
+  }
+}
+
+// A room's sound after a direct one: from `from` samples on, noise dying
+// away (by 60 dB) in `decay` seconds, `level` times the direct sound's
+// energy over its first 700 samples (all a click is judged on).
+TPaths RoomAfter(size_t from, double decay, double level, unsigned seed) {
+  std::mt19937 r(seed);
+  std::normal_distribution<double> g(0, 1);
+  TPaths p;
+  double energy = 0;
+  for (size_t lag = from; lag < 700; ++lag) {
+    const double a = g(r) * std::exp(-6.91 * double(lag - from) / kMic / decay);
+    p.push_back({lag, a});
+    energy += a * a;
+  }
+  for (auto& path : p) path.second *= std::sqrt(level / energy);
+  return p;
+}
+
+// A laptop's loudspeaker (see kLaptop) into a room whose sound comes from
+// 3 ms on, a tenth of the direct sound's energy, dying away in 0.4 s.
+TPaths LaptopInARoom() {
+  TPaths p = kLaptop;
+  for (const auto& path : RoomAfter(33, 0.4, 0.1, 8)) p.push_back(path);
+  return p;
+}
+
+// A clap as AddClap's with its room's sound from 1.8 ms on (see RoomAfter).
+void AddClapInARoom(TScene& s, double t, double gain, unsigned seed, double decay, double level) {
+  std::normal_distribution<double> g(0, 1);
+  std::mt19937 rc(seed);
+  std::vector<double> clap(size_t(kMic / 50));
+  for (size_t i = 0; i < clap.size(); ++i) clap[i] = gain * 9000 * std::exp(-double(i) / (0.006 * kMic)) * g(rc);
+  const size_t at = size_t(t * kMic);
+  TPaths paths = RoomAfter(20, decay, level, seed + 1);
+  paths.push_back({0, 1.0});
+  for (const auto& [lag, a] : paths)
+    for (size_t i = 0; i < clap.size() && at + lag + i < s.mic.size(); ++i) s.mic[at + lag + i] += a * clap[i];
+  s.clapAt.push_back(t);
+  std::sort(s.clapAt.begin(), s.clapAt.end());
+}
+
+TEST(ClickFollower, TellsAClickAloneFromOneWithAClapOnItInARoom) {
+  // A laptop's loudspeaker in a room, a soft clap 2 or 4 ms after every
+  // other click, with its own room's sound: the filter leaves a tenth to a
+  // sixth of the click's first 20 ms unexplained (a dry loudspeaker's click
+  // alone leaves as much), but growing over its first 30 ms as the clap's
+  // room answers: covered. A loud clap 40 ms before every other click: the
+  // click comes on its dying room's sound, no louder than before the click,
+  // and is heard alone. A Bluetooth box whose room's sound comes 15 ms
+  // after its click, 16 times as loud: what the filter leaves rises only
+  // there and grows 1.8 to 1.9 times over the 30 ms (under the 2 a box's
+  // reverberation otherwise shows): alone.
+  struct TCase {
+    double on, gain;  // the clap after every other click (s), as loud as the scene's claps (0: none)
+    bool box;
+    const char* what;
+  };
+  const auto click = MellowClick();
+  for (const TCase& c : {TCase{0.002, 0.07, false, "soft claps 2 ms after"}, TCase{0.004, 0.07, false, "soft claps 4 ms after"},
+                         TCase{-0.040, 1.0, false, "claps 40 ms before"}, TCase{0.0, 0.0, true, "a box, its room loud and late"}}) {
+    SCOPED_TRACE(c.what);
+    TScene s = c.box ? MakeScene({0.200, 0.200}, 0.004, TClaps::None, 9, false, &click, 0.0, 0.010, 0.0,
+                                 BoxInALiveRoom(16.0, 160, 20))
+                     : MakeScene({0.060, 0.060}, 0.0, TClaps::None, 9, false, &click, 0.0, 0.010, 0.0, LaptopInARoom());
+    for (size_t k = 1; c.gain > 0.0 && k < s.clickAt.size(); k += 2)
+      AddClapInARoom(s, s.clickAt[k] + c.on, c.gain, unsigned(k + 3), 0.3, c.on > 0.0 ? 1.0 : 0.5);
+    const auto tracks = Follow(s, s.output, true);
+    int judged = 0;
+    for (size_t k = 0; k < tracks.size(); ++k) {
+      SCOPED_TRACE(k);
+      // Found where it began (not at a reflection of the box's).
+      if (!tracks[k].Found() || std::abs(tracks[k].delayMs - (s.clickAt[k] - s.due[k]) * 1000.0) > 1.0) continue;
+      ++judged;
+      const bool clapOn = c.on > 0.0 && k % 2 == 1;
+      EXPECT_EQ(tracks[k].covered, clapOn ? 1 : 0);
+      EXPECT_EQ(tracks[k].alone, clapOn ? 0 : 1);
+    }
+    EXPECT_GE(judged, 4);
   }
 }
 
