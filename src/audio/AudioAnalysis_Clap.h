@@ -487,6 +487,7 @@ class TClapDetector {
   bool BurstAddsUnderTheBand(int64_t onset);
   // Where the last clap was found (ms).
   int64_t lastFoundMs_ = INT64_MIN / 2;
+  int64_t halfEndMs_ = 0;  // where the half block being judged ends (program clock, ms)
   // A block is known, its beat not yet: a sound at onsetMs may be on the next block.
   bool BeforeBlockBeat(int64_t onsetMs) const;
   // A struck block: no clap unless it adds to the blocks learnt.

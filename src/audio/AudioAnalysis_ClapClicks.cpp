@@ -1364,6 +1364,26 @@ const TClapClicks::TDueClick* TClapClicks::ArrivesIn(double startMs, double endM
   return nullptr;
 }
 
+TClapClicks::TFollowedAfter TClapClicks::FollowedAfter(int64_t afterMs, double gap, int64_t nowMs) const {
+  if (!follower_.Following()) return fNone;
+  const double last = follower_.LastDelayMs();
+  TFollowedAfter r = fNone;
+  for (int i = 0; i < dueCount_; ++i) {
+    const TDueClick& c = dueClicks_[static_cast<size_t>(i)];
+    if (c.due > nowMs || c.due + kClickReach < afterMs) continue;
+    if (c.track.Found()) {
+      const double at = double(c.due) + c.track.delayMs;
+      if (at >= double(afterMs) + gap && at <= double(nowMs)) return fFound;
+    } else if (last >= 0.0 && (c.track.state == TClickFollower::TTrack::sNew ||
+                               c.track.state == TClickFollower::TTrack::sSearching)) {
+      // Looked for within kFollowMs of the last delay found.
+      const double latest = double(c.due) + last + TClickFollower::kFollowMs;
+      if (latest >= double(afterMs) + gap) r = fPlacing;
+    }
+  }
+  return r;
+}
+
 bool TClapClicks::Sounding(int64_t fromMs, int64_t toMs) const {
   // The program's own clicks are learnt and judged as heard (their onset,
   // their ringing, a clap on one, see TClapDetector::OwnClick): while one

@@ -124,6 +124,12 @@ class TClapClicks {
   // more than a click's slack after `afterMs` (nullptr: none; the delay
   // known and the clicks heard).
   const TDueClick* ArrivesIn(double startMs, double endMs, int64_t afterMs) const;
+  // Where the clicks are followed: a click the follower found reaching the
+  // microphone from `gap` ms after afterMs up to nowMs (fFound), or one it
+  // is still placing near the last delay found that may (fPlacing). See
+  // TClapDetector's kClapBeforeFollowedClick.
+  enum TFollowedAfter { fNone, fPlacing, fFound };
+  TFollowedAfter FollowedAfter(int64_t afterMs, double gap, int64_t nowMs) const;
   // One of the clicks reaches the microphone (or rings on) in the samples
   // from fromMs to toMs (see kClickRinging).
   bool Sounding(int64_t fromMs, int64_t toMs) const;

@@ -1013,6 +1013,30 @@ TEST(ClapFollow, ASoftClapJustBeforeAClickWhoseDelayJumpedIsTheClap) {
   }
 }
 
+TEST(ClapFollow, AClapBeforeAClickComeEarlyAfterTheDelayJumpedIsTheClap) {
+  // A laptop's loudspeaker in a room, a count-in bar, the output's delay
+  // jumping from 60 to 40 ms at the third bar and back at the fifth. A clap
+  // 20 ms before the third bar's first click (and the fifth's), a fifth or
+  // a third as loud as the others, its room's sound after it: the click
+  // comes in while it dies away, well before the delay learnt says, and
+  // the two swelled like a new sound; the follower had not yet placed the
+  // click, and the clap was lost. Claps between the clicks as well; each
+  // reported within 150 ms.
+  const auto click = MellowClick();
+  for (const double gain : {0.2, 0.35}) {
+    SCOPED_TRACE(gain);
+    TScene s = MakeScene({0.060, 0.060, 0.040, 0.040, 0.060}, 0.0, TClaps::None, 9, false, &click, 0.0, 0.010, 0.0,
+                         LaptopInARoom());
+    for (size_t k : {8, 16}) AddClapInARoom(s, s.clickAt[k] - 0.020, gain, unsigned(k + 10), 0.4, 1.0);
+    for (size_t k = 4; k + 1 < s.clickAt.size(); k += 3) AddClap(s, s.clickAt[k] + 0.25, 1.0, unsigned(k + 30));
+    double latest = 0;
+    const auto [found, extra] = Score(s, Hear(s, true, 4), &latest);
+    EXPECT_EQ(found, int(s.clapAt.size()));
+    EXPECT_EQ(extra, 0);
+    EXPECT_LE(latest, 150.0);
+  }
+}
+
 TEST(ClapFollow, ASoftClapJustBeforeAClickPlacedLateIsTheClap) {
   // A wood block's click rising over 2 ms through a Bluetooth sink (240 ms,
   // wobbling by up to 3): the follower places such a click only once 3 ms
