@@ -239,6 +239,33 @@ constexpr double kPlacedAlike = 1.5;
 // adding to the other tells it. Measured there: held-out, latency drifting,
 // reported within 150 ms 85.6 -> 86.3 %; no other figure moved.
 constexpr double kFoundLevelOff = 0.1;
+// kAlikeApart: without the output's reference the clicks' delay drifts by
+// 5 to 20 ms from bar to bar, and with no count-in and a clap on most beats
+// two clicks with nothing on them within kClickAgree of one delay came a bar
+// or more apart (up to 10 s in), every clap waiting for them. Two onsets
+// held back whose delays lie within a bar's drift past the slack
+// (kClickSlack + kClickDrift) of each other, one sound within kAlikeApart (in
+// the median of their bins' log ratios against their level, as kSameSound)
+// at a level within kAlikeApartLevel of the one known for their velocities
+// (the same, for one velocity), and neither adding clearly to the other
+// (kClapOnClick), were the click; its delay the later one's (within a bar
+// the delay holds). Measured on the second family of scenes, no count-in,
+// --no-reference, both halves: of the onsets held back, two clicks with
+// nothing on them lay 0.01 to 0.24 apart, their level within 0.09 of the
+// known; a click and one with a clap within 14 ms of it, 0.14 and more
+// (those with a clap 15 ms or more after the click, its onset the click's,
+// from 0.03); any two claps 0.25 and more.
+// The onsets held back in the bars before are then judged against the
+// click remembered nearest them in time (see JudgedDelay): judged at the
+// later one's delay, a clap 10 ms before its own bar's click lay after
+// where the click began and was reported where it added to it, 5 ms late,
+// and its bar's clicks beyond the slack were claps.
+// Held-out / tuning, --no-reference: no count-in, latency drifting 89.3 /
+// 89.9 % -> 89.6 / 90.0 % (found / precision), reported within 150 ms 62.4 ->
+// 70.9 %; tuning 93.0 / 91.3 -> 94.0 / 92.1 %, 25 -> 23 false claps, 58.0 ->
+// 61.4 %; no count-in, Bluetooth within 150 ms 49.6 -> 50.0 %, tuning 52.5
+// -> 56.9 %; no other figure moved.
+constexpr double kAlikeApart = 0.1, kAlikeApartLevel = 0.1;
 // A click heard on another sound's tail (a clap a few ms before it, still
 // loud): that sound's change from sample to sample comes within a third of
 // the click's own largest, more so where a click rises over a few ms (the
@@ -600,11 +627,15 @@ void TClapClicks::LearnClickDelay() {
 
 
 bool TClapClicks::ClickPlacement(int velocity, double& exact) const {
+  return ClickPlacementAt(velocity, clickDelay_, exact);
+}
+
+bool TClapClicks::ClickPlacementAt(int velocity, int delay, double& exact) const {
   std::array<double, kClicksHeard> values{};
   int n = 0;
   for (int i = 0; i < heardCount_; ++i) {
     const THeardClick& h = heardClicks_[static_cast<size_t>(i)];
-    if ((velocity > 0 && h.velocity != velocity) || clickDelay_ < 0 || std::abs(h.delay - clickDelay_) > kClickSlack)
+    if ((velocity > 0 && h.velocity != velocity) || delay < 0 || std::abs(h.delay - delay) > kClickSlack)
       continue;
     values[static_cast<size_t>(n++)] = h.exact;
   }
@@ -1036,7 +1067,43 @@ bool TClapClicks::LearnFromPending(const TPending& p, const TBins& room) {
     reach_ = rHeard;
     return true;
   }
-  return LearnFromCleanStarts(p, room) || HeardThriceNearTheRoom(p, room);
+  return LearnFromCleanStarts(p, room) || HeardThriceNearTheRoom(p, room) || LearnAtTwoDelays(p, room);
+}
+
+bool TClapClicks::LearnAtTwoDelays(const TPending& p, const TBins& room) {
+  // See kAlikeApart: without the reference, two onsets held back up to a
+  // bar's drift apart in their delays, one sound closely and neither adding
+  // to the other, were the click; the later one's delay is the clicks'.
+  if (follower_.Following() || p.windows < kAlignedWindows) return false;
+  for (int i = 0; i < pendingCount_; ++i) {
+    const TPending& q = pending_[static_cast<size_t>(i)];
+    if (&q == &p || q.clap || q.windows < kAlignedWindows ||
+        std::abs(q.exactDelay - p.exactDelay) > kClickSlack + kClickDrift || !OneClickApart(q, p, room))
+      continue;
+    const TPending& earlier = q.due < p.due ? q : p;
+    const TPending& later = q.due < p.due ? p : q;
+    RememberClick(earlier.due, earlier.delay0, earlier.exact0, earlier.spectrum, earlier.velocity, earlier.arrival);
+    RememberClick(later.due, later.delay0, later.exact0, later.spectrum, later.velocity, later.arrival);
+    RememberClick(later.due, later.delay0, later.exact0, later.spectrum, later.velocity, later.arrival);
+    reach_ = rHeard;
+    return true;
+  }
+  return false;
+}
+
+bool TClapClicks::OneClickApart(const TPending& a, const TPending& b, const TBins& room) const {
+  const double known = a.velocity == b.velocity ? 1.0 : KnownClickScale(a.velocity, b.velocity);  // a's over b's
+  double level = 0.0;
+  if (known <= 0.0 || !SameSound(a.spectrum, b.spectrum, room, kAlikeApart, &level) ||
+      std::abs(level - std::log(known)) > kAlikeApartLevel)
+    return false;
+  TAligned aAsB = a.spectrum, bAsA = b.spectrum;
+  for (auto& window : aAsB)
+    for (double& bin : window) bin /= known;
+  for (auto& window : bAsA)
+    for (double& bin : window) bin *= known;
+  return AddsTo(a.spectrum, a.windows, a.before, bAsA, kClapOnClick, room) < 0 &&
+         AddsTo(b.spectrum, b.windows, b.before, aAsB, kClapOnClick, room) < 0;
 }
 
 bool TClapClicks::HeldBackAtAClick(bool whole, int windows) { return whole && windows >= kCutShort; }
@@ -1170,21 +1237,39 @@ bool TClapClicks::JudgedClap(const TPending& p, const TBins& room, int64_t& time
   time = p.time;
   if (offClick) *offClick = true;
   if (p.clap) return true;
-  if (std::abs(p.delay - clickDelay_) > kClickSlack) {
+  const int delay = JudgedDelay(p);
+  if (std::abs(p.delay - delay) > kClickSlack) {
     // Not the click; one that swelled as a new sound began a little
     // before the click, which came in while it died away (see
     // ClapThenClick): a clap.
-    return !p.stays || (p.delay < clickDelay_ && clickDelay_ - p.delay <= kClapBeforeClick);
+    return !p.stays || (p.delay < delay && delay - p.delay <= kClapBeforeClick);
   }
   // One that began well before where the clicks begin (see
   // kClapJustBefore, kCutShort): a clap.
   double placed = 0.0;
-  const bool before =
-      (ClickPlacement(p.velocity, placed) || ClickPlacement(0, placed)) && placed - p.exactDelay > kClapJustBefore;
+  const bool before = (ClickPlacementAt(p.velocity, delay, placed) || ClickPlacementAt(0, delay, placed)) &&
+                      placed - p.exactDelay > kClapJustBefore;
   if (offClick) *offClick = before;
   const int w = before ? 0 : AddsToClick(p.spectrum, p.windows, p.before, p.velocity, room);
   if (w > 0) time += ClickRoundEven((32.0 * w - 8.0) * 1000.0 / kMicSampleRate);
   return w >= 0;
+}
+
+int TClapClicks::JudgedDelay(const TPending& p) const {
+  // See kAlikeApart: without the reference, once the clicks were heard
+  // drifting, or for an onset beyond the slack from the delay learnt, the
+  // delay of the click remembered nearest it in its due time. Within a
+  // Bluetooth sink's wobble (up to 8 ms from click to click) the delay
+  // learnt places it as well as any: one 13 ms from the nearest click's
+  // delay, a click with a clap on it 5 ms after it, was judged beyond the
+  // slack there and reported at the click's onset (tuning, a clap lost).
+  if (follower_.Following() || (!Drifting() && std::abs(p.delay - clickDelay_) <= kClickSlack)) return clickDelay_;
+  const THeardClick* nearest = nullptr;
+  for (int i = 0; i < heardCount_; ++i) {
+    const THeardClick& h = heardClicks_[static_cast<size_t>(i)];
+    if (!nearest || std::abs(h.due - p.due) < std::abs(nearest->due - p.due)) nearest = &h;
+  }
+  return nearest ? nearest->delay : clickDelay_;
 }
 
 bool TClapClicks::HoldUntilPlaced(const TDueClick& c, const TOnset& o, int64_t timeMs, double strength, bool stays,

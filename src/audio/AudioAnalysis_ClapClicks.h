@@ -241,6 +241,8 @@ class TClapClicks {
   // Where the clicks of this velocity (0: any) heard at the learnt delay
   // begin after their due time, in their median (false: none heard).
   bool ClickPlacement(int velocity, double& exact) const;
+  // The same around `delay` (the clicks heard within the slack of it).
+  bool ClickPlacementAt(int velocity, int delay, double& exact) const;
   // The click of this velocity as learnt (false: none heard).
   bool ClickSpectrum(int velocity, TAligned& out) const;
   // A click was found where it reaches the microphone (see UseReference):
@@ -290,6 +292,12 @@ class TClapClicks {
   // its record filled afresh and placed where the clicks are followed.
   TPending& Pend(const TDueClick& c, const TOnset& o, int64_t timeMs, double strength, bool stays, IReport& report);
   bool LearnFromPending(const TPending& p, const TBins& room);
+  // Without the reference: two held back up to a bar's drift apart in
+  // their delays, one sound closely, were the click (see kAlikeApart).
+  bool LearnAtTwoDelays(const TPending& p, const TBins& room);
+  bool OneClickApart(const TPending& a, const TPending& b, const TBins& room) const;
+  // The delay an onset held back is judged against (see kAlikeApart).
+  int JudgedDelay(const TPending& p) const;
   // An onset held back began before where the follower found its click,
   // or at a click it found nowhere near where the clicks were: a clap.
   // Those are reported, in order, up to the first onset still held back.

@@ -396,6 +396,88 @@ TEST_F(TClicksTest, TwoClicksOfTwoVelocitiesHeldBackOnTheirClicksAreTheClickAsTw
   }
 }
 
+TEST_F(TClicksTest, WithoutTheReferenceTwoClicksABarsDriftApartAreTheClickAtTheLatersDelay) {
+  // No reference, no count-in: the output's delay drifts from bar to bar, so
+  // two clicks with nothing on them may lie further apart than two of one
+  // delay (3 ms). One sound closely (within 0.1), at one level, neither
+  // adding to the other and within a bar's drift past the slack (32 ms):
+  // the click, its delay the later one's; the first is no clap, and the
+  // clap held back between them is let go. Not two scattered 0.2 apart (as
+  // a click and one with a clap on it may be), nor at 1.2 times the level,
+  // nor with a clap 12 ms after the second (its last three windows), nor
+  // 33 ms apart.
+  TClicks::TAligned clapLate = ClickLearnt();
+  for (int w = 4; w < TClicks::kAlignedWindows; ++w)
+    for (int k = 0; k < TClicks::kBins; ++k) clapLate[size_t(w)][size_t(k)] *= (k + w) % 2 ? 10.0 : 2.0;
+  struct TCase {
+    const char* what;
+    int delay;
+    TClicks::TAligned second;
+    bool learnt;
+  } cases[] = {
+      {"18 ms apart, both alone", 58, ClickLearnt(), true},
+      {"32 ms apart", 72, ClickLearnt(), true},
+      {"33 ms apart", 73, ClickLearnt(), false},
+      {"scattered 0.2 apart", 58, Scattered(0.2), false},
+      {"the second 1.2 times as loud", 58, Scaled(ClickLearnt(), 1.2), false},
+      {"a clap 12 ms after the second", 58, clapLate, false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    clicks.Open();
+    report.calls.clear();
+    for (int64_t due : {1000, 1500, 2000}) clicks.Due(due, 100, false);
+    Now(1000);
+    ASSERT_TRUE(Onset(1000, 40, ClickLearnt()));
+    Now(1500);
+    ASSERT_TRUE(Onset(1500, 47, ClapOnClick()));
+    Now(2000);
+    ASSERT_TRUE(Onset(2000, c.delay, c.second));
+    EXPECT_EQ(clicks.Reach(), c.learnt ? TClicks::rHeard : TClicks::rUnknown);
+    EXPECT_EQ(clicks.Delay(), c.learnt ? c.delay : -1);
+    EXPECT_EQ(report.Claps(), c.learnt ? std::vector<int64_t>{1547} : std::vector<int64_t>{});
+  }
+}
+
+TEST_F(TClicksTest, WithoutTheReferenceAnOnsetHeldBackIsJudgedAtTheDelayOfTheClickHeardNearestIt) {
+  // No reference: the first bar's click heard, then, nearer it than the
+  // next, an onset whose windows hold a click from the third on, and the
+  // next bar's click, from which with the first the click is learnt. The
+  // delay drifting (60 ms, then 45), the onset, 10 ms before the first's
+  // delay, is judged against the click heard nearest it: it began well
+  // before the click, a clap where it began (against 45 it lay after the
+  // click's onset and added to it from its third window, a clap 5 ms late).
+  // Within a Bluetooth sink's wobble (40, then 44, the slack 12 ms), the
+  // clicks learnt place it: a click with a clap on it 5 ms after its onset,
+  // where the clap rose (against 40 alone it lay beyond the slack, a clap
+  // at the click's onset).
+  TClicks::TAligned clickThenClap = ClickLearnt();
+  for (int w = 2; w < TClicks::kAlignedWindows; ++w)
+    for (int k = 0; k < TClicks::kBins; ++k) clickThenClap[size_t(w)][size_t(k)] *= (k + w) % 2 ? 10.0 : 2.0;
+  struct TCase {
+    const char* what;
+    int first, onset, next, learnt;
+    int64_t clap;
+  } cases[] = {
+      {"drifting", 60, 50, 45, 45, 1450},
+      {"wobbling", 40, 53, 44, 43, 1458},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    clicks.Open();
+    report.calls.clear();
+    for (int64_t due : {1000, 1400, 2000}) clicks.Due(due, 100, false);
+    Now(1000);
+    ASSERT_TRUE(Onset(1000, c.first, ClickLearnt()));
+    Now(1400);
+    ASSERT_TRUE(Onset(1400, c.onset, clickThenClap));
+    Now(2000);
+    ASSERT_TRUE(Onset(2000, c.next, ClickLearnt()));
+    ASSERT_EQ(clicks.Delay(), c.learnt);
+    EXPECT_EQ(report.Claps(), (std::vector<int64_t>{c.clap}));
+  }
+}
+
 // A click's course at the microphone: the click dying away, then a
 // loudspeaker's late sound rising again in windows 7 to 9 (about 22 ms on).
 TClicks::TCourse Course() {
