@@ -331,6 +331,22 @@ constexpr double kRoomSwellClapLike = 8.0;
 // tuning as before; at 0.35, 87.7 and 80.5, a syllable at 0.36 within
 // reach.
 constexpr double kRoomSwellLowAtOnsetLast = 0.4;
+// kRoomSwellLull: a late swell out of a start that rose less than
+// kRoomSwellClapLike asks as little of its first windows when the band fell
+// away between the two: its strength, in some half block from the start's
+// second on, under kRoomSwellLull (against what each bin recently held, the
+// start's own half blocks among it). Far across a room a soft clap's own
+// sound is over within two half blocks and its room's sound builds up out of
+// that lull; a syllable's burst runs on into its vowel. Measured on
+// mic-figures --second-room, tuning seeds, the candidates there from 5 half
+// blocks on whose start rose 5 to 8 and whose first windows held 0.4 or more
+// of their power low in the band: the classroom's claps fell to 0.11 to
+// 0.26, a TV's syllables to 0.29 to 0.38 (the one at 0.38 passed every later
+// test as a clap's room sound: with the start's rise asked down to 6.5
+// instead, one false clap more on the TV alone); from 0.25 to 0.35 the same
+// claps were found. Classroom 88.4 -> 90.6 % found, TV under the claps 95.7
+// -> 96.1; held-out 91.4 -> 93.3 and 92.2 -> 92.5; no false clap added.
+constexpr double kRoomSwellLull = 0.3;
 // A struck chord's partials, too close together for kFineWindow samples to
 // part them, hold its spectrum's geometric mean under kRoomSwellFlatFiner
 // of its mean over kFinerWindow samples (21.5 Hz apart) when it has fallen
@@ -1996,7 +2012,8 @@ bool TClapDetector::SwellsAsTheRoom(double lateLowAtOnset) {
       swell[static_cast<size_t>(k)] +=
           std::max(0.0, power[static_cast<size_t>(k)] - candidate_.Reference()[static_cast<size_t>(k)]);
   }
-  const double lowAtOnset = candidate_.Age() >= kRoomSwellLateFrom && candidate_.Rise() >= kRoomSwellClapLike
+  const bool clapLike = candidate_.Rise() >= kRoomSwellClapLike || candidate_.Lull() < kRoomSwellLull;
+  const double lowAtOnset = candidate_.Age() >= kRoomSwellLateFrom && clapLike
                                 ? lateLowAtOnset
                                 : kRoomSwellLow;
   if (!LowInTheBand(atOnset, lowAtOnset) || !LowInTheBand(swell)) return false;

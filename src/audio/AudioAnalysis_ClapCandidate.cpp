@@ -176,6 +176,7 @@ void TClapCandidate::BeginCourse(const double* bands, double sum, double excess,
   peakAge_ = 0;
   earlyPeak_ = 0.0;
   dip_ = 1e300;
+  lull_ = 1e300;
   sumPeak_ = sum;
   peak_ = early_ = excess;
   above_ = {sum - loudest_, lastSum - loudest_};
@@ -205,6 +206,7 @@ void TClapCandidate::Follow(double sum, double excess, double strength, double& 
   peak_ = std::max(peak_, excess);
   strength_ = std::max(strength_, strength);
   if (age_ <= 1) rise_ = std::max(rise_, strength);
+  if (age_ >= 2) lull_ = std::min(lull_, strength);
   // Both over three half blocks (17 ms, more than a low voice's period): a
   // voice's pulses, loud in one half block and nearly gone in the next, keep
   // them up; a clap's die away. Above the loudest recent half blocks, a

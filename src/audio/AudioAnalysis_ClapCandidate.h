@@ -170,6 +170,9 @@ class TClapCandidate {
   // Its strength over its first two half blocks, the half block its run
   // was loudest at and that loudest.
   double Rise() const { return rise_; }
+  // Its least strength from its second half block on, followed so far (a
+  // soft clap's own sound gone before its room's sound swells).
+  double Lull() const { return lull_; }
   int PeakAge() const { return peakAge_; }
   double AbovePeak() const { return abovePeak_; }
 
@@ -235,8 +238,9 @@ class TClapCandidate {
   // each bin's loudest lately (0; under a tone, see ToneRunShift).
   double roomShift_ = 0.0;
   // Its strength over its first two half blocks, its run's loudest within
-  // its first kOnSoundPeakAge and the least since.
-  double rise_ = 0.0, earlyPeak_ = 0.0, dip_ = 1e300;
+  // its first kOnSoundPeakAge and the least since, its least strength from
+  // its second half block on.
+  double rise_ = 0.0, earlyPeak_ = 0.0, dip_ = 1e300, lull_ = 1e300;
   // Whether the sound was tonal at its start, the bins its onset rose in,
   // its strength against each bin's reference at its start (while it may be
   // watched in the bins), and whether it is watched so.

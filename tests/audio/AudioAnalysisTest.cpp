@@ -1469,7 +1469,10 @@ TEST_F(TClapFixture, ClapsThroughANarrowBandMicrophoneAreFound) {
 // claps in a drier room whose far end sends them back 40 ms on, doubling
 // the band's power from one half block to the next as the room's sound
 // swells, yet barely over the threshold against what each bin held lately:
-// all 10 (with that taken for a new sound's onset, 9).
+// all 10 (with that taken for a new sound's onset, 9). And so are claps with
+// a loud crack in a duller room, whose start rises less in the band's bins
+// yet dies away before the room's sound swells: 9 of 10 (with the crack's
+// first windows held to 0.7 low in the band, 8).
 TEST_F(TClapFixture, ClapsFarAcrossALiveRoomAreFound) {
   struct TCase {
     double roomDb, crackPeak, dull;
@@ -1481,7 +1484,7 @@ TEST_F(TClapFixture, ClapsFarAcrossALiveRoomAreFound) {
   for (const TCase& c : {TCase{9.0, 500.0, 0.5, 10}, TCase{12.0, 2000.0, 0.5, 8}, TCase{10.5, 500.0, 0.85, 9},
                         TCase{6.0, 500.0, 0.5, 10}, TCase{9.0, 500.0, 0.5, 9, 18.7, 0.5},
                         TCase{6.0, 200.0, 0.5, 10, 0.0, 0.0, 0.8}, TCase{9.0, 500.0, 0.5, 10, 0.0, 0.0, 0.5, 0.070},
-                        TCase{6.0, 500.0, 0.5, 10, 0.0, 0.0, 0.8, 0.040}}) {
+                        TCase{6.0, 500.0, 0.5, 10, 0.0, 0.0, 0.8, 0.040}, TCase{12.0, 2000.0, 0.7, 9}}) {
     std::mt19937 rng(91);
     std::normal_distribution<double> g(0.0, 1.0);
     const double rt60 = 0.9;
