@@ -377,11 +377,12 @@ class TClapDetector {
   // The same with `share` of it low (a clap's first windows, see
   // kRoomSwellLowAtOnset).
   static bool LowInTheBand(const std::array<double, kBins>& added, double share);
-  // A swell low in the band, as a candidate `age` half blocks old: lying in
+  // A swell low in the band, as a candidate `age` half blocks old whose
+  // band fell to `lull` after its start (see TClapCandidate::Lull): lying in
   // a few bins (see LiesInAFewBins) or not, its plain flatness (see
   // kRoomSwellFlat), and whether it is noise once its shape is taken out
   // (see kRoomSwellFlatShaped): the room's swell (see kRoomSwellFewBinsFrom).
-  static bool NoiseAsTheRoomsSwell(bool fewBins, double flatness, bool noiseShapedOut, int age);
+  static bool NoiseAsTheRoomsSwell(bool fewBins, double flatness, bool noiseShapedOut, int age, double lull);
   // The log power of the fine bins over the lower part of the band, each
   // less the mean of the five around it, in two windows one after the
   // other: alike, as a struck chord's partials are that stay put, not as a

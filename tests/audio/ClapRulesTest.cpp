@@ -527,7 +527,9 @@ TEST(TClapRules, ARoomsNoiseIsNoiseWhateverItsShape) {
 // the upper bins, a palm's narrow ring) or flat under what a chord's
 // partials leave is the room's all the same when it is noise once its shape
 // is taken out; one in a few bins only once the clap is confirmed (8 half
-// blocks): a syllable swells into its vowel within 3 or 4.
+// blocks), or from 5 on out of a lull after the start (the band fallen under
+// 0.3 of what it held): a syllable swells into its vowel within 3 or 4, on
+// from its burst.
 TEST(TClapRules, ASwellInAFewBinsIsTheRoomsOnlyOnceConfirmedAndWhenNoiseOnceShapedOut) {
   struct TCase {
     const char* what;
@@ -535,20 +537,23 @@ TEST(TClapRules, ASwellInAFewBinsIsTheRoomsOnlyOnceConfirmedAndWhenNoiseOnceShap
     double flatness;
     bool shapedOut;
     int age;
+    double lull;
     bool room;
   };
   const std::vector<TCase> cases = {
-      {"a clap's tail over a crowd, confirmed", true, 0.18, true, 8, true},
-      {"the same at the live room's watch's end", true, 0.25, true, 16, true},
-      {"a syllable swelling into its vowel", true, 0.18, true, 7, false},
-      {"a syllable swelling at once", true, 0.3, true, 3, false},
-      {"a vowel's partials, confirmed", true, 0.3, false, 10, false},
-      {"a palm's ring in a steep peak", false, 0.06, true, 3, true},
-      {"a chord's partials", false, 0.06, false, 10, false},
-      {"a clap's room sound, flat", false, 0.3, false, 5, true},
+      {"a clap's tail over a crowd, confirmed", true, 0.18, true, 8, 0.6, true},
+      {"the same at the live room's watch's end", true, 0.25, true, 16, 0.6, true},
+      {"a clap's tail over talk, out of a lull", true, 0.3, true, 6, 0.15, true},
+      {"the same, just after the lull", true, 0.3, true, 4, 0.15, false},
+      {"a syllable swelling into its vowel", true, 0.18, true, 7, 0.5, false},
+      {"a syllable swelling at once", true, 0.3, true, 3, 0.8, false},
+      {"a vowel's partials, confirmed", true, 0.3, false, 10, 0.1, false},
+      {"a palm's ring in a steep peak", false, 0.06, true, 3, 0.8, true},
+      {"a chord's partials", false, 0.06, false, 10, 0.1, false},
+      {"a clap's room sound, flat", false, 0.3, false, 5, 0.8, true},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(TClapDetector::NoiseAsTheRoomsSwell(c.fewBins, c.flatness, c.shapedOut, c.age), c.room) << c.what;
+    EXPECT_EQ(TClapDetector::NoiseAsTheRoomsSwell(c.fewBins, c.flatness, c.shapedOut, c.age, c.lull), c.room) << c.what;
 }
 
 }  // namespace
