@@ -1243,21 +1243,46 @@ const TClapDetector::TDueClick* TClapDetector::ClapThenClick(const THalf& h) {
   // clicks are heard at a known delay, a candidate that began well before a
   // click's time, loudest at once and standing out, is a clap of its own
   // when the click arrives in this half block.
-  if (clicks_.Reach() != TClapClicks::rHeard || clicks_.Delay() < 0 || !candidate_.LoudestAtOnce()) return nullptr;
+  if (clicks_.Reach() != TClapClicks::rHeard || clicks_.Delay() < 0 ||
+      !(candidate_.LoudestAtOnce() || candidate_.clickAwaited))
+    return nullptr;
   // A click come early, the output's latency drifting, is no clap before
   // the click (see TClapClicks::MovedClickAt).
   if (ClickOfOnset(candidate_.Time(), candidate_.Onset())) return nullptr;
   const double end = double(SampleTime(h.timeMs, 63 + 64 * h.half)), start = end - 64.0 * 1000.0 / kMicSampleRate;
-  if (const TDueClick* c = clicks_.ArrivesIn(start, end, candidate_.Time())) return c;
+  if (const TDueClick* c = clicks_.ArrivesIn(start, end, candidate_.Time())) {
+    // Where the clicks are followed, a click the follower is still placing
+    // is not yet known to arrive here: the output's delay drops by up to 20
+    // ms at a bar line, and a candidate that sounds as the click from where
+    // it began on may be that click, come early. It waits for the follower
+    // (below). The follower's window on the click is in only 50 ms after
+    // it is due: with the delay down to 20 to 30 ms the click's own sound
+    // was split off as a clap before the click, now and then with the
+    // click expected after it too (second family of scenes, own click
+    // drifting, nobody clapping: held-out 7 -> 4 false claps, tuning 3 ->
+    // 2). A clap does not sound as the click: it is split off as before.
+    if (!clicks_.Placing(*c) || !SoundsAsTheClick(*c)) return c;
+    candidate_.clickAwaited = true;
+    return nullptr;
+  }
   // Where the clicks are followed (see TClapClicks::UseReference), a click
   // the follower placed only after the half block it arrived in had passed
   // is split off as it would have been had it been known there, so long as
   // it arrived after the candidate began. Only a click the follower found:
   // one not yet placed is expected at the last delay, which the output's
-  // latency may have left.
+  // latency may have left; or one waited for and not found, expected there.
   if (!clicks_.Following()) return nullptr;
   const TDueClick* c = clicks_.ArrivesIn(double(candidate_.Time()), start, candidate_.Time());
-  return c && c->track.Found() ? c : nullptr;
+  return c && (c->track.Found() || (candidate_.clickAwaited && c->track.state == TClickFollower::TTrack::sNotFound))
+             ? c
+             : nullptr;
+}
+
+bool TClapDetector::SoundsAsTheClick(const TDueClick& c) {
+  TAligned heard{};
+  std::array<double, kBins> before{};
+  const int windows = AlignedSpectrum(SharpOnset(candidate_.Onset()), heard, &before);
+  return clicks_.SoundsAsClick(heard, windows, before, c.velocity, background_.Levels());
 }
 
 void TClapDetector::SplitClapAndClick(const THalf& h, const TDueClick& click, IMicEvents& ev) {

@@ -627,6 +627,9 @@ class TClapDetector {
   void SplitClickAndClap(const THalf& h, IMicEvents& ev);
   // The click a clap's sound is interrupted by (nullptr: none).
   const TDueClick* ClapThenClick(const THalf& h);
+  // The candidate's aligned spectrum, from where its sound began, is click
+  // c's as learnt (see TClapClicks::SoundsAsClick).
+  bool SoundsAsTheClick(const TDueClick& c);
   void SplitClapAndClick(const THalf& h, const TDueClick& click, IMicEvents& ev);
   // A clap much stronger than the candidate it came in: judged from its own onset.
   void ClapTakesOver(const THalf& h, double excess);

@@ -145,6 +145,7 @@ void TClapCandidate::Start(const TClapBackground& background, const double* band
   course_[0] = strength;
   clickAfterClap = false;
   ringOfOwnClick = false;
+  clickAwaited = false;
 }
 
 void TClapCandidate::TakeOver(const double* bands, double sum, double excess, double strength, double lastSum) {

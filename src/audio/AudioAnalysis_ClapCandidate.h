@@ -202,8 +202,9 @@ class TClapCandidate {
   // that interrupted a clap's sound (see TClapDetector::ClapThenClick), it
   // began while one of the program's clicks rang on (that ringing is the
   // click's), it is judged in the prediction error (against the band as
-  // heard before it).
-  bool clickAfterClap = false, ringOfOwnClick = false, judgedInTheError = false;
+  // heard before it), it waits for the follower to place a click expected
+  // in one of its half blocks (see TClapDetector::ClapThenClick).
+  bool clickAfterClap = false, ringOfOwnClick = false, judgedInTheError = false, clickAwaited = false;
 
  private:
   void BeginCourse(const double* bands, double sum, double excess, double strength, double lastSum);

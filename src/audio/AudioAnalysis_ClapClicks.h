@@ -108,6 +108,8 @@ class TClapClicks {
   int Delay() const { return clickDelay_; }
   // Onsets are held back at clicks.
   bool HoldingBack() const { return pendingCount_ > 0; }
+  // The follower is placing click c near the last delay found.
+  bool Placing(const TDueClick& c) const;
   // The click the onset at onsetMs may be (nullptr: none).
   TDueClick* ClickAt(int64_t onsetMs);
   const TDueClick* ClickAt(int64_t onsetMs) const;
@@ -329,8 +331,6 @@ class TClapClicks {
   // See HoldUntilPlaced: the onsets held back whose clicks the follower has
   // decided are judged, in order up to the first whose click it has not.
   void JudgePlaced(const TBins& room, IReport& report);
-  // The follower is placing click c near the last delay found.
-  bool Placing(const TDueClick& c) const;
 
   // The course of this velocity as learnt, each bin the median of those
   // learnt (false: none).

@@ -578,9 +578,10 @@ struct TTimedEvents final : IMicEvents {
 
 // referenceFrom: the output's reference holds silence before it (seconds).
 // levelsKnown: the program knows its click is one sound at both velocities
-// (the scenes play one sound for each).
+// (the scenes play one sound for each). ahead: the output renders its
+// blocks this long before the microphone hears up to them (seconds).
 TReported Hear(const TScene& s, bool withReference, int aloneClicks, double referenceFrom = 0.0,
-               bool levelsKnown = false) {
+               bool levelsKnown = false, double ahead = 0.02) {
   TEchoReference ref;
   TTestMicStream stream;
   TTimedEvents ev;
@@ -604,7 +605,7 @@ TReported Hear(const TScene& s, bool withReference, int aloneClicks, double refe
       mic.Claps().ClickDue(std::llround(s.due[told] * 1000.0), told % 4 == 0 ? 110 : 90, int(told) < aloneClicks);
       ++told;
     }
-    RenderUpTo(ref, played, frame, end + 0.02);
+    RenderUpTo(ref, played, frame, end + ahead);
     for (size_t k = 0; k < 128; ++k) in[k] = Pcm(s.mic[i + k]);
     fed += 128;
     stream.Feed(in.data(), 128);
@@ -641,6 +642,27 @@ TEST(ClapFollow, NoClickIsAClapAsTheDelayDriftsFromBarToBar) {
   // millisecond or more from them.
   const TScene small = MakeScene({0.050, 0.043, 0.036, 0.044, 0.037}, 0.0, TClaps::None, 7);
   EXPECT_EQ(Score(small, Hear(small, true, 4)).second, 0);
+}
+
+TEST(ClapFollow, AClickComeEarlyIsNoClapBeforeItWhileTheFollowerPlacesIt) {
+  // Nobody clapping after a count-in bar; at the third bar line the
+  // output's delay drops by 15 to 18 ms. The output renders its blocks as
+  // their time comes (5 ms ahead): the follower's window on the click is in
+  // only 50 ms after it is due, after the click came, and the click's sound
+  // is still a candidate when the click is expected at the last delay. It
+  // sounds as the click learnt: it waits for the follower, which places the
+  // click there (split off as a clap before the click, it and the click
+  // expected after it were reported).
+  for (const auto& delays : std::vector<std::vector<double>>{
+           {0.040, 0.040, 0.022, 0.037, 0.021}, {0.035, 0.035, 0.020, 0.036, 0.021}, {0.038, 0.038, 0.024, 0.040, 0.023}}) {
+    SCOPED_TRACE(delays[0]);
+    const TScene s = MakeScene(delays, 0.0, TClaps::None, 7);
+    EXPECT_EQ(Score(s, Hear(s, true, 4, 0.0, false, 0.005)).second, 0);
+  }
+  // A clap 14 ms before a click is no click come early: it is reported.
+  TScene s = MakeScene({0.040, 0.040, 0.040}, 0.0, TClaps::None, 7);
+  AddClap(s, s.clickAt[9] - 0.014, 1.0, 40);
+  EXPECT_EQ(Score(s, Hear(s, true, 4, 0.0, false, 0.005)), std::make_pair(1, 0));
 }
 
 // Without the reference (MIDI out), a scene whose claps are each found and
