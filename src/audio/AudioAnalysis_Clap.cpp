@@ -55,6 +55,24 @@ constexpr int kOnSoundPeakAge = TClapCandidate::kOnSoundPeakAge, kFillWindows = 
 // Set against claps on the beat as a voice counts it, the clap just as a
 // word begins.
 constexpr double kClapFills = 0.4, kOnSoundFalls = TClapCandidate::kOnSoundFalls;
+// Under talk (a TV's), a word starting with the clap: the talk's loudest
+// lately lie in a few bins, where the clap adds less over them, and what it
+// adds has its median bin at 0.17 to 0.38 of the bins' mean; so there
+// kClapFillsUnderTalk. Talk is a sound the predictor has held for its span
+// at least (kPredictorSpan) with a gain on a noise of kTalkGain or more when
+// the clap is judged (speech falls steeply over the band). A chord struck as
+// the clap's sound would be adds as little between its partials (0.14 to
+// 0.4), but the predictor holds the piano's ringing at a gain of 2.7 to 11
+// there (once 39 to 43, learnt on less than its span at a scene's start).
+// Measured with a trace of ClapOnASoundStarting: the tuning seeds of
+// mic-figures --second-room, TV talking under claps, the 21 claps that
+// passed its other tests, 10 of them under 0.4, at gains of 5 to 40 (9 of
+// the 10 at 12 and over); the other sounds there 0.0, 0.002, then 0.41 and
+// over; mic-figures --claps-only, the piano chords' strikes as above. At
+// 0.15 under talk: TV under the claps held-out 92.2 -> 92.9 % found, tuning
+// 95.7 -> 96.8; with no gain bound, the piano chords 12 dB under the claps
+// 100 -> 96.8 % precise, 6 dB under 100 -> 96.0.
+constexpr double kClapFillsUnderTalk = 0.15, kTalkGain = 12.0;
 // A clap as a word begins that the word swells over (see
 // DippedBeforeTheSoundSwelled): its first two half blocks rose as a clap's
 // onset does (TClapCandidate's kClapLikeStart), and before the word rose
@@ -1440,11 +1458,17 @@ bool TClapDetector::FillsTheBins(const double* staying) {
           std::max(0.0, power[static_cast<size_t>(k)] -
                             std::max(candidate_.Reference()[static_cast<size_t>(k)], staying[k] * staying[k]));
   }
+  return FillsEveryBin(added, sound_.Gain(), onset - sound_.TonalSince());
+}
+
+bool TClapDetector::FillsEveryBin(std::array<double, kBins> added, double gain, int64_t tonalFor) {
+  // See kClapFills and kClapFillsUnderTalk.
+  const bool underTalk = gain >= kTalkGain && tonalFor >= kPredictorSpan;
   double total = 0.0;
   for (double a : added) total += a;
   if (total <= 0.0) return false;
   std::nth_element(added.begin(), added.begin() + kBins / 2, added.end());
-  return added[static_cast<size_t>(kBins / 2)] >= kClapFills * total / kBins;
+  return added[static_cast<size_t>(kBins / 2)] >= (underTalk ? kClapFillsUnderTalk : kClapFills) * total / kBins;
 }
 
 bool TClapDetector::AddedByTheBurst(std::array<double, kBins>& added) {

@@ -358,6 +358,11 @@ class TClapDetector {
   static bool BurstHigh(const std::array<double, kBins>& added, double rise);
   // The same, as a word's plosive amid talk lies (see kPlosiveLow).
   static bool PlosiveHigh(const std::array<double, kBins>& added);
+  // What a clap on a sound starting adds in its first windows lies in every
+  // bin, as a clap's noise does, not in a new sound's partials (see
+  // kClapFills); gain: the predictor's gain on a noise now, tonalFor: samples
+  // since the sound turned tonal (under talk, see kClapFillsUnderTalk).
+  static bool FillsEveryBin(std::array<double, kBins> added, double gain, int64_t tonalFor);
   // A talker's plosive amid talk (see kCrowdBurstLow): what its first
   // windows add lies high in the band and leaves bins empty; of the band as
   // heard in those windows, its loudest and its third, and its mean before

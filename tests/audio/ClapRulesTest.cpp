@@ -295,6 +295,43 @@ TEST(TClapRules, ASyllablesBurstAcrossTheRoomLiesHighInTheBand) {
   for (const auto& c : cases) EXPECT_EQ(TClapDetector::BurstHigh(c.added, c.rise), c.high) << c.what;
 }
 
+// A clap as a sound starts: what its first windows add lies in every bin,
+// its median bin at 0.4 of the bins' mean or more; under talk (a TV's, the
+// predictor holding it for its span, 256 samples, at a gain of 12 or more)
+// at 0.15 or more, the talk's loudest lately lying in a few bins where the
+// clap adds less over them. A chord struck adds in its partials, as little
+// between them as the clap under talk adds in its emptiest bins, where the
+// predictor holds the piano's ringing at a gain of 3 to 11.
+TEST(TClapRules, AClapOnASoundStartingFillsEveryBinAndANewSoundsPartialsDoNot) {
+  // 14 bins at `between` (the median), 12 at `on`.
+  auto added = [](double between, double on) {
+    TBinsAdded a{};
+    for (int k = 0; k < TClapDetector::kBins; ++k) a[size_t(k)] = k % 2 == 0 || k < 2 ? between : on;
+    return a;
+  };
+  struct TCase {
+    const char* what;
+    TBinsAdded added;
+    double gain;
+    int64_t tonalFor;
+    bool fills;
+  };
+  const std::vector<TCase> cases = {
+      {"a clap's noise, flat, no tone about", BinsAdded(1.0, 1.0), 1.0, 0, true},
+      {"a clap, its median 0.45 of the mean", added(0.5, 1.824), 4.0, 4000, true},
+      {"under talk, its median 0.25 of the mean", added(0.2, 1.5), 20.0, 4000, true},
+      {"under talk, its median 0.17 of the mean", added(0.15, 1.71), 12.0, 256, true},
+      {"a chord struck, its median 0.25 of the mean", added(0.2, 1.5), 4.0, 4000, false},
+      {"a chord struck, the predictor held at 11", added(0.2, 1.5), 11.0, 4000, false},
+      {"a sound just turned tonal, held closely", added(0.2, 1.5), 40.0, 255, false},
+      {"under talk, a note's partials, a little noise between (0.1)", added(0.05, 1.025), 20.0, 4000, false},
+      {"partials only", added(0.0, 1.0), 20.0, 4000, false},
+      {"nothing added", BinsAdded(0.0, 0.0), 20.0, 4000, false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(TClapDetector::FillsEveryBin(c.added, c.gain, c.tonalFor), c.fills) << c.what;
+}
+
 // A word said across the room opening with a plosive: the burst is noise
 // from 1.2 to 3 kHz up, the band's first ten bins (861 to 2,400 Hz)
 // holding under 0.45 of what it adds; a clap's palms ringing low in the
