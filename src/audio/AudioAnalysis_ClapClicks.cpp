@@ -1498,6 +1498,8 @@ void TClapClicks::HeardAlone(const TDueClick& c, const TOnset& o, bool whole, IR
   // Played where no clap is expected: the click itself, heard.
   if (whole && o.windows == kAlignedWindows && (clickDelay_ < 0 || std::abs(o.delay - clickDelay_) <= kClickSlack))
     RememberClick(c.due, o.delay, o.exact, o.spectrum, c.velocity);
+  // See TClickFollower::HeardAloneAt.
+  if (whole && o.windows == kAlignedWindows) follower_.HeardAloneAt(o.exact);
   ++aloneHeard_;
   silentClicks_ = aloneSilent_ = 0;
   if (reach_ != rHeard) ReleasePending(report);

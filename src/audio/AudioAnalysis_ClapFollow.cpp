@@ -58,6 +58,17 @@ constexpr double kWobbleMs = 5.0, kMovedMatch = 0.53;
 // click's ringing matches itself a period of its resonance later, nearly
 // as well).
 constexpr int kPassed = 33;
+// Once a click has been found clean (see kClean), a lag where the
+// microphone's first differences hold under kFainter times the power that
+// click brought (for the output's first differences there) is no click.
+// What the loudspeaker plays between the clicks (the synthesizer's
+// reverberation, a note's tail, 30 to 40 dB under the click) matches a
+// click's segment by chance at up to 0.54 somewhere over a search: through
+// a sink adding 200 ms (the slow loudspeaker's program test) clicks were
+// found 7 to 141 ms after they were due there, the clicks after them looked
+// for near there and missed, and the clicks learnt no longer moved with
+// them. The clicks themselves matched 0.6 to 0.95.
+constexpr double kFainter = 0.03;
 // Four clicks in a row found nowhere near the last delay: it is searched
 // for over the whole range again.
 constexpr int kMissesToForget = 4;
@@ -176,6 +187,10 @@ bool TClickFollower::Taken(double match, double msFromLast) {
   return match >= kMatch && (std::abs(msFromLast) <= kWobbleMs || match >= kMovedMatch);
 }
 
+void TClickFollower::HeardAloneAt(double delayMs) {
+  if (lastDelayMs_ >= 0.0 && std::abs(delayMs - lastDelayMs_) > kFollowMs) lastDelayMs_ = delayMs, misses_ = 0;
+}
+
 bool TClickFollower::TTrack::Clean() const { return state == sFound && match >= kClean; }
 
 void TClickFollower::Reset() {
@@ -184,6 +199,7 @@ void TClickFollower::Reset() {
   zeroMs_ = 0.0;
   lastDelayMs_ = -1.0;
   misses_ = 0;
+  gain_ = -1.0;
 }
 
 void TClickFollower::Heard(const int16_t* block, int64_t timeMs) {
@@ -199,13 +215,14 @@ void TClickFollower::Heard(const int16_t* block, int64_t timeMs) {
   count_ += 128;
 }
 
-double TClickFollower::Match(const float* refDiffs, double refEnergy, const float* heard) {
+double TClickFollower::Match(const float* refDiffs, double refEnergy, const float* heard, double* heardEnergy) {
   double c = 0.0, e = 0.0;
   for (int k = 0; k < kSegment; ++k) {
     const double d = double(heard[k + 1]) - double(heard[k]);
     c += double(refDiffs[k]) * d;
     e += d * d;
   }
+  if (heardEnergy) *heardEnergy = e;
   return e > 0.0 && refEnergy > 0.0 ? c / std::sqrt(refEnergy * e) : 0.0;
 }
 
@@ -298,11 +315,15 @@ bool TClickFollower::Follow(TTrack& t, int64_t dueMs) {
       continue;
     }
     for (int k = 0; k <= kSegment; ++k) heard[size_t(k)] = mic_[size_t((start + k) % kHistory)];
-    const double score = Match(t.diffs.data(), t.energy, heard.data());
+    double energy = 0.0;
+    double score = Match(t.diffs.data(), t.energy, heard.data(), &energy);
+    // See kFainter.
+    if (score > t.bestScore && gain_ > 0.0 && energy < kFainter * gain_ * t.energy) score = std::min(score, kMatch * 0.5);
     if (t.done == t.best + 1) t.afterBest = score;
     if (score > t.bestScore) {
       t.beforeBest = t.last;
       t.bestScore = score;
+      t.bestHeard = energy;
       t.best = t.done;
       t.afterBest = 0.0;
     }
@@ -329,6 +350,7 @@ bool TClickFollower::Follow(TTrack& t, int64_t dueMs) {
   t.match = t.bestScore;
   t.delayMs = TimeOf(t.firstIndex + t.best) + fraction * 1000.0 / kRate - double(dueMs);
   lastDelayMs_ = t.delayMs;
+  if (t.match >= kClean) gain_ = t.bestHeard / t.energy;
   misses_ = 0;
   return true;
 }

@@ -42,6 +42,7 @@ class TClickFollower {
     int lags = 0, done = 0;     // lags to score, scored
     int best = -1;              // the best lag so far
     double bestScore = 0.0, beforeBest = 0.0, afterBest = 0.0, last = 0.0;
+    double bestHeard = 0.0;     // the microphone's first differences' power at the best lag
     double energy = 0.0;        // of the reference's differences
     int expected = -1;          // the lag of the last delay found (-1: none)
     double delayMs = -1.0;      // found: where its sound begins at the microphone, after its due time
@@ -89,6 +90,15 @@ class TClickFollower {
   // against what is left over its middle third.
   double Unexplained(const TTrack& t, int span, double* riseMs = nullptr, double* leftPerSample = nullptr,
                      double* lastThird = nullptr) const;
+  // A click played alone was heard delayMs after its due time: a delay
+  // found more than kFollowMs from there was the loudspeaker's faint sound
+  // matching by chance (nothing found clean yet, see kFainter), and the
+  // clicks are looked for from there on. Through a sink adding 200 ms (the
+  // slow loudspeaker's program test) the count-in's second click was found
+  // 10 to 32 ms after it was due and heard at 175 to 183 ms; the clicks
+  // after it were looked for near the first and missed, four in a row
+  // before the next search over the whole range.
+  void HeardAloneAt(double delayMs);
   // The latest delay found (ms after the due time; negative: none yet).
   double LastDelayMs() const { return lastDelayMs_; }
 
@@ -97,7 +107,7 @@ class TClickFollower {
   static bool Taken(double match, double msFromLast);
   // A segment's match at one lag: the normalized correlation of the two
   // first differences (exposed for the tests).
-  static double Match(const float* refDiffs, double refEnergy, const float* heard);
+  static double Match(const float* refDiffs, double refEnergy, const float* heard, double* heardEnergy = nullptr);
 
  private:
   bool Start(TTrack& t, int64_t dueMs);
@@ -110,6 +120,9 @@ class TClickFollower {
   const TEchoReference* reference_ = nullptr;
   std::array<float, kHistory> mic_{};
   int64_t count_ = 0;     // samples heard
+  // The power of the microphone's first differences over the output's at
+  // the last click found (negative: none; see kFainter).
+  double gain_ = -1.0;
   double zeroMs_ = 0.0;   // the time of sample 0 (see Heard)
   double lastDelayMs_ = -1.0;
   int misses_ = 0;

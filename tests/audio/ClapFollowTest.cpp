@@ -205,19 +205,24 @@ int16_t Pcm(double v) { return int16_t(std::clamp(std::lround(v), -32768L, 32767
 // The follower alone: each click's track, followed block by block as the
 // microphone hears it. played: what the output played (the scene's, or
 // silence).
-std::vector<TClickFollower::TTrack> Follow(const TScene& s, const std::vector<float>& played, bool judgeAlone = false) {
+// heardAlone: for the first clicks, the delay (ms) the clap detector heard
+// each at, told once its first 30 ms are in.
+std::vector<TClickFollower::TTrack> Follow(const TScene& s, const std::vector<float>& played, bool judgeAlone = false,
+                                           const std::vector<double>* heardAlone = nullptr) {
   TEchoReference ref;
   TClickFollower f;
   f.Use(&ref);
   f.Reset();
   std::vector<TClickFollower::TTrack> tracks(s.due.size());
-  size_t frame = 0;
+  size_t frame = 0, told = 0;
   std::vector<int16_t> block(128);
   for (size_t i = 0; i + 128 <= s.mic.size(); i += 128) {
     const double end = double(i + 128) / kMic;
     RenderUpTo(ref, played, frame, end + 0.05);
     for (size_t k = 0; k < 128; ++k) block[k] = Pcm(s.mic[i + k]);
     f.Heard(block.data(), int64_t(std::llround(end * 1000.0)));
+    for (; heardAlone && told < heardAlone->size() && s.clickAt[told] + 0.03 < end; ++told)
+      f.HeardAloneAt((*heardAlone)[told]);
     for (size_t c = 0; c < s.due.size(); ++c)
       if (s.due[c] * 1000.0 < end * 1000.0 + 20.0) {
         f.Follow(tracks[c], int64_t(std::llround(s.due[c] * 1000.0)));
@@ -329,6 +334,52 @@ TEST(ClickFollower, FindsTheFirstClickAsLateAsASoundServersBluetoothSinkPlaysIt)
     SCOPED_TRACE(c);
     ASSERT_TRUE(tracks[c].Found());
     EXPECT_NEAR(tracks[c].delayMs, 380.0, 2.5);
+  }
+}
+
+// A faint copy (30 dB under) of click k's sound as heard, `ms` after the
+// click is due: what a loudspeaker plays between the clicks (the
+// synthesizer's reverberation, a note's tail) matching a click's segment,
+// here as well as any sound can.
+void AddFaintCopy(TScene& s, size_t k, double ms) {
+  const size_t from = size_t(std::lround(s.clickAt[k] * kMic)) - 4;
+  const size_t to = size_t(std::lround((s.due[k] + ms / 1000.0) * kMic)) - 4;
+  for (size_t i = 0; i < size_t(kMic / 40); ++i) s.mic[to + i] += 0.03 * s.mic[from + i];
+}
+
+TEST(ClickFollower, ASoundFarUnderTheClicksIsNoClick) {
+  // Through a sink adding 180 ms, the first bar's clicks found clean: in
+  // the second bar a faint copy of each click 20 ms before it, within the
+  // search around the last delay, matches first. It is 30 dB under what the
+  // clicks bring: not taken, and each click is found where it reached the
+  // microphone.
+  TScene s = MakeScene({0.180, 0.180}, 0.0, TClaps::None, 3);
+  for (size_t k = 4; k < s.due.size(); ++k) AddFaintCopy(s, k, 160.0);
+  const auto tracks = Follow(s, s.output);
+  ASSERT_TRUE(tracks[0].Clean());
+  for (size_t c = 0; c < tracks.size(); ++c) {
+    SCOPED_TRACE(c);
+    ASSERT_TRUE(tracks[c].Found());
+    EXPECT_NEAR(tracks[c].delayMs, 180.0, 2.5);
+  }
+}
+
+TEST(ClickFollower, LooksForTheClicksWhereTheClicksPlayedAloneWereHeard) {
+  // Nothing found yet, the first click is looked for from 2 to 450 ms after
+  // it is due, and a faint copy of it 60 ms after it is due matches first
+  // (no click found clean yet says how loud the clicks come). The clicks
+  // played alone are heard 180 ms after they are due (as the clap detector
+  // tells): the clicks after the first are looked for there, and found.
+  TScene s = MakeScene({0.180, 0.180}, 0.0, TClaps::None, 3);
+  AddFaintCopy(s, 0, 60.0);
+  const std::vector<double> heardAlone(4, 180.0);
+  const auto tracks = Follow(s, s.output, false, &heardAlone);
+  ASSERT_TRUE(tracks[0].Found());
+  EXPECT_NEAR(tracks[0].delayMs, 60.0, 2.5);
+  for (size_t c = 1; c < tracks.size(); ++c) {
+    SCOPED_TRACE(c);
+    ASSERT_TRUE(tracks[c].Found());
+    EXPECT_NEAR(tracks[c].delayMs, 180.0, 2.5);
   }
 }
 
