@@ -1093,17 +1093,22 @@ bool TClapClicks::LearnAtTwoDelays(const TPending& p, const TBins& room) {
 
 bool TClapClicks::OneClickApart(const TPending& a, const TPending& b, const TBins& room) const {
   const double known = a.velocity == b.velocity ? 1.0 : KnownClickScale(a.velocity, b.velocity);  // a's over b's
+  return OneSoundNeitherAdding(a, b, room, known, kAlikeApart, kAlikeApartLevel, 0);
+}
+
+bool TClapClicks::OneSoundNeitherAdding(const TPending& a, const TPending& b, const TBins& room, double known,
+                                        double same, double levelOff, int from) const {
   double level = 0.0;
-  if (known <= 0.0 || !SameSound(a.spectrum, b.spectrum, room, kAlikeApart, &level) ||
-      std::abs(level - std::log(known)) > kAlikeApartLevel)
+  if (known <= 0.0 || !SameSound(a.spectrum, b.spectrum, room, same, &level) ||
+      std::abs(level - std::log(known)) > levelOff)
     return false;
   TAligned aAsB = a.spectrum, bAsA = b.spectrum;
   for (auto& window : aAsB)
     for (double& bin : window) bin /= known;
   for (auto& window : bAsA)
     for (double& bin : window) bin *= known;
-  return AddsTo(a.spectrum, a.windows, a.before, bAsA, kClapOnClick, room) < 0 &&
-         AddsTo(b.spectrum, b.windows, b.before, aAsB, kClapOnClick, room) < 0;
+  return AddsTo(a.spectrum, a.windows, a.before, bAsA, kClapOnClick, room, from) < 0 &&
+         AddsTo(b.spectrum, b.windows, b.before, aAsB, kClapOnClick, room, from) < 0;
 }
 
 bool TClapClicks::HeldBackAtAClick(bool whole, int windows) { return whole && windows >= kCutShort; }
@@ -1119,18 +1124,7 @@ bool TClapClicks::OneClickHeldBack(const TAligned& a, const TAligned& b, const T
 bool TClapClicks::OneClickOnTheirClicks(const TPending& a, const TPending& b, const TBins& room) const {
   // See kFoundLevelOff: one sound at the levels known, and neither adds
   // clearly to the other scaled to it.
-  const double known = KnownClickScale(a.velocity, b.velocity);  // a's power over b's
-  double level = 0.0;
-  if (known <= 0.0 || !SameSound(a.spectrum, b.spectrum, room, kSameSound, &level) ||
-      std::abs(level - std::log(known)) > kFoundLevelOff)
-    return false;
-  TAligned aAsB = a.spectrum, bAsA = b.spectrum;
-  for (auto& window : aAsB)
-    for (double& bin : window) bin /= known;
-  for (auto& window : bAsA)
-    for (double& bin : window) bin *= known;
-  return AddsTo(a.spectrum, a.windows, a.before, bAsA, kClapOnClick, room, 1) < 0 &&
-         AddsTo(b.spectrum, b.windows, b.before, aAsB, kClapOnClick, room, 1) < 0;
+  return OneSoundNeitherAdding(a, b, room, KnownClickScale(a.velocity, b.velocity), kSameSound, kFoundLevelOff, 1);
 }
 
 bool TClapClicks::PlacedAlike(const TPending& a, const TPending& b) {

@@ -298,6 +298,11 @@ class TClapClicks {
   // their delays, one sound closely, were the click (see kAlikeApart).
   bool LearnAtTwoDelays(const TPending& p, const TBins& room);
   bool OneClickApart(const TPending& a, const TPending& b, const TBins& room) const;
+  // a and b are one sound (within `same`, their levels `levelOff` from
+  // known, a's power over b's) and neither adds clearly to the other scaled
+  // to it, from window `from` on.
+  bool OneSoundNeitherAdding(const TPending& a, const TPending& b, const TBins& room, double known, double same,
+                             double levelOff, int from) const;
   // The delay an onset held back is judged against (see kAlikeApart).
   int JudgedDelay(const TPending& p) const;
   // An onset held back began before where the follower found its click,

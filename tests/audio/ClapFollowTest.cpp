@@ -725,6 +725,16 @@ void ExpectEveryClapAloneWithoutTheReference(const TScene& s, int countIn) {
   EXPECT_EQ(extra, 0);
 }
 
+// Every clap found, nothing else reported, and each clap reported within
+// 150 ms of its onset.
+void ExpectEveryClapAloneWithin150Ms(const TScene& s, const TReported& r) {
+  double latest = 0;
+  const auto [found, extra] = Score(s, r, &latest);
+  EXPECT_EQ(found, int(s.clapAt.size()));
+  EXPECT_EQ(extra, 0);
+  EXPECT_LE(latest, 150.0);
+}
+
 TEST(ClapFollow, WithoutTheReferenceADriftingClickIsNeitherAClapNorAnotherMetronomesBlock) {
   // No reference (MIDI out to another synthesizer): nothing follows the
   // clicks but the delay learnt from them, and the output drifts by 5 to 20
@@ -861,11 +871,7 @@ TEST(ClapFollow, WithNoCountInAClapOnAClickIsReportedAtOnce) {
   // click to be learnt from two heard alike (with a clap on every other,
   // none are until the metronome stops).
   const TScene s = MakeScene({0.060, 0.060, 0.060}, 0.0, TClaps::OnEveryClickButTheFirst, 9);
-  double latest = 0;
-  const auto [found, extra] = Score(s, Hear(s, true, 0), &latest);
-  EXPECT_EQ(found, int(s.clapAt.size()));
-  EXPECT_EQ(extra, 0);
-  EXPECT_LE(latest, 150.0);
+  ExpectEveryClapAloneWithin150Ms(s, Hear(s, true, 0));
   double without = 0;
   Score(s, Hear(s, false, 0), &without);
   EXPECT_GT(without, 150.0) << "the scene no longer needs the first click followed";
@@ -902,12 +908,7 @@ TEST(ClapFollow, WithNoCountInAClickHeardAloneFirstHoldsNoClapAfterIt) {
       AddClap(s, s.clickAt[k] + c.at, c.gain, unsigned(k + 10));
       AddClap(s, s.clickAt[k] + 0.25, 1.0, unsigned(k + 30));
     }
-    double latest = 0;
-    const TReported r = Hear(s, true, 0, 0.0, true);
-    const auto [found, extra] = Score(s, r, &latest);
-    EXPECT_EQ(found, int(s.clapAt.size()));
-    EXPECT_EQ(extra, 0);
-    EXPECT_LE(latest, 150.0);
+    ExpectEveryClapAloneWithin150Ms(s, Hear(s, true, 0, 0.0, true));
   }
 }
 
@@ -933,12 +934,7 @@ TEST(ClapFollow, WithNoCountInAClapOnEachClickIsReportedAtOnce) {
       AddClap(s, s.clickAt[k] + c.after * (1.0 + double(k % 3) / 3.0), c.gain, unsigned(k + 10));
       AddClap(s, s.clickAt[k] + 0.25, 1.0, unsigned(k + 30));
     }
-    double latest = 0;
-    const TReported r = Hear(s, true, 0, 0.0, true);
-    const auto [found, extra] = Score(s, r, &latest);
-    EXPECT_EQ(found, int(s.clapAt.size()));
-    EXPECT_EQ(extra, 0);
-    EXPECT_LE(latest, 150.0);
+    ExpectEveryClapAloneWithin150Ms(s, Hear(s, true, 0, 0.0, true));
   }
 }
 
@@ -966,11 +962,7 @@ TEST(ClapFollow, WithNoCountInAClapRightOnOrJustBeforeAClickIsReportedAtOnce) {
       if (k <= 3) AddClap(s, s.clickAt[k] + c.at * (1.0 + 0.25 * double(k % 3)), c.gain, unsigned(k + 10));
       AddClap(s, s.clickAt[k] + 0.25, 1.0, unsigned(k + 30));
     }
-    double latest = 0;
-    const auto [found, extra] = Score(s, Hear(s, true, 0, 0.0, true), &latest);
-    EXPECT_EQ(found, int(s.clapAt.size()));
-    EXPECT_EQ(extra, 0);
-    EXPECT_LE(latest, 150.0);
+    ExpectEveryClapAloneWithin150Ms(s, Hear(s, true, 0, 0.0, true));
   }
 }
 
@@ -1078,11 +1070,7 @@ TEST(ClapFollow, ASoftClapJustBeforeAClickWhoseDelayJumpedIsTheClap) {
     for (double& v : s.mic) v += c.noise * g(rn);
     AddClap(s, s.clickAt[8] - 0.014, c.gain, 77);
     for (size_t k = 4; k + 1 < s.clickAt.size(); k += 3) AddClap(s, s.clickAt[k] + 0.25, 1.0, unsigned(k + 20));
-    double latest = 0;
-    const auto [found, extra] = Score(s, Hear(s, true, 4), &latest);
-    EXPECT_EQ(found, int(s.clapAt.size()));
-    EXPECT_EQ(extra, 0);
-    EXPECT_LE(latest, 150.0);
+    ExpectEveryClapAloneWithin150Ms(s, Hear(s, true, 4));
   }
 }
 
@@ -1102,11 +1090,7 @@ TEST(ClapFollow, AClapBeforeAClickComeEarlyAfterTheDelayJumpedIsTheClap) {
                          LaptopInARoom());
     for (size_t k : {8, 16}) AddClapInARoom(s, s.clickAt[k] - 0.020, gain, unsigned(k + 10), 0.4, 1.0);
     for (size_t k = 4; k + 1 < s.clickAt.size(); k += 3) AddClap(s, s.clickAt[k] + 0.25, 1.0, unsigned(k + 30));
-    double latest = 0;
-    const auto [found, extra] = Score(s, Hear(s, true, 4), &latest);
-    EXPECT_EQ(found, int(s.clapAt.size()));
-    EXPECT_EQ(extra, 0);
-    EXPECT_LE(latest, 150.0);
+    ExpectEveryClapAloneWithin150Ms(s, Hear(s, true, 4));
   }
 }
 
@@ -1130,11 +1114,7 @@ TEST(ClapFollow, ASoftClapJustBeforeAClickPlacedLateIsTheClap) {
     TScene s = MakeScene({0.240, 0.240, 0.240, 0.240}, 0.003, TClaps::None, 15, false, &ringing);
     for (size_t k = 5; k + 1 < s.clickAt.size(); k += 2) AddClap(s, s.clickAt[k] - c.early, 0.5, 77 + unsigned(k));
     for (size_t k = 4; k + 1 < s.clickAt.size(); k += 3) AddClap(s, s.clickAt[k] + 0.25, 1.0, unsigned(k + 20));
-    double latest = 0;
-    const auto [found, extra] = Score(s, Hear(s, true, c.aloneClicks), &latest);
-    EXPECT_EQ(found, int(s.clapAt.size()));
-    EXPECT_EQ(extra, 0);
-    EXPECT_LE(latest, 150.0);
+    ExpectEveryClapAloneWithin150Ms(s, Hear(s, true, c.aloneClicks));
   }
 }
 
