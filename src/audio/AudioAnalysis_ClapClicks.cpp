@@ -750,6 +750,10 @@ bool TClapClicks::SameSound(const TAligned& a, const TAligned& b, const TBins& r
   return logs[static_cast<size_t>(n / 2)] < within;
 }
 
+void TClapClicks::RememberPending(const TPending& p) {
+  RememberClick(p.due, p.delay0, p.exact0, p.spectrum, p.velocity, p.arrival);
+}
+
 void TClapClicks::RememberClick(int64_t due, int delay, double exact, const TAligned& spectrum, int velocity,
                                   double arrival) {
   THeardClick& h = heardClicks_[static_cast<size_t>(heardNext_)];
@@ -951,8 +955,8 @@ void TClapClicks::LearnFromFollowed(const TDueClick& c, const TBins& room, IRepo
     if (p.clap || p.due != c.due || p.windows < kAlignedWindows ||
         std::abs(p.exactDelay - c.track.delayMs) > kOnTheTrack)
       continue;
-    RememberClick(p.due, p.delay0, p.exact0, p.spectrum, p.velocity, p.arrival);
-    RememberClick(p.due, p.delay0, p.exact0, p.spectrum, p.velocity, p.arrival);
+    RememberPending(p);
+    RememberPending(p);
     reach_ = rHeard;
     silentClicks_ = 0;
     std::rotate(pending_.begin() + i, pending_.begin() + i + 1, pending_.begin() + pendingCount_);
@@ -1062,8 +1066,8 @@ bool TClapClicks::LearnFromPending(const TPending& p, const TBins& room) {
     if (!one && !oneVelocity && !q.clap && OnItsClick(p) && OnItsClick(q) && PlacedAlike(p, q))
       one = OneClickOnTheirClicks(q, p, room);
     if (!one) continue;
-    RememberClick(q.due, q.delay0, q.exact0, q.spectrum, q.velocity, q.arrival);
-    RememberClick(p.due, p.delay0, p.exact0, p.spectrum, p.velocity, p.arrival);
+    RememberPending(q);
+    RememberPending(p);
     reach_ = rHeard;
     return true;
   }
@@ -1082,9 +1086,9 @@ bool TClapClicks::LearnAtTwoDelays(const TPending& p, const TBins& room) {
       continue;
     const TPending& earlier = q.due < p.due ? q : p;
     const TPending& later = q.due < p.due ? p : q;
-    RememberClick(earlier.due, earlier.delay0, earlier.exact0, earlier.spectrum, earlier.velocity, earlier.arrival);
-    RememberClick(later.due, later.delay0, later.exact0, later.spectrum, later.velocity, later.arrival);
-    RememberClick(later.due, later.delay0, later.exact0, later.spectrum, later.velocity, later.arrival);
+    RememberPending(earlier);
+    RememberPending(later);
+    RememberPending(later);
     reach_ = rHeard;
     return true;
   }
@@ -1206,9 +1210,9 @@ bool TClapClicks::HeardThriceNearTheRoom(const TPending& p, const TBins& room) {
       if (std::abs(a.exactDelay - b.exactDelay) > kClickAgree ||
           !SameSound(a.spectrum, b.spectrum, room, kNearRoomSound))
         continue;
-      RememberClick(a.due, a.delay0, a.exact0, a.spectrum, a.velocity, a.arrival);
-      RememberClick(b.due, b.delay0, b.exact0, b.spectrum, b.velocity, b.arrival);
-      RememberClick(p.due, p.delay0, p.exact0, p.spectrum, p.velocity, p.arrival);
+      RememberPending(a);
+      RememberPending(b);
+      RememberPending(p);
       reach_ = rHeard;
       return true;
     }

@@ -282,6 +282,8 @@ class TClapClicks {
   // velocity, or of two the program knows sound alike, see KnowClickLevels):
   // the click, learnt; the others are judged against it.
   struct TPending;
+  // An onset held back, remembered as a click where it was heard.
+  void RememberPending(const TPending& p);
   // An onset held back lies where the clap came in on click c, found
   // covered (see kCoveredAfter). Held back so, it is reported as that clap
   // before anything is learnt from the click under it: learnt first, as
