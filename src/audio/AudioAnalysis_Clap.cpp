@@ -365,6 +365,26 @@ constexpr double kRoomSwellLowAtOnsetLast = 0.4;
 // claps were found. Classroom 88.4 -> 90.6 % found, TV under the claps 95.7
 // -> 96.1; held-out 91.4 -> 93.3 and 92.2 -> 92.5; no false clap added.
 constexpr double kRoomSwellLull = 0.3;
+// kRoomSwellRiseOutOfALull: a late swell out of a lull (see kRoomSwellLull)
+// asks only this much of its start's rise, not kRoomSwellRise: far across a
+// room a soft clap, or one over a TV's talk or a loud room's, rises barely
+// over what the band held before its room's sound swells out of the lull.
+// Rising so little it had no crack to fill the upper bins: its first
+// windows are asked kRoomSwellLow of their power low in the band, as an
+// early swell's are. Measured on mic-figures --second-room, the candidates
+// there from 5 half blocks on out of a lull whose start rose under 5: the
+// claps rose 3.19 to 4.87 with 0.78 to 0.95 of their first windows low;
+// the program's clicks through a Bluetooth speaker nearest to that rose
+// 1.5 to 2.1 (0.60 to 0.69 low), one 41 ms off a clap 3.49 (0.52 low: with
+// the first windows asked kRoomSwellLowAtOnset, a false clap from a rise of
+// 3.5 down); a TV's syllables and a loud room's sounds 3.2 to 4.9, none
+// over 0.47 low. With 2, a TV's clap more; with no rise asked, three false
+// claps (the classroom's, the no-count-in Bluetooth row's). Tuning seeds:
+// classroom 93.1 -> 93.9 % found, loud room 96.3 -> 98.0, TV under the
+// claps 97.2 -> 97.5, headset 99.0 -> 99.3, own click through Bluetooth
+// 98.7 -> 99.1; held-out: TV under the claps 93.2 -> 94.0, own click
+// through Bluetooth 98.6 -> 99.1; no false clap added.
+constexpr double kRoomSwellRiseOutOfALull = 3.0;
 // A struck chord's partials, too close together for kFineWindow samples to
 // part them, hold its spectrum's geometric mean under kRoomSwellFlatFiner
 // of its mean over kFinerWindow samples (21.5 Hz apart) when it has fallen
@@ -2054,10 +2074,12 @@ bool TClapDetector::WatchOnAsARoomSwell(const THalf& h) {
 }
 
 bool TClapDetector::SwellsAsTheRoom(double lateLowAtOnset) {
-  // See kRoomSwellRise: what the last two windows as heard add over each
-  // bin's reference at the candidate's start.
+  // See kRoomSwellRise (and kRoomSwellRiseOutOfALull): what the last two
+  // windows as heard add over each bin's reference at the candidate's start.
   const int64_t onset = candidate_.Onset();
-  if (candidate_.Rise() < kRoomSwellRise || onset - 16 < sound_.Oldest()) return false;
+  const std::optional<double> lowAtOnset =
+      LowAskedAtOnset(candidate_.Rise(), candidate_.Lull(), candidate_.Age(), lateLowAtOnset);
+  if (!lowAtOnset || onset - 16 < sound_.Oldest()) return false;
   std::array<double, kBins> power{}, atOnset{}, swell{};
   for (int w = 0; w < 3; ++w) {
     HeardPower(onset - 16 + 32 * w, power);
@@ -2071,17 +2093,21 @@ bool TClapDetector::SwellsAsTheRoom(double lateLowAtOnset) {
       swell[static_cast<size_t>(k)] +=
           std::max(0.0, power[static_cast<size_t>(k)] - candidate_.Reference()[static_cast<size_t>(k)]);
   }
-  const bool clapLike = candidate_.Rise() >= kRoomSwellClapLike || candidate_.Lull() < kRoomSwellLull;
-  const double lowAtOnset = candidate_.Age() >= kRoomSwellLateFrom && clapLike
-                                ? lateLowAtOnset
-                                : kRoomSwellLow;
-  if (!LowInTheBand(atOnset, lowAtOnset) || !LowInTheBand(swell)) return false;
+  if (!LowInTheBand(atOnset, *lowAtOnset) || !LowInTheBand(swell)) return false;
   const bool fewBins = LiesInAFewBins(swell);
   const double flatness = FlatnessHeard(sound_.SamplesIn() - kFineWindow);
   const bool shapedOut = (fewBins || flatness < kRoomSwellFlat) && NoiseHeardOnceShapedOut();
   if (!NoiseAsTheRoomsSwell(fewBins, flatness, shapedOut, candidate_.Age(), candidate_.Lull())) return false;
   candidate_.SetRoomSwell(swell, fewBins);
   return true;
+}
+
+std::optional<double> TClapDetector::LowAskedAtOnset(double rise, double lull, int age, double late) {
+  const bool lateSwell = age >= kRoomSwellLateFrom;
+  const bool outOfALull = lull < kRoomSwellLull;
+  if (rise < (lateSwell && outOfALull ? kRoomSwellRiseOutOfALull : kRoomSwellRise)) return std::nullopt;
+  const bool clapLike = rise >= kRoomSwellClapLike || (outOfALull && rise >= kRoomSwellRise);
+  return lateSwell && clapLike ? late : kRoomSwellLow;
 }
 
 bool TClapDetector::NoiseAsTheRoomsSwell(bool fewBins, double flatness, bool noiseShapedOut, int age, double lull) {

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <climits>
 #include <cstdint>
+#include <optional>
 #include <utility>
 
 #include "audio/AudioAnalysis.h"
@@ -382,6 +383,13 @@ class TClapDetector {
   // The same with `share` of it low (a clap's first windows, see
   // kRoomSwellLowAtOnset).
   static bool LowInTheBand(const std::array<double, kBins>& added, double share);
+  // The share of a room's swell's first windows asked low in the band (see
+  // kRoomSwellLow) of a candidate `age` half blocks old whose start rose
+  // `rise` and whose band fell to `lull` after it, `late` asked of a late
+  // swell out of a clap-like start or a lull (see kRoomSwellLowAtOnset and
+  // kRoomSwellLull); none, no room's swell, when its start rose too little
+  // (see kRoomSwellRise and kRoomSwellRiseOutOfALull).
+  static std::optional<double> LowAskedAtOnset(double rise, double lull, int age, double late);
   // A swell low in the band, as a candidate `age` half blocks old whose
   // band fell to `lull` after its start (see TClapCandidate::Lull): lying in
   // a few bins (see LiesInAFewBins) or not, its plain flatness (see

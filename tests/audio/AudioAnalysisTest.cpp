@@ -1472,7 +1472,11 @@ TEST_F(TClapFixture, ClapsThroughANarrowBandMicrophoneAreFound) {
 // all 10 (with that taken for a new sound's onset, 9). And so are claps with
 // a loud crack in a duller room, whose start rises less in the band's bins
 // yet dies away before the room's sound swells: 9 of 10 (with the crack's
-// first windows held to 0.7 low in the band, 8).
+// first windows held to 0.7 low in the band, 8). And so are softer claps,
+// half as loud and less (the ventilation's noise as loud as before), whose
+// start rises only 3.6 to 4.9 over what the band held before the room's
+// sound swells out of the lull after it: all 10 at half, 8 of 10 at 0.3
+// (with the start asked to rise 5, 8 and none).
 TEST_F(TClapFixture, ClapsFarAcrossALiveRoomAreFound) {
   struct TCase {
     double roomDb, crackPeak, dull;
@@ -1480,11 +1484,14 @@ TEST_F(TClapFixture, ClapsFarAcrossALiveRoomAreFound) {
     double flutterMs = 0.0, flutter = 0.0;  // a floor-to-ceiling echo's round trip and what each bounce keeps
     double farEnd = 0.0;  // each reflection of the room's far end, against the direct sound
     double farFrom = 0.025;  // where those reflections begin (s after the direct sound)
+    double level = 1.0;  // the claps' (ring and crack) against the ventilation's noise
   };
   for (const TCase& c : {TCase{9.0, 500.0, 0.5, 10}, TCase{12.0, 2000.0, 0.5, 8}, TCase{10.5, 500.0, 0.85, 9},
                         TCase{6.0, 500.0, 0.5, 10}, TCase{9.0, 500.0, 0.5, 9, 18.7, 0.5},
                         TCase{6.0, 200.0, 0.5, 10, 0.0, 0.0, 0.8}, TCase{9.0, 500.0, 0.5, 10, 0.0, 0.0, 0.5, 0.070},
-                        TCase{6.0, 500.0, 0.5, 10, 0.0, 0.0, 0.8, 0.040}, TCase{12.0, 2000.0, 0.7, 9}}) {
+                        TCase{6.0, 500.0, 0.5, 10, 0.0, 0.0, 0.8, 0.040}, TCase{12.0, 2000.0, 0.7, 9},
+                        TCase{9.0, 500.0, 0.5, 10, 0.0, 0.0, 0.0, 0.025, 0.5},
+                        TCase{9.0, 500.0, 0.5, 8, 0.0, 0.0, 0.0, 0.025, 0.3}}) {
     std::mt19937 rng(91);
     std::normal_distribution<double> g(0.0, 1.0);
     const double rt60 = 0.9;
@@ -1522,13 +1529,13 @@ TEST_F(TClapFixture, ClapsFarAcrossALiveRoomAreFound) {
       at += gapMs * 11025 / 1000;
     }
     Section(claps, TPass::Band, 1000.0, 1.0);
-    for (size_t i = 0; i < claps.size(); ++i) claps[i] += crack[i];
+    for (size_t i = 0; i < claps.size(); ++i) claps[i] = c.level * (claps[i] + crack[i]);
     auto x = micsignals::Convolve(claps, room);
     const auto vent = Room(int(x.size()), 20.0, 92);
     for (size_t i = 0; i < x.size(); ++i) x[i] += vent[i];
     const auto reportedAt = FeedAfreshBlockByBlock(x);
     const std::string what = "room " + std::to_string(int(c.roomDb)) + " dB, crack " + std::to_string(int(c.crackPeak)) +
-                             ", dull " + std::to_string(c.dull);
+                             ", dull " + std::to_string(c.dull) + ", level " + std::to_string(c.level);
     int found = 0;
     for (size_t k = 0; k < ev.claps.size(); ++k) {
       const auto near =

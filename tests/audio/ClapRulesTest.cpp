@@ -11,6 +11,7 @@
 #include <array>
 #include <cmath>
 #include <numbers>
+#include <optional>
 #include <random>
 #include <utility>
 #include <vector>
@@ -558,6 +559,33 @@ TEST(TClapRules, ARoomsNoiseIsNoiseWhateverItsShape) {
       {"one note's partials", partials({220.0}, -60), false},
   };
   for (const auto& c : cases) EXPECT_EQ(TClapDetector::NoiseOnceShapedOut(c.magnitude), c.noise) << c.what;
+}
+
+// What a room's swell asks of its first windows low in the band: a late
+// swell (5 half blocks on) out of a clap-like start (rising 8) or out of a
+// lull (the band fallen under 0.3 after a start rising 5) asks what it is
+// given, its crack having filled the upper bins; a start rising only 3 to 5
+// is a room's swell only late and out of a lull, and had no crack: its first
+// windows are asked 0.7, as an early swell's are (a click through a speaker
+// rose 3.5 out of a lull with half its first windows low).
+TEST(TClapRules, ARoomsSwellAsksItsFirstWindowsLowByHowItsStartRose) {
+  struct TCase {
+    const char* what;
+    double rise, lull;
+    int age;
+    std::optional<double> asked;
+  };
+  const std::vector<TCase> cases = {
+      {"a clap-like start, late", 9.0, 0.6, 6, 0.4},
+      {"the same, early", 9.0, 0.6, 4, 0.7},
+      {"a start rising 6, out of a lull", 6.0, 0.2, 6, 0.4},
+      {"the same, the band held", 6.0, 0.5, 6, 0.7},
+      {"a soft start rising 4, out of a lull", 4.0, 0.2, 6, 0.7},
+      {"the same, early", 4.0, 0.2, 4, std::nullopt},
+      {"the same, the band held", 4.0, 0.4, 6, std::nullopt},
+      {"a start rising 2.5, out of a deep lull", 2.5, 0.1, 8, std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(TClapDetector::LowAskedAtOnset(c.rise, c.lull, c.age, 0.4), c.asked) << c.what;
 }
 
 // A room's swell lying in a few bins (a clap's tail over talk that holds
