@@ -831,22 +831,35 @@ bool TClapClicks::BeforeItsClick(const TPending& p) const {
   // A click not found near where the last was matched nowhere within its
   // wobble as any click alone does: a clap covered it, or it moved further
   // and matched too little to be taken there. An onset at such a click that
-  // began no later than kOnTheTrack after where the clicks were found last
-  // is then a clap, not the click moved (second family of scenes, no
-  // count-in, both halves: of 25 onsets held back at clicks not found, every
-  // one a clap; none of the clicks alone held back was not found; held-out,
-  // reported within 150 ms, latency drifting 92.8 -> 93.6 %, Bluetooth 81.5
-  // -> 82.9 %, nothing else moved). After four such clicks in a row the
-  // follower searches afresh, and nothing is known of them until one is
-  // found.
+  // began no later than the follower's reach (kFollowMs) after where the
+  // clicks were found last is then a clap, not the click moved (second
+  // family of scenes, no count-in, 48 scenes of the tuning half each,
+  // latency drifting and Bluetooth: of 38 onsets held back at clicks not
+  // found, every one a clap, from 21 ms before where the clicks were found
+  // last to 11.5 ms after; none of the clicks alone held back was not
+  // found). Taken only up to kOnTheTrack after it, a clap 4 to 12 ms after
+  // a click it hid waited until the click was learnt, and every clap behind
+  // it (Bluetooth, reported within 150 ms: 96.2 -> 97.7 % on those scenes,
+  // the latest 4.8 -> 3.9 s). After four such clicks in a row the follower
+  // searches afresh, and nothing is known of them until one is found.
+  // A click the follower is still placing near the last delay found is
+  // looked for from kFollowMs before it: an onset that began more than
+  // kFoundJustBefore before that is a clap whether the click is found there
+  // or not, and is taken for one at once. Through a Bluetooth sink adding
+  // 150 to 250 ms a clap 5 to 25 ms after a click was due had waited for
+  // the click to reach the microphone and be placed, some 230 ms (those
+  // scenes, Bluetooth, within 150 ms: 95.7 -> 96.2 %; one scene had
+  // reported each of its claps so).
   // Both are placed as heard (exact0, delayMs: the same click's).
   if (p.clap) return false;
   const TDueClick* c = DueClick(p.due);
   if (!c) return false;
   if (c->track.Found()) return c->track.delayMs - p.exact0 > kFoundJustBefore;
-  if (c->track.state != TClickFollower::TTrack::sNotFound) return false;
   const double at = follower_.LastDelayMs();
-  return at >= 0.0 && p.exact0 - at <= kOnTheTrack;
+  if (at < 0.0) return false;
+  if (c->track.state != TClickFollower::TTrack::sNotFound)
+    return Placing(*c) && at - TClickFollower::kFollowMs - p.exact0 > kFoundJustBefore;
+  return p.exact0 - at <= TClickFollower::kFollowMs;
 }
 
 const TClapClicks::TPending& TClapClicks::Partner(int i) const {

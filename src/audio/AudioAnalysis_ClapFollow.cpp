@@ -176,6 +176,21 @@ constexpr double kCoveredLeft = 0.2, kCoveredGrowth = 1.35, kCoveredOverBefore =
 // 2.0 and 1.2 s; reported within 150 ms 97.1 -> 98.9 %; no click alone
 // covered, no other figure moved.
 constexpr double kCoveredLeftInARoom = 0.1, kInARoom = 1.1;
+// Through a Bluetooth box across a live room a clap on the click brings the
+// room's sound of its own, and what the filter leaves may grow 1.35 to 1.95
+// times over the 30 ms, as much as of a click alone (1.44 and more). Where
+// it rises tells them (see kRiseShare): a click alone's leaving rises with
+// the room's sound, 14.5 to 23 ms after the click; a clap's where it came in,
+// 0 to 8.7 ms after. A click whose leaving rises before kCoveredRiseMs and
+// grows under kReverbGrowth is covered too (the rest as above). Measured on
+// the second family of scenes, no count-in, 48 scenes of the tuning half
+// each: Bluetooth reported within 150 ms 97.7 -> 99.8 % (the latest 3.9 ->
+// 0.5 s: a clap 3 to 5 ms after a click growing 1.35 to 1.39 had held 12
+// claps behind it), found 98.1 -> 98.2 %; latency drifting within 150 ms
+// 98.4 -> 98.5 %; no click alone covered. At 14 ms a clap 2 ms before its
+// click, the room's sound rising 13.1 ms after it, was placed there: one
+// false clap.
+constexpr double kCoveredRiseMs = 12.0;
 // Where the clap came in: the first stretch of kRiseStretch samples where the
 // filter leaves at least kRiseShare of what it leaves over its loudest
 // (covered clicks there: reported 5.3 ms early to 5.4 ms late).
@@ -376,7 +391,8 @@ bool TClickFollower::JudgeAlone(TTrack& t) const {
   // See kCoveredGrowth and kCoveredLeftInARoom.
   const double before = PowerBefore(t);
   const bool left = within20 >= kCoveredLeft || (within20 >= kCoveredLeftInARoom && within30 >= kInARoom * within20);
-  t.covered = left && within30 <= kCoveredGrowth * within20 && before >= 0.0 && left20 >= kCoveredOverBefore * before
+  const bool risesEarly = riseMs < kCoveredRiseMs && within30 < kReverbGrowth * within20;
+  t.covered = left && (within30 <= kCoveredGrowth * within20 || risesEarly) && before >= 0.0 && left20 >= kCoveredOverBefore * before
                   ? 1
                   : 0;
   t.coveredFromMs = t.covered == 1 ? riseMs : 0.0;

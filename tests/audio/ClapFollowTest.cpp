@@ -554,19 +554,29 @@ TEST(ClickFollower, TellsAClickAloneFromOneWithAClapOnItInARoom) {
   // and is heard alone. A Bluetooth box whose room's sound comes 15 ms
   // after its click, 16 times as loud: what the filter leaves rises only
   // there and grows 1.8 to 1.9 times over the 30 ms (under the 2 a box's
-  // reverberation otherwise shows): alone.
+  // reverberation otherwise shows): alone. Through a Bluetooth box across
+  // a live room (see BoxInALiveRoom) a soft clap 8 ms after every other
+  // click brings its own room's sound too, and what is left grows 1.3 to
+  // 1.5 times, as a click alone's may; but it rises where the clap came
+  // in, not 14 ms and more after the click as the room's sound of a click
+  // alone does: covered.
+  enum TSpeaker { kLaptopInARoom, kBoxLateRoom, kBox };
   struct TCase {
     double on, gain;  // the clap after every other click (s), as loud as the scene's claps (0: none)
-    bool box;
+    TSpeaker speaker;
     const char* what;
   };
   const auto click = MellowClick();
-  for (const TCase& c : {TCase{0.002, 0.07, false, "soft claps 2 ms after"}, TCase{0.004, 0.07, false, "soft claps 4 ms after"},
-                         TCase{-0.040, 1.0, false, "claps 40 ms before"}, TCase{0.0, 0.0, true, "a box, its room loud and late"}}) {
+  for (const TCase& c : {TCase{0.002, 0.07, kLaptopInARoom, "soft claps 2 ms after"},
+                         TCase{0.004, 0.07, kLaptopInARoom, "soft claps 4 ms after"},
+                         TCase{-0.040, 1.0, kLaptopInARoom, "claps 40 ms before"},
+                         TCase{0.0, 0.0, kBoxLateRoom, "a box, its room loud and late"},
+                         TCase{0.008, 0.1, kBox, "soft claps 8 ms after, through a box across a live room"}}) {
     SCOPED_TRACE(c.what);
-    TScene s = c.box ? MakeScene({0.200, 0.200}, 0.004, TClaps::None, 9, false, &click, 0.0, 0.010, 0.0,
-                                 BoxInALiveRoom(16.0, 160, 20))
-                     : MakeScene({0.060, 0.060}, 0.0, TClaps::None, 9, false, &click, 0.0, 0.010, 0.0, LaptopInARoom());
+    TScene s = c.speaker != kLaptopInARoom
+                   ? MakeScene({0.200, 0.200}, 0.004, TClaps::None, 9, false, &click, 0.0, 0.010, 0.0,
+                               c.speaker == kBox ? BoxInALiveRoom() : BoxInALiveRoom(16.0, 160, 20))
+                   : MakeScene({0.060, 0.060}, 0.0, TClaps::None, 9, false, &click, 0.0, 0.010, 0.0, LaptopInARoom());
     for (size_t k = 1; c.gain > 0.0 && k < s.clickAt.size(); k += 2)
       AddClapInARoom(s, s.clickAt[k] + c.on, c.gain, unsigned(k + 3), 0.3, c.on > 0.0 ? 1.0 : 0.5);
     const auto tracks = Follow(s, s.output, true);
@@ -993,6 +1003,41 @@ TEST(ClapFollow, WithNoCountInAClapJustBeforeEachClickIsReportedAtOnce) {
       EXPECT_LE(it->second - t * 1000.0, t < s.clickAt[1] ? 500.0 + 150.0 : 150.0) << "the clap at " << t << " s";
     }
   }
+}
+
+// The microphone opens as the answer starts, the clicks through a Bluetooth
+// box across a live room (200 ms late, wobbling by 4 ms; never clean, so
+// nothing is learnt from one click); a clap at each click but the first and
+// the last, `at` after it reached the microphone (or was due), and one
+// between every two.
+TScene ClapsThroughABox(double at, bool fromDue) {
+  const auto click = MellowClick();
+  TScene s = MakeScene({0.200, 0.200, 0.200}, 0.004, TClaps::None, 9, false, &click, 0.0, 0.010, 0.0, BoxInALiveRoom());
+  for (size_t k = 1; k + 1 < s.clickAt.size(); ++k) {
+    AddClap(s, (fromDue ? s.due[k] : s.clickAt[k]) + at, 0.3, unsigned(k + 10));
+    AddClap(s, s.clickAt[k] + 0.25, 1.0, unsigned(k + 30));
+  }
+  return s;
+}
+
+TEST(ClapFollow, WithNoCountInAClapLongBeforeItsClickReachesTheMicrophoneIsReportedAtOnce) {
+  // Each clap at a click 15 ms after it was due, 185 ms before the click
+  // reaches the microphone: before anywhere the follower looks for the
+  // click, a clap whether it is found there or not, reported at once (it
+  // had waited for the click to be placed: 190 to 200 ms).
+  const TScene s = ClapsThroughABox(0.015, true);
+  double latest = 0;
+  EXPECT_EQ(Score(s, Hear(s, true, 0, 0.0, true), &latest).first, int(s.clapAt.size()));
+  EXPECT_LE(latest, 150.0);
+}
+
+TEST(ClapFollow, WithNoCountInASoftClapHidingItsClickFromTheFollowerIsReportedAtOnce) {
+  // Each clap at a click 4 ms after it: the click is not found under it,
+  // and the clap's onset lies further from the last delay found than the
+  // click's own would: a clap at once (it had held every clap behind it
+  // until the metronome stopped).
+  const TScene s = ClapsThroughABox(0.004, false);
+  ExpectEveryClapAloneWithin150Ms(s, Hear(s, true, 0, 0.0, true));
 }
 
 TEST(ClapFollow, ALoudspeakersLateSoundAfterEachClickIsNoClap) {
