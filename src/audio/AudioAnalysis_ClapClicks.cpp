@@ -184,7 +184,31 @@ constexpr double kMoveWith = 1.0;
 // program test, its buffer run dry at the start) the first click was found
 // at 76 ms, the three after it heard at 178 to 199 were moved 100 to 120 ms
 // to it, and the delay learnt there took the next bar's clicks for claps.
+// The same holds the other way: a click found more than kOnsetMovedWithin
+// ms from where its onset began was found at another sound (the
+// loudspeaker's faint sound between the clicks, matching by chance while
+// no delay was known), and the onset is placed from where it began. Through
+// the sink adding 200 ms the count-in's second click was found at 28 ms and
+// heard at 178; moved with the next click found (at 179) by 150 ms, it lay
+// within the slack of the first click, rendered late and heard at 330 ms,
+// the two gave the delay, and every click after was a clap.
 constexpr double kOnsetMovedWithin = TClickFollower::kFollowMs;
+// A click played alone whose click the follower matched kTornUnder or more
+// under the best match of the stream's clicks is not weighed in the click
+// learnt: the output ran dry within it and the loudspeaker played its rest
+// late (through the sink adding 200 ms on a busy machine, the count-in's
+// downbeat matched 0.61 to 0.68 where the others matched 0.79 to 0.89; learnt
+// from it, the waiting bar's downbeat, matching 0.72, added to it in its
+// second window and was a clap). A clap on a click played alone lowers its
+// match too, and it is as well not learnt from. Whole clicks through that
+// loudspeaker matched 0.73 to 0.95. One the follower judged heard alone
+// (TClickFollower::JudgeAlone: its filter explains what was heard) is learnt
+// however it matched: through a laptop into a room (second family of
+// scenes, tuning half) a count-in's downbeat heard alone matched 0.50, the
+// clicks after it up to 0.85; not learnt, a clap 8 ms after a later downbeat
+// added too little to the one downbeat left and was lost (steady latency,
+// 97.8 -> 97.3 % found).
+constexpr double kTornUnder = 0.2;
 // An onset whose sound begins within kOnTheTrack ms of where its click was
 // found clean is the click (the two placings agree within a millisecond).
 constexpr double kOnTheTrack = 3.0;
@@ -654,7 +678,8 @@ bool TClapClicks::ClickSpectrum(int velocity, TAligned& out) const {
   int n = 0;
   for (int i = 0; i < heardCount_; ++i) {
     const THeardClick& h = heardClicks_[static_cast<size_t>(i)];
-    if (h.velocity != velocity || (clickDelay_ >= 0 && std::abs(h.delay - clickDelay_) > kClickSlack)) continue;
+    if (h.velocity != velocity || (clickDelay_ >= 0 && std::abs(h.delay - clickDelay_) > kClickSlack) || Torn(h))
+      continue;
     heard[static_cast<size_t>(n++)] = &h;
   }
   // See kClickDrift: without the reference, a velocity not heard near the
@@ -760,12 +785,18 @@ void TClapClicks::RememberClick(int64_t due, int delay, double exact, const TAli
   h.due = due;
   h.delay0 = delay;
   h.exact0 = exact;
+  // See kOnsetMovedWithin: placed from where it began unless its click was
+  // found there.
   const TDueClick* c = DueClick(due);
-  h.byOnset = arrival < 0.0 && !(c && c->track.Found());
-  h.arrival = arrival >= 0.0 ? arrival : ArrivalOf(due, exact, true);
+  const bool found = FoundAt(c, exact);
+  h.byOnset = arrival < 0.0 && !found;
+  h.arrival = arrival >= 0.0 ? arrival : found ? c->track.delayMs : exact;
   Place(h);
   h.spectrum = spectrum;
   h.velocity = velocity;
+  h.alone = c && c->alone;
+  h.match = found ? c->track.match : 0.0;
+  h.heardAlone = found && c->track.alone == 1;
   heardNext_ = (heardNext_ + 1) % kClicksHeard;
   heardCount_ = std::min(heardCount_ + 1, kClicksHeard);
   LearnClickDelay();
@@ -778,7 +809,13 @@ void TClapClicks::FollowClicks(const TBins& room, IReport& report) {
     // One found whose first 30 ms are now heard, judged alone (see
     // HeardAloneOnItsClick).
     TDueClick& c = dueClicks_[static_cast<size_t>(i)];
-    if (reach_ != rUnknown || !follower_.JudgeAlone(c.track)) continue;
+    // One played alone is judged whatever is known (see kTornUnder).
+    if ((reach_ != rUnknown && !c.alone) || !follower_.JudgeAlone(c.track)) continue;
+    for (int j = 0; j < heardCount_; ++j) {
+      THeardClick& h = heardClicks_[static_cast<size_t>(j)];
+      if (h.due == c.due) h.heardAlone = c.track.alone == 1;
+    }
+    if (reach_ != rUnknown) continue;
     if (c.track.alone == 1) HeardAloneOnItsClick(c, room, report);
     if (c.track.covered == 1) ClapOnItsClick(c, room, report);
   }
@@ -800,10 +837,13 @@ void TClapClicks::ClickFollowed(const TDueClick& c, const TBins& room, IReport& 
   // first one there (a busy machine's output drifts by up to 20 ms from bar
   // to bar, beyond kClickSlack).
   const double at = c.track.delayMs;
-  // What was heard at this click is placed from where it was found.
-  for (int i = 0; i < heardCount_; ++i)
-    if (heardClicks_[static_cast<size_t>(i)].due == c.due)
-      heardClicks_[static_cast<size_t>(i)].arrival = at, heardClicks_[static_cast<size_t>(i)].byOnset = false;
+  bestMatch_ = std::max(bestMatch_, c.track.match);
+  // What was heard at this click is placed from where it was found (see
+  // kOnsetMovedWithin: if it began there).
+  for (int i = 0; i < heardCount_; ++i) {
+    THeardClick& h = heardClicks_[static_cast<size_t>(i)];
+    if (h.due == c.due && FoundAt(&c, h.exact0)) h.arrival = at, h.byOnset = false, h.match = c.track.match;
+  }
   for (int i = 0; i < pendingCount_; ++i)
     if (!pending_[static_cast<size_t>(i)].clap && pending_[static_cast<size_t>(i)].due == c.due)
       pending_[static_cast<size_t>(i)].arrival = pending_[static_cast<size_t>(i)].found = at;
@@ -1441,6 +1481,7 @@ void TClapClicks::Open() {
   pendingCount_ = spentCount_ = spentNext_ = 0;
   follower_.Reset();
   followedAt_ = -1.0;
+  bestMatch_ = 0.0;
 }
 
 void TClapClicks::TakeBlock(const int16_t* heard, int64_t timeMs, const TBins& room, IReport& report) {
@@ -1496,6 +1537,14 @@ bool TClapClicks::Sounding(int64_t fromMs, int64_t toMs) const {
 bool TClapClicks::PlacedLater(int velocity, double exact, double& placed) const {
   // See kClickPlaced.
   return reach_ == rHeard && ClickPlacement(velocity, placed) && placed - exact > kClickPlaced;
+}
+
+bool TClapClicks::Torn(const THeardClick& h) const {
+  return h.alone && !h.heardAlone && h.match > 0.0 && h.match <= bestMatch_ - kTornUnder;
+}
+
+bool TClapClicks::FoundAt(const TDueClick* c, double exact) {
+  return c && c->track.Found() && std::abs(c->track.delayMs - exact) <= kOnsetMovedWithin;
 }
 
 bool TClapClicks::BeganBefore(int velocity, double delay) const {

@@ -381,6 +381,12 @@ class TClapClicks {
     double exact = 0.0;  // the delay to where its sound begins (SharpOnset), ms
     TAligned spectrum{};
     int velocity = 0;
+    // Played alone, and how well the follower matched its click where it
+    // began (0: not found there), and whether it found nothing heard on it
+    // (TClickFollower::JudgeAlone; see kTornUnder).
+    bool alone = false;
+    double match = 0.0;
+    bool heardAlone = false;
   };
   std::array<THeardClick, kClicksHeard> heardClicks_{};
   int heardCount_ = 0, heardNext_ = 0;
@@ -421,4 +427,11 @@ class TClapClicks {
   TClickFollower follower_;
   // The followed delay the clicks learnt are placed at (negative: none yet).
   double followedAt_ = -1.0;
+  // The best match of any click the follower found in this stream.
+  double bestMatch_ = 0.0;
+  // A click played alone that matched far under the best (see kTornUnder).
+  bool Torn(const THeardClick& h) const;
+  // Where click c was found is where an onset heard `exact` ms after its
+  // due time reached the microphone (see kOnsetMovedWithin).
+  static bool FoundAt(const TDueClick* c, double exact);
 };

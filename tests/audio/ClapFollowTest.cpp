@@ -837,6 +837,39 @@ TEST(ClapFollow, ClicksHeardFarFromTheFirstFoundStayWhereTheyWereHeard) {
   EXPECT_EQ(extra, 0);
 }
 
+TEST(ClapFollow, AClickFoundFarFromWhereItWasHeardStaysWhereItWasHeard) {
+  // Through a sink adding 180 ms: the count-in's first click rendered late
+  // (nothing of it in the output's reference where it was due) and heard
+  // 332 ms after it was due; the second found, while no delay is known, at
+  // a faint copy of it 28 ms after it was due, and heard at 180 ms. Placed
+  // from where it was found, it moved with the next click found (at 180)
+  // by 152 ms, to the first click's delay, and the two gave the delay:
+  // nobody clapping, no click of the bars after may be a clap.
+  TScene s = MakeScene({0.180, 0.180, 0.180}, 0.0, TClaps::None, 14);
+  const size_t heard = size_t(std::lround(s.clickAt[0] * kMic)) - 20;
+  const size_t late = size_t(std::lround((s.due[0] + 0.332) * kMic)) - 20;
+  for (size_t i = 0; i < size_t(kMic / 25); ++i) std::swap(s.mic[heard + i], s.mic[late + i]);
+  s.clickAt[0] = s.due[0] + 0.332;
+  AddFaintCopy(s, 1, 28.0);
+  EXPECT_EQ(Score(s, Hear(s, true, 4, s.due[0] + 0.1)).second, 0);
+}
+
+TEST(ClapFollow, ACountInClickTornByTheOutputRunningDryIsNotLearnt) {
+  // Through a sink adding 180 ms whose buffer ran dry within the count-in's
+  // downbeat: its sound from 1 ms on came 6 ms later. Learnt so, the
+  // downbeats after it, whole, added to it and were claps. Its click
+  // matched 0.54, the count-in's other clicks 0.77: not learnt from, and
+  // nobody clapping but between the clicks, no click is a clap.
+  TScene s = MakeScene({0.180, 0.180, 0.180}, 0.0, TClaps::None, 5);
+  const size_t tear = size_t(std::lround((s.clickAt[0] + 0.001) * kMic)), gap = size_t(kMic * 0.006);
+  for (size_t i = size_t(kMic / 25); i-- > 0;) s.mic[tear + gap + i] = s.mic[tear + i];
+  for (size_t i = 0; i < gap; ++i) s.mic[tear + i] = 0.0;
+  for (size_t k = 4; k + 1 < s.clickAt.size(); k += 3) AddClap(s, s.clickAt[k] + 0.25, 1.0, unsigned(k + 20));
+  const auto [found, extra] = Score(s, Hear(s, true, 4));
+  EXPECT_EQ(found, int(s.clapAt.size()));
+  EXPECT_EQ(extra, 0);
+}
+
 TEST(ClapFollow, WithNoCountInAClapNearTheFirstClickIsNoClick) {
   // The microphone opens as the answer starts; a clap 25 ms before the
   // first click or 12 or 20 ms after it, one between every other click. The
