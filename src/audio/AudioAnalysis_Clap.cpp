@@ -924,7 +924,7 @@ TClapDetector::TOwn TClapDetector::OwnClick(int64_t onsetMs, int64_t onsetSample
     // TClapClicks::MovedClickAt), a click come a few ms early begins before
     // where the clicks learnt begin; one that sounds as the click from its
     // onset on has no clap before it.
-    const bool asClick = !clicks_.Following() && clicks_.Drifting() &&
+    const bool asClick = !clicks_.Followed(*c) && clicks_.Drifting() &&
                          clicks_.SoundsAsClick(o.spectrum, o.windows, o.before, c->velocity, background_.Levels());
     if (!asClick && ClapJustBeforeClick(*c, o, ranBack, early)) {
       click = false;

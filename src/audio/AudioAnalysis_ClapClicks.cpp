@@ -558,7 +558,7 @@ const TClapClicks::TDueClick* TClapClicks::ClickAt(int64_t onsetMs) const {
     if (reach_ == rNotHeard && !c.alone) return nullptr;
     if (clickDelay_ < 0 || std::abs(d - clickDelay_) <= kClickSlack) return &c;
     // See kAloneDrift.
-    if (c.alone && !follower_.Following() && std::abs(d - clickDelay_) <= kClickSlack + kAloneDrift) return &c;
+    if (c.alone && !Followed(c) && std::abs(d - clickDelay_) <= kClickSlack + kAloneDrift) return &c;
     if (d > clickDelay_) return nullptr;
   }
   return nullptr;
@@ -569,12 +569,12 @@ TClapClicks::TDueClick* TClapClicks::ClickAt(int64_t onsetMs) {
 }
 
 TClapClicks::TDueClick* TClapClicks::MovedClickAt(int64_t onsetMs) {
-  if (follower_.Following() || reach_ != rHeard || clickDelay_ < 0) return nullptr;
+  if (reach_ != rHeard || clickDelay_ < 0) return nullptr;
   for (int i = dueCount_ - 1; i >= 0; --i) {
     TDueClick& c = dueClicks_[static_cast<size_t>(i)];
     const int64_t d = onsetMs - c.due;
     if (d < 0) continue;
-    if (c.heard || c.alone || d > kClickReach || std::abs(d - clickDelay_) <= kClickSlack) return nullptr;
+    if (Followed(c) || c.heard || c.alone || d > kClickReach || std::abs(d - clickDelay_) <= kClickSlack) return nullptr;
     for (int j = 0; j < heardCount_; ++j)
       if (std::abs(d - heardClicks_[static_cast<size_t>(j)].delay) <= kClickSlack + kClickDrift) return &c;
     return nullptr;
@@ -800,6 +800,14 @@ void TClapClicks::RememberClick(int64_t due, int delay, double exact, const TAli
   heardNext_ = (heardNext_ + 1) % kClicksHeard;
   heardCount_ = std::min(heardCount_ + 1, kClicksHeard);
   LearnClickDelay();
+  // Without the reference the follower learns the click's sound from the
+  // clicks remembered (see TClickFollower::LearnHeard); once it has, those
+  // remembered before move with the clicks it finds, wherever they were
+  // heard (kept where a count-in bar heard them, 18 to 36 ms off, they
+  // outnumbered the clicks found and put the delay back there: a bar's
+  // clicks were claps).
+  if (follower_.LearnHeard(double(due) + exact, exact, velocity, KnownClickLevel(velocity) > 0.0f))
+    for (int i = 0; i < heardCount_; ++i) heardClicks_[static_cast<size_t>(i)].byOnset = false;
 }
 
 void TClapClicks::FollowClicks(const TBins& room, IReport& report) {
@@ -821,7 +829,7 @@ void TClapClicks::FollowClicks(const TBins& room, IReport& report) {
   }
   for (int i = 0; i < dueCount_; ++i) {
     TDueClick& c = dueClicks_[static_cast<size_t>(i)];
-    if (c.passed || !follower_.Follow(c.track, c.due)) continue;
+    if (c.passed || !follower_.Follow(c.track, c.due, c.velocity, KnownClickLevel(c.velocity) > 0.0f)) continue;
     if (c.track.Found())
       ClickFollowed(c, room, report);
     else
@@ -1485,7 +1493,7 @@ void TClapClicks::Open() {
 }
 
 void TClapClicks::TakeBlock(const int16_t* heard, int64_t timeMs, const TBins& room, IReport& report) {
-  if (follower_.Following()) follower_.Heard(heard, timeMs);
+  follower_.Heard(heard, timeMs);
   TakeDueClicks(timeMs, report);
   ownNotes_.Take();
   FollowClicks(room, report);

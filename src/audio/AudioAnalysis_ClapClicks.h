@@ -100,6 +100,11 @@ class TClapClicks {
   TReach Reach() const { return reach_; }
   // The output's reference is followed (see UseReference).
   bool Following() const { return follower_.Following(); }
+  // Click c is followed: looked for by the reference, or by the sound of
+  // its velocity learnt from the microphone (see TClickFollower::LearnHeard).
+  bool Followed(const TDueClick& c) const {
+    return follower_.LooksFor(c.velocity, KnownClickLevel(c.velocity) > 0.0f);
+  }
   // The clicks heard lie further apart in their delays than the slack: the
   // output's latency drifts (see kClickDrift).
   bool Drifting() const;

@@ -196,6 +196,33 @@ constexpr double kCoveredRiseMs = 12.0;
 // (covered clicks there: reported 5.3 ms early to 5.4 ms late).
 constexpr int kRiseStretch = 16;
 constexpr double kRiseShare = 0.25;
+// Without the output's reference (MIDI out to another synthesizer) nothing
+// told where each click reached the microphone but the delay learnt from
+// the clicks heard, and a busy machine's output jumps by 5 to 20 ms at each
+// bar line: a clap near a bar's first click was judged against the bar
+// before's delay, taken into the click or the click for it. The click's own
+// first 8.7 ms as the microphone heard it serve as the reference's would
+// (LearnHeard): two clicks the detector remembered clean whose segments
+// match at kLearnt or better (at a shift of up to kLearntShift samples: each
+// onset is placed to a sample or two) are the click, and every click of
+// that velocity is looked for by it from then on. A clap's noise matches a
+// click's crack at 0.2 at most; two clicks alone 0.6 to 1.0 (a wideband
+// crack half a sample apart matches 0.72), so a pair may wait for one
+// alike in phase. The program's velocities known to be one sound scaled
+// share a segment learnt from any two (until each has its own); another
+// synthesizer's accented click may be another sample at the same level (the
+// student room's stick: its downbeat's crack matched the other beats' 0.65,
+// a few ms off, and 0 -> 22 of 600 clicks were claps), so each velocity
+// otherwise waits for its own. Measured with --no-reference (second family
+// of scenes, held-out / tuning): own click drifting 92.4 / 94.5 % -> 97.3 /
+// 96.4 % (found / precision; 12 -> 8 false claps), 93.6 / 96.7 -> 95.4 /
+// 98.6; own notes and click 94.0 / 92.4 -> 97.0 / 95.4, 92.6 / 91.0 -> 96.9 /
+// 96.3; no count-in drifting 89.6 / 90.0 -> 92.1 / 91.5, 94.0 / 92.1 -> 94.0
+// / 92.7; steady and Bluetooth rows a false clap fewer or the same. At 0.7
+// the tuning steady row took one false clap more; at 0.9 the held-out
+// drifting row came to 96.4 / 94.7 %.
+constexpr double kLearnt = 0.8;
+constexpr int kLearntShift = 3;
 }  // namespace
 
 bool TClickFollower::Taken(double match, double msFromLast) {
@@ -204,6 +231,75 @@ bool TClickFollower::Taken(double match, double msFromLast) {
 
 void TClickFollower::HeardAloneAt(double delayMs) {
   if (lastDelayMs_ >= 0.0 && std::abs(delayMs - lastDelayMs_) > kFollowMs) lastDelayMs_ = delayMs, misses_ = 0;
+}
+
+bool TClickFollower::HeardDiffs(double timeMs, std::array<float, kSegment>& out, double& energy) const {
+  const int64_t first = int64_t(std::lround((timeMs - zeroMs_) * kRate / 1000.0));
+  if (first < 0 || first < count_ - kHistory || first + kSegment + 1 > count_) return false;
+  energy = 0.0;
+  for (int k = 0; k < kSegment; ++k) {
+    out[size_t(k)] = mic_[size_t((first + k + 1) % kHistory)] - mic_[size_t((first + k) % kHistory)];
+    energy += double(out[size_t(k)]) * out[size_t(k)];
+  }
+  return energy > 0.0;
+}
+
+const TClickFollower::TLearntSound* TClickFollower::SoundOf(int sound) const {
+  for (const TLearntSound& l : sounds_)
+    if (l.sound == sound && sound >= 0) return &l;
+  return nullptr;
+}
+
+bool TClickFollower::LearnHeard(double onsetMs, double delayMs, int velocity, bool oneSound) {
+  if (reference_) return false;
+  const bool own = LearnSound(onsetMs, velocity);
+  const bool shared = oneSound && LearnSound(onsetMs, kOneSound);
+  if (!own && !shared) return false;
+  if (!learntAny_) lastDelayMs_ = delayMs - double(kOnsetLead) * 1000.0 / kRate, misses_ = 0;
+  learntAny_ = true;
+  return true;
+}
+
+bool TClickFollower::LooksFor(int velocity, bool oneSound) const {
+  if (reference_) return true;
+  const TLearntSound* l = SoundOf(velocity);
+  if ((!l || !l->learnt) && oneSound) l = SoundOf(kOneSound);
+  return l && l->learnt;
+}
+
+bool TClickFollower::LearnSound(double onsetMs, int sound) {
+  TLearntSound* l = const_cast<TLearntSound*>(SoundOf(sound));
+  if (!l) {
+    for (TLearntSound& free : sounds_)
+      if (free.sound < 0) {
+        l = &free;
+        break;
+      }
+    if (!l) return false;
+    l->sound = sound;
+  }
+  if (l->learnt || (l->held && std::abs(onsetMs - l->heldOnsetMs) < 1.0)) return false;  // the same click again
+  std::array<float, kSegment> diffs{};
+  double energy = 0.0;
+  if (!HeardDiffs(onsetMs - double(kOnsetLead) * 1000.0 / kRate, diffs, energy)) return false;
+  // See kLearnt: against the last one held, at the best of a few samples'
+  // shift either way (each onset is placed to a sample or two).
+  bool alike = false;
+  for (int shift = -kLearntShift; l->held && shift <= kLearntShift && !alike; ++shift) {
+    std::array<float, kSegment> shifted{};
+    double e = 0.0;
+    if (!HeardDiffs(onsetMs + (double(shift) - kOnsetLead) * 1000.0 / kRate, shifted, e)) continue;
+    double c = 0.0;
+    for (int k = 0; k < kSegment; ++k) c += double(l->heldDiffs[size_t(k)]) * shifted[size_t(k)];
+    alike = c >= kLearnt * std::sqrt(l->heldEnergy * e);
+  }
+  if (!alike) {
+    l->heldDiffs = diffs, l->heldEnergy = energy, l->heldOnsetMs = onsetMs, l->held = true;
+    return false;
+  }
+  l->learnt = true;
+  l->diffs = diffs, l->energy = energy;
+  return true;
 }
 
 bool TClickFollower::TTrack::Clean() const { return state == sFound && match >= kClean; }
@@ -215,6 +311,8 @@ void TClickFollower::Reset() {
   lastDelayMs_ = -1.0;
   misses_ = 0;
   gain_ = -1.0;
+  sounds_ = {};
+  learntAny_ = false;
 }
 
 void TClickFollower::Heard(const int16_t* block, int64_t timeMs) {
@@ -241,7 +339,23 @@ double TClickFollower::Match(const float* refDiffs, double refEnergy, const floa
   return e > 0.0 && refEnergy > 0.0 ? c / std::sqrt(refEnergy * e) : 0.0;
 }
 
-bool TClickFollower::Start(TTrack& t, int64_t dueMs) {
+bool TClickFollower::Start(TTrack& t, int64_t dueMs, int velocity, bool oneSound) {
+  if (!reference_) {
+    // See LearnHeard: the segment learnt, its sound taken to begin at the
+    // click's due time (the delay found is where it begins at the
+    // microphone, as heard).
+    if (!LooksFor(velocity, oneSound)) {
+      t.state = TTrack::sNotFound;
+      return false;
+    }
+    const TLearntSound* l = SoundOf(velocity);
+    if (!l || !l->learnt) l = SoundOf(kOneSound);
+    if (count_ == 0) return false;
+    t.refMs = double(dueMs);
+    std::copy(l->diffs.begin(), l->diffs.end(), t.diffs.begin());
+    t.energy = l->energy;
+    return Search(t, dueMs);
+  }
   if (!reference_ || count_ == 0) return false;
   const double from = double(dueMs) - kBeforeDueMs;
   if (double(reference_->RenderedUntilMicros()) < (from + kWindowMs) * 1000.0) return false;  // not yet rendered
@@ -299,6 +413,10 @@ bool TClickFollower::Start(TTrack& t, int64_t dueMs) {
     t.diffs[size_t(k)] = r[size_t(k + 1)] - r[size_t(k)];
     t.energy += double(t.diffs[size_t(k)]) * t.diffs[size_t(k)];
   }
+  return Search(t, dueMs);
+}
+
+bool TClickFollower::Search(TTrack& t, int64_t dueMs) {
   // The lags: the delay from the output to the microphone, around the last.
   const bool known = lastDelayMs_ >= 0.0;
   const double lastLatency = lastDelayMs_ - (t.refMs - double(dueMs));
@@ -314,8 +432,8 @@ bool TClickFollower::Start(TTrack& t, int64_t dueMs) {
   return t.state == TTrack::sSearching;
 }
 
-bool TClickFollower::Follow(TTrack& t, int64_t dueMs) {
-  if (t.state == TTrack::sNew && !Start(t, dueMs)) return t.state == TTrack::sNotFound;
+bool TClickFollower::Follow(TTrack& t, int64_t dueMs, int velocity, bool oneSound) {
+  if (t.state == TTrack::sNew && !Start(t, dueMs, velocity, oneSound)) return t.state == TTrack::sNotFound;
   if (t.state != TTrack::sSearching) return false;
   if (t.firstIndex + t.done < count_ - kHistory + kSegment) {
     t.state = TTrack::sNotFound;  // its samples are gone
@@ -371,7 +489,7 @@ bool TClickFollower::Follow(TTrack& t, int64_t dueMs) {
 }
 
 bool TClickFollower::JudgeAlone(TTrack& t) const {
-  if (!t.Found() || t.alone >= 0) return false;
+  if (!reference_ || !t.Found() || t.alone >= 0) return false;
   double riseMs = 0.0, left20 = 0.0, lastThird = 0.0;
   const double within30 = Unexplained(t, kAloneSpan30, &riseMs, nullptr, &lastThird);
   if (within30 < 0.0) {

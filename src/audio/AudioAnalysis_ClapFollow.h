@@ -67,7 +67,23 @@ class TClickFollower {
   // The reference to follow by (nullptr: nothing is followed). Set before
   // the microphone opens.
   void Use(const TEchoReference* reference) { reference_ = reference; }
-  bool Following() const { return reference_ != nullptr; }
+  // Followed by the output's reference, or by the clicks as the
+  // microphone heard them (see LearnHeard).
+  bool Following() const { return reference_ != nullptr || learntAny_; }
+  // Without the output's reference: a click of `velocity` heard clean, its
+  // sound beginning at onsetMs (the program clock), delayMs after it was
+  // due. Once two such clicks' first kSegment samples match each other at
+  // kLearnt or better, that segment is what the clicks of that velocity
+  // are looked for by from then on, as the reference's would be (see
+  // kLearnt). True when it was learnt by this call.
+  // oneSound: the velocity is one the program knows is one sound scaled
+  // with others (see TClapClicks::KnowClickLevels): those share a segment
+  // learnt from any of them, each looked for by it until one is learnt
+  // from its own clicks.
+  bool LearnHeard(double onsetMs, double delayMs, int velocity, bool oneSound);
+  // The clicks of this velocity are looked for: by the reference, or by a
+  // segment learnt (see LearnHeard).
+  bool LooksFor(int velocity, bool oneSound) const;
   // A new stream: the samples and the delay found are forgotten.
   void Reset();
   // A block of 128 samples heard, its last sample taken at timeMs (the
@@ -76,7 +92,9 @@ class TClickFollower {
   // The click due at dueMs (program clock): its search goes on with the
   // samples heard so far. True when it was decided by this call (Found or
   // not).
-  bool Follow(TTrack& t, int64_t dueMs);
+  // Without the reference, by the segment learnt at the click's velocity
+  // (none learnt: not found).
+  bool Follow(TTrack& t, int64_t dueMs, int velocity = -1, bool oneSound = false);
   // A click found, once its first 30 ms are heard: whether nothing was
   // heard on it (t.alone). True when it was judged by this call.
   bool JudgeAlone(TTrack& t) const;
@@ -110,7 +128,9 @@ class TClickFollower {
   static double Match(const float* refDiffs, double refEnergy, const float* heard, double* heardEnergy = nullptr);
 
  private:
-  bool Start(TTrack& t, int64_t dueMs);
+  bool Start(TTrack& t, int64_t dueMs, int velocity, bool oneSound);
+  // The lags to score for t, its segment taken (see Start).
+  bool Search(TTrack& t, int64_t dueMs);
   // The microphone's first differences' power per sample over the
   // kBeforeSpan samples before where the click was found, or `back`
   // samples before that (negative: gone).
@@ -118,6 +138,24 @@ class TClickFollower {
   double TimeOf(int64_t index) const { return zeroMs_ + double(index) * 1000.0 / kRate; }
   static constexpr int kHistory = 1 << 13;  // the microphone's last 0.74 s
   const TEchoReference* reference_ = nullptr;
+  // See LearnHeard: for a few velocities, the segment looked for (once
+  // learnt), and the last click heard clean it was not yet learnt from.
+  struct TLearntSound {
+    int sound = -1;
+    bool learnt = false, held = false;
+    std::array<float, kSegment> diffs{}, heldDiffs{};
+    double energy = 0.0, heldEnergy = 0.0, heldOnsetMs = 0.0;
+  };
+  static constexpr int kLearntSounds = 4;
+  std::array<TLearntSound, kLearntSounds> sounds_{};
+  bool learntAny_ = false;
+  const TLearntSound* SoundOf(int sound) const;
+  // One velocity's (or the shared, kOneSound) learning (see LearnHeard).
+  static constexpr int kOneSound = 128;
+  bool LearnSound(double onsetMs, int sound);
+  // The microphone's first differences over kSegment samples from the
+  // sample heard at timeMs (false: not heard, or gone).
+  bool HeardDiffs(double timeMs, std::array<float, kSegment>& out, double& energy) const;
   std::array<float, kHistory> mic_{};
   int64_t count_ = 0;     // samples heard
   // The power of the microphone's first differences over the output's at

@@ -428,6 +428,74 @@ TEST(ClickFollower, FindsEachClickWhereTheProgramsNotesRingOn) {
   }
 }
 
+// Without the reference: the follower fed the microphone only, told the
+// onsets the detector remembered as clicks (ms, as heard, and the velocity
+// each was told at) once their first 20 ms are in; what each telling
+// learnt; then each click from `from` on followed, at the velocity given
+// (oneSound: the program knows it one sound with the others).
+struct TLearnt {
+  std::vector<bool> learnt;
+  std::vector<TClickFollower::TTrack> tracks;
+};
+TLearnt FollowLearnt(const TScene& s, const std::vector<std::pair<double, int>>& told, size_t from,
+                     const std::vector<int>& velocities, bool oneSound) {
+  TClickFollower f;
+  f.Reset();
+  TLearnt out;
+  out.tracks.resize(s.due.size());
+  size_t next = 0;
+  std::vector<int16_t> block(128);
+  for (size_t i = 0; i + 128 <= s.mic.size(); i += 128) {
+    const double end = double(i + 128) / kMic;
+    for (size_t k = 0; k < 128; ++k) block[k] = Pcm(s.mic[i + k]);
+    f.Heard(block.data(), int64_t(std::llround(end * 1000.0)));
+    for (; next < told.size() && told[next].first + 20.0 < end * 1000.0; ++next) {
+      const double due = s.due[size_t(std::lower_bound(s.clickAt.begin(), s.clickAt.end(), told[next].first / 1000.0 + 0.1) -
+                                      s.clickAt.begin()) - 1] * 1000.0;
+      out.learnt.push_back(f.LearnHeard(told[next].first, told[next].first - due, told[next].second, oneSound));
+    }
+    for (size_t c = from; c < s.due.size(); ++c)
+      if (s.due[c] * 1000.0 < end * 1000.0 + 20.0)
+        f.Follow(out.tracks[c], int64_t(std::llround(s.due[c] * 1000.0)), velocities[c % velocities.size()], oneSound);
+  }
+  return out;
+}
+
+TEST(ClickFollower, WithoutTheReferenceFollowsTheClickLearntFromTwoHeardAlike) {
+  // MIDI out: the clicks reach the microphone 40, 55 and 35 ms after they
+  // are due, bar by bar. The detector remembers a clap between two clicks,
+  // then two clicks, as the click: the clap matches neither, the two clicks
+  // each other (a clap's noise never matches a click's crack over its first
+  // 8.7 ms; the two lie at one phase of the microphone's samples, half a
+  // sample apart they match 0.72 at best), and from the second of them on the follower looks for every
+  // click by its sound as heard and finds it where it began, through both
+  // jumps of the delay.
+  TScene s = MakeScene({0.040, 0.055, 0.035}, 0.0, TClaps::None, 3);
+  AddClap(s, s.clickAt[0] + 0.25, 1.0, 21);
+  const TLearnt l = FollowLearnt(s, {{s.clapAt[0] * 1000.0, 90}, {s.clickAt[1] * 1000.0, 90}, {s.clickAt[3] * 1000.0, 90}},
+                                 4, {90}, false);
+  EXPECT_EQ(l.learnt, (std::vector<bool>{false, false, true}));
+  for (size_t c = 4; c < s.due.size(); ++c) {
+    SCOPED_TRACE(c);
+    ASSERT_TRUE(l.tracks[c].Found());
+    EXPECT_NEAR(l.tracks[c].delayMs, (s.clickAt[c] - s.due[c]) * 1000.0, 1.0);
+  }
+}
+
+TEST(ClickFollower, WithoutTheReferenceAVelocityIsLookedForByAnothersSoundOnlyWhereKnownOneSound) {
+  // The segment learnt at velocity 90: the downbeat, told at 110, is looked
+  // for by it only where the program knows the two velocities are one sound
+  // scaled (another synthesizer's downbeat may be another sample, whose
+  // crack the 90's matches at some lag a few ms off).
+  const TScene s = MakeScene({0.040, 0.040, 0.040}, 0.0, TClaps::None, 3);
+  for (const bool oneSound : {false, true}) {
+    SCOPED_TRACE(oneSound);
+    const TLearnt l =
+        FollowLearnt(s, {{s.clickAt[1] * 1000.0, 90}, {s.clickAt[3] * 1000.0, 90}}, 4, {110, 90, 90, 90}, oneSound);
+    for (size_t c = 4; c < s.due.size(); ++c) EXPECT_EQ(l.tracks[c].Found(), c % 4 != 0 || oneSound) << c;
+  }
+}
+
 // A click whose crack holds nothing over 4 kHz (a synthesizer's sample
 // rendered at a lower rate): the microphone's rate keeps all of it.
 std::vector<float> MellowClick() {
@@ -1197,3 +1265,37 @@ TEST(ClapFollow, ASoftClapJustBeforeAClickPlacedLateIsTheClap) {
 }
 
 }  // namespace
+
+TEST(ClapFollow, WithoutTheReferenceAClapNearABarsFirstClickIsReportedWhereverTheDelayJumped) {
+  // MIDI out: a count-in bar, then the answer, the output's delay jumping
+  // by 14 to 20 ms at each bar line; a clap between every two clicks, and
+  // at each bar's first click from the third bar on one 12 to 18 ms after it
+  // or 15 to 20 ms before it. The clicks are followed by their sound as the
+  // microphone heard them (learnt from the count-in): each click is found
+  // where it came at once, and the clap near it is the clap (judged against
+  // the delay the bar before held, a clap after the click was taken into the
+  // click, reported at the click's crack or lost).
+  struct TCase {
+    std::vector<double> delays;
+    double at;  // the clap at each bar's first click, after it (negative: before), s
+    unsigned seed;
+  };
+  for (const TCase& c : {TCase{{0.040, 0.040, 0.057, 0.072, 0.058}, 0.012, 7},
+                         TCase{{0.060, 0.060, 0.044, 0.030, 0.046}, 0.012, 11},
+                         TCase{{0.040, 0.040, 0.057, 0.072, 0.058}, 0.015, 7},
+                         TCase{{0.040, 0.040, 0.057, 0.072, 0.058}, 0.018, 7},
+                         TCase{{0.060, 0.060, 0.044, 0.030, 0.046}, 0.018, 11},
+                         TCase{{0.050, 0.050, 0.035, 0.050, 0.065}, -0.015, 3},
+                         TCase{{0.060, 0.060, 0.044, 0.030, 0.046}, -0.020, 11}}) {
+    SCOPED_TRACE(testing::Message() << "at " << c.at << ", seed " << c.seed);
+    TScene s = MakeScene(c.delays, 0.0, TClaps::None, c.seed);
+    for (size_t k = 4; k + 1 < s.clickAt.size(); ++k)
+      if (k % 4 == 0 && k >= 8)
+        AddClap(s, s.clickAt[k] + c.at, 1.0, unsigned(k + 20));
+      else
+        AddClap(s, s.clickAt[k] + 0.25, 1.0, unsigned(k + 20));
+    const auto [found, extra] = Score(s, Hear(s, false, 4, 0.0, true));
+    EXPECT_EQ(found, int(s.clapAt.size()));
+    EXPECT_EQ(extra, 0);
+  }
+}
