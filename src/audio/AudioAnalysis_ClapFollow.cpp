@@ -165,6 +165,16 @@ constexpr double kOnATail = 1.0;
 // 98.5 % / 92.8 -> 95.0 %, Bluetooth 84.1 -> 88.4 % / 91.6 -> 94.6 %;
 // held-out Bluetooth 98.6 -> 98.9 % found; no click taken for a clap.
 constexpr double kCoveredLeft = 0.2, kCoveredGrowth = 1.35, kCoveredOverBefore = 2.0;
+// That power is taken over the quieter of the two kBeforeSpan stretches
+// before the click: a clap up to a few ms before its click (its onset
+// placed on the click, within kFoundJustBefore) already sounds in the
+// nearer one, and left of its click's first 20 ms 1.6 times what that held
+// (a clap 1 ms before its click through a laptop into a room). Measured on
+// the second family of scenes, no count-in, 48 scenes of the tuning half
+// each: reported within 150 ms, latency drifting 98.5 -> 99.4 % (two
+// clicks with a clap just before them had held 7 and 2 claps behind them,
+// up to 2.0 s), Bluetooth 99.8 -> 100 % (the latest 0.50 -> 0.14 s); no
+// clap lost, none added.
 // A clap 1 to 5 ms after a click through a laptop into a room may leave
 // less: 0.107 to 0.160 over the 20 ms, yet growing 1.26 to 1.45 times over
 // the 30 (its own room's sound) and 50 times the power before the click.
@@ -506,11 +516,12 @@ bool TClickFollower::JudgeAlone(TTrack& t) const {
   const double earlier = PowerBefore(t, kBeforeSpan);
   const bool onATail = earlier >= 0.0 && left20 <= kOnATail * earlier;
   t.alone = within20 >= 0.0 && (explained || reverberation || buildsUp || onATail) ? 1 : 0;
-  // See kCoveredGrowth and kCoveredLeftInARoom.
-  const double before = PowerBefore(t);
+  // See kCoveredGrowth, kCoveredLeftInARoom and kCoveredOverBefore.
+  const double before = PowerBefore(t), quieterBefore = earlier >= 0.0 ? std::min(before, earlier) : before;
   const bool left = within20 >= kCoveredLeft || (within20 >= kCoveredLeftInARoom && within30 >= kInARoom * within20);
   const bool risesEarly = riseMs < kCoveredRiseMs && within30 < kReverbGrowth * within20;
-  t.covered = left && (within30 <= kCoveredGrowth * within20 || risesEarly) && before >= 0.0 && left20 >= kCoveredOverBefore * before
+  t.covered = left && (within30 <= kCoveredGrowth * within20 || risesEarly) && before >= 0.0 &&
+                      left20 >= kCoveredOverBefore * quieterBefore
                   ? 1
                   : 0;
   t.coveredFromMs = t.covered == 1 ? riseMs : 0.0;

@@ -627,7 +627,9 @@ TEST(ClickFollower, TellsAClickAloneFromOneWithAClapOnItInARoom) {
   // click brings its own room's sound too, and what is left grows 1.3 to
   // 1.5 times, as a click alone's may; but it rises where the clap came
   // in, not 14 ms and more after the click as the room's sound of a click
-  // alone does: covered.
+  // alone does: covered. A clap 1 ms before every other click through the
+  // laptop, its onset on the click: already sounding just before the
+  // click, and covered against what sounded before that.
   enum TSpeaker { kLaptopInARoom, kBoxLateRoom, kBox };
   struct TCase {
     double on, gain;  // the clap after every other click (s), as loud as the scene's claps (0: none)
@@ -639,14 +641,15 @@ TEST(ClickFollower, TellsAClickAloneFromOneWithAClapOnItInARoom) {
                          TCase{0.004, 0.07, kLaptopInARoom, "soft claps 4 ms after"},
                          TCase{-0.040, 1.0, kLaptopInARoom, "claps 40 ms before"},
                          TCase{0.0, 0.0, kBoxLateRoom, "a box, its room loud and late"},
-                         TCase{0.008, 0.1, kBox, "soft claps 8 ms after, through a box across a live room"}}) {
+                         TCase{0.008, 0.1, kBox, "soft claps 8 ms after, through a box across a live room"},
+                         TCase{-0.001, 0.15, kLaptopInARoom, "claps 1 ms before"}}) {
     SCOPED_TRACE(c.what);
     TScene s = c.speaker != kLaptopInARoom
                    ? MakeScene({0.200, 0.200}, 0.004, TClaps::None, 9, false, &click, 0.0, 0.010, 0.0,
                                c.speaker == kBox ? BoxInALiveRoom() : BoxInALiveRoom(16.0, 160, 20))
                    : MakeScene({0.060, 0.060}, 0.0, TClaps::None, 9, false, &click, 0.0, 0.010, 0.0, LaptopInARoom());
     for (size_t k = 1; c.gain > 0.0 && k < s.clickAt.size(); k += 2)
-      AddClapInARoom(s, s.clickAt[k] + c.on, c.gain, unsigned(k + 3), 0.3, c.on > 0.0 ? 1.0 : 0.5);
+      AddClapInARoom(s, s.clickAt[k] + c.on, c.gain, unsigned(k + 3), 0.3, c.on > -0.005 ? 1.0 : 0.5);
     const auto tracks = Follow(s, s.output, true);
     int judged = 0;
     for (size_t k = 0; k < tracks.size(); ++k) {
@@ -654,7 +657,7 @@ TEST(ClickFollower, TellsAClickAloneFromOneWithAClapOnItInARoom) {
       // Found where it began (not at a reflection of the box's).
       if (!tracks[k].Found() || std::abs(tracks[k].delayMs - (s.clickAt[k] - s.due[k]) * 1000.0) > 1.0) continue;
       ++judged;
-      const bool clapOn = c.on > 0.0 && k % 2 == 1;
+      const bool clapOn = c.gain > 0.0 && c.on > -0.005 && k % 2 == 1;
       EXPECT_EQ(tracks[k].covered, clapOn ? 1 : 0);
       EXPECT_EQ(tracks[k].alone, clapOn ? 0 : 1);
     }
