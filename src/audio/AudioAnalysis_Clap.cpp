@@ -525,6 +525,34 @@ constexpr double kRoseAgain = 2.0, kRoseAgainOver = 1.2;
 // predictor's span (kPredictorSpan): the half blocks just after the analysis
 // turns to it join samples as heard to predicted ones, a broadband step.
 constexpr double kRingsOverTheTone = 1.0;
+// kStruckUnderATone: under a tone, the reference as analysed leaves the
+// tone's partials out, and a clap's tail there lies in a few bins as a
+// block's resonances do. As heard, against the band just before its onset,
+// a clap's noise fills the bins between the partials: a quarter of the bins
+// or more hold kFillsUnderATone of their own trend (see kTrendSpan) or
+// more, kTailLowUnderATone of it lying in the first kLowBins bins (the
+// palms' ring; a talker's syllable adds in its formants, a fricative's
+// noise high in the band). A wood block or a metronome's tick struck over
+// its own ringing may fill them as well, low in the band: so only while the
+// predictor holds the sound at a gain on a noise of kFillsGain or more
+// (talk, a voice held; the blocks' and ticks' ringing, a piano's, a sung
+// syllable's are held at under 10).
+// Measured with a trace of StruckAndRinging under a tone, where the
+// reference as analysed found a few bins (mic-figures --second-room, both
+// halves, every condition; --student-room and --claps-only): the claps
+// there 0.46 to 0.92 of their trend with 0.64 to 0.99 low, at gains of 3.9
+// to 41 (those under the TV and near a clap 11.0 to 12.6, through a
+// Bluetooth headset 20 and 23, in the classroom 41); of the first
+// generator's sounds (wood blocks, claps over a piano or a sung line) 213
+// filled them, 0.45 to 0.82 of their trend with 0.66 to 0.99 low, all at
+// gains of 1.2 to 9.0; the mechanical metronome's ticks that filled them
+// 0.46 to 0.84, 0.62 to 0.79 low, at 2.1 to 2.9; a "ta" sung 94 ms after a
+// clap 0.52 and 0.67 low, at 1.6; a clap's tail in a loud room 0.49 and
+// 0.95 low, at 3.8. At a gain of 10: TV under the claps held-out 94.0 ->
+// 94.7 % found, tuning 97.5 -> 97.9 % and 5 -> 4 false claps (a clap had
+// been reported 17 ms late, on its own tail); with no gain bound the first
+// generator's wood block 98.7 / 99.7 -> 97.1 / 97.9 % (recall / precision).
+constexpr double kFillsUnderATone = 0.45, kTailLowUnderATone = 0.6, kFillsGain = 10.0;
 constexpr int kHeardBefore = 4, kLastsAsAClap = 3;
 // ... and, for a candidate judged in the prediction error (it never stood
 // out in the band as analysed: under a loud voice in a live room), against
@@ -1690,7 +1718,7 @@ bool TClapDetector::StruckAndRinging() {
     ++windows;
   }
   if (windows < 2) return false;
-  if (LiesInAFewBins(added)) return true;
+  if (LiesInAFewBins(added)) return !FillsBetweenThePartialsAsHeard(onset);
   // See kStruckOverTheTrend.
   if (blocks_.Count() >= kStruckByTheTrendUntil) return false;
   double sum = 0.0, held = 0.0;
@@ -1741,6 +1769,33 @@ bool TClapDetector::LiesInAFewBins(const std::array<double, kBins>& added) {
   // a tone's partials ringing on with empty bins between them.
   std::nth_element(overTrend.begin(), overTrend.begin() + kBins / 4, overTrend.begin() + kBins / 2);
   return overTrend[static_cast<size_t>(kBins / 4)] < kRingsBetween;
+}
+
+bool TClapDetector::FillsBetweenThePartialsAsHeard(int64_t onset) {
+  // See kStruckUnderATone: what the windows StruckAndRinging measured add,
+  // as heard, over the band as heard just before the onset.
+  if (!sound_.Tonal() || candidate_.judgedInTheError) return false;
+  std::array<double, kBins> before{}, bands{}, added{};
+  if (!HeardJustBefore(onset, before)) return false;
+  for (int w = 0; w < kRingWindows; ++w) {
+    const int64_t from = onset + kRingFrom + 32 * w;
+    if (from + 64 > sound_.SamplesIn()) break;
+    HeardPower(from, bands);
+    for (int k = 0; k < kBins; ++k)
+      added[static_cast<size_t>(k)] += std::max(0.0, bands[static_cast<size_t>(k)] - before[static_cast<size_t>(k)]);
+  }
+  return FillsBetweenThePartials(added, sound_.Gain());
+}
+
+bool TClapDetector::FillsBetweenThePartials(const std::array<double, kBins>& added, double gain) {
+  // See kStruckUnderATone.
+  double total = 0.0;
+  for (double a : added) total += a;
+  if (gain < kFillsGain || total <= 0.0 || !LowInTheBand(added, kTailLowUnderATone)) return false;
+  std::array<double, kBins> overTrend{};
+  OverTheTrend(added, total, overTrend);
+  std::nth_element(overTrend.begin(), overTrend.begin() + kBins / 4, overTrend.end());
+  return overTrend[static_cast<size_t>(kBins / 4)] >= kFillsUnderATone;
 }
 
 bool TClapDetector::HeardJustBefore(int64_t onset, std::array<double, kBins>& before) {

@@ -364,6 +364,10 @@ class TClapDetector {
   // kClapFills); gain: the predictor's gain on a noise now, tonalFor: samples
   // since the sound turned tonal (under talk, see kClapFillsUnderTalk).
   static bool FillsEveryBin(std::array<double, kBins> added, double gain, int64_t tonalFor);
+  // What a clap's tail adds as heard, under a tone held by the predictor at
+  // `gain`, fills the bins between the tone's partials (see
+  // kStruckUnderATone).
+  static bool FillsBetweenThePartials(const std::array<double, kBins>& added, double gain);
   // A talker's plosive amid talk (see kCrowdBurstLow): what its first
   // windows add lies high in the band and leaves bins empty; of the band as
   // heard in those windows, its loudest and its third, and its mean before
@@ -468,6 +472,10 @@ class TClapDetector {
   // Under a tone, a clap's tail rings over nothing the band held before it
   // (see kRingsOverTheTone): no struck block.
   bool RangOverNothing();
+  // Under a tone, what a struck block's windows add as heard over the band
+  // just before the onset fills the bins between the tone's partials (see
+  // kStruckUnderATone): a clap's noise, no block.
+  bool FillsBetweenThePartialsAsHeard(int64_t onset);
   // Each bin's power as heard just before the onset (see kStruckAgainstHeard).
   bool HeardJustBefore(int64_t onset, std::array<double, kBins>& before);
   void Struck();

@@ -333,6 +333,50 @@ TEST(TClapRules, AClapOnASoundStartingFillsEveryBinAndANewSoundsPartialsDoNot) {
     EXPECT_EQ(TClapDetector::FillsEveryBin(c.added, c.gain, c.tonalFor), c.fills) << c.what;
 }
 
+// Under a tone a clap's tail, measured against the band as analysed (the
+// tone's partials left out), lies in a few bins as a block's resonances do.
+// As heard, against the band just before it, its noise fills the bins
+// between the partials (a quarter of them at 0.45 of their own trend or
+// more) and lies mostly low in the band (0.6 of it in the first ten bins):
+// no struck block, while the predictor holds the sound as it holds talk or
+// a held voice (a gain of 10 or more). A word's vowel adds in its partials,
+// a fricative high in the band; a wood block over its own ringing, held at
+// a gain under 10, fills the bins as a clap does and stays a block.
+TEST(TClapRules, UnderTalkAClapsTailFillsTheBinsBetweenThePartialsAsHeard) {
+  auto partials = [](double low, double high) {
+    TBinsAdded a{};
+    for (int k = 0; k < TClapDetector::kBins; ++k) a[size_t(k)] = k % 3 == 0 ? (k < 10 ? low : high) : 0.0;
+    return a;
+  };
+  // Two bins of three full, the third at `between` of them; 0.3 as much
+  // over the high bins as the low ones.
+  auto gaps = [](double between) {
+    TBinsAdded a{};
+    for (int k = 0; k < TClapDetector::kBins; ++k) a[size_t(k)] = (k % 3 == 2 ? between : 1.0) * (k < 10 ? 1.0 : 0.3);
+    return a;
+  };
+  struct TCase {
+    const char* what;
+    TBinsAdded added;
+    double gain;
+    bool fills;
+  };
+  const std::vector<TCase> cases = {
+      {"a clap's tail under talk, 0.68 of it low", BinsAdded(1.0, 0.3), 15.0, true},
+      {"a clap's tail under talk, 0.62 of it low", BinsAdded(1.0, 0.38), 15.0, true},
+      {"a clap's tail under talk, only 0.56 of it low", BinsAdded(1.0, 0.5), 15.0, false},
+      {"a clap's tail, every third bin at half the others", gaps(0.5), 15.0, true},
+      {"a sound every third bin of which holds 0.35 of the others", gaps(0.35), 15.0, false},
+      {"a fricative, ringing high", BinsAdded(0.3, 1.0), 15.0, false},
+      {"a vowel's partials, low in the band", partials(3.0, 0.3), 15.0, false},
+      {"a clap's tail over a held voice (gain 11)", BinsAdded(1.0, 0.3), 11.0, true},
+      {"a wood block over its own ringing (gain 9)", BinsAdded(1.0, 0.3), 9.0, false},
+      {"nothing added", BinsAdded(0.0, 0.0), 15.0, false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(TClapDetector::FillsBetweenThePartials(c.added, c.gain), c.fills) << c.what;
+}
+
 // A word said across the room opening with a plosive: the burst is noise
 // from 1.2 to 3 kHz up, the band's first ten bins (861 to 2,400 Hz)
 // holding under 0.45 of what it adds; a clap's palms ringing low in the
