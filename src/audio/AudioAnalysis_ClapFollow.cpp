@@ -50,10 +50,12 @@ constexpr double kMatch = 0.45;
 // A click found more than kWobbleMs from the last (a Bluetooth sink's
 // wobble stays within 4 ms; a busy machine's output jumps by 5 to 20 ms)
 // must match kMovedMatch: a clap on the click lowers its match at its own
-// lag, and the clap's noise then matches up to 0.51 somewhere else (a
-// click moved matches 0.55 and more; the tuning half of the second family
-// of scenes).
-constexpr double kWobbleMs = 5.0, kMovedMatch = 0.53;
+// lag, and the clap's noise then matches, at the best of the segment's
+// phases, up to 0.54 somewhere else (ClickFollower's tests: a clap a
+// millisecond before the click); of the clicks moved in the second family
+// of scenes (latency drifting, with and without claps and notes, both
+// halves) 284 of 285 match 0.57 and more, the other 0.51.
+constexpr double kWobbleMs = 5.0, kMovedMatch = 0.56;
 // A match decided once it has been passed by kPassed samples (3 ms: a
 // click's ringing matches itself a period of its resonance later, nearly
 // as well).
@@ -70,7 +72,11 @@ constexpr int kPassed = 33;
 // them. The clicks themselves matched 0.6 to 0.95.
 constexpr double kFainter = 0.03;
 // Four clicks in a row found nowhere near the last delay: it is searched
-// for over the whole range again.
+// for over the whole range again, and a click found there is one moved,
+// matching kMovedMatch or better: a clap on every click hides the clicks
+// from the follower, and over the whole range (450 ms) the best of the
+// segment's phases matched the claps' noise at up to 0.48 (the clicks
+// learnt then moved there, and the clicks after them taken for claps).
 constexpr int kMissesToForget = 4;
 // A click found at kClean or better had nothing on it (a clap on the click
 // or within its first 9 ms takes the match under 0.6; one heard alone
@@ -320,6 +326,7 @@ void TClickFollower::Reset() {
   zeroMs_ = 0.0;
   lastDelayMs_ = -1.0;
   misses_ = 0;
+  lost_ = false;
   gain_ = -1.0;
   sounds_ = {};
   learntAny_ = false;
@@ -362,8 +369,11 @@ bool TClickFollower::Start(TTrack& t, int64_t dueMs, int velocity, bool oneSound
     if (!l || !l->learnt) l = SoundOf(kOneSound);
     if (count_ == 0) return false;
     t.refMs = double(dueMs);
-    std::copy(l->diffs.begin(), l->diffs.end(), t.diffs.begin());
-    t.energy = l->energy;
+    // One phase only: as heard, at the microphone's samples (the others
+    // score nothing).
+    t.diffs[0] = l->diffs;
+    t.energy = {};
+    t.energy[0] = l->energy;
     return Search(t, dueMs);
   }
   if (!reference_ || count_ == 0) return false;
@@ -416,12 +426,17 @@ bool TClickFollower::Start(TTrack& t, int64_t dueMs, int velocity, bool oneSound
   }
   onset = std::max(0, onset - kOnsetLead);
   t.refMs = from + double(onset) * 1000.0 / kRate;
-  std::array<float, kSegment + 1> r{};
-  reference_->Read(t.refMs * 1000.0, r.data(), kSegment + 1);
-  t.energy = 0.0;
-  for (int k = 0; k < kSegment; ++k) {
-    t.diffs[size_t(k)] = r[size_t(k + 1)] - r[size_t(k)];
-    t.energy += double(t.diffs[size_t(k)]) * t.diffs[size_t(k)];
+  // See kPhases: phase p is the segment from p / kPhases of a sample on.
+  for (int p = 0; p < kPhases; ++p) {
+    std::array<float, kSegment + 1> r{};
+    reference_->Read((t.refMs + double(p) / kPhases * 1000.0 / kRate) * 1000.0, r.data(), kSegment + 1);
+    auto& diffs = t.diffs[size_t(p)];
+    double& energy = t.energy[size_t(p)];
+    energy = 0.0;
+    for (int k = 0; k < kSegment; ++k) {
+      diffs[size_t(k)] = r[size_t(k + 1)] - r[size_t(k)];
+      energy += double(diffs[size_t(k)]) * diffs[size_t(k)];
+    }
   }
   return Search(t, dueMs);
 }
@@ -437,8 +452,9 @@ bool TClickFollower::Search(TTrack& t, int64_t dueMs) {
   t.expected = known ? int(std::lround((t.refMs + lastLatency - zeroMs_) * kRate / 1000.0) - t.firstIndex) : -1;
   t.done = 0;
   t.best = -1;
-  t.bestScore = t.beforeBest = t.afterBest = t.last = 0.0;
-  t.state = t.lags > 0 && t.energy > 0.0 ? TTrack::sSearching : TTrack::sNotFound;
+  t.bestPhase = 0;
+  t.bestScore = 0.0;
+  t.state = t.lags > 0 && t.energy[0] > 0.0 ? TTrack::sSearching : TTrack::sNotFound;
   return t.state == TTrack::sSearching;
 }
 
@@ -453,24 +469,17 @@ bool TClickFollower::Follow(TTrack& t, int64_t dueMs, int velocity, bool oneSoun
   std::array<float, kSegment + 1> heard{};
   for (; t.done < upTo; ++t.done) {
     const int64_t start = t.firstIndex + t.done;
-    if (start < 0) {
-      t.last = 0.0;
-      continue;
-    }
+    if (start < 0) continue;
     for (int k = 0; k <= kSegment; ++k) heard[size_t(k)] = mic_[size_t((start + k) % kHistory)];
-    double energy = 0.0;
-    double score = Match(t.diffs.data(), t.energy, heard.data(), &energy);
-    // See kFainter.
-    if (score > t.bestScore && gain_ > 0.0 && energy < kFainter * gain_ * t.energy) score = std::min(score, kMatch * 0.5);
-    if (t.done == t.best + 1) t.afterBest = score;
-    if (score > t.bestScore) {
-      t.beforeBest = t.last;
-      t.bestScore = score;
-      t.bestHeard = energy;
-      t.best = t.done;
-      t.afterBest = 0.0;
+    // See kPhases (the microphone's power is the same at each).
+    for (int p = 0; p < kPhases; ++p) {
+      double energy = 0.0;
+      double score = Match(t.diffs[size_t(p)].data(), t.energy[size_t(p)], heard.data(), &energy);
+      // See kFainter.
+      if (score > t.bestScore && gain_ > 0.0 && energy < kFainter * gain_ * t.energy[size_t(p)])
+        score = std::min(score, kMatch * 0.5);
+      if (score > t.bestScore) t.bestScore = score, t.bestHeard = energy, t.best = t.done, t.bestPhase = p;
     }
-    t.last = score;
   }
   const bool all = t.done >= t.lags;
   const bool passed = t.bestScore >= kMatch && t.done > t.best + kPassed;
@@ -479,21 +488,21 @@ bool TClickFollower::Follow(TTrack& t, int64_t dueMs, int velocity, bool oneSoun
   if (t.bestScore >= kMatch && t.expected >= 0 &&
       !Taken(t.bestScore, double(t.best - t.expected) * 1000.0 / kRate))
     t.bestScore = 0.0;
+  // See kMissesToForget.
+  if (t.expected < 0 && lost_ && t.bestScore < kMovedMatch) t.bestScore = 0.0;
   if (t.bestScore < kMatch) {
     t.state = TTrack::sNotFound;
-    if (++misses_ >= kMissesToForget) lastDelayMs_ = -1.0, misses_ = 0;
+    if (++misses_ >= kMissesToForget) lastDelayMs_ = -1.0, misses_ = 0, lost_ = true;
     return true;
   }
-  // The peak between samples: a parabola through it and its neighbours.
-  double fraction = 0.0;
-  const double denom = t.beforeBest - 2.0 * t.bestScore + t.afterBest;
-  if (t.best > 0 && t.best + 1 < t.done && denom < 0.0)
-    fraction = std::clamp(0.5 * (t.beforeBest - t.afterBest) / denom, -0.5, 0.5);
+  // The segment read bestPhase / kPhases of a sample on matched from the
+  // best lag's sample: its start reached the microphone that much before.
   t.state = TTrack::sFound;
   t.match = t.bestScore;
-  t.delayMs = TimeOf(t.firstIndex + t.best) + fraction * 1000.0 / kRate - double(dueMs);
+  t.delayMs = TimeOf(t.firstIndex + t.best) - double(t.bestPhase) / kPhases * 1000.0 / kRate - double(dueMs);
   lastDelayMs_ = t.delayMs;
-  if (t.match >= kClean) gain_ = t.bestHeard / t.energy;
+  lost_ = false;
+  if (t.match >= kClean) gain_ = t.bestHeard / t.energy[size_t(t.bestPhase)];
   misses_ = 0;
   return true;
 }

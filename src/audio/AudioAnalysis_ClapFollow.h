@@ -27,6 +27,10 @@ class TClickFollower {
  public:
   static constexpr int kRate = 11025;
   static constexpr int kSegment = 96;  // the click's first 8.7 ms, matched
+  // The click's sound reaches the microphone between two of its samples:
+  // the segment is read from the output at this many phases a sample
+  // apart, and each lag scores the best of them (see Follow).
+  static constexpr int kPhases = 4;
   // A click's sound is looked for within this many ms either side of the
   // last delay found.
   static constexpr double kFollowMs = 30.0;
@@ -41,13 +45,14 @@ class TClickFollower {
     int64_t firstIndex = 0;     // the microphone's sample of the first lag
     int lags = 0, done = 0;     // lags to score, scored
     int best = -1;              // the best lag so far
-    double bestScore = 0.0, beforeBest = 0.0, afterBest = 0.0, last = 0.0;
+    int bestPhase = 0;          // and the phase of the output's segment it matched at (see kPhases)
+    double bestScore = 0.0;
     double bestHeard = 0.0;     // the microphone's first differences' power at the best lag
-    double energy = 0.0;        // of the reference's differences
+    std::array<double, kPhases> energy{};  // of the reference's differences, at each phase
     int expected = -1;          // the lag of the last delay found (-1: none)
     double delayMs = -1.0;      // found: where its sound begins at the microphone, after its due time
     double match = 0.0;         // found: how well (1: the click as played, scaled)
-    std::array<float, kSegment> diffs{};
+    std::array<std::array<float, kSegment>, kPhases> diffs{};
     // Found, and what the microphone heard over its first 30 ms is the
     // output's sound there through the loudspeaker and the room, nothing
     // added (see kAloneWithin20, kReverbGrowth): 1 yes, 0 no, -1 not yet
@@ -164,4 +169,5 @@ class TClickFollower {
   double zeroMs_ = 0.0;   // the time of sample 0 (see Heard)
   double lastDelayMs_ = -1.0;
   int misses_ = 0;
+  bool lost_ = false;  // the delay forgotten after misses (see kMissesToForget)
 };

@@ -513,6 +513,40 @@ std::vector<float> MellowClick() {
   return c;
 }
 
+// A bright click, as the synthesizer's side stick sounds through a
+// laptop's loudspeaker: a crack of noise dying away within 3 ms, as much of
+// it over 3 kHz as under.
+std::vector<float> BrightClick() {
+  std::mt19937 r(8);
+  std::normal_distribution<double> g(0, 1);
+  std::vector<float> c(static_cast<size_t>(kOut / 40));
+  for (size_t i = 0; i < c.size(); ++i) c[i] = float(std::exp(-double(i) / kOut / 0.001) * g(r));
+  return c;
+}
+
+TEST(ClickFollower, FindsABrightClickWhereverBetweenTheMicrophonesSamplesItArrives) {
+  // A bright click's first differences match the microphone's at their own
+  // lag and far less a fraction of a sample off: matched at the
+  // microphone's samples alone, a click heard half a sample off matched
+  // 0.46 to 0.55 (the second family of scenes: 0.46 to 0.88 for clicks
+  // heard alone), and a click moved 15 ms from the last was not taken
+  // there. The delays moved by eighths of a sample, every click is found
+  // where it was heard.
+  const auto bright = BrightClick();
+  for (int eighths = 0; eighths < 8; ++eighths) {
+    SCOPED_TRACE(eighths);
+    const double off = eighths / 8.0 / kMic;
+    const TScene s = MakeScene({0.030, 0.045 + off, 0.030 + off, 0.048 + off}, 0.0, TClaps::None, 17, 0.0, &bright,
+                               0.0, 0.010, 0.0, TPaths{});
+    const auto tracks = Follow(s, s.output);
+    for (size_t c = 0; c < tracks.size(); ++c) {
+      SCOPED_TRACE(c);
+      ASSERT_TRUE(tracks[c].Found());
+      EXPECT_NEAR(tracks[c].delayMs, (s.clickAt[c] - s.due[c]) * 1000.0, 0.5);
+    }
+  }
+}
+
 TEST(ClickFollower, TellsAClickHeardAloneFromOneWithAClapOnIt) {
   // Through a laptop's loudspeaker (its colouring matched at 0.6 to 0.75,
   // under what says a click is clean), a clap on every other click, from 4
@@ -679,13 +713,13 @@ TEST(ClickFollower, FindsNothingWhereNothingWasPlayedOrHeard) {
 
 TEST(ClickFollower, AClickFarFromTheLastMustMatchWell) {
   // A clap on a click lowers the click's match at its own lag, and its noise
-  // matches up to 0.51 somewhere else: no move unless it matches well.
+  // matches up to 0.54 somewhere else: no move unless it matches well.
   struct TCase {
     double match, msFromLast;
     bool taken;
   };
   for (const TCase& c : {TCase{0.50, 1.0, true}, TCase{0.50, -4.5, true}, TCase{0.51, 26.0, false},
-                         TCase{0.52, -12.0, false}, TCase{0.55, 15.0, true}, TCase{0.90, -20.0, true},
+                         TCase{0.545, 17.8, false}, TCase{0.57, 15.0, true}, TCase{0.90, -20.0, true},
                          TCase{0.40, 0.0, false}}) {
     SCOPED_TRACE(c.msFromLast);
     EXPECT_EQ(TClickFollower::Taken(c.match, c.msFromLast), c.taken);
