@@ -1282,6 +1282,21 @@ void TClapDetector::SplitClickAndClap(const THalf& h, IMicEvents& ev) {
   // The first onset is judged on its own (a click's part of it heard so far
   // is no measure of its level), the second looked at anew. Of two onsets
   // near a click's time, the one nearer it is the click.
+  if (candidate_.clickAfterClap) {
+    // The click after a clap is placed where the last delay expects it
+    // (see SplitClapAndClick), and the output's delay moves by 5 to 20 ms
+    // at a bar line: rising again, it is the click arriving, a few
+    // milliseconds later (nobody claps twice within 40 ms). Started there,
+    // the placement is nothing. Split as a click and a clap, the click was
+    // reported as a clap, or the placement itself where the click came
+    // later still (second family of scenes, own click drifting, held-out:
+    // 4 of 5 false claps; without the reference, 3 of 12).
+    StartCandidate(h);
+    candidate_.AgainstTheLongReference(background_);
+    candidate_.ringOfOwnClick = true;
+    candidate_.clickAfterClap = true;
+    return;
+  }
   const TDueClick* c = clicks_.ClickAt(candidate_.Time());
   const int64_t now = ClapTime(h.timeMs, h.half);
   const int delay = clicks_.Delay();

@@ -831,6 +831,27 @@ TEST(ClapFollow, AClickComeEarlyIsNoClapBeforeItWhileTheFollowerPlacesIt) {
   EXPECT_EQ(Score(s, Hear(s, true, 4, 0.0, false, 0.005)), std::make_pair(1, 0));
 }
 
+TEST(ClapFollow, AClickComingLaterThanExpectedAfterAClapIsNoClap) {
+  // After a count-in bar, a soft clap (a fifth as loud as the others) 20 or
+  // 24 ms before each click, the output's delay moving by 5 to 7 ms at each
+  // bar line. The clap is split off as a clap before the click, and the
+  // click is expected at the last delay: where the delay grew, it comes a
+  // few milliseconds later and rises again there. It is that click (it was
+  // split off again, the click reported as a clap, or the place where it was
+  // expected).
+  for (const auto& delays : std::vector<std::vector<double>>{{0.040, 0.040, 0.045, 0.050, 0.046},
+                                                             {0.030, 0.030, 0.036, 0.041, 0.034},
+                                                             {0.050, 0.050, 0.043, 0.048, 0.055}})
+    for (const double before : {0.020, 0.024}) {
+      SCOPED_TRACE(testing::Message() << delays[0] << ", " << before << " s before");
+      TScene s = MakeScene(delays, 0.0, TClaps::None, 7);
+      for (size_t k = 4; k + 1 < s.clickAt.size(); ++k) AddClap(s, s.clickAt[k] - before, 0.2, unsigned(k + 20));
+      const auto [found, extra] = Score(s, Hear(s, true, 4, 0.0, false, 0.005));
+      EXPECT_EQ(found, int(s.clapAt.size()));
+      EXPECT_EQ(extra, 0);
+    }
+}
+
 // Without the reference (MIDI out), a scene whose claps are each found and
 // nothing else reported: the detector learns the clicks from the first
 // countIn it hears.
