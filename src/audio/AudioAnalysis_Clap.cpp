@@ -1304,17 +1304,30 @@ void TClapDetector::SplitClickAndClap(const THalf& h, IMicEvents& ev) {
                          std::abs(now - c->due - delay) < std::abs(candidate_.Time() - c->due - delay);
   // The first is judged on what sounded before the second began.
   alignedLimit_ = sound_.SamplesIn() - 128 + 64 * h.half;
+  const int64_t foundBefore = lastFoundMs_;
   const bool clapOnClick = ReportClap(ev, false, !clickNext);
   alignedLimit_ = INT64_MAX;
   // The first was heard as a clap on the click already (the second onset
   // is that clap's): the rest of it is its tail.
   if (clapOnClick) return;
+  const bool clapFirst = lastFoundMs_ != foundBefore;
   StartCandidate(h);
   // The second stands out of what sounded before the click, not of the
   // click's own loudest half blocks just before it.
   candidate_.AgainstTheLongReference(background_);
   // What rings on after it is the click's: no block struck.
   candidate_.ringOfOwnClick = true;
+  // Where the clicks are followed, the first a clap of its own: the second
+  // is the click after it (nobody claps twice within 40 ms), its spectrum
+  // holding the clap's tail. The output's delay dropped by 10 ms at a bar
+  // line, the click expected after a clap 20 ms before it came in the clap's
+  // sound and was judged against the click as learnt: a clap (second
+  // family of scenes, held-out: own notes and click, drifting, 2 -> 0 false
+  // claps; no count-in through Bluetooth, a click 14 ms after a clap, 5 ->
+  // 4). Where nothing follows the clicks the second is judged as before:
+  // taken for the click there (without the reference, before the clicks
+  // were followed by their own sound), 1 to 5 claps a condition were lost.
+  candidate_.clickAfterClap = clapFirst && clicks_.Following();
 }
 
 const TClapDetector::TDueClick* TClapDetector::ClapThenClick(const THalf& h) {

@@ -852,6 +852,23 @@ TEST(ClapFollow, AClickComingLaterThanExpectedAfterAClapIsNoClap) {
     }
 }
 
+TEST(ClapFollow, AClickComeEarlyJustAfterAClapIsNoClap) {
+  // After a count-in bar, a soft clap (a fifth as loud as the others) 18 or
+  // 22 ms before each click, the output's delay dropping by 9 to 12 ms at
+  // the bar lines: the click comes before it is expected, in the clap's
+  // sound, and rises again there. The clap is a clap; the click after it
+  // is the click, its sound holding the clap's tail (judged against the
+  // click as learnt, it was a clap too).
+  for (const double before : {0.018, 0.022}) {
+    SCOPED_TRACE(before);
+    TScene s = MakeScene({0.060, 0.060, 0.051, 0.062, 0.050}, 0.0, TClaps::None, 7);
+    for (size_t k = 4; k + 1 < s.clickAt.size(); ++k) AddClap(s, s.clickAt[k] - before, 0.2, unsigned(k + 20));
+    const auto [found, extra] = Score(s, Hear(s, true, 4, 0.0, false, 0.005));
+    EXPECT_EQ(found, int(s.clapAt.size()));
+    EXPECT_EQ(extra, 0);
+  }
+}
+
 // Without the reference (MIDI out), a scene whose claps are each found and
 // nothing else reported: the detector learns the clicks from the first
 // countIn it hears.
