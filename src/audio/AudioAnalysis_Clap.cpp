@@ -939,7 +939,7 @@ TClapDetector::TOwn TClapDetector::OwnClick(int64_t onsetMs, int64_t onsetSample
                                                                                                      : TOwn::None;
   // Where the follower has not yet placed the click, it is judged once it has.
   if (!candidate_.clickAfterClap && !o.onATail &&
-      clicks_.HoldUntilPlaced(*c, o, onsetMs, candidate_.Strength(), stays, report))
+      clicks_.HoldUntilPlaced(*c, o, onsetMs, candidate_.Strength(), stays, whole, report))
     return TOwn::Click;
   // Heard: while the delay is learnt, whatever follows a click is the
   // click; then an onset at its time is a clap when it adds to the click.

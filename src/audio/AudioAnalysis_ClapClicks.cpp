@@ -193,6 +193,16 @@ constexpr double kMoveWith = 1.0;
 // within the slack of the first click, rendered late and heard at 330 ms,
 // the two gave the delay, and every click after was a clap.
 constexpr double kOnsetMovedWithin = TClickFollower::kFollowMs;
+// kSplitOff: a click and a clap a moment after it are split into two
+// onsets (TClapDetector::SplitClickAndClap); the first, judged at once on
+// its windows up to where the second began, is a clap on the click when
+// the clap's rise falls in them, and the second is then its tail. Held
+// until the follower placed its click (HoldUntilPlaced: the output renders
+// its blocks just before they sound), the second had already been taken as
+// a sound of its own: a clap found in the first's windows after its first
+// is that second onset, and the first is the click. Reported as well, a clap
+// 0.5 to 7 ms after its click was reported twice, 2 to 8 ms apart (through
+// the slow loudspeaker's program test, and in a third of such scenes).
 // A click played alone whose click the follower matched kTornUnder or more
 // under the best match of the stream's clicks is not weighed in the click
 // learnt: the output ran dry within it and the loudspeaker played its rest
@@ -1310,6 +1320,8 @@ bool TClapClicks::JudgedClap(const TPending& p, const TBins& room, int64_t& time
                       placed - p.exactDelay > kClapJustBefore;
   if (offClick) *offClick = before;
   const int w = before ? 0 : AddsToClick(p.spectrum, p.windows, p.before, p.velocity, room);
+  // See kSplitOff.
+  if (w > 0 && p.splitOff) return false;
   if (w > 0) time += ClickRoundEven((32.0 * w - 8.0) * 1000.0 / kMicSampleRate);
   return w >= 0;
 }
@@ -1332,9 +1344,9 @@ int TClapClicks::JudgedDelay(const TPending& p) const {
 }
 
 bool TClapClicks::HoldUntilPlaced(const TDueClick& c, const TOnset& o, int64_t timeMs, double strength, bool stays,
-                                  IReport& report) {
+                                  bool whole, IReport& report) {
   if (reach_ != rHeard || clickDelay_ < 0 || c.alone || !Placing(c) || o.windows <= 0) return false;
-  Pend(c, o, timeMs, strength, stays, report);
+  Pend(c, o, timeMs, strength, stays, report).splitOff = !whole;
   return true;
 }
 

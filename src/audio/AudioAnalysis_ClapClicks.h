@@ -203,8 +203,9 @@ class TClapClicks {
   // order, once it has (the output's latency jumps by 5 to 20 ms from bar
   // to bar on a busy machine, and the click judged against the last bar's
   // delay took a clap just before it for the click, or the click for a
-  // clap). False: not held back.
-  bool HoldUntilPlaced(const TDueClick& c, const TOnset& o, int64_t timeMs, double strength, bool stays,
+  // clap). whole: false for an onset split off from a second just after
+  // it (see kSplitOff). False: not held back.
+  bool HoldUntilPlaced(const TDueClick& c, const TOnset& o, int64_t timeMs, double strength, bool stays, bool whole,
                        IReport& report);
   // A clap away from the clicks: it waits behind the onsets held back at
   // clicks before it (claps are reported in order). False: none are held.
@@ -415,6 +416,7 @@ class TClapClicks {
     bool clap = false;   // a clap away from the clicks, reported after those before it
     bool over = false;   // a clap on its click (see OverAnotherClick)
     int windows = 0;     // of its aligned spectrum (see kCutShort)
+    bool splitOff = false;  // held until placed, split off from a second onset (see kSplitOff)
     TAligned spectrum{};
     TBins before{};
   };

@@ -1013,6 +1013,34 @@ TEST(ClapFollow, ACountInClickTornByTheOutputRunningDryIsNotLearnt) {
   EXPECT_EQ(extra, 0);
 }
 
+TEST(ClapFollow, AClapJustAfterAClickTheFollowerIsStillPlacingIsReportedOnce) {
+  // The output renders its blocks 5 ms before they sound: a clap rising
+  // over 2 ms, 5.5 to 6.5 ms after a click, is heard while the follower is
+  // still placing the click, and click and clap are split into two onsets.
+  // The first, held until the click is placed, holds the clap's rise in
+  // its windows; the second is the clap: one report, not two.
+  struct TCase {
+    double after, delay, gain;
+  };
+  for (const TCase& c : {TCase{0.0055, 0.1852, 1.0}, TCase{0.0060, 0.1830, 1.0}, TCase{0.0065, 0.1852, 0.5}}) {
+    SCOPED_TRACE(testing::Message() << c.after << " s after, " << c.delay << " s delay");
+    TScene s = MakeScene({c.delay, c.delay, c.delay}, 0.0, TClaps::None, 7);
+    std::mt19937 rng(11);
+    std::normal_distribution<double> g(0.0, 1.0);
+    for (size_t k = 5; k + 1 < s.clickAt.size(); k += 2) {
+      const size_t at = size_t((s.clickAt[k] + c.after) * kMic);
+      for (size_t i = 0; i < size_t(kMic / 10) && at + i < s.mic.size(); ++i) {
+        const double t = double(i) / kMic;
+        s.mic[at + i] += c.gain * 15000.0 * std::min(1.0, t / 0.002) * std::exp(-t / 0.015) * g(rng);
+      }
+      s.clapAt.push_back(s.clickAt[k] + c.after);
+    }
+    const TReported r = Hear(s, true, 4, 0.0, false, 0.005);
+    EXPECT_EQ(Score(s, r), std::make_pair(int(s.clapAt.size()), 0));
+    EXPECT_EQ(r.claps.size(), s.clapAt.size());
+  }
+}
+
 TEST(ClapFollow, WithNoCountInAClapNearTheFirstClickIsNoClick) {
   // The microphone opens as the answer starts; a clap 25 ms before the
   // first click or 12 or 20 ms after it, one between every other click. The
