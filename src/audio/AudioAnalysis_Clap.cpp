@@ -385,6 +385,18 @@ constexpr double kRoomSwellLull = 0.3;
 // 98.7 -> 99.1; held-out: TV under the claps 93.2 -> 94.0, own click
 // through Bluetooth 98.6 -> 99.1; no false clap added.
 constexpr double kRoomSwellRiseOutOfALull = 3.0;
+// kRoomSwellLowLate: a late swell out of a clap-like start (see
+// kRoomSwellLowAtOnset) asks only this much of its own windows low in the
+// band: the crack that filled the upper bins still rings in the room's
+// sound as it swells. Measured on mic-figures --second-room, candidates
+// from 5 half blocks on rising 8 or more whose first windows passed: the
+// classroom's claps given up with 0.65 to 0.68 of their swell low (2
+// tuning, 3 held-out); other sounds there, a TV's syllables at 0.50 and
+// 0.57 (tuning), a note of the program's at 0.52 (held-out). From 0.6 to
+// 0.64 the same claps were found: classroom tuning 94.2 -> 94.9 % found,
+// held-out 95.1 -> 96.3, no false clap added, --claps-only and
+// --student-room unchanged.
+constexpr double kRoomSwellLowLate = 0.62;
 // A struck chord's partials, too close together for kFineWindow samples to
 // part them, hold its spectrum's geometric mean under kRoomSwellFlatFiner
 // of its mean over kFinerWindow samples (21.5 Hz apart) when it has fallen
@@ -2176,7 +2188,9 @@ bool TClapDetector::SwellsAsTheRoom(double lateLowAtOnset) {
       swell[static_cast<size_t>(k)] +=
           std::max(0.0, power[static_cast<size_t>(k)] - candidate_.Reference()[static_cast<size_t>(k)]);
   }
-  if (!LowInTheBand(atOnset, *lowAtOnset) || !LowInTheBand(swell)) return false;
+  if (!LowInTheBand(atOnset, *lowAtOnset) ||
+      !LowInTheBand(swell, LowAskedOfTheSwell(candidate_.Rise(), candidate_.Age())))
+    return false;
   const bool fewBins = LiesInAFewBins(swell);
   const double flatness = FlatnessHeard(sound_.SamplesIn() - kFineWindow);
   const bool shapedOut = (fewBins || flatness < kRoomSwellFlat) && NoiseHeardOnceShapedOut();
@@ -2191,6 +2205,10 @@ std::optional<double> TClapDetector::LowAskedAtOnset(double rise, double lull, i
   if (rise < (lateSwell && outOfALull ? kRoomSwellRiseOutOfALull : kRoomSwellRise)) return std::nullopt;
   const bool clapLike = rise >= kRoomSwellClapLike || (outOfALull && rise >= kRoomSwellRise);
   return lateSwell && clapLike ? late : kRoomSwellLow;
+}
+
+double TClapDetector::LowAskedOfTheSwell(double rise, int age) {
+  return age >= kRoomSwellLateFrom && rise >= kRoomSwellClapLike ? kRoomSwellLowLate : kRoomSwellLow;
 }
 
 bool TClapDetector::NoiseAsTheRoomsSwell(bool fewBins, double flatness, bool noiseShapedOut, int age, double lull) {

@@ -394,6 +394,10 @@ class TClapDetector {
   // kRoomSwellLull); none, no room's swell, when its start rose too little
   // (see kRoomSwellRise and kRoomSwellRiseOutOfALull).
   static std::optional<double> LowAskedAtOnset(double rise, double lull, int age, double late);
+  // The share of a room's swell's last two windows asked low in the band
+  // (see kRoomSwellLow and kRoomSwellLowLate) of a candidate `age` half
+  // blocks old whose start rose `rise`.
+  static double LowAskedOfTheSwell(double rise, int age);
   // A swell low in the band, as a candidate `age` half blocks old whose
   // band fell to `lull` after its start (see TClapCandidate::Lull): lying in
   // a few bins (see LiesInAFewBins) or not, its plain flatness (see

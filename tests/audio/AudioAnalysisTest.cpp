@@ -1472,7 +1472,9 @@ TEST_F(TClapFixture, ClapsThroughANarrowBandMicrophoneAreFound) {
 // all 10 (with that taken for a new sound's onset, 9). And so are claps with
 // a loud crack in a duller room, whose start rises less in the band's bins
 // yet dies away before the room's sound swells: 9 of 10 (with the crack's
-// first windows held to 0.7 low in the band, 8). And so are softer claps,
+// first windows held to 0.7 low in the band, 8); and with a louder crack
+// yet, its ring in the room's sound leaving its swell under 0.7 low in the
+// band: 6 of 10 (with the swell asked 0.7 as an early one, 5). And so are softer claps,
 // half as loud and less (the ventilation's noise as loud as before), whose
 // start rises only 3.6 to 4.9 over what the band held before the room's
 // sound swells out of the lull after it: all 10 at half, 8 of 10 at 0.3
@@ -1491,7 +1493,7 @@ TEST_F(TClapFixture, ClapsFarAcrossALiveRoomAreFound) {
                         TCase{6.0, 200.0, 0.5, 10, 0.0, 0.0, 0.8}, TCase{9.0, 500.0, 0.5, 10, 0.0, 0.0, 0.5, 0.070},
                         TCase{6.0, 500.0, 0.5, 10, 0.0, 0.0, 0.8, 0.040}, TCase{12.0, 2000.0, 0.7, 9},
                         TCase{9.0, 500.0, 0.5, 10, 0.0, 0.0, 0.0, 0.025, 0.5},
-                        TCase{9.0, 500.0, 0.5, 8, 0.0, 0.0, 0.0, 0.025, 0.3}}) {
+                        TCase{9.0, 500.0, 0.5, 8, 0.0, 0.0, 0.0, 0.025, 0.3}, TCase{12.0, 3000.0, 0.5, 6}}) {
     std::mt19937 rng(91);
     std::normal_distribution<double> g(0.0, 1.0);
     const double rt60 = 0.9;

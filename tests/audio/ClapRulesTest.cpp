@@ -632,6 +632,24 @@ TEST(TClapRules, ARoomsSwellAsksItsFirstWindowsLowByHowItsStartRose) {
   for (const auto& c : cases) EXPECT_EQ(TClapDetector::LowAskedAtOnset(c.rise, c.lull, c.age, 0.4), c.asked) << c.what;
 }
 
+// And of its swell: a late swell out of a clap-like start, its crack still
+// ringing in the room's sound, 0.62 (the classroom's claps held 0.65 to
+// 0.68, a TV's syllables 0.50 and 0.57); any other, 0.7.
+TEST(TClapRules, ARoomsSwellAsksLessOfItsSwellLowOnlyLateAfterACrack) {
+  struct TCase {
+    const char* what;
+    double rise;
+    int age;
+    double asked;
+  };
+  const std::vector<TCase> cases = {
+      {"a clap-like start, late", 9.0, 5, 0.62},
+      {"the same, early", 9.0, 4, 0.7},
+      {"a start rising 6, late", 6.0, 7, 0.7},
+  };
+  for (const auto& c : cases) EXPECT_EQ(TClapDetector::LowAskedOfTheSwell(c.rise, c.age), c.asked) << c.what;
+}
+
 // A room's swell lying in a few bins (a clap's tail over talk that holds
 // the upper bins, a palm's narrow ring) or flat under what a chord's
 // partials leave is the room's all the same when it is noise once its shape
