@@ -1738,7 +1738,7 @@ bool TClapDetector::ClapOnASoundStarting(IMicEvents& ev, const THalf& h, double 
 bool TClapDetector::StruckAndRinging() {
   const int64_t onset = candidate_.Onset();
   if (onset + kRingFrom < std::max<int64_t>(0, sound_.SamplesIn() - kHistory)) return false;
-  std::array<double, kBins> bands{}, added{};
+  std::array<double, kBins> added{};
   // What the sound adds to what the band recently held: the windows as
   // heard against each bin's reference at the candidate's start, which is
   // made of the half blocks as analysed (while the sound is tonal, what the
@@ -1748,15 +1748,7 @@ bool TClapDetector::StruckAndRinging() {
   // kStruckAgainstHeard).
   std::array<double, kBins> before = candidate_.Reference();
   if (candidate_.judgedInTheError && !HeardJustBefore(onset, before)) return false;
-  int windows = 0;
-  for (int w = 0; w < kRingWindows; ++w) {
-    const int64_t from = onset + kRingFrom + 32 * w;
-    if (from + 64 > sound_.SamplesIn()) break;
-    HeardPower(from, bands);
-    for (int k = 0; k < kBins; ++k)
-      added[static_cast<size_t>(k)] += std::max(0.0, bands[static_cast<size_t>(k)] - before[static_cast<size_t>(k)]);
-    ++windows;
-  }
+  const int windows = AddedOverTheRingWindows(onset, before, added);
   if (windows < 2) return false;
   if (LiesInAFewBins(added)) return !FillsBetweenThePartialsAsHeard(onset);
   // See kStruckOverTheTrend.
@@ -1815,16 +1807,25 @@ bool TClapDetector::FillsBetweenThePartialsAsHeard(int64_t onset) {
   // See kStruckUnderATone: what the windows StruckAndRinging measured add,
   // as heard, over the band as heard just before the onset.
   if (!sound_.Tonal() || candidate_.judgedInTheError) return false;
-  std::array<double, kBins> before{}, bands{}, added{};
+  std::array<double, kBins> before{}, added{};
   if (!HeardJustBefore(onset, before)) return false;
+  AddedOverTheRingWindows(onset, before, added);
+  return FillsBetweenThePartials(added, sound_.Gain());
+}
+
+int TClapDetector::AddedOverTheRingWindows(int64_t onset, const std::array<double, kBins>& before,
+                                           std::array<double, kBins>& added) {
+  std::array<double, kBins> bands{};
+  int windows = 0;
   for (int w = 0; w < kRingWindows; ++w) {
     const int64_t from = onset + kRingFrom + 32 * w;
     if (from + 64 > sound_.SamplesIn()) break;
     HeardPower(from, bands);
     for (int k = 0; k < kBins; ++k)
       added[static_cast<size_t>(k)] += std::max(0.0, bands[static_cast<size_t>(k)] - before[static_cast<size_t>(k)]);
+    ++windows;
   }
-  return FillsBetweenThePartials(added, sound_.Gain());
+  return windows;
 }
 
 bool TClapDetector::FillsBetweenThePartials(const std::array<double, kBins>& added, double gain) {

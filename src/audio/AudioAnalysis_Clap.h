@@ -480,6 +480,9 @@ class TClapDetector {
   // just before the onset fills the bins between the tone's partials (see
   // kStruckUnderATone): a clap's noise, no block.
   bool FillsBetweenThePartialsAsHeard(int64_t onset);
+  // What the windows from kRingFrom after the onset add, bin by bin, over
+  // before; returns how many windows were in.
+  int AddedOverTheRingWindows(int64_t onset, const std::array<double, kBins>& before, std::array<double, kBins>& added);
   // Each bin's power as heard just before the onset (see kStruckAgainstHeard).
   bool HeardJustBefore(int64_t onset, std::array<double, kBins>& before);
   void Struck();

@@ -347,6 +347,16 @@ void AddFaintCopy(TScene& s, size_t k, double ms) {
   for (size_t i = 0; i < size_t(kMic / 40); ++i) s.mic[to + i] += 0.03 * s.mic[from + i];
 }
 
+// The count-in's first click heard `ms` after it was due, not where the
+// output's delay puts it: its sound as heard swapped there (what a sink
+// whose buffer ran dry, or a click rendered late, makes of it).
+void MoveFirstClick(TScene& s, double ms) {
+  const size_t heard = size_t(std::lround(s.clickAt[0] * kMic)) - 20;
+  const size_t moved = size_t(std::lround((s.due[0] + ms / 1000.0) * kMic)) - 20;
+  for (size_t i = 0; i < size_t(kMic / 25); ++i) std::swap(s.mic[heard + i], s.mic[moved + i]);
+  s.clickAt[0] = s.due[0] + ms / 1000.0;
+}
+
 TEST(ClickFollower, ASoundFarUnderTheClicksIsNoClick) {
   // Through a sink adding 180 ms, the first bar's clicks found clean: in
   // the second bar a faint copy of each click 20 ms before it, within the
@@ -972,10 +982,7 @@ TEST(ClapFollow, ClicksHeardFarFromTheFirstFoundStayWhereTheyWereHeard) {
   // not moved 104 ms to the first: nobody clapping, no click of the bars
   // after is a clap.
   TScene s = MakeScene({0.180, 0.180, 0.180}, 0.0, TClaps::None, 14);
-  const size_t heard = size_t(std::lround(s.clickAt[0] * kMic)) - 20;
-  const size_t early = size_t(std::lround((s.due[0] + 0.076) * kMic)) - 20;
-  for (size_t i = 0; i < size_t(kMic / 25); ++i) std::swap(s.mic[heard + i], s.mic[early + i]);
-  s.clickAt[0] = s.due[0] + 0.076;
+  MoveFirstClick(s, 76.0);
   const auto [found, extra] = Score(s, Hear(s, true, 4));
   EXPECT_EQ(extra, 0);
 }
@@ -989,10 +996,7 @@ TEST(ClapFollow, AClickFoundFarFromWhereItWasHeardStaysWhereItWasHeard) {
   // by 152 ms, to the first click's delay, and the two gave the delay:
   // nobody clapping, no click of the bars after may be a clap.
   TScene s = MakeScene({0.180, 0.180, 0.180}, 0.0, TClaps::None, 14);
-  const size_t heard = size_t(std::lround(s.clickAt[0] * kMic)) - 20;
-  const size_t late = size_t(std::lround((s.due[0] + 0.332) * kMic)) - 20;
-  for (size_t i = 0; i < size_t(kMic / 25); ++i) std::swap(s.mic[heard + i], s.mic[late + i]);
-  s.clickAt[0] = s.due[0] + 0.332;
+  MoveFirstClick(s, 332.0);
   AddFaintCopy(s, 1, 28.0);
   EXPECT_EQ(Score(s, Hear(s, true, 4, s.due[0] + 0.1)).second, 0);
 }
