@@ -1157,6 +1157,8 @@ bool TClapClicks::LearnAtTwoDelays(const TPending& p, const TBins& room) {
       continue;
     const TPending& earlier = q.due < p.due ? q : p;
     const TPending& later = q.due < p.due ? p : q;
+    // The later twice: with the earlier a bar's drift off, the three agree
+    // only at the later's delay, which LearnClickDelay then takes.
     RememberPending(earlier);
     RememberPending(later);
     RememberPending(later);
