@@ -47,6 +47,19 @@ constexpr int kClickReach = 350, kClickSlack = 12;
 // 90.1 / 91.8 -> 92.0 / 90.9 (see kAloneDrift); steady and Bluetooth rows
 // as before.
 constexpr int kClickDrift = 20;
+// kRanDryLate: where the output ran dry (a busy machine), the server plays
+// what follows late, and the clicks reach the microphone up to kRanDryLate
+// ms beyond the slack after the delay learnt until it catches up (the slow
+// loudspeaker's program test: clicks 35 to 91 ms late), beyond where the
+// follower looks (kFollowMs around the last delay found). An onset there,
+// at a click due before it that the follower did not find, that sounds as
+// the click learnt (SoundsAsClick: one sound with it, adding nothing) is
+// that click: taken for a clap, two such had ended the answer early. Where
+// the clicks are followed by their sound as heard (no reference, second
+// family of scenes, tuning half) a click a bar's drift late after four
+// missed is one too: no count-in, latency drifting 19 -> 18 false claps;
+// no other row moved.
+constexpr int kRanDryLate = 80;
 // A click played where no clap is expected (a count-in, the bars the
 // program plays to the student) is that click up to kAloneDrift ms beyond
 // kClickSlack from the delay learnt, whatever it sounds as: without the
@@ -584,7 +597,17 @@ TClapClicks::TDueClick* TClapClicks::MovedClickAt(int64_t onsetMs) {
     TDueClick& c = dueClicks_[static_cast<size_t>(i)];
     const int64_t d = onsetMs - c.due;
     if (d < 0) continue;
-    if (Followed(c) || c.heard || c.alone || d > kClickReach || std::abs(d - clickDelay_) <= kClickSlack) return nullptr;
+    if (Followed(c)) {
+      // See kRanDryLate: the latest click due before the onset, if the
+      // follower did not find it near the delay and it lies that late.
+      const int64_t late = d - clickDelay_;
+      if (late < 0) continue;
+      if (c.heard || c.alone || c.track.state != TClickFollower::TTrack::sNotFound || late <= kClickSlack ||
+          late > kClickSlack + kRanDryLate)
+        return nullptr;
+      return &c;
+    }
+    if (c.heard || c.alone || d > kClickReach || std::abs(d - clickDelay_) <= kClickSlack) return nullptr;
     for (int j = 0; j < heardCount_; ++j)
       if (std::abs(d - heardClicks_[static_cast<size_t>(j)].delay) <= kClickSlack + kClickDrift) return &c;
     return nullptr;

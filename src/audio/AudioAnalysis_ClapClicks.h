@@ -118,10 +118,12 @@ class TClapClicks {
   // The click the onset at onsetMs may be (nullptr: none).
   TDueClick* ClickAt(int64_t onsetMs);
   const TDueClick* ClickAt(int64_t onsetMs) const;
-  // Without the output's reference, a click not yet heard that the onset
-  // at onsetMs lies after beyond the learnt delay's slack, but within a bar's
-  // drift of the delays the clicks were heard at (see kClickDrift): the
-  // click moved, if the onset sounds as it (SoundsAsClick). nullptr: none.
+  // A click not followed (without the output's reference) and not yet
+  // heard that the onset at onsetMs lies after beyond the learnt delay's
+  // slack, but within a bar's drift of the delays the clicks were heard at
+  // (see kClickDrift); or one followed that the follower did not find, the
+  // onset that late after the output ran dry (see kRanDryLate): the click
+  // moved, if the onset sounds as it (SoundsAsClick). nullptr: none.
   TDueClick* MovedClickAt(int64_t onsetMs);
   // An onset's aligned spectrum is the click of this velocity as learnt,
   // again: one sound with it and adding nothing to it.

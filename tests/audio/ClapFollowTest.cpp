@@ -1045,6 +1045,28 @@ TEST(ClapFollow, AClapJustAfterAClickTheFollowerIsStillPlacingIsReportedOnce) {
   }
 }
 
+TEST(ClapFollow, AClickHeardLateAfterTheOutputRanDryIsNoClap) {
+  // Through a sink adding 180 ms on a busy machine: the output ran dry
+  // before one click of the answer (the first, second or last beat of a
+  // bar), and the server played it 40 or 60 ms late, beyond where the
+  // follower looks for it around the delay found. It sounds as the click
+  // learnt: the click, no clap; the claps between the clicks are found.
+  for (const double lateMs : {40.0, 60.0})
+    for (const size_t k : {size_t(5), size_t(6), size_t(9)}) {
+      SCOPED_TRACE(testing::Message() << lateMs << " ms late, click " << k);
+      TScene s = MakeScene({0.180, 0.180, 0.180}, 0.0, TClaps::None, 5);
+      const size_t heard = size_t(std::lround(s.clickAt[k] * kMic)) - 20;
+      const size_t late = size_t(std::lround((s.clickAt[k] + lateMs / 1000.0) * kMic)) - 20;
+      for (size_t i = size_t(kMic / 25); i-- > 0;) s.mic[late + i] = s.mic[heard + i];
+      std::fill(s.mic.begin() + std::ptrdiff_t(heard), s.mic.begin() + std::ptrdiff_t(late), 0.0);
+      s.clickAt[k] += lateMs / 1000.0;
+      for (size_t j = 4; j + 1 < s.clickAt.size(); j += 3) AddClap(s, s.clickAt[j] + 0.25, 1.0, unsigned(j + 20));
+      const auto [found, extra] = Score(s, Hear(s, true, 4));
+      EXPECT_EQ(found, int(s.clapAt.size()));
+      EXPECT_EQ(extra, 0);
+    }
+}
+
 TEST(ClapFollow, WithNoCountInAClapNearTheFirstClickIsNoClick) {
   // The microphone opens as the answer starts; a clap 25 ms before the
   // first click or 12 or 20 ms after it, one between every other click. The
