@@ -397,6 +397,21 @@ constexpr double kRoomSwellRiseOutOfALull = 3.0;
 // held-out 95.1 -> 96.3, no false clap added, --claps-only and
 // --student-room unchanged.
 constexpr double kRoomSwellLowLate = 0.62;
+// kRoomSwellLowAtOnsetSoon: a swell kRoomSwellSoonFrom half blocks on (23
+// ms), a half block before it counts as late, out of a start that rose
+// kRoomSwellClapLike or more asks this much of its first windows low in the
+// band, not kRoomSwellLow: the crack of a classroom's clap still adds to
+// them there as the room's sound swells. Measured on mic-figures
+// --second-room, every candidate judged there so (tuning and held-out
+// seeds): the classroom's claps given up with 0.65 to 0.67 of their first
+// windows low (1 tuning, 2 held-out), the other sounds a TV's syllables at
+// 0.50 to 0.58 (a syllable of the TV alone at 0.57 and one under the claps
+// at 0.58 passed every later test: with 0.55 asked, one false clap more in
+// each), one at 0.64 rising only 7.9. From 0.59 to 0.64 the same claps
+// were found: classroom tuning 94.9 -> 95.3 % found, held-out 96.3 ->
+// 97.0, no other figure moved.
+constexpr int kRoomSwellSoonFrom = 4;
+constexpr double kRoomSwellLowAtOnsetSoon = 0.62;
 // A struck chord's partials, too close together for kFineWindow samples to
 // part them, hold its spectrum's geometric mean under kRoomSwellFlatFiner
 // of its mean over kFinerWindow samples (21.5 Hz apart) when it has fallen
@@ -2205,7 +2220,9 @@ std::optional<double> TClapDetector::LowAskedAtOnset(double rise, double lull, i
   const bool outOfALull = lull < kRoomSwellLull;
   if (rise < (lateSwell && outOfALull ? kRoomSwellRiseOutOfALull : kRoomSwellRise)) return std::nullopt;
   const bool clapLike = rise >= kRoomSwellClapLike || (outOfALull && rise >= kRoomSwellRise);
-  return lateSwell && clapLike ? late : kRoomSwellLow;
+  if (lateSwell && clapLike) return late;
+  // See kRoomSwellLowAtOnsetSoon.
+  return age >= kRoomSwellSoonFrom && rise >= kRoomSwellClapLike ? kRoomSwellLowAtOnsetSoon : kRoomSwellLow;
 }
 
 double TClapDetector::LowAskedOfTheSwell(double rise, int age) {

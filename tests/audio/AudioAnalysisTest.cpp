@@ -1478,7 +1478,11 @@ TEST_F(TClapFixture, ClapsThroughANarrowBandMicrophoneAreFound) {
 // half as loud and less (the ventilation's noise as loud as before), whose
 // start rises only 3.6 to 4.9 over what the band held before the room's
 // sound swells out of the lull after it: all 10 at half, 8 of 10 at 0.3
-// (with the start asked to rise 5, 8 and none).
+// (with the start asked to rise 5, 8 and none). And so are claps with a
+// crack in a duller room whose sound builds up sooner (from 10 ms, over 8),
+// swelling a half block before a late swell's time while the crack still
+// adds to the first windows: all 10 (with those windows asked 0.7 low in
+// the band there, 9).
 TEST_F(TClapFixture, ClapsFarAcrossALiveRoomAreFound) {
   struct TCase {
     double roomDb, crackPeak, dull;
@@ -1487,23 +1491,25 @@ TEST_F(TClapFixture, ClapsFarAcrossALiveRoomAreFound) {
     double farEnd = 0.0;  // each reflection of the room's far end, against the direct sound
     double farFrom = 0.025;  // where those reflections begin (s after the direct sound)
     double level = 1.0;  // the claps' (ring and crack) against the ventilation's noise
+    double buildFrom = 0.012, buildOver = 0.015;  // where the room's sound begins to build up, and over how long (s)
   };
   for (const TCase& c : {TCase{9.0, 500.0, 0.5, 10}, TCase{12.0, 2000.0, 0.5, 8}, TCase{10.5, 500.0, 0.85, 9},
                         TCase{6.0, 500.0, 0.5, 10}, TCase{9.0, 500.0, 0.5, 9, 18.7, 0.5},
                         TCase{6.0, 200.0, 0.5, 10, 0.0, 0.0, 0.8}, TCase{9.0, 500.0, 0.5, 10, 0.0, 0.0, 0.5, 0.070},
                         TCase{6.0, 500.0, 0.5, 10, 0.0, 0.0, 0.8, 0.040}, TCase{12.0, 2000.0, 0.7, 9},
                         TCase{9.0, 500.0, 0.5, 10, 0.0, 0.0, 0.0, 0.025, 0.5},
-                        TCase{9.0, 500.0, 0.5, 8, 0.0, 0.0, 0.0, 0.025, 0.3}, TCase{12.0, 3000.0, 0.5, 6}}) {
+                        TCase{9.0, 500.0, 0.5, 8, 0.0, 0.0, 0.0, 0.025, 0.3}, TCase{12.0, 3000.0, 0.5, 6},
+                        TCase{12.0, 1000.0, 0.7, 10, 0.0, 0.0, 0.0, 0.025, 1.0, 0.010, 0.008}}) {
     std::mt19937 rng(91);
     std::normal_distribution<double> g(0.0, 1.0);
     const double rt60 = 0.9;
     std::vector<double> room(size_t(rt60 * 1.1 * 11025), 0.0);
     double low = 0.0, tail = 0.0;
-    for (size_t i = size_t(0.012 * 11025); i < room.size(); ++i) {
+    for (size_t i = size_t(c.buildFrom * 11025); i < room.size(); ++i) {
       const double t = double(i) / 11025;
       // Duller for every bounce: a one-pole low pass.
       low = (1.0 - c.dull) * g(rng) + c.dull * low;
-      room[i] = low * std::min(1.0, (t - 0.012) / 0.015) * std::exp(-6.91 * t / rt60);
+      room[i] = low * std::min(1.0, (t - c.buildFrom) / c.buildOver) * std::exp(-6.91 * t / rt60);
     }
     // Between a hard floor and ceiling the tail comes back every round trip.
     const size_t trip = size_t(c.flutterMs * 11025 / 1000);

@@ -611,7 +611,11 @@ TEST(TClapRules, ARoomsNoiseIsNoiseWhateverItsShape) {
 // given, its crack having filled the upper bins; a start rising only 3 to 5
 // is a room's swell only late and out of a lull, and had no crack: its first
 // windows are asked 0.7, as an early swell's are (a click through a speaker
-// rose 3.5 out of a lull with half its first windows low).
+// rose 3.5 out of a lull with half its first windows low). A clap-like start
+// whose swell comes a half block before it counts as late asks 0.62, its
+// crack still in the first windows (the classroom's claps held 0.65 to 0.67
+// there, a TV's syllables up to 0.58); earlier, or out of a start rising
+// under 8, 0.7 (a syllable rising 7.9 held 0.64).
 TEST(TClapRules, ARoomsSwellAsksItsFirstWindowsLowByHowItsStartRose) {
   struct TCase {
     const char* what;
@@ -621,7 +625,9 @@ TEST(TClapRules, ARoomsSwellAsksItsFirstWindowsLowByHowItsStartRose) {
   };
   const std::vector<TCase> cases = {
       {"a clap-like start, late", 9.0, 0.6, 6, 0.4},
-      {"the same, early", 9.0, 0.6, 4, 0.7},
+      {"the same, a half block before late", 9.0, 0.6, 4, 0.62},
+      {"the same, early", 9.0, 0.6, 3, 0.7},
+      {"a start rising 7.9, a half block before late", 7.9, 0.2, 4, 0.7},
       {"a start rising 6, out of a lull", 6.0, 0.2, 6, 0.4},
       {"the same, the band held", 6.0, 0.5, 6, 0.7},
       {"a soft start rising 4, out of a lull", 4.0, 0.2, 6, 0.7},
