@@ -1165,7 +1165,8 @@ bool TClapClicks::LearnFromPending(const TPending& p, const TBins& room) {
     reach_ = rHeard;
     return true;
   }
-  return LearnFromCleanStarts(p, room) || HeardThriceNearTheRoom(p, room) || LearnAtTwoDelays(p, room);
+  return LearnFromCleanStarts(p, room) || HeardThriceNearTheRoom(p, room) || LearnAtTwoDelays(p, room) ||
+         LearnFromCracks(p, room);
 }
 
 bool TClapClicks::LearnAtTwoDelays(const TPending& p, const TBins& room) {
@@ -1189,6 +1190,68 @@ bool TClapClicks::LearnAtTwoDelays(const TPending& p, const TBins& room) {
     return true;
   }
   return false;
+}
+
+bool TClapClicks::LearnFromCracks(const TPending& p, const TBins& room) {
+  // Without the output's reference, with no count-in and a clap near most
+  // beats, two clicks with nothing on them at one delay (or a bar's drift
+  // apart, see kAlikeApart) came late: a clap 10 ms or more after a click
+  // spoils its spectrum, and every clap waited for them (second family of
+  // scenes, latency drifting: up to 9.6 s). It leaves the click's crack
+  // whole: two onsets held back at clicks of one velocity (or of two known
+  // one sound) whose first 8.7 ms match as two clicks the follower learns
+  // from do (TClickFollower::CracksAlike; a clap's noise matches a crack at
+  // 0.2 at most) were the click, however far apart their delays, and the
+  // follower looks for the clicks by that crack from then on (learnt from
+  // the microphone's samples at the second, the first's were gone after
+  // 0.74 s and nothing was learnt). Where one of the two adds clearly to the
+  // other (kClapOnClick), a clap came on it after its crack: only the other
+  // is remembered and learnt from, and the one adding is judged as any held
+  // back (remembered, the clap on it was lost: through a Bluetooth sink, a
+  // clap 11 ms after a click's crack). Measured on the second family of
+  // scenes, no count-in, --no-reference, held-out / tuning (found /
+  // precision, false claps, reported within 150 ms): latency drifting 92.1 /
+  // 93.5 %, 18, 71.7 % -> 93.2 / 94.9 %, 14, 77.8 % and 94.4 / 93.7 %, 18,
+  // 61.6 % -> 95.4 / 95.8 %, 12, 65.3 %; Bluetooth 97.9 / 98.6 %, 4, 50.0 % ->
+  // 97.9 / 98.9 %, 3, 51.5 % and 56.9 -> 57.2 % within 150 ms; no other
+  // figure moved.
+  if (!p.cracked || p.windows < kAlignedWindows) return false;
+  for (int i = 0; i < pendingCount_; ++i) {
+    const TPending& q = pending_[static_cast<size_t>(i)];
+    if (&q == &p || q.due == p.due || q.clap || !q.cracked || q.windows < kAlignedWindows ||
+        (q.velocity != p.velocity && KnownClickScale(q.velocity, p.velocity) <= 0.0) ||
+        !TClickFollower::CracksAlike(q.crack, p.crack))
+      continue;
+    const TPending& earlier = q.due < p.due ? q : p;
+    const TPending& later = q.due < p.due ? p : q;
+    const bool earlierAdds = AddsToOther(earlier, later, room), laterAdds = AddsToOther(later, earlier, room);
+    if (earlierAdds && laterAdds) continue;
+    const TPending& clean = laterAdds ? earlier : later;
+    if (earlierAdds || laterAdds) {
+      RememberPending(clean);
+      RememberPending(clean);
+    } else {
+      // The later twice, as in LearnAtTwoDelays.
+      RememberPending(earlier);
+      RememberPending(later);
+      RememberPending(later);
+    }
+    // As in RememberClick: those remembered move with the clicks found.
+    if (follower_.LearnCrack(clean.crack, clean.exact0, clean.velocity, KnownClickLevel(clean.velocity) > 0.0f,
+                             earlier.velocity == later.velocity))
+      for (int j = 0; j < heardCount_; ++j) heardClicks_[static_cast<size_t>(j)].byOnset = false;
+    reach_ = rHeard;
+    return true;
+  }
+  return false;
+}
+
+bool TClapClicks::AddsToOther(const TPending& a, const TPending& b, const TBins& room) const {
+  const double known = a.velocity == b.velocity ? 1.0 : KnownClickScale(a.velocity, b.velocity);  // a's over b's
+  TAligned bAsA = b.spectrum;
+  for (auto& window : bAsA)
+    for (double& bin : window) bin *= known;
+  return AddsTo(a.spectrum, a.windows, a.before, bAsA, kClapOnClick, room, 0) >= 0;
 }
 
 bool TClapClicks::OneClickApart(const TPending& a, const TPending& b, const TBins& room) const {
@@ -1392,6 +1455,7 @@ TClapClicks::TPending& TClapClicks::Pend(const TDueClick& c, const TOnset& o, in
   p.before = o.before;
   p.stays = stays;
   p.windows = o.windows;
+  p.cracked = follower_.HeardCrack(double(c.due) + o.exact, p.crack);  // see LearnFromCracks
   return p;
 }
 

@@ -307,6 +307,11 @@ class TClapClicks {
   // Without the reference: two held back up to a bar's drift apart in
   // their delays, one sound closely, were the click (see kAlikeApart).
   bool LearnAtTwoDelays(const TPending& p, const TBins& room);
+  // Without the reference: two held back whose cracks match as two clicks
+  // the follower learns from do were the click.
+  bool LearnFromCracks(const TPending& p, const TBins& room);
+  // a adds clearly to b scaled to it (see kClapOnClick).
+  bool AddsToOther(const TPending& a, const TPending& b, const TBins& room) const;
   bool OneClickApart(const TPending& a, const TPending& b, const TBins& room) const;
   // a and b are one sound (within `same`, their levels `levelOff` from
   // known, a's power over b's) and neither adds clearly to the other scaled
@@ -421,6 +426,8 @@ class TClapClicks {
     bool splitOff = false;  // held until placed, split off from a second onset (see kSplitOff)
     TAligned spectrum{};
     TBins before{};
+    bool cracked = false;  // without the reference: its crack heard (see LearnFromCracks)
+    TClickFollower::TCrack crack{};
   };
   static constexpr int kPendings = 32;
   std::array<TPending, kPendings> pending_{};

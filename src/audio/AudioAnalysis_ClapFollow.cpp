@@ -239,6 +239,7 @@ constexpr double kRiseShare = 0.25;
 // drifting row came to 96.4 / 94.7 %.
 constexpr double kLearnt = 0.8;
 constexpr int kLearntShift = 3;
+static_assert(TClickFollower::kCrackShift == kLearntShift, "an onset's crack holds the shifts LearnHeard tries");
 }  // namespace
 
 bool TClickFollower::Taken(double match, double msFromLast) {
@@ -276,6 +277,53 @@ bool TClickFollower::LearnHeard(double onsetMs, double delayMs, int velocity, bo
   return true;
 }
 
+bool TClickFollower::HeardCrack(double onsetMs, TCrack& out) const {
+  const int64_t first =
+      int64_t(std::lround((onsetMs - zeroMs_) * kRate / 1000.0)) - kOnsetLead - kCrackShift;
+  if (reference_ || first < 0 || first < count_ - kHistory || first + int64_t(out.size()) + 1 > count_) return false;
+  for (size_t k = 0; k < out.size(); ++k)
+    out[k] = mic_[size_t((first + int64_t(k) + 1) % kHistory)] - mic_[size_t((first + int64_t(k)) % kHistory)];
+  return true;
+}
+
+bool TClickFollower::CracksAlike(const TCrack& a, const TCrack& b) {
+  // See kLearnt: a's segment against b's at each shift.
+  double ea = 0.0;
+  for (int k = 0; k < kSegment; ++k) ea += double(a[size_t(k + kCrackShift)]) * a[size_t(k + kCrackShift)];
+  for (int shift = 0; ea > 0.0 && shift <= 2 * kCrackShift; ++shift) {
+    double c = 0.0, eb = 0.0;
+    for (int k = 0; k < kSegment; ++k) {
+      c += double(a[size_t(k + kCrackShift)]) * b[size_t(k + shift)];
+      eb += double(b[size_t(k + shift)]) * b[size_t(k + shift)];
+    }
+    if (eb > 0.0 && c >= kLearnt * std::sqrt(ea * eb)) return true;
+  }
+  return false;
+}
+
+bool TClickFollower::LearnCrack(const TCrack& crack, double delayMs, int velocity, bool oneSound, bool ownToo) {
+  if (reference_) return false;
+  std::array<float, kSegment> diffs{};
+  double energy = 0.0;
+  for (int k = 0; k < kSegment; ++k) {
+    diffs[size_t(k)] = crack[size_t(k + kCrackShift)];
+    energy += double(diffs[size_t(k)]) * diffs[size_t(k)];
+  }
+  if (energy <= 0.0) return false;
+  bool any = false;
+  for (const int sound : {ownToo ? velocity : -1, oneSound ? kOneSound : -1}) {
+    TLearntSound* l = SoundToLearn(sound);
+    if (!l || l->learnt) continue;
+    l->learnt = true;
+    l->diffs = diffs, l->energy = energy;
+    any = true;
+  }
+  if (!any) return false;
+  if (!learntAny_) lastDelayMs_ = delayMs - double(kOnsetLead) * 1000.0 / kRate, misses_ = 0;
+  learntAny_ = true;
+  return true;
+}
+
 bool TClickFollower::LooksFor(int velocity, bool oneSound) const {
   if (reference_) return true;
   const TLearntSound* l = SoundOf(velocity);
@@ -283,17 +331,21 @@ bool TClickFollower::LooksFor(int velocity, bool oneSound) const {
   return l && l->learnt;
 }
 
+TClickFollower::TLearntSound* TClickFollower::SoundToLearn(int sound) {
+  if (sound < 0) return nullptr;
+  for (TLearntSound& l : sounds_)
+    if (l.sound == sound) return &l;
+  for (TLearntSound& free : sounds_)
+    if (free.sound < 0) {
+      free.sound = sound;
+      return &free;
+    }
+  return nullptr;
+}
+
 bool TClickFollower::LearnSound(double onsetMs, int sound) {
-  TLearntSound* l = const_cast<TLearntSound*>(SoundOf(sound));
-  if (!l) {
-    for (TLearntSound& free : sounds_)
-      if (free.sound < 0) {
-        l = &free;
-        break;
-      }
-    if (!l) return false;
-    l->sound = sound;
-  }
+  TLearntSound* l = SoundToLearn(sound);
+  if (!l) return false;
   if (l->learnt || (l->held && std::abs(onsetMs - l->heldOnsetMs) < 1.0)) return false;  // the same click again
   std::array<float, kSegment> diffs{};
   double energy = 0.0;

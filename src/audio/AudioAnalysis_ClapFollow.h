@@ -89,6 +89,25 @@ class TClickFollower {
   // The clicks of this velocity are looked for: by the reference, or by a
   // segment learnt (see LearnHeard).
   bool LooksFor(int velocity, bool oneSound) const;
+  // Without the output's reference: an onset's crack, the microphone's
+  // first differences over the segment LearnHeard would take at an onset
+  // heard at onsetMs, with kCrackShift samples more either side (each onset
+  // is placed to a sample or two). Taken as the onset is held back, it
+  // outlasts the microphone's samples kept here (0.74 s). False: not all
+  // heard yet, or gone.
+  static constexpr int kCrackShift = 3;
+  using TCrack = std::array<float, kSegment + 2 * kCrackShift>;
+  bool HeardCrack(double onsetMs, TCrack& out) const;
+  // Two onsets' cracks match as two clicks LearnHeard learns from do: at
+  // kLearnt or better, at a shift of up to kCrackShift samples.
+  static bool CracksAlike(const TCrack& a, const TCrack& b);
+  // Without the output's reference: an onset's crack (heard delayMs after
+  // its click was due) matched another's, and both were the click; the
+  // clicks of `velocity` are looked for by it from now on where none is
+  // learnt for it (ownToo: the other was told at this velocity too), and
+  // with oneSound (see LearnHeard) the velocities known one sound share it
+  // where none is learnt for them. True when anything was learnt.
+  bool LearnCrack(const TCrack& crack, double delayMs, int velocity, bool oneSound, bool ownToo);
   // A new stream: the samples and the delay found are forgotten.
   void Reset();
   // A block of 128 samples heard, its last sample taken at timeMs (the
@@ -155,6 +174,9 @@ class TClickFollower {
   std::array<TLearntSound, kLearntSounds> sounds_{};
   bool learntAny_ = false;
   const TLearntSound* SoundOf(int sound) const;
+  // The sound's record, taken from the free ones if it has none (nullptr:
+  // none free).
+  TLearntSound* SoundToLearn(int sound);
   // One velocity's (or the shared, kOneSound) learning (see LearnHeard).
   static constexpr int kOneSound = 128;
   bool LearnSound(double onsetMs, int sound);

@@ -506,6 +506,55 @@ TEST(ClickFollower, WithoutTheReferenceAVelocityIsLookedForByAnothersSoundOnlyWh
   }
 }
 
+TEST(ClickFollower, WithoutTheReferenceFollowsTheClickLearntFromTwoCracksHeardBarsApart) {
+  // MIDI out: the clicks reach the microphone 40, 55 and 70 ms after they
+  // are due, bar by bar (at whole samples of it: half a sample apart two
+  // cracks match 0.72 at best). The cracks of the second click and of the
+  // tenth, 4 s apart, are taken as each is heard, and a clap's between
+  // them. The two clicks' match, the clap's matches neither; learnt from
+  // the tenth's crack, every click after it is found where it began. Told
+  // the two onsets once the tenth is heard (as the detector remembers a
+  // pair), the follower's own learning learns nothing: the second click's
+  // samples are gone (0.74 s are kept).
+  std::vector<double> delays;
+  for (const double d : {0.040, 0.055, 0.070}) delays.push_back(std::round(d * kMic) / kMic);
+  TScene s = MakeScene(delays, 0.0, TClaps::None, 3);
+  AddClap(s, s.clickAt[5] + 0.25, 1.0, 21);
+  const std::vector<double> onsets = {s.clickAt[1] * 1000.0, s.clapAt[0] * 1000.0, s.clickAt[9] * 1000.0};
+  std::vector<TClickFollower::TCrack> cracks(onsets.size());
+  std::vector<bool> taken(onsets.size(), false), learntHeard;
+  TClickFollower f, heard;
+  f.Reset(), heard.Reset();
+  std::vector<TClickFollower::TTrack> tracks(s.due.size());
+  size_t next = 0;
+  std::vector<int16_t> block(128);
+  for (size_t i = 0; i + 128 <= s.mic.size(); i += 128) {
+    const double end = double(i + 128) / kMic;
+    for (size_t k = 0; k < 128; ++k) block[k] = Pcm(s.mic[i + k]);
+    f.Heard(block.data(), int64_t(std::llround(end * 1000.0)));
+    heard.Heard(block.data(), int64_t(std::llround(end * 1000.0)));
+    for (; next < onsets.size() && onsets[next] + 20.0 < end * 1000.0; ++next) {
+      taken[next] = f.HeardCrack(onsets[next], cracks[next]);
+      if (next != 2) continue;
+      for (const size_t k : {size_t(0), size_t(2)}) learntHeard.push_back(heard.LearnHeard(onsets[k], 0.0, 90, false));
+      if (TClickFollower::CracksAlike(cracks[0], cracks[2]))
+        f.LearnCrack(cracks[2], (s.clickAt[9] - s.due[9]) * 1000.0, 90, false, true);
+    }
+    for (size_t c = 10; c < s.due.size(); ++c)
+      if (s.due[c] * 1000.0 < end * 1000.0 + 20.0) f.Follow(tracks[c], int64_t(std::llround(s.due[c] * 1000.0)), 90);
+  }
+  EXPECT_EQ(taken, std::vector<bool>(onsets.size(), true));
+  EXPECT_TRUE(TClickFollower::CracksAlike(cracks[0], cracks[2]));
+  EXPECT_FALSE(TClickFollower::CracksAlike(cracks[0], cracks[1]));
+  EXPECT_FALSE(TClickFollower::CracksAlike(cracks[1], cracks[2]));
+  EXPECT_EQ(learntHeard, (std::vector<bool>{false, false}));
+  for (size_t c = 10; c < s.due.size(); ++c) {
+    SCOPED_TRACE(c);
+    ASSERT_TRUE(tracks[c].Found());
+    EXPECT_NEAR(tracks[c].delayMs, (s.clickAt[c] - s.due[c]) * 1000.0, 1.0);
+  }
+}
+
 // A click whose crack holds nothing over 4 kHz (a synthesizer's sample
 // rendered at a lower rate): the microphone's rate keeps all of it.
 std::vector<float> MellowClick() {
@@ -1427,4 +1476,35 @@ TEST(ClapFollow, WithoutTheReferenceAClapNearABarsFirstClickIsReportedWhereverTh
     EXPECT_EQ(found, int(s.clapAt.size()));
     EXPECT_EQ(extra, 0);
   }
+}
+
+TEST(ClapFollow, WithoutTheReferenceAndNoCountInTheClicksAreLearntFromTwoCracksAlikeBarsApart) {
+  // MIDI out, the microphone opening as the answer starts; the output's
+  // delay 70, 50, 30 and 45 ms bar by bar (the clicks at whole samples of
+  // the microphone every other beat). A clap 12 ms after every click but
+  // the second, and one between every two: no two clicks with nothing on
+  // them, and the second alone is, so the spectra never learn the click
+  // (every clap waited until the metronome stopped, 7.5 s). The second and
+  // the sixth, a bar and 20 ms apart, begin with one crack: the click, the
+  // claps reported from the sixth on. The sixth adds its clap to the second:
+  // the second alone is remembered (the sixth remembered too, the clap
+  // after the third click was lost and the second reported as a clap).
+  // The clap after the sixth is reported, but where its click began (14 ms
+  // early: a clap on a click is placed from its spectrum's windows).
+  std::vector<double> delays;
+  for (const double d : {0.070, 0.050, 0.030, 0.045}) delays.push_back(std::round(d * kMic) / kMic);
+  TScene s = MakeScene(delays, 0.0, TClaps::None, 5);
+  for (size_t k = 0; k + 1 < s.clickAt.size(); ++k) {
+    if (k != 1) AddClap(s, s.clickAt[k] + 0.012, 1.0, unsigned(k + 10));
+    AddClap(s, s.clickAt[k] + 0.25, 1.0, unsigned(k + 30));
+  }
+  const TReported r = Hear(s, false, 0, 0.0, true);
+  std::vector<double> missed;
+  for (const double t : s.clapAt)
+    if (std::none_of(r.claps.begin(), r.claps.end(), [t](const auto& c) { return std::abs(c.first - t * 1000.0) <= 10.0; }))
+      missed.push_back(t);
+  EXPECT_EQ(missed, std::vector<double>{s.clickAt[5] + 0.012});
+  double latest = 0;
+  EXPECT_EQ(Score(s, r, &latest).second, 1);
+  EXPECT_LT(latest, 2600.0);
 }
