@@ -113,6 +113,26 @@ constexpr double kBurstFalls = 0.25, kBurstFallsUnder = 0.21, kTalkAfter = 0.15,
 // under claps); the first family's claps over a held tone or a sung note
 // 0.91 to 0.95; no clap of the second family was found there.
 constexpr double kBriefAlike = 0.85;
+// A word's release amid the talk out of a hiss ("st", "sk", the talk's own
+// sibilant just before it): the burst is noise above 1.7 kHz only, and it
+// stands only a few times over the talk before it. Over its first three
+// windows as heard (from 16 samples before its onset), the bins from
+// kHissFrom to kHissTo (345 Hz to 1.7 kHz) hold under kHissLow of its power
+// over bins kHissFrom to 30 (to 5.2 kHz), and its loudest window stands
+// under kHissOver times the band's mean over the kBeforeWindows windows
+// before the onset: no clap, whatever followed it. A clap's noise reaches
+// down through those bins, and one as little over the sound before it has
+// that sound under it there too.
+// Measured with a trace of every clap watched (mic-figures --second-room,
+// both halves, with and without the reference, --claps-only,
+// --student-room): the TV's bursts taken for claps so 0.011 to 0.033 in the
+// low bins, standing 2.3 to 12.6 times over the talk before them (held-out:
+// 1 of 3 false claps while the TV talked alone, 2 of 3 under claps; tuning
+// 1 of 6 alone); the claps that stood under 60 times over what sounded
+// before them 0.078 and over in the low bins, those under 0.05 there (a
+// clap out of quiet, a counting voice's pause) 361 times over it and more.
+constexpr double kHissLow = 0.05, kHissOver = 40.0;
+constexpr int kHissFrom = 2, kHissTo = 9;
 constexpr int kFallsFrom = 48, kFallsTo = 112, kAlikeFrom = 2;
 
 // The band's mean as heard over the windows of 64 samples, 32 apart, from
@@ -191,6 +211,23 @@ bool TClapReport::VowelRises(IHeard& heard, int64_t onset, double peak, double v
   return vowel > kVowelOverBurst * peak && vowel > kVowelOverBefore * before && VowelFollows(heard, onset, kVowelVoiced);
 }
 
+bool TClapReport::ReleaseOutOfAHiss(IHeard& heard, int64_t onset, double peak) {
+  // See kHissLow.
+  double before = 0.0;
+  for (int k = 0; k < kBeforeWindows; ++k) before += heard.BandPower(onset - 16 - 64 - 32 * k);
+  if (peak >= kHissOver * before / kBeforeWindows) return false;
+  TSpectrum power{};
+  double low = 0.0, all = 0.0;
+  for (int i = 0; i < 3; ++i) {
+    heard.Spectrum(onset - 16 + 32 * i, power);
+    for (int k = kHissFrom; k < kSpectrumBins; ++k) {
+      all += power[static_cast<size_t>(k)];
+      if (k <= kHissTo) low += power[static_cast<size_t>(k)];
+    }
+  }
+  return all > 0.0 && low < kHissLow * all;
+}
+
 bool TClapReport::TalkMovesOn(IHeard& heard, int64_t onset, double peak, double talk, double falls) {
   // See kBurstFalls; the spectra last.
   if (talk <= kTalkAfter * peak || BandMean(heard, onset, kFallsFrom, kFallsTo + 64) >= falls * peak)
@@ -240,6 +277,8 @@ void TClapReport::WatchForWord(IHeard& heard, IMicEvents& ev, bool finish) {
           continue;
         if (!w.plosive && TalkMovesOn(heard, w.onset, peak, vowel, kBurstFallsUnder)) continue;
       }
+      // See kHissLow.
+      if (ReleaseOutOfAHiss(heard, w.onset, peak)) continue;
       // See kBriefAlike.
       if (w.brief && AlikeBeforeAndAfter(heard, w.onset) < kBriefAlike) continue;
     }

@@ -62,7 +62,9 @@ class TClapReport {
   // its brief release in another sound; high: it lies as high in the band
   // but adds under it too, dropped only in the second case; brief: it had
   // died away by its first half block, dropped unless the sound after it is
-  // the one before it (see kBriefAlike).
+  // the one before it (see kBriefAlike). Any of them is dropped when its
+  // burst lay above 1.7 kHz only, little over the talk before it (see
+  // kHissLow).
   void Watch(IHeard& heard, IMicEvents& ev, int64_t onset, int64_t timeMs, double strength, bool syllable = false,
              bool plosive = false, bool high = false, bool brief = false);
   // The claps watched whose word spans are heard are judged and posted or
@@ -100,6 +102,9 @@ class TClapReport {
   // went on after it in another sound than before it (see kBurstFalls).
   // falls: under what share of its peak it fell.
   static bool TalkMovesOn(IHeard& heard, int64_t onset, double peak, double talk, double falls);
+  // The burst whose loudest window was `peak` lay above 1.7 kHz only and
+  // stood only a few times over the talk before it (see kHissLow).
+  static bool ReleaseOutOfAHiss(IHeard& heard, int64_t onset, double peak);
   // How alike the spectrum over kVowelFrom..kVowelTo samples after the onset
   // is to the one over the kTalkBeforeWindows windows before it (1: the
   // same shape; see kTalkAlike).

@@ -22,11 +22,13 @@ using TReport = TClapReport;
 // to burstTo after it. The spectrum is a voice's, falling 12 dB an octave,
 // before the onset, and from wordAt on the word's: the same, each other bin
 // `ripple` times louder and the others as much softer, or with `formant`
-// another vowel's, one formant about 2 kHz.
+// another vowel's, one formant about 2 kHz. With burstLow set, the clap's
+// windows are noise, flat over bins 2 to 9 (345 Hz to 1.6 kHz) and over 10
+// to 30, bins 2 to 9 holding that share of their power.
 struct THeard final : TReport::IHeard {
   int64_t samplesIn = 0, onset = 0, wordAt = 1 << 30, wordTo = 1 << 30, noteMs = -1;
   int64_t vowelAt = 1 << 30, vowelTo = 1 << 30, burstTo = 112;
-  double quiet = 1e3, clap = 1e6, word = 0.0, unheard = 1e9, voiced = 0.0, ripple = 1.0;
+  double quiet = 1e3, clap = 1e6, word = 0.0, unheard = 1e9, voiced = 0.0, ripple = 1.0, burstLow = -1.0;
   bool formant = false;
   int64_t SamplesIn() const override { return samplesIn; }
   double BandPower(int64_t from) override {
@@ -36,6 +38,11 @@ struct THeard final : TReport::IHeard {
   }
   void Spectrum(int64_t from, TReport::TSpectrum& power) override {
     const bool inWord = from >= onset + wordAt && from < onset + wordTo;
+    if (burstLow >= 0.0 && from >= onset - 16 && from < onset + burstTo) {
+      for (size_t k = 0; k < power.size(); ++k)
+        power[k] = k < 2 ? 0.0 : k <= 9 ? 1e8 * burstLow / 8.0 : 1e8 * (1.0 - burstLow) / 21.0;
+      return;
+    }
     for (size_t k = 0; k < power.size(); ++k) {
       const double voice = 1e8 / double((k + 1) * (k + 1));
       if (!inWord)
@@ -264,6 +271,38 @@ TEST(TClapReport, AWordsBurstAmidTalkIsDroppedWhenItFallsAtOnceAndTheTalkGoesOnI
     heard.voiced = 0.9;
     heard.samplesIn = heard.onset + 200;
     r.Watch(heard, ev, heard.onset, 900, 4.0, false, c.plosive, c.high);
+    heard.samplesIn = heard.onset + TReport::kWordStaysTo;
+    r.WatchForWord(heard, ev, false);
+    EXPECT_EQ(ev.claps, c.posted ? std::vector<int32_t>{900} : std::vector<int32_t>{}) << c.what;
+  }
+}
+
+TEST(TClapReport, AReleaseAboveTheVoiceLittleOverTheTalkBeforeItIsDroppedWhateverFollows) {
+  // A TV's word released out of a hiss ("st"): the burst's loudest window
+  // 1e6, nothing voiced or louder after it, no flag set. Dropped only when
+  // bins 2 to 9 hold under 0.05 of its power and it stands under 40 times
+  // over the band before it.
+  struct TCase {
+    const char* what;
+    double burstLow, before;
+    bool posted;
+  };
+  const TCase cases[] = {
+      {"0.03 under 1.7 kHz, 10 times over the talk", 0.03, 1e5, false},
+      {"0.04 under 1.7 kHz, 35 times over the talk", 0.04, 1e6 / 35, false},
+      {"0.07 under 1.7 kHz (a clap's noise reaching down)", 0.07, 1e5, true},
+      {"0.03 under 1.7 kHz, 50 times over what sounded before (a clap out of quiet)", 0.03, 2e4, true},
+      {"a voice's spectrum over the burst (a clap over the talk)", -1.0, 1e5, true},
+  };
+  for (const TCase& c : cases) {
+    TReport r;
+    THeard heard;
+    TEvents ev;
+    heard.onset = 10000;
+    heard.quiet = c.before;
+    heard.burstLow = c.burstLow;
+    heard.samplesIn = heard.onset + 200;
+    r.Watch(heard, ev, heard.onset, 900, 4.0);
     heard.samplesIn = heard.onset + TReport::kWordStaysTo;
     r.WatchForWord(heard, ev, false);
     EXPECT_EQ(ev.claps, c.posted ? std::vector<int32_t>{900} : std::vector<int32_t>{}) << c.what;
