@@ -41,11 +41,15 @@ void TEchoReference::OutputRendered(const float* out, int frames, int rate, int6
   if (rate <= 0 || frames <= 0) return;
   // A new segment where the output starts, changes its rate, or its frame
   // clock jumps (a pause, a stall): the ring's place on the clock starts again.
+  // The frame clock's smaller corrections are followed block by block and the
+  // resampler runs on (see kJumpMicros).
   const int64_t expected = segmentStartMicros_ == INT64_MIN
                                ? INT64_MIN
                                : segmentStartMicros_ + segmentInput_ * 1000000 / rate_;
-  if (rate != rate_ || expected == INT64_MIN || std::llabs(blockStartMicros - expected) > 2000)
+  if (rate != rate_ || expected == INT64_MIN || std::llabs(blockStartMicros - expected) > kJumpMicros)
     Anchor(blockStartMicros, rate);
+  else
+    segmentStartMicros_ += blockStartMicros - expected;
   // The ring's place on the clock follows the output's frame clock (which
   // follows the device slowly): this block's first frame is here.
   const double index = double(segmentFirstIndex_) + double(segmentInput_) * kRate / rate;

@@ -43,6 +43,14 @@ class TEchoReference final : public IAudioTap {
   int64_t RenderedUntilMicros() const { return renderedUntil_.load(std::memory_order_acquire); }
 
  private:
+  // A block beginning more than this far (microseconds) from where the
+  // frames before it end on the program clock starts a new segment (a
+  // pause, a stall). On a busy machine the output's frame clock moves
+  // against the program clock by 2 ms every 40 to 80 ms (through the slow
+  // loudspeaker's program test); started again on each, the resampler put
+  // half a millisecond of silence into the reference, where the echo
+  // canceller then left the echo's sound whole.
+  static constexpr int64_t kJumpMicros = 20000;
   void Anchor(int64_t blockStartMicros, int rate);
   void Push(float v);
   std::array<std::atomic<float>, kCapacity> ring_;

@@ -49,6 +49,42 @@ TEST(EchoReference, ReadsTheOutputAtItsOwnTimeAtEitherRate) {
   }
 }
 
+TEST(EchoReference, ReadsTheOutputWholeAsItsFrameClockMovesAgainstTheProgramClock) {
+  // On a busy machine the output's blocks come further apart on the program
+  // clock than their frames last: 3 % (2 ms every 67 ms), or by 2.1 or 8 ms
+  // at once. Read with the latest block's place on the clock, the tone is
+  // whole over the last 300 ms: no sample missing or put twice where the
+  // clock moved.
+  constexpr int kRate = 44100;
+  struct TCase {
+    double faster, stepMicros;
+  };
+  for (const TCase& c : {TCase{1.03, 0.0}, TCase{1.0, 2100.0}, TCase{1.0, 8000.0}}) {
+    SCOPED_TRACE(testing::Message() << c.faster << " times, a step of " << c.stepMicros << " us");
+    TEchoReference ref;
+    auto at = [](double t) { return 0.3 * std::sin(2 * kEchoPi * 440 * t) + 0.2 * std::sin(2 * kEchoPi * 2000 * t + 1); };
+    std::vector<float> block(256);
+    constexpr size_t kBlocks = 300;
+    const double perBlock = 128.0 / kRate * 1e6 * c.faster;
+    auto startOf = [&](size_t b) { return 1e6 + double(b) * perBlock + (b >= kBlocks - 50 ? c.stepMicros : 0.0); };
+    for (size_t b = 0; b < kBlocks; ++b) {
+      for (size_t i = 0; i < 128; ++i) block[2 * i] = block[2 * i + 1] = float(at(double(b * 128 + i) / kRate));
+      ref.OutputRendered(block.data(), 128, kRate, int64_t(std::llround(startOf(b))));
+    }
+    // The last block's first frame is at its own time; a microphone sample
+    // there and before it is the tone that far before that frame.
+    const double lastMicros = double(std::llround(startOf(kBlocks - 1))), lastFrame = double((kBlocks - 1) * 128);
+    constexpr int kN = 3300;
+    std::vector<float> got(kN);
+    const double from = lastMicros - double(kN) * 1e6 / kEchoMicRate;
+    ASSERT_TRUE(ref.Read(from, got.data(), kN));
+    double worst = 0;
+    for (int k = 0; k < kN; ++k)
+      worst = std::max(worst, std::abs(got[size_t(k)] - at(lastFrame / kRate - double(kN - k) / kEchoMicRate)));
+    EXPECT_LT(worst, 0.01);
+  }
+}
+
 TEST(EchoReference, SilenceWhereNothingWasRendered) {
   TEchoReference ref;
   std::vector<float> got(64, 1.f);
