@@ -511,7 +511,7 @@ constexpr int kRoomSwellFewBinsFrom = TClapCandidate::kConfirmHalves;
 constexpr double kRoomSwellStaysPut = 0.5;
 // A room's swell turned periodic (kRoomSwellPeriodic) but short of
 // kRoomSwellVoiced is a voice's or a note's only where its fine spectrum
-// stays put (see kRoomSwellStaysPut) as their partials do, or on a learnt
+// stays put (see kRoomSwellVoicedStaysPut) as their partials do, or on a learnt
 // block's beat (see LearntBlock): a classroom's hard floor and ceiling can
 // send its sound back every round trip (17 to 20 ms for 3 to 3.4 m, within
 // a voice's longest period), and its tail comes out periodic though its
@@ -523,6 +523,19 @@ constexpr double kRoomSwellStaysPut = 0.5;
 // rising out of a pause, 0.97; a wood block's knock with a clap just after
 // it, 0.72 to 0.91 (watched on, one under 0.8 was reported at the knock).
 constexpr double kRoomSwellVoiced = 0.8;
+// kRoomSwellVoicedStaysPut: how alike the last two fine shapes of a swell
+// periodic short of kRoomSwellVoiced are, where its partials stay put as a
+// voice's or a note's: more than kRoomSwellStaysPut asks of a swell when it
+// is confirmed. The classroom's noise ringing in the palms' air pocket
+// (near 1 kHz) shifts little from one window to the next. Measured on
+// mic-figures --second-room where a swell was given up so: every one a
+// clap, alike 0.52 to 0.53 (classroom, 1 tuning and 1 held-out; "ta"/"la"
+// sung after claps, 1 held-out); a chord struck as the last died away (the
+// detector's tests) 0.78 to 0.8. With 0.55 or 0.6 the same claps were
+// found (classroom tuning 95.3 -> 95.7 % found, held-out 97.0 -> 97.4;
+// "ta"/"la" held-out 99.6 -> 100), --claps-only and --student-room
+// unchanged; at 0.8 that chord was a clap.
+constexpr double kRoomSwellVoicedStaysPut = 0.6;
 // A sound rising over a room's swell to kRoseAgain times the half block
 // before (as a new clap's onset does, see TClapCandidate's kNewOnset) and
 // over kRoseAgainOver times the threshold is no room's sound (see
@@ -760,24 +773,36 @@ void TClapDetector::FineShape(int64_t from, TFineShape& shape) {
     shape[k] = level[k + 2] - (level[k] + level[k + 1] + level[k + 2] + level[k + 3] + level[k + 4]) / 5.0;
 }
 
-bool TClapDetector::PartialsStayPutHeard() {
+double TClapDetector::FineShapesAlikeHeard() {
   const int64_t from = sound_.SamplesIn() - 2 * kFineWindow;
-  if (from < sound_.Oldest()) return false;
+  if (from < sound_.Oldest()) return 0.0;
   TFineShape before{}, now{};
   FineShape(from, before);
   FineShape(from + kFineWindow, now);
-  return PartialsStayPut(before, now);
+  return FineShapesAlike(before, now);
 }
 
+bool TClapDetector::PartialsStayPutHeard() { return FineShapesAlikeHeard() >= kRoomSwellStaysPut; }
+
 bool TClapDetector::PartialsStayPut(const TFineShape& before, const TFineShape& now) {
-  // See kRoomSwellStaysPut: the two shapes' correlation.
+  // See kRoomSwellStaysPut.
+  return FineShapesAlike(before, now) >= kRoomSwellStaysPut;
+}
+
+double TClapDetector::FineShapesAlike(const TFineShape& before, const TFineShape& now) {
   double ab = 0.0, aa = 0.0, bb = 0.0;
   for (size_t k = 0; k < before.size(); ++k) {
     ab += before[k] * now[k];
     aa += before[k] * before[k];
     bb += now[k] * now[k];
   }
-  return aa > 0.0 && bb > 0.0 && ab >= kRoomSwellStaysPut * std::sqrt(aa * bb);
+  return aa > 0.0 && bb > 0.0 ? ab / std::sqrt(aa * bb) : 0.0;
+}
+
+bool TClapDetector::TurnedVoiced(double periodic, double alike, bool onALearntBlock) {
+  // See kRoomSwellVoiced and kRoomSwellVoicedStaysPut.
+  return periodic >= kRoomSwellPeriodic &&
+         (periodic >= kRoomSwellVoiced || alike >= kRoomSwellVoicedStaysPut || onALearntBlock);
 }
 
 double TClapDetector::FlatnessHeard(int64_t from) {
@@ -2311,7 +2336,7 @@ void TClapDetector::WhileRoomSwells(const THalf& h, double aboveRun, IMicEvents&
   const double periodic = PeriodicSinceTheOnset();
   if (candidate_.PeakAge() > kRoomSwellPeakAge || candidate_.Age() >= kRoomSwellHalves ||
       aboveRun > kRoomSwellGrows * run ||
-      (periodic >= kRoomSwellPeriodic && (periodic >= kRoomSwellVoiced || PartialsStayPutHeard() || OnALearntBlock()))) {
+      (periodic >= kRoomSwellPeriodic && TurnedVoiced(periodic, FineShapesAlikeHeard(), OnALearntBlock()))) {
     NewSoundOrClick(ev, h.sum);
   } else if (candidate_.AbovePeak() > 0.0 && aboveRun < kRoomSwellFalls * candidate_.AbovePeak()) {
     if ((BinsHeldSinceTheSwell() < kRoomSwellBinsHeld || (!PartialsStayPutHeard() && !OnALearntBlock())) &&

@@ -411,6 +411,12 @@ class TClapDetector {
   static constexpr int kFineShapeBins = 40;
   using TFineShape = std::array<double, kFineShapeBins>;
   static bool PartialsStayPut(const TFineShape& before, const TFineShape& now);
+  // The two shapes' correlation (0 where either holds nothing).
+  static double FineShapesAlike(const TFineShape& before, const TFineShape& now);
+  // A room's swell periodic as heard since its onset (see
+  // PeriodicSinceTheOnset), its last two fine shapes alike by `alike`: a
+  // voice's or a note's, not a room's (see kRoomSwellVoiced).
+  static bool TurnedVoiced(double periodic, double alike, bool onALearntBlock);
   // A fine spectrum's magnitudes (kFinerWindow samples, 21.5 Hz apart) are
   // noise's, its shape taken out: over the lower part of the band, each
   // bin's power against the mean of the five around it, their geometric
@@ -706,8 +712,10 @@ class TClapDetector {
   // taken out (see NoiseOnceShapedOut).
   bool NoiseHeardOnceShapedOut();
   // The fine shape (see PartialsStayPut) of kFineWindow samples as heard
-  // from `from`, and whether the last two windows' stay put.
+  // from `from`, and how alike the last two windows' are (0 where too
+  // little is kept) and whether they stay put.
   void FineShape(int64_t from, TFineShape& shape);
+  double FineShapesAlikeHeard();
   bool PartialsStayPutHeard();
   std::array<double, 64> re_{}, im_{}, window_{};
   std::array<double, 33> spectrum_{};

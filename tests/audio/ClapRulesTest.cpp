@@ -552,6 +552,28 @@ TEST(TClapRules, AStruckChordsPartialsStayPut) {
   for (const auto& c : cases) EXPECT_EQ(TClapDetector::PartialsStayPut(c.before, c.now), c.stayPut) << c.what;
 }
 
+// A room's swell turned periodic is a voice's or a note's, given up on,
+// at 0.8 or more, or from 0.7 where its last two fine shapes are alike at
+// 0.6 or more (a chord's partials dying away, 0.78 to 0.8) or it sounds on
+// a learnt block's beat; a classroom's clap's room sound, periodic 0.73 and
+// alike 0.53 (its noise ringing near 1 kHz shifts little), is watched on.
+TEST(TClapRules, ARoomsSwellTurnedPeriodicIsAVoiceWhereItsPartialsStayPut) {
+  struct TCase {
+    const char* what;
+    double periodic, alike;
+    bool onABlock, voiced;
+  };
+  const std::vector<TCase> cases = {
+      {"a classroom's clap's room sound", 0.73, 0.53, false, false},
+      {"the same, alike as a chord's partials", 0.73, 0.79, false, true},
+      {"the same, on a learnt block's beat", 0.73, 0.53, true, true},
+      {"periodic as a voice", 0.83, 0.2, false, true},
+      {"hardly periodic, its partials staying put", 0.65, 0.9, true, false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(TClapDetector::TurnedVoiced(c.periodic, c.alike, c.onABlock), c.voiced) << c.what;
+}
+
 // A fine spectrum (21.5 Hz bins) as a room's swell falls, its shape taken
 // out: noise, however far its spectrum falls from a peak (a clap's sound
 // in a quiet room rings as the palms' air pocket does, and its plain
