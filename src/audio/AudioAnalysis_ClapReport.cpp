@@ -133,6 +133,29 @@ constexpr double kBriefAlike = 0.85;
 // clap out of quiet, a counting voice's pause) 361 times over it and more.
 constexpr double kHissLow = 0.05, kHissOver = 40.0;
 constexpr int kHissFrom = 2, kHissTo = 9;
+// A talker's syllable amid the talk that lies high (an "s", a "t" with
+// its vowel's voicing under it), standing only a few times over the talk
+// before it, the talk going on after it voiced in another sound but not
+// staying loud: its burst's first three windows as heard (as for kHissLow)
+// hold under kSyllableLow of their power under 1.7 kHz, its loudest window
+// stands under kSyllableOver times the band before it, from 56 to 133 ms
+// after its onset the band holds under kSyllableStays of that window (the
+// lesser of the word's two spans, see kWordOverBurst), some window from 20
+// to 80 ms after it is at least kSyllableVoiced alike to itself a voice's
+// period later, and the spectrum there is alike the one before it under
+// kTalkAlike: no clap. A clap as little over a sung line or a voice
+// counting holds their low partials under it, or their sound after it
+// stays as it was.
+// Measured with the same trace: the TV's syllables so taken for claps
+// while it talked alone (tuning: 2 of 6) 0.195 and 0.21 under 1.7 kHz,
+// 4.3 and 7.1 times over the talk before them, 0.007 and 0.046 of it from
+// 56 ms on, voiced at 0.85 and 0.92, alike 0.68 and 0.75; the claps as
+// high, as voiced after, as unlike before and after and as little staying
+// 15.7 times over the sound before them and more (a loud sung line in a
+// live room); those under 10 times over it 0.32 and more under 1.7 kHz,
+// or followed by their sung line at 0.167 of their peak and more, or alike
+// 0.9 and more (a sung note held), or voiced at 0.42.
+constexpr double kSyllableLow = 0.25, kSyllableOver = 10.0, kSyllableStays = 0.1, kSyllableVoiced = 0.7;
 constexpr int kFallsFrom = 48, kFallsTo = 112, kAlikeFrom = 2;
 
 // The band's mean as heard over the windows of 64 samples, 32 apart, from
@@ -211,11 +234,14 @@ bool TClapReport::VowelRises(IHeard& heard, int64_t onset, double peak, double v
   return vowel > kVowelOverBurst * peak && vowel > kVowelOverBefore * before && VowelFollows(heard, onset, kVowelVoiced);
 }
 
-bool TClapReport::ReleaseOutOfAHiss(IHeard& heard, int64_t onset, double peak) {
-  // See kHissLow.
+double TClapReport::OverTheTalkBefore(IHeard& heard, int64_t onset, double peak) {
   double before = 0.0;
   for (int k = 0; k < kBeforeWindows; ++k) before += heard.BandPower(onset - 16 - 64 - 32 * k);
-  if (peak >= kHissOver * before / kBeforeWindows) return false;
+  return peak / std::max(before / kBeforeWindows, 1.0);
+}
+
+double TClapReport::LowShare(IHeard& heard, int64_t onset) {
+  // See kHissLow.
   TSpectrum power{};
   double low = 0.0, all = 0.0;
   for (int i = 0; i < 3; ++i) {
@@ -225,7 +251,7 @@ bool TClapReport::ReleaseOutOfAHiss(IHeard& heard, int64_t onset, double peak) {
       if (k <= kHissTo) low += power[static_cast<size_t>(k)];
     }
   }
-  return all > 0.0 && low < kHissLow * all;
+  return all > 0.0 ? low / all : 1.0;
 }
 
 bool TClapReport::TalkMovesOn(IHeard& heard, int64_t onset, double peak, double talk, double falls) {
@@ -277,8 +303,15 @@ void TClapReport::WatchForWord(IHeard& heard, IMicEvents& ev, bool finish) {
           continue;
         if (!w.plosive && TalkMovesOn(heard, w.onset, peak, vowel, kBurstFallsUnder)) continue;
       }
-      // See kHissLow.
-      if (ReleaseOutOfAHiss(heard, w.onset, peak)) continue;
+      // See kHissLow and kSyllableLow.
+      const double over = OverTheTalkBefore(heard, w.onset, peak);
+      if (over < kHissOver || over < kSyllableOver) {
+        const double low = LowShare(heard, w.onset);
+        if (over < kHissOver && low < kHissLow) continue;
+        if (over < kSyllableOver && low < kSyllableLow && after < kSyllableStays * peak &&
+            VowelFollows(heard, w.onset, kSyllableVoiced) && AlikeBeforeAndAfter(heard, w.onset) < kTalkAlike)
+          continue;
+      }
       // See kBriefAlike.
       if (w.brief && AlikeBeforeAndAfter(heard, w.onset) < kBriefAlike) continue;
     }

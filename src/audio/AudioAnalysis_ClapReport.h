@@ -64,7 +64,8 @@ class TClapReport {
   // died away by its first half block, dropped unless the sound after it is
   // the one before it (see kBriefAlike). Any of them is dropped when its
   // burst lay above 1.7 kHz only, little over the talk before it (see
-  // kHissLow).
+  // kHissLow), or lay high and was a syllable amid voiced talk (see
+  // kSyllableLow).
   void Watch(IHeard& heard, IMicEvents& ev, int64_t onset, int64_t timeMs, double strength, bool syllable = false,
              bool plosive = false, bool high = false, bool brief = false);
   // The claps watched whose word spans are heard are judged and posted or
@@ -102,9 +103,12 @@ class TClapReport {
   // went on after it in another sound than before it (see kBurstFalls).
   // falls: under what share of its peak it fell.
   static bool TalkMovesOn(IHeard& heard, int64_t onset, double peak, double talk, double falls);
-  // The burst whose loudest window was `peak` lay above 1.7 kHz only and
-  // stood only a few times over the talk before it (see kHissLow).
-  static bool ReleaseOutOfAHiss(IHeard& heard, int64_t onset, double peak);
+  // How many times the burst's loudest window `peak` stood over the band's
+  // mean over the kBeforeWindows windows before the onset.
+  static double OverTheTalkBefore(IHeard& heard, int64_t onset, double peak);
+  // The share of the burst's first three windows' power as heard (345 Hz
+  // to 5.2 kHz) that lay under 1.7 kHz (see kHissLow).
+  static double LowShare(IHeard& heard, int64_t onset);
   // How alike the spectrum over kVowelFrom..kVowelTo samples after the onset
   // is to the one over the kTalkBeforeWindows windows before it (1: the
   // same shape; see kTalkAlike).

@@ -309,6 +309,47 @@ TEST(TClapReport, AReleaseAboveTheVoiceLittleOverTheTalkBeforeItIsDroppedWhateve
   }
 }
 
+TEST(TClapReport, AHighSyllableAmidVoicedTalkIsDroppedAndAClapOverASungLineOrAVoiceIsNot) {
+  // A TV's syllable lying high: the burst's loudest window 1e6, 0.2 of its
+  // power under 1.7 kHz, five times over the talk before it; from 20 ms on
+  // the talk at 0.05 of it, voiced at 0.9, another vowel. Dropped only when
+  // it lay under 0.25 low, stood under 10 times over the talk, the talk
+  // stayed under 0.1 of it, voiced at 0.7 or over, and another sound
+  // followed.
+  struct TCase {
+    const char* what;
+    double burstLow, over, after, voiced;
+    bool formant, posted;
+  };
+  const TCase cases[] = {
+      {"a high syllable amid the talk", 0.2, 5.0, 0.05, 0.9, true, false},
+      {"8 times over the talk, voiced at 0.75 after it", 0.2, 8.0, 0.05, 0.75, true, false},
+      {"0.3 under 1.7 kHz (a clap over a voice counting)", 0.3, 5.0, 0.05, 0.9, true, true},
+      {"12 times over the talk before it", 0.2, 12.0, 0.05, 0.9, true, true},
+      {"a sung line staying at 0.15 of it", 0.2, 5.0, 0.15, 0.9, true, true},
+      {"hardly voiced after it (a wood block's ring)", 0.2, 5.0, 0.05, 0.6, true, true},
+      {"the same sound after as before (a sung note held)", 0.2, 5.0, 0.05, 0.9, false, true},
+  };
+  for (const TCase& c : cases) {
+    TReport r;
+    THeard heard;
+    TEvents ev;
+    heard.onset = 10000;
+    heard.burstLow = c.burstLow;
+    heard.quiet = 1e6 / c.over;
+    heard.wordAt = 220;
+    heard.word = c.after * 1e6;
+    heard.formant = c.formant;
+    heard.vowelAt = 220;
+    heard.voiced = c.voiced;
+    heard.samplesIn = heard.onset + 200;
+    r.Watch(heard, ev, heard.onset, 900, 4.0);
+    heard.samplesIn = heard.onset + TReport::kWordStaysTo;
+    r.WatchForWord(heard, ev, false);
+    EXPECT_EQ(ev.claps, c.posted ? std::vector<int32_t>{900} : std::vector<int32_t>{}) << c.what;
+  }
+}
+
 // A clap found when it had died away by its first half block: posted only
 // when the sound over 20 to 80 ms after it has the spectrum the sound before
 // it had (a tone held under the clap), at 0.85 alike or more; a syllable of
