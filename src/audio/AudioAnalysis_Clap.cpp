@@ -615,7 +615,17 @@ constexpr double kStruckAgainstHeardGain = 6.0;
 // Set against claps among a wood block's clicks and a voice counting.
 constexpr double kStruckFalls = 0.5;
 // A struck block (see kRingsBetween) has no clap on it within 10 ms of its
-// knock: one on it is looked for from window kStruckClapFrom (10 ms) on.
+// knock: one on it is looked for from window kStruckClapFrom (10 ms) on,
+// and only where the clap's noise holds over the windows after it (see
+// TClapBlocks' kClapClear, as for a block heard again): a mechanical
+// metronome's tick a little off the blocks learnt, struck and ringing,
+// rises over them in one window 10 to 30 ms after its knock and falls back
+// at once. Measured with a trace of every false clap on 48 tuning scenes of
+// mic-figures --second-room, mechanical metronome: 10 of 32 were such ticks,
+// placed at that window (8 to 28 ms after the tick); asking the noise to
+// hold, 32 -> 23 false claps, no clap lost there, --claps-only and
+// --student-room (claps on a wood block) unchanged; the audio tests'
+// mechanical metronome over 60 seeds, tempi and rooms, 60 -> 54 ticks taken.
 constexpr int kStruckClapFrom = 4;
 // A sound on a learnt block's beat is judged once its first 13 ms are heard
 // (four windows).
@@ -2007,7 +2017,7 @@ TClapDetector::TOnBlock TClapDetector::LearntBlock(IMicEvents& ev, bool struck) 
   // Not yet known, a sound on the beat is what it was before (a new sound).
   if (!struck && !judged) return TOnBlock::No;
   if (judged) {
-    const int w = blocks_.AddsTo(heard, struck ? kStruckClapFrom : 0, windows, before);
+    const int w = blocks_.AddsTo(heard, struck ? kStruckClapFrom : 0, windows, before, struck);
     if (w >= 0) {
       // A clap on the block: at the window it rose in.
       if (w > 0) candidate_.SetTime(candidate_.Time() + RoundEven((32.0 * w - 8.0) * 1000.0 / kMicSampleRate));

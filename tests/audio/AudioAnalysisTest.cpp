@@ -2753,6 +2753,23 @@ TEST_F(TClapFixture, AMechanicalMetronomesFirstTicksAreNoClapsEither) {
   }
 }
 
+// A tick struck and ringing as a block does, a little off the blocks learnt,
+// rises over them in one window 10 to 30 ms after its knock and falls back
+// at once: no clap on the block, whose noise would go on adding (each of
+// these seeds, tempi and rooms had one tick taken for such a clap).
+TEST_F(TClapFixture, AMechanicalMetronomesTickRisingOverItsBlockInOneWindowIsNoClapOnIt) {
+  for (const auto& [seed, bpm, rt60] : {std::tuple{143, 105, 0.70}, std::tuple{149, 83, 0.60}}) {
+    TMechanicalMetronome m(unsigned(seed), bpm, rt60, unsigned(seed + 1));
+    WithRoomNoise(m.x, unsigned(seed + 2));
+    FeedAfresh(m.x);
+    std::vector<int32_t> ticksTaken;
+    int found = 0;
+    SortTicksFromClaps(ev.claps, m.onsets, ticksTaken, found);
+    EXPECT_EQ(found, int(m.onsets.size())) << "seed " << seed << ": " << ::testing::PrintToString(ev.claps);
+    EXPECT_TRUE(ticksTaken.empty()) << "seed " << seed << ", ticks taken for claps: " << ::testing::PrintToString(ticksTaken);
+  }
+}
+
 // Another metronome's wood block, learnt from the blocks struck alone: a clap
 // on it, from 20 ms before its knock to 35 ms after (the two one sound that
 // neither dies away as a clap's does nor lies in the block's resonances), is
