@@ -347,6 +347,11 @@ class TClapDetector {
   static bool StandsOutOfItsTrend(const std::array<double, kBins>& added);
   static constexpr int kPastStrengths = 8;
   static bool RisesOutOfAFade(const std::array<double, kPastStrengths>& past, double strength, double threshold);
+  // Under a tone (talk), a half block's strength against the one before
+  // (last) and the one before that (twoBefore): risen out of a near silence
+  // (see kOutOfQuiet), or suddenly over two half blocks (see kRisenOverTwo).
+  static bool RoseOutOfQuiet(double strength, double last);
+  static bool RoseOverTwo(double strength, double last, double twoBefore, double threshold);
   // What was added in the first kLowBins bins, and over the whole band.
   static std::pair<double, double> LowAndAll(const std::array<double, kBins>& added);
   // A candidate's first windows add this (each bin's power over what it held
@@ -510,6 +515,9 @@ class TClapDetector {
   // The candidate's first windows add to the band's lower bins as a clap's
   // noise does (see kLowBurst).
   bool FillsTheLowBins();
+  // What the burst's first windows add lies high in the band (see
+  // kPlosiveLow).
+  bool BurstLiesHigh();
   // The candidate is a talker's plosive amid talk (see ACrowdsBurst).
   bool BurstInACrowd();
   // What the candidate's first three windows as heard add over each bin's
@@ -615,7 +623,7 @@ class TClapDetector {
   struct THalf {
     const double* bands = nullptr;
     double sum = 0.0, strength = 0.0;
-    bool sudden = false;
+    bool sudden = false, outOfQuiet = false, risenOverTwo = false;
     const int16_t* samples = nullptr;
     int half = 0;
     int64_t timeMs = 0;
@@ -733,7 +741,7 @@ class TClapDetector {
   int levelSum_ = 0;
   // The band's power in the last half block.
   double lastSum_ = 0.0;
-  double lastStrength_ = 0.0;
+  double lastStrength_ = 0.0, strengthTwoBefore_ = 0.0;
   // The strengths of the last half blocks, the latest at pastIndex_ - 1
   // (see RoseOutOfAFadedSound).
   std::array<double, kPastStrengths> pastStrengths_{};

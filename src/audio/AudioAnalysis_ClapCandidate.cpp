@@ -146,6 +146,7 @@ void TClapCandidate::Start(const TClapBackground& background, const double* band
   clickAfterClap = false;
   ringOfOwnClick = false;
   clickAwaited = false;
+  outOfQuiet = false;
 }
 
 void TClapCandidate::TakeOver(const double* bands, double sum, double excess, double strength, double lastSum) {

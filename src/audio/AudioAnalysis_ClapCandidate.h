@@ -203,8 +203,11 @@ class TClapCandidate {
   // began while one of the program's clicks rang on (that ringing is the
   // click's), it is judged in the prediction error (against the band as
   // heard before it), it waits for the follower to place a click expected
-  // in one of its half blocks (see TClapDetector::ClapThenClick).
-  bool clickAfterClap = false, ringOfOwnClick = false, judgedInTheError = false, clickAwaited = false;
+  // in one of its half blocks (see TClapDetector::ClapThenClick), it rose
+  // out of a near silence while the detector settled (see TClapDetector's
+  // kOutOfQuiet).
+  bool clickAfterClap = false, ringOfOwnClick = false, judgedInTheError = false, clickAwaited = false,
+       outOfQuiet = false;
 
  private:
   void BeginCourse(const double* bands, double sum, double excess, double strength, double lastSum);

@@ -3547,3 +3547,91 @@ TEST_F(TClapFixture, ClapsJustBeforeALoudWordSwellsAreFound) {
     EXPECT_LE(int(ev.claps.size()) - found, 1) << (take.high ? "high" : "low") << " voice";
   }
 }
+
+// A voice counting beats 0.6 s apart (seed; high on odd seeds), and `after`
+// ms after every second word has died away a clap at `peak` (or, `bursts`,
+// after every word a plosive's burst: noise from 2 kHz up gone within 3
+// ms), in a quiet room or, `room`, heard in one. After each word the
+// detector settles; a clap in the pause just over the threshold rises out
+// of a near silence, not suddenly, and is found (before, 3 of 5, 2 of 3, 2
+// of 3 in the first takes); a burst rising so lies high, no clap (let
+// through, 4 claps). A clap 20 ms after the word, its onset late in a half
+// block, rises on suddenly in the next one and is judged as a sudden rise
+// is, though its burst lies high against the voice (with no such
+// exception, 3 of 7 found, 6 of 8). In a room, a clap rising over two half
+// blocks in the wait after a word starts a candidate as a sudden rise does
+// (before, 3 of 4 found, 5 of 6).
+TEST_F(TClapFixture, ClapsInThePausesOfAVoiceAreFoundAndPlosivesThereAreNot) {
+  struct TTake {
+    unsigned seed;
+    bool room, bursts;
+    double peak;
+    int after, atLeast;
+  };
+  const TTake takes[] = {
+      {4, true, false, 1200.0, 60, 5},  {5, true, false, 1200.0, 60, 3},  {4, true, false, 1200.0, 90, 3},
+      {5, false, true, 1800.0, 20, 0},  {5, false, false, 1200.0, 20, 7}, {4, false, false, 1800.0, 20, 8},
+      {7, true, false, 1800.0, 60, 4},  {7, true, false, 2500.0, 20, 2},
+  };
+  const int beat = 11025 * 6 / 10, first = 11025, words = 16;
+  for (const auto& take : takes) {
+    std::vector<int> beats;
+    auto x = CountingVoice(first, beat, words, take.seed % 2 == 1, take.seed, 5000.0, beats);
+    std::mt19937 rng(take.seed);
+    std::uniform_real_distribution<double> u(0.0, 1.0);
+    std::vector<double> onsets;
+    for (int b = 0; b < words; b += take.bursts ? 1 : 2) {
+      int end = beats[size_t(b)] + beat - 1;
+      while (end > beats[size_t(b)] && x[size_t(end)] == 0.0) --end;
+      const int at = end + take.after * 11025 / 1000;
+      if (!take.bursts) {
+        onsets.push_back(AddClap(x, at, take.peak, take.seed + unsigned(b)));
+        continue;
+      }
+      std::vector<std::pair<double, double>> partials;
+      for (int p = 0; p < 40; ++p) partials.push_back({2000.0 + 3200.0 * u(rng), 2 * M_PI * u(rng)});
+      for (int i = 0; i < 110; ++i) {
+        const double t = i / 11025.0;
+        double v = 0;
+        for (auto [f, ph] : partials) v += std::sin(2 * M_PI * f * t + ph);
+        x[size_t(at + i)] += take.peak / 40.0 * 3.0 * std::exp(-t / 0.003) * v;
+      }
+    }
+    if (take.room)
+      InTheRoom(x, take.seed + 3);
+    else
+      WithRoomNoise(x, take.seed + 3);
+    FeedAfresh(x);
+    int found = 0;
+    for (double o : onsets)
+      if (std::any_of(ev.claps.begin(), ev.claps.end(), [o](int32_t c) { return std::abs(c - o) < 8.0; })) ++found;
+    const std::string what = "seed " + std::to_string(take.seed) + (take.room ? " in a room" : " quiet room") + ", " +
+                             std::to_string(take.after) + " ms after the word" + (take.bursts ? ", bursts" : "");
+    EXPECT_GE(found, take.atLeast) << what << ": " << ::testing::PrintToString(ev.claps);
+    EXPECT_EQ(int(ev.claps.size()), found) << what << ": " << ::testing::PrintToString(ev.claps);
+  }
+}
+
+// A sung note starting in a quiet room (SungTone, its breath 30 dB under
+// it; a note from 45 to 62 by seed), its RMS at `db` dBFS: in its first 60
+// ms, before the voice is held, its breath and onset rise from half block
+// to half block out of the quiet as a clap in a pause of talk would
+// (0.02 -> 1.35, 0.5 -> 1.0 -> 2.3 -> 3.3). No clap (looked at so whether
+// or not the note was held, each of these took a false clap).
+TEST_F(TClapFixture, ASungNoteStartingIsNoClap) {
+  const struct {
+    unsigned seed;
+    double db;
+  } notes[] = {{6, -18.0}, {18, -30.0}, {24, -36.0}};
+  for (const auto& note : notes) {
+    const int n = 11025 * 3, at = 11025 / 2;
+    auto x = Room(n, 10.0, note.seed + 100);
+    const auto t = micsignals::SungTone(45 + int(note.seed * 7 % 18), n - at, 10000.0, 25.0, 30.0, note.seed);
+    double power = 0.0;
+    for (size_t i = size_t(micsignals::HeldStart()); i < t.size(); ++i) power += double(t[i]) * t[i];
+    const double gain = micsignals::DbToAmp(note.db) / std::sqrt(power / double(t.size() - size_t(micsignals::HeldStart())));
+    for (size_t i = 0; i < t.size(); ++i) x[size_t(at) + i] += gain * t[i];
+    FeedAfresh(x);
+    EXPECT_TRUE(ev.claps.empty()) << "seed " << note.seed << ": " << ::testing::PrintToString(ev.claps);
+  }
+}

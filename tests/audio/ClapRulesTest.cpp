@@ -120,6 +120,34 @@ TEST(TClapRules, ARiseOutOfAFadedVowelStartsACandidateAndADipInBabbleDoesNot) {
     EXPECT_EQ(TClapDetector::RisesOutOfAFade(c.past, c.strength, c.threshold), c.rose) << c.what;
 }
 
+// Under talk the detector settles after each word, and then only a sudden
+// rise (twice the threshold and the half block before) starts a candidate:
+// a clap in a pause of the talk rises out of a near silence to just over
+// the threshold, and one whose onset falls late in a half block rises over
+// two. A room's sound or a voice swelling rises less from half block to
+// half block. The threshold 1.3.
+TEST(TClapRules, UnderTalkAClapRisesOutOfAPauseOrOverTwoHalfBlocks) {
+  struct TCase {
+    const char* what;
+    double twoBefore, last, strength;
+    bool outOfQuiet, overTwo;
+  };
+  const std::vector<TCase> cases = {
+      {"a clap in a TV's pause", 0.03, 0.025, 1.58, true, false},
+      {"a clap in a pause, 11.6 times the half block before", 0.16, 0.12, 1.39, true, false},
+      {"a loud room's sound rising 6.7 times", 0.3, 0.387, 2.58, false, false},
+      {"a clap late in a half block", 0.4, 0.86, 4.31, false, true},
+      {"a clap late in a half block, out of a pause", 0.47, 1.87, 3.27, false, true},
+      {"a voice swelling 1.4 times a half block", 1.0, 1.4, 2.9, false, false},
+      {"a voice swelling under the threshold's double", 0.6, 1.2, 2.5, false, false},
+      {"a sound falling back", 0.5, 3.0, 2.8, false, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(TClapDetector::RoseOutOfQuiet(c.strength, c.last), c.outOfQuiet) << c.what;
+    EXPECT_EQ(TClapDetector::RoseOverTwo(c.strength, c.last, c.twoBefore, 1.3), c.overTwo) << c.what;
+  }
+}
+
 // Two onsets held back at clicks with no count-in: one velocity's click
 // twice, or the program's click at two velocities it knows to be one
 // sample scaled, at the levels it knows, were the click; a clap on either,
