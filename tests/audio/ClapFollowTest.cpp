@@ -1528,3 +1528,22 @@ TEST(ClapFollow, WithoutTheReferenceAndNoCountInTheClicksAreLearntFromTwoCracksA
   EXPECT_EQ(Score(s, r, &latest).second, 1);
   EXPECT_LT(latest, 2600.0);
 }
+
+TEST(ClapFollow, WithoutTheReferenceAndNoCountInTwoClicksLearntASecondApartTeachTheFollower) {
+  // MIDI out, the microphone opening as the answer starts, the program
+  // knowing its click one sound at both velocities; the output's delay 60
+  // ms in the first bar, 44 in the second. A clap 12 ms after the first and
+  // third clicks: the second and fourth, heard alike at one delay a second
+  // apart, are the click. The follower, told them then, no longer holds the
+  // second's samples: it learns from the crack kept with the fourth, and
+  // finds the second bar's first click where the delay dropped (looking for
+  // no click yet, the detector judged it against the first bar's delay,
+  // 16 ms off, and reported it as a clap). A clap 12 ms after each bar's
+  // first click from the second on, one between the other clicks.
+  std::vector<double> delays;
+  for (const double d : {0.060, 0.044, 0.030, 0.046}) delays.push_back(std::round(d * kMic) / kMic);
+  TScene s = MakeScene(delays, 0.0, TClaps::None, 11);
+  for (size_t k = 0; k + 1 < s.clickAt.size(); ++k)
+    AddClap(s, s.clickAt[k] + (k == 0 || k == 2 || k % 4 == 0 ? 0.012 : 0.25), 1.0, unsigned(k + 20));
+  EXPECT_EQ(Score(s, Hear(s, false, 0, 0.0, true)), std::make_pair(int(s.clapAt.size()), 0));
+}
