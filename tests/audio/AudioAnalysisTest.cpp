@@ -856,6 +856,9 @@ struct TClapFixture : ::testing::Test {
   }
   // tell(end): before each block, with the sample its block ends at (what
   // the sequencer hands over before it is due: clicks, the program's notes).
+  // A mechanical metronome of this seed, tempo and room, claps on its
+  // off-beats: every clap found, no tick taken for one.
+  void ExpectEveryClapAndNoTick(int seed, int bpm, double rt60);
   using TTell = std::function<void(int64_t)>;
   void Feed(const std::vector<double>& x, const TTell& tell = {}) {
     std::vector<int16_t> s(x.size());
@@ -2719,6 +2722,17 @@ void SortTicksFromClaps(const std::vector<int32_t>& claps, const std::vector<dou
     if (std::any_of(claps.begin(), claps.end(), [o](int32_t c) { return std::abs(c - o) <= 10.0; })) ++found;
 }
 
+void TClapFixture::ExpectEveryClapAndNoTick(int seed, int bpm, double rt60) {
+  TMechanicalMetronome m(unsigned(seed), bpm, rt60, unsigned(seed + 1));
+  WithRoomNoise(m.x, unsigned(seed + 2));
+  FeedAfresh(m.x);
+  std::vector<int32_t> ticksTaken;
+  int found = 0;
+  SortTicksFromClaps(ev.claps, m.onsets, ticksTaken, found);
+  EXPECT_EQ(found, int(m.onsets.size())) << "seed " << seed << ": " << ::testing::PrintToString(ev.claps);
+  EXPECT_TRUE(ticksTaken.empty()) << "seed " << seed << ", ticks taken for claps: " << ::testing::PrintToString(ticksTaken);
+}
+
 // Only now and then does a tick pass for a struck block; once a few have,
 // every tick is the block heard again on its beat: no clap after the first
 // three beats, and each clap found.
@@ -2742,14 +2756,7 @@ TEST_F(TClapFixture, AMechanicalMetronomesTicksAreNoClapsOnceItsBlockAndBeatAreK
 TEST_F(TClapFixture, AMechanicalMetronomesFirstTicksAreNoClapsEither) {
   // Seeds, tempi and rooms where, without that, the first tick or two were claps.
   for (const auto& [seed, bpm, rt60] : {std::tuple{23, 97, 0.40}, std::tuple{41, 75, 0.70}, std::tuple{62, 90, 0.65}}) {
-    TMechanicalMetronome m(unsigned(seed), bpm, rt60, unsigned(seed + 1));
-    WithRoomNoise(m.x, unsigned(seed + 2));
-    FeedAfresh(m.x);
-    std::vector<int32_t> ticksTaken;
-    int found = 0;
-    SortTicksFromClaps(ev.claps, m.onsets, ticksTaken, found);
-    EXPECT_EQ(found, int(m.onsets.size())) << "seed " << seed << ": " << ::testing::PrintToString(ev.claps);
-    EXPECT_TRUE(ticksTaken.empty()) << "seed " << seed << ", ticks taken for claps: " << ::testing::PrintToString(ticksTaken);
+    ExpectEveryClapAndNoTick(seed, bpm, rt60);
   }
 }
 
@@ -2759,14 +2766,7 @@ TEST_F(TClapFixture, AMechanicalMetronomesFirstTicksAreNoClapsEither) {
 // these seeds, tempi and rooms had one tick taken for such a clap).
 TEST_F(TClapFixture, AMechanicalMetronomesTickRisingOverItsBlockInOneWindowIsNoClapOnIt) {
   for (const auto& [seed, bpm, rt60] : {std::tuple{143, 105, 0.70}, std::tuple{149, 83, 0.60}}) {
-    TMechanicalMetronome m(unsigned(seed), bpm, rt60, unsigned(seed + 1));
-    WithRoomNoise(m.x, unsigned(seed + 2));
-    FeedAfresh(m.x);
-    std::vector<int32_t> ticksTaken;
-    int found = 0;
-    SortTicksFromClaps(ev.claps, m.onsets, ticksTaken, found);
-    EXPECT_EQ(found, int(m.onsets.size())) << "seed " << seed << ": " << ::testing::PrintToString(ev.claps);
-    EXPECT_TRUE(ticksTaken.empty()) << "seed " << seed << ", ticks taken for claps: " << ::testing::PrintToString(ticksTaken);
+    ExpectEveryClapAndNoTick(seed, bpm, rt60);
   }
 }
 
