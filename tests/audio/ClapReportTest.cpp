@@ -277,6 +277,18 @@ TEST(TClapReport, AWordsBurstAmidTalkIsDroppedWhenItFallsAtOnceAndTheTalkGoesOnI
   }
 }
 
+// A clap at 900 ms watched 200 samples after its onset, then judged once the
+// word after it has had its span: the claps posted.
+std::vector<int32_t> PostedOnceTheWordHadItsSpan(THeard heard) {
+  TReport r;
+  TEvents ev;
+  heard.samplesIn = heard.onset + 200;
+  r.Watch(heard, ev, heard.onset, 900, 4.0);
+  heard.samplesIn = heard.onset + TReport::kWordStaysTo;
+  r.WatchForWord(heard, ev, false);
+  return ev.claps;
+}
+
 TEST(TClapReport, AReleaseAboveTheVoiceLittleOverTheTalkBeforeItIsDroppedWhateverFollows) {
   // A TV's word released out of a hiss ("st"): the burst's loudest window
   // 1e6, nothing voiced or louder after it, no flag set. Dropped only when
@@ -295,17 +307,11 @@ TEST(TClapReport, AReleaseAboveTheVoiceLittleOverTheTalkBeforeItIsDroppedWhateve
       {"a voice's spectrum over the burst (a clap over the talk)", -1.0, 1e5, true},
   };
   for (const TCase& c : cases) {
-    TReport r;
     THeard heard;
-    TEvents ev;
     heard.onset = 10000;
     heard.quiet = c.before;
     heard.burstLow = c.burstLow;
-    heard.samplesIn = heard.onset + 200;
-    r.Watch(heard, ev, heard.onset, 900, 4.0);
-    heard.samplesIn = heard.onset + TReport::kWordStaysTo;
-    r.WatchForWord(heard, ev, false);
-    EXPECT_EQ(ev.claps, c.posted ? std::vector<int32_t>{900} : std::vector<int32_t>{}) << c.what;
+    EXPECT_EQ(PostedOnceTheWordHadItsSpan(heard), c.posted ? std::vector<int32_t>{900} : std::vector<int32_t>{}) << c.what;
   }
 }
 
@@ -331,9 +337,7 @@ TEST(TClapReport, AHighSyllableAmidVoicedTalkIsDroppedAndAClapOverASungLineOrAVo
       {"the same sound after as before (a sung note held)", 0.2, 5.0, 0.05, 0.9, false, true},
   };
   for (const TCase& c : cases) {
-    TReport r;
     THeard heard;
-    TEvents ev;
     heard.onset = 10000;
     heard.burstLow = c.burstLow;
     heard.quiet = 1e6 / c.over;
@@ -342,11 +346,7 @@ TEST(TClapReport, AHighSyllableAmidVoicedTalkIsDroppedAndAClapOverASungLineOrAVo
     heard.formant = c.formant;
     heard.vowelAt = 220;
     heard.voiced = c.voiced;
-    heard.samplesIn = heard.onset + 200;
-    r.Watch(heard, ev, heard.onset, 900, 4.0);
-    heard.samplesIn = heard.onset + TReport::kWordStaysTo;
-    r.WatchForWord(heard, ev, false);
-    EXPECT_EQ(ev.claps, c.posted ? std::vector<int32_t>{900} : std::vector<int32_t>{}) << c.what;
+    EXPECT_EQ(PostedOnceTheWordHadItsSpan(heard), c.posted ? std::vector<int32_t>{900} : std::vector<int32_t>{}) << c.what;
   }
 }
 
