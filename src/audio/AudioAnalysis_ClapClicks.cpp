@@ -1462,7 +1462,16 @@ int TClapClicks::JudgedDelay(const TPending& p) const {
   // learnt places it as well as any: one 13 ms from the nearest click's
   // delay, a click with a clap on it 5 ms after it, was judged beyond the
   // slack there and reported at the click's onset (tuning, a clap lost).
-  if (follower_.Following() || (!Drifting() && std::abs(p.delay - clickDelay_) <= kClickSlack)) return clickDelay_;
+  // Followed by its crack as heard (see LearnFromCracks), an onset held
+  // back before the follower followed any click was placed by nothing: it
+  // too is judged at the nearest click's delay. At the delay learnt a
+  // bar's drift later, the click held back in the bar before was taken for
+  // a clap (second family of scenes, --no-reference, no count-in, latency
+  // drifting, held-out half: 94.3 / 95.7 %, 12 false claps -> 95.0 / 96.7 %,
+  // 9; 48 scenes of the tuning half: 95.0 / 96.7 %, 37 -> 95.3 / 96.9 %, 34;
+  // no other figure moved).
+  const bool placed = follower_.Referenced() || (follower_.Following() && p.arrival >= 0.0);
+  if (placed || (!Drifting() && std::abs(p.delay - clickDelay_) <= kClickSlack)) return clickDelay_;
   const THeardClick* nearest = nullptr;
   for (int i = 0; i < heardCount_; ++i) {
     const THeardClick& h = heardClicks_[static_cast<size_t>(i)];

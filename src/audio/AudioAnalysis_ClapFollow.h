@@ -75,6 +75,8 @@ class TClickFollower {
   // Followed by the output's reference, or by the clicks as the
   // microphone heard them (see LearnHeard).
   bool Following() const { return reference_ != nullptr || learntAny_; }
+  // Followed by the output's reference.
+  bool Referenced() const { return reference_ != nullptr; }
   // Without the output's reference: a click of `velocity` heard clean, its
   // sound beginning at onsetMs (the program clock), delayMs after it was
   // due. Once two such clicks' first kSegment samples match each other at

@@ -1547,3 +1547,22 @@ TEST(ClapFollow, WithoutTheReferenceAndNoCountInTwoClicksLearntASecondApartTeach
     AddClap(s, s.clickAt[k] + (k == 0 || k == 2 || k % 4 == 0 ? 0.012 : 0.25), 1.0, unsigned(k + 20));
   EXPECT_EQ(Score(s, Hear(s, false, 0, 0.0, true)), std::make_pair(int(s.clapAt.size()), 0));
 }
+
+TEST(ClapFollow, WithoutTheReferenceAndNoCountInAClickHeldBackIsJudgedAtItsOwnBarsDelay) {
+  // MIDI out, the microphone opening as the answer starts; the output's
+  // delay 30 ms in the first bar, 48 in the second, 66 after. A clap 15 ms
+  // before every click but the first of the second and third bars, and one
+  // between every two: those two, a bar and 18 ms apart, are the click, and
+  // teach the follower their crack. The second bar's first click, held back
+  // until then, lies 18 ms from the delay learnt: judged there (the
+  // follower followed no click when it was held back) it was reported as a
+  // clap; judged at its own bar's delay it is the click.
+  std::vector<double> delays;
+  for (const double d : {0.030, 0.048, 0.066, 0.066}) delays.push_back(std::round(d * kMic) / kMic);
+  TScene s = MakeScene(delays, 0.0, TClaps::None, 5);
+  for (size_t k = 0; k + 1 < s.clickAt.size(); ++k) {
+    if (k != 4 && k != 8) AddClap(s, s.clickAt[k] - 0.015, 1.0, unsigned(k + 10));
+    AddClap(s, s.clickAt[k] + 0.25, 1.0, unsigned(k + 30));
+  }
+  EXPECT_EQ(Score(s, Hear(s, false, 0, 0.0, true)), std::make_pair(int(s.clapAt.size()), 0));
+}
