@@ -1056,9 +1056,7 @@ TClapDetector::TOwn TClapDetector::OwnClick(int64_t onsetMs, int64_t onsetSample
     if (!asClick && ClapJustBeforeClick(*c, o, ranBack, early)) {
       click = false;
     } else {
-      int w = clicks_.AddsToClick(o.spectrum, o.windows, o.before, c->velocity, background_.Levels());
-      // See TClapClicks::kFoundAsBest.
-      if (w >= 0 && clicks_.FoundCleanUnder(*c, o.exact, w)) w = -1;
+      const int w = clicks_.AddsToClick(o.spectrum, o.windows, o.before, c->velocity, background_.Levels());
       click = w < 0;
       // A clap a few milliseconds after the click: at the window it rose in.
       if (w > 0) candidate_.SetTime(candidate_.Time() + RoundEven((32.0 * w - 8.0) * 1000.0 / kMicSampleRate));

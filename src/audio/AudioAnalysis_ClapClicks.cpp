@@ -235,21 +235,6 @@ constexpr double kTornUnder = 0.2;
 // An onset whose sound begins within kOnTheTrack ms of where its click was
 // found clean is the click (the two placings agree within a millisecond).
 constexpr double kOnTheTrack = 3.0;
-// kFoundAsBest: an onset that began on the track (kOnTheTrack) of a click
-// the follower found clean (TClickFollower::kClean) and matching within
-// kFoundAsBest of the best click of the stream, adding to the click learnt
-// from its first window (as a clap rising with the click would), is the
-// click: a clap on a click found clean on its track takes its match 0.065
-// to 0.35 under the best click's (mic-figures: --second-room --tuning with
-// and without the reference, --claps-only, --student-room: 22 such claps
-// adding from their first window, all but one 0.15 or more under the
-// best; a click louder than the clap on it still matched 0.75 to 0.85,
-// found clean). Through the sink adding
-// 200 ms (the slow loudspeaker's program test) 18 of 20 clicks taken for
-// claps in the answer had been found on their track, 10 of them clean
-// within 0.05 of the best (0.84 to 0.94; the click came louder than learnt
-// after the output ran dry, or judged against a click learnt after claps).
-constexpr double kFoundAsBest = 0.05;
 // A click found covered by a sound of its own (see
 // TClickFollower::kCoveredGrowth) had it come in within its first
 // kCoveredAfter ms: an onset held back there that began after the click,
@@ -1699,11 +1684,6 @@ bool TClapClicks::PlacedLater(int velocity, double exact, double& placed) const 
 
 bool TClapClicks::Torn(const THeardClick& h) const {
   return h.alone && !h.heardAlone && h.match > 0.0 && h.match <= bestMatch_ - kTornUnder;
-}
-
-bool TClapClicks::FoundCleanUnder(const TDueClick& c, double exact, int window) const {
-  return window == 0 && c.track.Clean() && c.track.match >= bestMatch_ - kFoundAsBest &&
-         std::abs(c.track.delayMs - exact) <= kOnTheTrack;
 }
 
 bool TClapClicks::FoundAt(const TDueClick* c, double exact) {

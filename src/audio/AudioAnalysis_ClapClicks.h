@@ -125,10 +125,6 @@ class TClapClicks {
   // onset that late after the output ran dry (see kRanDryLate): the click
   // moved, if the onset sounds as it (SoundsAsClick). nullptr: none.
   TDueClick* MovedClickAt(int64_t onsetMs);
-  // The follower found click c clean, as well as the best click, where an
-  // onset exact ms after it was due began: nothing came in on it by aligned
-  // window `window` (see kFoundAsBest).
-  bool FoundCleanUnder(const TDueClick& c, double exact, int window) const;
   // An onset's aligned spectrum is the click of this velocity as learnt,
   // again: one sound with it and adding nothing to it.
   bool SoundsAsClick(const TAligned& heard, int windows, const TBins& before, int velocity,

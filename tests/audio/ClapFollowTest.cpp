@@ -1116,26 +1116,6 @@ TEST(ClapFollow, AClickHeardLateAfterTheOutputRanDryIsNoClap) {
     }
 }
 
-TEST(ClapFollow, AClickHeardLouderThanTheClickLearntIsNoClap) {
-  // After the count-in, one click of the answer (the second or last beat
-  // of a bar) comes 1.6 or 2.5 times as loud as the clicks learnt (a
-  // loudspeaker that ran dry plays the rest of its buffer louder); the claps
-  // between the clicks are found. It adds to the click learnt from its first
-  // window on, as a clap rising with it would; but the follower found it
-  // where it began, matching as well as the best click: it is the click.
-  for (const double gain : {1.6, 2.5})
-    for (const size_t k : {size_t(5), size_t(7), size_t(13)}) {
-      SCOPED_TRACE(testing::Message() << gain << " times, click " << k);
-      TScene s = MakeScene({0.040, 0.040, 0.040, 0.040}, 0.0, TClaps::None, 5);
-      const size_t from = size_t(std::lround(s.clickAt[k] * kMic)) - 10;
-      for (size_t i = from; i < from + size_t(kMic / 20); ++i) s.mic[i] *= gain;
-      for (size_t j = 4; j + 1 < s.clickAt.size(); j += 3) AddClap(s, s.clickAt[j] + 0.25, 1.0, unsigned(j + 20));
-      const auto [found, extra] = Score(s, Hear(s, true, 4));
-      EXPECT_EQ(found, int(s.clapAt.size()));
-      EXPECT_EQ(extra, 0);
-    }
-}
-
 TEST(ClapFollow, WithNoCountInAClapNearTheFirstClickIsNoClick) {
   // The microphone opens as the answer starts; a clap 25 ms before the
   // first click or 12 or 20 ms after it, one between every other click. The
