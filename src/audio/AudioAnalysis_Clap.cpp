@@ -1114,6 +1114,18 @@ TClapDetector::TOwn TClapDetector::InClickCourse(int64_t onsetSample) {
 bool TClapDetector::ReportClap(IMicEvents& ev, bool whole, bool mayBeClick, bool stays) {
   const TOwn own = mayBeClick ? OwnClick(candidate_.Time(), candidate_.Onset(), whole, stays, ev) : TOwn::None;
   if (own == TOwn::None && !candidate_.ringOfOwnClick && StruckAndRinging() && (stays || !RangOverNothing())) {
+    // Started only by the out-of-quiet rule (see kOutOfQuiet), it is no
+    // block to learn: the detector settles again, as it would have without
+    // that rule. Learnt, a plosive's burst just after a counted word made
+    // seven of the words after it claps on the block (a dry room, a burst
+    // 20 ms after each of 16 words). Measured against mic-figures' six runs
+    // (--second-room held-out and tuning, with and without the reference,
+    // --claps-only, --student-room) and 48 tuning scenes of the TV rows:
+    // no figure moved.
+    if (candidate_.outOfQuiet) {
+      RestartSettling();
+      return false;
+    }
     StruckBlock(ev);
     return false;
   }

@@ -3560,7 +3560,9 @@ TEST_F(TClapFixture, ClapsJustBeforeALoudWordSwellsAreFound) {
 // is, though its burst lies high against the voice (with no such
 // exception, 3 of 7 found, 6 of 8). In a room, a clap rising over two half
 // blocks in the wait after a word starts a candidate as a sudden rise does
-// (before, 3 of 4 found, 5 of 6).
+// (before, 3 of 4 found, 5 of 6). A burst rising so that rings as a struck
+// block is no block to learn (learnt, the last take's words became claps on
+// it: 7 false claps).
 TEST_F(TClapFixture, ClapsInThePausesOfAVoiceAreFoundAndPlosivesThereAreNot) {
   struct TTake {
     unsigned seed;
@@ -3571,7 +3573,7 @@ TEST_F(TClapFixture, ClapsInThePausesOfAVoiceAreFoundAndPlosivesThereAreNot) {
   const TTake takes[] = {
       {4, true, false, 1200.0, 60, 5},  {5, true, false, 1200.0, 60, 3},  {4, true, false, 1200.0, 90, 3},
       {5, false, true, 1800.0, 20, 0},  {5, false, false, 1200.0, 20, 7}, {4, false, false, 1800.0, 20, 8},
-      {7, true, false, 1800.0, 60, 4},  {7, true, false, 2500.0, 20, 2},
+      {7, true, false, 1800.0, 60, 4},  {7, true, false, 2500.0, 20, 2},  {5, false, true, 1200.0, 20, 0},
   };
   const int beat = 11025 * 6 / 10, first = 11025, words = 16;
   for (const auto& take : takes) {
