@@ -63,6 +63,21 @@ constexpr double kVowelAfter = 0.8;
 // family's claps out of quiet (over 1,000 times) are followed by noise at
 // 0.5 to 0.6 alike.
 constexpr double kVowelOverBurst = 0.3, kVowelOverBefore = 16.0, kVowelVoiced = 0.6;
+// A clap across a classroom out of near quiet: its room rings on after it
+// as loud as a vowel would be and, in the palms' air pocket, periodic up to
+// 0.7. Where the burst stood over kOutOfQuietOver times the band's mean
+// before its onset, the vowel after it is asked to be voiced at
+// kVowelVoicedOutOfQuiet. Measured with a trace of every clap watched as a
+// word's burst whose vowel rose (mic-figures --second-room, 96 tuning scenes
+// of the classroom and of the TV talking alone and under claps): the claps
+// so dropped stood 620 to 2,200 times over the sound before them, their
+// ring voiced at 0.63 to 0.69 (classroom 2, TV under claps 1); the TV's
+// words dropped so and by no other rule 0.88 and 1.0 voiced when they stood
+// over 300 times (2,300 and 360), and those voiced under 0.8 stood 2.8 to
+// 133 times over the talk before them. Words out of quiet voiced as weakly
+// (0.53 to 0.66) fell at once and moved on in another sound (see
+// kBurstFalls), and are dropped by that.
+constexpr double kOutOfQuietOver = 300.0, kVowelVoicedOutOfQuiet = 0.8;
 // Such a burst amid the talk whose vowel does not rise out of what sounded
 // before it (the word before still sounds there, or its reverberation): the
 // release is brief, and the talk goes on after it in another sound. Over
@@ -231,7 +246,9 @@ bool TClapReport::VowelRises(IHeard& heard, int64_t onset, double peak, double v
   double before = 0.0;
   for (int k = 0; k < kBeforeWindows; ++k) before += heard.BandPower(onset - 16 - 64 - 32 * k);
   before = std::max(before / kBeforeWindows, 1.0);
-  return vowel > kVowelOverBurst * peak && vowel > kVowelOverBefore * before && VowelFollows(heard, onset, kVowelVoiced);
+  // See kVowelVoicedOutOfQuiet.
+  const double voiced = peak > kOutOfQuietOver * before ? kVowelVoicedOutOfQuiet : kVowelVoiced;
+  return vowel > kVowelOverBurst * peak && vowel > kVowelOverBefore * before && VowelFollows(heard, onset, voiced);
 }
 
 double TClapReport::OverTheTalkBefore(IHeard& heard, int64_t onset, double peak) {

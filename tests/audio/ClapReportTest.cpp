@@ -191,7 +191,9 @@ TEST(TClapReport, AWordsBurstAmidTalkIsDroppedWhenItsVowelRisesVoicedOutOfTheSou
   // dropped only when it may be a word's burst and over 20 to 80 ms (220
   // to 882 samples) after it the band holds on average over 0.3 of the
   // burst and over 16 times its mean over the four windows before the
-  // onset, some window there voiced at 0.6 or over.
+  // onset, some window there voiced at 0.6 or over; at 0.8 or over where
+  // the burst stood over 300 times that mean (out of near quiet, as a clap
+  // across a classroom, its room ringing on after it).
   struct TCase {
     const char* what;
     bool plosive;
@@ -201,7 +203,10 @@ TEST(TClapReport, AWordsBurstAmidTalkIsDroppedWhenItsVowelRisesVoicedOutOfTheSou
   };
   const TCase cases[] = {
       {"the vowel at half the burst, out of the closure", true, 1e3, 5e5, 0.9, 220, false},
-      {"the vowel at 0.35 of the burst, voiced at 0.65", true, 1e3, 3.5e5, 0.65, 220, false},
+      {"the vowel at 0.35 of the burst, voiced at 0.65, amid talk", true, 1e4, 3.5e5, 0.65, 220, false},
+      {"voiced at 0.65, the burst 250 times over the talk", true, 4e3, 3.5e5, 0.65, 220, false},
+      {"out of near quiet, the room's ring after it voiced at 0.65", true, 1e3, 3.5e5, 0.65, 220, true},
+      {"out of near quiet, the vowel voiced at 0.85", true, 1e3, 3.5e5, 0.85, 220, false},
       {"a clap (no word's burst), the TV's word after it", false, 1e3, 5e5, 0.9, 220, true},
       {"the vowel at 0.25 of the burst (a clap's tail, the talk)", true, 1e3, 2.5e5, 0.9, 220, true},
       {"the sound before a twelfth of the vowel (a note starting)", true, 5e5 / 12, 5e5, 0.9, 220, true},
