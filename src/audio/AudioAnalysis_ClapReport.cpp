@@ -171,6 +171,29 @@ constexpr int kHissFrom = 2, kHissTo = 9;
 // or followed by their sung line at 0.167 of their peak and more, or alike
 // 0.9 and more (a sung note held), or voiced at 0.42.
 constexpr double kSyllableLow = 0.25, kSyllableOver = 10.0, kSyllableStays = 0.1, kSyllableVoiced = 0.7;
+// A talker's syllable that lies high and holds a moment (a "t" or an "s"
+// with the start of its vowel): the band stays up after the burst and then
+// falls quiet. Its loudest window stands under kMomentOver times the band
+// before it, over kMomentFrom to kMomentTo samples after its onset (16 to
+// 42 ms) the band keeps over kMomentHolds of what the burst rose over the
+// band before it, from 56 ms on it holds under kSyllableStays of the
+// burst's loudest window (as for kSyllableLow), and the spectrum over 20 to
+// 80 ms is alike the one before under kTalkAlike: no clap, wherever its
+// power lay. A clap's noise has died away by 16 ms towards what sounded
+// before it, apart from a room's ring; another metronome's wood block rings
+// on as long but stands out of quiet.
+// Measured with a trace of every clap watched (mic-figures --second-room
+// --tuning with 48 scenes a condition and 96 of the TV talking alone,
+// --claps-only, --student-room): of the TV's bursts taken for claps while
+// it talked alone, 19 of 57 on the 96 scenes so flagged high, 2 to 87
+// times over the talk, holding 0.6 to 2.2 of their rise; of the claps so
+// flagged, under 200 times over the sound before them and followed so,
+// none held over 0.47 of its rise (a voice counting 0.46, a loud room's
+// 0.46 at 195 times over, a sung line in a live room 0.37), and those
+// holding more (another metronome's wood blocks, 0.75 to 1.7) stood 890
+// times over it and more.
+constexpr double kMomentOver = 100.0, kMomentHolds = 0.6;
+constexpr int kMomentFrom = 176, kMomentTo = 464;
 constexpr int kFallsFrom = 48, kFallsTo = 112, kAlikeFrom = 2;
 
 // The band's mean as heard over the windows of 64 samples, 32 apart, from
@@ -271,6 +294,11 @@ double TClapReport::LowShare(IHeard& heard, int64_t onset) {
   return all > 0.0 ? low / all : 1.0;
 }
 
+bool TClapReport::HoldsAMoment(IHeard& heard, int64_t onset, double peak, double before) {
+  // See kMomentOver.
+  return BandMean(heard, onset, kMomentFrom, kMomentTo) - before > kMomentHolds * (peak - before);
+}
+
 bool TClapReport::TalkMovesOn(IHeard& heard, int64_t onset, double peak, double talk, double falls) {
   // See kBurstFalls; the spectra last.
   if (talk <= kTalkAfter * peak || BandMean(heard, onset, kFallsFrom, kFallsTo + 64) >= falls * peak)
@@ -329,6 +357,10 @@ void TClapReport::WatchForWord(IHeard& heard, IMicEvents& ev, bool finish) {
             VowelFollows(heard, w.onset, kSyllableVoiced) && AlikeBeforeAndAfter(heard, w.onset) < kTalkAlike)
           continue;
       }
+      // See kMomentOver.
+      if (w.high && over < kMomentOver && after < kSyllableStays * peak &&
+          HoldsAMoment(heard, w.onset, peak, peak / over) && AlikeBeforeAndAfter(heard, w.onset) < kTalkAlike)
+        continue;
       // See kBriefAlike.
       if (w.brief && AlikeBeforeAndAfter(heard, w.onset) < kBriefAlike) continue;
     }

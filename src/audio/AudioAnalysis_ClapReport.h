@@ -65,7 +65,7 @@ class TClapReport {
   // the one before it (see kBriefAlike). Any of them is dropped when its
   // burst lay above 1.7 kHz only, little over the talk before it (see
   // kHissLow), or lay high and was a syllable amid voiced talk (see
-  // kSyllableLow).
+  // kSyllableLow) or a syllable held a moment (see kMomentOver).
   void Watch(IHeard& heard, IMicEvents& ev, int64_t onset, int64_t timeMs, double strength, bool syllable = false,
              bool plosive = false, bool high = false, bool brief = false);
   // The claps watched whose word spans are heard are judged and posted or
@@ -109,6 +109,9 @@ class TClapReport {
   // The share of the burst's first three windows' power as heard (345 Hz
   // to 5.2 kHz) that lay under 1.7 kHz (see kHissLow).
   static double LowShare(IHeard& heard, int64_t onset);
+  // The band from 16 to 42 ms after the onset kept over kMomentHolds of what
+  // the burst's loudest window `peak` rose over `before` (see kMomentOver).
+  static bool HoldsAMoment(IHeard& heard, int64_t onset, double peak, double before);
   // How alike the spectrum over kVowelFrom..kVowelTo samples after the onset
   // is to the one over the kTalkBeforeWindows windows before it (1: the
   // same shape; see kTalkAlike).

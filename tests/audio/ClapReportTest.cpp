@@ -355,6 +355,48 @@ TEST(TClapReport, AHighSyllableAmidVoicedTalkIsDroppedAndAClapOverASungLineOrAVo
   }
 }
 
+TEST(TClapReport, AHighSyllableHeldAMomentIsDroppedAndAClapsRingIsNot) {
+  // A TV's syllable lying high ("t" and the start of its vowel): the burst's
+  // loudest window 1e6, 20 times over the talk before it; from 16 to 42 ms
+  // (176 to 464 samples) the band at `held`, then back to the talk, another
+  // vowel's spectrum there. Dropped only when flagged high, it stood under
+  // 100 times over the talk, the band there kept over 0.6 of its rise, fell
+  // under 0.1 of it from 56 ms on, and another sound followed.
+  struct TCase {
+    const char* what;
+    bool high;
+    double over, held;
+    int64_t heldTo;
+    bool formant, posted;
+  };
+  const TCase cases[] = {
+      {"a syllable held a moment", true, 20.0, 8e5, 464, true, false},
+      {"held at 0.65 of its rise, 80 times over the talk", true, 80.0, 1.25e4 + 0.65 * (1e6 - 1.25e4), 464, true,
+       false},
+      {"held at 0.5 of its rise (a clap's ring in a live room)", true, 20.0, 5e4 + 0.5 * 9.5e5, 464, true, true},
+      {"not lying high (a clap's noise reaching down)", false, 20.0, 8e5, 464, true, true},
+      {"120 times over the sound before it (a wood block out of quiet)", true, 120.0, 8e5, 464, true, true},
+      {"the sound going on after 56 ms (a sung line)", true, 20.0, 8e5, 1 << 30, true, true},
+      {"the same sound after as before (a sung note held)", true, 20.0, 8e5, 464, false, true},
+  };
+  for (const TCase& c : cases) {
+    TReport r;
+    THeard heard;
+    TEvents ev;
+    heard.onset = 10000;
+    heard.quiet = 1e6 / c.over;
+    heard.wordAt = 176;
+    heard.wordTo = c.heldTo;
+    heard.word = c.held;
+    heard.formant = c.formant;
+    heard.samplesIn = heard.onset + 200;
+    r.Watch(heard, ev, heard.onset, 900, 4.0, false, false, c.high);
+    heard.samplesIn = heard.onset + TReport::kWordStaysTo;
+    r.WatchForWord(heard, ev, false);
+    EXPECT_EQ(ev.claps, c.posted ? std::vector<int32_t>{900} : std::vector<int32_t>{}) << c.what;
+  }
+}
+
 // A clap found when it had died away by its first half block: posted only
 // when the sound over 20 to 80 ms after it has the spectrum the sound before
 // it had (a tone held under the clap), at 0.85 alike or more; a syllable of
