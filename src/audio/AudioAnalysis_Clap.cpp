@@ -728,6 +728,20 @@ static_assert(TClapReport::kWordStaysTo + kRhythmBlockSamples + 16 <= int64_t(TC
 // 97.3 %; no false clap added, no clap reported later.
 constexpr double kClapBeforeFollowedClick = 12.0;
 constexpr int kWaitForTheFollower = 16;
+// With no count-in the clicks' delay is learnt only in the answer, and a
+// clap 15 to 30 ms before the first clicks (on the beat, a little early)
+// is taken over by the click arriving while it dies away, louder: the
+// candidate is placed at the click and the clap lost. Where the reference
+// follows the clicks, a candidate loudest at once whose sound rises anew
+// (TClapCandidate::RisesAgain) at the same due click kClapBeforeFollowedClick
+// ms or more after it began is remembered; when the click is judged and the
+// follower found it within kClickTakesOverWithin ms of where the later onset
+// began (the two placings of one click agree within a millisecond), the
+// earlier start was a clap of its own, reported. Second family of scenes,
+// tuning half, 96 scenes: no count-in, latency drifting 98.2 -> 98.4 % found
+// (5 claps 16 to 21 ms before a click, each in a scene of its own), no clap
+// reported where none was; Bluetooth, own click and own notes rows unchanged.
+constexpr double kClickTakesOverWithin = 3.0;
 }  // namespace
 
 TClapDetector::TClapDetector() {
@@ -1028,6 +1042,14 @@ TClapDetector::TOwn TClapDetector::OwnClick(int64_t onsetMs, int64_t onsetSample
   }
   clicks_.HeardAt(*c, sharp, whole && o.windows == kAlignedWindows);
   TReport report(*this, ev);
+  // See kClickTakesOverWithin: the clap taken over by this click.
+  if (clapBeforeMs_ >= 0 && !c->alone && clicks_.Reach() == TClapClicks::rUnknown && c->track.Found() &&
+      std::abs(c->track.delayMs - o.exact) <= kClickTakesOverWithin &&
+      double(onsetMs - clapBeforeMs_) >= kClapBeforeFollowedClick) {
+    report.ClapsBefore();
+    if (!clicks_.HoldBehind(clapBeforeMs_, clapBeforeStrength_, report)) report.Clap(clapBeforeMs_, clapBeforeStrength_);
+  }
+  clapBeforeMs_ = -1;
   if (c->alone) {
     // Played where no clap is expected: the click itself, heard.
     clicks_.HeardAlone(*c, o, whole, report);
@@ -1236,6 +1258,7 @@ void TClapDetector::ClapTakesOver(const THalf& h, double excess) {
 }
 
 void TClapDetector::StartCandidate(const THalf& h) {
+  clapBeforeMs_ = -1;
   candidate_.Start(background_, h.bands, h.sum, h.strength, lastSum_, sound_.Tonal());
   errorWatch_.Stop();
   errorWatch_.alongside = false;
@@ -1494,6 +1517,17 @@ const TClapDetector::TDueClick* TClapDetector::ClapThenClick(const THalf& h) {
   return c && (c->track.Found() || (candidate_.clickAwaited && c->track.state == TClickFollower::TTrack::sNotFound))
              ? c
              : nullptr;
+}
+
+bool TClapDetector::ClapThenClickNotYetPlaced(const THalf& h) const {
+  // See kClickTakesOverWithin.
+  if (clicks_.Reach() != TClapClicks::rUnknown || !clicks_.Following() || !candidate_.LoudestAtOnce() ||
+      !candidate_.RisesAgain(h.strength, h.sum, lastSum_, Threshold()))
+    return false;
+  const int64_t now = ClapTime(h.timeMs, h.half);
+  const TDueClick* c = clicks_.ClickAt(now);
+  return c && !c->alone && clicks_.ClickAt(candidate_.Time()) == c &&
+         double(now - candidate_.Time()) >= kClapBeforeFollowedClick;
 }
 
 bool TClapDetector::SoundsAsTheClick(const TDueClick& c) {
@@ -2190,6 +2224,10 @@ void TClapDetector::WhileCandidate(const THalf& h, IMicEvents& ev) {
   if (const TDueClick* c = ClapThenClick(h)) {
     SplitClapAndClick(h, *c, ev);
     return;
+  }
+  if (ClapThenClickNotYetPlaced(h)) {
+    clapBeforeMs_ = candidate_.Time();
+    clapBeforeStrength_ = candidate_.Strength();
   }
   if (candidate_.NewClapWhileRinging(h.strength, h.sum, lastSum_, Threshold())) {
     ReportClap(ev);

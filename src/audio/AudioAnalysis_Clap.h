@@ -669,6 +669,12 @@ class TClapDetector {
   void SplitClickAndClap(const THalf& h, IMicEvents& ev);
   // The click a clap's sound is interrupted by (nullptr: none).
   const TDueClick* ClapThenClick(const THalf& h);
+  // The same while the clicks' delay is not yet learnt: a clap a click's
+  // arrival takes over (see kClickTakesOverWithin).
+  bool ClapThenClickNotYetPlaced(const THalf& h) const;
+  // Where such a clap began and how strong it was (-1: none).
+  int64_t clapBeforeMs_ = -1;
+  double clapBeforeStrength_ = 0.0;
   // The candidate's aligned spectrum, from where its sound began, is click
   // c's as learnt (see TClapClicks::SoundsAsClick).
   bool SoundsAsTheClick(const TDueClick& c);

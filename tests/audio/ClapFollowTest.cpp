@@ -1133,6 +1133,24 @@ TEST(ClapFollow, WithNoCountInAClapNearTheFirstClickIsNoClick) {
   }
 }
 
+TEST(ClapFollow, WithNoCountInASoftClapJustBeforeTheFirstClickIsReported) {
+  // The microphone opens as the answer starts; a soft clap 16 to 30 ms
+  // before the first click, one between every other click. The click
+  // arrives while the clap dies away and would take its candidate over; the
+  // follower finds the click where the later onset began: the earlier one
+  // was a clap.
+  for (const double from : {-0.030, -0.022, -0.016})
+    for (const double gain : {0.1, 0.2, 0.3}) {
+      SCOPED_TRACE(testing::Message() << from << " s, gain " << gain);
+      TScene s = MakeScene({0.060, 0.060, 0.060}, 0.0, TClaps::None, 9);
+      AddClap(s, s.clickAt[0] + from, gain, 1);
+      for (size_t k = 1; k + 1 < s.clickAt.size(); k += 2) AddClap(s, s.clickAt[k] + 0.25, 1.0, unsigned(k + 10));
+      const auto [found, extra] = Score(s, Hear(s, true, 0));
+      EXPECT_EQ(found, int(s.clapAt.size()));
+      EXPECT_EQ(extra, 0);
+    }
+}
+
 TEST(ClapFollow, WithNoCountInAClickFoundWithASoftClapOnItIsNotLearnt) {
   // The microphone opens as the answer starts; a soft clap 7 ms after the
   // first click, soft claps 3 ms after each click from the third on. The
