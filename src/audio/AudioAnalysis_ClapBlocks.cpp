@@ -28,8 +28,13 @@ constexpr double kClapOnBlock = 3.0, kClapRises = 2.0;
 // mechanical metronome's blocks 7.7). A mechanical metronome's tick a
 // little off the blocks learnt rises so in one window now and then and
 // falls back at once (3 to 5.4 on the tuning seeds of mic-figures
-// --second-room, to 5.7 on its held-out ones). Where fewer windows were
-// heard, the rise alone tells.
+// --second-room, to 5.7 on its held-out ones). A rise in the last windows
+// heard (fewer than kClapHeld of them from it on) is asked to reach
+// kClapClear in those: a mechanical metronome's tick struck a little off
+// the blocks learnt rose so in window 11 to 13 of 14 and fell back, 3.05 to
+// 4.57 (6 of 38 false claps on 96 tuning scenes of the mechanical
+// metronome's condition; no rise so late on 96 of the sung syllables' or 48
+// of each own click's, and --claps-only and --student-room unchanged).
 constexpr int kClapHeld = 4;
 constexpr double kClapClear = 7.0;
 // A bin's power is never taken below this (a digitally silent input), as
@@ -224,8 +229,9 @@ int TClapBlocks::AddsTo(const TAligned& heard, int from, int windows, const std:
     const double median = medians[static_cast<size_t>(w)];
     if (median > kClapOnBlock && median > kClapRises * earlier) {
       // See kClapClear.
-      if (!held || w + kClapHeld > windows) return w;
-      if (*std::max_element(medians.begin() + w, medians.begin() + w + kClapHeld) >= kClapClear) return w;
+      if (!held) return w;
+      if (*std::max_element(medians.begin() + w, medians.begin() + std::min(w + kClapHeld, windows)) >= kClapClear)
+        return w;
     }
     earlier = std::max(earlier, median);
   }

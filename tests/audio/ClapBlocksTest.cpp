@@ -85,7 +85,8 @@ TEST(TClapBlocks, AClapAddsToTheBlockAndTheBlockAgainAtAnotherLevelDoesNot) {
 // A tick a little off the block learnt rises over it in a window or two now
 // and then and falls back at once; a clap's noise goes on adding over the
 // windows after it rose (a soft one at least 7 times the block in one of
-// them). Heard over too few windows to tell, the rise is a clap's.
+// them). A rise in the last windows heard is asked as much of those: a tick
+// rising in the last three of the block's windows is none either.
 TEST(TClapBlocks, ATickRisingOverTheBlockInOneWindowAddsNothingAndAClapsNoiseGoesOnAdding) {
   TClapBlocks blocks;
   blocks.Remember(Block(1e5));
@@ -102,18 +103,23 @@ TEST(TClapBlocks, ATickRisingOverTheBlockInOneWindowAddsNothingAndAClapsNoiseGoe
   struct TCase {
     const char* what;
     TClapBlocks::TAligned heard;
-    int windows, adds;
+    int windows, adds, rise;
   };
+  const int all = TClapBlocks::kWindows;
   const std::vector<TCase> cases = {
-      {"a tick rising 5 times in one window", risen({{5, 5.0}}), TClapBlocks::kWindows, -1},
-      {"... in two, 5 and 3 times", risen({{5, 5.0}, {6, 3.0}}), TClapBlocks::kWindows, -1},
-      {"a soft clap, 4 then 8 times", risen({{5, 4.0}, {6, 8.0}, {7, 6.0}, {8, 5.0}}), TClapBlocks::kWindows, 5},
-      {"a clap, 30 times and on", risen({{5, 30.0}, {6, 20.0}, {7, 15.0}, {8, 10.0}}), TClapBlocks::kWindows, 5},
-      {"a tick's rise in the last windows heard", risen({{5, 5.0}}), 7, 5},
+      {"a tick rising 5 times in one window", risen({{5, 5.0}}), all, -1, 5},
+      {"... in two, 5 and 3 times", risen({{5, 5.0}, {6, 3.0}}), all, -1, 5},
+      {"a soft clap, 4 then 8 times", risen({{5, 4.0}, {6, 8.0}, {7, 6.0}, {8, 5.0}}), all, 5, 5},
+      {"a clap, 30 times and on", risen({{5, 30.0}, {6, 20.0}, {7, 15.0}, {8, 10.0}}), all, 5, 5},
+      {"a tick rising in the last windows heard", risen({{5, 5.0}}), 7, -1, 5},
+      {"a tick rising 4 times in the third last", risen({{11, 4.0}}), all, -1, 11},
+      {"... 4.5 times in the last", risen({{13, 4.5}}), all, -1, 13},
+      {"a clap in the last windows heard, 5 then 9 times", risen({{5, 5.0}, {6, 9.0}}), 7, 5, 5},
+      {"a clap in the last window, 10 times", risen({{13, 10.0}}), all, 13, 13},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(blocks.AddsTo(c.heard, 0, c.windows, quiet, true), c.adds) << c.what;
-    EXPECT_EQ(blocks.AddsTo(c.heard, 0, c.windows, quiet), 5) << c.what << ", the rise alone";
+    EXPECT_EQ(blocks.AddsTo(c.heard, 0, c.windows, quiet), c.rise) << c.what << ", the rise alone";
   }
 }
 
