@@ -667,6 +667,18 @@ constexpr int kStruckClapFrom = 4;
 // A sound on a learnt block's beat is judged once its first 13 ms are heard
 // (four windows).
 constexpr int kBlockJudgedFrom = 4;
+// A sound that died away as a clap's does is judged as the block heard
+// again (see BlockHeardAgain) once its first kBlockHeardAgainFrom windows
+// (24 ms) are heard, the rest of the block's windows left out of the
+// comparison. A mechanical metronome's tick dying away fast is reported
+// before the block's 14 windows are all heard: on 96 tuning scenes of
+// mic-figures --second-room, mechanical metronome, 8 of 38 false claps were
+// ticks on the learnt beat reported with 8 to 13 windows heard (asking 4, 6
+// or 8 windows, 32 -> 24 with the held rise of the blocks' last windows);
+// on 48 tuning scenes of every other condition nothing moved. The audio
+// tests' mechanical metronome over 200 seeds, tempi and rooms: 194 -> 133
+// ticks taken, every clap found.
+constexpr int kBlockHeardAgainFrom = 8;
 // The block is known once kBlocksLearnt was heard alone (then each bin the
 // median of those remembered, up to four: one block's ringing noise, or a
 // clap's tail under it, weighs little). Waiting for a second one alone let
@@ -2158,7 +2170,7 @@ bool TClapDetector::BlockHeardAgain() {
   TBlockAligned heard{};
   std::array<double, kBins> before{};
   const int windows = BlockSpectrum(SharpOnset(candidate_.StartOnset()), heard, before);
-  if (windows < kBlockWindows || !blocks_.SoundsAsTheBlock(heard, background_.Levels()) ||
+  if (windows < kBlockHeardAgainFrom || !blocks_.SoundsAsTheBlock(heard, background_.Levels()) ||
       blocks_.AddsTo(heard, 0, windows, before, true) >= 0)
     return false;
   blocks_.HeardAgain(candidate_.StartTime());

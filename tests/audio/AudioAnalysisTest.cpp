@@ -2770,6 +2770,16 @@ TEST_F(TClapFixture, AMechanicalMetronomesTickRisingOverItsBlockInOneWindowIsNoC
   }
 }
 
+// A tick dying away fast is reported before the block's windows are all
+// heard: on the learnt beat, what was heard of it is compared with the
+// block (each of these seeds, tempi and rooms had two to five ticks taken
+// for claps when all 14 windows were asked).
+TEST_F(TClapFixture, AMechanicalMetronomesTickReportedBeforeItsBlockIsAllHeardIsNoClap) {
+  for (const auto& [seed, bpm, rt60] : {std::tuple{42, 89, 0.45}, std::tuple{112, 117, 0.35}, std::tuple{193, 64, 0.40}}) {
+    ExpectEveryClapAndNoTick(seed, bpm, rt60);
+  }
+}
+
 // Another metronome's wood block, learnt from the blocks struck alone: a clap
 // on it, from 20 ms before its knock to 35 ms after (the two one sound that
 // neither dies away as a clap's does nor lies in the block's resonances), is
