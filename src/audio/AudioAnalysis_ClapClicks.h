@@ -310,13 +310,13 @@ class TClapClicks {
   // Without the reference: two held back whose cracks match as two clicks
   // the follower learns from do were the click.
   bool LearnFromCracks(const TPending& p, const TBins& room);
-  // a adds clearly to b scaled to it (see kClapOnClick).
   // The follower learns the click from p's crack (see
   // TClickFollower::LearnCrack).
   void LearnCrackOf(const TPending& p, bool ownToo);
   // Two held back learnt as the click: the follower learns it from their
   // cracks where they match (see CracksOfTwo in the source).
   void CracksOfTwo(const TPending& a, const TPending& b);
+  // a adds clearly to b scaled to it (see kClapOnClick).
   bool AddsToOther(const TPending& a, const TPending& b, const TBins& room) const;
   bool OneClickApart(const TPending& a, const TPending& b, const TBins& room) const;
   // a and b are one sound (within `same`, their levels `levelOff` from

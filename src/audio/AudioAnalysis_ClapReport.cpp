@@ -266,18 +266,16 @@ bool TClapReport::VowelFollows(IHeard& heard, int64_t onset, double voiced) {
 
 bool TClapReport::VowelRises(IHeard& heard, int64_t onset, double peak, double vowel) {
   // See kVowelOverBurst.
-  double before = 0.0;
-  for (int k = 0; k < kBeforeWindows; ++k) before += heard.BandPower(onset - 16 - 64 - 32 * k);
-  before = std::max(before / kBeforeWindows, 1.0);
+  const double before = BandBefore(heard, onset);
   // See kVowelVoicedOutOfQuiet.
   const double voiced = peak > kOutOfQuietOver * before ? kVowelVoicedOutOfQuiet : kVowelVoiced;
   return vowel > kVowelOverBurst * peak && vowel > kVowelOverBefore * before && VowelFollows(heard, onset, voiced);
 }
 
-double TClapReport::OverTheTalkBefore(IHeard& heard, int64_t onset, double peak) {
+double TClapReport::BandBefore(IHeard& heard, int64_t onset) {
   double before = 0.0;
   for (int k = 0; k < kBeforeWindows; ++k) before += heard.BandPower(onset - 16 - 64 - 32 * k);
-  return peak / std::max(before / kBeforeWindows, 1.0);
+  return std::max(before / kBeforeWindows, 1.0);
 }
 
 double TClapReport::LowShare(IHeard& heard, int64_t onset) {
@@ -349,7 +347,7 @@ void TClapReport::WatchForWord(IHeard& heard, IMicEvents& ev, bool finish) {
         if (!w.plosive && TalkMovesOn(heard, w.onset, peak, vowel, kBurstFallsUnder)) continue;
       }
       // See kHissLow and kSyllableLow.
-      const double over = OverTheTalkBefore(heard, w.onset, peak);
+      const double before = BandBefore(heard, w.onset), over = peak / before;
       if (over < kHissOver || over < kSyllableOver) {
         const double low = LowShare(heard, w.onset);
         if (over < kHissOver && low < kHissLow) continue;
@@ -359,7 +357,7 @@ void TClapReport::WatchForWord(IHeard& heard, IMicEvents& ev, bool finish) {
       }
       // See kMomentOver.
       if (w.high && over < kMomentOver && after < kSyllableStays * peak &&
-          HoldsAMoment(heard, w.onset, peak, peak / over) && AlikeBeforeAndAfter(heard, w.onset) < kTalkAlike)
+          HoldsAMoment(heard, w.onset, peak, before) && AlikeBeforeAndAfter(heard, w.onset) < kTalkAlike)
         continue;
       // See kBriefAlike.
       if (w.brief && AlikeBeforeAndAfter(heard, w.onset) < kBriefAlike) continue;

@@ -103,9 +103,9 @@ class TClapReport {
   // went on after it in another sound than before it (see kBurstFalls).
   // falls: under what share of its peak it fell.
   static bool TalkMovesOn(IHeard& heard, int64_t onset, double peak, double talk, double falls);
-  // How many times the burst's loudest window `peak` stood over the band's
-  // mean over the kBeforeWindows windows before the onset.
-  static double OverTheTalkBefore(IHeard& heard, int64_t onset, double peak);
+  // The band's mean as heard over the kBeforeWindows windows before the
+  // onset (at least 1): what a burst stood over.
+  static double BandBefore(IHeard& heard, int64_t onset);
   // The share of the burst's first three windows' power as heard (345 Hz
   // to 5.2 kHz) that lay under 1.7 kHz (see kHissLow).
   static double LowShare(IHeard& heard, int64_t onset);
