@@ -1080,7 +1080,8 @@ TClapDetector::TOwn TClapDetector::OwnClick(int64_t onsetMs, int64_t onsetSample
   // 40 ms, and its spectrum holds the clap's tail. A click moved was found
   // adding nothing to the click.
   bool click = true, early = false;
-  if (clicks_.Delay() >= 0 && o.windows > 0 && !candidate_.clickAfterClap && !moved) {
+  const bool judged = clicks_.Delay() >= 0 && o.windows > 0 && !candidate_.clickAfterClap && !moved;
+  if (judged) {
     // Without the reference, once the clicks were heard drifting (see
     // TClapClicks::MovedClickAt), a click come a few ms early begins before
     // where the clicks learnt begin; one that sounds as the click from its
@@ -1096,9 +1097,23 @@ TClapDetector::TOwn TClapDetector::OwnClick(int64_t onsetMs, int64_t onsetSample
       if (w > 0) candidate_.SetTime(candidate_.Time() + RoundEven((32.0 * w - 8.0) * 1000.0 / kMicSampleRate));
     }
   }
+  // A clap come in later still, past those windows (see TClapClicks'
+  // kCourseFrom); the click's course learnt where none did.
+  TCourse course{};
+  std::array<double, kBins> courseBefore{};
+  const int courseWindows = judged && click && !early && whole ? ClickCourse(sharp, course, courseBefore) : 0;
+  const int late = courseWindows > 0 ? clicks_.ClapLateInTheCourse(course, courseWindows, courseBefore, c->velocity,
+                                                                   background_.Levels())
+                                     : -1;
+  if (late > 0) {
+    click = false;
+    candidate_.SetTime(candidate_.Time() + RoundEven((32.0 * late - 8.0) * 1000.0 / kMicSampleRate));
+  }
+  const bool learnt =
+      click && !early && whole && o.windows == kAlignedWindows && !candidate_.clickAfterClap && !o.onATail;
+  if (learnt && courseWindows == TClapClicks::kCourseWindows) clicks_.KnowCourse(c->velocity, course);
   // A click come early is not learnt from (see kClapJustBefore).
-  if (click && !early && whole && o.windows == kAlignedWindows && !candidate_.clickAfterClap && !o.onATail)
-    clicks_.RememberClick(c->due, o.delay, o.exact, o.spectrum, c->velocity);
+  if (learnt) clicks_.RememberClick(c->due, o.delay, o.exact, o.spectrum, c->velocity);
   // The delay learnt only now: the onsets still held back are judged.
   clicks_.JudgeHeldBack(background_.Levels(), report);
   return click ? TOwn::Click : TOwn::Clap;

@@ -392,6 +392,25 @@ constexpr int kCutShort = 3;
 // clapping 29 -> 7 / 18 -> 10, with claps 5 -> 4 / 7 -> 4; no condition's
 // claps found fewer, --claps-only and --student-room unchanged.
 constexpr int kCourseFrom = 32;
+// A clap 13 to 33 ms after a click may come in while the click's own sound
+// still holds the candidate (its rise measured against the click's loudest
+// half blocks), past the windows AddsToClick looks at: the onset was taken
+// for the click and the clap lost. Where the candidate lasted over the
+// click's course, its windows past the aligned ones are set against the
+// course learnt (those of the clicks played alone, and of the clicks heard
+// clean under the answer once the clicks' reach is known, which with no
+// count-in are the only ones), as AddsToCourse sets an onset's, and one
+// adding kClapOnClick times kLateClapOnClick is a clap, placed at the first
+// window adding kClapOnClick (placed at the late window, a clap 2 ms after a
+// click learnt with a clap in it was reported 20 ms late: one clap lost and
+// one false on 96 scenes). Measured on mic-figures --second-room --tuning
+// (no count-in 96 scenes, the own click rows 48), the most a late window
+// added: clean clicks 1.30 at most (no count-in drifting, 341 clicks; own
+// click drifting 1.21 of 217, Bluetooth 1.16 of 146), claps 20 to 30 ms
+// after their click 2.0 to 12.4 (no count-in drifting, 6 claps; own click
+// drifting 2.5 to 6.7, 7). No count-in drifting 98.4 -> 98.7 % found, own
+// click drifting 98.8 -> 99.6 %, steady 99.2 -> 99.3 %, own notes and click
+// 98.2 -> 98.4 %, no false clap more in any row (nobody clapping included).
 // A click of the program's sounds this long from its onset (its ringing,
 // the room's first reflections): its samples are analysed as heard.
 constexpr int kClickRinging = 40;
@@ -1541,8 +1560,12 @@ TClapClicks::TDueClick* TClapClicks::CourseDue(int64_t samplesIn) {
 
 void TClapClicks::KnowCourse(TDueClick& c, const TCourse& course) {
   c.courseDue = false;
+  KnowCourse(c.velocity, course);
+}
+
+void TClapClicks::KnowCourse(int velocity, const TCourse& course) {
   TLearntCourse& l = courses_[static_cast<size_t>(courseNext_)];
-  l.velocity = c.velocity;
+  l.velocity = velocity;
   l.course = course;
   courseNext_ = (courseNext_ + 1) % kCourses;
   courseCount_ = std::min(courseCount_ + 1, kCourses);
@@ -1582,24 +1605,44 @@ bool TClapClicks::CourseOf(int velocity, TCourse& out) const {
   return true;
 }
 
+bool TClapClicks::KnownCourse(int velocity, TCourse& click) const {
+  if (CourseOf(velocity, click)) return true;
+  for (int i = 0; i < courseCount_; ++i) {
+    const int v = courses_[static_cast<size_t>(i)].velocity;
+    const double scale = KnownClickScale(velocity, v);
+    if (scale <= 0.0 || !CourseOf(v, click)) continue;
+    for (auto& window : click)
+      for (double& bin : window) bin *= scale;
+    return true;
+  }
+  return false;
+}
+
+int TClapClicks::ClapLateInTheCourse(const TCourse& heard, int windows, const TBins& before, int velocity,
+                                     const TBins& roomNoise) const {
+  // See kCourseFrom's late clap.
+  TCourse click{};
+  if (!KnownCourse(velocity, click)) return -1;
+  const auto added = [&](int w) {
+    return MedianOverTheClick(heard[static_cast<size_t>(w)], click[static_cast<size_t>(w)], before, kRoomUnderClick,
+                              roomNoise);
+  };
+  for (int w = kAlignedWindows; w < std::min(windows, kCourseWindows); ++w) {
+    if (added(w) <= kClapOnClick * kLateClapOnClick) continue;
+    for (int rose = 1; rose < w; ++rose)
+      if (added(rose) > kClapOnClick) return rose;
+    return w;
+  }
+  return -1;
+}
+
 bool TClapClicks::AddsToCourse(const TCourse& heard, int windows, int at, const TBins& before, int velocity,
                                const TBins& roomNoise) const {
   // See kCourseWindows: as AddsToClick, from the window the onset lies in
   // on; a velocity with none learnt, against one known to be its sound
   // scaled.
   TCourse click{};
-  if (!CourseOf(velocity, click)) {
-    bool found = false;
-    for (int i = 0; i < courseCount_ && !found; ++i) {
-      const int v = courses_[static_cast<size_t>(i)].velocity;
-      const double scale = KnownClickScale(velocity, v);
-      if (scale <= 0.0 || !CourseOf(v, click)) continue;
-      for (auto& window : click)
-        for (double& bin : window) bin *= scale;
-      found = true;
-    }
-    if (!found) return true;
-  }
+  if (!KnownCourse(velocity, click)) return true;
   const int from = std::max(0, (at - 16) / 32), to = std::min(windows, kCourseWindows);
   if (from >= to) return true;
   for (int w = from; w < to; ++w) {

@@ -175,6 +175,8 @@ class TClapClicks {
   // `samplesIn` (nullptr: none); KnowCourse learns it.
   TDueClick* CourseDue(int64_t samplesIn);
   void KnowCourse(TDueClick& c, const TCourse& course);
+  // A click heard clean under the answer, whole: its course learnt too.
+  void KnowCourse(int velocity, const TCourse& course);
   // The click heard last whose course holds the onset at `onsetSample`
   // (nullptr: none).
   const TDueClick* RingingAt(int64_t onsetSample) const;
@@ -185,6 +187,12 @@ class TClapClicks {
   // at the click's velocity, nor one known to sound alike scaled): true.
   bool AddsToCourse(const TCourse& heard, int windows, int at, const TBins& before, int velocity,
                     const TBins& room) const;
+  // A click's course heard (`windows` of it in, from its onset; before: as
+  // AddsToCourse's) holds a clap come in past its aligned windows (see
+  // kCourseFrom's late clap): the window the clap rose in (-1: none, or no
+  // course known).
+  int ClapLateInTheCourse(const TCourse& heard, int windows, const TBins& before, int velocity,
+                          const TBins& room) const;
 
   // The onset at click c: a click played alone, heard (whole: its sound
   // heard to the end).
@@ -361,6 +369,8 @@ class TClapClicks {
   // The course of this velocity as learnt, each bin the median of those
   // learnt (false: none).
   bool CourseOf(int velocity, TCourse& out) const;
+  // As CourseOf, or one known to sound alike scaled to this velocity.
+  bool KnownCourse(int velocity, TCourse& out) const;
 
   // Courses learnt (see KnowCourse), the oldest overwritten first.
   static constexpr int kCourses = 8;

@@ -246,6 +246,22 @@ std::vector<float> RingingClick() {
   return c;
 }
 
+// A wood block's click whose resonances ring on: the stick's crack, then
+// its two resonances and a little of its noise dying away over 40 ms.
+std::vector<float> WoodBlockClick() {
+  std::mt19937 r(5);
+  std::normal_distribution<double> g(0, 1);
+  std::vector<float> c(static_cast<size_t>(kOut / 10));
+  double crack = 0;
+  for (size_t i = 0; i < c.size(); ++i) {
+    const double t = double(i) / kOut, ring = std::exp(-t / 0.04);
+    crack += 0.35 * (g(r) - crack);
+    c[i] = float(1.5 * std::exp(-t / 0.0015) * crack +
+                 ring * (0.3 * std::sin(2 * kPiD * 1800 * t) + 0.2 * std::sin(2 * kPiD * 900 * t) + 0.1 * crack));
+  }
+  return c;
+}
+
 // Claps on and between the clicks, with a busy machine's output (20 ms
 // jumps from bar to bar) and a Bluetooth sink's (200 ms wobbling by up to
 // 4 ms).
@@ -1299,6 +1315,24 @@ TEST(ClapFollow, WithNoCountInAClapJustBeforeEachClickIsReportedAtOnce) {
       if (it == r.claps.end()) continue;
       EXPECT_LE(it->second - t * 1000.0, t < s.clickAt[1] ? 500.0 + 150.0 : 150.0) << "the clap at " << t << " s";
     }
+  }
+}
+
+TEST(ClapFollow, WithNoCountInAClapComeInLateInItsClicksRingIsReported) {
+  // The microphone opens as the answer starts; a click whose resonances ring
+  // on for 40 ms, the first ones heard clean (one clap between every two),
+  // then a soft clap 18 to 30 ms after each of three clicks: it comes in
+  // while the click's ring still holds the candidate, past the windows the
+  // click's spectrum is learnt over. Against the course of the clicks heard
+  // clean it adds: a clap, where it came in (the click judged alone, it was
+  // lost).
+  const auto click = WoodBlockClick();
+  for (const double after : {0.018, 0.024, 0.030}) {
+    SCOPED_TRACE(testing::Message() << after << " s after");
+    TScene s = MakeScene({0.060, 0.060, 0.060}, 0.0, TClaps::None, 9, false, &click);
+    for (size_t k = 1; k + 1 < s.clickAt.size(); k += 2) AddClap(s, s.clickAt[k] + 0.25, 1.0, unsigned(k + 10));
+    for (size_t k : {size_t(6), size_t(8), size_t(10)}) AddClap(s, s.clickAt[k] + after, 0.3, unsigned(k + 30));
+    EXPECT_EQ(Score(s, Hear(s, true, 0)), std::make_pair(int(s.clapAt.size()), 0));
   }
 }
 
