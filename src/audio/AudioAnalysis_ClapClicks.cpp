@@ -482,7 +482,7 @@ double TClapClicks::KnownClickScale(int velocity, int other) const {
 
 
 bool TClapClicks::OwnNoteAt(int64_t onsetMs) const {
-  return reach_ != rNotHeard && ownNotes_.At(onsetMs, clickDelay_, kClickReach);
+  return reach_ != rNotHeard && ownNotes_.At(onsetMs, clickDelay_, kClickReach, follower_.Reference());
 }
 
 void TClapClicks::TakeDueClicks(int64_t nowMs, IReport& report) {

@@ -77,6 +77,7 @@ class TClickFollower {
   bool Following() const { return reference_ != nullptr || learntAny_; }
   // Followed by the output's reference.
   bool Referenced() const { return reference_ != nullptr; }
+  const TEchoReference* Reference() const { return reference_; }
   // Without the output's reference: a click of `velocity` heard clean, its
   // sound beginning at onsetMs (the program clock), delayMs after it was
   // due. Once two such clicks' first kSegment samples match each other at

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "audio/AudioAnalysis_ClapOwnNotes.h"
 
+#include "audio/AudioAnalysis_Echo.h"
+
 #include <algorithm>
 #include <cstdlib>
 
@@ -31,10 +33,12 @@ void TClapOwnNotes::Take() {
   read_.store(r, std::memory_order_release);
 }
 
-bool TClapOwnNotes::At(int64_t onsetMs, int delay, int reach) const {
+bool TClapOwnNotes::At(int64_t onsetMs, int delay, int reach, const TEchoReference* output) const {
   for (int i = 0; i < count_; ++i) {
-    const int64_t d = onsetMs - due_[static_cast<size_t>(i)];
+    int64_t due = due_[static_cast<size_t>(i)];
+    if (output) due = output->RenderedFrom(due * 1000) / 1000;
+    const int64_t d = onsetMs - due;
     if (delay >= 0 ? std::abs(d - delay) <= kOwnNoteSlack : d >= 0 && d <= reach) return true;
   }
-  return false;
+  return output && delay >= 0 && output->ResumedSoundingNear((onsetMs - delay) * 1000, kOwnNoteSlack * 1000);
 }

@@ -7,6 +7,8 @@
 #include <atomic>
 #include <cstdint>
 
+class TEchoReference;
+
 // The notes due lately (their due times on the program clock). One thread
 // hands them over (Due: the sequencer's), the audio thread takes them
 // (Take) and asks whether an onset lies where one reaches the microphone
@@ -23,7 +25,11 @@ class TClapOwnNotes {
   // An onset at onsetMs lies where one of the notes remembered reaches the
   // microphone: within a few ms of `delay` after it is due (the program's
   // clicks' delay), or, the delay not known (-1), up to `reach` ms after.
-  bool At(int64_t onsetMs, int delay, int reach) const;
+  // With the output's reference (nullptr: none), a note due where the
+  // output's clock jumped on (its callback stalled) was rendered where it
+  // started again, and there, with the delay known, the sound the output
+  // went on with (a note or a click torn by the gap) is its own too.
+  bool At(int64_t onsetMs, int delay, int reach, const TEchoReference* output = nullptr) const;
 
  private:
   static constexpr uint32_t kRing = 32;

@@ -46,9 +46,29 @@ void TEchoReference::OutputRendered(const float* out, int frames, int rate, int6
   const int64_t expected = segmentStartMicros_ == INT64_MIN
                                ? INT64_MIN
                                : segmentStartMicros_ + segmentInput_ * 1000000 / rate_;
-  if (rate != rate_ || expected == INT64_MIN || std::llabs(blockStartMicros - expected) > kJumpMicros)
+  if (rate != rate_ || expected == INT64_MIN || std::llabs(blockStartMicros - expected) > kJumpMicros) {
+    if (rate == rate_ && expected != INT64_MIN && blockStartMicros > expected) {
+      // The output's clock jumped on (a stall, a pause): nothing sounded in
+      // between. Silence goes into the ring up to where this block begins,
+      // so that what was rendered before stays at its own time.
+      const double at = anchorIndex_.load(std::memory_order_relaxed) +
+                        double(blockStartMicros - anchorMicros_.load(std::memory_order_relaxed)) * kRate / 1e6;
+      int64_t w = written_.load(std::memory_order_relaxed);
+      const int64_t until = std::min(int64_t(std::llround(at)), w + kCapacity);
+      for (; w < until; ++w) ring_[size_t(w % kCapacity)].store(0.f, std::memory_order_relaxed);
+      written_.store(w, std::memory_order_release);
+      float loudest = 0.f;
+      for (int i = 0; i < 2 * frames; ++i) loudest = std::max(loudest, std::abs(out[i]));
+      TGap& g = gaps_[size_t(nextGap_)];
+      nextGap_ = (nextGap_ + 1) % kGaps;
+      g.seq.fetch_add(1, std::memory_order_acq_rel);
+      g.from.store(expected, std::memory_order_relaxed);
+      g.to.store(blockStartMicros, std::memory_order_relaxed);
+      g.sounding.store(loudest >= kResumeSounding, std::memory_order_relaxed);
+      g.seq.fetch_add(1, std::memory_order_release);
+    }
     Anchor(blockStartMicros, rate);
-  else
+  } else
     segmentStartMicros_ += blockStartMicros - expected;
   // The ring's place on the clock follows the output's frame clock (which
   // follows the device slowly): this block's first frame is here.
@@ -91,6 +111,35 @@ void TEchoReference::OutputRendered(const float* out, int frames, int rate, int6
   }
   written_.store(w, std::memory_order_release);
   renderedUntil_.store(blockStartMicros + int64_t(frames) * 1000000 / rate, std::memory_order_release);
+}
+
+bool TEchoReference::ReadGap(int k, int64_t& from, int64_t& to, bool& sounding) const {
+  const TGap& g = gaps_[size_t(k)];
+  const uint32_t s = g.seq.load(std::memory_order_acquire);
+  if (s & 1u) return false;
+  from = g.from.load(std::memory_order_relaxed);
+  to = g.to.load(std::memory_order_relaxed);
+  sounding = g.sounding.load(std::memory_order_relaxed);
+  std::atomic_thread_fence(std::memory_order_acquire);
+  return g.seq.load(std::memory_order_relaxed) == s && from != INT64_MIN;
+}
+
+int64_t TEchoReference::RenderedFrom(int64_t micros) const {
+  for (int k = 0; k < kGaps; ++k) {
+    int64_t from = 0, to = 0;
+    bool sounding = false;
+    if (ReadGap(k, from, to, sounding) && micros >= from && micros < to) return to;
+  }
+  return micros;
+}
+
+bool TEchoReference::ResumedSoundingNear(int64_t micros, int64_t within) const {
+  for (int k = 0; k < kGaps; ++k) {
+    int64_t from = 0, to = 0;
+    bool sounding = false;
+    if (ReadGap(k, from, to, sounding) && sounding && std::llabs(micros - to) <= within) return true;
+  }
+  return false;
 }
 
 bool TEchoReference::Read(double micros, float* dest, int n) const {

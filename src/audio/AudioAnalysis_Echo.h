@@ -41,6 +41,14 @@ class TEchoReference final : public IAudioTap {
   // The output's latest rendered moment (program clock, microseconds);
   // INT64_MIN before the first block.
   int64_t RenderedUntilMicros() const { return renderedUntil_.load(std::memory_order_acquire); }
+  // Where the output's clock jumped on (its callback stalled past its
+  // buffer, or it paused) nothing was rendered: the reader's thread asks
+  // where what was due at `micros` was rendered (the end of the gap it fell
+  // in; else `micros` itself), and whether the output started again with
+  // sound (a note or a click torn by the gap goes on) within `within` of
+  // `micros`.
+  int64_t RenderedFrom(int64_t micros) const;
+  bool ResumedSoundingNear(int64_t micros, int64_t within) const;
 
  private:
   // A block beginning more than this far (microseconds) from where the
@@ -52,6 +60,21 @@ class TEchoReference final : public IAudioTap {
   // canceller then left the echo's sound whole.
   static constexpr int64_t kJumpMicros = 20000;
   void Anchor(int64_t blockStartMicros, int rate);
+  // The last kGaps gaps: from where the output's clock was to where it
+  // started again, and whether it sounded there (its first block reaching
+  // kResumeSounding). Each under its own sequence count (odd while it
+  // changes).
+  static constexpr int kGaps = 8;
+  static constexpr float kResumeSounding = 1e-3f;  // -60 dB of full scale
+  struct TGap {
+    std::atomic<uint32_t> seq{0};
+    std::atomic<int64_t> from{INT64_MIN}, to{INT64_MIN};
+    std::atomic<bool> sounding{false};
+  };
+  std::array<TGap, kGaps> gaps_;
+  int nextGap_ = 0;  // the output thread's own
+  // The reader's copy of gap k (false: being written, or none).
+  bool ReadGap(int k, int64_t& from, int64_t& to, bool& sounding) const;
   void Push(float v);
   std::array<std::atomic<float>, kCapacity> ring_;
   std::atomic<int64_t> written_{0};

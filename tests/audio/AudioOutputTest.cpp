@@ -194,6 +194,39 @@ TEST(AudioOutputTest, TheLatencyHeldThroughUnderrunsIsTheSettledOne) {
   EXPECT_NEAR(fromStart.Follower.Latency(), 0.200, 0.006) << "after three quarters of a second without an underrun";
 }
 
+// A device's frame clock follows its callbacks' jitter and drift slowly,
+// and starts again where the output ran dry: where the driver says so, or
+// where a block comes later than the stream's buffer lasts (the sound after
+// the gap is heard as rendered then), or far earlier than it says.
+TEST(AudioOutputTest, TheFrameClockStartsAgainWhereTheOutputRanDry) {
+  const struct {
+    const char* Name;
+    int64_t Late;
+    bool Said;
+    bool Again;
+  } cases[] = {
+      {"on time", 0, false, false},
+      {"a callback 20 ms late", 20000, false, false},
+      {"35 ms late", 35000, false, false},
+      {"stalled: 50 ms late", 50000, false, true},
+      {"stalled: 106 ms late", 106000, false, true},
+      {"the driver says it ran dry, 5 ms late", 5000, true, true},
+      {"30 ms early", -30000, false, false},
+      {"150 ms early", -150000, false, true},
+  };
+  const int64_t zero = 5000000, frameMicros = 2000000;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const int64_t now = zero + frameMicros + c.Late;
+    const int64_t next = FollowFrameClock(zero, frameMicros, now, c.Said);
+    if (c.Again)
+      EXPECT_EQ(next + frameMicros, now) << "the block starts where it came";
+    else
+      EXPECT_EQ(next, zero + c.Late / 256) << "followed slowly";
+  }
+  EXPECT_EQ(FollowFrameClock(INT64_MIN, frameMicros, 9000000, false), 9000000 - frameMicros) << "the first block";
+}
+
 TEST(AudioOutputTest, ASoundServersPluginIsAskedForEnoughBufferingAndADeviceForTwoBlocks) {
   const double twoBlocks = 2.0 * 128 / 44100;
   const struct {

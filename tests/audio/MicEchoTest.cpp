@@ -111,6 +111,35 @@ TEST(EchoReference, FollowsTheOutputAfterAPause) {
   EXPECT_NEAR(5.58e6 + double(peak) * 1e6 / kEchoMicRate, 5.6e6, 100.0);
 }
 
+TEST(EchoReference, WhatWasRenderedBeforeAStallStaysAtItsOwnTime) {
+  // The output's callback stalled and its frame clock started again later
+  // (40-150 ms on a machine loaded past its cores): an impulse rendered
+  // before the stall is read where it was rendered, the stall itself is
+  // silence, and the blocks after it are at their own time.
+  for (int64_t stall : {45000, 106000, 2500000}) {
+    SCOPED_TRACE(stall);
+    TEchoReference ref;
+    std::vector<float> x(22050, 0.f);
+    x[13230] = 1.f;  // 300 ms in
+    Render(ref, x, 44100, 1000000);
+    std::vector<float> y(8820, 0.f);
+    y[4410] = 1.f;  // 100 ms in
+    const int64_t resumed = 1500000 + stall;
+    Render(ref, y, 44100, resumed);
+    auto peakAt = [&](double from, int n) {
+      std::vector<float> got(size_t(n), 0.f);
+      if (!ref.Read(from, got.data(), n)) return -1.0;
+      return from + double(std::max_element(got.begin(), got.end()) - got.begin()) * 1e6 / kEchoMicRate;
+    };
+    if (stall < 1000000) {
+      EXPECT_NEAR(peakAt(1.25e6, 1100), 1.3e6, 100.0) << "before the stall";
+    }
+    EXPECT_NEAR(peakAt(double(resumed) + 50000, 1100), double(resumed) + 100000, 100.0) << "after it";
+    std::vector<float> gap(300, 1.f);
+    EXPECT_FALSE(ref.Read(1.51e6, gap.data(), 300)) << "in the stall";
+  }
+}
+
 // A click as a loudspeaker plays it: a crack of noise and two resonances
 // dying away in 20 ms, at the output's rate.
 std::vector<float> Click(unsigned seed) {

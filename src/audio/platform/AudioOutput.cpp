@@ -83,7 +83,7 @@ int TAudioOutput::StreamCallback(float* out, int frames, double reportedLatency,
   // an underrun.
   if (ranDry || s.FrameZeroMicros.load(std::memory_order_relaxed) == INT64_MIN) s.LatencyReports.Refill();
   const int64_t now = GetMicroseconds();
-  const int64_t blockStart = BlockStartMicros(now);
+  const int64_t blockStart = BlockStartMicros(now, ranDry);
   Render(out, frames, blockStart);
   const int rate = s.Rate.load(std::memory_order_relaxed);
   s.Latency.store(s.LatencyReports.Add(reportedLatency, kBlockFrames, rate, double(now - blockStart) / 1e6),
@@ -471,23 +471,24 @@ void TAudioOutput::RemoveTap(IAudioTap* tap) {
 
 void TAudioOutput::Render(float* out, int frames) { Render(out, frames, BlockStartMicros(GetMicroseconds())); }
 
-int64_t TAudioOutput::BlockStartMicros(int64_t now) {
+int64_t FollowFrameClock(int64_t zero, int64_t frameMicros, int64_t now, bool ranDry) {
+  if (zero == INT64_MIN) return now - frameMicros;
+  const int64_t late = now - (zero + frameMicros);
+  if (ranDry || late > kRanDryLateMicros || late < -kFrameClockJumpMicros) return now - frameMicros;
+  return zero + late / 256;
+}
+
+int64_t TAudioOutput::BlockStartMicros(int64_t now, bool ranDry) {
   // The frame clock: the block's first frame on the program clock. It
-  // starts with the first block (and again after a pause); a device's block
-  // that comes much later or earlier than it says (an underrun) starts it
-  // again.
+  // starts with the first block (and again after a pause); a device's
+  // blocks follow it (FollowFrameClock).
   const int64_t rate = impl_->Rate.load();
   const int64_t frame = impl_->Frames.load(std::memory_order_relaxed);
   int64_t zero = impl_->FrameZeroMicros.load(std::memory_order_relaxed);
-  const int64_t expected = zero + frame * 1000000 / rate;
-  if (zero == INT64_MIN || (impl_->Stream && std::abs(now - expected) > 100000)) {
-    zero = now - frame * 1000000 / rate;
-    impl_->FrameZeroMicros.store(zero, std::memory_order_relaxed);
-  } else if (impl_->Stream) {
-    // A device's callbacks jitter and its clock drifts from ours: follow
-    // slowly. (The null driver keeps its own exact time; after a stall its
-    // blocks simply come later.)
-    zero += (now - expected) / 256;
+  // (The null driver keeps its own exact time; after a stall its blocks
+  // simply come later.)
+  if (zero == INT64_MIN || impl_->Stream) {
+    zero = FollowFrameClock(zero, frame * 1000000 / rate, now, ranDry);
     impl_->FrameZeroMicros.store(zero, std::memory_order_relaxed);
   }
   return zero + frame * 1000000 / rate;

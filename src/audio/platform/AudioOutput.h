@@ -98,6 +98,33 @@ class TOutputLatencyFollower {
 inline constexpr double kServerLatencySeconds = 0.020;
 double SuggestedOutputLatency(const char* deviceName, double deviceLowLatency, int blockFrames, double rate);
 
+// The output's frame clock, block by block: frame n of a device's stream
+// is rendered at zero + n / rate on the program clock; the zero for the
+// block of frame n (frameMicros = n / rate) whose callback came at `now`.
+// It starts with the first block (zero INT64_MIN). A device's callbacks
+// jitter and its clock drifts from ours: followed slowly (a 256th of how
+// late the block comes). Where the output ran dry (the driver says so, or
+// the block comes more than kRanDryLateMicros late: its callback stalled
+// for longer than the stream's buffer lasts) the blocks after the gap are
+// heard that much later, as rendered now: the clock starts again there. So
+// it does where a block comes more than kFrameClockJumpMicros early.
+//
+// Through a private PulseAudio server whose sink adds 200 ms (the slow
+// loudspeaker's program test; the stream asks kServerLatencySeconds, the
+// server keeps 24 ms of it), on a machine loaded past its cores: the
+// callback stalled for 40-150 ms a few times a run, and the sound rendered
+// after each stall reached the microphone the usual 165-185 ms after it
+// was rendered. Followed slowly (the clock started again only past 100 ms)
+// the clicks after a stall seemed heard up to 60 ms later than they were,
+// and the sounds the stall tore were taken for claps (stalls of 45-150 ms
+// put in on purpose: a clap after nearly every one, where started again
+// none after one of 80 ms or more). Blocks that came steadily were up to
+// 29 ms late on the slowly followed clock (the callbacks come in bursts of
+// four); a stall of 45 ms made its block 48-54 ms late.
+inline constexpr int64_t kRanDryLateMicros = 40000;
+inline constexpr int64_t kFrameClockJumpMicros = 100000;
+int64_t FollowFrameClock(int64_t zero, int64_t frameMicros, int64_t now, bool ranDry);
+
 class TAudioOutput {
  public:
   static constexpr int kDefaultRate = 44100;
@@ -170,7 +197,7 @@ class TAudioOutput {
   void KeepStream();  // the keeper thread
   // The frame clock at `now`: when the block about to render starts on the
   // program clock (see Render).
-  int64_t BlockStartMicros(int64_t now);
+  int64_t BlockStartMicros(int64_t now, bool ranDry = false);
   bool StartStreamAgain();
   struct TImpl;
   std::unique_ptr<TImpl> impl_;
