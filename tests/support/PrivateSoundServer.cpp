@@ -207,10 +207,11 @@ void TPrivateSoundServer::PlaySlowLoudspeaker(int count) {
   for (ssize_t n; got < bytes.size() && (n = read(speaker_, bytes.data() + got, bytes.size() - got)) > 0;)
     got += size_t(n);
   const size_t frames = got / kSpeakerFrameBytes;
-  if (frames < want) {
+  if (frames < want && slowStarted_) {
     std::lock_guard<std::mutex> l(m_);
     ++ranDry_;
   }
+  slowStarted_ = slowStarted_ || frames > 0;
   for (int i = 0; i < count; ++i) {
     const auto from = size_t(i * ratio), to = std::min(frames, size_t((i + 1) * ratio));
     float sum = 0;

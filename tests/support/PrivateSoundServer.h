@@ -84,7 +84,10 @@ class TPrivateSoundServer {
   // clock; empty without a loudspeaker.
   std::vector<double> LoudspeakerOnsetsMs();
   // How often the loudspeaker's buffer ran dry while playing (the sink
-  // fell behind: what it hands over after that plays later).
+  // fell behind: what it hands over after that plays later). The slow
+  // loudspeaker's is counted from the sink's first sound on (until the
+  // program opens its output the sink hands over nothing); its sink plays
+  // silence where the program's own stream ran dry, which is not counted.
   int LoudspeakerRanDry();
   // The server's process (for what it costs); -1 when it did not start.
   pid_t Pid() const { return pid_; }
@@ -111,6 +114,7 @@ class TPrivateSoundServer {
   bool slow_ = false;                 // the slow loudspeaker's pipe is the buffer
   bool headphones_ = false;           // what plays never reaches the microphone
   double slowOwed_ = 0.0;             // its sink's frames due to play and not yet taken
+  bool slowStarted_ = false;          // its sink has handed over sound (the program's output opened)
   std::deque<int16_t> air_;           // the loudspeaker's samples on their way
   int quietFor_ = 0;                  // loudspeaker samples under the onset level
   std::vector<double> onsets_;        // guarded by m_
