@@ -2570,6 +2570,7 @@ bool TClapDetector::OwnClickSounding(int64_t timeMs) const {
 
 void TClapDetector::FindClap(const int16_t* heard, int blockNo, int64_t timeMs, IMicEvents& ev) {
   sound_.Keep(heard);
+  report_.Hear(timeMs);
   TReport report(*this, ev);
   clicks_.TakeBlock(heard, timeMs, background_.Levels(), report);
   LearnClickCourses();

@@ -194,6 +194,29 @@ constexpr double kSyllableLow = 0.25, kSyllableOver = 10.0, kSyllableStays = 0.1
 // times over it and more.
 constexpr double kMomentOver = 100.0, kMomentHolds = 0.6;
 constexpr int kMomentFrom = 176, kMomentTo = 464;
+// A burst amid the talk after a pause in the claps, held a moment (a word's
+// consonant and the start of its vowel, wherever its power lay): no clap
+// was found for kPauseMs before it (nor since the microphone opened, see
+// TClapReport::Hear), its loudest window stands under kPauseOver times the
+// band before it, over 16 to 42 ms after its onset the band keeps over
+// kPauseHolds of what the burst rose over the band before it (as for
+// kMomentHolds), and the spectrum over 20 to 80 ms is alike the one before
+// under kTalkAlike: no clap. A clap's noise has died away by 16 ms towards
+// what sounded before it, but for a room's ring, and the claps of a run come
+// a beat apart; a clap a bar apart under a voice counting, whose word swells
+// at once after it, has the voice's sound after it as before it.
+// Measured with a trace of every clap watched (mic-figures --second-room
+// --tuning with 48 scenes a condition and 96 of the TV talking alone,
+// --claps-only, --student-room): of the TV's 38 bursts taken for claps
+// while it talked alone on the 96 scenes, 10 so (2 to 600 times over the
+// talk, holding 0.94 to 9.5 of their rise, alike -0.15 to 0.76); of the 81
+// claps found 2 s after the clap before and under 700 times over the sound
+// before them (a sung line, a piano or a held tone, claps-only), none held
+// over 0.23; claps holding over 0.9 under 700 times over came 0.8 s or less
+// after the clap found before (a classroom's ring, wood blocks in a run) or,
+// a bar apart under a voice counting, alike 0.94 and more (the fixtures').
+constexpr int64_t kPauseMs = 2000;
+constexpr double kPauseOver = 700.0, kPauseHolds = 0.9;
 constexpr int kFallsFrom = 48, kFallsTo = 112, kAlikeFrom = 2;
 
 // The band's mean as heard over the windows of 64 samples, 32 apart, from
@@ -229,6 +252,7 @@ double Alike(const TClapReport::TSpectrum& a, const TClapReport::TSpectrum& b) {
 }  // namespace
 
 void TClapReport::Post(IHeard& heard, IMicEvents& ev, int64_t timeMs, double strength) {
+  lastFoundMs_ = std::max(lastFoundMs_, timeMs);
   if (heard.OwnNoteAt(timeMs)) return;
   ev.Clap(static_cast<int32_t>(timeMs));
   // The main thread may reset the measure meanwhile: the weakest is only
@@ -256,6 +280,9 @@ void TClapReport::Watch(IHeard& heard, IMicEvents& ev, int64_t onset, int64_t ti
   w.plosive = plosive;
   w.high = high;
   w.brief = brief;
+  // See kPauseMs.
+  w.afterAPause = timeMs - lastFoundMs_ >= kPauseMs;
+  lastFoundMs_ = std::max(lastFoundMs_, timeMs);
 }
 
 bool TClapReport::VowelFollows(IHeard& heard, int64_t onset, double voiced) {
@@ -292,9 +319,9 @@ double TClapReport::LowShare(IHeard& heard, int64_t onset) {
   return all > 0.0 ? low / all : 1.0;
 }
 
-bool TClapReport::HoldsAMoment(IHeard& heard, int64_t onset, double peak, double before) {
+double TClapReport::HeldAMoment(IHeard& heard, int64_t onset, double peak, double before) {
   // See kMomentOver.
-  return BandMean(heard, onset, kMomentFrom, kMomentTo) - before > kMomentHolds * (peak - before);
+  return (BandMean(heard, onset, kMomentFrom, kMomentTo) - before) / std::max(peak - before, 1.0);
 }
 
 bool TClapReport::TalkMovesOn(IHeard& heard, int64_t onset, double peak, double talk, double falls) {
@@ -356,8 +383,12 @@ void TClapReport::WatchForWord(IHeard& heard, IMicEvents& ev, bool finish) {
           continue;
       }
       // See kMomentOver.
-      if (w.high && over < kMomentOver && after < kSyllableStays * peak &&
-          HoldsAMoment(heard, w.onset, peak, before) && AlikeBeforeAndAfter(heard, w.onset) < kTalkAlike)
+      const double held = HeldAMoment(heard, w.onset, peak, before);
+      if (w.high && over < kMomentOver && after < kSyllableStays * peak && held > kMomentHolds &&
+          AlikeBeforeAndAfter(heard, w.onset) < kTalkAlike)
+        continue;
+      // See kPauseMs.
+      if (w.afterAPause && over < kPauseOver && held > kPauseHolds && AlikeBeforeAndAfter(heard, w.onset) < kTalkAlike)
         continue;
       // See kBriefAlike.
       if (w.brief && AlikeBeforeAndAfter(heard, w.onset) < kBriefAlike) continue;

@@ -65,7 +65,9 @@ class TClapReport {
   // the one before it (see kBriefAlike). Any of them is dropped when its
   // burst lay above 1.7 kHz only, little over the talk before it (see
   // kHissLow), or lay high and was a syllable amid voiced talk (see
-  // kSyllableLow) or a syllable held a moment (see kMomentOver).
+  // kSyllableLow) or a syllable held a moment (see kMomentOver), or, with
+  // no clap found for 2 s before it, held a moment wherever it lay (see
+  // kPauseMs).
   void Watch(IHeard& heard, IMicEvents& ev, int64_t onset, int64_t timeMs, double strength, bool syllable = false,
              bool plosive = false, bool high = false, bool brief = false);
   // The claps watched whose word spans are heard are judged and posted or
@@ -73,8 +75,17 @@ class TClapReport {
   // (a clap after them is to be posted).
   void WatchForWord(IHeard& heard, IMicEvents& ev, bool finish);
   int Watched() const { return count_; }
-  // Another opening: nothing watched.
-  void Forget() { count_ = 0; }
+  // Another opening: nothing watched, no clap found.
+  void Forget() {
+    count_ = 0;
+    lastFoundMs_ = kNeverMs;
+  }
+  // The samples up to timeMs are heard: the first time since Forget, when
+  // the microphone opened (a clap found within 2 s of that is no clap after
+  // a pause, see kPauseMs).
+  void Hear(int64_t timeMs) {
+    if (lastFoundMs_ == kNeverMs) lastFoundMs_ = timeMs;
+  }
 
   // The weakest clap posted since ResetMeasure and the strongest half block
   // that was no clap (NoteOther), in onset strength, and how many claps
@@ -92,6 +103,8 @@ class TClapReport {
     int64_t onset = 0, time = 0;
     double strength = 0.0;
     bool syllable = false, plosive = false, high = false, brief = false;
+    // No clap was found for kPauseMs before it.
+    bool afterAPause = false;
   };
   // A sound at least `voiced` alike to itself follows the onset within
   // kVowelFrom..kVowelTo samples.
@@ -109,15 +122,19 @@ class TClapReport {
   // The share of the burst's first three windows' power as heard (345 Hz
   // to 5.2 kHz) that lay under 1.7 kHz (see kHissLow).
   static double LowShare(IHeard& heard, int64_t onset);
-  // The band from 16 to 42 ms after the onset kept over kMomentHolds of what
-  // the burst's loudest window `peak` rose over `before` (see kMomentOver).
-  static bool HoldsAMoment(IHeard& heard, int64_t onset, double peak, double before);
+  // What share of the rise of the burst's loudest window `peak` over
+  // `before` the band kept from 16 to 42 ms after the onset (see kMomentOver).
+  static double HeldAMoment(IHeard& heard, int64_t onset, double peak, double before);
   // How alike the spectrum over kVowelFrom..kVowelTo samples after the onset
   // is to the one over the kTalkBeforeWindows windows before it (1: the
   // same shape; see kTalkAlike).
   static double AlikeBeforeAndAfter(IHeard& heard, int64_t onset);
+  static constexpr int64_t kNeverMs = INT64_MIN / 2;
   std::array<TWatched, kWatches> watched_{};
   int count_ = 0;
+  // When the last clap was found (watched or posted), or the microphone
+  // opened (see kPauseMs).
+  int64_t lastFoundMs_ = kNeverMs;
   std::atomic<double> weakest_{0.0}, strongestOther_{0.0};
   std::atomic<int> measured_{0};
 };

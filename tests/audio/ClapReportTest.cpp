@@ -397,6 +397,78 @@ TEST(TClapReport, AHighSyllableHeldAMomentIsDroppedAndAClapsRingIsNot) {
   }
 }
 
+TEST(TClapReport, ABurstHeldAMomentAfterAPauseInTheClapsIsDroppedAndAClapOfARunIsNot) {
+  // A TV's word out of the talk (its consonant and the start of its vowel):
+  // the burst's loudest window 1e6 at 5,000 ms, 20 times over the talk
+  // before it; from 16 to 42 ms (176 to 464 samples) the band keeps `held`
+  // of the burst's rise over the talk, then back to it, another vowel's
+  // spectrum there. No flag set. Dropped only when no clap was found for 2 s
+  // before it nor since the microphone opened, it stood under 700 times over
+  // the talk, the band kept over 0.9 of its rise, and another sound
+  // followed.
+  constexpr int64_t kNone = -1;
+  struct TCase {
+    const char* what;
+    int64_t openedMs, clapMs, droppedMs;  // the microphone opened, a clap posted, such a burst found and dropped
+    bool reopened;  // the microphone opened again after the clap, at openedMs
+    double over, held;
+    bool formant, posted;
+  };
+  const TCase cases[] = {
+      {"2 s after the microphone opened", 3000, kNone, kNone, false, 20.0, 0.95, true, false},
+      {"2 s after the last clap, 600 times over the talk", 1000, 3000, kNone, false, 600.0, 0.95, true, false},
+      {"a clap 0.5 s before it, the microphone opened again 2 s before it", 1000, 4500, kNone, true, 20.0, 0.95, true,
+       false},
+      {"1.9 s after the last clap (a slow run's next clap)", 1000, 3100, kNone, false, 20.0, 0.95, true, true},
+      {"1.9 s after the microphone opened (a take's first clap)", 3100, kNone, kNone, false, 20.0, 0.95, true, true},
+      {"0.5 s after such a burst (a live room's first clap, then its second)", 1000, kNone, 4500, false, 20.0, 0.95,
+       true, true},
+      {"held at 0.85 of its rise (a clap over a sung line after a pause)", 1000, kNone, kNone, false, 20.0, 0.85, true,
+       true},
+      {"800 times over the sound before it (a clap across a classroom)", 1000, kNone, kNone, false, 800.0, 0.95, true,
+       true},
+      {"the same sound after as before (a clap a bar apart under a voice counting)", 1000, kNone, kNone, false, 20.0,
+       0.95, false, true},
+  };
+  for (const TCase& c : cases) {
+    TReport r;
+    TEvents ev;
+    std::vector<int32_t> expected;
+    // The burst heard with its onset `atMs` ms after the first sample.
+    auto heardAt = [&c](int64_t atMs) {
+      THeard heard;
+      heard.onset = atMs * 11025 / 1000;
+      heard.quiet = 1e6 / c.over;
+      heard.wordAt = 176;
+      heard.wordTo = 464;
+      heard.word = heard.quiet + c.held * (1e6 - heard.quiet);
+      heard.formant = c.formant;
+      return heard;
+    };
+    auto judge = [&r, &ev](THeard heard, int64_t atMs) {
+      heard.samplesIn = heard.onset + 200;
+      r.Watch(heard, ev, heard.onset, atMs, 4.0);
+      heard.samplesIn = heard.onset + TReport::kWordStaysTo;
+      r.WatchForWord(heard, ev, false);
+    };
+    if (!c.reopened) r.Hear(c.openedMs);
+    if (c.clapMs != kNone) {
+      THeard heard = heardAt(c.clapMs);
+      r.Post(heard, ev, c.clapMs, 4.0);
+      if (!c.reopened) expected.push_back(static_cast<int32_t>(c.clapMs));
+    }
+    if (c.reopened) {
+      r.Forget();
+      r.Hear(c.openedMs);
+      ev.claps.clear();
+    }
+    if (c.droppedMs != kNone) judge(heardAt(c.droppedMs), c.droppedMs);
+    judge(heardAt(5000), 5000);
+    if (c.posted) expected.push_back(5000);
+    EXPECT_EQ(ev.claps, expected) << c.what;
+  }
+}
+
 // A clap found when it had died away by its first half block: posted only
 // when the sound over 20 to 80 ms after it has the spectrum the sound before
 // it had (a tone held under the clap), at 0.85 alike or more; a syllable of
