@@ -41,6 +41,25 @@ constexpr double kWordOverBurst = 2.0;
 // TV's words or the sung "la" reach 0.9 and more, but their noise fills the
 // low bins).
 constexpr double kVowelAfter = 0.8;
+// Such a burst sung right after a clap that adds no lasting sound to the
+// band: over 20 to 80 ms after its onset the band holds under
+// kSyllableUnderTail of its mean over the kBeforeWindows windows before the
+// onset (the last clap's tail, falling; the "t" is brief and its vowel lies
+// mostly under the band), and its vowel there, heard through the clap's
+// reverberation, is voiced at kVowelUnderTail or more: no clap. A clap's own
+// noise rings on in the room over those windows, louder than what it rose
+// out of.
+// Measured with a trace of every clap watched as such a burst
+// (mic-figures --second-room --tuning, 96 scenes of the sung syllables and of
+// the mechanical metronome, 48 of every other condition): the sung
+// syllables' bursts taken for claps with their vowel voiced at 0.60 to 0.79
+// held 0.2 to 0.5 of the band before them (one 1.2); the claps so flagged
+// 0.7 (its vowel 0.9, dropped by kVowelAfter already), 1.1, 5.7 and 6.5 (the
+// TV, the quiet room, the loud room), voiced at 0.42 to 0.46, and the
+// held-out loud room's clap 148 ms after another 2.0, its crowd voiced at
+// 0.67. 96 tuning scenes of the sung syllables: 17 -> 10 false claps, every
+// other condition, --claps-only and --student-room unchanged.
+constexpr double kSyllableUnderTail = 0.75, kVowelUnderTail = 0.6;
 // A word said across the room (a TV's, a radio's) opening with a plosive
 // amid the talk: its burst lies high in the band and adds nothing under it
 // (see TClapDetector::kPlosiveLow), and within 20 to 80 ms the vowel rises,
@@ -366,6 +385,11 @@ void TClapReport::WatchForWord(IHeard& heard, IMicEvents& ev, bool finish) {
       if (after > kWordOverBurst * peak) continue;
       // See kVowelAfter.
       if (w.syllable && VowelFollows(heard, w.onset, kVowelAfter)) continue;
+      // See kSyllableUnderTail.
+      if (w.syllable &&
+          BandMean(heard, w.onset, kVowelFrom, kVowelTo) < kSyllableUnderTail * BandBefore(heard, w.onset) &&
+          VowelFollows(heard, w.onset, kVowelUnderTail))
+        continue;
       // See kVowelOverBurst.
       if (w.plosive || w.high) {
         const double vowel = BandMean(heard, w.onset, kVowelFrom, kVowelTo);

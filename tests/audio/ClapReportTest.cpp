@@ -186,6 +186,46 @@ TEST(TClapReport, ASyllablesBurstIsDroppedWhenAVoicedVowelFollowsWithin20To80Ms)
   }
 }
 
+TEST(TClapReport, ASyllablesBurstOverTheLastClapsTailIsDroppedWhenItsVowelIsVoicedLess) {
+  // A "ta" sung right after a clap, heard through the clap's reverberation:
+  // its vowel voiced under 0.8. Dropped where over 20 to 80 ms (220 to 882
+  // samples) after the burst the band holds under 0.75 of its mean over
+  // the windows before the onset (1e3: the last clap's tail; the burst adds
+  // no lasting sound) and the vowel there is voiced at 0.6 or more. A clap
+  // rings on over those windows louder than what it rose out of.
+  struct TCase {
+    const char* what;
+    bool syllable;
+    double band, voiced;
+    bool posted;
+  };
+  const TCase cases[] = {
+      {"a \"t\" over the tail, its vowel voiced at 0.65", true, 0.5e3, 0.65, false},
+      {"the band after it at 0.7 of the tail", true, 0.7e3, 0.65, false},
+      {"a clap ringing on over the tail", true, 2.0e3, 0.65, true},
+      {"the band after it as loud as the tail", true, 1.0e3, 0.65, true},
+      {"over the tail, hardly voiced after it", true, 0.5e3, 0.5, true},
+      {"no syllable's burst", false, 0.5e3, 0.65, true},
+  };
+  for (const TCase& c : cases) {
+    TReport r;
+    THeard heard;
+    TEvents ev;
+    heard.onset = 10000;
+    heard.wordAt = 220;
+    heard.wordTo = 860;
+    heard.word = c.band;
+    heard.vowelAt = 330;
+    heard.vowelTo = 3000;
+    heard.voiced = c.voiced;
+    heard.samplesIn = heard.onset + 200;
+    r.Watch(heard, ev, heard.onset, 900, 4.0, c.syllable);
+    heard.samplesIn = heard.onset + TReport::kWordStaysTo;
+    r.WatchForWord(heard, ev, false);
+    EXPECT_EQ(ev.claps, c.posted ? std::vector<int32_t>{900} : std::vector<int32_t>{}) << c.what;
+  }
+}
+
 TEST(TClapReport, AWordsBurstAmidTalkIsDroppedWhenItsVowelRisesVoicedOutOfTheSoundBefore) {
   // A TV's word opening with a plosive, the burst's loudest window 1e6:
   // dropped only when it may be a word's burst and over 20 to 80 ms (220
