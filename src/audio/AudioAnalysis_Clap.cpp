@@ -135,6 +135,31 @@ constexpr double kOnSoundDips = 0.4, kOnSoundRunDips = 0.8;
 // the heard dip within those windows is kOnSoundDipsUnderAVoice.
 constexpr double kOnSoundDipsUnderAVoice = 0.6;
 constexpr int kOnSoundDipsEarly = 8;
+// Under talk (a TV's), a clap as a word begins: the word's onset, not
+// predicted, holds the run in the prediction's error up as long as the clap
+// (fallen only to 0.44 to 1.0 of its peak, or its peak later than
+// kOnSoundPeakAge) though as heard the band fell (HeardFalling). A clap's
+// noise lies low in the band, a syllable's burst or fricative high: under
+// talk (see kClapFillsUnderTalk and kTalkSwing), heard falling and what the
+// burst's first three windows add lying kOnSoundLow or more in the first
+// kLowBins bins is fallen. Measured with a trace of ClapOnASoundStarting
+// (mic-figures --second-room --tuning, 48 scenes): of the candidates that
+// stood out, filled the bins and were heard falling, the missed claps under
+// the TV 0.43 to 0.93 (11 of 13 at 0.66 and over); the TV alone's
+// syllables 0.03 to 0.39 but for two (0.50, 0.82).
+constexpr double kOnSoundLow = 0.6;
+// Talk swings deep from syllable to pause, a chord held or dying away (a
+// piano's) and a steady noise do not: over the second before the onset
+// (kTalkSwingHalves half blocks ending kTalkSwingSkip samples before it,
+// the band's power as heard), the quietest quarter lies under kTalkSwing of
+// the loudest tenth. A piano's chord struck as the last dies away lies as
+// low as a clap, heard falling, at a gain over kTalkGain. Measured with a
+// trace of the candidates the rule above took (--second-room --tuning, 96
+// scenes of the TV under claps and 48 of every condition; --claps-only):
+// the claps under the TV 0.000 to 0.075, the chords struck in "piano chord
+// 6 / 12 dB under" 0.17 to 0.61.
+constexpr int kTalkSwingHalves = 172, kTalkSwingSkip = 256;
+constexpr double kTalkSwing = 0.11;
 // A struck block (a wood block, another metronome on the desk): after its
 // knock, from kRingFrom samples after the onset over kRingWindows windows
 // (4 to 19 ms), what it adds to the band lies in the one or two resonances
@@ -1276,6 +1301,7 @@ void TClapDetector::ClapFound(IMicEvents& ev) {
 }
 
 void TClapDetector::ClapTakesOver(const THalf& h, double excess) {
+  candidate_.takenOver = true;
   // Judged from the clap's own onset (see TClapCandidate::TakenOver).
   candidate_.TakeOver(h.bands, h.sum, excess, h.strength, lastSum_);
   int64_t onset = 0;
@@ -1897,6 +1923,43 @@ bool TClapDetector::DippedBeforeTheSoundSwelled() {
   return candidate_.RunDipped(sound_.VoiceAbout() ? kOnSoundRunDips : kOnSoundFalls) && HeardDipped();
 }
 
+bool TClapDetector::LowUnderTalk(const std::array<double, kBins>& added, double gain, int64_t tonalFor) {
+  // See kOnSoundLow.
+  if (gain < kTalkGain || tonalFor < kPredictorSpan) return false;
+  const auto [low, all] = LowAndAll(added);
+  return all > 0.0 && low >= kOnSoundLow * all;
+}
+
+bool TClapDetector::SwingsAsTalk(double* levels, int count) {
+  // See kTalkSwing: too little heard yet tells nothing.
+  if (count < kTalkSwingHalves / 2) return false;
+  std::sort(levels, levels + count);
+  const double loud = levels[(count - 1) * 9 / 10], quiet = levels[(count - 1) / 4];
+  return loud > 0.0 && quiet < kTalkSwing * loud;
+}
+
+bool TClapDetector::TalkSwings(int64_t onset) const {
+  std::array<double, kHeardLevels> levels{};
+  int count = 0;
+  const int64_t to = onset - kTalkSwingSkip, from = to - 64 * kTalkSwingHalves;
+  for (const THeardLevel& l : heardLevels_)
+    if (l.from >= 0 && l.from >= from && l.from + 64 <= to) levels[static_cast<size_t>(count++)] = l.power;
+  return SwingsAsTalk(levels.data(), count);
+}
+
+bool TClapDetector::FallenAsHeardLow() {
+  // Not while one of the program's clicks rings on (there the samples are
+  // analysed as heard, and its room's sound falls as a clap's: a Bluetooth
+  // box's click 23 ms on, "no count-in, Bluetooth" held-out and tuning), nor
+  // for a candidate a later onset took over (its time that onset's: a
+  // classroom clap's reflection 34 ms after it, held-out).
+  if (candidate_.takenOver || clicks_.Sounding(candidate_.Time(), candidate_.Time())) return false;
+  std::array<double, kBins> added{};
+  return HeardFalling() && AddedByTheBurst(added) &&
+         LowUnderTalk(added, sound_.Gain(), candidate_.Onset() - sound_.TonalSince()) &&
+         TalkSwings(candidate_.Onset());
+}
+
 bool TClapDetector::ClapOnASoundStarting(IMicEvents& ev, const THalf& h, double aboveRun) {
   // A clap just as a word, a note or a chord begins (a student clapping on
   // the beat while someone counts it): loudest at once and filling every
@@ -1906,7 +1969,7 @@ bool TClapDetector::ClapOnASoundStarting(IMicEvents& ev, const THalf& h, double 
   // stays is a new sound.
   if (AtOwnClick() || !candidate_.StandsOut() || aboveRun <= 0.0) return false;
   const bool fallen = candidate_.FellFromItsStart(aboveRun) && HeardFalling();
-  if (!fallen && !DippedBeforeTheSoundSwelled()) return false;
+  if (!fallen && !DippedBeforeTheSoundSwelled() && !FallenAsHeardLow()) return false;
   if (!FillsTheBins(h.bands)) return false;
   ReportClap(ev);
   if (candidate_.State() == sWaiting) NewSound();
@@ -2529,6 +2592,13 @@ void TClapDetector::ProcessHalf(const double* bands, int e, const int16_t* sampl
     h.risenOverTwo = sound_.Tonal() && RoseOverTwo(h.strength, lastStrength_, strengthTwoBefore_, Threshold());
     strengthTwoBefore_ = lastStrength_;
     lastStrength_ = h.strength;
+    // The band's power as heard in this half block (see kTalkSwing).
+    if (sound_.SamplesIn() >= 128) {
+      THeardLevel& l = heardLevels_[static_cast<size_t>(heardLevelIndex_)];
+      l.from = sound_.SamplesIn() - 128 + 64 * half;
+      l.power = HeardBandPower(l.from);
+      heardLevelIndex_ = (heardLevelIndex_ + 1) % kHeardLevels;
+    }
     switch (candidate_.State()) {
       case sArmed:
         WhileArmed(h);

@@ -369,6 +369,13 @@ class TClapDetector {
   // kClapFills); gain: the predictor's gain on a noise now, tonalFor: samples
   // since the sound turned tonal (under talk, see kClapFillsUnderTalk).
   static bool FillsEveryBin(std::array<double, kBins> added, double gain, int64_t tonalFor);
+  // What a clap on a word starting under talk adds in its first windows
+  // lies low in the band, a syllable's burst high (see kOnSoundLow); gain
+  // and tonalFor as for FillsEveryBin.
+  static bool LowUnderTalk(const std::array<double, kBins>& added, double gain, int64_t tonalFor);
+  // The band's power as heard in the `count` half blocks of the second
+  // before an onset swings as talk's does (see kTalkSwing); sorts them.
+  static bool SwingsAsTalk(double* levels, int count);
   // What a clap's tail adds as heard, under a tone held by the predictor at
   // `gain`, fills the bins between the tone's partials (see
   // kStruckUnderATone).
@@ -702,6 +709,12 @@ class TClapDetector {
   bool HeardFalling();
   // A clap on a word's onset that the word swells over (see kOnSoundDips).
   bool DippedBeforeTheSoundSwelled();
+  // Under talk, heard falling, its burst lying in the band's low bins
+  // (see kOnSoundLow).
+  bool FallenAsHeardLow();
+  // The band as heard swung deep over the second before sample `onset`
+  // (see kTalkSwing).
+  bool TalkSwings(int64_t onset) const;
   bool HeardDipped();
   // The candidate's sound is periodic from its onset where the sound before
   // it was not: a vowel starting, no clap.
@@ -752,6 +765,15 @@ class TClapDetector {
   // (see RoseOutOfAFadedSound).
   std::array<double, kPastStrengths> pastStrengths_{};
   int pastIndex_ = 0;
+  // The band's power as heard in each of the last half blocks (from: its
+  // first sample, -1 while none), the next written at heardLevelIndex_.
+  static constexpr int kHeardLevels = 192;
+  struct THeardLevel {
+    int64_t from = -1;
+    double power = 0.0;
+  };
+  std::array<THeardLevel, kHeardLevels> heardLevels_{};
+  int heardLevelIndex_ = 0;
   // The sound as heard: the samples kept, the predictor, whether tonal.
   static constexpr int kHistory = TClapSound::kHistory, kPredictorSpan = TClapSound::kPredictorSpan;
   static constexpr int kErrorOrder = TClapSound::kErrorOrder;

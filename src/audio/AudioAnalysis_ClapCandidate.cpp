@@ -147,6 +147,7 @@ void TClapCandidate::Start(const TClapBackground& background, const double* band
   ringOfOwnClick = false;
   clickAwaited = false;
   outOfQuiet = false;
+  takenOver = false;
 }
 
 void TClapCandidate::TakeOver(const double* bands, double sum, double excess, double strength, double lastSum) {

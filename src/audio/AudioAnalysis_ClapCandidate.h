@@ -205,9 +205,10 @@ class TClapCandidate {
   // heard before it), it waits for the follower to place a click expected
   // in one of its half blocks (see TClapDetector::ClapThenClick), it rose
   // out of a near silence while the detector settled (see TClapDetector's
-  // kOutOfQuiet).
+  // kOutOfQuiet), a clap much stronger took it over (TakeOver; its time is
+  // that clap's).
   bool clickAfterClap = false, ringOfOwnClick = false, judgedInTheError = false, clickAwaited = false,
-       outOfQuiet = false;
+       outOfQuiet = false, takenOver = false;
 
  private:
   void BeginCourse(const double* bands, double sum, double excess, double strength, double lastSum);

@@ -361,6 +361,69 @@ TEST(TClapRules, AClapOnASoundStartingFillsEveryBinAndANewSoundsPartialsDoNot) {
     EXPECT_EQ(TClapDetector::FillsEveryBin(c.added, c.gain, c.tonalFor), c.fills) << c.what;
 }
 
+// A clap as a TV's word begins, heard falling though the word's onset
+// holds the prediction's error up: what its first windows add lies low in
+// the band (0.6 of it or more in the first ten bins, a clap's noise), under
+// talk (the predictor holding it for its span at a gain of 12 or more). A
+// syllable's burst or fricative lies high; a piano's strike, held at a
+// gain under 12, lies as low and is no clap on a word.
+TEST(TClapRules, UnderTalkAClapOnAWordStartingLiesLowAndASyllablesBurstDoesNot) {
+  struct TCase {
+    const char* what;
+    TBinsAdded added;
+    double gain;
+    int64_t tonalFor;
+    bool low;
+  };
+  const std::vector<TCase> cases = {
+      {"a clap, 0.85 of it low", BinsAdded(1.0, 0.11), 20.0, 4000, true},
+      {"a clap, 0.62 of it low", BinsAdded(1.0, 0.38), 12.0, 256, true},
+      {"a syllable's burst, 0.4 of it low", BinsAdded(1.0, 0.94), 20.0, 4000, false},
+      {"a fricative, 0.05 of it low", BinsAdded(0.05, 0.6), 30.0, 4000, false},
+      {"a piano's strike, held at 11", BinsAdded(1.0, 0.11), 11.0, 4000, false},
+      {"a sound just turned tonal", BinsAdded(1.0, 0.11), 30.0, 255, false},
+      {"nothing added", BinsAdded(0.0, 0.0), 20.0, 4000, false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(TClapDetector::LowUnderTalk(c.added, c.gain, c.tonalFor), c.low) << c.what;
+}
+
+// Talk swings deep from syllable to pause over the second before a clap on
+// a word starting; a piano's chord dying away, struck again as a clap would
+// be, and a steady noise do not: the quietest quarter of the second's half
+// blocks against their loudest tenth, under 0.11 for talk (the TV's claps
+// 0.075 at most), a struck chord's 0.17 and over.
+TEST(TClapRules, TheBandAsHeardSwingsDeepUnderTalkAndNotUnderAChord) {
+  // `count` half blocks: `quietShare` of them at `quiet`, the rest at 1.
+  auto levels = [](int count, double quietShare, double quiet) {
+    std::vector<double> l(size_t(count), 1.0);
+    for (int i = 0; i < int(quietShare * count); ++i) l[size_t(i * 7 % count)] = quiet;
+    return l;
+  };
+  // A chord dying away by `db` over the second, its last 50 ms faded out.
+  auto dying = [](double db) {
+    std::vector<double> l(172);
+    for (size_t i = 0; i < l.size(); ++i) l[i] = i >= 163 ? 1e-4 : std::pow(10.0, -db * double(i) / 1720.0);
+    return l;
+  };
+  struct TCase {
+    const char* what;
+    std::vector<double> levels;
+    bool talk;
+  };
+  const std::vector<TCase> cases = {
+      {"words and the pauses between them", levels(172, 0.35, 0.001), true},
+      {"talk swinging least, 0.075", levels(172, 0.3, 0.075), true},
+      {"a chord struck again, 0.17", levels(172, 0.3, 0.17), false},
+      {"a chord dying away by 12 dB", dying(12.0), false},
+      {"a steady noise", levels(172, 0.5, 0.7), false},
+      {"words, but half a second heard", levels(85, 0.35, 0.001), false},
+      {"nothing heard", levels(172, 1.0, 0.0), false},
+  };
+  for (auto c : cases)
+    EXPECT_EQ(TClapDetector::SwingsAsTalk(c.levels.data(), int(c.levels.size())), c.talk) << c.what;
+}
+
 // Under a tone a clap's tail, measured against the band as analysed (the
 // tone's partials left out), lies in a few bins as a block's resonances do.
 // As heard, against the band just before it, its noise fills the bins
