@@ -1136,7 +1136,13 @@ TClapDetector::TOwn TClapDetector::OwnClick(int64_t onsetMs, int64_t onsetSample
   }
   const bool learnt =
       click && !early && whole && o.windows == kAlignedWindows && !candidate_.clickAfterClap && !o.onATail;
-  if (learnt && courseWindows == TClapClicks::kCourseWindows) clicks_.KnowCourse(c->velocity, course);
+  // Its course learnt now, or once its samples are in where the candidate
+  // ended before them (see TClapClicks' kCourseFrom: a Bluetooth box's late
+  // sound).
+  if (learnt && courseWindows == TClapClicks::kCourseWindows)
+    clicks_.KnowCourse(c->velocity, course);
+  else if (learnt)
+    c->courseDue = true;
   // A click come early is not learnt from (see kClapJustBefore).
   if (learnt) clicks_.RememberClick(c->due, o.delay, o.exact, o.spectrum, c->velocity);
   // The delay learnt only now: the onsets still held back are judged.

@@ -411,6 +411,15 @@ constexpr int kCourseFrom = 32;
 // drifting 2.5 to 6.7, 7). No count-in drifting 98.4 -> 98.7 % found, own
 // click drifting 98.8 -> 99.6 %, steady 99.2 -> 99.3 %, own notes and click
 // 98.2 -> 98.4 %, no false clap more in any row (nobody clapping included).
+// A click heard clean under the answer whose candidate ended before its
+// course was in is learnt once its samples are: with no count-in through a
+// Bluetooth box (no click played alone, and the box's clicks' candidates end
+// within 42 ms), the late sound 20 to 28 ms after each click was taken for a
+// clap until the metronome stopped. mic-figures --second-room --tuning, 96
+// scenes: no count-in Bluetooth 34 -> 25 false claps (most of those left
+// before the first course is learnt), no clap lost; no count-in drifting and
+// the own click rows (48 scenes, nobody clapping included) unchanged; learnt
+// only when a clap was reported after the click, the same.
 // A click of the program's sounds this long from its onset (its ringing,
 // the room's first reflections): its samples are analysed as heard.
 constexpr int kClickRinging = 40;

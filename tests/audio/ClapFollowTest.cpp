@@ -1384,6 +1384,27 @@ TEST(ClapFollow, ALoudspeakersLateSoundAfterEachClickIsNoClap) {
   }
 }
 
+TEST(ClapFollow, WithNoCountInALoudspeakersLateSoundAfterEachClickIsNoClap) {
+  // As above with no count-in, one clap between every two clicks: no click
+  // is played alone, and each click's candidate ends before its course is
+  // in. The clicks heard clean are learnt over their course once it is:
+  // from the third bar on no late sound is a clap (each was), and every
+  // clap is found.
+  for (const unsigned seed : {5u, 21u}) {
+    SCOPED_TRACE(seed);
+    TScene s =
+        MakeScene({0.200, 0.200, 0.200, 0.200, 0.200}, 0.002, TClaps::None, seed, false, nullptr, 0.0, 0.010, 1.6);
+    for (size_t k = 1; k + 1 < s.clickAt.size(); k += 2) AddClap(s, s.clickAt[k] + 0.25, 1.0, unsigned(k + 10));
+    const TReported r = Hear(s, true, 0);
+    EXPECT_EQ(Score(s, r).first, int(s.clapAt.size()));
+    for (const auto& c : r.claps) {
+      const bool clap = std::any_of(s.clapAt.begin(), s.clapAt.end(),
+                                    [&](double t) { return std::abs(double(c.first) - t * 1000.0) <= 10.0; });
+      EXPECT_TRUE(clap || double(c.first) < s.clickAt[8] * 1000.0) << "a clap reported at " << c.first << " ms";
+    }
+  }
+}
+
 TEST(ClapFollow, ClapsAtALoudspeakersLateSoundAreReported) {
   // As above, with claps on the clicks, between them, and where the late
   // sound comes: each is found, and no late sound is a clap.
