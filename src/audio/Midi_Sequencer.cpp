@@ -85,8 +85,11 @@ void TSequencer::StartPlayBuffer() {
   DropTimedLocked();
   lead_ = sink_ ? std::max<int64_t>(0, sink_->LeadMicros()) : 0;
   // A sink that times its messages itself gets the first ones a moment
-  // ahead too, so that even they sound exactly when due.
-  startTime_ = GetMicroseconds() + (lead_ > 0 ? std::max<int64_t>(0, sink_->StartDelayMicros()) : 0);
+  // ahead too, so that even they sound exactly when due. Asked before the
+  // clock is read: the sink may first wait until it can sound (the built-in
+  // synthesizer's SoundFont loading).
+  const int64_t startDelay = lead_ > 0 ? std::max<int64_t>(0, sink_->StartDelayMicros()) : 0;
+  startTime_ = GetMicroseconds() + startDelay;
   timer_.SetActive(true);
   TickLocked(2);
 }

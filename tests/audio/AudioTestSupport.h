@@ -9,6 +9,7 @@
 #include "data/Seams.h"
 
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -55,7 +56,11 @@ class TRecordingSink final : public IMidiSink {
   // With a lead, the sink takes messages ahead with their due times, as the
   // built-in synthesizer does.
   int64_t LeadMicros() override { return Lead; }
-  int64_t StartDelayMicros() override { return StartDelay; }
+  int64_t StartDelayMicros() override {
+    if (OnStartDelay) OnStartDelay();  // a sink that waits (a SoundFont loading)
+    return StartDelay;
+  }
+  std::function<void()> OnStartDelay;
   void RouteMidiMessageAt(uint8_t s, uint8_t d1, uint8_t d2, int64_t due) override {
     std::lock_guard<std::mutex> g(lock_);
     got_.push_back({GetMilliseconds(), uint32_t(s) | uint32_t(d1) << 8 | uint32_t(d2) << 16, GetMicroseconds(), due});

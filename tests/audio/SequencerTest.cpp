@@ -315,6 +315,25 @@ TEST_F(SequencerTest, LeadSinkGetsMessagesAheadWithDueTimesAndCallsStayOnTime) {
   for (const auto& [at, on] : playing) EXPECT_EQ(on, at < 167000) << at;
 }
 
+// A sink that waits before it can say its start delay (the built-in
+// synthesizer while its SoundFont loads): the first message is due that
+// delay after the wait, not after the moment Play was asked.
+TEST_F(SequencerTest, TheFirstMessageIsDueAfterTheSinksWaitForItsStart) {
+  Sink.Lead = 25000;
+  Sink.StartDelay = 7000;
+  Sink.OnStartDelay = [this] { Time.Clock.AdvanceMicros(300000); };
+  Seq.AddPlayEvent(1, int32_t(Msg(0x90, 60, 100)), 0, dtMidi);
+  Seq.AddPlayEvent(1, 40, 0, dtTimer);
+  Seq.AddPlayEvent(1, int32_t(Msg(0x80, 60, 0)), 0, dtMidi);
+  const int64_t asked = Time.Clock.Microseconds();
+  Seq.StartPlayBuffer();
+  Time.RunMicros(Timer, 100000, 250);
+  const auto got = Sink.Got();
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_EQ(got[0].DueMicros, asked + 300000 + 7000);
+  EXPECT_EQ(got[1].DueMicros, asked + 300000 + 7000 + 40000);
+}
+
 TEST_F(SequencerTest, StopDropsTheTimedMessagesAndTheCallsNotYetDue) {
   Sink.Lead = 25000;
   Seq.AddPlayEvent(1, int32_t(Msg(0x90, 60, 100)), 0, dtMidi);

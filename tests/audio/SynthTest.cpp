@@ -4,7 +4,12 @@
 // while the SoundFont is still loading.
 #include "audio/platform/FluidSynthEngine.h"
 
+#include "audio/platform/MidiPorts.h"
+
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
 
 #include <cmath>
 #include <complex>
@@ -114,6 +119,26 @@ TEST_F(SynthTest, SettingsSentWhileLoadingStillApply) {
   EXPECT_LT(Rms(RenderMono(e, kRate / 2)), 1e-5);
   e.Send(0x90, 69, 100);
   EXPECT_LT(Rms(RenderMono(e, kRate / 2)), 1e-5);  // the volume of 0 still holds
+}
+
+// The sequencer's first note is due StartDelayMicros after it starts to
+// play: while the SoundFont still loads, that waits for it (the note would
+// otherwise be kept and sound late, when it has loaded); a SoundFont that
+// failed to load is not waited for.
+TEST_F(SynthTest, TheFirstNoteIsDueOnceTheSoundFontHasLoaded) {
+  TFluidSynthEngine e(kRate);
+  auto port = CreateEngineSynthPort(e);
+  e.LoadInBackground(SoundFont, [] { std::this_thread::sleep_for(std::chrono::milliseconds(300)); });
+  const auto t0 = std::chrono::steady_clock::now();
+  port->StartDelayMicros();
+  EXPECT_TRUE(e.Loaded());
+  EXPECT_GE(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(300));
+  TFluidSynthEngine failed(kRate);
+  EXPECT_FALSE(failed.LoadNow("/nonexistent/none.sf2"));
+  auto failedPort = CreateEngineSynthPort(failed);
+  const auto t1 = std::chrono::steady_clock::now();
+  failedPort->StartDelayMicros();
+  EXPECT_LT(std::chrono::steady_clock::now() - t1, std::chrono::milliseconds(1000)) << "not waited for";
 }
 
 // How the metronome's click (the drum channel's side stick) sounds at each

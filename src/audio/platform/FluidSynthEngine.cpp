@@ -333,8 +333,16 @@ class TEngineSynthPort final : public ISynthPort {
     if (engine_) engine_->Send(status, data1, data2);
   }
   int64_t LeadMicros() override { return TFluidSynthEngine::kLeadMicros; }
-  // A paused output's start again is part of the first note's delay.
+  // A paused output's start again is part of the first note's delay. A
+  // SoundFont still loading (the program's first notes soon after its
+  // start) is waited for, up to kLoadWaitMs, so that the first note is due
+  // once it can sound: kept until the SoundFont is in, it sounded that much
+  // later than the notes after it (a count-in's first click 136 ms late in
+  // the slow loudspeaker's program test, so that its sound was never learnt
+  // and the downbeats after it were now and then taken for claps).
+  static constexpr int kLoadWaitMs = 3000;
   int64_t StartDelayMicros() override {
+    if (engine_ && !engine_->Loaded() && !engine_->LoadFailed()) engine_->WaitLoaded(kLoadWaitMs);
     return TFluidSynthEngine::kStartDelayMicros + TAudioOutput::Instance().WakeDelayMicros();
   }
   void SendAt(uint8_t status, uint8_t data1, uint8_t data2, int64_t dueMicros) override {
