@@ -1307,7 +1307,6 @@ void TClapDetector::ClapFound(IMicEvents& ev) {
 }
 
 void TClapDetector::ClapTakesOver(const THalf& h, double excess) {
-  candidate_.takenOver = true;
   // Judged from the clap's own onset (see TClapCandidate::TakenOver).
   candidate_.TakeOver(h.bands, h.sum, excess, h.strength, lastSum_);
   int64_t onset = 0;

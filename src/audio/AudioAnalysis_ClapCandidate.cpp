@@ -162,6 +162,7 @@ void TClapCandidate::TakeOver(const double* bands, double sum, double excess, do
   // rise, not the waver's, begins its course there.
   BeginCourse(bands, sum, excess, strength, lastSum);
   course_[0] = TClapBackground::StrengthAgainst(bands, reference_);
+  takenOver = true;
 }
 
 void TClapCandidate::BeginCourse(const double* bands, double sum, double excess, double strength, double lastSum) {
